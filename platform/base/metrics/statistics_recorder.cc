@@ -1,0 +1,47 @@
+#include "platform/base/metrics/statistics_recorder.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace base {
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<HistogramBase>, std::less<>> histograms;
+};
+
+Registry& GetRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+}  // namespace
+
+HistogramBase* StatisticsRecorder::RegisterOrDeleteDuplicate(
+    std::unique_ptr<HistogramBase> histogram) {
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  auto [it, inserted] = registry.histograms.try_emplace(histogram->histogram_name());
+  if (inserted) it->second = std::move(histogram);
+  return it->second.get();
+}
+
+HistogramBase* StatisticsRecorder::FindHistogram(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  auto it = registry.histograms.find(name);
+  return it == registry.histograms.end() ? nullptr : it->second.get();
+}
+
+std::vector<HistogramBase*> StatisticsRecorder::GetHistograms() {
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  std::vector<HistogramBase*> histograms;
+  histograms.reserve(registry.histograms.size());
+  for (auto& [name, histogram] : registry.histograms) histograms.push_back(histogram.get());
+  return histograms;
+}
+
+}  // namespace base

@@ -1,0 +1,44 @@
+#ifndef PLATFORM_GFX_GEOMETRY_MATRIX44_H_
+#define PLATFORM_GFX_GEOMETRY_MATRIX44_H_
+
+namespace gfx {
+
+// A 4x4 matrix of doubles stored column by column. Points are column vectors: the matrix
+// product A * B maps through B first.
+class Matrix44 {
+ public:
+  constexpr Matrix44() = default;
+
+  // Element at `row`, `col` (both 0 to 3).
+  constexpr double rc(int row, int col) const { return m_[col * 4 + row]; }
+  constexpr void set_rc(int row, int col, double value) { m_[col * 4 + row] = value; }
+
+  bool IsIdentity() const;
+
+  // The 16 elements as floats, column by column (the layout of GL uniforms and of the wire).
+  void asColMajorf(float out[16]) const;
+  void setColMajorf(const float in[16]);
+
+  // This becomes a * b; either argument may be this matrix.
+  void SetConcat(const Matrix44& a, const Matrix44& b);
+  void PreConcat(const Matrix44& m) { SetConcat(*this, m); }
+  void PostConcat(const Matrix44& m) { SetConcat(m, *this); }
+
+  double Determinant() const;
+  // Writes the inverse and returns true when the matrix is invertible and the inverse finite;
+  // otherwise leaves `out` alone and returns false.
+  bool GetInverse(Matrix44* out) const;
+  void Transpose();
+
+  // out = this * in, for a homogeneous column vector; `out` may alias `in`.
+  void MapVector4(const double in[4], double out[4]) const;
+
+  friend bool operator==(const Matrix44&, const Matrix44&) = default;
+
+ private:
+  double m_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+}  // namespace gfx
+
+#endif  // PLATFORM_GFX_GEOMETRY_MATRIX44_H_

@@ -1,0 +1,140 @@
+#include "platform/gfx/geometry/rect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace gfx {
+namespace {
+
+// The largest length not beyond `length` that keeps `origin + length` within the int range.
+int SaturatedLength(int origin, int length) {
+  if (length <= 0) return 0;
+  if (origin > 0 && length > internal::kIntMax - origin) return internal::kIntMax - origin;
+  return length;
+}
+
+int ClampedLength(int64_t start, int64_t end) {
+  return end > start ? internal::SaturateToInt(end - start) : 0;
+}
+
+}  // namespace
+
+void Rect::SetRect(int x, int y, int width, int height) {
+  origin_.SetPoint(x, y);
+  size_.SetSize(SaturatedLength(x, width), SaturatedLength(y, height));
+}
+
+void Rect::SetByBounds(int left, int top, int right, int bottom) {
+  SetRect(left, top, ClampedLength(left, right), ClampedLength(top, bottom));
+}
+
+bool Rect::Intersects(const Rect& rect) const {
+  return !IsEmpty() && !rect.IsEmpty() && rect.x() < right() && x() < rect.right() &&
+         rect.y() < bottom() && y() < rect.bottom();
+}
+
+void Rect::Intersect(const Rect& rect) {
+  if (!Intersects(rect)) {
+    *this = Rect();
+    return;
+  }
+  SetByBounds(std::max(x(), rect.x()), std::max(y(), rect.y()), std::min(right(), rect.right()),
+              std::min(bottom(), rect.bottom()));
+}
+
+void Rect::Union(const Rect& rect) {
+  if (rect.IsEmpty()) return;
+  if (IsEmpty()) {
+    *this = rect;
+    return;
+  }
+  SetByBounds(std::min(x(), rect.x()), std::min(y(), rect.y()), std::max(right(), rect.right()),
+              std::max(bottom(), rect.bottom()));
+}
+
+void Rect::Subtract(const Rect& rect) {
+  if (!Intersects(rect)) return;
+  if (rect.Contains(*this)) {
+    *this = Rect();
+    return;
+  }
+  int left = x();
+  int top = y();
+  int rr = right();
+  int bb = bottom();
+  if (rect.y() <= y() && rect.bottom() >= bottom()) {
+    // `rect` spans the full height: it can only shorten the width.
+    if (rect.x() <= x()) {
+      left = rect.right();
+    } else if (rect.right() >= right()) {
+      rr = rect.x();
+    }
+  } else if (rect.x() <= x() && rect.right() >= right()) {
+    if (rect.y() <= y()) {
+      top = rect.bottom();
+    } else if (rect.bottom() >= bottom()) {
+      bb = rect.y();
+    }
+  }
+  SetByBounds(left, top, rr, bb);
+}
+
+void Rect::Inset(const Insets& insets) {
+  const int new_x = internal::ClampAdd(x(), insets.left());
+  const int new_y = internal::ClampAdd(y(), insets.top());
+  const int64_t new_width = static_cast<int64_t>(width()) - insets.left() - insets.right();
+  const int64_t new_height = static_cast<int64_t>(height()) - insets.top() - insets.bottom();
+  SetRect(new_x, new_y, internal::SaturateToInt(std::max<int64_t>(new_width, 0)),
+          internal::SaturateToInt(std::max<int64_t>(new_height, 0)));
+}
+
+void Rect::Offset(const Vector2d& distance) {
+  SetRect(internal::ClampAdd(x(), distance.x()), internal::ClampAdd(y(), distance.y()), width(),
+          height());
+}
+
+bool Rect::SharesEdgeWith(const Rect& rect) const {
+  return (y() == rect.y() && height() == rect.height() &&
+          (x() == rect.right() || right() == rect.x())) ||
+         (x() == rect.x() && width() == rect.width() &&
+          (y() == rect.bottom() || bottom() == rect.y()));
+}
+
+bool Rect::ApproximatelyEqual(const Rect& rect, int tolerance) const {
+  auto near = [tolerance](int a, int b) {
+    return std::llabs(static_cast<int64_t>(a) - b) <= tolerance;
+  };
+  return near(x(), rect.x()) && near(y(), rect.y()) && near(right(), rect.right()) &&
+         near(bottom(), rect.bottom());
+}
+
+std::string Rect::ToString() const { return origin_.ToString() + " " + size_.ToString(); }
+
+Rect IntersectRects(const Rect& a, const Rect& b) {
+  Rect result = a;
+  result.Intersect(b);
+  return result;
+}
+
+Rect UnionRects(const Rect& a, const Rect& b) {
+  Rect result = a;
+  result.Union(b);
+  return result;
+}
+
+Rect SubtractRects(const Rect& a, const Rect& b) {
+  Rect result = a;
+  result.Subtract(b);
+  return result;
+}
+
+Rect BoundingRect(const Point& p1, const Point& p2) {
+  Rect result;
+  result.SetByBounds(std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::max(p1.x(), p2.x()),
+                     std::max(p1.y(), p2.y()));
+  return result;
+}
+
+}  // namespace gfx
