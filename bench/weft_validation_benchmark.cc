@@ -1,0 +1,185 @@
+// Validation throughput of a frame-sized message, and message round trips.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "platform/base/bind.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/toy.weft.h"
+
+namespace {
+
+using toy::wire::Layer;
+
+Layer MakeLayer(uint32_t id) {
+  Layer layer;
+  layer.id = id;
+  layer.opacity = 0.5f;
+  layer.transform = {1, 0, 0, 1};
+  layer.corners = {toy::wire::Point(static_cast<int32_t>(id), 2)};
+  return layer;
+}
+
+// `count` layers as `roots` trees of equal size; each tree is `fanout` wide per level.
+std::vector<Layer> MakeForest(int count, int roots, int fanout) {
+  std::vector<Layer> forest;
+  int made = 0;
+  const int per_root = count / roots;
+  for (int r = 0; r < roots; ++r) {
+    forest.push_back(MakeLayer(made++));
+    std::vector<Layer*> level = {&forest.back()};
+    int in_tree = 1;
+    while (in_tree < per_root) {
+      std::vector<Layer*> next;
+      for (Layer* parent : level) {
+        for (int i = 0; i < fanout && in_tree < per_root; ++i, ++in_tree)
+          parent->children.push_back(MakeLayer(made++));
+      }
+      for (Layer* parent : level) {
+        for (Layer& child : parent->children)
+          next.push_back(&child);
+      }
+      level = std::move(next);
+    }
+  }
+  return forest;
+}
+
+class Capture : public weft::MessageReceiverWithResponder {
+ public:
+  bool Accept(weft::Message* message) override {
+    sent = std::move(*message);
+    return true;
+  }
+  bool AcceptWithResponder(weft::Message* message,
+                           std::unique_ptr<weft::MessageReceiver>) override {
+    sent = std::move(*message);
+    return true;
+  }
+  weft::Message sent;
+};
+
+weft::Message LayersMessage(std::vector<Layer> layers) {
+  Capture capture;
+  toy::wire::ToyProxy proxy(&capture);
+  proxy.SendLayers(std::move(layers));
+  return std::move(capture.sent);
+}
+
+void ValidateMessage(benchmark::State& state, weft::Message message) {
+  toy::wire::ToyRequestValidator validator;
+  if (!validator.Accept(&message)) {
+    state.SkipWithError("message refused");
+    return;
+  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(validator.Accept(&message));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.data_num_bytes()));
+  state.counters["message_bytes"] = static_cast<double>(message.data_num_bytes());
+}
+
+// Shallow trees: 20 roots of 20 layers (two levels).
+void BM_ValidateNestedLayers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ValidateMessage(state, LayersMessage(MakeForest(count, count / 20, 19)));
+}
+BENCHMARK(BM_ValidateNestedLayers)->Arg(100)->Arg(400)->Arg(1600);
+
+// Hostile: chains as deep as the nesting limit allows. Layer k of a chain lies at depth 2 + 2k
+// and its points at 4 + 2k, so a chain holds 99 layers.
+void BM_ValidateMaximallyNestedLayers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ValidateMessage(state, LayersMessage(MakeForest(count, count / 99, 1)));
+}
+BENCHMARK(BM_ValidateMaximallyNestedLayers)->Arg(396);
+
+class Adder : public toy::wire::Toy {
+ public:
+  void Ping(int32_t) override {}
+  void Add(int32_t a, int32_t b, AddCallback callback) override { std::move(callback).Run(a + b); }
+  void Echo(std::string text, EchoCallback callback) override { std::move(callback).Run(text); }
+  void Describe(toy::wire::Scene, DescribeCallback) override {}
+  void BindChild(weft::PendingReceiver<toy::wire::Toy>) override {}
+  void SetClient(weft::PendingRemote<toy::wire::ToyClient>) override {}
+  void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
+  void SendLayers(std::vector<Layer>) override {}
+  void SendLink(toy::wire::Link) override {}
+  void SendEven(toy::EvenNumber, SendEvenCallback) override {}
+};
+
+void RoundTrip(weft::Remote<toy::wire::Toy>& remote) {
+  base::RunLoop loop;
+  remote->Add(1, 2, base::BindOnce([](base::RunLoop* loop, int32_t) { loop->Quit(); },
+                                   base::Unretained(&loop)));
+  loop.Run();
+}
+
+void BM_RoundTripOneThread(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  Adder adder;
+  weft::Remote<toy::wire::Toy> remote;
+  weft::Receiver<toy::wire::Toy> receiver(&adder, remote.BindNewPipeAndPassReceiver());
+  for (auto _ : state)
+    RoundTrip(remote);
+}
+BENCHMARK(BM_RoundTripOneThread);
+
+// An Adder bound on a thread of its own, with a remote on the calling thread.
+class AdderOnOtherThread {
+ public:
+  AdderOnOtherThread() {
+    thread_.Start();
+    base::WaitableEvent bound;
+    thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](AdderOnOtherThread* self, weft::PendingReceiver<toy::wire::Toy> pending,
+                          base::WaitableEvent* bound) {
+                         self->receiver_ = std::make_unique<weft::Receiver<toy::wire::Toy>>(
+                             &self->adder_, std::move(pending));
+                         bound->Signal();
+                       },
+                       base::Unretained(this), remote.BindNewPipeAndPassReceiver(),
+                       base::Unretained(&bound)));
+    bound.Wait();
+  }
+  ~AdderOnOtherThread() {
+    remote.reset();
+    thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce([](AdderOnOtherThread* self) { self->receiver_.reset(); },
+                                  base::Unretained(this)));
+    thread_.Stop();
+  }
+
+  weft::Remote<toy::wire::Toy> remote;
+
+ private:
+  base::Thread thread_{"adder"};
+  Adder adder_;
+  std::unique_ptr<weft::Receiver<toy::wire::Toy>> receiver_;
+};
+
+void BM_RoundTripTwoThreads(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  AdderOnOtherThread other;
+  for (auto _ : state)
+    RoundTrip(other.remote);
+}
+BENCHMARK(BM_RoundTripTwoThreads);
+
+void BM_SyncCallTwoThreads(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  AdderOnOtherThread other;
+  std::string out;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(other.remote->Echo("x", &out));
+}
+BENCHMARK(BM_SyncCallTwoThreads);
+
+}  // namespace

@@ -1,0 +1,203 @@
+#ifndef PLATFORM_CC_BASE_LIST_CONTAINER_H_
+#define PLATFORM_CC_BASE_LIST_CONTAINER_H_
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "platform/base/check.h"
+#include "platform/base/check_op.h"
+#include "platform/cc/base/list_container_helper.h"
+
+namespace cc {
+
+// An ordered list of objects of `BaseElementType` and its derived classes, each built in place
+// in a slot of at most `max_size_for_derived_class` bytes. Elements are never moved or copied
+// by the container; the list owns them and destroys each one exactly once.
+//
+// Iterators hold a position, not a pointer: an insert or erase shifts the positions behind it,
+// hence the "InvalidateAllPointers" names. The objects themselves stay where they are.
+template <class BaseElementType>
+class ListContainer {
+ private:
+  template <typename Pointer, bool kReverse>
+  class IteratorImpl {
+   public:
+    IteratorImpl() = default;
+    // Lets a mutable iterator convert to its const form.
+    template <typename OtherPointer,
+              typename = std::enable_if_t<std::is_convertible_v<OtherPointer, Pointer>>>
+    IteratorImpl(const IteratorImpl<OtherPointer, kReverse>& other)  // NOLINT
+        : helper_(other.helper_), position_(other.position_) {}
+
+    Pointer operator->() const { return **this; }
+    Pointer operator*() const {
+      return static_cast<Pointer>(helper_->ElementAt(kReverse ? position_ - 1 : position_));
+    }
+    IteratorImpl& operator++() {
+      kReverse ? --position_ : ++position_;
+      return *this;
+    }
+    IteratorImpl operator++(int) {
+      IteratorImpl previous = *this;
+      ++*this;
+      return previous;
+    }
+    IteratorImpl& operator--() {
+      kReverse ? ++position_ : --position_;
+      return *this;
+    }
+    bool operator==(const IteratorImpl& other) const { return position_ == other.position_; }
+    bool operator!=(const IteratorImpl& other) const { return position_ != other.position_; }
+
+    // Position of the element in the list, counted from the front.
+    size_t index() const { return kReverse ? position_ - 1 : position_; }
+
+   private:
+    friend class ListContainer;
+    template <typename, bool>
+    friend class IteratorImpl;
+    IteratorImpl(const ListContainerHelper* helper, size_t position)
+        : helper_(helper), position_(position) {}
+
+    const ListContainerHelper* helper_ = nullptr;
+    // For reverse iterators, one past the element's index (0 is rend).
+    size_t position_ = 0;
+  };
+
+ public:
+  using Iterator = IteratorImpl<BaseElementType*, false>;
+  using ConstIterator = IteratorImpl<const BaseElementType*, false>;
+  using ReverseIterator = IteratorImpl<BaseElementType*, true>;
+  using ConstReverseIterator = IteratorImpl<const BaseElementType*, true>;
+
+  ListContainer(size_t max_alignment, size_t max_size_for_derived_class,
+                size_t num_of_elements_to_reserve_for)
+      : helper_(max_alignment, max_size_for_derived_class, num_of_elements_to_reserve_for) {}
+  ListContainer(const ListContainer&) = delete;
+  ListContainer& operator=(const ListContainer&) = delete;
+  ~ListContainer() { DestroyAll(); }
+
+  Iterator begin() { return Iterator(&helper_, 0); }
+  Iterator end() { return Iterator(&helper_, size()); }
+  ConstIterator begin() const { return ConstIterator(&helper_, 0); }
+  ConstIterator end() const { return ConstIterator(&helper_, size()); }
+  ConstIterator cbegin() const { return begin(); }
+  ConstIterator cend() const { return end(); }
+  ReverseIterator rbegin() { return ReverseIterator(&helper_, size()); }
+  ReverseIterator rend() { return ReverseIterator(&helper_, 0); }
+  ConstReverseIterator rbegin() const { return ConstReverseIterator(&helper_, size()); }
+  ConstReverseIterator rend() const { return ConstReverseIterator(&helper_, 0); }
+  ConstReverseIterator crbegin() const { return rbegin(); }
+  ConstReverseIterator crend() const { return rend(); }
+
+  BaseElementType* front() { return ElementAt(0); }
+  BaseElementType* back() { return ElementAt(size() - 1); }
+  const BaseElementType* front() const { return ElementAt(0); }
+  const BaseElementType* back() const { return ElementAt(size() - 1); }
+
+  BaseElementType* ElementAt(size_t index) {
+    CHECK_LT(index, size());
+    return static_cast<BaseElementType*>(helper_.ElementAt(index));
+  }
+  const BaseElementType* ElementAt(size_t index) const {
+    CHECK_LT(index, size());
+    return static_cast<const BaseElementType*>(helper_.ElementAt(index));
+  }
+  Iterator IteratorAt(size_t index) {
+    CHECK_LE(index, size());
+    return Iterator(&helper_, index);
+  }
+
+  // Appends a `DerivedElementType` built from `args`.
+  template <typename DerivedElementType, typename... Args>
+  DerivedElementType* AllocateAndConstruct(Args&&... args) {
+    CheckFits<DerivedElementType>();
+    auto* element = new (helper_.Allocate()) DerivedElementType(std::forward<Args>(args)...);
+    helper_.SetElementAt(size() - 1, AsBase(element));
+    return element;
+  }
+
+  // Appends a copy of `source`.
+  template <typename DerivedElementType>
+  DerivedElementType* AllocateAndCopyFrom(const DerivedElementType* source) {
+    return AllocateAndConstruct<DerivedElementType>(*source);
+  }
+
+  // Inserts `count` default-built `DerivedElementType`s before `at`; returns the first.
+  template <typename DerivedElementType>
+  Iterator InsertBeforeAndInvalidateAllPointers(Iterator at, size_t count) {
+    return InsertBefore<DerivedElementType>(
+        at, count, [](void* slot) { return new (slot) DerivedElementType(); });
+  }
+
+  // Inserts `count` copies of `source` before `at`; returns the first. `source` may be an
+  // element of this list.
+  template <typename DerivedElementType>
+  Iterator InsertBeforeAndInvalidateAllPointers(Iterator at, size_t count,
+                                                const DerivedElementType& source) {
+    return InsertBefore<DerivedElementType>(
+        at, count, [&source](void* slot) { return new (slot) DerivedElementType(source); });
+  }
+
+  // Destroys the element at `at` and builds a `DerivedElementType` from `args` in its place.
+  template <typename DerivedElementType, typename... Args>
+  DerivedElementType* ReplaceExistingElement(Iterator at, Args&&... args) {
+    CheckFits<DerivedElementType>();
+    size_t index = at.index();
+    ElementAt(index)->~BaseElementType();
+    auto* element = new (helper_.SlotAt(index)) DerivedElementType(std::forward<Args>(args)...);
+    helper_.SetElementAt(index, AsBase(element));
+    return element;
+  }
+
+  // Destroys and removes the element at `at`; returns the iterator to the element after it.
+  Iterator EraseAndInvalidateAllPointers(Iterator at) {
+    size_t index = at.index();
+    ElementAt(index)->~BaseElementType();
+    helper_.EraseAt(index);
+    return Iterator(&helper_, index);
+  }
+
+  size_t size() const { return helper_.size(); }
+  bool empty() const { return helper_.empty(); }
+
+  void clear() {
+    DestroyAll();
+    helper_.Clear();
+  }
+
+ private:
+  template <typename DerivedElementType>
+  void CheckFits() const {
+    static_assert(std::is_base_of_v<BaseElementType, DerivedElementType>);
+    static_assert(std::is_same_v<BaseElementType, DerivedElementType> ||
+                      std::has_virtual_destructor_v<BaseElementType>,
+                  "derived elements are destroyed through the base class");
+    CHECK_LE(sizeof(DerivedElementType), helper_.max_size_for_derived_class());
+    CHECK_LE(alignof(DerivedElementType), helper_.max_alignment());
+  }
+
+  static void* AsBase(BaseElementType* element) { return element; }
+
+  template <typename DerivedElementType, typename Construct>
+  Iterator InsertBefore(Iterator at, size_t count, Construct construct) {
+    CheckFits<DerivedElementType>();
+    size_t first = at.index();
+    helper_.InsertBefore(first, count);
+    for (size_t i = first; i < first + count; ++i)
+      helper_.SetElementAt(i, AsBase(construct(helper_.SlotAt(i))));
+    return Iterator(&helper_, first);
+  }
+
+  void DestroyAll() {
+    for (size_t i = 0; i < size(); ++i) ElementAt(i)->~BaseElementType();
+  }
+
+  ListContainerHelper helper_;
+};
+
+}  // namespace cc
+
+#endif  // PLATFORM_CC_BASE_LIST_CONTAINER_H_

@@ -1,0 +1,70 @@
+#ifndef PLATFORM_CC_BASE_LIST_CONTAINER_HELPER_H_
+#define PLATFORM_CC_BASE_LIST_CONTAINER_HELPER_H_
+
+#include <cstddef>
+#include <vector>
+
+namespace cc {
+
+// Untyped storage behind ListContainer: fixed-size slots carved from chunks that never move,
+// plus the list order as a vector of entries. Inserting or erasing in the middle shuffles
+// entries only, so elements are never relocated. Constructing and destroying the elements is
+// the typed container's job.
+class ListContainerHelper {
+ public:
+  ListContainerHelper(size_t max_alignment, size_t max_size_for_derived_class,
+                      size_t num_of_elements_to_reserve_for);
+  ListContainerHelper(const ListContainerHelper&) = delete;
+  ListContainerHelper& operator=(const ListContainerHelper&) = delete;
+  ~ListContainerHelper();
+
+  // Appends an entry and returns its uninitialised storage. The caller constructs into it and
+  // records the constructed object with SetElementAt.
+  void* Allocate();
+  // Adds `count` entries with fresh storage before position `index` (size() appends).
+  void InsertBefore(size_t index, size_t count);
+  // Drops the entry at `index`; its storage is reused. The element must already be destroyed.
+  void EraseAt(size_t index);
+  // Drops every entry; the elements must already be destroyed. Keeps the largest chunk.
+  void Clear();
+
+  void* SlotAt(size_t index) const { return entries_[index].slot; }
+  void* ElementAt(size_t index) const { return entries_[index].element; }
+  void SetElementAt(size_t index, void* element) { entries_[index].element = element; }
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  size_t max_size_for_derived_class() const { return max_size_for_derived_class_; }
+  size_t max_alignment() const { return max_alignment_; }
+
+ private:
+  struct Entry {
+    void* slot;
+    // The object as its base class; may differ from `slot` under multiple inheritance.
+    void* element;
+  };
+  struct Chunk {
+    std::byte* data;
+    size_t capacity;
+  };
+
+  void* TakeSlot();
+  void AddChunk(size_t capacity);
+  void FreeChunk(const Chunk& chunk);
+
+  const size_t max_alignment_;
+  const size_t max_size_for_derived_class_;
+  // Slot stride: the largest size rounded up to the alignment.
+  const size_t slot_size_;
+  const size_t first_chunk_capacity_;
+
+  std::vector<Chunk> chunks_;
+  // Slots handed out from the last chunk.
+  size_t used_in_last_chunk_ = 0;
+  std::vector<void*> free_slots_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace cc
+
+#endif  // PLATFORM_CC_BASE_LIST_CONTAINER_HELPER_H_

@@ -1,0 +1,180 @@
+#include "platform/cc/base/list_container.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace cc {
+namespace {
+
+// Records every destruction so tests can tell that each element dies exactly once.
+class Element {
+ public:
+  Element(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  Element(const Element& other) : log_(other.log_), name_(other.name_ + "'") {}
+  virtual ~Element() { log_->push_back(name_); }
+
+  const std::string& name() const { return name_; }
+  virtual int kind() const { return 0; }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+class SmallElement : public Element {
+ public:
+  using Element::Element;
+  int kind() const override { return 1; }
+};
+
+class LargeElement : public Element {
+ public:
+  using Element::Element;
+  int kind() const override { return 2; }
+  double payload[16] = {};
+};
+
+// The base sits behind another class, so its address differs from the slot's.
+class Mixin {
+ public:
+  virtual ~Mixin() = default;
+  long tag = 7;
+};
+class OffsetElement : public Mixin, public Element {
+ public:
+  using Element::Element;
+  int kind() const override { return 3; }
+};
+
+constexpr size_t kMaxSize =
+    std::max({sizeof(Element), sizeof(SmallElement), sizeof(LargeElement), sizeof(OffsetElement)});
+constexpr size_t kMaxAlign = alignof(LargeElement);
+
+class ListContainerTest : public testing::Test {
+ protected:
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const Element* element : list_) names.push_back(element->name());
+    return names;
+  }
+
+  std::vector<std::string> log_;
+  ListContainer<Element> list_{kMaxAlign, kMaxSize, 2};
+};
+
+TEST_F(ListContainerTest, KeepsMixedKindsInOrderInBothDirections) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  list_.AllocateAndConstruct<LargeElement>(&log_, "b");
+  list_.AllocateAndConstruct<OffsetElement>(&log_, "c");
+  list_.AllocateAndConstruct<SmallElement>(&log_, "d");  // beyond the reserved chunk
+
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  std::vector<int> kinds;
+  for (auto it = list_.rbegin(); it != list_.rend(); ++it) kinds.push_back(it->kind());
+  EXPECT_EQ(kinds, (std::vector<int>{1, 3, 2, 1}));
+  EXPECT_EQ(list_.front()->name(), "a");
+  EXPECT_EQ(list_.back()->name(), "d");
+  EXPECT_EQ(list_.ElementAt(2)->kind(), 3);
+  EXPECT_EQ(list_.size(), 4u);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ListContainerTest, InsertBeforeKeepsExistingElementsInPlace) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  auto* b = list_.AllocateAndConstruct<LargeElement>(&log_, "b");
+  list_.AllocateAndConstruct<SmallElement>(&log_, "c");
+
+  auto b_position = ++list_.begin();
+  // Copies of an element of the list itself, placed before it.
+  auto first = list_.InsertBeforeAndInvalidateAllPointers<LargeElement>(b_position, 2, *b);
+
+  EXPECT_EQ(first.index(), 1u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b'", "b'", "b", "c"}));
+  EXPECT_EQ(list_.ElementAt(3), b);  // the original did not move
+
+  list_.InsertBeforeAndInvalidateAllPointers<OffsetElement>(list_.begin(), 1,
+                                                            OffsetElement(&log_, "f"));
+  log_.clear();  // the temporary
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f'", "a", "b'", "b'", "b", "c"}));
+  EXPECT_EQ(list_.front()->kind(), 3);
+
+  list_.InsertBeforeAndInvalidateAllPointers<OffsetElement>(list_.end(), 1,
+                                                            OffsetElement(&log_, "z"));
+  EXPECT_EQ(list_.back()->name(), "z'");
+}
+
+TEST_F(ListContainerTest, EraseReturnsTheNextElementAndReusesStorage) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  list_.AllocateAndConstruct<OffsetElement>(&log_, "b");
+  list_.AllocateAndConstruct<SmallElement>(&log_, "c");
+
+  auto next = list_.EraseAndInvalidateAllPointers(++list_.begin());
+  EXPECT_EQ(log_, (std::vector<std::string>{"b"}));
+  EXPECT_EQ((*next)->name(), "c");
+
+  next = list_.EraseAndInvalidateAllPointers(next);
+  EXPECT_TRUE(next == list_.end());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
+
+  list_.AllocateAndConstruct<LargeElement>(&log_, "d");
+  list_.AllocateAndConstruct<LargeElement>(&log_, "e");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "d", "e"}));
+}
+
+TEST_F(ListContainerTest, ReplaceDestroysTheOldElementOnce) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  list_.AllocateAndConstruct<SmallElement>(&log_, "b");
+
+  auto* replaced = list_.ReplaceExistingElement<OffsetElement>(list_.begin(), &log_, "x");
+  EXPECT_EQ(log_, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(list_.front(), static_cast<Element*>(replaced));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"x", "b"}));
+}
+
+TEST_F(ListContainerTest, EveryElementIsDestroyedExactlyOnce) {
+  {
+    ListContainer<Element> list(kMaxAlign, kMaxSize, 1);
+    for (int i = 0; i < 10; ++i) {
+      if (i % 2)
+        list.AllocateAndConstruct<OffsetElement>(&log_, std::to_string(i));
+      else
+        list.AllocateAndConstruct<LargeElement>(&log_, std::to_string(i));
+    }
+    list.EraseAndInvalidateAllPointers(list.IteratorAt(4));
+    list.InsertBeforeAndInvalidateAllPointers<SmallElement>(list.IteratorAt(2), 1,
+                                                            SmallElement(&log_, "n"));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    list.AllocateAndConstruct<SmallElement>(&log_, "after");
+  }
+  std::sort(log_.begin(), log_.end());
+  EXPECT_EQ(log_, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                            "after", "n", "n'"}));
+}
+
+struct Plain {
+  virtual ~Plain() = default;
+  int value = 5;
+};
+
+TEST(ListContainerDefaultInsertTest, InsertsDefaultElementsAtTheFront) {
+  ListContainer<Plain> list(alignof(Plain), sizeof(Plain), 0);
+  list.AllocateAndConstruct<Plain>()->value = 1;
+  auto first = list.InsertBeforeAndInvalidateAllPointers<Plain>(list.begin(), 3);
+  EXPECT_EQ(first.index(), 0u);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.ElementAt(0)->value, 5);
+  EXPECT_EQ(list.ElementAt(2)->value, 5);
+  EXPECT_EQ(list.back()->value, 1);
+
+  const ListContainer<Plain>& const_list = list;
+  ListContainer<Plain>::ConstIterator it = list.begin();
+  EXPECT_TRUE(it == const_list.cbegin());
+  EXPECT_EQ((*const_list.crbegin())->value, 1);
+}
+
+}  // namespace
+}  // namespace cc
