@@ -1,0 +1,14 @@
+#ifndef LOOM_CLIENT_SHARED_BITMAP_REPORTER_H_
+#define LOOM_CLIENT_SHARED_BITMAP_REPORTER_H_
+
+namespace loom {
+
+// Implemented by whatever tells the parent about the shared-memory bitmaps a client lends.
+class SharedBitmapReporter {
+ protected:
+  virtual ~SharedBitmapReporter();
+};
+
+}  // namespace loom
+
+#endif  // LOOM_CLIENT_SHARED_BITMAP_REPORTER_H_

@@ -1,0 +1,25 @@
+#ifndef PLATFORM_FRAME_SETTINGS_FEATURES_H_
+#define PLATFORM_FRAME_SETTINGS_FEATURES_H_
+
+#include "platform/base/feature_list.h"
+
+namespace loom {
+
+// Skews content that clients mark with a vertical delta. Parameters: "active" (bool, default
+// true), "screen_width" (pixels, default 1440) and "max_height" (pixels, default 30).
+BASE_DECLARE_FEATURE(kDeJelly);
+BASE_DECLARE_FEATURE(kPreferRGB565ResourcesForDisplay);
+
+bool DeJellyEnabled();
+// Whether the skew applies to the frame being aggregated now; false while disabled.
+bool DeJellyActive();
+// The horizontal distance against which a vertical delta becomes an angle.
+float DeJellyScreenWidth();
+// How far, in pixels, skewed content may reach beyond its clip.
+float MaxDeJellyHeight();
+
+bool PreferRGB565ResourcesForDisplay();
+
+}  // namespace loom
+
+#endif  // PLATFORM_FRAME_SETTINGS_FEATURES_H_
