@@ -43,8 +43,7 @@ std::vector<Layer> MakeForest(int count, int roots, int fanout) {
           parent->children.push_back(MakeLayer(made++));
       }
       for (Layer* parent : level) {
-        for (Layer& child : parent->children)
-          next.push_back(&child);
+        for (Layer& child : parent->children) next.push_back(&child);
       }
       level = std::move(next);
     }
@@ -79,8 +78,7 @@ void ValidateMessage(benchmark::State& state, weft::Message message) {
     state.SkipWithError("message refused");
     return;
   }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(validator.Accept(&message));
+  for (auto _ : state) benchmark::DoNotOptimize(validator.Accept(&message));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.data_num_bytes()));
   state.counters["message_bytes"] = static_cast<double>(message.data_num_bytes());
 }
@@ -92,13 +90,15 @@ void BM_ValidateNestedLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateNestedLayers)->Arg(100)->Arg(400)->Arg(1600);
 
-// Hostile: chains as deep as the nesting limit allows. Layer k of a chain lies at depth 2 + 2k
-// and its points at 4 + 2k, so a chain holds 99 layers.
-void BM_ValidateMaximallyNestedLayers(benchmark::State& state) {
+// Chains of layers, each layer the only child of the one before. Layer k of a chain lies at
+// depth 2 + 2k and its points at 4 + 2k, so a chain of 99 is as deep as the nesting limit
+// allows: the hostile case.
+void BM_ValidateLayerChains(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ValidateMessage(state, LayersMessage(MakeForest(count, count / 99, 1)));
+  const int length = static_cast<int>(state.range(1));
+  ValidateMessage(state, LayersMessage(MakeForest(count, count / length, 1)));
 }
-BENCHMARK(BM_ValidateMaximallyNestedLayers)->Arg(396);
+BENCHMARK(BM_ValidateLayerChains)->Args({396, 99})->Args({396, 33})->Args({396, 11});
 
 class Adder : public toy::wire::Toy {
  public:
@@ -116,8 +116,9 @@ class Adder : public toy::wire::Toy {
 
 void RoundTrip(weft::Remote<toy::wire::Toy>& remote) {
   base::RunLoop loop;
-  remote->Add(1, 2, base::BindOnce([](base::RunLoop* loop, int32_t) { loop->Quit(); },
-                                   base::Unretained(&loop)));
+  remote->Add(
+      1, 2,
+      base::BindOnce([](base::RunLoop* loop, int32_t) { loop->Quit(); }, base::Unretained(&loop)));
   loop.Run();
 }
 
@@ -126,8 +127,7 @@ void BM_RoundTripOneThread(benchmark::State& state) {
   Adder adder;
   weft::Remote<toy::wire::Toy> remote;
   weft::Receiver<toy::wire::Toy> receiver(&adder, remote.BindNewPipeAndPassReceiver());
-  for (auto _ : state)
-    RoundTrip(remote);
+  for (auto _ : state) RoundTrip(remote);
 }
 BENCHMARK(BM_RoundTripOneThread);
 
@@ -138,15 +138,15 @@ class AdderOnOtherThread {
     thread_.Start();
     base::WaitableEvent bound;
     thread_.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](AdderOnOtherThread* self, weft::PendingReceiver<toy::wire::Toy> pending,
-                          base::WaitableEvent* bound) {
-                         self->receiver_ = std::make_unique<weft::Receiver<toy::wire::Toy>>(
-                             &self->adder_, std::move(pending));
-                         bound->Signal();
-                       },
-                       base::Unretained(this), remote.BindNewPipeAndPassReceiver(),
-                       base::Unretained(&bound)));
+        FROM_HERE,
+        base::BindOnce(
+            [](AdderOnOtherThread* self, weft::PendingReceiver<toy::wire::Toy> pending,
+               base::WaitableEvent* bound) {
+              self->receiver_ = std::make_unique<weft::Receiver<toy::wire::Toy>>(
+                  &self->adder_, std::move(pending));
+              bound->Signal();
+            },
+            base::Unretained(this), remote.BindNewPipeAndPassReceiver(), base::Unretained(&bound)));
     bound.Wait();
   }
   ~AdderOnOtherThread() {
@@ -168,8 +168,7 @@ class AdderOnOtherThread {
 void BM_RoundTripTwoThreads(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
   AdderOnOtherThread other;
-  for (auto _ : state)
-    RoundTrip(other.remote);
+  for (auto _ : state) RoundTrip(other.remote);
 }
 BENCHMARK(BM_RoundTripTwoThreads);
 
@@ -177,8 +176,7 @@ void BM_SyncCallTwoThreads(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
   AdderOnOtherThread other;
   std::string out;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(other.remote->Echo("x", &out));
+  for (auto _ : state) benchmark::DoNotOptimize(other.remote->Echo("x", &out));
 }
 BENCHMARK(BM_SyncCallTwoThreads);
 

@@ -3,12 +3,41 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/check_op.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/numerics/safe_conversions.h"
+#include "platform/frame/context/context_provider.h"
+#include "platform/frame/context/raster_context_provider.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/gpu/command_buffer/client/raster_interface.h"
 
 namespace loom {
+namespace {
+
+template <typename CommandInterface>
+void VerifySyncTokens(CommandInterface* command_interface,
+                      std::vector<gpu::SyncToken*>* sync_tokens) {
+  command_interface->VerifySyncTokensTALVENOR(sync_tokens->data(),
+                                              base::checked_cast<int32_t>(sync_tokens->size()));
+}
+
+// The bound reference keeps the context alive until the export has run or dropped the
+// callback, and goes with the call.
+void VerifyThroughGL(base::scoped_refptr<ContextProvider> context,
+                     std::vector<gpu::SyncToken*>* sync_tokens) {
+  CHECK(context) << "exporting unverified GPU resources without a context";
+  VerifySyncTokens(context->ContextGL(), sync_tokens);
+}
+
+void VerifyThroughRaster(base::scoped_refptr<RasterContextProvider> context,
+                         std::vector<gpu::SyncToken*>* sync_tokens) {
+  CHECK(context) << "exporting unverified GPU resources without a context";
+  VerifySyncTokens(context->RasterInterface(), sync_tokens);
+}
+
+}  // namespace
 
 ClientResourceProvider::ImportedResource::ImportedResource(ResourceId id,
                                                            const TransferableResource& resource,
@@ -66,6 +95,23 @@ void ClientResourceProvider::RemoveImportedResource(ResourceId id) {
   PendingReleaseClosure release = TakeRelease(imported);
   imported_resources_.erase(it);
   std::move(release).Run();
+}
+
+void ClientResourceProvider::PrepareSendToParent(const std::vector<ResourceId>& export_ids,
+                                                 std::vector<TransferableResource>* list,
+                                                 ContextProvider* context_provider) {
+  PrepareSendToParentInternal(
+      export_ids, list,
+      base::BindOnce(&VerifyThroughGL, base::scoped_refptr<ContextProvider>(context_provider)));
+}
+
+void ClientResourceProvider::PrepareSendToParent(const std::vector<ResourceId>& export_ids,
+                                                 std::vector<TransferableResource>* list,
+                                                 RasterContextProvider* context_provider) {
+  PrepareSendToParentInternal(
+      export_ids, list,
+      base::BindOnce(&VerifyThroughRaster,
+                     base::scoped_refptr<RasterContextProvider>(context_provider)));
 }
 
 void ClientResourceProvider::PrepareSendToParentInternal(const std::vector<ResourceId>& export_ids,

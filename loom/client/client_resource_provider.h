@@ -23,6 +23,9 @@ class RasterInterface;
 
 namespace loom {
 
+class ContextProvider;
+class RasterContextProvider;
+
 // The client side of resource exchange with the parent compositor. The client imports the
 // textures and bitmaps it lends, exports them by id into its frames, and hands the parent's
 // returns back here; each resource's release callback runs exactly once, when the client has
@@ -54,7 +57,16 @@ class ClientResourceProvider {
 
   // Appends the resources to `list` in the order of `export_ids` (an id listed twice is sent
   // twice and must come back twice), first verifying every unverified GPU sync token among
-  // them with a single run of `verify_sync_tokens`.
+  // them in one call on the context's command interface. The provider is referenced until the
+  // export is done; it may be null only when nothing needs verifying.
+  void PrepareSendToParent(const std::vector<ResourceId>& export_ids,
+                           std::vector<TransferableResource>* list,
+                           ContextProvider* context_provider);
+  void PrepareSendToParent(const std::vector<ResourceId>& export_ids,
+                           std::vector<TransferableResource>* list,
+                           RasterContextProvider* context_provider);
+  // The shared body of PrepareSendToParent: `verify_sync_tokens` runs once when there are
+  // tokens to verify, and not at all otherwise.
   void PrepareSendToParentInternal(const std::vector<ResourceId>& export_ids,
                                    std::vector<TransferableResource>* list,
                                    VerifyCallback verify_sync_tokens);

@@ -7,7 +7,10 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "testing/gpu/test_context_provider.h"
 #include "testing/gpu/test_gles2_interface.h"
+#include "testing/gpu/test_raster_context_provider.h"
 #include "testing/gpu/test_raster_interface.h"
 
 namespace loom {
@@ -81,14 +84,7 @@ class ClientResourceProviderTest : public ::testing::Test {
   // Exports through the GLES2 fake.
   std::vector<TransferableResource> Export(const std::vector<ResourceId>& ids) {
     std::vector<TransferableResource> list;
-    provider_->PrepareSendToParentInternal(
-        ids, &list,
-        base::BindOnce(
-            [](gpu::gles2::GLES2Interface* gl, std::vector<gpu::SyncToken*>* sync_tokens) {
-              gl->VerifySyncTokensTALVENOR(sync_tokens->data(),
-                                           static_cast<int32_t>(sync_tokens->size()));
-            },
-            &gl_));
+    provider_->PrepareSendToParent(ids, &list, context_.get());
     return list;
   }
 
@@ -99,7 +95,8 @@ class ClientResourceProviderTest : public ::testing::Test {
     provider_->ReceiveReturnsFromParent(std::move(list));
   }
 
-  TestGLES2Interface gl_;
+  base::scoped_refptr<TestContextProvider> context_ = base::MakeRefCounted<TestContextProvider>();
+  TestGLES2Interface& gl_ = context_->test_gl();
   std::vector<Release> releases_;
   std::unique_ptr<ClientResourceProvider> provider_ = std::make_unique<ClientResourceProvider>();
 };
@@ -348,6 +345,83 @@ TEST_F(ClientResourceProviderTest, DestructionRunsNoReleaseCallback) {
   provider_.reset();
   EXPECT_THAT(releases_, IsEmpty());
   provider_ = std::make_unique<ClientResourceProvider>();
+}
+
+// Both kinds of context, each reached through its own command interface.
+const FakeSyncTokenStream& SyncTokens(TestContextProvider& context) {
+  return context.test_gl().sync_tokens();
+}
+const FakeSyncTokenStream& SyncTokens(TestRasterContextProvider& context) {
+  return context.test_raster().sync_tokens();
+}
+
+// A context that reports its destruction.
+template <typename Context>
+class WatchedContext : public Context {
+ public:
+  explicit WatchedContext(bool* destroyed) : destroyed_(destroyed) {}
+
+ private:
+  ~WatchedContext() override { *destroyed_ = true; }
+
+  bool* const destroyed_;
+};
+
+template <typename Context>
+class ClientResourceProviderContextTest : public ClientResourceProviderTest {
+ protected:
+  std::vector<TransferableResource> ExportThrough(Context* context,
+                                                  const std::vector<ResourceId>& ids) {
+    std::vector<TransferableResource> list;
+    provider_->PrepareSendToParent(ids, &list, context);
+    return list;
+  }
+};
+
+using ContextTypes = ::testing::Types<TestContextProvider, TestRasterContextProvider>;
+TYPED_TEST_SUITE(ClientResourceProviderContextTest, ContextTypes);
+
+TYPED_TEST(ClientResourceProviderContextTest, VerifiesThroughTheContextsOwnInterface) {
+  auto context = base::MakeRefCounted<TypeParam>();
+  const std::vector<ResourceId> ids = {this->Import(GpuResource(Token(1)), 0),
+                                       this->Import(SoftwareResource(), 1),
+                                       this->Import(GpuResource(Token(2)), 2)};
+  const std::vector<TransferableResource> list = this->ExportThrough(context.get(), ids);
+
+  ASSERT_EQ(SyncTokens(*context).verify_calls().size(), 1u);
+  EXPECT_THAT(SyncTokens(*context).verify_calls()[0], ElementsAre(Token(1), Token(2)));
+  ASSERT_EQ(list.size(), ids.size());
+  EXPECT_TRUE(list[2].mailbox_holder.sync_token.verified_flush());
+  EXPECT_TRUE(context->HasOneRef());
+}
+
+TYPED_TEST(ClientResourceProviderContextTest, ExportTakesAndDropsAContextReference) {
+  // Only the first needs verifying.
+  const TransferableResource kResources[] = {GpuResource(Token(1)), GpuResource(VerifiedToken(1)),
+                                             SoftwareResource()};
+  for (const TransferableResource& resource : kResources) {
+    // Nobody else holds a reference, so the export's own is the last one: the context lives
+    // through the export and goes with it, whether or not it was asked to verify.
+    bool destroyed = false;
+    auto* context = new WatchedContext<TypeParam>(&destroyed);
+    const std::vector<TransferableResource> list =
+        this->ExportThrough(context, {this->Import(resource, 0)});
+    EXPECT_TRUE(destroyed);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].mailbox_holder.sync_token.verified_flush(), !resource.is_software);
+  }
+}
+
+TYPED_TEST(ClientResourceProviderContextTest, NoContextNeededWhenNothingNeedsVerifying) {
+  const std::vector<ResourceId> ids = {this->Import(SoftwareResource(), 0),
+                                       this->Import(GpuResource(VerifiedToken(1)), 1)};
+  EXPECT_EQ(this->ExportThrough(nullptr, ids).size(), 2u);
+  EXPECT_TRUE(this->provider_->InUseByConsumer(ids[0]));
+}
+
+TYPED_TEST(ClientResourceProviderContextTest, NoContextForAnUnverifiedTokenIsRefused) {
+  const ResourceId id = this->Import(GpuResource(Token(1)), 0);
+  EXPECT_DEATH(this->ExportThrough(nullptr, {id}), "without a context");
 }
 
 TEST(ClientResourceProviderSyncTokenTest, GenerateSyncTokenHelperGivesAnUnverifiedToken) {

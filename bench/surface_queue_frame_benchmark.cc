@@ -1,0 +1,159 @@
+// Cost of queueing a frame into a surface and activating it: 1,000 surfaces in 100 allocation
+// groups, each surface queueing one frame per round. Frames are built outside the timed part,
+// so the figure is QueueFrame plus activation (and, where there are dependencies, the
+// allocation-group and reference bookkeeping), without the client's frame construction.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "loom/service/surfaces/surface.h"
+#include "loom/service/surfaces/surface_client.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/frame/frame_deadline.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+
+namespace loom {
+namespace {
+
+constexpr int kGroups = 100;
+constexpr int kSurfacesPerGroup = 10;
+constexpr gfx::Size kSize(256, 256);
+
+// A frame sink that does nothing, so the figure is the surface's own cost.
+class NullSurfaceClient : public SurfaceClient {
+ public:
+  base::WeakPtr<SurfaceClient> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
+  void OnSurfaceActivated(Surface*) override {}
+  void OnSurfaceDestroyed(Surface*) override {}
+  void OnSurfaceWillDraw(Surface*) override {}
+  void RefResources(const std::vector<TransferableResource>&) override {}
+  void UnrefResources(std::vector<ReturnedResource>) override {}
+  void ReturnResources(std::vector<ReturnedResource>) override {}
+  void ReceiveFromChild(const std::vector<TransferableResource>&) override {}
+  std::vector<PendingCopyOutputRequest> TakeCopyOutputRequests(const LocalSurfaceId&) override {
+    return {};
+  }
+  void OnFrameTokenChanged(uint32_t) override {}
+  void OnSurfaceProcessed(Surface*) override {}
+  void OnSurfacePresented(uint32_t, base::TimeTicks, const gfx::SwapTimings&,
+                          const gfx::PresentationFeedback&) override {}
+  void OnSurfaceAggregatedDamage(Surface*, const LocalSurfaceId&, const CompositorFrame&,
+                                 const gfx::Rect&, base::TimeTicks) override {}
+  bool IsVideoCaptureStarted() override { return false; }
+  base::flat_set<int32_t> GetThreadIds() override { return {}; }
+
+ private:
+  base::WeakPtrFactory<NullSurfaceClient> weak_factory_{this};
+};
+
+enum class Dependencies {
+  // The frame activates at once.
+  kNone,
+  // The frame depends on and shows the newest surface of the next group, which is active:
+  // it activates at once, after the group and reference bookkeeping.
+  kSatisfied,
+  // The frame waits for a surface that does not exist yet and activates by its deadline.
+  kPendingUntilDeadline,
+};
+
+class SurfaceSet {
+ public:
+  SurfaceSet() {
+    for (int group = 0; group < kGroups; ++group) {
+      const FrameSinkId sink(group + 1, 1);
+      const base::UnguessableToken token = base::UnguessableToken::Create();
+      for (int child = 1; child <= kSurfacesPerGroup; ++child) {
+        const SurfaceId id(sink, LocalSurfaceId(1, child, token));
+        Surface* surface =
+            manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+        std::ignore =
+            surface->QueueFrame(MakeFrame({}, {}), next_index_++, base::ScopedClosureRunner());
+        surfaces_.push_back(surface);
+      }
+      newest_.push_back(surfaces_.back()->surface_id());
+      missing_.push_back(SurfaceId(FrameSinkId(kGroups + group + 1, 1),
+                                   LocalSurfaceId(1, 1, base::UnguessableToken::Create())));
+    }
+  }
+
+  std::vector<CompositorFrame> MakeRound(Dependencies dependencies) {
+    std::vector<CompositorFrame> frames;
+    frames.reserve(surfaces_.size());
+    for (size_t i = 0; i < surfaces_.size(); ++i) {
+      const size_t next_group = (i / kSurfacesPerGroup + 1) % kGroups;
+      switch (dependencies) {
+        case Dependencies::kNone:
+          frames.push_back(MakeFrame({}, {}));
+          break;
+        case Dependencies::kSatisfied:
+          frames.push_back(MakeFrame({newest_[next_group]}, {SurfaceRange(newest_[next_group])}));
+          break;
+        case Dependencies::kPendingUntilDeadline:
+          frames.push_back(MakeFrame({missing_[next_group]}, {}));
+          break;
+      }
+    }
+    return frames;
+  }
+
+  void QueueRound(std::vector<CompositorFrame> frames, Dependencies dependencies) {
+    for (size_t i = 0; i < surfaces_.size(); ++i) {
+      Surface* surface = surfaces_[i];
+      Surface::QueueFrameResult result =
+          surface->QueueFrame(std::move(frames[i]), next_index_++, base::ScopedClosureRunner());
+      if (dependencies == Dependencies::kPendingUntilDeadline)
+        surface->ActivatePendingFrameForDeadline();
+      benchmark::DoNotOptimize(result);
+    }
+  }
+
+ private:
+  static CompositorFrame MakeFrame(std::vector<SurfaceId> dependencies,
+                                   std::vector<SurfaceRange> referenced_surfaces) {
+    CompositorFrame frame;
+    auto root_pass = CompositorRenderPass::Create();
+    root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
+                      gfx::Rect(kSize), gfx::Transform());
+    frame.render_pass_list.push_back(std::move(root_pass));
+    frame.metadata.device_scale_factor = 1.f;
+    frame.metadata.frame_token = 1;
+    frame.metadata.activation_dependencies = std::move(dependencies);
+    frame.metadata.referenced_surfaces = std::move(referenced_surfaces);
+    frame.metadata.deadline =
+        FrameDeadline(base::TimeTicks::Now(), kDefaultActivationDeadlineInFrames,
+                      BeginFrameArgs::DefaultInterval(), true);
+    return frame;
+  }
+
+  NullSurfaceClient client_;
+  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  std::vector<Surface*> surfaces_;
+  std::vector<SurfaceId> newest_;
+  std::vector<SurfaceId> missing_;
+  uint64_t next_index_ = 2;
+};
+
+void BM_QueueFrame(benchmark::State& state, Dependencies dependencies) {
+  SurfaceSet surfaces;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CompositorFrame> frames = surfaces.MakeRound(dependencies);
+    state.ResumeTiming();
+    surfaces.QueueRound(std::move(frames), dependencies);
+  }
+  state.SetItemsProcessed(state.iterations() * kGroups * kSurfacesPerGroup);
+}
+BENCHMARK_CAPTURE(BM_QueueFrame, NoDependencies, Dependencies::kNone);
+BENCHMARK_CAPTURE(BM_QueueFrame, SatisfiedDependency, Dependencies::kSatisfied);
+BENCHMARK_CAPTURE(BM_QueueFrame, PendingUntilDeadline, Dependencies::kPendingUntilDeadline);
+
+}  // namespace
+}  // namespace loom

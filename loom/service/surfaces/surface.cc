@@ -1,0 +1,451 @@
+#include "loom/service/surfaces/surface.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "loom/service/surfaces/surface_allocation_group.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "loom/service/surfaces/surface_reference.h"
+#include "platform/base/check.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/base/trace_event/traced_value.h"
+
+namespace loom {
+
+namespace {
+
+constexpr char kSurfaceIdFlowCategory[] = TRACE_DISABLED_BY_DEFAULT("loom.surface_id_flow");
+
+// A copy request from a source replaces the earlier ones of that source on the pass.
+void AttachCopyRequest(CompositorRenderPass* render_pass,
+                       std::unique_ptr<CopyOutputRequest> copy_request) {
+  if (copy_request->has_source()) {
+    std::erase_if(render_pass->copy_requests, [&](const std::unique_ptr<CopyOutputRequest>& r) {
+      return r->has_source() && r->source() == copy_request->source();
+    });
+  }
+  render_pass->copy_requests.push_back(std::move(copy_request));
+}
+
+std::unique_ptr<base::trace_event::TracedValue> DependenciesAsTracedValue(
+    const base::flat_set<SurfaceId>& dependencies) {
+  auto value = std::make_unique<base::trace_event::TracedValue>();
+  value->BeginArray("Pending");
+  for (const SurfaceId& id : dependencies) value->AppendString(id.ToString());
+  value->EndArray();
+  return value;
+}
+
+}  // namespace
+
+Surface::FrameData::FrameData(CompositorFrame frame, uint64_t frame_index)
+    : frame(std::move(frame)), frame_index(frame_index) {}
+Surface::FrameData::FrameData(FrameData&&) = default;
+Surface::FrameData& Surface::FrameData::operator=(FrameData&&) = default;
+Surface::FrameData::~FrameData() = default;
+
+Surface::Surface(const SurfaceInfo& surface_info, SurfaceManager* surface_manager,
+                 SurfaceAllocationGroup* allocation_group,
+                 base::WeakPtr<SurfaceClient> surface_client)
+    : surface_info_(surface_info),
+      surface_manager_(surface_manager),
+      surface_client_(std::move(surface_client)),
+      allocation_group_(allocation_group) {
+  TRACE_EVENT_ASYNC_BEGIN1(TRACE_DISABLED_BY_DEFAULT("loom.surface_lifetime"), "Surface", this,
+                           "surface_info", surface_info.ToString());
+  allocation_group_->RegisterSurface(this);
+  is_fallback_ = allocation_group_->GetLastReference().IsNewerThan(surface_id());
+}
+
+Surface::~Surface() {
+  if (active_frame_data_) ClearCopyRequests();
+  if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceDestroyed(this);
+  surface_manager_->SurfaceDestroyed(this);
+  EndQueuedPendingTrace();
+  UnrefFrameResourcesAndRunCallbacks(std::exchange(pending_frame_data_, std::nullopt));
+  UnrefFrameResourcesAndRunCallbacks(std::exchange(active_frame_data_, std::nullopt));
+  for (SurfaceAllocationGroup* group : referenced_allocation_groups_)
+    group->UnregisterActiveEmbedder(this);
+  for (SurfaceAllocationGroup* group : blocking_allocation_groups_)
+    group->UnregisterBlockedEmbedder(this, /*did_activate=*/false);
+  if (deadline_) std::ignore = deadline_->Cancel();
+  TRACE_EVENT_ASYNC_END1(TRACE_DISABLED_BY_DEFAULT("loom.surface_lifetime"), "Surface", this,
+                         "surface_info", surface_info_.ToString());
+  allocation_group_->UnregisterSurface(this);
+}
+
+void Surface::SetDependencyDeadline(std::unique_ptr<SurfaceDependencyDeadline> deadline) {
+  deadline_ = std::move(deadline);
+}
+
+void Surface::SetPreviousFrameSurface(Surface* surface) {
+  previous_frame_surface_id_ = surface->surface_id();
+}
+
+Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t frame_index,
+                                              base::ScopedClosureRunner frame_rejected_callback) {
+  if (!FitsSurface(frame)) {
+    TRACE_EVENT_INSTANT0("loom", "Surface invariants violation", TRACE_EVENT_SCOPE_THREAD);
+    CompositorFrame rejected_frame = std::move(frame);
+    return QueueFrameResult::kRejected;
+  }
+
+  latency_info_taken_ = false;
+  if (active_frame_data_ || pending_frame_data_) previous_frame_surface_id_ = surface_id();
+
+  std::optional<FrameData> replaced_pending_frame;
+  if (pending_frame_data_) {
+    TakeLatencyInfoFromFrame(&pending_frame_data_->frame, &frame.metadata.latency_info);
+    replaced_pending_frame = std::exchange(pending_frame_data_, std::nullopt);
+  }
+
+  UpdateActivationDependencies(frame);
+
+  SurfaceClient* client = surface_client_.get();
+  CHECK(client) << "frames come from the surface's own client";
+  client->ReceiveFromChild(frame.resource_list);
+
+  QueueFrameResult result = QueueFrameResult::kAcceptedActive;
+  if (activation_dependencies_.empty()) {
+    ActivateFrame(FrameData(std::move(frame), frame_index));
+  } else {
+    pending_frame_data_.emplace(std::move(frame), frame_index);
+    TRACE_EVENT_NESTABLE_ASYNC_BEGIN2("loom", "SurfaceQueuedPending", this, "LocalSurfaceId",
+                                      surface_id().ToString(), "ActivationDependencies",
+                                      DependenciesAsTracedValue(activation_dependencies_));
+    deadline_->Set(ResolveFrameDeadline(pending_frame_data_->frame));
+    if (deadline_->HasDeadlinePassed()) {
+      ActivatePendingFrameForDeadline();
+    } else {
+      const std::vector<SurfaceAllocationGroup*> groups(blocking_allocation_groups_.begin(),
+                                                        blocking_allocation_groups_.end());
+      for (SurfaceAllocationGroup* group : groups) group->AckLastestActiveUnAckedFrame();
+      result = QueueFrameResult::kAcceptedPending;
+    }
+  }
+
+  UnrefFrameResourcesAndRunCallbacks(std::move(replaced_pending_frame));
+  std::ignore = frame_rejected_callback.Release();
+  return result;
+}
+
+bool Surface::FitsSurface(const CompositorFrame& frame) const {
+  // The root pass is the last one; a frame without one has nothing to check against.
+  if (frame.render_pass_list.empty() || !frame.render_pass_list.back()) return false;
+  return frame.render_pass_list.back()->output_rect.size() == size_in_pixels() &&
+         frame.metadata.device_scale_factor == device_scale_factor();
+}
+
+void Surface::UpdateActivationDependencies(const CompositorFrame& frame) {
+  for (SurfaceAllocationGroup* group : std::exchange(blocking_allocation_groups_, {}))
+    group->UnregisterBlockedEmbedder(this, /*did_activate=*/false);
+  EndQueuedPendingTrace();
+  activation_dependencies_.clear();
+
+  if (frame.metadata.deadline.IsZero()) return;
+
+  std::vector<SurfaceId> dependencies;
+  std::vector<SurfaceAllocationGroup*> blocking_groups;
+  for (const SurfaceId& id : frame.metadata.activation_dependencies) {
+    SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
+    // Only the first dependency on a group blocks: the group resolves it with any newer one.
+    if (group &&
+        std::find(blocking_groups.begin(), blocking_groups.end(), group) != blocking_groups.end()) {
+      continue;
+    }
+    if (group) group->UpdateLastPendingReferenceAndMaybeActivate(id);
+    Surface* dependency = surface_manager_->GetSurfaceForId(id);
+    if (dependency && dependency->HasActiveFrame()) continue;
+    if (group) {
+      group->RegisterBlockedEmbedder(this, id);
+      blocking_groups.push_back(group);
+    }
+    TRACE_EVENT_WITH_FLOW2(kSurfaceIdFlowCategory, "LocalSurfaceId.Embed.Flow",
+                           TRACE_ID_GLOBAL(2 * id.local_surface_id().persistent_hash()),
+                           TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
+                           "AddedActivationDependency", "child_surface_id", id.ToString());
+    // A dependency without a group of its own sink is given up only by the deadline.
+    dependencies.push_back(id);
+  }
+  activation_dependencies_ = base::flat_set<SurfaceId>(std::move(dependencies));
+  blocking_allocation_groups_ = base::flat_set<SurfaceAllocationGroup*>(std::move(blocking_groups));
+}
+
+FrameDeadline Surface::ResolveFrameDeadline(const CompositorFrame& frame) const {
+  if (is_fallback_) return FrameDeadline::MakeZero();
+  if (!HasActiveFrame() && allocation_group_->GetLastActiveReference() == surface_id())
+    return FrameDeadline::MakeZero();
+
+  const FrameDeadline& deadline = frame.metadata.deadline;
+  const std::optional<uint32_t>& default_frames = surface_manager_->activation_deadline_in_frames();
+  uint32_t frames = deadline.deadline_in_frames();
+  if (!default_frames)
+    frames = std::numeric_limits<uint32_t>::max();
+  else if (deadline.use_default_lower_bound_deadline())
+    frames = std::max(*default_frames, frames);
+  return FrameDeadline(deadline.frame_start_time(), frames, deadline.frame_interval(),
+                       /*use_default_lower_bound_deadline=*/false);
+}
+
+void Surface::ActivateIfDeadlinePassed() {
+  if (!deadline_->HasDeadlinePassed()) return;
+  TRACE_EVENT1("loom", "Surface deadline passed", "FrameSinkId",
+               surface_id().frame_sink_id().ToString());
+  ActivatePendingFrameIgnoringDependencies();
+}
+
+void Surface::ActivatePendingFrameForDeadline() { ActivatePendingFrameIgnoringDependencies(); }
+
+void Surface::ActivatePendingFrameForInheritedDeadline() {
+  ActivatePendingFrameIgnoringDependencies();
+}
+
+void Surface::SetIsFallbackAndMaybeActivate() {
+  is_fallback_ = true;
+  ActivatePendingFrameIgnoringDependencies();
+}
+
+void Surface::ActivatePendingFrameIgnoringDependencies() {
+  if (!pending_frame_data_) return;
+  EndQueuedPendingTrace();
+  activation_dependencies_.clear();
+  ActivatePendingFrame();
+}
+
+void Surface::OnActivationDependencyResolved(const SurfaceId& activation_dependency,
+                                             SurfaceAllocationGroup* group) {
+  // The frame that waited may have activated by another path while the group was calling
+  // its embedders one by one.
+  if (!pending_frame_data_) return;
+  activation_dependencies_.erase(activation_dependency);
+  blocking_allocation_groups_.erase(group);
+  if (!activation_dependencies_.empty()) return;
+  TRACE_EVENT_NESTABLE_ASYNC_END0("loom", "SurfaceQueuedPending", this);
+  ActivatePendingFrame();
+}
+
+void Surface::OnChildActivatedForActiveFrame(const SurfaceId& activated_id) {
+  CHECK(active_frame_data_);
+  const auto& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
+  if (std::any_of(ranges.begin(), ranges.end(), [&](const SurfaceRange& range) {
+        return range.IsInRangeInclusive(activated_id);
+      })) {
+    RecomputeActiveReferencedSurfaces();
+  }
+}
+
+void Surface::ActivatePendingFrame() {
+  CHECK(pending_frame_data_);
+  FrameData frame_data = std::move(*pending_frame_data_);
+  pending_frame_data_.reset();
+  if (std::optional<base::TimeDelta> duration = deadline_->Cancel()) {
+    TRACE_EVENT_INSTANT2("loom", "SurfaceSynchronizationEvent", TRACE_EVENT_SCOPE_THREAD,
+                         "surface_id", surface_id().ToString(), "duration_ms",
+                         duration->InMilliseconds());
+  }
+  ActivateFrame(std::move(frame_data));
+}
+
+void Surface::ActivateFrame(FrameData frame_data) {
+  TRACE_EVENT1("loom", "Surface::ActivateFrame", "SurfaceId", surface_id().ToString());
+  // Read before anything calls out, which may queue yet another frame.
+  const bool send_frame_token = frame_data.frame.metadata.send_frame_token_to_embedder;
+  const uint32_t frame_token = frame_data.frame.metadata.frame_token;
+
+  interpolated_frame_.reset();
+
+  std::vector<std::unique_ptr<CopyOutputRequest>> carried_copy_requests;
+  std::optional<FrameData> previous_frame;
+  if (active_frame_data_) {
+    carried_copy_requests =
+        std::move(active_frame_data_->frame.render_pass_list.back()->copy_requests);
+    ClearCopyRequests();
+    TakeLatencyInfoFromFrame(&active_frame_data_->frame, &frame_data.frame.metadata.latency_info);
+    previous_frame = std::exchange(active_frame_data_, std::nullopt);
+  }
+  active_frame_data_ = std::move(frame_data);
+
+  for (SurfaceAllocationGroup* group : std::exchange(blocking_allocation_groups_, {}))
+    group->UnregisterBlockedEmbedder(this, /*did_activate=*/true);
+
+  RecomputeActiveReferencedSurfaces();
+  for (std::unique_ptr<CopyOutputRequest>& copy_request : carried_copy_requests)
+    RequestCopyOfOutputOnRootRenderPass(std::move(copy_request));
+  UnrefFrameResourcesAndRunCallbacks(std::move(previous_frame));
+
+  if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceActivated(this);
+
+  if (!first_activation_seen_) {
+    TRACE_EVENT_WITH_FLOW2(
+        kSurfaceIdFlowCategory, "LocalSurfaceId.Submission.Flow",
+        TRACE_ID_GLOBAL(2 * surface_id().local_surface_id().persistent_hash() + 1),
+        TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step", "FirstSurfaceActivation",
+        "surface_id", surface_id().ToString());
+    first_activation_seen_ = true;
+    allocation_group_->OnFirstSurfaceActivation(this);
+    surface_manager_->FirstSurfaceActivation(surface_info_);
+  }
+
+  surface_manager_->SurfaceActivated(this);
+
+  if (send_frame_token) {
+    if (SurfaceClient* client = surface_client_.get()) client->OnFrameTokenChanged(frame_token);
+  }
+}
+
+void Surface::UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_data) {
+  if (!frame_data || !surface_client_) return;
+
+  std::vector<ReturnedResource> resources =
+      TransferableResource::ReturnResources(frame_data->frame.resource_list);
+  // The frame was never drawn, so nothing was read from the resources.
+  for (ReturnedResource& resource : resources) resource.sync_token.Clear();
+  surface_client_->UnrefResources(std::move(resources));
+
+  if (!frame_data->frame_processed) {
+    if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceProcessed(this);
+  }
+  if (!frame_data->will_be_notified_of_presentation) {
+    if (SurfaceClient* client = surface_client_.get()) {
+      client->OnSurfacePresented(frame_data->frame.metadata.frame_token, base::TimeTicks(),
+                                 gfx::SwapTimings(), gfx::PresentationFeedback::Failure());
+    }
+  }
+  for (ui::LatencyInfo& latency_info : frame_data->frame.metadata.latency_info)
+    latency_info.Terminate();
+}
+
+void Surface::RecomputeActiveReferencedSurfaces() {
+  const auto& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
+  std::vector<SurfaceId> referenced_ids;
+  std::vector<SurfaceAllocationGroup*> groups;
+  auto update_group = [&](const SurfaceId& id) {
+    SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
+    if (!group) return;
+    groups.push_back(group);
+    group->UpdateLastActiveReferenceAndMaybeActivate(id);
+  };
+  for (const SurfaceRange& range : ranges) {
+    Surface* surface = surface_manager_->GetLatestInFlightSurface(range);
+    if (surface) referenced_ids.push_back(surface->surface_id());
+    update_group(range.end());
+    if (range.HasDifferentEmbedTokens() &&
+        (!surface || surface->surface_id().HasSameEmbedTokenAs(*range.start()))) {
+      update_group(*range.start());
+    }
+  }
+  active_referenced_surfaces_ = base::flat_set<SurfaceId>(std::move(referenced_ids));
+  UpdateReferencedAllocationGroups(std::move(groups));
+  UpdateSurfaceReferences();
+}
+
+void Surface::UpdateReferencedAllocationGroups(std::vector<SurfaceAllocationGroup*> groups) {
+  base::flat_set<SurfaceAllocationGroup*> new_groups(std::move(groups));
+  for (SurfaceAllocationGroup* group : referenced_allocation_groups_) {
+    if (!new_groups.contains(group)) group->UnregisterActiveEmbedder(this);
+  }
+  for (SurfaceAllocationGroup* group : new_groups) {
+    if (!referenced_allocation_groups_.contains(group)) group->RegisterActiveEmbedder(this);
+  }
+  referenced_allocation_groups_ = std::move(new_groups);
+}
+
+void Surface::UpdateSurfaceReferences() {
+  std::vector<SurfaceReference> references_to_add;
+  std::vector<SurfaceReference> references_to_remove;
+  GetSurfaceReferenceDifference(
+      surface_id(), surface_manager_->GetSurfacesReferencedByParent(surface_id()),
+      active_referenced_surfaces_, &references_to_add, &references_to_remove);
+  if (!references_to_add.empty()) surface_manager_->AddSurfaceReferences(references_to_add);
+  if (!references_to_remove.empty())
+    surface_manager_->RemoveSurfaceReferences(references_to_remove);
+}
+
+void Surface::EndQueuedPendingTrace() {
+  if (!activation_dependencies_.empty())
+    TRACE_EVENT_NESTABLE_ASYNC_END0("loom", "SurfaceQueuedPending", this);
+}
+
+void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequest> copy_request) {
+  TRACE_EVENT1("loom", "Surface::RequestCopyOfOutputOnRootRenderPass", "has_active_frame_data",
+               HasActiveFrame());
+  if (!active_frame_data_) return;
+  AttachCopyRequest(GetActiveOrInterpolatedFrame().render_pass_list.back().get(),
+                    std::move(copy_request));
+}
+
+void Surface::SendAckToClient() {
+  if (!active_frame_data_ || active_frame_data_->frame_processed) return;
+  active_frame_data_->frame_processed = true;
+  if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceProcessed(this);
+}
+
+void Surface::ClearCopyRequests() {
+  if (!active_frame_data_) return;
+  for (auto& render_pass : GetActiveOrInterpolatedFrame().render_pass_list)
+    render_pass->copy_requests.clear();
+}
+
+CompositorFrame& Surface::GetActiveOrInterpolatedFrame() {
+  if (interpolated_frame_) return *interpolated_frame_;
+  CHECK(active_frame_data_);
+  return active_frame_data_->frame;
+}
+
+uint64_t Surface::GetActiveFrameIndex() const {
+  return active_frame_data_ ? active_frame_data_->frame_index : 0;
+}
+
+bool Surface::HasUnackedActiveFrame() const {
+  return active_frame_data_ && !active_frame_data_->frame_processed;
+}
+
+const CompositorFrame& Surface::GetActiveFrame() const {
+  CHECK(active_frame_data_);
+  return active_frame_data_->frame;
+}
+
+const CompositorFrameMetadata& Surface::GetActiveFrameMetadata() const {
+  return GetActiveFrame().metadata;
+}
+
+const CompositorFrame& Surface::GetPendingFrame() const {
+  CHECK(pending_frame_data_);
+  return pending_frame_data_->frame;
+}
+
+void Surface::TakeActiveLatencyInfo(std::vector<ui::LatencyInfo>* latency_info) {
+  if (active_frame_data_) TakeLatencyInfoFromFrame(&active_frame_data_->frame, latency_info);
+}
+
+void Surface::TakePendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info) {
+  if (pending_frame_data_) TakeLatencyInfoFromFrame(&pending_frame_data_->frame, latency_info);
+}
+
+void Surface::TakeActiveAndPendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info) {
+  TakeActiveLatencyInfo(latency_info);
+  TakePendingLatencyInfo(latency_info);
+  latency_info_taken_ = true;
+}
+
+// static
+void Surface::TakeLatencyInfoFromFrame(CompositorFrame* frame,
+                                       std::vector<ui::LatencyInfo>* latency_info) {
+  std::vector<ui::LatencyInfo>& frame_latency_info = frame->metadata.latency_info;
+  if (latency_info->empty()) {
+    latency_info->swap(frame_latency_info);
+    return;
+  }
+  latency_info->insert(latency_info->end(), std::make_move_iterator(frame_latency_info.begin()),
+                       std::make_move_iterator(frame_latency_info.end()));
+  frame_latency_info.clear();
+  if (!ui::LatencyInfo::Verify(*latency_info, "Surface::TakeLatencyInfoFromFrame")) {
+    for (ui::LatencyInfo& info : *latency_info) info.Terminate();
+    latency_info->clear();
+  }
+}
+
+}  // namespace loom

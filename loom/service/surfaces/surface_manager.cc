@@ -1,0 +1,262 @@
+#include "loom/service/surfaces/surface_manager.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "loom/service/surfaces/surface.h"
+#include "loom/service/surfaces/surface_allocation_group.h"
+#include "loom/service/surfaces/surface_dependency_deadline.h"
+#include "loom/service/surfaces/surface_manager_delegate.h"
+#include "loom/service/surfaces/surface_observer.h"
+#include "platform/base/time/default_tick_clock.h"
+#include "platform/base/trace_event/trace_event.h"
+
+namespace loom {
+
+namespace {
+
+// No client can name it: its frame-sink id is the invalid one.
+SurfaceId MakeRootSurfaceId() {
+  return SurfaceId(FrameSinkId(0, 0), LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+}
+
+}  // namespace
+
+SurfaceManager::SurfaceManager(SurfaceManagerDelegate* delegate,
+                               std::optional<uint32_t> activation_deadline_in_frames)
+    : delegate_(delegate),
+      activation_deadline_in_frames_(activation_deadline_in_frames),
+      root_surface_id_(MakeRootSurfaceId()),
+      tick_clock_(base::DefaultTickClock::GetInstance()) {}
+
+SurfaceManager::~SurfaceManager() {
+  std::vector<SurfaceReference> root_references;
+  auto root_it = children_by_parent_.find(root_surface_id_);
+  if (root_it != children_by_parent_.end()) {
+    for (const SurfaceId& child_id : root_it->second)
+      root_references.emplace_back(root_surface_id_, child_id);
+  }
+  for (const SurfaceReference& reference : root_references) RemoveSurfaceReferenceImpl(reference);
+  GarbageCollectSurfaces();
+
+  // The observers may already be gone; none hears of the surfaces that go with the manager.
+  observers_.Clear();
+  DestroyRemainingSurfaces();
+  allocation_groups_by_sink_.clear();
+  while (!allocation_groups_by_token_.empty()) {
+    auto last = std::prev(allocation_groups_by_token_.end());
+    std::unique_ptr<SurfaceAllocationGroup> group = std::move(last->second);
+    allocation_groups_by_token_.erase(last);
+  }
+}
+
+void SurfaceManager::DestroyRemainingSurfaces() {
+  // Last id first; each surface is out of the map before its destructor calls anyone.
+  while (!surfaces_.empty()) {
+    auto last = std::prev(surfaces_.end());
+    std::unique_ptr<Surface> surface = std::move(last->second);
+    surfaces_.erase(last);
+    children_by_parent_.erase(surface->surface_id());
+  }
+}
+
+Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
+                                       const SurfaceInfo& surface_info) {
+  const SurfaceId& surface_id = surface_info.id();
+  if (surfaces_.contains(surface_id)) return nullptr;
+  SurfaceAllocationGroup* group = GetOrCreateAllocationGroupForSurfaceId(surface_id);
+  if (!group) return nullptr;
+
+  auto surface = std::make_unique<Surface>(surface_info, this, group, std::move(surface_client));
+  surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
+  Surface* result = surface.get();
+  surfaces_.try_emplace(surface_id, std::move(surface));
+  return result;
+}
+
+Surface* SurfaceManager::GetSurfaceForId(const SurfaceId& surface_id) const {
+  auto it = surfaces_.find(surface_id);
+  return it == surfaces_.end() ? nullptr : it->second.get();
+}
+
+std::vector<SurfaceId> SurfaceManager::GetCreatedSurfaceIds() const {
+  std::vector<SurfaceId> ids;
+  ids.reserve(surfaces_.size());
+  for (const auto& [id, surface] : surfaces_) ids.push_back(id);
+  return ids;
+}
+
+Surface* SurfaceManager::GetLatestInFlightSurface(const SurfaceRange& range) const {
+  if (SurfaceAllocationGroup* end_group = GetAllocationGroupForSurfaceId(range.end())) {
+    if (Surface* surface = end_group->FindLatestActiveSurfaceInRange(range)) return surface;
+  }
+  if (!range.start() || range.start()->HasSameEmbedTokenAs(range.end())) return nullptr;
+  SurfaceAllocationGroup* start_group = GetAllocationGroupForSurfaceId(*range.start());
+  return start_group ? start_group->FindLatestActiveSurfaceInRange(range) : nullptr;
+}
+
+void SurfaceManager::SetTickClockForTesting(const base::TickClock* tick_clock) {
+  tick_clock_ = tick_clock;
+}
+
+void SurfaceManager::SetActivationDeadlineInFramesForTesting(
+    std::optional<uint32_t> deadline_in_frames) {
+  activation_deadline_in_frames_ = deadline_in_frames;
+}
+
+SurfaceAllocationGroup* SurfaceManager::GetOrCreateAllocationGroupForSurfaceId(
+    const SurfaceId& surface_id) {
+  const base::UnguessableToken& embed_token = surface_id.local_surface_id().embed_token();
+  auto it = allocation_groups_by_token_.find(embed_token);
+  if (it == allocation_groups_by_token_.end()) {
+    auto group =
+        std::make_unique<SurfaceAllocationGroup>(this, surface_id.frame_sink_id(), embed_token);
+    SurfaceAllocationGroup* result = group.get();
+    allocation_groups_by_token_.try_emplace(embed_token, std::move(group));
+    allocation_groups_by_sink_[surface_id.frame_sink_id()].push_back(result);
+    return result;
+  }
+  SurfaceAllocationGroup* group = it->second.get();
+  return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
+}
+
+SurfaceAllocationGroup* SurfaceManager::GetAllocationGroupForSurfaceId(
+    const SurfaceId& surface_id) const {
+  auto it = allocation_groups_by_token_.find(surface_id.local_surface_id().embed_token());
+  if (it == allocation_groups_by_token_.end()) return nullptr;
+  SurfaceAllocationGroup* group = it->second.get();
+  return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
+}
+
+void SurfaceManager::SetAllocationGroupsNeedGarbageCollection() {
+  allocation_groups_need_collection_ = true;
+}
+
+bool SurfaceManager::HasBlockedEmbedder(const FrameSinkId& frame_sink_id) const {
+  auto it = allocation_groups_by_sink_.find(frame_sink_id);
+  if (it == allocation_groups_by_sink_.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(), [](const SurfaceAllocationGroup* group) {
+    return group->HasBlockedEmbedder();
+  });
+}
+
+void SurfaceManager::InvalidateFrameSinkId(const FrameSinkId& frame_sink_id) {
+  auto it = allocation_groups_by_sink_.find(frame_sink_id);
+  if (it != allocation_groups_by_sink_.end()) {
+    // Activations below may create groups and so reallocate the sink's list.
+    const std::vector<SurfaceAllocationGroup*> groups = it->second;
+    for (SurfaceAllocationGroup* group : groups) group->WillNotRegisterNewSurfaces();
+  }
+  GarbageCollectSurfaces();
+}
+
+void SurfaceManager::AddObserver(SurfaceObserver* observer) { observers_.AddObserver(observer); }
+
+void SurfaceManager::RemoveObserver(SurfaceObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+void SurfaceManager::FirstSurfaceActivation(const SurfaceInfo& surface_info) {
+  for (SurfaceObserver& observer : observers_) observer.OnFirstSurfaceActivation(surface_info);
+}
+
+void SurfaceManager::SurfaceActivated(Surface* surface) {
+  const SurfaceId surface_id = surface->surface_id();
+  const BeginFrameAck ack = surface->GetActiveFrameMetadata().begin_frame_ack;
+  if (SurfaceModified(surface_id, ack)) {
+    // An embedder waits on this sink: its frame must not wait for a draw that may never come.
+    if (HasBlockedEmbedder(surface_id.frame_sink_id())) surface->SendAckToClient();
+  } else {
+    TRACE_EVENT_INSTANT0("loom", "Damage not visible.", TRACE_EVENT_SCOPE_THREAD);
+    surface->SendAckToClient();
+  }
+  for (SurfaceObserver& observer : observers_) observer.OnSurfaceActivated(surface_id);
+}
+
+bool SurfaceManager::SurfaceModified(const SurfaceId& surface_id, const BeginFrameAck& ack) {
+  bool damaged = false;
+  for (SurfaceObserver& observer : observers_)
+    damaged |= observer.OnSurfaceDamaged(surface_id, ack);
+  return damaged;
+}
+
+void SurfaceManager::SurfaceDamageExpected(const SurfaceId& surface_id,
+                                           const BeginFrameArgs& args) {
+  for (SurfaceObserver& observer : observers_) observer.OnSurfaceDamageExpected(surface_id, args);
+}
+
+void SurfaceManager::SurfaceWillBeDrawn(Surface* surface) {
+  for (SurfaceObserver& observer : observers_) observer.OnSurfaceWillBeDrawn(surface);
+}
+
+void SurfaceManager::SurfaceDestroyed(Surface* surface) {
+  const SurfaceId surface_id = surface->surface_id();
+  for (SurfaceObserver& observer : observers_) observer.OnSurfaceDestroyed(surface_id);
+}
+
+void SurfaceManager::AggregatedFrameSinksChanged() {
+  if (delegate_) delegate_->AggregatedFrameSinksChanged();
+}
+
+void SurfaceManager::AddSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  for (const SurfaceReference& reference : references) AddSurfaceReferenceImpl(reference);
+}
+
+void SurfaceManager::RemoveSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  for (const SurfaceReference& reference : references) RemoveSurfaceReferenceImpl(reference);
+}
+
+const base::flat_set<SurfaceId>& SurfaceManager::GetSurfacesReferencedByParent(
+    const SurfaceId& parent_id) const {
+  auto it = children_by_parent_.find(parent_id);
+  return it == children_by_parent_.end() ? empty_surface_set_ : it->second;
+}
+
+void SurfaceManager::AddSurfaceReferenceImpl(const SurfaceReference& reference) {
+  const SurfaceId& parent_id = reference.parent_id();
+  const SurfaceId& child_id = reference.child_id();
+  if (parent_id.frame_sink_id() == child_id.frame_sink_id()) return;
+  if (!surfaces_.contains(child_id)) return;
+  children_by_parent_[parent_id].insert(child_id);
+  for (SurfaceObserver& observer : observers_)
+    observer.OnAddedSurfaceReference(parent_id, child_id);
+}
+
+void SurfaceManager::RemoveSurfaceReferenceImpl(const SurfaceReference& reference) {
+  const SurfaceId& parent_id = reference.parent_id();
+  const SurfaceId& child_id = reference.child_id();
+  auto it = children_by_parent_.find(parent_id);
+  if (it == children_by_parent_.end() || !it->second.contains(child_id)) return;
+  for (SurfaceObserver& observer : observers_)
+    observer.OnRemovedSurfaceReference(parent_id, child_id);
+  // An observer may have changed the graph; look the parent up again.
+  it = children_by_parent_.find(parent_id);
+  if (it == children_by_parent_.end()) return;
+  it->second.erase(child_id);
+  if (it->second.empty()) children_by_parent_.erase(it);
+}
+
+void SurfaceManager::GarbageCollectSurfaces() {
+  TRACE_EVENT0("loom", "SurfaceManager::GarbageCollectSurfaces");
+  MaybeGarbageCollectAllocationGroups();
+}
+
+void SurfaceManager::MaybeGarbageCollectAllocationGroups() {
+  if (!allocation_groups_need_collection_) return;
+  bool destroyed_any = false;
+  for (auto& [token, group] : allocation_groups_by_token_) {
+    if (!group->IsReadyToDestroy()) continue;
+    auto sink_it = allocation_groups_by_sink_.find(group->submitter_frame_sink_id());
+    std::erase(sink_it->second, group.get());
+    if (sink_it->second.empty()) allocation_groups_by_sink_.erase(sink_it);
+    group.reset();
+    destroyed_any = true;
+  }
+  if (destroyed_any) {
+    base::EraseIf(allocation_groups_by_token_, [](const auto& entry) { return !entry.second; });
+  }
+  allocation_groups_need_collection_ = false;
+}
+
+}  // namespace loom

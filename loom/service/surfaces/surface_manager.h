@@ -1,0 +1,106 @@
+#ifndef LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
+#define LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "loom/service/surfaces/surface_reference.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/base/containers/observer_list.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/time/tick_clock.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/begin_frame/begin_frame_ack.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
+#include "platform/frame/ids/frame_sink_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/ids/surface_info.h"
+#include "platform/frame/ids/surface_range.h"
+
+namespace loom {
+
+class Surface;
+class SurfaceAllocationGroup;
+class SurfaceClient;
+class SurfaceManagerDelegate;
+class SurfaceObserver;
+
+// Owns every surface and allocation group, finds surfaces by id and tells the surface
+// observers, in registration order, what happens to surfaces. Compositor thread only.
+class SurfaceManager {
+ public:
+  SurfaceManager(SurfaceManagerDelegate* delegate,
+                 std::optional<uint32_t> activation_deadline_in_frames);
+  SurfaceManager(const SurfaceManager&) = delete;
+  SurfaceManager& operator=(const SurfaceManager&) = delete;
+  ~SurfaceManager();
+
+  // Null when the id exists already or its embed token belongs to another frame sink.
+  Surface* CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
+                         const SurfaceInfo& surface_info);
+  Surface* GetSurfaceForId(const SurfaceId& surface_id) const;
+  std::vector<SurfaceId> GetCreatedSurfaceIds() const;
+  const SurfaceId& GetRootSurfaceId() const { return root_surface_id_; }
+  // The newest surface with an active frame that `range` allows.
+  Surface* GetLatestInFlightSurface(const SurfaceRange& range) const;
+  const std::optional<uint32_t>& activation_deadline_in_frames() const {
+    return activation_deadline_in_frames_;
+  }
+  // For surfaces and frames that come later.
+  void SetTickClockForTesting(const base::TickClock* tick_clock);
+  void SetActivationDeadlineInFramesForTesting(std::optional<uint32_t> deadline_in_frames);
+
+  // Null when the id's embed token belongs to another frame sink's group.
+  SurfaceAllocationGroup* GetOrCreateAllocationGroupForSurfaceId(const SurfaceId& surface_id);
+  SurfaceAllocationGroup* GetAllocationGroupForSurfaceId(const SurfaceId& surface_id) const;
+  void SetAllocationGroupsNeedGarbageCollection();
+  bool HasBlockedEmbedder(const FrameSinkId& frame_sink_id) const;
+  // The frame sink will submit no more surfaces: whoever waits for them stops waiting.
+  void InvalidateFrameSinkId(const FrameSinkId& frame_sink_id);
+
+  void AddObserver(SurfaceObserver* observer);
+  void RemoveObserver(SurfaceObserver* observer);
+
+  void FirstSurfaceActivation(const SurfaceInfo& surface_info);
+  // Tells the observers and acknowledges the frame at once unless a display will draw it.
+  void SurfaceActivated(Surface* surface);
+  // True when some observer says the change damages a display.
+  bool SurfaceModified(const SurfaceId& surface_id, const BeginFrameAck& ack);
+  void SurfaceDamageExpected(const SurfaceId& surface_id, const BeginFrameArgs& args);
+  void SurfaceWillBeDrawn(Surface* surface);
+  void SurfaceDestroyed(Surface* surface);
+  void AggregatedFrameSinksChanged();
+
+  void AddSurfaceReferences(const std::vector<SurfaceReference>& references);
+  void RemoveSurfaceReferences(const std::vector<SurfaceReference>& references);
+  // The children `parent_id` references, in id order.
+  const base::flat_set<SurfaceId>& GetSurfacesReferencedByParent(const SurfaceId& parent_id) const;
+  void GarbageCollectSurfaces();
+
+ private:
+  void AddSurfaceReferenceImpl(const SurfaceReference& reference);
+  void RemoveSurfaceReferenceImpl(const SurfaceReference& reference);
+  void MaybeGarbageCollectAllocationGroups();
+  void DestroyRemainingSurfaces();
+
+  SurfaceManagerDelegate* const delegate_;
+  std::optional<uint32_t> activation_deadline_in_frames_;
+  base::flat_map<base::UnguessableToken, std::unique_ptr<SurfaceAllocationGroup>>
+      allocation_groups_by_token_;
+  base::flat_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
+  base::flat_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
+  base::ObserverList<SurfaceObserver> observers_;
+  const SurfaceId root_surface_id_;
+  const base::flat_set<SurfaceId> empty_surface_set_;
+  const base::TickClock* tick_clock_;
+  std::unordered_map<SurfaceId, base::flat_set<SurfaceId>> children_by_parent_;
+  bool allocation_groups_need_collection_ = false;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_

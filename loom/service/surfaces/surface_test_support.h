@@ -1,0 +1,78 @@
+#ifndef LOOM_SERVICE_SURFACES_SURFACE_TEST_SUPPORT_H_
+#define LOOM_SERVICE_SURFACES_SURFACE_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/surfaces/surface.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/frame/frame_deadline.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/surfaces/fake_surface_client.h"
+
+namespace loom::test {
+
+inline constexpr FrameSinkId kSinkA(1, 1);
+inline constexpr FrameSinkId kSinkB(2, 1);
+inline constexpr FrameSinkId kSinkC(3, 1);
+
+// Surfaces and frames on a mock clock, with a fake client for each of three frame sinks.
+class SurfaceTestBase : public testing::Test {
+ protected:
+  static constexpr gfx::Size kSize{100, 80};
+
+  SurfaceTestBase() { manager_.SetTickClockForTesting(task_environment_.GetMockTickClock()); }
+
+  // A frame that fits a surface of kSize at scale 1 and waits at most the default deadline.
+  CompositorFrame MakeFrame(std::vector<SurfaceId> dependencies = {},
+                            std::vector<SurfaceRange> referenced_surfaces = {}) {
+    CompositorFrame frame;
+    auto root_pass = CompositorRenderPass::Create();
+    root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
+                      gfx::Rect(kSize), gfx::Transform());
+    frame.render_pass_list.push_back(std::move(root_pass));
+    frame.metadata.device_scale_factor = 1.f;
+    frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
+    frame.metadata.frame_token = next_frame_token_++;
+    frame.metadata.activation_dependencies = std::move(dependencies);
+    frame.metadata.referenced_surfaces = std::move(referenced_surfaces);
+    frame.metadata.deadline =
+        FrameDeadline(task_environment_.NowTicks(), 0, BeginFrameArgs::DefaultInterval(), true);
+    return frame;
+  }
+
+  SurfaceId MakeId(const FrameSinkId& sink, uint32_t parent, uint32_t child,
+                   const base::UnguessableToken& token) const {
+    return SurfaceId(sink, LocalSurfaceId(parent, child, token));
+  }
+
+  Surface* CreateSurface(FakeSurfaceClient& client, const SurfaceId& id) {
+    return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+  }
+
+  // Counts in `rejections_` the frames refused.
+  Surface::QueueFrameResult Queue(Surface* surface, CompositorFrame frame) {
+    return surface->QueueFrame(
+        std::move(frame), next_frame_index_++,
+        base::ScopedClosureRunner(base::BindOnce([](int* count) { ++*count; }, &rejections_)));
+  }
+
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
+  FakeSurfaceClient client_a_;
+  FakeSurfaceClient client_b_;
+  FakeSurfaceClient client_c_;
+  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  int rejections_ = 0;
+  uint64_t next_frame_index_ = 2;
+  uint32_t next_frame_token_ = 1;
+};
+
+}  // namespace loom::test
+
+#endif  // LOOM_SERVICE_SURFACES_SURFACE_TEST_SUPPORT_H_

@@ -1,0 +1,63 @@
+#ifndef PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
+#define PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/run_loop.h"
+#include "platform/base/task/pending_task.h"
+#include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/threading/sequence_id.h"
+
+namespace base::internal {
+
+// The real-time task queue of one thread and its runner. Any thread posts; the owning thread
+// runs the tasks through RunLoop. Due delayed tasks join the ready tasks in deadline order.
+class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop::Delegate {
+ public:
+  // `sequence_id` is the sequence the owning thread runs on while it runs these tasks.
+  explicit SingleThreadTaskRunnerImpl(SequenceId sequence_id);
+
+  SequenceId sequence_id() const { return sequence_id_; }
+
+  // SingleThreadTaskRunner:
+  bool PostDelayedTask(const Location& from_here, OnceClosure task, TimeDelta delay) override;
+  bool RunsTasksInCurrentSequence() const override;
+
+  // RunLoop::Delegate, on the owning thread:
+  void RunTasks(const RunLoop& loop, bool until_idle) override;
+
+  // Refuses later posts and destroys the pending tasks, on the owning thread. Destroying a task
+  // may try to post again; that post is refused.
+  void Shutdown();
+
+ private:
+  ~SingleThreadTaskRunnerImpl() override;
+
+  // The rest runs on the owning thread.
+  bool RunOneTask();
+  void ReloadReadyTasks();
+  void WaitForWork();
+
+  const SequenceId sequence_id_;
+
+  std::mutex lock_;
+  std::condition_variable work_cv_;
+  // Guarded by `lock_`.
+  std::deque<PendingTask> incoming_;
+  uint64_t next_sequence_num_ = 0;
+  bool waiting_ = false;
+  bool accepting_ = true;
+
+  // Owned by the running thread.
+  std::deque<PendingTask> ready_;
+  std::deque<PendingTask> scratch_;
+  std::vector<PendingTask> delayed_;
+};
+
+}  // namespace base::internal
+
+#endif  // PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_

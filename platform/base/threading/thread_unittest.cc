@@ -1,0 +1,135 @@
+#include "platform/base/threading/thread.h"
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread_task_runner_handle.h"
+
+namespace base {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr TimeDelta kTimeout = Seconds(10);
+
+// Records, from its own thread, where Init and CleanUp run relative to its tasks.
+class RecordingThread : public Thread {
+ public:
+  RecordingThread() : Thread("RecordingThread") {}
+  ~RecordingThread() override { Stop(); }
+
+  void Record(const std::string& what) {
+    AutoLock lock(lock_);
+    log_.push_back(what);
+  }
+  std::vector<std::string> log() {
+    AutoLock lock(lock_);
+    return log_;
+  }
+
+ protected:
+  void Init() override {
+    Record(ThreadTaskRunnerHandle::Get() == task_runner() ? "init on runner" : "init");
+  }
+  void CleanUp() override { Record("cleanup"); }
+
+ private:
+  Lock lock_;
+  std::vector<std::string> log_;
+};
+
+TEST(ThreadTest, RunsInitTasksThenCleanUpOnStop) {
+  RecordingThread thread;
+  Thread::Options options;
+  options.stack_size = 256 * 1024;
+  options.priority = ThreadPriority::kDisplay;
+  ASSERT_TRUE(thread.StartWithOptions(options));
+  ASSERT_TRUE(thread.WaitUntilThreadStarted());
+  for (const char* name : {"a", "b"}) {
+    thread.task_runner()->PostTask(
+        FROM_HERE, BindOnce(&RecordingThread::Record, Unretained(&thread), std::string(name)));
+  }
+  scoped_refptr<SingleThreadTaskRunner> runner = thread.task_runner();
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_THAT(thread.log(), ElementsAre("init on runner", "a", "b", "cleanup"));
+  // The runner outlives the thread but refuses work.
+  EXPECT_FALSE(runner->PostTask(FROM_HERE, BindOnce([] { ADD_FAILURE(); })));
+}
+
+TEST(ThreadTest, StopDropsDelayedTasksNotYetDue) {
+  Thread thread("Dropper");
+  ASSERT_TRUE(thread.Start());
+  bool ran = false;
+  thread.task_runner()->PostDelayedTask(FROM_HERE, BindOnce([](bool* ran) { *ran = true; }, &ran),
+                                        Seconds(3600));
+  thread.Stop();
+  EXPECT_FALSE(ran);
+}
+
+TEST(ThreadTest, HopAndReplyWithWaitableEvent) {
+  Thread thread("Hop");
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent done;
+  bool ran_on_thread = false;
+  thread.task_runner()->PostTask(
+      FROM_HERE, BindOnce(
+                     [](Thread* thread, bool* ran_on_thread, WaitableEvent* done) {
+                       *ran_on_thread = thread->task_runner()->BelongsToCurrentThread();
+                       done->Signal();
+                     },
+                     &thread, &ran_on_thread, &done));
+  ASSERT_TRUE(done.TimedWait(kTimeout));
+  EXPECT_TRUE(ran_on_thread);
+  EXPECT_FALSE(thread.task_runner()->BelongsToCurrentThread());
+}
+
+TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
+  Thread thread("Delayed");
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent done;
+  const TimeTicks posted = TimeTicks::Now();
+  TimeTicks ran;
+  thread.task_runner()->PostDelayedTask(FROM_HERE,
+                                        BindOnce(
+                                            [](TimeTicks* ran, WaitableEvent* done) {
+                                              *ran = TimeTicks::Now();
+                                              done->Signal();
+                                            },
+                                            &ran, &done),
+                                        Milliseconds(30));
+  ASSERT_TRUE(done.TimedWait(kTimeout));
+  EXPECT_GE(ran - posted, Milliseconds(30));
+}
+
+TEST(ThreadTest, ReplyReachesTheMainThreadRunLoop) {
+  test::TaskEnvironment env;
+  Thread thread("Replier");
+  ASSERT_TRUE(thread.Start());
+  RunLoop run_loop;
+  int reply = 0;
+  thread.task_runner()->PostTask(
+      FROM_HERE,
+      BindOnce(
+          [](scoped_refptr<SingleThreadTaskRunner> main, int* reply, RepeatingClosure quit) {
+            main->PostTask(FROM_HERE, BindOnce(
+                                          [](int* reply, RepeatingClosure quit) {
+                                            *reply = 42;
+                                            quit.Run();
+                                          },
+                                          reply, quit));
+          },
+          env.GetMainThreadTaskRunner(), &reply, run_loop.QuitClosure()));
+  run_loop.Run();
+  EXPECT_EQ(reply, 42);
+}
+
+}  // namespace
+}  // namespace base

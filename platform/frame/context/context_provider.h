@@ -1,0 +1,31 @@
+#ifndef PLATFORM_FRAME_CONTEXT_CONTEXT_PROVIDER_H_
+#define PLATFORM_FRAME_CONTEXT_CONTEXT_PROVIDER_H_
+
+#include "platform/base/memory/ref_counted.h"
+
+namespace gpu::gles2 {
+class GLES2Interface;
+}  // namespace gpu::gles2
+
+namespace loom {
+
+// A GPU context reached through its GLES2 command interface. Shared by scoped_refptr; the
+// count is atomic so references may be held from any thread.
+class ContextProvider : public base::RefCountedThreadSafe<ContextProvider> {
+ public:
+  ContextProvider(const ContextProvider&) = delete;
+  ContextProvider& operator=(const ContextProvider&) = delete;
+
+  // The context's command stream; owned by the provider.
+  virtual gpu::gles2::GLES2Interface* ContextGL() = 0;
+
+ protected:
+  friend class base::RefCountedThreadSafe<ContextProvider>;
+
+  ContextProvider() = default;
+  virtual ~ContextProvider() = default;
+};
+
+}  // namespace loom
+
+#endif  // PLATFORM_FRAME_CONTEXT_CONTEXT_PROVIDER_H_

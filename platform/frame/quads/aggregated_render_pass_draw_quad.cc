@@ -1,0 +1,47 @@
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+
+#include "platform/base/check.h"
+#include "platform/base/trace_event/traced_value.h"
+
+namespace loom {
+
+AggregatedRenderPassDrawQuad::AggregatedRenderPassDrawQuad()
+    : RenderPassDrawQuadInternal(kMaterial) {}
+
+void AggregatedRenderPassDrawQuad::SetNew(
+    const SharedQuadState* shared_quad_state, const gfx::Rect& rect, const gfx::Rect& visible_rect,
+    AggregatedRenderPassId render_pass_id, ResourceId mask_resource_id,
+    const gfx::RectF& mask_uv_rect, const gfx::Size& mask_texture_size,
+    const gfx::Vector2dF& filters_scale, const gfx::PointF& filters_origin,
+    const gfx::RectF& tex_coord_rect, bool force_anti_aliasing_off, float backdrop_filter_quality) {
+  SetAll(shared_quad_state, rect, visible_rect, /*needs_blending=*/false, render_pass_id,
+         mask_resource_id, mask_uv_rect, mask_texture_size, filters_scale, filters_origin,
+         tex_coord_rect, force_anti_aliasing_off, backdrop_filter_quality,
+         /*intersects_damage_under=*/true);
+}
+
+void AggregatedRenderPassDrawQuad::SetAll(
+    const SharedQuadState* shared_quad_state, const gfx::Rect& rect, const gfx::Rect& visible_rect,
+    bool needs_blending, AggregatedRenderPassId render_pass_id, ResourceId mask_resource_id,
+    const gfx::RectF& mask_uv_rect, const gfx::Size& mask_texture_size,
+    const gfx::Vector2dF& filters_scale, const gfx::PointF& filters_origin,
+    const gfx::RectF& tex_coord_rect, bool force_anti_aliasing_off, float backdrop_filter_quality,
+    bool intersects_damage_under) {
+  SetAllInternal(shared_quad_state, rect, visible_rect, needs_blending, mask_resource_id,
+                 mask_uv_rect, mask_texture_size, filters_scale, filters_origin, tex_coord_rect,
+                 force_anti_aliasing_off, backdrop_filter_quality, intersects_damage_under);
+  this->render_pass_id = render_pass_id;
+}
+
+const AggregatedRenderPassDrawQuad* AggregatedRenderPassDrawQuad::MaterialCast(
+    const DrawQuad* quad) {
+  CHECK(quad->material == kMaterial);
+  return static_cast<const AggregatedRenderPassDrawQuad*>(quad);
+}
+
+void AggregatedRenderPassDrawQuad::ExtendValue(base::trace_event::TracedValue* value) const {
+  RenderPassDrawQuadInternal::ExtendValue(value);
+  value->SetInteger("render_pass_id", static_cast<int64_t>(render_pass_id.GetUnsafeValue()));
+}
+
+}  // namespace loom

@@ -1,0 +1,34 @@
+#ifndef PLATFORM_FRAME_QUADS_QUAD_LIST_H_
+#define PLATFORM_FRAME_QUADS_QUAD_LIST_H_
+
+#include <cstddef>
+
+#include "platform/cc/base/list_container.h"
+#include "platform/frame/quads/draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+
+namespace loom {
+
+// The quads of a render pass, front-most first, each built in place in a slot large enough
+// for any kind.
+class QuadList : public cc::ListContainer<DrawQuad> {
+ public:
+  QuadList();
+  explicit QuadList(size_t default_size_to_reserve);
+
+  // Inserts `count` copies of the quad at `at` right before it. Returns the iterator at the
+  // original quad, which now follows its copies.
+  Iterator InsertCopyBeforeDrawQuad(Iterator at, size_t count);
+};
+
+// The shared quad states of a render pass, in the order they were appended. They never move,
+// so quads can point at them.
+class SharedQuadStateList : public cc::ListContainer<SharedQuadState> {
+ public:
+  SharedQuadStateList();
+  explicit SharedQuadStateList(size_t default_size_to_reserve);
+};
+
+}  // namespace loom
+
+#endif  // PLATFORM_FRAME_QUADS_QUAD_LIST_H_

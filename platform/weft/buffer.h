@@ -1,0 +1,41 @@
+#ifndef PLATFORM_WEFT_BUFFER_H_
+#define PLATFORM_WEFT_BUFFER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace weft::internal {
+
+// A growable byte buffer whose start and every reservation are 8-aligned. Reservations are
+// zero-filled so that padding never carries stale bytes. Growing may move the bytes, so writers
+// keep offsets, not addresses, across calls to Allocate().
+class Buffer {
+ public:
+  Buffer();
+  Buffer(Buffer&& other) noexcept;
+  Buffer& operator=(Buffer&& other) noexcept;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer();
+
+  // Appends `num_bytes` rounded up to a multiple of 8 and returns the offset of the new bytes.
+  size_t Allocate(size_t num_bytes);
+
+  // Replaces the contents with a copy of `num_bytes` bytes (received data keeps its exact size).
+  void CopyFrom(const void* data, size_t num_bytes);
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void Reserve(size_t capacity);
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace weft::internal
+
+#endif  // PLATFORM_WEFT_BUFFER_H_

@@ -1,0 +1,46 @@
+#ifndef PLATFORM_WEFT_CRASH_ANNOTATION_H_
+#define PLATFORM_WEFT_CRASH_ANNOTATION_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace weft {
+
+// A named string of at most 128 bytes that a crash report would carry. It joins the process's
+// annotation list the first time it is set; the list only grows, by lock-free insertion at the
+// head. Setting the value is not synchronised: one sequence writes a given annotation.
+class CrashAnnotation {
+ public:
+  static constexpr size_t kMaxSize = 128;
+
+  explicit constexpr CrashAnnotation(const char* name) : name_(name) {}
+  CrashAnnotation(const CrashAnnotation&) = delete;
+  CrashAnnotation& operator=(const CrashAnnotation&) = delete;
+
+  // Copies min(value.size(), kMaxSize) bytes; no terminating zero.
+  void Set(std::string_view value);
+
+  const char* name() const { return name_; }
+  std::string_view value() const { return {value_, size_}; }
+
+  // The registered annotations, most recently registered first.
+  static CrashAnnotation* ListHead();
+  CrashAnnotation* next() const { return next_; }
+  // The registered annotation of that name, or null.
+  static CrashAnnotation* Find(std::string_view name);
+
+ private:
+  void RegisterOnce();
+
+  const char* const name_;
+  char value_[kMaxSize] = {};
+  size_t size_ = 0;
+  std::atomic<bool> registered_{false};
+  CrashAnnotation* next_ = nullptr;
+};
+
+}  // namespace weft
+
+#endif  // PLATFORM_WEFT_CRASH_ANNOTATION_H_

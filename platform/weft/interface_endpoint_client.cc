@@ -1,0 +1,309 @@
+#include "platform/weft/interface_endpoint_client.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/base/bind.h"
+#include "platform/base/check.h"
+#include "platform/base/location.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/weft/validation_errors.h"
+
+namespace weft::internal {
+
+namespace {
+
+thread_local InterfaceEndpointClient* g_dispatching = nullptr;
+
+// The sync machinery of one thread: the waiter its endpoints signal, and the receivers bound
+// here whose sync requests a waiting sync call handles.
+struct SyncRegistry {
+  std::shared_ptr<SyncWaiter> waiter = std::make_shared<SyncWaiter>();
+  std::vector<InterfaceEndpointClient*> sync_receivers;
+};
+
+SyncRegistry& ThreadSyncRegistry() {
+  thread_local SyncRegistry registry;
+  return registry;
+}
+
+bool IsSyncRequest(const Message& message) {
+  return !message.has_flag(Message::kFlagIsResponse) && message.has_flag(Message::kFlagIsSync);
+}
+
+class ScopedDispatch {
+ public:
+  explicit ScopedDispatch(InterfaceEndpointClient* client)
+      : previous_(std::exchange(g_dispatching, client)) {}
+  ~ScopedDispatch() { g_dispatching = previous_; }
+
+ private:
+  InterfaceEndpointClient* const previous_;
+};
+
+void RecordRefusal(const char* interface_name, const Message& message, std::string_view text) {
+  ValidationErrorReport report;
+  report.error = ValidationError::kBadMessage;
+  report.text = std::string(text);
+  report.interface_name = interface_name;
+  report.is_reply = message.has_flag(Message::kFlagIsResponse);
+  NotifyValidationError(report);
+}
+
+}  // namespace
+
+// The reply path of one received request. Replies sent from another sequence are carried over
+// to the endpoint's own.
+class InterfaceEndpointClient::ResponderThunk : public MessageReceiverWithStatus {
+ public:
+  ResponderThunk(base::WeakPtr<InterfaceEndpointClient> client,
+                 base::scoped_refptr<base::SequencedTaskRunner> runner)
+      : client_(std::move(client)), runner_(std::move(runner)) {}
+
+  bool Accept(Message* message) override {
+    if (!runner_->RunsTasksInCurrentSequence()) {
+      runner_->PostTask(FROM_HERE,
+                        base::BindOnce(
+                            [](base::WeakPtr<InterfaceEndpointClient> client, Message reply) {
+                              if (client) client->Accept(&reply);
+                            },
+                            client_, std::move(*message)));
+      return true;
+    }
+    return client_ && client_->Accept(message);
+  }
+
+  bool IsConnected() override { return client_ && !client_->encountered_error(); }
+
+ private:
+  base::WeakPtr<InterfaceEndpointClient> client_;
+  base::scoped_refptr<base::SequencedTaskRunner> runner_;
+};
+
+InterfaceEndpointClient::InterfaceEndpointClient(
+    ScopedMessagePipeHandle pipe, base::scoped_refptr<base::SequencedTaskRunner> runner,
+    Config config)
+    : pipe_(std::move(pipe)),
+      runner_(runner ? std::move(runner) : base::SequencedTaskRunnerHandle::Get()),
+      config_(std::move(config)) {
+  CHECK(pipe_.is_valid());
+  pipe_.get()->Bind(runner_, this);
+  if (runner_->RunsTasksInCurrentSequence()) {
+    RegisterForSync();
+  } else {
+    runner_->PostTask(FROM_HERE,
+                      base::BindOnce(&InterfaceEndpointClient::RegisterForSync, GetWeakPtr()));
+  }
+}
+
+InterfaceEndpointClient::~InterfaceEndpointClient() {
+  UnregisterForSync();
+  if (pipe_.is_valid()) pipe_.get()->Unbind();
+}
+
+void InterfaceEndpointClient::RegisterForSync() {
+  if (registered_for_sync_ || !pipe_.is_valid()) return;
+  registered_for_sync_ = true;
+  SyncRegistry& registry = ThreadSyncRegistry();
+  pipe_.get()->SetSyncWaiter(registry.waiter);
+  if (config_.incoming_receiver && config_.has_sync_methods)
+    registry.sync_receivers.push_back(this);
+}
+
+void InterfaceEndpointClient::UnregisterForSync() {
+  if (!registered_for_sync_) return;
+  registered_for_sync_ = false;
+  std::erase(ThreadSyncRegistry().sync_receivers, this);
+}
+
+bool InterfaceEndpointClient::DispatchOneSyncRequest() {
+  const std::vector<InterfaceEndpointClient*> receivers = ThreadSyncRegistry().sync_receivers;
+  for (InterfaceEndpointClient* receiver : receivers) {
+    Message request;
+    if (receiver->pipe_.is_valid() && !receiver->encountered_error_ &&
+        receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
+      receiver->HandleIncoming(&request);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool InterfaceEndpointClient::Accept(Message* message) { return Write(message); }
+
+bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
+                                                  std::unique_ptr<MessageReceiver> responder) {
+  if (!message->has_flag(Message::kFlagIsSync)) return SendRequest(message, std::move(responder));
+  message->set_request_id(next_request_id_++);
+  SyncCall(message, std::move(responder));
+  return true;
+}
+
+bool InterfaceEndpointClient::SendRequest(Message* message,
+                                          std::unique_ptr<MessageReceiver> responder) {
+  const uint64_t request_id = next_request_id_++;
+  message->set_request_id(request_id);
+  if (!Write(message)) return false;
+  responders_[request_id] = std::move(responder);
+  return true;
+}
+
+void InterfaceEndpointClient::set_disconnect_handler(base::OnceClosure handler) {
+  disconnect_handler_ = std::move(handler);
+}
+
+void InterfaceEndpointClient::set_disconnect_with_reason_handler(
+    base::OnceCallback<void(uint32_t, const std::string&)> handler) {
+  disconnect_with_reason_handler_ = std::move(handler);
+}
+
+void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
+                                              std::string_view description) {
+  encountered_error_ = true;
+  responders_.clear();
+  if (pipe_.is_valid()) pipe_.get()->CloseWithReason({custom_reason, std::string(description)});
+  pipe_.reset();
+}
+
+ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
+  if (pipe_.is_valid()) pipe_.get()->Unbind();
+  responders_.clear();
+  return std::move(pipe_);
+}
+
+void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
+  ValidationErrorReport report;
+  report.error = ValidationError::kBadMessage;
+  report.text = std::string(error);
+  report.interface_name = config_.interface_name;
+  NotifyValidationError(report);
+  if (g_dispatching == this) {
+    // Closed once the implementation has returned from the message.
+    bad_message_reported_ = true;
+    return;
+  }
+  NotifyError(std::nullopt);
+}
+
+base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessageCallback() {
+  return base::BindOnce(
+      [](base::WeakPtr<InterfaceEndpointClient> client, std::string_view error) {
+        if (client) client->ReportBadMessage(error);
+      },
+      GetWeakPtr());
+}
+
+InterfaceEndpointClient* InterfaceEndpointClient::CurrentDispatching() { return g_dispatching; }
+
+void InterfaceEndpointClient::OnMessage(Message message) {
+  if (encountered_error_) return;
+  HandleIncoming(&message);
+}
+
+void InterfaceEndpointClient::OnPeerClosed(const std::optional<DisconnectReason>& reason) {
+  NotifyError(reason);
+}
+
+bool InterfaceEndpointClient::HandleIncoming(Message* message) {
+  TRACE_EVENT1("weft", config_.method_name ? config_.method_name(*message) : "Receive weft message",
+               "method_hash", config_.method_hash ? config_.method_hash(*message) : 0u);
+  base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
+  bool accepted;
+  {
+    ScopedDispatch dispatch(this);
+    accepted = config_.payload_validator->Accept(message) && DispatchValidated(message);
+  }
+  if (!alive) return accepted;
+  if (!accepted) {
+    NotifyError(std::nullopt);
+    return false;
+  }
+  if (std::exchange(bad_message_reported_, false)) {
+    NotifyError(std::nullopt);
+    return false;
+  }
+  return true;
+}
+
+bool InterfaceEndpointClient::DispatchValidated(Message* message) {
+  if (message->has_flag(Message::kFlagIsResponse)) {
+    auto it = responders_.find(message->request_id());
+    if (it == responders_.end()) {
+      ValidationErrorReport report;
+      report.error = ValidationError::kUnexpectedRequestId;
+      report.interface_name = config_.interface_name;
+      report.is_reply = true;
+      NotifyValidationError(report);
+      return false;
+    }
+    std::unique_ptr<MessageReceiver> responder = std::move(it->second);
+    responders_.erase(it);
+    return responder->Accept(message);
+  }
+  bool accepted = false;
+  if (config_.incoming_receiver) {
+    if (message->has_flag(Message::kFlagExpectsResponse)) {
+      accepted = config_.incoming_receiver->AcceptWithResponder(
+          message, std::make_unique<ResponderThunk>(GetWeakPtr(), runner_));
+    } else {
+      accepted = config_.incoming_receiver->Accept(message);
+    }
+  }
+  if (!accepted) RecordRefusal(config_.interface_name, *message, "message refused by the receiver");
+  return accepted;
+}
+
+bool InterfaceEndpointClient::Write(Message* message) {
+  if (encountered_error_ || !pipe_.is_valid()) return false;
+  // Only the two frame submissions may exceed the limit; anything else is a sender's fault.
+  CHECK(!message->size_limited() || message->data_num_bytes() <= Message::kMaxMessageSize);
+  return pipe_.get()->Write(std::move(*message));
+}
+
+void InterfaceEndpointClient::SyncCall(Message* message,
+                                       std::unique_ptr<MessageReceiver> responder) {
+  const uint64_t request_id = message->request_id();
+  const bool interruptible = !message->has_flag(Message::kFlagNoInterrupt);
+  RegisterForSync();
+  if (!Write(message)) return;
+  base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
+  SyncWaiter& waiter = *ThreadSyncRegistry().waiter;
+  auto is_reply = [request_id](const Message& m) {
+    return m.has_flag(Message::kFlagIsResponse) && m.request_id() == request_id;
+  };
+  while (true) {
+    const uint64_t epoch = waiter.epoch();
+    Message reply;
+    if (pipe_.get()->TakeMessageIf(is_reply, &reply)) {
+      responders_[request_id] = std::move(responder);
+      HandleIncoming(&reply);
+      return;
+    }
+    // Sync requests to receivers of this thread (this one's peer calling back, or a receiver
+    // called by this thread itself) are handled while waiting, unless the call forbids it.
+    if (interruptible && DispatchOneSyncRequest()) {
+      if (!alive || encountered_error_) return;
+      continue;
+    }
+    // The peer's closing itself is delivered by the usual task.
+    if (pipe_.get()->IsPeerClosed()) return;
+    waiter.WaitForChange(epoch);
+  }
+}
+
+void InterfaceEndpointClient::NotifyError(const std::optional<DisconnectReason>& reason) {
+  if (encountered_error_) return;
+  encountered_error_ = true;
+  pipe_.reset();
+  responders_.clear();
+  if (disconnect_with_reason_handler_) {
+    const DisconnectReason given = reason.value_or(DisconnectReason());
+    std::move(disconnect_with_reason_handler_).Run(given.custom_reason, given.description);
+  } else if (disconnect_handler_) {
+    std::move(disconnect_handler_).Run();
+  }
+}
+
+}  // namespace weft::internal

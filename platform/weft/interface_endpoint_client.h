@@ -1,0 +1,121 @@
+#ifndef PLATFORM_WEFT_INTERFACE_ENDPOINT_CLIENT_H_
+#define PLATFORM_WEFT_INTERFACE_ENDPOINT_CLIENT_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/callback.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/task/sequenced_task_runner.h"
+#include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/message_receiver.h"
+
+namespace weft::internal {
+
+using MessageToMethodHashFunction = uint32_t (*)(Message& message);
+using MessageToMethodNameFunction = const char* (*)(Message& message);
+
+// One bound end of an interface pipe, on one sequence. Outgoing: sends requests (assigning
+// request ids and keeping their reply handlers) and replies. Incoming: validates every message
+// with the payload validator, then hands requests to the stub and replies to the handler
+// registered under their request id. A message that is refused (by the validator, the stub or
+// a reply handler, or reported bad while it is handled) never goes further: the pipe closes,
+// pending reply handlers are dropped and the disconnect handler runs.
+class InterfaceEndpointClient : public MessageReceiverWithResponder,
+                                private MessagePipeEndpoint::Client {
+ public:
+  struct Config {
+    const char* interface_name = "";
+    // The request validator (receivers) or response validator (remotes).
+    std::unique_ptr<MessageReceiver> payload_validator;
+    // The stub; null on the calling side.
+    MessageReceiverWithResponderStatus* incoming_receiver = nullptr;
+    bool has_sync_methods = false;
+    uint32_t interface_version = 0;
+    MessageToMethodHashFunction method_hash = nullptr;
+    MessageToMethodNameFunction method_name = nullptr;
+  };
+
+  // `runner` null: the current sequence's default runner.
+  InterfaceEndpointClient(ScopedMessagePipeHandle pipe,
+                          base::scoped_refptr<base::SequencedTaskRunner> runner, Config config);
+  InterfaceEndpointClient(const InterfaceEndpointClient&) = delete;
+  InterfaceEndpointClient& operator=(const InterfaceEndpointClient&) = delete;
+  ~InterfaceEndpointClient() override;
+
+  // Sending. False when the message was dropped because the pipe is closed.
+  bool Accept(Message* message) override;
+  bool AcceptWithResponder(Message* message, std::unique_ptr<MessageReceiver> responder) override;
+
+  // Sends a request and registers `responder` for its reply without waiting, whatever its
+  // flags (a sync caller on another thread waits by itself).
+  bool SendRequest(Message* message, std::unique_ptr<MessageReceiver> responder);
+
+  void set_disconnect_handler(base::OnceClosure handler);
+  void set_disconnect_with_reason_handler(
+      base::OnceCallback<void(uint32_t, const std::string&)> handler);
+
+  bool encountered_error() const { return encountered_error_; }
+  const char* interface_name() const { return config_.interface_name; }
+  uint32_t interface_version() const { return config_.interface_version; }
+  base::SequencedTaskRunner* task_runner() const { return runner_.get(); }
+
+  // Closes the pipe; the peer learns the reason. No local disconnect handler runs.
+  void CloseWithReason(uint32_t custom_reason, std::string_view description);
+  // Stops delivery and gives the pipe back; queued messages stay in it.
+  ScopedMessagePipeHandle PassHandle();
+
+  // Refuses the message being handled (or, outside dispatch, the connection): records the
+  // report, closes the pipe and runs the disconnect handler.
+  void ReportBadMessage(std::string_view error);
+  // The same, to be run later; does nothing once this client is gone.
+  base::OnceCallback<void(std::string_view)> GetBadMessageCallback();
+
+  // The client dispatching a message on this thread, or null.
+  static InterfaceEndpointClient* CurrentDispatching();
+
+  base::WeakPtr<InterfaceEndpointClient> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
+ private:
+  class ResponderThunk;
+
+  void OnMessage(Message message) override;
+  void OnPeerClosed(const std::optional<DisconnectReason>& reason) override;
+
+  // Validates and dispatches one incoming message; false when it was refused.
+  bool HandleIncoming(Message* message);
+  bool DispatchValidated(Message* message);
+  bool Write(Message* message);
+  void SyncCall(Message* message, std::unique_ptr<MessageReceiver> responder);
+  // Joins the sync machinery of the bound thread (once, on that thread).
+  void RegisterForSync();
+  void UnregisterForSync();
+  // During a sync wait: handles one queued sync request of any receiver on this thread.
+  static bool DispatchOneSyncRequest();
+  // Closes the pipe, drops reply handlers and runs the disconnect handler (at most once).
+  void NotifyError(const std::optional<DisconnectReason>& reason);
+  void RefuseMessage(Message* message, std::string_view text);
+
+  ScopedMessagePipeHandle pipe_;
+  base::scoped_refptr<base::SequencedTaskRunner> runner_;
+  Config config_;
+  uint64_t next_request_id_ = 1;
+  std::map<uint64_t, std::unique_ptr<MessageReceiver>> responders_;
+  base::OnceClosure disconnect_handler_;
+  base::OnceCallback<void(uint32_t, const std::string&)> disconnect_with_reason_handler_;
+  bool encountered_error_ = false;
+  // Set when the message being dispatched was reported bad.
+  bool bad_message_reported_ = false;
+  bool registered_for_sync_ = false;
+  base::WeakPtrFactory<InterfaceEndpointClient> weak_factory_{this};
+};
+
+}  // namespace weft::internal
+
+#endif  // PLATFORM_WEFT_INTERFACE_ENDPOINT_CLIENT_H_

@@ -1,0 +1,47 @@
+#ifndef PLATFORM_WEFT_MESSAGE_PIPE_HANDLE_H_
+#define PLATFORM_WEFT_MESSAGE_PIPE_HANDLE_H_
+
+#include <memory>
+
+namespace weft {
+
+namespace internal {
+class MessagePipeEndpoint;
+}
+
+// Owns one end of a message pipe. Destroying it closes that end; the peer then sees the pipe
+// close after every message sent before.
+class ScopedMessagePipeHandle {
+ public:
+  ScopedMessagePipeHandle();
+  explicit ScopedMessagePipeHandle(std::unique_ptr<internal::MessagePipeEndpoint> endpoint);
+  ScopedMessagePipeHandle(ScopedMessagePipeHandle&& other) noexcept;
+  ScopedMessagePipeHandle& operator=(ScopedMessagePipeHandle&& other) noexcept;
+  ~ScopedMessagePipeHandle();
+
+  bool is_valid() const { return endpoint_ != nullptr; }
+  internal::MessagePipeEndpoint* get() const { return endpoint_.get(); }
+  std::unique_ptr<internal::MessagePipeEndpoint> release();
+  void reset();
+
+ private:
+  std::unique_ptr<internal::MessagePipeEndpoint> endpoint_;
+};
+
+// Both ends of a new pipe.
+struct MessagePipe {
+  MessagePipe();
+  MessagePipe(MessagePipe&&) noexcept;
+  MessagePipe& operator=(MessagePipe&&) noexcept;
+  ~MessagePipe();
+
+  ScopedMessagePipeHandle handle0;
+  ScopedMessagePipeHandle handle1;
+};
+
+// Creates an in-process pipe.
+MessagePipe WeftCreateMessagePipe();
+
+}  // namespace weft
+
+#endif  // PLATFORM_WEFT_MESSAGE_PIPE_HANDLE_H_

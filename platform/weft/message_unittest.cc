@@ -1,0 +1,87 @@
+#include "platform/weft/message.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/weft/buffer.h"
+#include "platform/weft/crash_annotation.h"
+#include "platform/weft/deserialization_failure.h"
+#include "platform/weft/message_fragment.h"
+#include "platform/weft/wire_types.h"
+
+namespace weft {
+namespace {
+
+uint32_t Read32(const Message& message, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, message.data() + at, sizeof(value));
+  return value;
+}
+
+TEST(MessageTest, HeaderFieldsSitAtTheirOffsets) {
+  Message message(0xA1B2C3D4, 5, 0, 0, nullptr);
+  message.set_trace_value(0x0BADF00D);
+  message.set_request_id(0x0102030405060708);
+  ASSERT_EQ(message.data_num_bytes(), 32u);
+  EXPECT_EQ(Read32(message, 12), 0xA1B2C3D4u);
+  EXPECT_EQ(Read32(message, 16), 5u);
+  EXPECT_EQ(Read32(message, 20), 0x0BADF00Du);
+  EXPECT_EQ(Read32(message, 24), 0x05060708u);
+  EXPECT_EQ(Read32(message, 28), 0x01020304u);
+  EXPECT_EQ(message.payload(), nullptr);
+  EXPECT_TRUE(message.size_limited());
+  Message unlimited(1, 0, 0, 0, Message::kCreateUnlimitedSize, nullptr);
+  EXPECT_FALSE(unlimited.size_limited());
+}
+
+TEST(MessageTest, ShortReceivedHeaderReadsAsZero) {
+  const uint8_t bytes[12] = {32};
+  Message message = Message::CreateFromBytes(bytes, sizeof(bytes), {});
+  EXPECT_EQ(message.name(), 0u);
+  EXPECT_EQ(message.request_id(), 0u);
+  EXPECT_EQ(message.payload_num_bytes(), 0u);
+}
+
+TEST(BufferTest, AllocationsAreEightAlignedZeroedAndSurviveGrowth) {
+  internal::Buffer buffer;
+  EXPECT_EQ(buffer.Allocate(3), 0u);
+  EXPECT_EQ(buffer.Allocate(8), 8u);
+  const size_t big = buffer.Allocate(5000);
+  EXPECT_EQ(big, 16u);
+  EXPECT_EQ(buffer.size(), 5016u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % 8, 0u);
+  for (size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer.data()[i], 0) << i;
+}
+
+TEST(MessageFragmentTest, ArrayHeaderHoldsByteSizeAndCount) {
+  Message message(1, 0, 0, 0, nullptr);
+  internal::MessageFragment<internal::Array_Data<float>> floats(message);
+  floats.AllocateArrayData(3);
+  EXPECT_EQ(floats->header.num_bytes, 8u + 12u);
+  EXPECT_EQ(floats->header.num_elements, 3u);
+  EXPECT_EQ(internal::Array_Data<uint64_t>::Traits::kMaxNumElements, 536870910u);
+  EXPECT_EQ(internal::Array_Data<float>::Traits::kMaxNumElements, 1073741821u);
+  EXPECT_EQ(internal::Array_Data<uint8_t>::Traits::kMaxNumElements, 4294967287u);
+}
+
+TEST(MessageFragmentDeathTest, TooManyElementsEndTheProcess) {
+  Message message(1, 0, 0, 0, nullptr);
+  internal::MessageFragment<internal::Array_Data<uint64_t>> array(message);
+  EXPECT_DEATH(array.AllocateArrayData(536870911), "num_elements <= Traits::kMaxNumElements");
+}
+
+TEST(DeserializationFailureTest, AnnotationKeepsTheFirst128BytesOfTheLastReason) {
+  const std::string long_reason(200, 'x');
+  loom::SetDeserializationFailureReason(long_reason);
+  CrashAnnotation* annotation = CrashAnnotation::Find("loom_deserialization");
+  ASSERT_NE(annotation, nullptr);
+  EXPECT_EQ(annotation->value(), long_reason.substr(0, 128));
+  loom::SetDeserializationFailureReason("ten bytes!");
+  EXPECT_EQ(annotation->value(), "ten bytes!");
+  EXPECT_EQ(CrashAnnotation::Find("loom_deserialization"), annotation);
+}
+
+}  // namespace
+}  // namespace weft

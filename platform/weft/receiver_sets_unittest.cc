@@ -1,0 +1,204 @@
+// Self-owned receivers, receiver and remote sets, and the shared remote.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/time/time.h"
+#include "platform/weft/receiver_set.h"
+#include "platform/weft/remote_set.h"
+#include "platform/weft/self_owned_receiver.h"
+#include "platform/weft/shared_remote.h"
+#include "platform/weft/test/toy.weft.h"
+
+namespace weft {
+namespace {
+
+// Counts calls; tells when it is destroyed.
+class CountingClient : public toy::wire::ToyClient {
+ public:
+  explicit CountingClient(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+  ~CountingClient() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+  void OnEvent(std::string what) override { events.push_back(what); }
+
+  std::vector<std::string> events;
+
+ private:
+  bool* destroyed_;
+};
+
+TEST(SelfOwnedReceiverTest, DeletesItselfAndTheImplementationWhenThePipeCloses) {
+  base::test::TaskEnvironment task_environment;
+  bool destroyed = false;
+  Remote<toy::wire::ToyClient> remote;
+  base::WeakPtr<SelfOwnedReceiver<toy::wire::ToyClient>> receiver = MakeSelfOwnedReceiver(
+      std::make_unique<CountingClient>(&destroyed), remote.BindNewPipeAndPassReceiver());
+  remote->OnEvent("one");
+  task_environment.RunUntilIdle();
+  ASSERT_TRUE(receiver);
+  EXPECT_EQ(static_cast<CountingClient*>(receiver->impl())->events,
+            std::vector<std::string>{"one"});
+  remote.reset();
+  task_environment.RunUntilIdle();
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(receiver);
+}
+
+TEST(ReceiverSetTest, DisconnectedReceiverLeavesAndIsNamed) {
+  base::test::TaskEnvironment task_environment;
+  bool first_destroyed = false;
+  UniqueReceiverSet<toy::wire::ToyClient> set;
+  Remote<toy::wire::ToyClient> first;
+  Remote<toy::wire::ToyClient> second;
+  const ReceiverId first_id = set.Add(std::make_unique<CountingClient>(&first_destroyed),
+                                      first.BindNewPipeAndPassReceiver());
+  set.Add(std::make_unique<CountingClient>(), second.BindNewPipeAndPassReceiver());
+  std::vector<ReceiverId> left;
+  set.set_disconnect_handler(base::BindRepeating(
+      [](UniqueReceiverSet<toy::wire::ToyClient>* set, std::vector<ReceiverId>* left) {
+        left->push_back(set->current_receiver());
+      },
+      base::Unretained(&set), base::Unretained(&left)));
+  first.reset();
+  task_environment.RunUntilIdle();
+  EXPECT_EQ(left, std::vector<ReceiverId>{first_id});
+  EXPECT_TRUE(first_destroyed);
+  EXPECT_EQ(set.size(), 1u);
+}
+
+TEST(ReceiverSetTest, ReportBadMessageClosesOnlyTheSendersPipe) {
+  base::test::TaskEnvironment task_environment;
+  ReceiverSet<toy::wire::ToyClient> set;
+  class Reporting : public toy::wire::ToyClient {
+   public:
+    explicit Reporting(ReceiverSet<toy::wire::ToyClient>* set) : set_(set) {}
+    void OnEvent(std::string what) override {
+      if (what == "bad") set_->ReportBadMessage("Duplicate FrameSinkId");
+    }
+
+   private:
+    ReceiverSet<toy::wire::ToyClient>* set_;
+  } impl(&set);
+  Remote<toy::wire::ToyClient> good;
+  Remote<toy::wire::ToyClient> bad;
+  set.Add(&impl, good.BindNewPipeAndPassReceiver());
+  set.Add(&impl, bad.BindNewPipeAndPassReceiver());
+  bad->OnEvent("bad");
+  good->OnEvent("fine");
+  task_environment.RunUntilIdle();
+  EXPECT_FALSE(bad.is_connected());
+  EXPECT_TRUE(good.is_connected());
+  EXPECT_EQ(set.size(), 1u);
+}
+
+TEST(AssociatedReceiverSetTest, GenericReceiverIsTypedByNameAndOwnedUntilDisconnect) {
+  base::test::TaskEnvironment task_environment;
+  AssociatedRemote<toy::wire::ToyClient> remote;
+  GenericPendingAssociatedReceiver generic(remote.BindNewPipeAndPassReceiver());
+  EXPECT_STREQ(generic.interface_name(), "toy.wire.ToyClient");
+  EXPECT_FALSE(generic.As<toy::wire::Toy>().is_valid());
+  PendingAssociatedReceiver<toy::wire::ToyClient> typed = generic.As<toy::wire::ToyClient>();
+  ASSERT_TRUE(typed.is_valid());
+  bool destroyed = false;
+  UniqueAssociatedReceiverSet<toy::wire::ToyClient> set;
+  auto impl = std::make_unique<CountingClient>(&destroyed);
+  CountingClient* raw = impl.get();
+  set.Add(std::move(impl), std::move(typed));
+  remote->OnEvent("associated");
+  task_environment.RunUntilIdle();
+  EXPECT_EQ(raw->events, std::vector<std::string>{"associated"});
+  remote.reset();
+  task_environment.RunUntilIdle();
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(set.empty());
+}
+
+TEST(RemoteSetTest, DisconnectedRemoteLeaves) {
+  base::test::TaskEnvironment task_environment;
+  CountingClient a_impl;
+  CountingClient b_impl;
+  RemoteSet<toy::wire::ToyClient> set;
+  PendingRemote<toy::wire::ToyClient> a;
+  PendingRemote<toy::wire::ToyClient> b;
+  auto a_receiver =
+      std::make_unique<Receiver<toy::wire::ToyClient>>(&a_impl, a.InitWithNewPipeAndPassReceiver());
+  Receiver<toy::wire::ToyClient> b_receiver(&b_impl, b.InitWithNewPipeAndPassReceiver());
+  const RemoteSetElementId a_id = set.Add(std::move(a));
+  set.Add(std::move(b));
+  std::vector<RemoteSetElementId> left;
+  set.set_disconnect_handler(base::BindRepeating(
+      [](std::vector<RemoteSetElementId>* left, RemoteSetElementId id) { left->push_back(id); },
+      base::Unretained(&left)));
+  set.ForEach([](toy::wire::ToyClient* client) { client->OnEvent("all"); });
+  task_environment.RunUntilIdle();
+  EXPECT_EQ(a_impl.events, std::vector<std::string>{"all"});
+  EXPECT_EQ(b_impl.events, std::vector<std::string>{"all"});
+  a_receiver.reset();
+  task_environment.RunUntilIdle();
+  EXPECT_EQ(left, std::vector<RemoteSetElementId>{a_id});
+  EXPECT_FALSE(set.Contains(a_id));
+  EXPECT_EQ(set.size(), 1u);
+}
+
+class Echoer : public toy::wire::Toy {
+ public:
+  void Ping(int32_t value) override { pings.push_back(value); }
+  void Add(int32_t a, int32_t b, AddCallback callback) override { std::move(callback).Run(a + b); }
+  void Echo(std::string text, EchoCallback callback) override { std::move(callback).Run(text); }
+  void Describe(toy::wire::Scene, DescribeCallback) override {}
+  void BindChild(PendingReceiver<toy::wire::Toy>) override {}
+  void SetClient(PendingRemote<toy::wire::ToyClient>) override {}
+  void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
+  void SendLayers(std::vector<toy::wire::Layer>) override {}
+  void SendLink(toy::wire::Link) override {}
+  void SendEven(toy::EvenNumber, SendEvenCallback) override {}
+
+  std::vector<int32_t> pings;
+};
+
+TEST(SharedRemoteTest, CallsFromAnyThreadKeepTheirOrderAndSyncCallsWait) {
+  base::test::TaskEnvironment task_environment;
+  base::Thread io("io");
+  base::Thread other("other");
+  ASSERT_TRUE(io.Start());
+  ASSERT_TRUE(other.Start());
+  Echoer impl;
+  Remote<toy::wire::Toy> plain;
+  Receiver<toy::wire::Toy> receiver(&impl, plain.BindNewPipeAndPassReceiver());
+  // Made by unbinding a plain remote and rebinding it on the IO runner.
+  SharedRemote<toy::wire::Toy> shared(plain.Unbind(), io.task_runner());
+  std::string echoed;
+  bool ok = false;
+  base::WaitableEvent done;
+  other.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](SharedRemote<toy::wire::Toy>* shared, std::string* echoed, bool* ok,
+                        base::WaitableEvent* done) {
+                       for (int i = 0; i < 5; ++i) (*shared)->Ping(i);
+                       *ok = (*shared)->Echo("sync", echoed);
+                       done->Signal();
+                     },
+                     base::Unretained(&shared), base::Unretained(&echoed), base::Unretained(&ok),
+                     base::Unretained(&done)));
+  // The receiver lives on this thread: let it run until the other thread's sync call returns.
+  const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
+  while (!done.IsSignaled() && base::TimeTicks::Now() < deadline) task_environment.RunUntilIdle();
+  ASSERT_TRUE(done.IsSignaled());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(echoed, "sync");
+  EXPECT_EQ(impl.pings, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  shared.reset();
+  other.Stop();
+  io.Stop();
+}
+
+}  // namespace
+}  // namespace weft

@@ -1,0 +1,440 @@
+// Validation of hand-built messages of the toy protocol. Every byte is placed here from the wire
+// layout rules (struct header {size, 0}, fields by the packing rule, forward relative pointers,
+// arrays {byte size, count}, 16-byte inline unions {size, tag, payload}, maps {24, 0, keys,
+// values}), not taken from the writer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/weft/test/toy.weft.h"
+#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/wire_writer.h"
+#include "platform/weft/validation_errors.h"
+
+namespace weft {
+namespace {
+
+using internal::ValidationError;
+using test::WireWriter;
+
+// Message names of the toy protocol.
+constexpr uint32_t kAdd = 0x7A000002;
+constexpr uint32_t kDescribe = 0x7A000004;
+constexpr uint32_t kBindChild = 0x7A000005;
+constexpr uint32_t kSetClient = 0x7A000006;
+constexpr uint32_t kSendShape = 0x7A000007;
+constexpr uint32_t kSendLayers = 0x7A000008;
+constexpr uint32_t kSendLink = 0x7A000009;
+
+constexpr uint32_t kExpectsReply = 1;
+constexpr uint32_t kIsReply = 2;
+constexpr uint32_t kSync = 4;
+
+class ValidationTest : public testing::Test {
+ protected:
+  // Runs the request validator; returns the first reported error (kNone when it passed).
+  ValidationError ValidateRequest(Message message) {
+    recorder_.Clear();
+    toy::wire::ToyRequestValidator validator;
+    const bool valid = validator.Accept(&message);
+    EXPECT_EQ(valid, recorder_.reports().empty());
+    return recorder_.first_error();
+  }
+  ValidationError ValidateReply(Message message) {
+    recorder_.Clear();
+    toy::wire::ToyResponseValidator validator;
+    const bool valid = validator.Accept(&message);
+    EXPECT_EQ(valid, recorder_.reports().empty());
+    return recorder_.first_error();
+  }
+  internal::ValidationErrorReport only_report() const {
+    EXPECT_EQ(recorder_.reports().size(), 1u);
+    return recorder_.reports().empty() ? internal::ValidationErrorReport()
+                                       : recorder_.reports().front();
+  }
+
+  test::ValidationErrorRecorder recorder_;
+};
+
+// SendLink(Link link): params {16, 0} with the link pointer at 8. Link {24, 0}: uint32 value at
+// 8, nullable pointer to an array of Link pointers at 16. Link k (from 1) sits at depth 2k - 1
+// and its `next` array at depth 2k. The last link's array holds `last_array_count` links.
+Message LinkChain(int num_links, uint32_t last_array_count) {
+  WireWriter w;
+  const size_t params = w.Alloc(16);
+  w.StructHeader(params, 16);
+  size_t field = params + 8;
+  for (int k = 1; k <= num_links; ++k) {
+    const size_t link = w.Alloc(24);
+    w.StructHeader(link, 24);
+    w.Pointer(field, link);
+    const uint32_t count = k == num_links ? last_array_count : 1;
+    const size_t array = w.Alloc(8 + 8 * count);
+    w.ArrayHeader(array, 8 + 8 * count, count);
+    w.Pointer(link + 16, array);
+    field = array + 8;
+  }
+  for (uint32_t i = 0; i < last_array_count; ++i) {
+    const size_t link = w.Alloc(24);
+    w.StructHeader(link, 24);
+    w.Pointer(field + 8 * i, link);
+  }
+  return w.ToMessage(kSendLink, 0);
+}
+
+TEST_F(ValidationTest, NestingDepthOf200PassesAnd201Fails) {
+  // Link 100's array is at depth 200.
+  EXPECT_EQ(ValidateRequest(LinkChain(100, 0)), ValidationError::kNone);
+  // One element in it: a link at depth 201.
+  EXPECT_EQ(ValidateRequest(LinkChain(100, 1)), ValidationError::kNestingTooDeep);
+  EXPECT_EQ(ValidateRequest(LinkChain(99, 1)), ValidationError::kNone);
+}
+
+TEST_F(ValidationTest, PointerOffsetOf2To32FailsBeforeItsTargetIsRead) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  w.U64(8, uint64_t{1} << 32);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLink, 0)), ValidationError::kBadPointerOffset);
+}
+
+// SendLayers(array<Layer> layers): params {16, 0}, layers pointer at 8.
+TEST_F(ValidationTest, ArrayOfPointersLongerThanTheWireAllowsFailsWhateverItsByteSize) {
+  for (uint32_t byte_size : {16u, 0xFFFFFFFFu}) {
+    WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    const size_t array = w.Alloc(16);
+    w.ArrayHeader(array, byte_size, 536870911);
+    w.Pointer(8, array);
+    EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLayers, 0)), ValidationError::kBadArrayHeader)
+        << byte_size;
+  }
+}
+
+TEST_F(ValidationTest, ArrayShapeErrors) {
+  struct Case {
+    const char* name;
+    size_t misalign;
+    uint32_t byte_size;
+    uint32_t count;
+    ValidationError expected;
+  };
+  const Case cases[] = {
+      {"empty array", 0, 8, 0, ValidationError::kNone},
+      {"misaligned start", 4, 8, 0, ValidationError::kMisalignedData},
+      {"byte size below the elements", 0, 15, 1, ValidationError::kBadArrayHeader},
+      {"end past the data", 0, 64, 0, ValidationError::kDataOutOfRange},
+      {"null element", 0, 16, 1, ValidationError::kMissingValue},
+  };
+  for (const Case& c : cases) {
+    WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    const size_t array = w.Alloc(16) + c.misalign;
+    w.ArrayHeader(array, c.byte_size, c.count);
+    w.Pointer(8, array);
+    EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLayers, 0)), c.expected) << c.name;
+  }
+}
+
+TEST_F(ValidationTest, NullElementNamesItsIndex) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  const size_t array = w.Alloc(24);
+  w.ArrayHeader(array, 24, 2);
+  w.Pointer(8, array);
+  // Element 0: a Layer {40, 0} with empty transform, corners and children arrays.
+  const size_t layer = w.Alloc(40);
+  w.StructHeader(layer, 40);
+  w.Pointer(array + 8, layer);
+  for (size_t field : {16u, 24u, 32u}) {
+    const size_t empty = w.Alloc(8);
+    w.ArrayHeader(empty, 8, 0);
+    w.Pointer(layer + field, empty);
+  }
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLayers, 0)), ValidationError::kMissingValue);
+  EXPECT_EQ(only_report().text, "null in array expecting valid pointers (size 2, index 1)");
+}
+
+TEST_F(ValidationTest, ObjectsMustNotOverlap) {
+  // Two elements point at the same Layer: the second starts before the first unclaimed byte.
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  const size_t array = w.Alloc(24);
+  w.ArrayHeader(array, 24, 2);
+  w.Pointer(8, array);
+  const size_t layer = w.Alloc(40);
+  w.StructHeader(layer, 40);
+  for (size_t field : {16u, 24u, 32u}) {
+    const size_t empty = w.Alloc(8);
+    w.ArrayHeader(empty, 8, 0);
+    w.Pointer(layer + field, empty);
+  }
+  w.Pointer(array + 8, layer);
+  w.Pointer(array + 16, layer);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLayers, 0)), ValidationError::kDataOutOfRange);
+}
+
+// Describe(Scene scene): params {16, 0}, scene pointer at 8. Scene {104, 0}: name (string) 8,
+// points 16, named (map<string, Point>) 24, shape (optional union) 32, outline (union) 48,
+// grid 64, color (enum) 72, visible bit 0 and selected bit 1 of byte 76, palette (array of
+// enum) 80, scale 88, tag (array<uint8, 4>) 96. Point {16, 0}: x 8, y 12.
+struct SceneBytes {
+  uint32_t num_keys = 1;
+  uint32_t num_values = 1;
+  bool null_points = false;
+  uint32_t outline_tag = 1;  // radius
+  bool null_outline_payload = false;
+  int32_t color = 2;
+  int32_t palette_value = 1;
+  uint32_t tag_count = 4;
+};
+
+std::vector<uint8_t> ScenePayload(const SceneBytes& s) {
+  WireWriter w;
+  const size_t params = w.Alloc(16);
+  w.StructHeader(params, 16);
+  const size_t scene = w.Alloc(104);
+  w.StructHeader(scene, 104);
+  w.Pointer(params + 8, scene);
+  const size_t name = w.Alloc(11);
+  w.ArrayHeader(name, 11, 3);
+  w.U8(name + 8, 't');
+  w.U8(name + 9, 'o');
+  w.U8(name + 10, 'y');
+  w.Pointer(scene + 8, name);
+  if (!s.null_points) {
+    const size_t points = w.Alloc(8);
+    w.ArrayHeader(points, 8, 0);
+    w.Pointer(scene + 16, points);
+  }
+  const size_t map = w.Alloc(24);
+  w.StructHeader(map, 24);
+  w.Pointer(scene + 24, map);
+  const size_t keys = w.Alloc(8 + 8 * s.num_keys);
+  w.ArrayHeader(keys, 8 + 8 * s.num_keys, s.num_keys);
+  w.Pointer(map + 8, keys);
+  for (uint32_t i = 0; i < s.num_keys; ++i) {
+    const size_t key = w.Alloc(9);
+    w.ArrayHeader(key, 9, 1);
+    w.U8(key + 8, static_cast<uint8_t>('a' + i));
+    w.Pointer(keys + 8 + 8 * i, key);
+  }
+  const size_t values = w.Alloc(8 + 8 * s.num_values);
+  w.ArrayHeader(values, 8 + 8 * s.num_values, s.num_values);
+  w.Pointer(map + 16, values);
+  for (uint32_t i = 0; i < s.num_values; ++i) {
+    const size_t point = w.Alloc(16);
+    w.StructHeader(point, 16);
+    w.Pointer(values + 8 + 8 * i, point);
+  }
+  // shape (scene + 32) stays 16 zero bytes: a null union.
+  w.U32(scene + 48, 16);
+  w.U32(scene + 52, s.outline_tag);
+  if (s.outline_tag == 1) {
+    w.F32(scene + 56, 1.5f);
+  } else if (s.outline_tag == 0 && !s.null_outline_payload) {
+    const size_t point = w.Alloc(16);
+    w.StructHeader(point, 16);
+    w.U32(point + 8, 3);
+    w.Pointer(scene + 56, point);
+  }
+  const size_t grid = w.Alloc(8);
+  w.ArrayHeader(grid, 8, 0);
+  w.Pointer(scene + 64, grid);
+  w.U32(scene + 72, static_cast<uint32_t>(s.color));
+  w.U8(scene + 76, 0b10);  // selected
+  const size_t palette = w.Alloc(12);
+  w.ArrayHeader(palette, 12, 1);
+  w.U32(palette + 8, static_cast<uint32_t>(s.palette_value));
+  w.Pointer(scene + 80, palette);
+  w.F32(scene + 88, 2.0f);
+  const size_t tag = w.Alloc(8 + s.tag_count);
+  w.ArrayHeader(tag, 8 + s.tag_count, s.tag_count);
+  for (uint32_t i = 0; i < s.tag_count; ++i) w.U8(tag + 8 + i, static_cast<uint8_t>(i + 1));
+  w.Pointer(scene + 96, tag);
+  return w.payload();
+}
+
+Message SceneMessage(const SceneBytes& s, uint32_t flags = kExpectsReply | kSync) {
+  const std::vector<uint8_t> payload = ScenePayload(s);
+  std::vector<uint8_t> bytes(32, 0);
+  bytes[0] = 32;
+  const uint32_t name = kDescribe;
+  for (int i = 0; i < 4; ++i) {
+    bytes[12 + i] = static_cast<uint8_t>(name >> (8 * i));
+    bytes[16 + i] = static_cast<uint8_t>(flags >> (8 * i));
+  }
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return Message::CreateFromBytes(bytes.data(), bytes.size(), {});
+}
+
+TEST_F(ValidationTest, WellFormedScenePasses) {
+  EXPECT_EQ(ValidateRequest(SceneMessage({})), ValidationError::kNone);
+  SceneBytes point_outline;
+  point_outline.outline_tag = 0;
+  EXPECT_EQ(ValidateRequest(SceneMessage(point_outline)), ValidationError::kNone);
+}
+
+TEST_F(ValidationTest, SceneErrors) {
+  struct Case {
+    const char* name;
+    SceneBytes bytes;
+    ValidationError expected;
+    int field_position;
+    std::string text;
+  };
+  auto with = [](auto change) {
+    SceneBytes s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"map with 3 keys and 2 values",
+       with([](SceneBytes& s) { s.num_keys = 3, s.num_values = 2; }),
+       ValidationError::kMapKeyValueCountMismatch, -1, ""},
+      {"enum -1", with([](SceneBytes& s) { s.color = -1; }), ValidationError::kUnknownEnumValue, -1,
+       ""},
+      {"enum 3", with([](SceneBytes& s) { s.color = 3; }), ValidationError::kUnknownEnumValue, -1,
+       ""},
+      {"enum -1 in an array", with([](SceneBytes& s) { s.palette_value = -1; }),
+       ValidationError::kUnknownEnumValue, -1, ""},
+      {"unknown union tag", with([](SceneBytes& s) { s.outline_tag = 3; }),
+       ValidationError::kUnknownUnionTag, -1, "unknown tag in Shape"},
+      {"union alternative without payload",
+       with([](SceneBytes& s) { s.outline_tag = 0, s.null_outline_payload = true; }),
+       ValidationError::kMissingValue, 1, ""},
+      {"required array missing", with([](SceneBytes& s) { s.null_points = true; }),
+       ValidationError::kMissingValue, 2, ""},
+      {"fixed-size array too short", with([](SceneBytes& s) { s.tag_count = 3; }),
+       ValidationError::kBadArrayHeader, -1,
+       "fixed-size array has wrong number of elements (size 3, expected 4)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidateRequest(SceneMessage(c.bytes)), c.expected) << c.name;
+    const internal::ValidationErrorReport report = only_report();
+    EXPECT_EQ(report.field_position, c.field_position) << c.name;
+    EXPECT_EQ(report.text, c.text) << c.name;
+    EXPECT_EQ(report.interface_name, "toy.wire.Toy") << c.name;
+    EXPECT_EQ(report.method_index, 3) << c.name;
+    EXPECT_FALSE(report.is_reply) << c.name;
+  }
+}
+
+TEST_F(ValidationTest, RequiredInlineUnionMissingNamesItsField) {
+  // SendShape(Shape shape, Color color, Shape? extra): shape 8, color 24, extra 32; size 48.
+  WireWriter w;
+  w.StructHeader(w.Alloc(48), 48);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendShape, 0)), ValidationError::kMissingValue);
+  EXPECT_EQ(only_report().field_position, 1);
+}
+
+TEST_F(ValidationTest, OptionalInlineUnionOfSizeZeroIsNull) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(48), 48);
+  w.U32(8, 16);
+  w.U32(12, 1);
+  w.F32(16, 4.0f);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendShape, 0)), ValidationError::kNone);
+}
+
+TEST_F(ValidationTest, StructHeaderMustMatchTheFixedSize) {
+  for (uint32_t size : {8u, 24u}) {
+    WireWriter w;
+    w.StructHeader(w.Alloc(48), size);
+    EXPECT_EQ(ValidateRequest(w.ToMessage(kSendShape, 0)), ValidationError::kBadStructHeader);
+  }
+  WireWriter versioned;
+  versioned.StructHeader(versioned.Alloc(16), 16);
+  versioned.U32(4, 1);
+  EXPECT_EQ(ValidateRequest(versioned.ToMessage(kSendLink, 0)), ValidationError::kBadStructHeader);
+}
+
+TEST_F(ValidationTest, MessageWithoutParamsIsOutOfRange) {
+  WireWriter w;
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kSendLink, 0)), ValidationError::kDataOutOfRange);
+}
+
+TEST_F(ValidationTest, HandlesMustNameUnclaimedEntriesOfTheHandleList) {
+  // BindChild(pending_receiver<Toy> child): handle index at 8. SetClient(pending_remote
+  // <ToyClient> client): handle index at 8, version at 12.
+  struct Case {
+    uint32_t name;
+    uint32_t index;
+    size_t num_handles;
+    ValidationError expected;
+  };
+  const Case cases[] = {
+      {kBindChild, 0, 1, ValidationError::kNone},
+      {kBindChild, 0, 0, ValidationError::kIllegalHandle},
+      {kBindChild, 0xFFFFFFFF, 1, ValidationError::kMissingValue},
+      {kSetClient, 1, 2, ValidationError::kNone},
+      {kSetClient, 2, 2, ValidationError::kIllegalHandle},
+  };
+  for (const Case& c : cases) {
+    WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    w.U32(8, c.index);
+    EXPECT_EQ(ValidateRequest(w.ToMessage(c.name, 0, c.num_handles)), c.expected) << c.index;
+  }
+}
+
+TEST_F(ValidationTest, HeaderFlagsMustFitTheDirection) {
+  // Add's params {16, 0}: a at 8, b at 12.
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kExpectsReply)), ValidationError::kNone);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kIsReply)), ValidationError::kBadMessageFlags);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kSync)), ValidationError::kBadMessageFlags);
+  EXPECT_EQ(ValidateReply(w.ToMessage(kAdd, kExpectsReply)), ValidationError::kBadMessageFlags);
+  EXPECT_EQ(ValidateReply(w.ToMessage(kAdd, kIsReply)), ValidationError::kNone);
+  // A reply to a one-way message.
+  EXPECT_EQ(ValidateReply(w.ToMessage(kSendLink, kIsReply)), ValidationError::kUnknownMessageName);
+}
+
+TEST_F(ValidationTest, UnknownRequestNamePassesValidation) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(0x12345678, 0)), ValidationError::kNone);
+}
+
+// A recording sender: what a proxy writes.
+class RecordingReceiver : public MessageReceiverWithResponder {
+ public:
+  bool Accept(Message* message) override {
+    sent = std::move(*message);
+    return true;
+  }
+  bool AcceptWithResponder(Message* message, std::unique_ptr<MessageReceiver>) override {
+    sent = std::move(*message);
+    return true;
+  }
+  Message sent;
+};
+
+TEST_F(ValidationTest, WriterProducesTheSameBytesAsTheLayoutRules) {
+  toy::wire::Scene scene;
+  scene.name = "toy";
+  scene.named["a"] = toy::wire::Point();
+  scene.outline = toy::wire::Shape::NewRadius(1.5f);
+  scene.color = toy::wire::Color::kBlue;
+  scene.selected = true;
+  scene.palette = {toy::wire::Color::kGreen};
+  scene.scale = 2.0f;
+  scene.tag = {1, 2, 3, 4};
+  RecordingReceiver receiver;
+  toy::wire::ToyProxy proxy(&receiver);
+  proxy.Describe(std::move(scene), base::DoNothing());
+  ASSERT_FALSE(receiver.sent.IsNull());
+  EXPECT_EQ(receiver.sent.name(), kDescribe);
+  EXPECT_EQ(receiver.sent.flags(), kExpectsReply);
+  const std::vector<uint8_t> expected = ScenePayload({});
+  const std::vector<uint8_t> written(receiver.sent.payload(),
+                                     receiver.sent.payload() + receiver.sent.payload_num_bytes());
+  EXPECT_EQ(written, expected);
+}
+
+}  // namespace
+}  // namespace weft

@@ -1,0 +1,173 @@
+#include "platform/weft/validation_util.h"
+
+#include <cstring>
+
+#include "platform/weft/message.h"
+
+namespace weft::internal {
+
+namespace {
+
+bool ValidateAlignedHeader(const void* data, ValidationContext* context) {
+  if (reinterpret_cast<uintptr_t>(data) % 8 != 0) {
+    ReportValidationError(context, ValidationError::kMisalignedData);
+    return false;
+  }
+  if (!context->IsValidRange(data, sizeof(StructHeader))) {
+    ReportValidationError(context, ValidationError::kDataOutOfRange);
+    return false;
+  }
+  return true;
+}
+
+bool ClaimOrReport(const void* data, uint64_t num_bytes, ValidationContext* context) {
+  if (context->ClaimMemory(data, num_bytes)) return true;
+  ReportValidationError(context, ValidationError::kDataOutOfRange);
+  return false;
+}
+
+bool ValidateHandleIndex(uint32_t index, ValidationContext* context) {
+  if (index == kInvalidHandleIndex || context->ClaimHandle(index)) return true;
+  ReportValidationError(context, ValidationError::kIllegalHandle);
+  return false;
+}
+
+bool RequireHandle(bool valid, int field_index, ValidationContext* context) {
+  if (valid) return true;
+  ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
+  return false;
+}
+
+constexpr uint32_t kKnownFlags = Message::kFlagExpectsResponse | Message::kFlagIsResponse |
+                                 Message::kFlagIsSync | Message::kFlagNoInterrupt;
+
+bool ValidateMessageHeader(const Message& message, bool is_reply, ValidationContext* context) {
+  if (message.data_num_bytes() < Message::kHeaderSize) {
+    ReportValidationError(context, ValidationError::kBadMessageHeader);
+    return false;
+  }
+  StructHeader header;
+  std::memcpy(&header, message.data(), sizeof(header));
+  if (header.num_bytes != Message::kHeaderSize || header.version != 0) {
+    ReportValidationError(context, ValidationError::kBadMessageHeader);
+    return false;
+  }
+  const uint32_t flags = message.flags();
+  const bool expects = flags & Message::kFlagExpectsResponse;
+  const bool reply = flags & Message::kFlagIsResponse;
+  const bool sync = flags & Message::kFlagIsSync;
+  const bool no_interrupt = flags & Message::kFlagNoInterrupt;
+  bool flags_ok = (flags & ~kKnownFlags) == 0 && reply == is_reply && !(expects && reply);
+  if (is_reply)
+    flags_ok = flags_ok && !no_interrupt;
+  else
+    flags_ok = flags_ok && (!sync || expects) && (!no_interrupt || sync);
+  if (!flags_ok) {
+    ReportValidationError(context, ValidationError::kBadMessageFlags);
+    return false;
+  }
+  return true;
+}
+
+bool ValidateGeneric(Message* message, const char* interface_name,
+                     std::span<const GenericValidationInfo> table, bool is_reply) {
+  const size_t payload_size = message->data_num_bytes() > Message::kHeaderSize
+                                  ? message->data_num_bytes() - Message::kHeaderSize
+                                  : 0;
+  ValidationContext context(message->data() + (payload_size ? Message::kHeaderSize : 0),
+                            payload_size, message->handles().size(), message, interface_name, -1,
+                            is_reply);
+  if (!ValidateMessageHeader(*message, is_reply, &context)) return false;
+  const uint32_t name = message->name();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].name != name) continue;
+    context.set_method(static_cast<int>(i), is_reply);
+    auto* validator = is_reply ? table[i].response_validator : table[i].request_validator;
+    if (!validator) break;
+    return validator(message->data() + Message::kHeaderSize, &context);
+  }
+  if (!is_reply) return true;
+  ReportValidationError(&context, ValidationError::kUnknownMessageName);
+  return false;
+}
+
+}  // namespace
+
+bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(const void* data, size_t size,
+                                                          ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  const auto* header = static_cast<const StructHeader*>(data);
+  if (header->num_bytes != size || header->version != 0) {
+    ReportValidationError(context, ValidationError::kBadStructHeader);
+    return false;
+  }
+  return ClaimOrReport(data, size, context);
+}
+
+bool ValidateStructHeaderAndClaimMemory(const void* data, ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  const auto* header = static_cast<const StructHeader*>(data);
+  if (header->num_bytes < sizeof(StructHeader)) {
+    ReportValidationError(context, ValidationError::kBadStructHeader);
+    return false;
+  }
+  return ClaimOrReport(data, header->num_bytes, context);
+}
+
+bool ValidateNonInlinedUnionHeaderAndClaimMemory(const void* data, ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  if (static_cast<const StructHeader*>(data)->num_bytes != 16) {
+    ReportValidationError(context, ValidationError::kBadUnionHeader);
+    return false;
+  }
+  return ClaimOrReport(data, 16, context);
+}
+
+bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
+                                          ValidationContext* context) {
+  return RequireHandle(input.is_valid(), field_index, context);
+}
+
+bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
+                                          ValidationContext* context) {
+  return RequireHandle(input.handle.is_valid(), field_index, context);
+}
+
+bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,
+                                          int field_index, ValidationContext* context) {
+  return RequireHandle(input.is_valid(), field_index, context);
+}
+
+bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
+                                          ValidationContext* context) {
+  return RequireHandle(input.handle.is_valid(), field_index, context);
+}
+
+bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context) {
+  return ValidateHandleIndex(input.value, context);
+}
+
+bool ValidateHandleOrInterface(const Interface_Data& input, ValidationContext* context) {
+  return ValidateHandleIndex(input.handle.value, context);
+}
+
+bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
+                               ValidationContext* context) {
+  return ValidateHandleIndex(input.value, context);
+}
+
+bool ValidateHandleOrInterface(const AssociatedInterface_Data& input, ValidationContext* context) {
+  return ValidateHandleIndex(input.handle.value, context);
+}
+
+bool ValidateRequestGeneric(Message* message, const char* interface_name,
+                            std::span<const GenericValidationInfo> table) {
+  return ValidateGeneric(message, interface_name, table, false);
+}
+
+bool ValidateResponseGeneric(Message* message, const char* interface_name,
+                             std::span<const GenericValidationInfo> table) {
+  return ValidateGeneric(message, interface_name, table, true);
+}
+
+}  // namespace weft::internal

@@ -1,0 +1,125 @@
+#ifndef PLATFORM_WEFT_VALIDATION_UTIL_H_
+#define PLATFORM_WEFT_VALIDATION_UTIL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/weft/validation_context.h"
+#include "platform/weft/validation_errors.h"
+#include "platform/weft/wire_types.h"
+
+namespace weft {
+class Message;
+}
+
+namespace weft::internal {
+
+// Struct headers. Each returns false after reporting.
+// An unversioned struct: aligned, inside the unclaimed data, header exactly {size, 0}.
+bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(const void* data, size_t size,
+                                                          ValidationContext* context);
+// Any struct size of at least the header (maps compare the header themselves).
+bool ValidateStructHeaderAndClaimMemory(const void* data, ValidationContext* context);
+// A union reached through a pointer: 16 bytes with size 16.
+bool ValidateNonInlinedUnionHeaderAndClaimMemory(const void* data, ValidationContext* context);
+
+// The offset of a non-null pointer: below 2^32 and not wrapping. Reports code 7.
+template <typename T>
+bool ValidatePointer(const Pointer<T>& input, ValidationContext* context) {
+  const uintptr_t field = reinterpret_cast<uintptr_t>(&input.offset);
+  if (input.offset >= (uint64_t{1} << 32) || field + input.offset < field) {
+    ReportValidationError(context, ValidationError::kBadPointerOffset);
+    return false;
+  }
+  return true;
+}
+
+// Required values. Each reports code 8 with the field's position.
+template <typename T>
+bool ValidatePointerNonNullable(const Pointer<T>& input, int field_index,
+                                ValidationContext* context) {
+  if (!input.is_null()) return true;
+  ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
+  return false;
+}
+template <typename U>
+bool ValidateInlinedUnionNonNullable(const U& input, int field_index, ValidationContext* context) {
+  if (!input.is_null()) return true;
+  ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
+  return false;
+}
+
+// A nested struct through a non-null pointer: one level deeper (above 200 fails with code 18),
+// the offset check, then the struct's own validator. A null pointer passes.
+template <typename T>
+bool ValidateStruct(const Pointer<T>& input, ValidationContext* context) {
+  if (input.is_null()) return true;
+  ValidationContext::ScopedDepthTracker depth(context);
+  if (context->ExceedsMaxDepth()) {
+    ReportValidationError(context, ValidationError::kNestingTooDeep);
+    return false;
+  }
+  if (!ValidatePointer(input, context)) return false;
+  return T::Validate(input.Get(), context);
+}
+
+// A union reached through a pointer (an alternative that is itself a union).
+template <typename U>
+bool ValidateNonInlinedUnion(const Pointer<U>& input, ValidationContext* context) {
+  if (input.is_null()) return true;
+  ValidationContext::ScopedDepthTracker depth(context);
+  if (context->ExceedsMaxDepth()) {
+    ReportValidationError(context, ValidationError::kNestingTooDeep);
+    return false;
+  }
+  if (!ValidatePointer(input, context)) return false;
+  return U::Validate(input.Get(), context, false);
+}
+
+template <typename U>
+bool ValidateInlinedUnion(const U& input, ValidationContext* context) {
+  return U::Validate(&input, context, true);
+}
+
+// Handles and interface references: a required one must not be the invalid index (code 8);
+// a present one must name a handle of the message not claimed before (code 5).
+bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
+                                          ValidationContext* context);
+bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
+                                          ValidationContext* context);
+bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,
+                                          int field_index, ValidationContext* context);
+bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
+                                          ValidationContext* context);
+bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context);
+bool ValidateHandleOrInterface(const Interface_Data& input, ValidationContext* context);
+bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
+                               ValidationContext* context);
+bool ValidateHandleOrInterface(const AssociatedInterface_Data& input, ValidationContext* context);
+
+// An enum value outside its valid set: code 16.
+inline bool ReportUnknownEnumValue(ValidationContext* context) {
+  ReportValidationError(context, ValidationError::kUnknownEnumValue);
+  return false;
+}
+
+// One message of an interface: its name and the validators of its params and reply params
+// (null for a message without a reply).
+struct GenericValidationInfo {
+  uint32_t name;
+  bool (*request_validator)(const void* data, ValidationContext* context);
+  bool (*response_validator)(const void* data, ValidationContext* context);
+};
+
+// Checks the header and flags, then runs the table's validator for the message name over the
+// payload. A request name that the table lacks passes here (the stub refuses it); a reply must
+// belong to a message with a reply.
+bool ValidateRequestGeneric(Message* message, const char* interface_name,
+                            std::span<const GenericValidationInfo> table);
+bool ValidateResponseGeneric(Message* message, const char* interface_name,
+                             std::span<const GenericValidationInfo> table);
+
+}  // namespace weft::internal
+
+#endif  // PLATFORM_WEFT_VALIDATION_UTIL_H_
