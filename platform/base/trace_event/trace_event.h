@@ -97,11 +97,11 @@ struct EventSpec {
   std::optional<TimeTicks> timestamp;
 };
 
-RecordedTraceEvent MakeEvent(const EventSpec& spec);
+RecordedTraceEvent MakeEvent(const EventSpec& event_desc);
 
 template <typename... Args>
-TraceRecorder::Handle AddTraceEvent(const EventSpec& spec, Args&&... args) {
-  RecordedTraceEvent event = MakeEvent(spec);
+TraceRecorder::Handle AddTraceEvent(const EventSpec& event_desc, Args&&... args) {
+  RecordedTraceEvent event = MakeEvent(event_desc);
   event.args.reserve(sizeof...(Args) / 2);
   AppendArgs(event.args, std::forward<Args>(args)...);
   return TraceRecorder::GetInstance()->AddEvent(std::move(event));
@@ -134,8 +134,8 @@ class ScopedTraceEvent {
 
  private:
   template <typename... Args>
-  void BeginEvent(const EventSpec& spec, Args&&... args) {
-    handle_ = AddTraceEvent(spec, std::forward<Args>(args)...);
+  void BeginEvent(const EventSpec& event_desc, Args&&... args) {
+    handle_ = AddTraceEvent(event_desc, std::forward<Args>(args)...);
     active_ = true;
   }
 
@@ -176,11 +176,11 @@ class ScopedTraceEvent {
     *(ret) = INTERNAL_TRACE_ENABLED(category_group);            \
   } while (false)
 
-// Adds the event `spec` (an EventSpec) with its arguments when its category is enabled.
-#define INTERNAL_TRACE_ADD(category_group, spec, ...)                                \
+// Adds the event `event_desc` (an EventSpec) with its arguments when its category is enabled.
+#define INTERNAL_TRACE_ADD(category_group, event_desc, ...)                                \
   do {                                                                               \
     if (INTERNAL_TRACE_ENABLED(category_group)) {                                    \
-      ::base::trace_event::internal::AddTraceEvent(spec __VA_OPT__(, ) __VA_ARGS__); \
+      ::base::trace_event::internal::AddTraceEvent(event_desc __VA_OPT__(, ) __VA_ARGS__); \
     }                                                                                \
   } while (false)
 
