@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/base/time/time_override.h"
+
 namespace base {
 
 WaitableEvent::WaitableEvent(ResetPolicy reset_policy, InitialState initial_state)
@@ -38,7 +40,7 @@ void WaitableEvent::Wait() {
 }
 
 bool WaitableEvent::TimedWait(TimeDelta timeout) {
-  const TimeTicks deadline = TimeTicks::Now() + timeout;
+  const TimeTicks deadline = subtle::TimeTicksNowIgnoringOverride() + timeout;
   if (deadline.is_max()) {
     Wait();
     return true;
@@ -47,7 +49,7 @@ bool WaitableEvent::TimedWait(TimeDelta timeout) {
   constexpr TimeDelta kMaxWait = Seconds(24 * 3600);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!signaled_) {
-    const TimeDelta remaining = deadline - TimeTicks::Now();
+    const TimeDelta remaining = deadline - subtle::TimeTicksNowIgnoringOverride();
     if (!remaining.is_positive()) return false;
     signaled_cv_.wait_for(
         lock, std::chrono::microseconds(std::min(remaining, kMaxWait).InMicroseconds()));

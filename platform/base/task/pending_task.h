@@ -8,6 +8,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/location.h"
 #include "platform/base/time/time.h"
+#include "platform/base/time/time_override.h"
 
 namespace base::internal {
 
@@ -33,7 +34,7 @@ struct LaterPendingTask {
 // so that far or infinite run times stay within the range of the system's clocks.
 inline std::chrono::microseconds WaitTimeUntil(TimeTicks run_time) {
   constexpr int64_t kMaxWaitMicroseconds = int64_t{24} * 3600 * 1000 * 1000;
-  const int64_t wait = (run_time - TimeTicks::Now()).InMicroseconds();
+  const int64_t wait = (run_time - subtle::TimeTicksNowIgnoringOverride()).InMicroseconds();
   return std::chrono::microseconds(std::clamp<int64_t>(wait, 0, kMaxWaitMicroseconds));
 }
 

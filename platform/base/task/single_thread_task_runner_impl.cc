@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/base/time/time_override.h"
+
 namespace base::internal {
 
 SingleThreadTaskRunnerImpl::SingleThreadTaskRunnerImpl(SequenceId sequence_id)
@@ -12,7 +14,8 @@ SingleThreadTaskRunnerImpl::~SingleThreadTaskRunnerImpl() = default;
 
 bool SingleThreadTaskRunnerImpl::PostDelayedTask(const Location& from_here, OnceClosure task,
                                                  TimeDelta delay) {
-  const TimeTicks run_time = delay.is_positive() ? TimeTicks::Now() + delay : TimeTicks();
+  const TimeTicks run_time =
+      delay.is_positive() ? subtle::TimeTicksNowIgnoringOverride() + delay : TimeTicks();
   bool wake;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -71,7 +74,7 @@ void SingleThreadTaskRunnerImpl::ReloadReadyTasks() {
   }
   scratch_.clear();
   if (delayed_.empty()) return;
-  const TimeTicks now = TimeTicks::Now();
+  const TimeTicks now = subtle::TimeTicksNowIgnoringOverride();
   while (!delayed_.empty() && delayed_.front().delayed_run_time <= now) {
     std::pop_heap(delayed_.begin(), delayed_.end(), LaterPendingTask());
     ready_.push_back(std::move(delayed_.back()));

@@ -14,6 +14,7 @@
 #include "platform/base/threading/sequence_id.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread.h"
+#include "platform/base/time/time_override.h"
 
 namespace base::internal {
 
@@ -90,7 +91,7 @@ bool ThreadPoolImpl::Core::Post(Sequence* sequence, const Location& from_here, O
     EnqueueLocked(sequence, std::move(pending));
     return true;
   }
-  pending.delayed_run_time = TimeTicks::Now() + delay;
+  pending.delayed_run_time = subtle::TimeTicksNowIgnoringOverride() + delay;
   delayed_.push_back({std::move(pending), sequence});
   std::push_heap(delayed_.begin(), delayed_.end(), LaterDelayedTask());
   // A waiting worker recomputes when to wake.
@@ -108,7 +109,7 @@ void ThreadPoolImpl::Core::EnqueueLocked(Sequence* sequence, PendingTask pending
 
 void ThreadPoolImpl::Core::PromoteDueDelayedTasksLocked() {
   if (delayed_.empty()) return;
-  const TimeTicks now = TimeTicks::Now();
+  const TimeTicks now = subtle::TimeTicksNowIgnoringOverride();
   while (!delayed_.empty() && delayed_.front().pending.delayed_run_time <= now) {
     std::pop_heap(delayed_.begin(), delayed_.end(), LaterDelayedTask());
     DelayedTask due = std::move(delayed_.back());

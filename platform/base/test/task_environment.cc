@@ -1,5 +1,6 @@
 #include "platform/base/test/task_environment.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "platform/base/task/thread_pool_impl.h"
 #include "platform/base/threading/sequence_id.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
+#include "platform/base/time/time_override.h"
 
 namespace base::test {
 namespace {
@@ -39,6 +41,16 @@ class MockTimeThreadPool : public ThreadPoolInstance {
   scoped_refptr<TestMockTimeTaskRunner> shared_com_runner_;
 };
 
+// What the overridden clocks read while a MOCK_TIME environment lives. The origins are
+// written before the clock is published.
+std::atomic<const TickClock*> g_mock_clock{nullptr};
+Time g_mock_time_origin;
+TimeTicks g_mock_ticks_origin;
+
+TimeTicks MockTimeTicksNow() { return g_mock_clock.load(std::memory_order_acquire)->NowTicks(); }
+
+Time MockTimeNow() { return g_mock_time_origin + (MockTimeTicksNow() - g_mock_ticks_origin); }
+
 }  // namespace
 
 TaskEnvironment::TaskEnvironment(TimeSource time_source) {
@@ -50,6 +62,7 @@ TaskEnvironment::TaskEnvironment(TimeSource time_source) {
     RunLoop::RegisterDelegateForCurrentThread(mock_task_runner_.get());
     ThreadPoolInstance::Set(std::make_unique<MockTimeThreadPool>(mock_task_runner_));
     main_runner = mock_task_runner_;
+    InstallMockClockOverrides();
   } else {
     real_task_runner_ =
         MakeRefCounted<internal::SingleThreadTaskRunnerImpl>(internal::CurrentSequenceId());
@@ -67,6 +80,8 @@ TaskEnvironment::~TaskEnvironment() {
   if (mock_task_runner_) {
     mock_task_runner_->ClearPendingTasks();
     RunLoop::UnregisterDelegateForCurrentThread(mock_task_runner_.get());
+    time_overrides_.reset();
+    g_mock_clock.store(nullptr, std::memory_order_release);
   } else {
     real_task_runner_->Shutdown();
     RunLoop::UnregisterDelegateForCurrentThread(real_task_runner_.get());
@@ -113,6 +128,14 @@ scoped_refptr<TestMockTimeTaskRunner> TaskEnvironment::CreateMockTimeSequence() 
 
 TimeTicks TaskEnvironment::NowTicks() const {
   return mock_task_runner_ ? mock_task_runner_->NowTicks() : TimeTicks::Now();
+}
+
+void TaskEnvironment::InstallMockClockOverrides() {
+  g_mock_time_origin = subtle::TimeNowIgnoringOverride();
+  g_mock_ticks_origin = mock_task_runner_->NowTicks();
+  g_mock_clock.store(mock_task_runner_->GetMockTickClock(), std::memory_order_release);
+  time_overrides_ =
+      std::make_unique<subtle::ScopedTimeClockOverrides>(&MockTimeNow, &MockTimeTicksNow);
 }
 
 TestMockTimeTaskRunner& TaskEnvironment::mock_runner() const {

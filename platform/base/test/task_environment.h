@@ -13,6 +13,9 @@
 namespace base {
 
 class ThreadTaskRunnerHandle;
+namespace subtle {
+class ScopedTimeClockOverrides;
+}
 namespace internal {
 class SingleThreadTaskRunnerImpl;
 }
@@ -23,7 +26,9 @@ namespace test {
 // for the environment's lifetime. Pending tasks are destroyed with it.
 //
 // With MOCK_TIME the main runner is a TestMockTimeTaskRunner and time moves only through
-// FastForwardBy and friends (or a RunLoop that has nothing ready to run). Thread-pool
+// FastForwardBy and friends (or a RunLoop that has nothing ready to run). TimeTicks::Now()
+// then reads the mock clock, and Time::Now() moves with it from the real time at the
+// environment's start; only one such environment may exist at a time in the process. Thread-pool
 // sequences are then further sequences on the same mock clock, run on the main thread in
 // deadline and posting order, so that tests of several sequences are deterministic. Otherwise
 // the main runner and the pool run on real time and real threads.
@@ -56,11 +61,13 @@ class TaskEnvironment {
   TimeTicks NowTicks() const;
 
  private:
+  void InstallMockClockOverrides();
   TestMockTimeTaskRunner& mock_runner() const;
 
   scoped_refptr<TestMockTimeTaskRunner> mock_task_runner_;
   scoped_refptr<internal::SingleThreadTaskRunnerImpl> real_task_runner_;
   std::unique_ptr<ThreadTaskRunnerHandle> handle_;
+  std::unique_ptr<subtle::ScopedTimeClockOverrides> time_overrides_;
 };
 
 }  // namespace test

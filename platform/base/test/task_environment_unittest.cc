@@ -1,6 +1,7 @@
 #include "platform/base/test/task_environment.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -8,6 +9,8 @@
 #include "platform/base/bind.h"
 #include "platform/base/task/thread_pool.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
+#include "platform/base/time/time_override.h"
+#include "platform/base/timer/deadline_timer.h"
 #include "platform/base/timer/timer.h"
 
 namespace base::test {
@@ -66,6 +69,59 @@ TEST(TaskEnvironmentTest, SystemTimeRunUntilIdleRunsMainThreadTasks) {
   env.GetMainThreadTaskRunner()->PostTask(FROM_HERE, BindOnce(count, &runs));
   env.RunUntilIdle();
   EXPECT_EQ(runs, 2);
+}
+
+TEST(TaskEnvironmentMockNowTest, NowReadsTheMockClock) {
+  TaskEnvironment env{TaskEnvironment::TimeSource::MOCK_TIME};
+  const TickClock* clock = env.GetMockTickClock();
+  const TimeTicks start = TimeTicks::Now();
+  const Time wall_start = Time::Now();
+  EXPECT_EQ(start, clock->NowTicks());
+
+  env.FastForwardBy(Milliseconds(1500));
+  EXPECT_EQ(TimeTicks::Now(), clock->NowTicks());
+  EXPECT_EQ(TimeTicks::Now(), start + Milliseconds(1500));
+  EXPECT_EQ(Time::Now(), wall_start + Milliseconds(1500));
+
+  env.AdvanceClock(Seconds(7));
+  EXPECT_EQ(TimeTicks::Now(), start + Milliseconds(8500));
+  EXPECT_EQ(Time::Now(), wall_start + Milliseconds(8500));
+}
+
+TEST(TaskEnvironmentMockNowTest, RealClocksReturnWhenTheEnvironmentEnds) {
+  { TaskEnvironment env{TaskEnvironment::TimeSource::MOCK_TIME}; }
+  const TimeTicks before = subtle::TimeTicksNowIgnoringOverride();
+  const TimeTicks now = TimeTicks::Now();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, subtle::TimeTicksNowIgnoringOverride());
+  const Time wall_before = subtle::TimeNowIgnoringOverride();
+  const Time wall_now = Time::Now();
+  EXPECT_LE(wall_before, wall_now);
+  EXPECT_LE(wall_now, subtle::TimeNowIgnoringOverride());
+}
+
+TEST(TaskEnvironmentMockNowTest, SystemTimeKeepsTheRealClock) {
+  TaskEnvironment env;
+  const TimeTicks before = subtle::TimeTicksNowIgnoringOverride();
+  const TimeTicks now = TimeTicks::Now();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, subtle::TimeTicksNowIgnoringOverride());
+}
+
+TEST(TaskEnvironmentMockNowTest, DeadlineTimerWithoutClockFiresExactlyAtItsDeadline) {
+  TaskEnvironment env{TaskEnvironment::TimeSource::MOCK_TIME};
+  const TimeTicks deadline = TimeTicks::Now() + Milliseconds(250);
+  TimeTicks fired_at;
+  DeadlineTimer timer;
+  timer.Start(FROM_HERE, deadline,
+              BindOnce([](TimeTicks* fired_at) { *fired_at = TimeTicks::Now(); }, &fired_at));
+
+  env.FastForwardBy(Milliseconds(250) - Microseconds(1));
+  EXPECT_TRUE(fired_at.is_null());
+  EXPECT_TRUE(timer.IsRunning());
+  env.FastForwardBy(Microseconds(1));
+  EXPECT_EQ(fired_at, deadline);
+  EXPECT_FALSE(timer.IsRunning());
 }
 
 }  // namespace

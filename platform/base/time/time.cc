@@ -4,6 +4,8 @@
 #include <ostream>
 #include <ratio>
 
+#include "platform/base/time/time_override.h"
+
 namespace base {
 
 namespace {
@@ -16,15 +18,41 @@ int64_t MicrosecondsSinceEpoch() {
 
 }  // namespace
 
+namespace time_internal {
+
+std::atomic<TimeTicksNowFunction> g_time_ticks_now_override{nullptr};
+std::atomic<TimeNowFunction> g_time_now_override{nullptr};
+
+}  // namespace time_internal
+
+namespace subtle {
+
+TimeTicks TimeTicksNowIgnoringOverride() {
+  return TimeTicks::FromInternalValue(MicrosecondsSinceEpoch<std::chrono::steady_clock>());
+}
+
+Time TimeNowIgnoringOverride() {
+  return Time::FromInternalValue(MicrosecondsSinceEpoch<std::chrono::system_clock>());
+}
+
+}  // namespace subtle
+
 TimeTicks TimeTicks::Now() {
-  return FromInternalValue(MicrosecondsSinceEpoch<std::chrono::steady_clock>());
+  if (TimeTicksNowFunction now =
+          time_internal::g_time_ticks_now_override.load(std::memory_order_relaxed))
+    return now();
+  return subtle::TimeTicksNowIgnoringOverride();
 }
 
 bool TimeTicks::IsHighResolution() {
   return std::ratio_less_equal_v<std::chrono::steady_clock::period, std::micro>;
 }
 
-Time Time::Now() { return FromInternalValue(MicrosecondsSinceEpoch<std::chrono::system_clock>()); }
+Time Time::Now() {
+  if (TimeNowFunction now = time_internal::g_time_now_override.load(std::memory_order_relaxed))
+    return now();
+  return subtle::TimeNowIgnoringOverride();
+}
 
 std::ostream& operator<<(std::ostream& os, TimeDelta delta) {
   if (delta.is_max()) return os << "inf s";

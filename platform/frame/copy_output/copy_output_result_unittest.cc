@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,7 +58,147 @@ TEST(CopyOutputResultTest, ReadsRGBAIntoCallerRowsAtAStride) {
                                          9, 10, 11, 12, 13, 14, 15, 16, 0, 0};
   EXPECT_EQ(out, expected);
   EXPECT_FALSE(result.ReadRGBAPlane(out.data(), 7));
-  EXPECT_FALSE(result.ReadI420Planes(out.data(), 2, out.data(), 1, out.data(), 1));
+  EXPECT_FALSE(result.ReadRGBAPlane(out.data() + 10, -7));
+
+  std::vector<uint8_t> flipped(2 * 10, 0);
+  ASSERT_TRUE(result.ReadRGBAPlane(flipped.data() + 10, -10));
+  const std::vector<uint8_t> expected_flipped = {9, 10, 11, 12, 13, 14, 15, 16, 0, 0,
+                                                 1, 2,  3,  4,  5,  6,  7,  8,  0, 0};
+  EXPECT_EQ(flipped, expected_flipped);
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// BT.601 limited range, from the standard's coefficients.
+uint8_t ExpectedY(Rgb c) {
+  return static_cast<uint8_t>(16.5 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0);
+}
+uint8_t ExpectedU(Rgb c) {
+  return static_cast<uint8_t>(128.5 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0);
+}
+uint8_t ExpectedV(Rgb c) {
+  return static_cast<uint8_t>(128.5 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0);
+}
+
+constexpr uint8_t kPadding = 0xEE;
+constexpr int kPad = 3;
+
+// A picture whose 2x2 blocks are each of one colour: `color_at(x, y)` for pixel (x, y).
+struct YuvCase {
+  const char* name;
+  int width;
+  int height;
+  Rgb (*color_at)(int x, int y);
+};
+
+Rgb Orange(int, int) { return {255, 128, 0}; }
+Rgb RedAndBlueQuadrants(int x, int y) {
+  const Rgb red = {200, 30, 40};
+  const Rgb blue = {20, 60, 220};
+  return (x < 2) == (y < 2) ? red : blue;
+}
+// Odd sizes: the last column and row form blocks of their own.
+Rgb GreenWithGreyEdges(int x, int y) {
+  return x < 2 && y < 2 ? Rgb{10, 180, 40} : Rgb{128, 128, 128};
+}
+
+const YuvCase kYuvCases[] = {
+    {"solid", 4, 2, &Orange},
+    {"two colours", 4, 4, &RedAndBlueQuadrants},
+    {"odd size", 3, 3, &GreenWithGreyEdges},
+};
+
+std::unique_ptr<CopyOutputSkBitmapResult> MakeBitmap(const YuvCase& c) {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const Rgb color = c.color_at(x, y);
+      pixels.insert(pixels.end(), {color.r, color.g, color.b, 255});
+    }
+  }
+  return std::make_unique<CopyOutputSkBitmapResult>(
+      gfx::Rect(1, 1, c.width, c.height), std::move(pixels), gfx::ColorSpace::CreateSRGB());
+}
+
+// Checks a plane of `width` x `height` samples, `step` bytes apart from byte `first` of each
+// row, against `expected`, and that the padding after each row is untouched.
+void ExpectPlane(const std::vector<uint8_t>& plane, int stride, int width, int height, int step,
+                 const std::function<uint8_t(int x, int y)>& expected, int first = 0) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      EXPECT_NEAR(plane[y * stride + first + x * step], expected(x, y), 2)
+          << "at " << x << "," << y;
+    }
+    for (int x = width * step; x < stride; ++x)
+      EXPECT_EQ(plane[y * stride + x], kPadding) << "padding at " << x << "," << y;
+  }
+}
+
+TEST(CopyOutputResultTest, BitmapConvertsToI420AtPaddedStrides) {
+  for (const YuvCase& c : kYuvCases) {
+    SCOPED_TRACE(c.name);
+    const auto result = MakeBitmap(c);
+    const int chroma_width = (c.width + 1) / 2;
+    const int chroma_height = (c.height + 1) / 2;
+    const int y_stride = c.width + kPad;
+    const int u_stride = chroma_width + kPad;
+    const int v_stride = chroma_width + kPad + 1;
+    std::vector<uint8_t> y(y_stride * c.height, kPadding);
+    std::vector<uint8_t> u(u_stride * chroma_height, kPadding);
+    std::vector<uint8_t> v(v_stride * chroma_height, kPadding);
+
+    ASSERT_TRUE(result->ReadI420Planes(y.data(), y_stride, u.data(), u_stride, v.data(), v_stride));
+    ExpectPlane(y, y_stride, c.width, c.height, 1,
+                [&](int x, int row) { return ExpectedY(c.color_at(x, row)); });
+    ExpectPlane(u, u_stride, chroma_width, chroma_height, 1,
+                [&](int x, int row) { return ExpectedU(c.color_at(x * 2, row * 2)); });
+    ExpectPlane(v, v_stride, chroma_width, chroma_height, 1,
+                [&](int x, int row) { return ExpectedV(c.color_at(x * 2, row * 2)); });
+  }
+}
+
+TEST(CopyOutputResultTest, BitmapConvertsToNV12AtPaddedStrides) {
+  for (const YuvCase& c : kYuvCases) {
+    SCOPED_TRACE(c.name);
+    const auto result = MakeBitmap(c);
+    const int chroma_width = (c.width + 1) / 2;
+    const int chroma_height = (c.height + 1) / 2;
+    const int y_stride = c.width + kPad;
+    const int uv_stride = chroma_width * 2 + kPad;
+    std::vector<uint8_t> y(y_stride * c.height, kPadding);
+    std::vector<uint8_t> uv(uv_stride * chroma_height, kPadding);
+
+    ASSERT_TRUE(result->ReadNV12Planes(y.data(), y_stride, uv.data(), uv_stride));
+    ExpectPlane(y, y_stride, c.width, c.height, 1,
+                [&](int x, int row) { return ExpectedY(c.color_at(x, row)); });
+    ExpectPlane(uv, uv_stride, chroma_width, chroma_height, 2,
+                [&](int x, int row) { return ExpectedU(c.color_at(x * 2, row * 2)); });
+    ExpectPlane(
+        uv, uv_stride, chroma_width, chroma_height, 2,
+        [&](int x, int row) { return ExpectedV(c.color_at(x * 2, row * 2)); }, /*first=*/1);
+  }
+}
+
+TEST(CopyOutputResultTest, YuvReadsRefuseShortStridesAndEmptyResults) {
+  const auto result = MakeBitmap(kYuvCases[2]);
+  std::vector<uint8_t> out(64, kPadding);
+  EXPECT_FALSE(result->ReadI420Planes(out.data(), 2, out.data(), 2, out.data(), 2));
+  EXPECT_FALSE(result->ReadI420Planes(out.data(), 3, out.data(), 1, out.data(), 2));
+  EXPECT_FALSE(result->ReadI420Planes(out.data(), 3, out.data(), 2, out.data(), -2));
+  EXPECT_FALSE(result->ReadNV12Planes(out.data(), 3, out.data(), 3));
+  EXPECT_FALSE(result->ReadNV12Planes(out.data(), -3, out.data(), 4));
+  EXPECT_EQ(out, std::vector<uint8_t>(64, kPadding));
+
+  CopyOutputSkBitmapResult empty(gfx::Rect(), {}, gfx::ColorSpace::CreateSRGB());
+  EXPECT_FALSE(empty.ReadI420Planes(out.data(), 4, out.data(), 4, out.data(), 4));
+  EXPECT_FALSE(empty.ReadNV12Planes(out.data(), 4, out.data(), 4));
+
+  CopyOutputTextureResult texture(CopyOutputResult::Format::RGBA, gfx::Rect(0, 0, 4, 4),
+                                  SomeTexture(), {});
+  EXPECT_FALSE(texture.ReadI420Planes(out.data(), 4, out.data(), 4, out.data(), 4));
+  EXPECT_FALSE(texture.ReadNV12Planes(out.data(), 4, out.data(), 4));
 }
 
 TEST(CopyOutputResultTest, EmptyResultHasNothingToRead) {

@@ -18,6 +18,15 @@ class CopyOutputSkBitmapResult : public CopyOutputResult {
 
   const std::vector<uint8_t>& pixels() const { return pixels_; }
 
+  // Converted to BT.601 limited-range YUV, chroma averaged over 2x2 blocks (the last column
+  // and row of an odd size on their own). False when a stride is shorter than its row or the
+  // result is empty.
+  bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                      uint8_t* v_out, int v_out_stride) const override;
+  bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                      int uv_out_stride) const override;
+  // A negative stride flips the image: `dest` is then the last row of the caller's buffer,
+  // which receives the top row, and each following row goes |stride| bytes before it.
   bool ReadRGBAPlane(uint8_t* dest, int stride) const override;
   gfx::ColorSpace GetRGBAColorSpace() const override;
 
