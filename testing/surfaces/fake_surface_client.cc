@@ -16,6 +16,8 @@ void FakeSurfaceClient::ClearCalls() {
   processed_surfaces_.clear();
   presentations_.clear();
   changed_frame_tokens_.clear();
+  aggregated_damage_.clear();
+  copy_request_takers_.clear();
 }
 
 void FakeSurfaceClient::OnSurfaceActivated(Surface* surface) {
@@ -47,9 +49,10 @@ void FakeSurfaceClient::ReceiveFromChild(const std::vector<TransferableResource>
 }
 
 std::vector<PendingCopyOutputRequest> FakeSurfaceClient::TakeCopyOutputRequests(
-    const LocalSurfaceId&) {
+    const LocalSurfaceId& local_surface_id) {
   calls_.push_back("TakeCopyOutputRequests");
-  return {};
+  copy_request_takers_.push_back(local_surface_id);
+  return std::exchange(copy_output_requests_, {});
 }
 
 void FakeSurfaceClient::OnFrameTokenChanged(uint32_t frame_token) {
@@ -62,27 +65,32 @@ void FakeSurfaceClient::OnSurfaceProcessed(Surface* surface) {
   processed_surfaces_.push_back(surface);
 }
 
-void FakeSurfaceClient::OnSurfacePresented(uint32_t frame_token, base::TimeTicks,
+void FakeSurfaceClient::OnSurfacePresented(uint32_t frame_token,
+                                           base::TimeTicks draw_start_timestamp,
                                            const gfx::SwapTimings&,
                                            const gfx::PresentationFeedback& feedback) {
   calls_.push_back("OnSurfacePresented");
-  presentations_.push_back({frame_token, feedback});
+  presentations_.push_back({frame_token, draw_start_timestamp, feedback});
 }
 
-void FakeSurfaceClient::OnSurfaceAggregatedDamage(Surface*, const LocalSurfaceId&,
-                                                  const CompositorFrame&, const gfx::Rect&,
-                                                  base::TimeTicks) {
+void FakeSurfaceClient::OnSurfaceAggregatedDamage(Surface* surface,
+                                                  const LocalSurfaceId& local_surface_id,
+                                                  const CompositorFrame& frame,
+                                                  const gfx::Rect& damage_rect,
+                                                  base::TimeTicks expected_display_time) {
   calls_.push_back("OnSurfaceAggregatedDamage");
+  aggregated_damage_.push_back(
+      {surface, local_surface_id, &frame, damage_rect, expected_display_time});
 }
 
 bool FakeSurfaceClient::IsVideoCaptureStarted() {
   calls_.push_back("IsVideoCaptureStarted");
-  return false;
+  return video_capture_started_;
 }
 
 base::flat_set<int32_t> FakeSurfaceClient::GetThreadIds() {
   calls_.push_back("GetThreadIds");
-  return {};
+  return thread_ids_;
 }
 
 }  // namespace loom

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loom/service/surfaces/surface_client.h"
@@ -16,7 +17,16 @@ class FakeSurfaceClient : public SurfaceClient {
  public:
   struct Presentation {
     uint32_t frame_token;
+    base::TimeTicks draw_start_timestamp;
     gfx::PresentationFeedback feedback;
+  };
+  struct AggregatedDamage {
+    Surface* surface;
+    LocalSurfaceId local_surface_id;
+    // The frame as the surface passed it; valid while that frame is.
+    const CompositorFrame* frame;
+    gfx::Rect damage_rect;
+    base::TimeTicks expected_display_time;
   };
 
   FakeSurfaceClient();
@@ -36,7 +46,17 @@ class FakeSurfaceClient : public SurfaceClient {
   const std::vector<Surface*>& processed_surfaces() const { return processed_surfaces_; }
   const std::vector<Presentation>& presentations() const { return presentations_; }
   const std::vector<uint32_t>& changed_frame_tokens() const { return changed_frame_tokens_; }
+  const std::vector<AggregatedDamage>& aggregated_damage() const { return aggregated_damage_; }
+  // The local surface ids that TakeCopyOutputRequests was asked for.
+  const std::vector<LocalSurfaceId>& copy_request_takers() const { return copy_request_takers_; }
   void ClearCalls();
+
+  // The next TakeCopyOutputRequests hands out every request added, in order.
+  void AddCopyOutputRequest(PendingCopyOutputRequest request) {
+    copy_output_requests_.push_back(std::move(request));
+  }
+  void set_video_capture_started(bool started) { video_capture_started_ = started; }
+  void set_thread_ids(base::flat_set<int32_t> thread_ids) { thread_ids_ = std::move(thread_ids); }
 
   // SurfaceClient:
   void OnSurfaceActivated(Surface* surface) override;
@@ -67,6 +87,11 @@ class FakeSurfaceClient : public SurfaceClient {
   std::vector<Surface*> processed_surfaces_;
   std::vector<Presentation> presentations_;
   std::vector<uint32_t> changed_frame_tokens_;
+  std::vector<AggregatedDamage> aggregated_damage_;
+  std::vector<LocalSurfaceId> copy_request_takers_;
+  std::vector<PendingCopyOutputRequest> copy_output_requests_;
+  bool video_capture_started_ = false;
+  base::flat_set<int32_t> thread_ids_;
   base::WeakPtrFactory<FakeSurfaceClient> weak_factory_{this};
 };
 

@@ -19,17 +19,6 @@ namespace {
 
 constexpr char kSurfaceIdFlowCategory[] = TRACE_DISABLED_BY_DEFAULT("loom.surface_id_flow");
 
-// A copy request from a source replaces the earlier ones of that source on the pass.
-void AttachCopyRequest(CompositorRenderPass* render_pass,
-                       std::unique_ptr<CopyOutputRequest> copy_request) {
-  if (copy_request->has_source()) {
-    std::erase_if(render_pass->copy_requests, [&](const std::unique_ptr<CopyOutputRequest>& r) {
-      return r->has_source() && r->source() == copy_request->source();
-    });
-  }
-  render_pass->copy_requests.push_back(std::move(copy_request));
-}
-
 std::unique_ptr<base::trace_event::TracedValue> DependenciesAsTracedValue(
     const base::flat_set<SurfaceId>& dependencies) {
   auto value = std::make_unique<base::trace_event::TracedValue>();
@@ -367,32 +356,6 @@ void Surface::UpdateSurfaceReferences() {
 void Surface::EndQueuedPendingTrace() {
   if (!activation_dependencies_.empty())
     TRACE_EVENT_NESTABLE_ASYNC_END0("loom", "SurfaceQueuedPending", this);
-}
-
-void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequest> copy_request) {
-  TRACE_EVENT1("loom", "Surface::RequestCopyOfOutputOnRootRenderPass", "has_active_frame_data",
-               HasActiveFrame());
-  if (!active_frame_data_) return;
-  AttachCopyRequest(GetActiveOrInterpolatedFrame().render_pass_list.back().get(),
-                    std::move(copy_request));
-}
-
-void Surface::SendAckToClient() {
-  if (!active_frame_data_ || active_frame_data_->frame_processed) return;
-  active_frame_data_->frame_processed = true;
-  if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceProcessed(this);
-}
-
-void Surface::ClearCopyRequests() {
-  if (!active_frame_data_) return;
-  for (auto& render_pass : GetActiveOrInterpolatedFrame().render_pass_list)
-    render_pass->copy_requests.clear();
-}
-
-CompositorFrame& Surface::GetActiveOrInterpolatedFrame() {
-  if (interpolated_frame_) return *interpolated_frame_;
-  CHECK(active_frame_data_);
-  return active_frame_data_->frame;
 }
 
 uint64_t Surface::GetActiveFrameIndex() const {

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_SURFACES_SURFACE_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,8 +15,13 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
+#include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_info.h"
+#include "platform/gfx/delegated_ink_metadata.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/presentation_feedback.h"
+#include "platform/gfx/swap_result.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -29,6 +35,26 @@ class SurfaceManager;
 class Surface {
  public:
   enum class QueueFrameResult { kRejected = 0, kAcceptedActive = 1, kAcceptedPending = 2 };
+
+  using CopyRequestsMap = std::multimap<CompositorRenderPassId, std::unique_ptr<CopyOutputRequest>>;
+
+  // Reports the presentation of one frame to its frame sink, at most once. Whoever draws the
+  // frame takes it; dropping it unreported reports a failed presentation. It may outlive the
+  // surface and the frame sink.
+  class PresentationHelper {
+   public:
+    PresentationHelper(base::WeakPtr<SurfaceClient> surface_client, uint32_t frame_token);
+    PresentationHelper(const PresentationHelper&) = delete;
+    PresentationHelper& operator=(const PresentationHelper&) = delete;
+    ~PresentationHelper();
+
+    void DidPresent(base::TimeTicks draw_start_timestamp, const gfx::SwapTimings& swap_timings,
+                    const gfx::PresentationFeedback& feedback);
+
+   private:
+    base::WeakPtr<SurfaceClient> surface_client_;
+    const uint32_t frame_token_;
+  };
 
   struct FrameData {
     FrameData(CompositorFrame frame, uint64_t frame_index);
@@ -68,9 +94,43 @@ class Surface {
   // Requires an active frame.
   void OnChildActivatedForActiveFrame(const SurfaceId& activated_id);
 
+  // Copy requests go to a render pass of the frame that will be drawn; without one (or
+  // without an active frame) they are dropped, which answers them empty.
   void RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequest> copy_request);
+  bool RequestCopyOfOutputOnActiveFrameRenderPassId(std::unique_ptr<CopyOutputRequest> copy_request,
+                                                    CompositorRenderPassId render_pass_id);
+  // Attaches the requests that wait in the frame sink for this surface.
+  void TakeCopyOutputRequestsFromClient();
+  // Moves every attached request into `copy_requests` under its pass id, and marks the
+  // surface drawn.
+  void TakeCopyOutputRequests(CopyRequestsMap* copy_requests);
+  bool HasCopyOutputRequests() const;
+
+  // Surface animation draws an interpolated frame in place of the active one.
+  void SetInterpolatedFrame(CompositorFrame frame);
+  // Drops the interpolated frame; the surface counts as damaged until it is next aggregated.
+  void ResetInterpolatedFrame();
+  bool HasInterpolatedFrame() const { return interpolated_frame_.has_value(); }
+  bool HasSurfaceAnimationDamage() const;
+  void DidAggregate() { pending_animation_damage_ = false; }
+  // Requires an active frame when no interpolated frame is set.
+  const CompositorFrame& GetActiveOrInterpolatedFrame() const;
+
+  // Aggregation is about to draw this surface.
+  void OnWillBeDrawn();
+  void MarkAsDrawn();
+  // An active frame that nothing has marked drawn yet.
+  bool HasUndrawnActiveFrame() const;
   // Acknowledges the active frame, once.
   void SendAckToClient();
+  void NotifyAggregatedDamage(const gfx::Rect& damage_rect, base::TimeTicks expected_display_time);
+  bool IsVideoCaptureOnFromClient();
+  base::flat_set<int32_t> GetThreadIds();
+  // Requires an active frame; later calls for the same frame answer null.
+  std::unique_ptr<gfx::DelegatedInkMetadata> TakeDelegatedInkMetadata();
+
+  // Null when there is no active frame or its helper was handed out already.
+  std::unique_ptr<PresentationHelper> TakePresentationHelperForPresentNotification();
 
   const SurfaceId& surface_id() const { return surface_info_.id(); }
   const SurfaceInfo& surface_info() const { return surface_info_; }
@@ -119,8 +179,10 @@ class Surface {
   void UpdateReferencedAllocationGroups(std::vector<SurfaceAllocationGroup*> groups);
   void UpdateSurfaceReferences();
   void EndQueuedPendingTrace();
+  // Routes the request by its subtree capture id.
+  void RequestCopyOfOutput(PendingCopyOutputRequest pending_copy_output_request);
   void ClearCopyRequests();
-  CompositorFrame& GetActiveOrInterpolatedFrame();
+  CompositorFrame& MutableActiveOrInterpolatedFrame();
 
   const SurfaceInfo surface_info_;
   SurfaceId previous_frame_surface_id_;
@@ -131,6 +193,7 @@ class Surface {
   std::optional<FrameData> active_frame_data_;
   std::optional<CompositorFrame> interpolated_frame_;
   bool first_activation_seen_ = false;
+  bool first_embedding_seen_ = false;
   base::flat_set<SurfaceId> active_referenced_surfaces_;
   base::flat_set<SurfaceAllocationGroup*> referenced_allocation_groups_;
   base::flat_set<SurfaceId> activation_dependencies_;
@@ -138,6 +201,7 @@ class Surface {
   bool is_fallback_ = false;
   bool latency_info_taken_ = false;
   SurfaceAllocationGroup* const allocation_group_;
+  bool pending_animation_damage_ = false;
 };
 
 }  // namespace loom

@@ -9,6 +9,7 @@
 #include "loom/service/surfaces/surface_dependency_deadline.h"
 #include "loom/service/surfaces/surface_manager_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/time/default_tick_clock.h"
 #include "platform/base/trace_event/trace_event.h"
 
@@ -28,9 +29,16 @@ SurfaceManager::SurfaceManager(SurfaceManagerDelegate* delegate,
     : delegate_(delegate),
       activation_deadline_in_frames_(activation_deadline_in_frames),
       root_surface_id_(MakeRootSurfaceId()),
-      tick_clock_(base::DefaultTickClock::GetInstance()) {}
+      tick_clock_(base::DefaultTickClock::GetInstance()) {
+  if (base::SequencedTaskRunnerHandle::IsSet()) expiry_timer_.emplace();
+}
 
 SurfaceManager::~SurfaceManager() {
+  // Nothing may keep a surface alive now but the references of other surfaces.
+  temporary_references_.clear();
+  temporary_references_by_sink_.clear();
+  if (expiry_timer_) expiry_timer_->Stop();
+
   std::vector<SurfaceReference> root_references;
   auto root_it = children_by_parent_.find(root_surface_id_);
   if (root_it != children_by_parent_.end()) {
@@ -72,6 +80,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
   surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
   Surface* result = surface.get();
   surfaces_.try_emplace(surface_id, std::move(surface));
+  AddTemporaryReference(surface_id);
   return result;
 }
 
@@ -197,49 +206,6 @@ void SurfaceManager::SurfaceDestroyed(Surface* surface) {
 
 void SurfaceManager::AggregatedFrameSinksChanged() {
   if (delegate_) delegate_->AggregatedFrameSinksChanged();
-}
-
-void SurfaceManager::AddSurfaceReferences(const std::vector<SurfaceReference>& references) {
-  for (const SurfaceReference& reference : references) AddSurfaceReferenceImpl(reference);
-}
-
-void SurfaceManager::RemoveSurfaceReferences(const std::vector<SurfaceReference>& references) {
-  for (const SurfaceReference& reference : references) RemoveSurfaceReferenceImpl(reference);
-}
-
-const base::flat_set<SurfaceId>& SurfaceManager::GetSurfacesReferencedByParent(
-    const SurfaceId& parent_id) const {
-  auto it = children_by_parent_.find(parent_id);
-  return it == children_by_parent_.end() ? empty_surface_set_ : it->second;
-}
-
-void SurfaceManager::AddSurfaceReferenceImpl(const SurfaceReference& reference) {
-  const SurfaceId& parent_id = reference.parent_id();
-  const SurfaceId& child_id = reference.child_id();
-  if (parent_id.frame_sink_id() == child_id.frame_sink_id()) return;
-  if (!surfaces_.contains(child_id)) return;
-  children_by_parent_[parent_id].insert(child_id);
-  for (SurfaceObserver& observer : observers_)
-    observer.OnAddedSurfaceReference(parent_id, child_id);
-}
-
-void SurfaceManager::RemoveSurfaceReferenceImpl(const SurfaceReference& reference) {
-  const SurfaceId& parent_id = reference.parent_id();
-  const SurfaceId& child_id = reference.child_id();
-  auto it = children_by_parent_.find(parent_id);
-  if (it == children_by_parent_.end() || !it->second.contains(child_id)) return;
-  for (SurfaceObserver& observer : observers_)
-    observer.OnRemovedSurfaceReference(parent_id, child_id);
-  // An observer may have changed the graph; look the parent up again.
-  it = children_by_parent_.find(parent_id);
-  if (it == children_by_parent_.end()) return;
-  it->second.erase(child_id);
-  if (it->second.empty()) children_by_parent_.erase(it);
-}
-
-void SurfaceManager::GarbageCollectSurfaces() {
-  TRACE_EVENT0("loom", "SurfaceManager::GarbageCollectSurfaces");
-  MaybeGarbageCollectAllocationGroups();
 }
 
 void SurfaceManager::MaybeGarbageCollectAllocationGroups() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "loom/service/surfaces/surface_reference.h"
@@ -13,10 +14,12 @@
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/time/tick_clock.h"
+#include "platform/base/timer/timer.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/ids/frame_sink_id.h"
+#include "platform/frame/ids/local_surface_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_info.h"
 #include "platform/frame/ids/surface_range.h"
@@ -31,6 +34,11 @@ class SurfaceObserver;
 
 // Owns every surface and allocation group, finds surfaces by id and tells the surface
 // observers, in registration order, what happens to surfaces. Compositor thread only.
+//
+// A surface stays alive while the root, a live surface that references it or a temporary
+// reference holds it; only surfaces that their frame sink gave up are ever collected. Every
+// new surface has a temporary reference until something embeds it; once the surface is given
+// up, the reference expires on the second tick of a 10-second timer.
 class SurfaceManager {
  public:
   SurfaceManager(SurfaceManagerDelegate* delegate,
@@ -79,13 +87,47 @@ class SurfaceManager {
   void RemoveSurfaceReferences(const std::vector<SurfaceReference>& references);
   // The children `parent_id` references, in id order.
   const base::flat_set<SurfaceId>& GetSurfacesReferencedByParent(const SurfaceId& parent_id) const;
+  base::flat_set<SurfaceId> GetSurfacesThatReferenceChildForTesting(
+      const SurfaceId& child_id) const;
+  // The frame sink gives the surface up: the next collection that finds nothing keeping it
+  // alive destroys it.
+  void MarkSurfaceForDestruction(const SurfaceId& surface_id);
+  // Destroys every surface marked for destruction that nothing keeps alive.
   void GarbageCollectSurfaces();
+  // Also drops the older temporary references of the surface's frame sink.
+  void DropTemporaryReference(const SurfaceId& surface_id);
 
  private:
   void AddSurfaceReferenceImpl(const SurfaceReference& reference);
   void RemoveSurfaceReferenceImpl(const SurfaceReference& reference);
   void MaybeGarbageCollectAllocationGroups();
   void DestroyRemainingSurfaces();
+
+  // What a collection must keep: a flag for each surface, in `surfaces_` order, and apart
+  // the other ids reached (the root, children whose surface is gone).
+  struct LiveSurfaces {
+    std::vector<uint8_t> surfaces;
+    std::unordered_set<SurfaceId> other_ids;
+  };
+
+  struct TemporaryReferenceState {
+    // A tick found the surface marked for destruction; the next tick removes the reference.
+    bool aged = false;
+  };
+
+  void AddTemporaryReference(const SurfaceId& surface_id);
+  void RemoveTemporaryReferenceImpl(const SurfaceId& surface_id);
+  void ExpireOldTemporaryReferences();
+  // The ids reachable from the root, the unmarked surfaces and the temporary references.
+  LiveSurfaces GetLiveSurfaces() const;
+  bool IsLive(const LiveSurfaces& live_surfaces, const SurfaceId& surface_id) const;
+  // The position of the id's surface in `surfaces_`; surfaces_.size() when it has none.
+  size_t GetSurfaceIndex(const SurfaceId& surface_id) const;
+  // Takes every surface of `dead_ids` out of the lookup and the reference graph first, then
+  // destroys them in order.
+  void DestroySurfacesInternal(const std::vector<SurfaceId>& dead_ids);
+  bool IsMarkedForDestruction(const SurfaceId& surface_id) const;
+  bool HasTemporaryReference(const SurfaceId& surface_id) const;
 
   SurfaceManagerDelegate* const delegate_;
   std::optional<uint32_t> activation_deadline_in_frames_;
@@ -94,10 +136,17 @@ class SurfaceManager {
   base::flat_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
   base::flat_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
   base::ObserverList<SurfaceObserver> observers_;
+  base::flat_set<SurfaceId> marked_for_destruction_;
   const SurfaceId root_surface_id_;
   const base::flat_set<SurfaceId> empty_surface_set_;
   const base::TickClock* tick_clock_;
   std::unordered_map<SurfaceId, base::flat_set<SurfaceId>> children_by_parent_;
+  std::unordered_map<SurfaceId, TemporaryReferenceState> temporary_references_;
+  // Oldest first, for each frame sink.
+  std::unordered_map<FrameSinkId, std::vector<LocalSurfaceId>> temporary_references_by_sink_;
+  // Absent when the manager was made on a thread without a task runner: temporary
+  // references then never expire.
+  std::optional<base::RepeatingTimer> expiry_timer_;
   bool allocation_groups_need_collection_ = false;
 };
 

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_SURFACES_SURFACE_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
@@ -52,6 +54,16 @@ class SurfaceTestBase : public testing::Test {
     return SurfaceId(sink, LocalSurfaceId(parent, child, token));
   }
 
+  // A copy request that logs `tag` in `answered_copy_requests_` when it is answered, which
+  // a request dropped unserved is, with an empty result.
+  std::unique_ptr<CopyOutputRequest> MakeCopyRequest(int tag) {
+    return std::make_unique<CopyOutputRequest>(
+        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+        base::BindOnce([](std::vector<int>* answered, int tag,
+                          std::unique_ptr<CopyOutputResult>) { answered->push_back(tag); },
+                       &answered_copy_requests_, tag));
+  }
+
   Surface* CreateSurface(FakeSurfaceClient& client, const SurfaceId& id) {
     return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
   }
@@ -64,6 +76,8 @@ class SurfaceTestBase : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
+  // Declared before the manager, whose surfaces answer their requests when they go.
+  std::vector<int> answered_copy_requests_;
   FakeSurfaceClient client_a_;
   FakeSurfaceClient client_b_;
   FakeSurfaceClient client_c_;

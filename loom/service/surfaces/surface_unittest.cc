@@ -164,7 +164,8 @@ TEST_F(SurfaceTest, WithoutDefaultDeadlineFrameWaitsForItsDependency) {
   Surface* surface = CreateSurface(client_a_, MakeId(kSinkA, 1, 1, token_a_));
   ASSERT_EQ(Queue(surface, MakeFrame({child_id})), QueueFrameResult::kAcceptedPending);
 
-  task_environment_.FastForwardBy(base::Seconds(3600 * 24 * 365));
+  // Only the clock moves: the surfaces' expiry timer would tick millions of times.
+  task_environment_.AdvanceClock(base::Seconds(3600 * 24 * 365));
   surface->ActivateIfDeadlinePassed();
   EXPECT_TRUE(surface->HasPendingFrame());
 
@@ -212,23 +213,17 @@ TEST_F(SurfaceTest, ReplacedPendingFrameIsReleasedAfterItsLatencyMoves) {
 
 TEST_F(SurfaceTest, ActivationCarriesRootCopyRequestsAndDropsTheOthers) {
   Surface* surface = CreateSurface(client_a_, MakeId(kSinkA, 1, 1, token_a_));
-  int dropped = 0;
-  auto make_request = [&dropped]() {
-    return std::make_unique<CopyOutputRequest>(
-        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
-        base::BindOnce([](int* count, std::unique_ptr<CopyOutputResult>) { ++*count; }, &dropped));
-  };
   CompositorFrame frame = MakeFrame();
   auto child_pass = CompositorRenderPass::Create();
   child_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(2), gfx::Rect(10, 10), gfx::Rect(),
                      gfx::Transform());
-  child_pass->copy_requests.push_back(make_request());
+  child_pass->copy_requests.push_back(MakeCopyRequest(1));
   frame.render_pass_list.insert(frame.render_pass_list.begin(), std::move(child_pass));
-  frame.render_pass_list.back()->copy_requests.push_back(make_request());
+  frame.render_pass_list.back()->copy_requests.push_back(MakeCopyRequest(2));
   Queue(surface, std::move(frame));
 
   Queue(surface, MakeFrame());
-  EXPECT_EQ(dropped, 1);
+  EXPECT_THAT(answered_copy_requests_, ElementsAre(1));
   EXPECT_EQ(surface->GetActiveFrame().render_pass_list.back()->copy_requests.size(), 1u);
 }
 

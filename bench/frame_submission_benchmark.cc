@@ -1,0 +1,140 @@
+// Cost of one client frame through its frame sink: submission checks, queueing and activation
+// into the current surface, release of the previous frame's resources, and the ack that
+// carries them back. Frames are built outside the timed part, in batches. Run with 10, 100
+// and 1,000 resources per frame; the fitted complexity should be linear.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_sink_support_client.h"
+#include "loom/service/frame_sinks/frame_sink_support_manager.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/frame/frame_deadline.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+
+namespace loom {
+namespace {
+
+constexpr int kFramesPerBatch = 64;
+constexpr FrameSinkId kSinkId(1, 1);
+constexpr gfx::Size kSize(256, 256);
+
+// A client that only counts what comes back, so the figure is the sink's own cost.
+class CountingClient : public FrameSinkSupportClient {
+ public:
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {
+    returned_ += resources.size();
+  }
+  void OnBeginFrame(BeginFrameArgs, base::flat_map<uint32_t, FrameTimingDetails>) override {}
+  void OnBeginFrameSourcePausedChanged(bool) override {}
+  void ReturnResources(std::vector<ReturnedResource> resources) override {
+    returned_ += resources.size();
+  }
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t) override {}
+
+  size_t returned() const { return returned_; }
+
+ private:
+  size_t returned_ = 0;
+};
+
+// A frame-sink manager with nothing behind it but the surface manager.
+class NullFrameSinkManager : public FrameSinkSupportManager {
+ public:
+  explicit NullFrameSinkManager(SurfaceManager* surface_manager)
+      : surface_manager_(surface_manager) {}
+
+  SurfaceManager* surface_manager() override { return surface_manager_; }
+  const HitTestManager* hit_test_manager() override { return nullptr; }
+  HitTestAggregatorDelegate* hit_test_aggregator_delegate() override { return nullptr; }
+  SharedBitmapManager* shared_bitmap_manager() override { return nullptr; }
+  void RegisterCompositorFrameSinkSupport(const FrameSinkId&,
+                                          CompositorFrameSinkSupport*) override {}
+  void UnregisterCompositorFrameSinkSupport(const FrameSinkId&) override {}
+  void DestroyCompositorFrameSink(const FrameSinkId&, base::OnceClosure) override {}
+  FrameSinkSupportBundle* GetFrameSinkBundle(const FrameSinkBundleId&) override { return nullptr; }
+  void SubmitHitTestRegionList(const SurfaceId&, uint64_t,
+                               std::optional<HitTestRegionList>) override {}
+  void OnFrameTokenChanged(const FrameSinkId&, uint32_t) override {}
+  void DidBeginFrame(const FrameSinkId&, const BeginFrameArgs&) override {}
+  void DidFinishFrame(const FrameSinkId&, const BeginFrameArgs&) override {}
+
+ private:
+  SurfaceManager* const surface_manager_;
+};
+
+CompositorFrame MakeFrame(uint32_t frame_token,
+                          const std::vector<TransferableResource>& resources) {
+  CompositorFrame frame;
+  auto root_pass = CompositorRenderPass::Create();
+  root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
+                    gfx::Transform());
+  frame.render_pass_list.push_back(std::move(root_pass));
+  frame.metadata.device_scale_factor = 1.f;
+  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
+  frame.metadata.frame_token = frame_token;
+  frame.resource_list = resources;
+  return frame;
+}
+
+void BM_SubmitActivateAck(benchmark::State& state) {
+  SurfaceManager surface_manager(nullptr, kDefaultActivationDeadlineInFrames);
+  NullFrameSinkManager manager(&surface_manager);
+  CountingClient client;
+  CompositorFrameSinkSupport support(&client, &manager, kSinkId, /*is_root=*/false);
+  const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
+
+  // Consecutive frames lend disjoint sets, so each frame's activation returns all of the
+  // previous frame's resources.
+  const size_t resource_count = static_cast<size_t>(state.range(0));
+  std::vector<TransferableResource> resource_sets[2];
+  for (size_t set = 0; set < 2; ++set) {
+    resource_sets[set].resize(resource_count);
+    for (size_t i = 0; i < resource_count; ++i) {
+      resource_sets[set][i].id =
+          ResourceId::FromUnsafeValue(static_cast<uint32_t>(set * resource_count + i + 1));
+    }
+  }
+
+  uint32_t frame_token = 1;
+  std::vector<CompositorFrame> batch;
+  batch.reserve(kFramesPerBatch);
+  for (auto _ : state) {
+    state.PauseTiming();
+    batch.clear();
+    for (int i = 0; i < kFramesPerBatch; ++i) {
+      batch.push_back(MakeFrame(frame_token, resource_sets[frame_token % 2]));
+      ++frame_token;
+    }
+    state.ResumeTiming();
+    for (CompositorFrame& frame : batch) {
+      const SubmitResult result = support.MaybeSubmitCompositorFrame(
+          local_surface_id, std::move(frame), std::nullopt, 0, {});
+      benchmark::DoNotOptimize(result);
+      // What the next begin frame would carry to the client.
+      benchmark::DoNotOptimize(support.TakeFrameTimingDetailsMap());
+    }
+  }
+  // Every frame but the last came back whole.
+  if (client.returned() + resource_count !=
+      static_cast<size_t>(state.iterations()) * kFramesPerBatch * resource_count) {
+    state.SkipWithError("resources were not returned");
+  }
+  state.counters["time_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerBatch),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace loom
+
+BENCHMARK_MAIN();

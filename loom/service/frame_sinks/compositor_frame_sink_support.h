@@ -1,0 +1,239 @@
+#ifndef LOOM_SERVICE_FRAME_SINKS_COMPOSITOR_FRAME_SINK_SUPPORT_H_
+#define LOOM_SERVICE_FRAME_SINKS_COMPOSITOR_FRAME_SINK_SUPPORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loom/service/frame_sinks/begin_frame_tracker.h"
+#include "loom/service/frame_sinks/submit_result.h"
+#include "loom/service/frame_sinks/surface_animation_manager.h"
+#include "loom/service/frame_sinks/surface_resource_holder.h"
+#include "loom/service/frame_sinks/surface_resource_holder_client.h"
+#include "loom/service/surfaces/surface_client.h"
+#include "loom/service/surfaces/surface_reference.h"
+#include "platform/base/callback.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/time/tick_clock.h"
+#include "platform/base/time/time.h"
+#include "platform/frame/begin_frame/begin_frame_ack.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
+#include "platform/frame/begin_frame/begin_frame_observer.h"
+#include "platform/frame/begin_frame/frame_timing_details.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/hit_test/hit_test_region_list.h"
+#include "platform/frame/ids/frame_sink_bundle_id.h"
+#include "platform/frame/ids/frame_sink_id.h"
+#include "platform/frame/ids/local_surface_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gpu/mailbox.h"
+#include "ui/latency/latency_info.h"
+
+namespace loom {
+
+class BeginFrameSource;
+class FrameSinkSupportClient;
+class FrameSinkSupportManager;
+class HitTestAggregator;
+class LatestLocalSurfaceIdLookupDelegate;
+class Surface;
+class SurfaceManager;
+
+// The core of every frame sink, root or not: checks and queues the client's frames into its
+// surfaces, sends it begin frames, acknowledgements and presentation times, and counts the
+// resources its frames lend until they can go back. Compositor thread only.
+class CompositorFrameSinkSupport : public BeginFrameObserver,
+                                   public SurfaceResourceHolderClient,
+                                   public SurfaceClient {
+ public:
+  using SubmitCompositorFrameSyncCallback = base::OnceCallback<void(std::vector<ReturnedResource>)>;
+  using AggregatedDamageCallback = base::RepeatingCallback<void(
+      const LocalSurfaceId&, const gfx::Size&, const gfx::Rect&, base::TimeTicks)>;
+  using FrameTimingDetailsMap = base::flat_map<uint32_t, FrameTimingDetails>;
+
+  static constexpr uint64_t kFrameIndexStart = 2;
+  // Begin frames keep flowing while at most this many activated frames wait to be drawn.
+  static constexpr uint32_t kUndrawnFrameLimit = 3;
+
+  CompositorFrameSinkSupport(FrameSinkSupportClient* client,
+                             FrameSinkSupportManager* frame_sink_manager,
+                             const FrameSinkId& frame_sink_id, bool is_root);
+  CompositorFrameSinkSupport(const CompositorFrameSinkSupport&) = delete;
+  CompositorFrameSinkSupport& operator=(const CompositorFrameSinkSupport&) = delete;
+  ~CompositorFrameSinkSupport() override;
+
+  // Null for anything that is not a result the sink produces.
+  static const char* GetSubmitResultAsString(SubmitResult result);
+
+  // Submission. `callback` is null for ordinary submissions and the reply of a synchronous
+  // one otherwise; `submit_time` is not used.
+  SubmitResult MaybeSubmitCompositorFrame(const LocalSurfaceId& local_surface_id,
+                                          CompositorFrame frame,
+                                          std::optional<HitTestRegionList> hit_test_region_list,
+                                          uint64_t submit_time,
+                                          SubmitCompositorFrameSyncCallback callback);
+  void SubmitCompositorFrame(const LocalSurfaceId& local_surface_id, CompositorFrame frame,
+                             std::optional<HitTestRegionList> hit_test_region_list,
+                             uint64_t submit_time);
+  void EvictSurface(const LocalSurfaceId& local_surface_id);
+  bool IsEvicted(const LocalSurfaceId& local_surface_id) const;
+  void SetUpHitTest(LatestLocalSurfaceIdLookupDelegate* local_surface_id_lookup_delegate);
+  HitTestAggregator* GetHitTestAggregator() { return hit_test_aggregator_.get(); }
+  SurfaceReference MakeTopLevelRootReference(const SurfaceId& surface_id) const;
+
+  // Begin frames.
+  void SetNeedsBeginFrame(bool needs_begin_frame);
+  void SetWantsAnimateOnlyBeginFrames();
+  void DidNotProduceFrame(const BeginFrameAck& ack);
+  void SetBeginFrameSource(BeginFrameSource* begin_frame_source);
+  void SetBundle(const FrameSinkBundleId& bundle_id);
+  // Zero interval: no throttling.
+  void ThrottleBeginFrame(base::TimeDelta interval);
+  void DidReceiveCompositorFrameAck();
+  // Leaves the map empty.
+  FrameTimingDetailsMap TakeFrameTimingDetailsMap();
+
+  // Shared bitmaps. False when the region cannot be mapped or the id is taken.
+  bool DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region, const gpu::Mailbox& id);
+  void DidDeleteSharedBitmap(const gpu::Mailbox& id);
+
+  const FrameSinkId& frame_sink_id() const { return frame_sink_id_; }
+  const SurfaceId& last_activated_surface_id() const { return last_activated_surface_id_; }
+
+  // BeginFrameObserver:
+  void OnBeginFrame(const BeginFrameArgs& args) override;
+  const BeginFrameArgs& LastUsedBeginFrameArgs() const override;
+  void OnBeginFrameSourcePausedChanged(bool paused) override;
+  bool WantsAnimateOnlyBeginFrames() const override;
+  bool IsRoot() const override;
+
+  // SurfaceResourceHolderClient and SurfaceClient:
+  void ReturnResources(std::vector<ReturnedResource> resources) override;
+
+  // SurfaceClient:
+  void OnSurfaceActivated(Surface* surface) override;
+  void OnSurfaceDestroyed(Surface* surface) override;
+  void OnSurfaceWillDraw(Surface* surface) override;
+  void RefResources(const std::vector<TransferableResource>& resources) override;
+  void UnrefResources(std::vector<ReturnedResource> resources) override;
+  void ReceiveFromChild(const std::vector<TransferableResource>& resources) override;
+  std::vector<PendingCopyOutputRequest> TakeCopyOutputRequests(
+      const LocalSurfaceId& local_surface_id) override;
+  void OnFrameTokenChanged(uint32_t frame_token) override;
+  void OnSurfaceProcessed(Surface* surface) override;
+  void OnSurfacePresented(uint32_t frame_token, base::TimeTicks draw_start_timestamp,
+                          const gfx::SwapTimings& swap_timings,
+                          const gfx::PresentationFeedback& feedback) override;
+  void OnSurfaceAggregatedDamage(Surface* surface, const LocalSurfaceId& local_surface_id,
+                                 const CompositorFrame& frame, const gfx::Rect& damage_rect,
+                                 base::TimeTicks expected_display_time) override;
+  bool IsVideoCaptureStarted() override;
+  base::flat_set<int32_t> GetThreadIds() override;
+
+  // Testing.
+  Surface* GetLastCreatedSurfaceForTesting();
+  SurfaceAnimationManager* GetSurfaceAnimationManagerForTesting() {
+    return &surface_animation_manager_;
+  }
+  void SetAggregatedDamageCallbackForTesting(AggregatedDamageCallback callback);
+  // Receipt and failure times come from `tick_clock`, which must outlive this object.
+  void SetTickClockForTesting(const base::TickClock* tick_clock) { tick_clock_ = tick_clock; }
+
+ private:
+  // Submission.
+  // The checks and queueing of MaybeSubmitCompositorFrame; `rejection` runs on return
+  // unless the frame was queued.
+  SubmitResult SubmitFrameAfterBookkeeping(const LocalSurfaceId& local_surface_id,
+                                           CompositorFrame frame,
+                                           std::optional<HitTestRegionList> hit_test_region_list,
+                                           base::ScopedClosureRunner rejection);
+  // Finds or creates the surface for `local_surface_id`; null with `result` set otherwise.
+  Surface* ResolveSurface(const LocalSurfaceId& local_surface_id, const CompositorFrame& frame,
+                          SubmitResult* result);
+  bool IsNewerThanLastCreated(const LocalSurfaceId& local_surface_id) const;
+  void DidRejectCompositorFrame(uint32_t frame_token, std::vector<TransferableResource> resources,
+                                std::vector<ui::LatencyInfo> latency_info);
+  void UpdateDisplayRootReference(const Surface* surface);
+  void RemoveDisplayRootReference();
+  void MaybeEvictSurfaces();
+  void EvictLastActiveSurface();
+  void ScheduleSelfDestruction();
+  void DestroySelf();
+
+  // Begin frames and acknowledgement.
+  void UpdateNeedsBeginFramesInternal();
+  void StartObservingBeginFrameSource();
+  void StopObservingBeginFrameSource();
+  bool ShouldSendBeginFrame(base::TimeTicks frame_time);
+  bool ShouldThrottleBeginFrameAsRequested(base::TimeTicks frame_time) const;
+  int64_t ComputeTraceId();
+  void CheckPendingSurfaces();
+  // Sends the begin frame to the client when the rules allow; true when it went.
+  bool MaybeSendBeginFrameToClient(const BeginFrameArgs& args);
+  void AdvanceAnimations(const BeginFrameArgs& args, bool sent_to_client);
+  void FinishFrameOnSource(const BeginFrameArgs& args);
+  void AcknowledgeFrame();
+  void HandleCallback();
+  bool IsSyncReplyWaitingForBeginFrame() const;
+  void DidPresentCompositorFrame(uint32_t frame_token, base::TimeTicks draw_start_timestamp,
+                                 const gfx::SwapTimings& swap_timings,
+                                 const gfx::PresentationFeedback& feedback);
+  // A submission that arrives while the reply of a synchronous one is still outstanding.
+  void RefuseFrameWhileReplyPending(CompositorFrame frame,
+                                    SubmitCompositorFrameSyncCallback callback);
+  // The transition driver finished or refused a directive.
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id);
+
+  FrameSinkSupportClient* const client_;
+  FrameSinkSupportManager* const frame_sink_manager_;
+  SurfaceManager* const surface_manager_;
+  const FrameSinkId frame_sink_id_;
+  SurfaceId last_activated_surface_id_;
+  SurfaceId last_created_surface_id_;
+  std::optional<LocalSurfaceId> referenced_local_surface_id_;
+  SurfaceResourceHolder surface_resource_holder_{this};
+  std::unique_ptr<HitTestAggregator> hit_test_aggregator_;
+  int32_t ack_pending_count_ = 0;
+  std::vector<ReturnedResource> surface_returned_resources_;
+  BeginFrameSource* begin_frame_source_ = nullptr;
+  BeginFrameArgs last_begin_frame_args_;
+  bool client_needs_begin_frame_ = false;
+  bool needs_begin_frame_ = false;
+  bool added_frame_observer_ = false;
+  bool wants_animate_only_begin_frames_ = false;
+  std::optional<FrameSinkBundleId> bundle_id_;
+  const bool is_root_;
+  // Only root sinks may put copy requests into their own frames.
+  const bool allow_copy_output_requests_;
+  AggregatedDamageCallback aggregated_damage_callback_;
+  uint64_t last_frame_index_ = kFrameIndexStart - 1;
+  base::flat_set<gpu::Mailbox> owned_bitmaps_;
+  SubmitCompositorFrameSyncCallback compositor_frame_callback_;
+  bool callback_received_begin_frame_ = true;
+  bool callback_received_receive_ack_ = true;
+  uint32_t trace_sequence_ = 0;
+  BeginFrameTracker begin_frame_tracker_;
+  base::flat_map<uint32_t, base::TimeTicks> pending_received_frame_times_;
+  FrameTimingDetailsMap frame_timing_details_;
+  LocalSurfaceId last_evicted_local_surface_id_;
+  base::TimeTicks last_frame_time_;
+  uint64_t last_drawn_frame_index_ = 1;
+  base::TimeDelta begin_frame_interval_;
+  base::flat_set<Surface*> pending_surfaces_;
+  base::TimeDelta preferred_frame_interval_;
+  SurfaceAnimationManager surface_animation_manager_;
+  uint64_t frames_throttled_since_last_ = 0;
+  const base::TickClock* tick_clock_;
+  base::WeakPtrFactory<CompositorFrameSinkSupport> weak_factory_{this};
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_FRAME_SINKS_COMPOSITOR_FRAME_SINK_SUPPORT_H_

@@ -1,0 +1,265 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
+#include "loom/service/frame_sinks/frame_sink_support_bundle.h"
+#include "platform/base/bind.h"
+
+namespace loom::test {
+namespace {
+
+// Records what its sinks tell it, in order.
+class RecordingBundle : public FrameSinkSupportBundle {
+ public:
+  void AddFrameSink(CompositorFrameSinkSupport*) override { events_.push_back("add"); }
+  void UpdateFrameSink(CompositorFrameSinkSupport*, BeginFrameSource*) override {
+    events_.push_back("update");
+  }
+  void RemoveFrameSink(CompositorFrameSinkSupport*) override { events_.push_back("remove"); }
+  void SetSinkNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame) override {
+    events_.push_back("needs " + std::to_string(sink_id) + (needs_begin_frame ? " yes" : " no"));
+  }
+
+  std::vector<std::string> events_;
+};
+
+class CompositorFrameSinkSupportBeginFrameTest : public CompositorFrameSinkSupportTest {
+ protected:
+  void ObserveSource() {
+    support_->SetBeginFrameSource(&source_);
+    support_->SetNeedsBeginFrame(true);
+  }
+
+  // A reply callback that appends the returned ids to `replies_` under `name`.
+  CompositorFrameSinkSupport::SubmitCompositorFrameSyncCallback Reply(std::string name) {
+    return base::BindOnce(
+        [](std::vector<std::string>* log, std::string entry,
+           std::vector<ReturnedResource> resources) {
+          entry += ":";
+          for (const ReturnedResource& resource : resources)
+            entry += " " + std::to_string(resource.id.GetUnsafeValue());
+          log->push_back(std::move(entry));
+        },
+        &replies_, std::move(name));
+  }
+
+  size_t begin_frames_sent() const { return client_.begin_frames().size(); }
+
+  std::vector<std::string> replies_;
+};
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, UnresponsiveClientIsThrottledThenStopped) {
+  ObserveSource();
+  for (int i = 0; i < 10; ++i) TickAfter();
+  ASSERT_EQ(begin_frames_sent(), 10u);
+
+  // Ten unanswered: withheld while under a second has passed since the last one sent.
+  TickAfter();
+  TickAfter(base::Milliseconds(900));
+  EXPECT_EQ(begin_frames_sent(), 10u);
+  TickAfter(base::Milliseconds(100));
+  EXPECT_EQ(begin_frames_sent(), 11u);
+  TickAfter();
+  EXPECT_EQ(begin_frames_sent(), 11u);
+
+  // Every second one more, up to a hundred unanswered; then none, however long the gap.
+  while (begin_frames_sent() < 100u) TickAfter(base::Seconds(1));
+  TickAfter(base::Seconds(1));
+  TickAfter(base::Seconds(30));
+  EXPECT_EQ(begin_frames_sent(), 100u);
+
+  // Answering the last one sent unthrottles at once.
+  support_->DidNotProduceFrame(BeginFrameAck(client_.begin_frames().back().args, false));
+  TickAfter();
+  EXPECT_EQ(begin_frames_sent(), 101u);
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, TraceIdCarriesSinkIdsAndSequence) {
+  FakeFrameSinkSupportClient client;
+  support_ = MakeSupport(FrameSinkId(0x12345, 0x6789A), /*is_root=*/false, &client);
+  ObserveSource();
+  TickAfter();
+  TickAfter();
+  ASSERT_EQ(client.begin_frames().size(), 2u);
+  EXPECT_EQ(static_cast<uint64_t>(client.begin_frames()[1].args.trace_id),
+            (uint64_t{0x2345} << 48) | (uint64_t{0x789A} << 32) | 2u);
+  // Without an active surface the client must draw, not only animate.
+  EXPECT_FALSE(client.begin_frames()[1].args.animate_only);
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, SyncReplyWaitsForAckThenBeginFrame) {
+  ObserveSource();
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame({1})), SubmitResult::kAccepted);
+  client_.Clear();
+
+  // Activation releases the first frame (its resource waits for this frame's reply) and acks
+  // this one; the reply still waits for a begin frame.
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame({2}), Reply("sync")), SubmitResult::kAccepted);
+  EXPECT_TRUE(replies_.empty());
+  EXPECT_TRUE(client_.acks().empty());
+  EXPECT_TRUE(client_.returns().empty());
+
+  TickAfter();
+  EXPECT_EQ(replies_, (std::vector<std::string>{"sync: 1"}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, SyncReplyWaitsForBeginFrameThenAck) {
+  ObserveSource();
+  ASSERT_EQ(Submit(Id(1, 1), MakePendingFrame(), Reply("sync")), SubmitResult::kAccepted);
+  TickAfter();
+  EXPECT_TRUE(replies_.empty());
+
+  // The deadline passes; the next begin frame activates the frame, which acks it.
+  TickAfter(base::Seconds(1));
+  EXPECT_EQ(replies_, (std::vector<std::string>{"sync:"}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, SecondSubmissionWhileReplyPendingIsRefused) {
+  ObserveSource();
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame(), Reply("first")), SubmitResult::kAccepted);
+  Surface* surface = SurfaceFor(Id(1, 1));
+
+  // Answered at once with its own resources; nothing of it is queued.
+  EXPECT_EQ(Submit(Id(1, 1), MakeFrame({7}), Reply("second")), SubmitResult::kAccepted);
+  EXPECT_EQ(Submit(Id(1, 1), MakeFrame({8})), SubmitResult::kAccepted);
+  EXPECT_EQ(replies_, (std::vector<std::string>{"second: 7"}));
+  ASSERT_EQ(client_.acks().size(), 1u);
+  EXPECT_EQ(Ids(client_.acks()[0]), (std::vector<uint32_t>{8}));
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 2u);
+
+  // The first reply still follows its own begin frame.
+  TickAfter();
+  EXPECT_EQ(replies_, (std::vector<std::string>{"second: 7", "first:"}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, PresentationDetailsTravelWithNextBeginFrame) {
+  support_->SetBeginFrameSource(&source_);
+  const base::TimeTicks received = task_environment_.NowTicks();
+  CompositorFrame frame = MakeFrame();
+  const uint32_t token = frame.metadata.frame_token;
+  ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
+
+  gfx::SwapTimings timings;
+  timings.swap_start = received + base::Milliseconds(5);
+  gfx::PresentationFeedback feedback(received + base::Milliseconds(9), base::TimeDelta(), 0);
+  feedback.ready_timestamp = received + base::Milliseconds(7);
+  support_->OnSurfacePresented(token, received + base::Milliseconds(2), timings, feedback);
+
+  // The client asked for no begin frames, yet one carries the details.
+  TickAfter();
+  ASSERT_EQ(begin_frames_sent(), 1u);
+  const auto& details = client_.begin_frames()[0].details;
+  ASSERT_TRUE(details.contains(token));
+  EXPECT_EQ(details.at(token).received_compositor_frame_timestamp, received);
+  EXPECT_EQ(details.at(token).presentation_feedback.available_timestamp, timings.swap_start);
+  EXPECT_EQ(details.at(token).presentation_feedback.latch_timestamp, feedback.ready_timestamp);
+  TickAfter();
+  EXPECT_EQ(begin_frames_sent(), 1u);
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, ReusedTokenKeepsFirstReceiptTimeThenHasNone) {
+  const base::TimeTicks first_received = task_environment_.NowTicks();
+  CompositorFrame frame = MakeFrame();
+  const uint32_t token = frame.metadata.frame_token;
+  ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
+  task_environment_.AdvanceClock(base::Milliseconds(10));
+  CompositorFrame reused = MakeFrame();
+  reused.metadata.frame_token = token;
+  // Replacing the first frame reports its (failed) presentation under the shared token.
+  ASSERT_EQ(Submit(Id(1, 1), std::move(reused)), SubmitResult::kAccepted);
+  auto details = support_->TakeFrameTimingDetailsMap();
+  ASSERT_TRUE(details.contains(token));
+  EXPECT_EQ(details.at(token).received_compositor_frame_timestamp, first_received);
+
+  // The second frame's report finds no receipt time left.
+  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), base::TimeDelta(), 0);
+  support_->OnSurfacePresented(token, base::TimeTicks(), gfx::SwapTimings(), feedback);
+  details = support_->TakeFrameTimingDetailsMap();
+  ASSERT_TRUE(details.contains(token));
+  EXPECT_TRUE(details.at(token).received_compositor_frame_timestamp.is_null());
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, PauseChangesReachTheClient) {
+  support_->OnBeginFrameSourcePausedChanged(true);
+  EXPECT_EQ(client_.paused_changes(), (std::vector<bool>{true}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, ReturnsWaitForPendingAckElseGoAtOnce) {
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame({1})), SubmitResult::kAccepted);
+  ASSERT_EQ(Submit(Id(2, 1), MakePendingFrame({2})), SubmitResult::kAccepted);
+  client_.Clear();
+
+  // Released while the pending frame is unacknowledged: held back.
+  support_->UnrefResources([] {
+    std::vector<ReturnedResource> list;
+    list.emplace_back(ResourceId::FromUnsafeValue(1), gpu::SyncToken(), 1, false);
+    return list;
+  }());
+  EXPECT_TRUE(client_.calls().empty());
+
+  SurfaceFor(Id(2, 1))->ActivatePendingFrameForDeadline();
+  ASSERT_EQ(client_.acks().size(), 1u);
+  EXPECT_EQ(Ids(client_.acks()[0]), (std::vector<uint32_t>{1}));
+
+  // Nothing pending: straight back.
+  support_->UnrefResources([] {
+    std::vector<ReturnedResource> list;
+    list.emplace_back(ResourceId::FromUnsafeValue(2), gpu::SyncToken(), 1, false);
+    return list;
+  }());
+  ASSERT_EQ(client_.returns().size(), 1u);
+  EXPECT_EQ(Ids(client_.returns()[0]), (std::vector<uint32_t>{2}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, UndrawnFramesThrottleUntilDrawOrOneSecond) {
+  ObserveSource();
+  for (uint32_t parent = 1; parent <= 5; ++parent)
+    ASSERT_EQ(Submit(Id(parent, 1), MakeFrame()), SubmitResult::kAccepted);
+  // Indices 2 to 6 activated, none drawn: 5 undrawn frames. The first begin frame ever sent
+  // is more than a second after the last one.
+  TickAfter();
+  ASSERT_EQ(begin_frames_sent(), 1u);
+  TickAfter();
+  EXPECT_EQ(begin_frames_sent(), 1u);
+  TickAfter(base::Seconds(1));
+  EXPECT_EQ(begin_frames_sent(), 2u);
+
+  support_->OnSurfaceWillDraw(SurfaceFor(Id(5, 1)));
+  TickAfter();
+  EXPECT_EQ(begin_frames_sent(), 3u);
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, RequestedThrottlingCountsWithheldFrames) {
+  ObserveSource();
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  support_->ThrottleBeginFrame(base::Milliseconds(50));
+  TickAfter();
+  TickAfter();
+  TickAfter();
+  TickAfter(base::Milliseconds(20));
+  ASSERT_EQ(begin_frames_sent(), 2u);
+  EXPECT_EQ(client_.begin_frames()[1].args.frames_throttled_since_last, 2u);
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, SinkInBundleReportsItsNeedInsteadOfObserving) {
+  RecordingBundle bundle;
+  const FrameSinkBundleId bundle_id(1, 7);
+  manager_.AddBundle(bundle_id, &bundle);
+  support_->SetBeginFrameSource(&source_);
+  support_->SetBundle(bundle_id);
+  support_->SetNeedsBeginFrame(true);
+  EXPECT_FALSE(source_.needs_begin_frames());
+
+  support_->SetBeginFrameSource(nullptr);
+  support_->SetBeginFrameSource(&source_);
+  support_.reset();
+  EXPECT_EQ(bundle.events_,
+            (std::vector<std::string>{"add", "needs 1 no", "needs 1 yes", "update", "update",
+                                      "needs 1 yes", "needs 1 no", "remove"}));
+}
+
+}  // namespace
+}  // namespace loom::test

@@ -1,0 +1,85 @@
+// The resource side of the frame sink: lent resources, their return, and shared bitmaps.
+
+#include <iterator>
+#include <utility>
+
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_sink_support_client.h"
+#include "loom/service/frame_sinks/frame_sink_support_manager.h"
+#include "loom/service/frame_sinks/shared_bitmap_manager.h"
+
+namespace loom {
+
+void CompositorFrameSinkSupport::ReceiveFromChild(
+    const std::vector<TransferableResource>& resources) {
+  surface_resource_holder_.ReceiveFromChild(resources);
+}
+
+void CompositorFrameSinkSupport::RefResources(const std::vector<TransferableResource>& resources) {
+  surface_animation_manager_.RefResources(resources);
+  surface_resource_holder_.RefResources(resources);
+}
+
+void CompositorFrameSinkSupport::UnrefResources(std::vector<ReturnedResource> resources) {
+  surface_animation_manager_.UnrefResources(resources);
+  surface_resource_holder_.UnrefResources(std::move(resources));
+}
+
+void CompositorFrameSinkSupport::ReturnResources(std::vector<ReturnedResource> resources) {
+  if (resources.empty()) return;
+  if (ack_pending_count_ == 0 && client_) {
+    client_->ReturnResources(std::move(resources));
+    return;
+  }
+  // They travel with the next acknowledgement or synchronous reply.
+  if (surface_returned_resources_.empty()) {
+    surface_returned_resources_ = std::move(resources);
+    return;
+  }
+  surface_returned_resources_.insert(surface_returned_resources_.end(),
+                                     std::make_move_iterator(resources.begin()),
+                                     std::make_move_iterator(resources.end()));
+}
+
+bool CompositorFrameSinkSupport::DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region,
+                                                         const gpu::Mailbox& id) {
+  SharedBitmapManager* bitmaps = frame_sink_manager_->shared_bitmap_manager();
+  if (!bitmaps || !bitmaps->ChildAllocatedSharedBitmap(region.Map(), id)) return false;
+  owned_bitmaps_.insert(id);
+  return true;
+}
+
+void CompositorFrameSinkSupport::DidDeleteSharedBitmap(const gpu::Mailbox& id) {
+  // Mailboxes are process-wide: another client's bitmap is not this client's to delete.
+  if (!owned_bitmaps_.erase(id)) return;
+  if (SharedBitmapManager* bitmaps = frame_sink_manager_->shared_bitmap_manager())
+    bitmaps->ChildDeletedSharedBitmap(id);
+}
+
+std::vector<PendingCopyOutputRequest> CompositorFrameSinkSupport::TakeCopyOutputRequests(
+    const LocalSurfaceId&) {
+  // Copy requests reach a sink only through capture, which this sink does not offer yet.
+  return {};
+}
+
+void CompositorFrameSinkSupport::OnSurfaceAggregatedDamage(Surface*,
+                                                           const LocalSurfaceId& local_surface_id,
+                                                           const CompositorFrame& frame,
+                                                           const gfx::Rect& damage_rect,
+                                                           base::TimeTicks expected_display_time) {
+  if (!aggregated_damage_callback_ || frame.render_pass_list.empty()) return;
+  aggregated_damage_callback_.Run(local_surface_id,
+                                  frame.render_pass_list.back()->output_rect.size(), damage_rect,
+                                  expected_display_time);
+}
+
+bool CompositorFrameSinkSupport::IsVideoCaptureStarted() { return false; }
+
+base::flat_set<int32_t> CompositorFrameSinkSupport::GetThreadIds() { return {}; }
+
+void CompositorFrameSinkSupport::OnCompositorFrameTransitionDirectiveProcessed(
+    uint32_t sequence_id) {
+  if (client_) client_->OnCompositorFrameTransitionDirectiveProcessed(sequence_id);
+}
+
+}  // namespace loom

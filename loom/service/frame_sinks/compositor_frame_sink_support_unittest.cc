@@ -1,0 +1,216 @@
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
+#include "loom/service/surfaces/surface_observer.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+
+namespace loom::test {
+namespace {
+
+// Records reference changes and destruction marks, in order.
+class ReferenceRecorder : public SurfaceObserver {
+ public:
+  void OnAddedSurfaceReference(const SurfaceId& parent, const SurfaceId& child) override {
+    events_.push_back("add " + parent.ToString() + " -> " + child.ToString());
+  }
+  void OnRemovedSurfaceReference(const SurfaceId& parent, const SurfaceId& child) override {
+    events_.push_back("remove " + parent.ToString() + " -> " + child.ToString());
+  }
+  void OnSurfaceMarkedForDestruction(const SurfaceId& id) override {
+    events_.push_back("mark " + id.ToString());
+  }
+
+  std::vector<std::string> events_;
+};
+
+TEST(SubmitResultTest, TextsAndRetiredValues) {
+  struct Case {
+    int value;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, "Accepted"}, Case{1, "CopyOutputRequests not allowed"}, Case{2, nullptr},
+        Case{3, "CompositorFrame size doesn't match surface size"},
+        Case{4, "LocalSurfaceId sequence numbers decreased"},
+        Case{5, "Surface belongs to another client"}, Case{6, nullptr}}) {
+    const char* text =
+        CompositorFrameSinkSupport::GetSubmitResultAsString(static_cast<SubmitResult>(c.value));
+    if (c.text) {
+      ASSERT_NE(text, nullptr) << c.value;
+      EXPECT_STREQ(text, c.text);
+    } else {
+      EXPECT_EQ(text, nullptr) << c.value;
+    }
+  }
+}
+
+TEST_F(CompositorFrameSinkSupportTest, FirstAcceptedFrameGetsIndexTwo) {
+  CompositorFrame with_copy = MakeFrame();
+  with_copy.render_pass_list.back()->copy_requests.push_back(std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::DoNothing()));
+  EXPECT_EQ(Submit(Id(1, 1), std::move(with_copy)), SubmitResult::kCopyOutputRequestsNotAllowed);
+
+  EXPECT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  ASSERT_NE(SurfaceFor(Id(1, 1)), nullptr);
+  EXPECT_EQ(SurfaceFor(Id(1, 1))->GetActiveFrameIndex(), 2u);
+  EXPECT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, Id(1, 1)));
+  // The hit-test list goes to the surface created, under the frame's index.
+  ASSERT_EQ(manager_.hit_test_submissions().size(), 1u);
+  EXPECT_EQ(manager_.hit_test_submissions()[0].surface_id, SurfaceId(kSinkId, Id(1, 1)));
+  EXPECT_EQ(manager_.hit_test_submissions()[0].frame_index, 2u);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, LowerSequenceNumberIsRefusedUnderSameTokenOnly) {
+  ASSERT_EQ(Submit(Id(2, 1), MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kSurfaceIdDecreased);
+
+  const LocalSurfaceId other_token(1, 1, base::UnguessableToken::Create());
+  EXPECT_EQ(Submit(other_token, MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, other_token));
+}
+
+TEST_F(CompositorFrameSinkSupportTest, CurrentIdQueuesIntoTheSameSurface) {
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  Surface* surface = SurfaceFor(Id(1, 1));
+  EXPECT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_EQ(SurfaceFor(Id(1, 1)), surface);
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 3u);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, FrameTokenForTheEmbedderReachesTheManager) {
+  CompositorFrame frame = MakeFrame();
+  frame.metadata.send_frame_token_to_embedder = true;
+  const uint32_t token = frame.metadata.frame_token;
+  ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
+  EXPECT_EQ(manager_.frame_tokens(), (std::vector<uint32_t>{token}));
+}
+
+TEST_F(CompositorFrameSinkSupportTest, TokenOfAnotherSinkIsCodeFive) {
+  FakeFrameSinkSupportClient other_client;
+  auto other = MakeSupport(kOtherSinkId, /*is_root=*/false, &other_client);
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_EQ(other->MaybeSubmitCompositorFrame(Id(2, 1), MakeFrame(), std::nullopt, 0, {}),
+            SubmitResult::kSurfaceOwnedByAnotherClient);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, RefusedFrameIsAckedWithItsResourcesAndFailsPresentation) {
+  CompositorFrame frame = MakeFrame({4, 5});
+  frame.render_pass_list.clear();
+  const uint32_t token = frame.metadata.frame_token;
+  EXPECT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kSizeMismatch);
+  EXPECT_EQ(SurfaceFor(Id(1, 1)), nullptr);
+
+  ASSERT_EQ(client_.acks().size(), 1u);
+  EXPECT_EQ(Ids(client_.acks()[0]), (std::vector<uint32_t>{4, 5}));
+  const CompositorFrameSinkSupport::FrameTimingDetailsMap details =
+      support_->TakeFrameTimingDetailsMap();
+  ASSERT_TRUE(details.contains(token));
+  EXPECT_TRUE(details.at(token).presentation_feedback.failed());
+}
+
+TEST_F(CompositorFrameSinkSupportTest, EvictedIdIsAcceptedButDroppedWithResourcesOnItsAck) {
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  support_->EvictSurface(Id(1, 1));
+  EXPECT_FALSE(support_->last_activated_surface_id().is_valid());
+  client_.Clear();
+
+  // A child change under the evicted parent number is still evicted.
+  EXPECT_EQ(Submit(Id(1, 2), MakeFrame({9})), SubmitResult::kAccepted);
+  EXPECT_EQ(SurfaceFor(Id(1, 2)), nullptr);
+  EXPECT_EQ(client_.calls(), (std::vector<std::string>{"DidReceiveCompositorFrameAck"}));
+  EXPECT_EQ(Ids(client_.acks()[0]), (std::vector<uint32_t>{9}));
+
+  EXPECT_EQ(Submit(Id(2, 1), MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_NE(SurfaceFor(Id(2, 1)), nullptr);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, RootSinkAddsNewRootReferenceBeforeRemovingOld) {
+  support_.reset();
+  support_ = MakeSupport(kSinkId, /*is_root=*/true, &client_);
+  ReferenceRecorder recorder;
+  surface_manager_.AddObserver(&recorder);
+  const SurfaceId root = surface_manager_.GetRootSurfaceId();
+  const SurfaceId first(kSinkId, Id(1, 1));
+  const SurfaceId second(kSinkId, Id(2, 1));
+
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  recorder.events_.clear();
+  ASSERT_EQ(Submit(Id(2, 1), MakeFrame()), SubmitResult::kAccepted);
+
+  std::vector<std::string> reference_events;
+  for (const std::string& event : recorder.events_) {
+    if (event.starts_with("add " + root.ToString()) ||
+        event.starts_with("remove " + root.ToString())) {
+      reference_events.push_back(event);
+    }
+  }
+  EXPECT_EQ(reference_events,
+            (std::vector<std::string>{"add " + root.ToString() + " -> " + second.ToString(),
+                                      "remove " + root.ToString() + " -> " + first.ToString()}));
+  EXPECT_EQ(surface_manager_.GetSurfacesReferencedByParent(root),
+            base::flat_set<SurfaceId>({second}));
+  surface_manager_.RemoveObserver(&recorder);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, OlderSurfaceActivatingLateIsMarkedAndNotCurrent) {
+  ReferenceRecorder recorder;
+  surface_manager_.AddObserver(&recorder);
+  ASSERT_EQ(Submit(Id(1, 1), MakePendingFrame()), SubmitResult::kAccepted);
+  ASSERT_EQ(Submit(Id(2, 1), MakeFrame()), SubmitResult::kAccepted);
+  ASSERT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, Id(2, 1)));
+  recorder.events_.clear();
+
+  SurfaceFor(Id(1, 1))->ActivatePendingFrameForDeadline();
+  EXPECT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, Id(2, 1)));
+  std::vector<std::string> marks;
+  for (const std::string& event : recorder.events_) {
+    if (event.starts_with("mark ")) marks.push_back(event);
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"mark " + SurfaceId(kSinkId, Id(1, 1)).ToString()}));
+  surface_manager_.RemoveObserver(&recorder);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, SharedBitmapsAreDeletedOnlyByTheSinkThatRegisteredThem) {
+  FakeFrameSinkSupportClient other_client;
+  auto other = MakeSupport(kOtherSinkId, /*is_root=*/false, &other_client);
+  const gpu::Mailbox mine = gpu::Mailbox::Generate();
+  const gpu::Mailbox theirs = gpu::Mailbox::Generate();
+  EXPECT_TRUE(
+      support_->DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion::Create(64).region, mine));
+  EXPECT_FALSE(
+      other->DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion::Create(64).region, mine));
+  EXPECT_FALSE(other->DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion(), theirs));
+  EXPECT_TRUE(
+      other->DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion::Create(64).region, theirs));
+
+  other->DidDeleteSharedBitmap(mine);
+  EXPECT_TRUE(bitmaps_.IsRegistered(mine));
+  support_->DidDeleteSharedBitmap(mine);
+  EXPECT_FALSE(bitmaps_.IsRegistered(mine));
+
+  // A sink that goes away deletes what it still owns.
+  other.reset();
+  EXPECT_FALSE(bitmaps_.IsRegistered(theirs));
+}
+
+TEST_F(CompositorFrameSinkSupportTest, RegistersForItsWholeLife) {
+  EXPECT_EQ(manager_.GetSupport(kSinkId), support_.get());
+  support_.reset();
+  EXPECT_EQ(manager_.GetSupport(kSinkId), nullptr);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, MissingBundleSchedulesSelfDestructionAsATask) {
+  support_->SetBundle(FrameSinkBundleId(1, 7));
+  EXPECT_TRUE(manager_.destroy_requests().empty());
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(manager_.destroy_requests(), (std::vector<FrameSinkId>{kSinkId}));
+}
+
+}  // namespace
+}  // namespace loom::test

@@ -1,0 +1,217 @@
+// The surface manager's reference graph, temporary references and garbage collection.
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "loom/service/surfaces/surface.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "loom/service/surfaces/surface_observer.h"
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/trace_event/trace_event.h"
+
+namespace loom {
+
+namespace {
+
+constexpr base::TimeDelta kTemporaryReferenceExpiryInterval = base::Seconds(10);
+
+}  // namespace
+
+void SurfaceManager::AddSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  for (const SurfaceReference& reference : references) AddSurfaceReferenceImpl(reference);
+}
+
+void SurfaceManager::RemoveSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  for (const SurfaceReference& reference : references) RemoveSurfaceReferenceImpl(reference);
+}
+
+const base::flat_set<SurfaceId>& SurfaceManager::GetSurfacesReferencedByParent(
+    const SurfaceId& parent_id) const {
+  auto it = children_by_parent_.find(parent_id);
+  return it == children_by_parent_.end() ? empty_surface_set_ : it->second;
+}
+
+base::flat_set<SurfaceId> SurfaceManager::GetSurfacesThatReferenceChildForTesting(
+    const SurfaceId& child_id) const {
+  std::vector<SurfaceId> parents;
+  for (const auto& [parent_id, children] : children_by_parent_) {
+    if (children.contains(child_id)) parents.push_back(parent_id);
+  }
+  return base::flat_set<SurfaceId>(std::move(parents));
+}
+
+void SurfaceManager::AddSurfaceReferenceImpl(const SurfaceReference& reference) {
+  const SurfaceId& parent_id = reference.parent_id();
+  const SurfaceId& child_id = reference.child_id();
+  if (parent_id.frame_sink_id() == child_id.frame_sink_id()) return;
+  if (!surfaces_.contains(child_id)) return;
+  children_by_parent_[parent_id].insert(child_id);
+  for (SurfaceObserver& observer : observers_)
+    observer.OnAddedSurfaceReference(parent_id, child_id);
+  if (HasTemporaryReference(child_id)) RemoveTemporaryReferenceImpl(child_id);
+}
+
+void SurfaceManager::RemoveSurfaceReferenceImpl(const SurfaceReference& reference) {
+  const SurfaceId& parent_id = reference.parent_id();
+  const SurfaceId& child_id = reference.child_id();
+  auto it = children_by_parent_.find(parent_id);
+  if (it == children_by_parent_.end() || !it->second.contains(child_id)) return;
+  for (SurfaceObserver& observer : observers_)
+    observer.OnRemovedSurfaceReference(parent_id, child_id);
+  // An observer may have changed the graph; look the parent up again.
+  it = children_by_parent_.find(parent_id);
+  if (it == children_by_parent_.end()) return;
+  it->second.erase(child_id);
+  if (it->second.empty()) children_by_parent_.erase(it);
+}
+
+void SurfaceManager::MarkSurfaceForDestruction(const SurfaceId& surface_id) {
+  for (SurfaceObserver& observer : observers_) observer.OnSurfaceMarkedForDestruction(surface_id);
+  marked_for_destruction_.insert(surface_id);
+}
+
+void SurfaceManager::DropTemporaryReference(const SurfaceId& surface_id) {
+  RemoveTemporaryReferenceImpl(surface_id);
+}
+
+void SurfaceManager::AddTemporaryReference(const SurfaceId& surface_id) {
+  temporary_references_.try_emplace(surface_id);
+  temporary_references_by_sink_[surface_id.frame_sink_id()].push_back(
+      surface_id.local_surface_id());
+  if (expiry_timer_ && !expiry_timer_->IsRunning()) {
+    expiry_timer_->Start(
+        FROM_HERE, kTemporaryReferenceExpiryInterval,
+        base::BindRepeating(&SurfaceManager::ExpireOldTemporaryReferences, base::Unretained(this)));
+  }
+}
+
+void SurfaceManager::RemoveTemporaryReferenceImpl(const SurfaceId& surface_id) {
+  const FrameSinkId& frame_sink_id = surface_id.frame_sink_id();
+  auto sink_it = temporary_references_by_sink_.find(frame_sink_id);
+  if (sink_it != temporary_references_by_sink_.end()) {
+    // The sink's surfaces older than the first newer one are taken as replaced by this one.
+    std::vector<LocalSurfaceId>& local_ids = sink_it->second;
+    auto first_newer =
+        std::find_if(local_ids.begin(), local_ids.end(), [&](const LocalSurfaceId& local_id) {
+          return local_id.IsNewerThan(surface_id.local_surface_id());
+        });
+    for (auto it = local_ids.begin(); it != first_newer; ++it)
+      temporary_references_.erase(SurfaceId(frame_sink_id, *it));
+    local_ids.erase(local_ids.begin(), first_newer);
+    if (local_ids.empty()) temporary_references_by_sink_.erase(sink_it);
+  }
+  if (temporary_references_.empty() && expiry_timer_ && expiry_timer_->IsRunning())
+    expiry_timer_->Stop();
+}
+
+void SurfaceManager::ExpireOldTemporaryReferences() {
+  if (temporary_references_.empty()) return;
+  std::vector<SurfaceId> expired_ids;
+  for (auto& [surface_id, state] : temporary_references_) {
+    if (state.aged)
+      expired_ids.push_back(surface_id);
+    else if (IsMarkedForDestruction(surface_id))
+      state.aged = true;
+  }
+  for (const SurfaceId& surface_id : expired_ids) RemoveTemporaryReferenceImpl(surface_id);
+}
+
+void SurfaceManager::GarbageCollectSurfaces() {
+  TRACE_EVENT0("loom", "SurfaceManager::GarbageCollectSurfaces");
+  if (marked_for_destruction_.empty()) {
+    MaybeGarbageCollectAllocationGroups();
+    return;
+  }
+
+  const LiveSurfaces live_surfaces = GetLiveSurfaces();
+  std::vector<SurfaceId> dead_ids;
+  for (const SurfaceId& surface_id : marked_for_destruction_) {
+    if (!IsLive(live_surfaces, surface_id)) dead_ids.push_back(surface_id);
+  }
+  if (!dead_ids.empty()) {
+    auto is_dead = [&dead_ids](const SurfaceId& surface_id) {
+      return std::binary_search(dead_ids.begin(), dead_ids.end(), surface_id);
+    };
+    base::EraseIf(marked_for_destruction_, is_dead);
+    DestroySurfacesInternal(dead_ids);
+    // A destruction observer may have marked one of them again.
+    base::EraseIf(marked_for_destruction_, is_dead);
+  }
+  MaybeGarbageCollectAllocationGroups();
+}
+
+SurfaceManager::LiveSurfaces SurfaceManager::GetLiveSurfaces() const {
+  LiveSurfaces live_surfaces;
+  // Both are sorted by id: one merge pass flags the unmarked surfaces, which are all live.
+  live_surfaces.surfaces.reserve(surfaces_.size());
+  auto marked_it = marked_for_destruction_.begin();
+  for (const auto& [surface_id, surface] : surfaces_) {
+    while (marked_it != marked_for_destruction_.end() && *marked_it < surface_id) ++marked_it;
+    live_surfaces.surfaces.push_back(marked_it == marked_for_destruction_.end() ||
+                                     *marked_it != surface_id);
+  }
+
+  // The ids that became live by being reached, whose own references are still to walk.
+  std::vector<SurfaceId> queue;
+  auto add = [&](const SurfaceId& surface_id) {
+    const size_t index = GetSurfaceIndex(surface_id);
+    bool added;
+    if (index < live_surfaces.surfaces.size())
+      added = !std::exchange(live_surfaces.surfaces[index], 1);
+    else
+      added = live_surfaces.other_ids.insert(surface_id).second;
+    if (added) queue.push_back(surface_id);
+  };
+  add(root_surface_id_);
+  for (const auto& [surface_id, state] : temporary_references_) add(surface_id);
+
+  // One pass over the graph follows the references of every parent live so far, without a
+  // lookup for each surface; the walk below follows those of the parents reached later.
+  for (const auto& [parent_id, children] : children_by_parent_) {
+    if (!IsLive(live_surfaces, parent_id)) continue;
+    for (const SurfaceId& child_id : children) add(child_id);
+  }
+  for (size_t next = 0; next < queue.size(); ++next) {
+    auto it = children_by_parent_.find(queue[next]);
+    if (it == children_by_parent_.end()) continue;
+    for (const SurfaceId& child_id : it->second) add(child_id);
+  }
+  return live_surfaces;
+}
+
+bool SurfaceManager::IsLive(const LiveSurfaces& live_surfaces, const SurfaceId& surface_id) const {
+  const size_t index = GetSurfaceIndex(surface_id);
+  return index < live_surfaces.surfaces.size() ? live_surfaces.surfaces[index] != 0
+                                               : live_surfaces.other_ids.contains(surface_id);
+}
+
+size_t SurfaceManager::GetSurfaceIndex(const SurfaceId& surface_id) const {
+  return static_cast<size_t>(surfaces_.find(surface_id) - surfaces_.begin());
+}
+
+void SurfaceManager::DestroySurfacesInternal(const std::vector<SurfaceId>& dead_ids) {
+  // Removing the entries one by one would move the rest of the sorted map each time.
+  std::vector<std::unique_ptr<Surface>> dead_surfaces;
+  dead_surfaces.reserve(dead_ids.size());
+  for (const SurfaceId& surface_id : dead_ids) {
+    auto it = surfaces_.find(surface_id);
+    if (it == surfaces_.end()) continue;
+    dead_surfaces.push_back(std::move(it->second));
+    // Its own references go without notice; those to it stay with their parents.
+    children_by_parent_.erase(surface_id);
+  }
+  base::EraseIf(surfaces_, [](const auto& entry) { return !entry.second; });
+  for (std::unique_ptr<Surface>& surface : dead_surfaces) surface.reset();
+}
+
+bool SurfaceManager::IsMarkedForDestruction(const SurfaceId& surface_id) const {
+  return marked_for_destruction_.contains(surface_id);
+}
+
+bool SurfaceManager::HasTemporaryReference(const SurfaceId& surface_id) const {
+  return temporary_references_.contains(surface_id);
+}
+
+}  // namespace loom

@@ -1,0 +1,32 @@
+#ifndef TESTING_FRAME_SINKS_FAKE_SHARED_BITMAP_MANAGER_H_
+#define TESTING_FRAME_SINKS_FAKE_SHARED_BITMAP_MANAGER_H_
+
+#include <map>
+
+#include "loom/service/frame_sinks/shared_bitmap_manager.h"
+
+namespace loom {
+
+// Keeps registered mappings by mailbox, as the real manager does, without drawing anything.
+class FakeSharedBitmapManager : public SharedBitmapManager {
+ public:
+  FakeSharedBitmapManager();
+  FakeSharedBitmapManager(const FakeSharedBitmapManager&) = delete;
+  FakeSharedBitmapManager& operator=(const FakeSharedBitmapManager&) = delete;
+  ~FakeSharedBitmapManager() override;
+
+  bool IsRegistered(const gpu::Mailbox& id) const { return bitmaps_.contains(id); }
+  size_t bitmap_count() const { return bitmaps_.size(); }
+
+  // SharedBitmapManager:
+  bool ChildAllocatedSharedBitmap(base::ReadOnlySharedMemoryMapping mapping,
+                                  const gpu::Mailbox& id) override;
+  void ChildDeletedSharedBitmap(const gpu::Mailbox& id) override;
+
+ private:
+  std::map<gpu::Mailbox, base::ReadOnlySharedMemoryMapping> bitmaps_;
+};
+
+}  // namespace loom
+
+#endif  // TESTING_FRAME_SINKS_FAKE_SHARED_BITMAP_MANAGER_H_
