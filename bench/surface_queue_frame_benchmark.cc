@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "loom/service/surfaces/surface.h"
-#include "loom/service/surfaces/surface_client.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/callback_helpers.h"
-#include "platform/base/memory/weak_ptr.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/surfaces/null_surface_client.h"
 
 namespace loom {
 namespace {
@@ -25,34 +24,6 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kSurfacesPerGroup = 10;
 constexpr gfx::Size kSize(256, 256);
-
-// A frame sink that does nothing, so the figure is the surface's own cost.
-class NullSurfaceClient : public SurfaceClient {
- public:
-  base::WeakPtr<SurfaceClient> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
-
-  void OnSurfaceActivated(Surface*) override {}
-  void OnSurfaceDestroyed(Surface*) override {}
-  void OnSurfaceWillDraw(Surface*) override {}
-  void RefResources(const std::vector<TransferableResource>&) override {}
-  void UnrefResources(std::vector<ReturnedResource>) override {}
-  void ReturnResources(std::vector<ReturnedResource>) override {}
-  void ReceiveFromChild(const std::vector<TransferableResource>&) override {}
-  std::vector<PendingCopyOutputRequest> TakeCopyOutputRequests(const LocalSurfaceId&) override {
-    return {};
-  }
-  void OnFrameTokenChanged(uint32_t) override {}
-  void OnSurfaceProcessed(Surface*) override {}
-  void OnSurfacePresented(uint32_t, base::TimeTicks, const gfx::SwapTimings&,
-                          const gfx::PresentationFeedback&) override {}
-  void OnSurfaceAggregatedDamage(Surface*, const LocalSurfaceId&, const CompositorFrame&,
-                                 const gfx::Rect&, base::TimeTicks) override {}
-  bool IsVideoCaptureStarted() override { return false; }
-  base::flat_set<int32_t> GetThreadIds() override { return {}; }
-
- private:
-  base::WeakPtrFactory<NullSurfaceClient> weak_factory_{this};
-};
 
 enum class Dependencies {
   // The frame activates at once.

@@ -167,8 +167,9 @@ SurfaceManager::LiveSurfaces SurfaceManager::GetLiveSurfaces() const {
   add(root_surface_id_);
   for (const auto& [surface_id, state] : temporary_references_) add(surface_id);
 
-  // One pass over the graph follows the references of every parent live so far, without a
-  // lookup for each surface; the walk below follows those of the parents reached later.
+  // One pass over the graph follows the references of every parent live so far, the unmarked
+  // surfaces among them, with no queue entry or hash lookup for each of them; the walk below
+  // follows those of the parents that were reached later.
   for (const auto& [parent_id, children] : children_by_parent_) {
     if (!IsLive(live_surfaces, parent_id)) continue;
     for (const SurfaceId& child_id : children) add(child_id);
