@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gfx/geometry/rect_operations.h"
+
 namespace gfx {
 namespace {
 
@@ -30,56 +32,13 @@ void Rect::SetByBounds(int left, int top, int right, int bottom) {
   SetRect(left, top, ClampedLength(left, right), ClampedLength(top, bottom));
 }
 
-bool Rect::Intersects(const Rect& rect) const {
-  return !IsEmpty() && !rect.IsEmpty() && rect.x() < right() && x() < rect.right() &&
-         rect.y() < bottom() && y() < rect.bottom();
-}
+bool Rect::Intersects(const Rect& rect) const { return internal::RectsIntersect(*this, rect); }
 
-void Rect::Intersect(const Rect& rect) {
-  if (!Intersects(rect)) {
-    *this = Rect();
-    return;
-  }
-  SetByBounds(std::max(x(), rect.x()), std::max(y(), rect.y()), std::min(right(), rect.right()),
-              std::min(bottom(), rect.bottom()));
-}
+void Rect::Intersect(const Rect& rect) { internal::IntersectRect(*this, rect); }
 
-void Rect::Union(const Rect& rect) {
-  if (rect.IsEmpty()) return;
-  if (IsEmpty()) {
-    *this = rect;
-    return;
-  }
-  SetByBounds(std::min(x(), rect.x()), std::min(y(), rect.y()), std::max(right(), rect.right()),
-              std::max(bottom(), rect.bottom()));
-}
+void Rect::Union(const Rect& rect) { internal::UnionRect(*this, rect); }
 
-void Rect::Subtract(const Rect& rect) {
-  if (!Intersects(rect)) return;
-  if (rect.Contains(*this)) {
-    *this = Rect();
-    return;
-  }
-  int left = x();
-  int top = y();
-  int rr = right();
-  int bb = bottom();
-  if (rect.y() <= y() && rect.bottom() >= bottom()) {
-    // `rect` spans the full height: it can only shorten the width.
-    if (rect.x() <= x()) {
-      left = rect.right();
-    } else if (rect.right() >= right()) {
-      rr = rect.x();
-    }
-  } else if (rect.x() <= x() && rect.right() >= right()) {
-    if (rect.y() <= y()) {
-      top = rect.bottom();
-    } else if (rect.bottom() >= bottom()) {
-      bb = rect.y();
-    }
-  }
-  SetByBounds(left, top, rr, bb);
-}
+void Rect::Subtract(const Rect& rect) { internal::SubtractRect(*this, rect); }
 
 void Rect::Inset(const Insets& insets) {
   const int new_x = internal::ClampAdd(x(), insets.left());

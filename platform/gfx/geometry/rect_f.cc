@@ -4,57 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/gfx/geometry/rect_operations.h"
+
 namespace gfx {
 
-bool RectF::Intersects(const RectF& rect) const {
-  return !IsEmpty() && !rect.IsEmpty() && rect.x() < right() && x() < rect.right() &&
-         rect.y() < bottom() && y() < rect.bottom();
-}
+bool RectF::Intersects(const RectF& rect) const { return internal::RectsIntersect(*this, rect); }
 
-void RectF::Intersect(const RectF& rect) {
-  if (!Intersects(rect)) {
-    *this = RectF();
-    return;
-  }
-  SetByBounds(std::max(x(), rect.x()), std::max(y(), rect.y()), std::min(right(), rect.right()),
-              std::min(bottom(), rect.bottom()));
-}
+void RectF::Intersect(const RectF& rect) { internal::IntersectRect(*this, rect); }
 
-void RectF::Union(const RectF& rect) {
-  if (rect.IsEmpty()) return;
-  if (IsEmpty()) {
-    *this = rect;
-    return;
-  }
-  SetByBounds(std::min(x(), rect.x()), std::min(y(), rect.y()), std::max(right(), rect.right()),
-              std::max(bottom(), rect.bottom()));
-}
+void RectF::Union(const RectF& rect) { internal::UnionRect(*this, rect); }
 
-void RectF::Subtract(const RectF& rect) {
-  if (!Intersects(rect)) return;
-  if (rect.Contains(*this)) {
-    *this = RectF();
-    return;
-  }
-  float left = x();
-  float top = y();
-  float rr = right();
-  float bb = bottom();
-  if (rect.y() <= y() && rect.bottom() >= bottom()) {
-    if (rect.x() <= x()) {
-      left = rect.right();
-    } else if (rect.right() >= right()) {
-      rr = rect.x();
-    }
-  } else if (rect.x() <= x() && rect.right() >= right()) {
-    if (rect.y() <= y()) {
-      top = rect.bottom();
-    } else if (rect.bottom() >= bottom()) {
-      bb = rect.y();
-    }
-  }
-  SetByBounds(left, top, rr, bb);
-}
+void RectF::Subtract(const RectF& rect) { internal::SubtractRect(*this, rect); }
 
 bool RectF::IsExpressibleAsRect() const {
   auto fits = [](double value) {
