@@ -17,6 +17,7 @@
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/begin_frame/begin_frame_source.h"
 #include "platform/frame/ids/surface_info.h"
+#include "platform/power_scheduler/power_mode_arbiter.h"
 
 namespace loom {
 namespace {
@@ -37,6 +38,9 @@ CompositorFrameSinkSupport::CompositorFrameSinkSupport(FrameSinkSupportClient* c
       is_root_(is_root),
       allow_copy_output_requests_(is_root),
       surface_animation_manager_(frame_sink_manager->shared_bitmap_manager()),
+      power_mode_voter_(is_root ? nullptr
+                                : power_scheduler::PowerModeArbiter::GetInstance()->NewVoter(
+                                      "PowerModeVoter.Animation")),
       tick_clock_(base::DefaultTickClock::GetInstance()) {
   surface_animation_manager_.SetDirectiveFinishedCallback(base::BindRepeating(
       &CompositorFrameSinkSupport::OnCompositorFrameTransitionDirectiveProcessed,
@@ -370,6 +374,17 @@ void CompositorFrameSinkSupport::SetUpHitTest(
       frame_sink_manager_->hit_test_manager(), frame_sink_manager_->hit_test_aggregator_delegate(),
       local_surface_id_lookup_delegate, frame_sink_id_, kInitialHitTestRegionCapacity,
       kMaxHitTestRegionCapacity);
+}
+
+void CompositorFrameSinkSupport::InitializeCompositorFrameSinkType(
+    wire::CompositorFrameSinkType type) {
+  if (frame_sink_type_ == wire::CompositorFrameSinkType::kUnspecified) frame_sink_type_ = type;
+}
+
+base::TimeDelta CompositorFrameSinkSupport::GetPreferredFrameInterval(
+    wire::CompositorFrameSinkType* type) const {
+  if (type) *type = frame_sink_type_;
+  return preferred_frame_interval_;
 }
 
 void CompositorFrameSinkSupport::ScheduleSelfDestruction() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/frame_sinks/begin_frame_tracker.h"
 #include "loom/service/frame_sinks/submit_result.h"
 #include "loom/service/frame_sinks/surface_animation_manager.h"
@@ -34,6 +35,7 @@
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/power_scheduler/power_mode_voter.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -100,6 +102,12 @@ class CompositorFrameSinkSupport : public BeginFrameObserver,
   // Leaves the map empty.
   FrameTimingDetailsMap TakeFrameTimingDetailsMap();
 
+  // Client hints. Only the first type other than kUnspecified sticks.
+  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType type);
+  // The interval the last submitted frame asked for (zero: none); the sink's type goes to
+  // `type` when given.
+  base::TimeDelta GetPreferredFrameInterval(wire::CompositorFrameSinkType* type) const;
+
   // Shared bitmaps. False when the region cannot be mapped or the id is taken.
   bool DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region, const gpu::Mailbox& id);
   void DidDeleteSharedBitmap(const gpu::Mailbox& id);
@@ -143,6 +151,10 @@ class CompositorFrameSinkSupport : public BeginFrameObserver,
     return &surface_animation_manager_;
   }
   void SetAggregatedDamageCallbackForTesting(AggregatedDamageCallback callback);
+  // Null for root sinks.
+  const power_scheduler::PowerModeVoter* GetPowerModeVoterForTesting() const {
+    return power_mode_voter_.get();
+  }
   // Receipt and failure times come from `tick_clock`, which must outlive this object.
   void SetTickClockForTesting(const base::TickClock* tick_clock) { tick_clock_ = tick_clock; }
 
@@ -228,7 +240,11 @@ class CompositorFrameSinkSupport : public BeginFrameObserver,
   base::TimeDelta begin_frame_interval_;
   base::flat_set<Surface*> pending_surfaces_;
   base::TimeDelta preferred_frame_interval_;
+  wire::CompositorFrameSinkType frame_sink_type_ = wire::CompositorFrameSinkType::kUnspecified;
   SurfaceAnimationManager surface_animation_manager_;
+  // Votes for animation power while the sink observes its begin-frame source; root sinks
+  // have none.
+  const std::unique_ptr<power_scheduler::PowerModeVoter> power_mode_voter_;
   uint64_t frames_throttled_since_last_ = 0;
   const base::TickClock* tick_clock_;
   base::WeakPtrFactory<CompositorFrameSinkSupport> weak_factory_{this};

@@ -17,6 +17,15 @@ namespace {
 
 // A client that has not been sent a begin frame for this long gets one whatever its backlog.
 constexpr base::TimeDelta kMaxBeginFrameGap = base::Seconds(1);
+// How long the sink's power vote outlives its last begin frame.
+constexpr base::TimeDelta kPowerVoteTimeout = base::Milliseconds(100);
+
+power_scheduler::PowerMode PowerModeFor(wire::CompositorFrameSinkType type) {
+  return type == wire::CompositorFrameSinkType::kVideo ||
+                 type == wire::CompositorFrameSinkType::kMediaStream
+             ? power_scheduler::PowerMode::kVideoPlayback
+             : power_scheduler::PowerMode::kAnimation;
+}
 
 // Records why a begin frame went to the client or was withheld, and passes `send` on.
 bool RecordBeginFrameDecision(const char* reason, bool send) {
@@ -98,11 +107,13 @@ void CompositorFrameSinkSupport::UpdateNeedsBeginFramesInternal() {
 void CompositorFrameSinkSupport::StartObservingBeginFrameSource() {
   added_frame_observer_ = true;
   begin_frame_source_->AddObserver(this);
+  if (power_mode_voter_) power_mode_voter_->VoteFor(PowerModeFor(frame_sink_type_));
 }
 
 void CompositorFrameSinkSupport::StopObservingBeginFrameSource() {
   added_frame_observer_ = false;
   begin_frame_source_->RemoveObserver(this);
+  if (power_mode_voter_) power_mode_voter_->ResetVoteAfterTimeout(kPowerVoteTimeout);
 }
 
 void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {

@@ -7,6 +7,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
 #include "loom/service/frame_sinks/frame_sink_support_bundle.h"
 #include "platform/base/bind.h"
+#include "platform/power_scheduler/power_mode_arbiter.h"
 
 namespace loom::test {
 namespace {
@@ -259,6 +260,53 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, SinkInBundleReportsItsNeedInste
   EXPECT_EQ(bundle.events_,
             (std::vector<std::string>{"add", "needs 1 no", "needs 1 yes", "update", "update",
                                       "needs 1 yes", "needs 1 no", "remove"}));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, PowerVotesFollowObservationBySinkType) {
+  using power_scheduler::PowerMode;
+  using power_scheduler::PowerModeArbiter;
+  using Type = wire::CompositorFrameSinkType;
+  struct Case {
+    Type type;
+    PowerMode expected;
+  };
+  for (const Case& c : {Case{Type::kVideo, PowerMode::kVideoPlayback},
+                        Case{Type::kMediaStream, PowerMode::kVideoPlayback},
+                        Case{Type::kLayerTree, PowerMode::kAnimation},
+                        Case{Type::kUnspecified, PowerMode::kAnimation}}) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    support_.reset();
+    support_ = MakeSupport(kSinkId, /*is_root=*/false, &client_);
+    support_->InitializeCompositorFrameSinkType(c.type);
+    const power_scheduler::PowerModeVoter* voter = support_->GetPowerModeVoterForTesting();
+    ASSERT_NE(voter, nullptr);
+    auto record = [voter] { return *PowerModeArbiter::GetInstance()->GetVoterForTesting(voter); };
+    EXPECT_EQ(record().name, "PowerModeVoter.Animation");
+    EXPECT_FALSE(record().vote);
+
+    ObserveSource();
+    EXPECT_EQ(record().vote, c.expected);
+    EXPECT_FALSE(record().reset_timeout);
+
+    support_->SetNeedsBeginFrame(false);
+    EXPECT_EQ(record().vote, c.expected);
+    EXPECT_EQ(record().reset_timeout, base::Milliseconds(100));
+  }
+  // The vote goes with the sink.
+  const power_scheduler::PowerModeVoter* voter = support_->GetPowerModeVoterForTesting();
+  support_.reset();
+  EXPECT_FALSE(PowerModeArbiter::GetInstance()->GetVoterForTesting(voter));
+}
+
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, RootSinkDoesNotVote) {
+  support_.reset();
+  const size_t voters =
+      power_scheduler::PowerModeArbiter::GetInstance()->GetVotersForTesting().size();
+  support_ = MakeSupport(kSinkId, /*is_root=*/true, &client_);
+  EXPECT_EQ(support_->GetPowerModeVoterForTesting(), nullptr);
+  ObserveSource();
+  support_->SetNeedsBeginFrame(false);
+  EXPECT_EQ(power_scheduler::PowerModeArbiter::GetInstance()->GetVotersForTesting().size(), voters);
 }
 
 }  // namespace

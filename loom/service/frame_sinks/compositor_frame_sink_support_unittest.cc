@@ -6,6 +6,10 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
+#include "loom/service/hit_test/hit_test_aggregator.h"
+#include "loom/service/hit_test/hit_test_manager.h"
+#include "loom/service/hit_test/hit_test_test_support.h"
+#include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 
@@ -26,6 +30,42 @@ class ReferenceRecorder : public SurfaceObserver {
   }
 
   std::vector<std::string> events_;
+};
+
+// A frame-sink manager with a real hit-test store, whose aggregated arrays are recorded.
+class HitTestingFrameSinkManager : public FakeFrameSinkSupportManager {
+ public:
+  HitTestingFrameSinkManager(SurfaceManager* surface_manager, SharedBitmapManager* bitmaps)
+      : FakeFrameSinkSupportManager(surface_manager, bitmaps),
+        surface_manager_(surface_manager),
+        hit_test_manager_(surface_manager) {
+    surface_manager_->AddObserver(&hit_test_manager_);
+  }
+  ~HitTestingFrameSinkManager() override { surface_manager_->RemoveObserver(&hit_test_manager_); }
+
+  const RecordingHitTestAggregatorDelegate& delegate() const { return delegate_; }
+
+  const HitTestManager* hit_test_manager() override { return &hit_test_manager_; }
+  HitTestAggregatorDelegate* hit_test_aggregator_delegate() override { return &delegate_; }
+  void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
+                               std::optional<HitTestRegionList> list) override {
+    hit_test_manager_.SubmitHitTestRegionList(surface_id, frame_index, std::move(list));
+  }
+
+ private:
+  SurfaceManager* const surface_manager_;
+  RecordingHitTestAggregatorDelegate delegate_;
+  HitTestManager hit_test_manager_;
+};
+
+// A display that aggregated one surface of every frame sink.
+class FixedSurfaceLookup : public LatestLocalSurfaceIdLookupDelegate {
+ public:
+  explicit FixedSurfaceLookup(const LocalSurfaceId& id) : id_(id) {}
+  LocalSurfaceId GetSurfaceAtAggregation(const FrameSinkId&) const override { return id_; }
+
+ private:
+  const LocalSurfaceId id_;
 };
 
 TEST(SubmitResultTest, TextsAndRetiredValues) {
@@ -210,6 +250,81 @@ TEST_F(CompositorFrameSinkSupportTest, MissingBundleSchedulesSelfDestructionAsAT
   EXPECT_TRUE(manager_.destroy_requests().empty());
   task_environment_.RunUntilIdle();
   EXPECT_EQ(manager_.destroy_requests(), (std::vector<FrameSinkId>{kSinkId}));
+}
+
+TEST_F(CompositorFrameSinkSupportTest, OnlyTheFirstSpecifiedTypeIsKept) {
+  using Type = wire::CompositorFrameSinkType;
+  Type type = Type::kLayerTree;
+  support_->GetPreferredFrameInterval(&type);
+  EXPECT_EQ(type, Type::kUnspecified);
+
+  support_->InitializeCompositorFrameSinkType(Type::kUnspecified);
+  support_->InitializeCompositorFrameSinkType(Type::kVideo);
+  support_->InitializeCompositorFrameSinkType(Type::kLayerTree);
+  support_->GetPreferredFrameInterval(&type);
+  EXPECT_EQ(type, Type::kVideo);
+}
+
+TEST_F(CompositorFrameSinkSupportTest, PreferredIntervalFollowsFramesPastTheCopyRequestCheck) {
+  auto frame_with_interval = [this](std::optional<base::TimeDelta> interval) {
+    CompositorFrame frame = MakeFrame();
+    frame.metadata.preferred_frame_interval = interval;
+    return frame;
+  };
+  EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::TimeDelta());
+  ASSERT_EQ(Submit(Id(2, 1), frame_with_interval(base::Milliseconds(16))), SubmitResult::kAccepted);
+  EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::Milliseconds(16));
+
+  CompositorFrame with_copy = frame_with_interval(base::Milliseconds(33));
+  with_copy.render_pass_list.back()->copy_requests.push_back(std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::DoNothing()));
+  ASSERT_EQ(Submit(Id(2, 1), std::move(with_copy)), SubmitResult::kCopyOutputRequestsNotAllowed);
+  EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::Milliseconds(16));
+
+  // A frame refused after that check still counts.
+  ASSERT_EQ(Submit(Id(2, 1), frame_with_interval(base::Milliseconds(8))), SubmitResult::kAccepted);
+  ASSERT_EQ(Submit(Id(1, 1), frame_with_interval(base::Milliseconds(20))),
+            SubmitResult::kSurfaceIdDecreased);
+  EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::Milliseconds(20));
+
+  ASSERT_EQ(Submit(Id(2, 1), frame_with_interval(std::nullopt)), SubmitResult::kAccepted);
+  EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::TimeDelta());
+}
+
+TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsForThisSink) {
+  support_.reset();
+  HitTestingFrameSinkManager manager(&surface_manager_, &bitmaps_);
+  FixedSurfaceLookup lookup(Id(1, 1));
+  CompositorFrameSinkSupport root(&client_, &manager, kSinkId, /*is_root=*/true);
+  EXPECT_EQ(root.GetHitTestAggregator(), nullptr);
+  root.SetUpHitTest(&lookup);
+  ASSERT_NE(root.GetHitTestAggregator(), nullptr);
+
+  HitTestRegionList list;
+  list.bounds = gfx::Rect(kSize);
+  HitTestRegion region;
+  region.frame_sink_id = kSinkId;
+  region.rect = gfx::Rect(10, 10);
+  list.regions.push_back(region);
+  ASSERT_EQ(root.MaybeSubmitCompositorFrame(Id(1, 1), MakeFrame(), list, 0, {}),
+            SubmitResult::kAccepted);
+
+  const SurfaceId display_surface(kSinkId, Id(1, 1));
+  root.GetHitTestAggregator()->Aggregate(display_surface);
+  ASSERT_EQ(manager.delegate().updates().size(), 1u);
+  EXPECT_EQ(manager.delegate().updates()[0].root_frame_sink_id, kSinkId);
+  const std::vector<AggregatedHitTestRegion> expected = {
+      {kSinkId, 0, 0, gfx::Rect(kSize), 1, gfx::Transform()},
+      {kSinkId, 0, 0, gfx::Rect(10, 10), 0, gfx::Transform()},
+  };
+  EXPECT_EQ(manager.delegate().last_regions(), expected);
+
+  // Setting up again replaces the aggregator: the new one sends although nothing changed.
+  root.SetUpHitTest(&lookup);
+  root.GetHitTestAggregator()->Aggregate(display_surface);
+  ASSERT_EQ(manager.delegate().updates().size(), 2u);
+  EXPECT_EQ(manager.delegate().last_regions(), expected);
 }
 
 }  // namespace
