@@ -2,9 +2,9 @@
 #define LOOM_SERVICE_FRAME_SINKS_SURFACE_RESOURCE_HOLDER_H_
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
@@ -38,7 +38,8 @@ class SurfaceResourceHolder {
   };
 
   SurfaceResourceHolderClient* const client_;
-  std::unordered_map<ResourceId, ResourceRefs, ResourceIdHasher> resource_id_info_map_;
+  // Open addressing: no allocation per resource on the per-frame path.
+  absl::flat_hash_map<ResourceId, ResourceRefs, ResourceIdHasher> resource_id_info_map_;
 };
 
 }  // namespace loom

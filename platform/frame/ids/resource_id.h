@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
+#include "absl/hash/hash.h"
 #include "platform/base/types/id_type.h"
 
 namespace loom {
@@ -21,8 +21,9 @@ constexpr ResourceId kInvalidResourceId;
 // saved frames: clients never get them and the wire refuses them.
 constexpr ResourceId kReservedResourceIdRangeStart = ResourceId::FromUnsafeValue(0xFFFFF447u);
 
+// Mixes the bits: ids are small consecutive numbers, which open-addressing tables cluster.
 struct ResourceIdHasher {
-  size_t operator()(ResourceId id) const { return std::hash<uint32_t>()(id.GetUnsafeValue()); }
+  size_t operator()(ResourceId id) const { return absl::Hash<uint32_t>()(id.GetUnsafeValue()); }
 };
 
 }  // namespace loom
