@@ -8,24 +8,6 @@ namespace weft::internal {
 
 namespace {
 
-bool ValidateAlignedHeader(const void* data, ValidationContext* context) {
-  if (reinterpret_cast<uintptr_t>(data) % 8 != 0) {
-    ReportValidationError(context, ValidationError::kMisalignedData);
-    return false;
-  }
-  if (!context->IsValidRange(data, sizeof(StructHeader))) {
-    ReportValidationError(context, ValidationError::kDataOutOfRange);
-    return false;
-  }
-  return true;
-}
-
-bool ClaimOrReport(const void* data, uint64_t num_bytes, ValidationContext* context) {
-  if (context->ClaimMemory(data, num_bytes)) return true;
-  ReportValidationError(context, ValidationError::kDataOutOfRange);
-  return false;
-}
-
 bool ValidateHandleIndex(uint32_t index, ValidationContext* context) {
   if (index == kInvalidHandleIndex || context->ClaimHandle(index)) return true;
   ReportValidationError(context, ValidationError::kIllegalHandle);
@@ -93,34 +75,9 @@ bool ValidateGeneric(Message* message, const char* interface_name,
 
 }  // namespace
 
-bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(const void* data, size_t size,
-                                                          ValidationContext* context) {
-  if (!ValidateAlignedHeader(data, context)) return false;
-  const auto* header = static_cast<const StructHeader*>(data);
-  if (header->num_bytes != size || header->version != 0) {
-    ReportValidationError(context, ValidationError::kBadStructHeader);
-    return false;
-  }
-  return ClaimOrReport(data, size, context);
-}
-
-bool ValidateStructHeaderAndClaimMemory(const void* data, ValidationContext* context) {
-  if (!ValidateAlignedHeader(data, context)) return false;
-  const auto* header = static_cast<const StructHeader*>(data);
-  if (header->num_bytes < sizeof(StructHeader)) {
-    ReportValidationError(context, ValidationError::kBadStructHeader);
-    return false;
-  }
-  return ClaimOrReport(data, header->num_bytes, context);
-}
-
-bool ValidateNonInlinedUnionHeaderAndClaimMemory(const void* data, ValidationContext* context) {
-  if (!ValidateAlignedHeader(data, context)) return false;
-  if (static_cast<const StructHeader*>(data)->num_bytes != 16) {
-    ReportValidationError(context, ValidationError::kBadUnionHeader);
-    return false;
-  }
-  return ClaimOrReport(data, 16, context);
+bool RefuseWith(ValidationError error, ValidationContext* context) {
+  ReportValidationError(context, error);
+  return false;
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,

@@ -15,18 +15,60 @@ class Message;
 
 namespace weft::internal {
 
-// Struct headers. Each returns false after reporting.
+// Reports `error` and returns false; kept out of line so that the checks inline small.
+[[gnu::cold]] bool RefuseWith(ValidationError error, ValidationContext* context);
+
+// Struct headers. Each returns false after reporting. They run once per object, so they are
+// inline: the common path is a few compares.
+[[gnu::always_inline]] inline bool ValidateAlignedHeader(const void* data,
+                                                         ValidationContext* context) {
+  if (reinterpret_cast<uintptr_t>(data) % 8 != 0) [[unlikely]]
+    return RefuseWith(ValidationError::kMisalignedData, context);
+  if (!context->IsValidRange(data, sizeof(StructHeader))) [[unlikely]]
+    return RefuseWith(ValidationError::kDataOutOfRange, context);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool ClaimOrReport(const void* data, uint64_t num_bytes,
+                                                 ValidationContext* context) {
+  if (context->ClaimMemory(data, num_bytes)) [[likely]]
+    return true;
+  return RefuseWith(ValidationError::kDataOutOfRange, context);
+}
+
 // An unversioned struct: aligned, inside the unclaimed data, header exactly {size, 0}.
-bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(const void* data, size_t size,
-                                                          ValidationContext* context);
+[[gnu::always_inline]] inline bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+    const void* data, size_t size, ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  const auto* header = static_cast<const StructHeader*>(data);
+  if (header->num_bytes != size || header->version != 0) [[unlikely]]
+    return RefuseWith(ValidationError::kBadStructHeader, context);
+  return ClaimOrReport(data, size, context);
+}
+
 // Any struct size of at least the header (maps compare the header themselves).
-bool ValidateStructHeaderAndClaimMemory(const void* data, ValidationContext* context);
+[[gnu::always_inline]] inline bool ValidateStructHeaderAndClaimMemory(const void* data,
+                                                                      ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  const auto* header = static_cast<const StructHeader*>(data);
+  if (header->num_bytes < sizeof(StructHeader)) [[unlikely]]
+    return RefuseWith(ValidationError::kBadStructHeader, context);
+  return ClaimOrReport(data, header->num_bytes, context);
+}
+
 // A union reached through a pointer: 16 bytes with size 16.
-bool ValidateNonInlinedUnionHeaderAndClaimMemory(const void* data, ValidationContext* context);
+[[gnu::always_inline]] inline bool ValidateNonInlinedUnionHeaderAndClaimMemory(
+    const void* data, ValidationContext* context) {
+  if (!ValidateAlignedHeader(data, context)) return false;
+  if (static_cast<const StructHeader*>(data)->num_bytes != 16) [[unlikely]]
+    return RefuseWith(ValidationError::kBadUnionHeader, context);
+  return ClaimOrReport(data, 16, context);
+}
 
 // The offset of a non-null pointer: below 2^32 and not wrapping. Reports code 7.
 template <typename T>
-bool ValidatePointer(const Pointer<T>& input, ValidationContext* context) {
+[[gnu::always_inline]] inline bool ValidatePointer(const Pointer<T>& input,
+                                                   ValidationContext* context) {
   const uintptr_t field = reinterpret_cast<uintptr_t>(&input.offset);
   if (input.offset >= (uint64_t{1} << 32) || field + input.offset < field) {
     ReportValidationError(context, ValidationError::kBadPointerOffset);
@@ -51,9 +93,11 @@ bool ValidateInlinedUnionNonNullable(const U& input, int field_index, Validation
 }
 
 // A nested struct through a non-null pointer: one level deeper (above 200 fails with code 18),
-// the offset check, then the struct's own validator. A null pointer passes.
+// the offset check, then the struct's own validator. A null pointer passes. Forced inline, like
+// the container validators, so that each level of nesting costs a single call frame.
 template <typename T>
-bool ValidateStruct(const Pointer<T>& input, ValidationContext* context) {
+[[gnu::always_inline]] inline bool ValidateStruct(const Pointer<T>& input,
+                                                  ValidationContext* context) {
   if (input.is_null()) return true;
   ValidationContext::ScopedDepthTracker depth(context);
   if (context->ExceedsMaxDepth()) {
@@ -66,7 +110,8 @@ bool ValidateStruct(const Pointer<T>& input, ValidationContext* context) {
 
 // A union reached through a pointer (an alternative that is itself a union).
 template <typename U>
-bool ValidateNonInlinedUnion(const Pointer<U>& input, ValidationContext* context) {
+[[gnu::always_inline]] inline bool ValidateNonInlinedUnion(const Pointer<U>& input,
+                                                           ValidationContext* context) {
   if (input.is_null()) return true;
   ValidationContext::ScopedDepthTracker depth(context);
   if (context->ExceedsMaxDepth()) {
