@@ -14,7 +14,7 @@ bool FakeDisplaySchedulerClient::DrawAndSwap(base::TimeTicks frame_time,
 }
 
 void FakeDisplaySchedulerClient::DidFinishFrame(const BeginFrameAck& ack) {
-  finished_frames_.push_back(ack);
+  finished_frames_.push_back({ack, base::TimeTicks::Now()});
 }
 
 base::TimeDelta FakeDisplaySchedulerClient::GetEstimatedDisplayDrawTime(base::TimeDelta interval,

@@ -11,7 +11,7 @@
 namespace loom {
 
 // A display stand-in for its scheduler: records the draws (with the time they happened) and
-// the begin-frame acknowledgements, and draws successfully unless told otherwise.
+// the begin-frame acknowledgements (with the time of each), and draws successfully unless told otherwise.
 class FakeDisplaySchedulerClient : public DisplaySchedulerClient {
  public:
   struct Draw {
@@ -20,6 +20,10 @@ class FakeDisplaySchedulerClient : public DisplaySchedulerClient {
     // TimeTicks::Now() when the draw was asked for.
     base::TimeTicks drawn_at;
   };
+  struct FinishedFrame {
+    BeginFrameAck ack;
+    base::TimeTicks finished_at;
+  };
 
   FakeDisplaySchedulerClient();
   FakeDisplaySchedulerClient(const FakeDisplaySchedulerClient&) = delete;
@@ -27,7 +31,7 @@ class FakeDisplaySchedulerClient : public DisplaySchedulerClient {
   ~FakeDisplaySchedulerClient() override;
 
   const std::vector<Draw>& draws() const { return draws_; }
-  const std::vector<BeginFrameAck>& finished_frames() const { return finished_frames_; }
+  const std::vector<FinishedFrame>& finished_frames() const { return finished_frames_; }
   const std::vector<bool>& observing_changes() const { return observing_changes_; }
   void set_draw_result(bool draw_result) { draw_result_ = draw_result; }
   void set_estimated_draw_time(base::TimeDelta estimate) { estimated_draw_time_ = estimate; }
@@ -43,7 +47,7 @@ class FakeDisplaySchedulerClient : public DisplaySchedulerClient {
 
  private:
   std::vector<Draw> draws_;
-  std::vector<BeginFrameAck> finished_frames_;
+  std::vector<FinishedFrame> finished_frames_;
   std::vector<bool> observing_changes_;
   bool draw_result_ = true;
   base::TimeDelta estimated_draw_time_;
