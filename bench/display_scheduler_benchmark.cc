@@ -67,13 +67,13 @@ struct Display {
 CompositorFrame MakeFrame() {
   CompositorFrame frame;
   auto root_pass = CompositorRenderPass::Create();
-  root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
-                    gfx::Rect(kSize), gfx::Transform());
+  root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
+                    gfx::Transform());
   frame.render_pass_list.push_back(std::move(root_pass));
   frame.metadata.device_scale_factor = 1.f;
   frame.metadata.frame_token = 1;
-  frame.metadata.deadline = FrameDeadline(base::TimeTicks::Now(), 0,
-                                          BeginFrameArgs::DefaultInterval(), true);
+  frame.metadata.deadline =
+      FrameDeadline(base::TimeTicks::Now(), 0, BeginFrameArgs::DefaultInterval(), true);
   return frame;
 }
 
@@ -105,9 +105,9 @@ void BM_DisplaySchedulerBeginFrame(benchmark::State& state) {
   for (auto& display : all) draws += display->client.draws;
   if (draws != state.iterations() * displays) state.SkipWithError("a display did not draw");
   state.SetItemsProcessed(state.iterations() * displays);
-  state.counters["per_decision"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * displays),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_decision"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * displays),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DisplaySchedulerBeginFrame)->Arg(1)->Arg(16);
 

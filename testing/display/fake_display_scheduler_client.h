@@ -11,7 +11,8 @@
 namespace loom {
 
 // A display stand-in for its scheduler: records the draws (with the time they happened) and
-// the begin-frame acknowledgements (with the time of each), and draws successfully unless told otherwise.
+// the begin-frame acknowledgements (with the time of each), and draws successfully unless told
+// otherwise.
 class FakeDisplaySchedulerClient : public DisplaySchedulerClient {
  public:
   struct Draw {

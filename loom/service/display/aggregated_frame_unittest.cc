@@ -64,9 +64,8 @@ TEST(AggregatedFrameTest, TracesFlagsAndPassesOnlyWhenAskedFor) {
   {
     base::trace_event::TracedValueJSON value;
     frame.AsValueInto(&value);
-    EXPECT_EQ(value.ToJSON(),
-              R"({"has_copy_requests":true,"video_capture_enabled":false,)"
-              R"("may_contain_video":true})");
+    EXPECT_EQ(value.ToJSON(), R"({"has_copy_requests":true,"video_capture_enabled":false,)"
+                              R"("may_contain_video":true})");
   }
   {
     base::test::ScopedTraceRecorder recorder({"disabled-by-default-loom.quads"});

@@ -38,7 +38,8 @@ TEST(DamageOutlineAnnotatorTest, OutlinesTheRootDamageAndDamagesTheWholePass) {
     const AggregatedRenderPass& pass = *frame.render_passes.back();
     ASSERT_EQ(pass.quad_list.size(), 2u);
     EXPECT_EQ(pass.quad_list.ElementAt(1)->material, DrawQuad::Material::kSolidColor);
-    const DebugBorderDrawQuad* outline = DebugBorderDrawQuad::MaterialCast(pass.quad_list.ElementAt(0));
+    const DebugBorderDrawQuad* outline =
+        DebugBorderDrawQuad::MaterialCast(pass.quad_list.ElementAt(0));
     ASSERT_TRUE(outline);
     const gfx::Rect local(c.damage.size());
     EXPECT_EQ(outline->rect, local);

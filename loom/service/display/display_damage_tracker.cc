@@ -56,18 +56,17 @@ void DisplayDamageTracker::RunDrawCallbacks() {
 
 bool DisplayDamageTracker::HasPendingSurfaces(const BeginFrameArgs& args) {
   for (const auto& [surface_id, state] : surface_states_) {
-    const bool pending = state.expected_args.IsValid() &&
-                         state.expected_args.frame_id == args.frame_id &&
-                         state.latest_ack.frame_id != args.frame_id &&
-                         !SurfaceHasUnackedFrame(surface_id);
+    const bool pending =
+        state.expected_args.IsValid() && state.expected_args.frame_id == args.frame_id &&
+        state.latest_ack.frame_id != args.frame_id && !SurfaceHasUnackedFrame(surface_id);
     if (!pending) continue;
     TRACE_EVENT_INSTANT2("loom", "DisplayDamageTracker::HasPendingSurfaces",
                          TRACE_EVENT_SCOPE_THREAD, "has_pending_surfaces", true,
                          "pending_surface_id", surface_id.ToString());
     return true;
   }
-  TRACE_EVENT_INSTANT1("loom", "DisplayDamageTracker::HasPendingSurfaces",
-                       TRACE_EVENT_SCOPE_THREAD, "has_pending_surfaces", false);
+  TRACE_EVENT_INSTANT1("loom", "DisplayDamageTracker::HasPendingSurfaces", TRACE_EVENT_SCOPE_THREAD,
+                       "has_pending_surfaces", false);
   return false;
 }
 
@@ -82,8 +81,7 @@ void DisplayDamageTracker::OnSurfaceDestroyed(const SurfaceId& surface_id) {
   aggregator_->ReleaseResources(surface_id);
 }
 
-bool DisplayDamageTracker::OnSurfaceDamaged(const SurfaceId& surface_id,
-                                            const BeginFrameAck& ack) {
+bool DisplayDamageTracker::OnSurfaceDamaged(const SurfaceId& surface_id, const BeginFrameAck& ack) {
   bool display_damaged = false;
   if (ack.has_damage) {
     display_damaged = aggregator_->NotifySurfaceDamageAndCheckForDisplayDamage(surface_id) ||
@@ -122,8 +120,7 @@ void DisplayDamageTracker::SetRootFrameMissing(bool missing) {
 
 void DisplayDamageTracker::ProcessSurfaceDamage(const SurfaceId& surface_id,
                                                 const BeginFrameAck& ack, bool display_damaged) {
-  TRACE_EVENT1("loom", "DisplayDamageTracker::SurfaceDamaged", "surface_id",
-               surface_id.ToString());
+  TRACE_EVENT1("loom", "DisplayDamageTracker::SurfaceDamaged", "surface_id", surface_id.ToString());
   if (surface_id == root_surface_id_) expecting_resize_damage_ = false;
 
   bool valid = false;

@@ -24,7 +24,7 @@ class RecordingTrackerObserver : public DisplayDamageTracker::Observer {
 };
 
 class DisplayDamageTrackerTest : public test::SurfaceTestBase {
- protected:
+ public:
   DisplayDamageTrackerTest() { tracker_.AddObserver(&observer_); }
   ~DisplayDamageTrackerTest() override { tracker_.RemoveObserver(&observer_); }
 
@@ -35,7 +35,6 @@ class DisplayDamageTrackerTest : public test::SurfaceTestBase {
   }
 
   // Queues a frame answering begin frame `sequence_number` of kSourceId; it activates at once.
- public:
   void SubmitFrame(Surface* surface, uint64_t sequence_number, bool has_damage = true) {
     CompositorFrame frame = MakeFrame();
     frame.metadata.begin_frame_ack = BeginFrameAck(kSourceId, sequence_number, has_damage);
@@ -43,7 +42,6 @@ class DisplayDamageTrackerTest : public test::SurfaceTestBase {
   }
 
  protected:
-
   static constexpr uint64_t kSourceId = 7;
   const base::UnguessableToken token_ = base::UnguessableToken::Create();
   const SurfaceId root_id_ = MakeId(test::kSinkA, 1, 1, token_);

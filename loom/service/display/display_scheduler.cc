@@ -78,8 +78,8 @@ DisplayScheduler::DisplayScheduler(BeginFrameSource* begin_frame_source,
   if (dynamic_percentile_for_clients_)
     begin_frame_source_->SetDynamicBeginFrameDeadlineOffsetSource(this);
   begin_frame_source_->AddStateObserver(source_state_observer_.get());
-  begin_frame_deadline_closure_ = base::BindRepeating(&DisplayScheduler::OnBeginFrameDeadline,
-                                                      weak_ptr_factory_.GetWeakPtr());
+  begin_frame_deadline_closure_ =
+      base::BindRepeating(&DisplayScheduler::OnBeginFrameDeadline, weak_ptr_factory_.GetWeakPtr());
 }
 
 DisplayScheduler::~DisplayScheduler() {
@@ -153,8 +153,7 @@ void DisplayScheduler::ReportFrameTime(base::TimeDelta frame_time,
   MaybeCreateHintSession(std::move(thread_ids));
   if (!hint_session_) return;
   base::UmaHistogramCustomMicrosecondsTimes("Compositing.Display.AdpfHintUs", frame_time,
-                                            base::Microseconds(1), base::Microseconds(50000),
-                                            50);
+                                            base::Microseconds(1), base::Microseconds(50000), 50);
   hint_session_->ReportFrameDuration(frame_time);
 }
 
@@ -257,9 +256,9 @@ bool DisplayScheduler::AttemptDrawAndSwap() {
 bool DisplayScheduler::DrawAndSwap() {
   TRACE_EVENT0("loom", "DisplayScheduler::DrawAndSwap");
   if (!client_) return false;
-  const bool success =
-      client_->DrawAndSwap(current_begin_frame_args_.frame_time,
-                           current_begin_frame_args_.frame_time + current_begin_frame_args_.interval);
+  const bool success = client_->DrawAndSwap(
+      current_begin_frame_args_.frame_time,
+      current_begin_frame_args_.frame_time + current_begin_frame_args_.interval);
   if (success) needs_draw_ = false;
   return success;
 }
@@ -276,11 +275,10 @@ bool DisplayScheduler::OnBeginFrame(const BeginFrameArgs& args) {
 
   if (inside_surface_damaged_) {
     // Not re-entrantly within damage handling: take the frame once it is over.
-    missed_begin_frame_task_.Reset(base::BindOnce(
-        [](DisplayScheduler* scheduler, const BeginFrameArgs& args) {
-          scheduler->OnBeginFrame(args);
-        },
-        base::Unretained(this), args));
+    missed_begin_frame_task_.Reset(
+        base::BindOnce([](DisplayScheduler* scheduler,
+                          const BeginFrameArgs& args) { scheduler->OnBeginFrame(args); },
+                       base::Unretained(this), args));
     task_runner_->PostTask(FROM_HERE, missed_begin_frame_task_.callback());
     return true;
   }
@@ -335,8 +333,7 @@ DisplayScheduler::BeginFrameDeadlineMode DisplayScheduler::DesiredBeginFrameDead
   return BeginFrameDeadlineMode::kLate;
 }
 
-DisplayScheduler::BeginFrameDeadlineMode DisplayScheduler::AdjustedBeginFrameDeadlineMode()
-    const {
+DisplayScheduler::BeginFrameDeadlineMode DisplayScheduler::AdjustedBeginFrameDeadlineMode() const {
   const BeginFrameDeadlineMode mode = DesiredBeginFrameDeadlineMode();
   if (wait_for_all_surfaces_before_draw_ &&
       (mode == BeginFrameDeadlineMode::kRegular || mode == BeginFrameDeadlineMode::kLate)) {
@@ -346,8 +343,7 @@ DisplayScheduler::BeginFrameDeadlineMode DisplayScheduler::AdjustedBeginFrameDea
 }
 
 bool DisplayScheduler::ShouldDraw() const {
-  return needs_draw_ && !output_surface_lost_ && visible_ &&
-         !damage_tracker_->root_frame_missing();
+  return needs_draw_ && !output_surface_lost_ && visible_ && !damage_tracker_->root_frame_missing();
 }
 
 int32_t DisplayScheduler::MaxPendingSwaps() const {
@@ -369,8 +365,8 @@ void DisplayScheduler::MaybeCreateHintSession(base::flat_set<int32_t> thread_ids
   int target_ms = features::kAdpfTargetDurationMs.Get();
   if (target_ms < 1 || target_ms > 1000) target_ms = kDefaultAdpfTargetDurationMs;
   current_thread_ids_ = std::move(thread_ids);
-  hint_session_ = hint_session_factory_->CreateHintSession(current_thread_ids_,
-                                                           base::Milliseconds(target_ms));
+  hint_session_ =
+      hint_session_factory_->CreateHintSession(current_thread_ids_, base::Milliseconds(target_ms));
   create_session_failed_ = !hint_session_;
 }
 

@@ -25,8 +25,7 @@ class BeginFrameSource;
 // Observes the display's begin-frame source while there is something to draw, and draws at a
 // deadline chosen per begin frame from the damage state and the swaps in flight. The deadline
 // is moved earlier by the expected draw time. Every begin frame taken is acknowledged once.
-class DisplayScheduler : public DisplaySchedulerBase,
-                         public DynamicBeginFrameDeadlineOffsetSource {
+class DisplayScheduler : public DisplaySchedulerBase, public DynamicBeginFrameDeadlineOffsetSource {
  public:
   enum class BeginFrameDeadlineMode {
     // Draw as soon as possible.

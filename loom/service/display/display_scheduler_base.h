@@ -29,8 +29,7 @@ class DisplaySchedulerBase : public DisplayDamageTracker::Observer {
   virtual void DidSwapBuffers() = 0;
   virtual void DidReceiveSwapBuffersAck() = 0;
   virtual void OutputSurfaceLost() = 0;
-  virtual void ReportFrameTime(base::TimeDelta frame_time,
-                               base::flat_set<int32_t> thread_ids) = 0;
+  virtual void ReportFrameTime(base::TimeDelta frame_time, base::flat_set<int32_t> thread_ids) = 0;
 
  protected:
   DisplaySchedulerClient* client_ = nullptr;

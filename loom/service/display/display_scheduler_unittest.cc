@@ -33,8 +33,8 @@ class DisplaySchedulerTest : public test::SurfaceTestBase {
                        HintSessionFactory* hint_session_factory = nullptr) {
     scheduler_.reset();
     scheduler_ = std::make_unique<DisplayScheduler>(
-        &source_, task_environment_.GetMainThreadTaskRunner().get(), params,
-        hint_session_factory, wait_for_all_surfaces);
+        &source_, task_environment_.GetMainThreadTaskRunner().get(), params, hint_session_factory,
+        wait_for_all_surfaces);
     scheduler_->SetClient(&client_);
     scheduler_->SetDamageTracker(&tracker_);
   }
@@ -51,8 +51,8 @@ class DisplaySchedulerTest : public test::SurfaceTestBase {
   // The args the next Tick() will issue.
   BeginFrameArgs NextArgs() const {
     const base::TimeTicks now = task_environment_.NowTicks();
-    return BeginFrameArgs::Create(source_.source_id(), next_sequence_number_, now,
-                                  now + kInterval, kInterval, BeginFrameArgs::NORMAL);
+    return BeginFrameArgs::Create(source_.source_id(), next_sequence_number_, now, now + kInterval,
+                                  kInterval, BeginFrameArgs::NORMAL);
   }
 
   BeginFrameArgs Tick(base::TimeDelta interval = kInterval) {
@@ -170,8 +170,8 @@ TEST_F(DisplaySchedulerTest, WaitingForEverySurfaceDrawsOnceTheLastOneAnswers) {
 
 TEST_F(DisplaySchedulerTest, SwapThrottledDisplaySkipsTheDrawAndAcksTheBeginFrame) {
   MakeRootReady();
-  client_.set_on_draw(base::BindRepeating(&DisplayScheduler::DidSwapBuffers,
-                                          base::Unretained(scheduler_.get())));
+  client_.set_on_draw(
+      base::BindRepeating(&DisplayScheduler::DidSwapBuffers, base::Unretained(scheduler_.get())));
   const BeginFrameArgs first = Tick();
   task_environment_.RunUntilIdle();
   ASSERT_EQ(client_.draws().size(), 1u);
@@ -221,12 +221,13 @@ TEST_F(DisplaySchedulerTest, LateDeadlineEqualToTheRunningOneLeavesTheTimerAlone
 
 TEST_F(DisplaySchedulerTest, RootFrameThatArrivesLateIsDrawnAtOnce) {
   MakeRootReady();
-  const BeginFrameArgs first = Tick();
+  Tick();
   task_environment_.RunUntilIdle();
   ASSERT_EQ(client_.draws().size(), 1u);
 
   // The display resizes: a new root surface whose frame is not there yet.
-  const SurfaceId new_root_id = MakeId(test::kSinkA, 2, 1, root_id_.local_surface_id().embed_token());
+  const SurfaceId new_root_id =
+      MakeId(test::kSinkA, 2, 1, root_id_.local_surface_id().embed_token());
   Surface* new_root = CreateSurface(client_a_, new_root_id);
   task_environment_.FastForwardBy(kInterval);
   tracker_.SetNewRootSurface(new_root_id);
@@ -260,6 +261,7 @@ TEST_F(DisplaySchedulerTest, RootFrameThatNeverArrivesStopsTheBeginFrames) {
   EXPECT_FALSE(client_.finished_frames()[1].ack.has_damage);
   EXPECT_EQ(client_.finished_frames()[1].finished_at, args.frame_time + kInterval);
   EXPECT_FALSE(source_.needs_begin_frames());
+  EXPECT_EQ(client_.observing_changes(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(DisplaySchedulerTest, EveryBeginFrameIsAcknowledgedExactlyOnce) {
@@ -425,9 +427,8 @@ TEST_F(DisplaySchedulerTest, DynamicDrawEstimateMovesTheDeadline) {
 
 TEST_F(DisplaySchedulerTest, DynamicClientEstimateGoesToTheSourceAndTheDrawKeepsTheDefault) {
   base::test::ScopedFeatureList features;
-  features.InitWithFeatures({features::kDynamicSchedulerForDraw,
-                             features::kDynamicSchedulerForClients},
-                            {});
+  features.InitWithFeatures(
+      {features::kDynamicSchedulerForDraw, features::kDynamicSchedulerForClients}, {});
   CreateScheduler(PendingSwapParams(1));
   client_.set_estimated_draw_time(base::Milliseconds(3));
   EXPECT_EQ(source_.deadline_offset_source(), scheduler_.get());
@@ -449,8 +450,7 @@ TEST_F(DisplaySchedulerTest, DefaultDeadlineOffsetIsAThirdOfTheInterval) {
 
 class RecordingHintSession : public HintSession {
  public:
-  explicit RecordingHintSession(std::vector<base::TimeDelta>* durations)
-      : durations_(durations) {}
+  explicit RecordingHintSession(std::vector<base::TimeDelta>* durations) : durations_(durations) {}
   void ReportFrameDuration(base::TimeDelta frame_duration) override {
     durations_->push_back(frame_duration);
   }
@@ -499,9 +499,9 @@ TEST_F(DisplaySchedulerTest, HintSessionIsRemadeOnlyForOtherThreads) {
   EXPECT_EQ(factory.targets.size(), 1u);
   scheduler_->ReportFrameTime(base::Milliseconds(7), {1, 3});
   EXPECT_EQ(factory.targets.size(), 2u);
-  EXPECT_EQ(factory.durations, (std::vector<base::TimeDelta>{
-                                   base::Milliseconds(5), base::Milliseconds(6),
-                                   base::Milliseconds(7)}));
+  EXPECT_EQ(factory.durations,
+            (std::vector<base::TimeDelta>{base::Milliseconds(5), base::Milliseconds(6),
+                                          base::Milliseconds(7)}));
   histograms.ExpectTotalCount("Compositing.Display.AdpfHintUs", 3);
 }
 

@@ -106,8 +106,8 @@ void FrameRateDecider::UpdatePreferredFrameIntervalIfNeeded() {
   bool all_same = true;
   bool first = true;
   for (const FrameSinkId& frame_sink_id : updated_frame_sinks_) {
-    base::TimeDelta interval = client_->GetPreferredFrameIntervalForFrameSinkId(frame_sink_id,
-                                                                                nullptr);
+    base::TimeDelta interval =
+        client_->GetPreferredFrameIntervalForFrameSinkId(frame_sink_id, nullptr);
     if (interval.is_max()) interval = no_preference_interval_;
     if (first) {
       min_interval = interval;
@@ -143,9 +143,8 @@ base::TimeDelta FrameRateDecider::PickSupportedInterval(base::TimeDelta min_inte
 }
 
 void FrameRateDecider::SetPreferredInterval(base::TimeDelta new_preferred_interval) {
-  TRACE_EVENT_INSTANT1("loom", "FrameRateDecider::SetPreferredInterval",
-                       TRACE_EVENT_SCOPE_THREAD, "new_preferred_interval",
-                       new_preferred_interval.InMillisecondsF());
+  TRACE_EVENT_INSTANT1("loom", "FrameRateDecider::SetPreferredInterval", TRACE_EVENT_SCOPE_THREAD,
+                       "new_preferred_interval", new_preferred_interval.InMillisecondsF());
   if (AreAlmostEqual(new_preferred_interval, last_computed_interval_))
     ++frames_since_interval_change_;
   else

@@ -24,10 +24,10 @@ class FakeDeciderClient : public FrameRateDecider::Client {
   base::TimeDelta GetPreferredFrameIntervalForFrameSinkId(
       const FrameSinkId& id, wire::CompositorFrameSinkType* type) override {
     auto it = preferences.find(id);
-    const Preference preference = it != preferences.end()
-                                      ? it->second
-                                      : Preference{base::TimeDelta::Max(),
-                                                   wire::CompositorFrameSinkType::kUnspecified};
+    const Preference preference =
+        it != preferences.end()
+            ? it->second
+            : Preference{base::TimeDelta::Max(), wire::CompositorFrameSinkType::kUnspecified};
     if (type) *type = preference.type;
     return preference.interval;
   }
@@ -136,13 +136,12 @@ TEST_F(FrameRateDeciderTest, NearlyEqualPreferencesGoToAnOutputThatTakesAnyRate)
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.second_us);
     client_.sent.clear();
-    CreateDecider(true, /*set_frame_rate_supported=*/true,
-                  {base::Microseconds(8333), k30Hz});
+    CreateDecider(true, /*set_frame_rate_supported=*/true, {base::Microseconds(8333), k30Hz});
     FakeSurfaceClient first_client, second_client;
     const FrameSinkId first_sink(200, static_cast<uint32_t>(c.second_us));
     const FrameSinkId second_sink(201, static_cast<uint32_t>(c.second_us));
-    Surface* first = MakeSurface(first_client, first_sink, k60Hz,
-                                 wire::CompositorFrameSinkType::kVideo);
+    Surface* first =
+        MakeSurface(first_client, first_sink, k60Hz, wire::CompositorFrameSinkType::kVideo);
     Surface* second = MakeSurface(second_client, second_sink, base::Microseconds(c.second_us),
                                   wire::CompositorFrameSinkType::kVideo);
     for (int i = 0; i < 7; ++i) Aggregate({first, second});

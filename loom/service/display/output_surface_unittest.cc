@@ -21,9 +21,8 @@ class MinimalOutputSurface : public OutputSurface {
   void BindFramebuffer() override {}
   bool IsDisplayedAsOverlayPlane() const override { return false; }
   uint32_t GetOverlayTextureId() const override { return 0; }
-  void Reshape(const gfx::Size& size, float device_scale_factor,
-               const gfx::ColorSpace& color_space, gfx::BufferFormat format,
-               bool use_stencil) override {}
+  void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
+               gfx::BufferFormat format, bool use_stencil) override {}
   bool HasExternalStencilTest() const override { return false; }
   void ApplyExternalStencil() override {}
   uint32_t GetFramebufferCopyTextureFormat() override { return 0; }

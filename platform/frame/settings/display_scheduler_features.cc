@@ -8,8 +8,7 @@ BASE_FEATURE(kDynamicSchedulerForClients, "DynamicSchedulerForClients",
              base::FEATURE_DISABLED_BY_DEFAULT);
 BASE_FEATURE(kAdpf, "Adpf", base::FEATURE_DISABLED_BY_DEFAULT);
 
-constinit const base::FeatureParam<int> kAdpfTargetDurationMs{&kAdpf, "AdpfTargetDurationMs",
-                                                              12};
+constinit const base::FeatureParam<int> kAdpfTargetDurationMs{&kAdpf, "AdpfTargetDurationMs", 12};
 
 namespace {
 
