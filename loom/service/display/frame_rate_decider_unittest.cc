@@ -171,6 +171,28 @@ TEST_F(FrameRateDeciderTest, UnchangedFramesAreNotUpdates) {
   EXPECT_EQ(client_.sent, std::vector<base::TimeDelta>{k30Hz});
 }
 
+TEST_F(FrameRateDeciderTest, SurfaceDrawnTwiceKeepsTheIndexOfItsFirstDrawing) {
+  CreateDecider(true, false);
+  Surface* video =
+      MakeSurface(client_b_, test::kSinkB, k30Hz, wire::CompositorFrameSinkType::kVideo);
+  {
+    // A new frame activates between the two drawings of this aggregation.
+    FrameRateDecider::ScopedAggregate aggregate(decider_.get());
+    manager_.SurfaceWillBeDrawn(video);
+    NewFrame(video);
+    manager_.SurfaceWillBeDrawn(video);
+  }
+  // So the frame drawn next, without a newer one, is an update: the second computation.
+  {
+    FrameRateDecider::ScopedAggregate aggregate(decider_.get());
+    manager_.SurfaceWillBeDrawn(video);
+  }
+  for (int i = 0; i < 4; ++i) Aggregate({video});
+  EXPECT_TRUE(client_.sent.empty());
+  Aggregate({video});
+  EXPECT_EQ(client_.sent, std::vector<base::TimeDelta>{k30Hz});
+}
+
 TEST_F(FrameRateDeciderTest, SingleRateOutputDecidesNothing) {
   CreateDecider(true, false, {k60Hz});
   EXPECT_FALSE(decider_->multiple_refresh_rates_supported());
