@@ -8,8 +8,9 @@
 
 namespace weft::internal {
 
-// The highest address at which an array may start. The two protocol families were specified
-// apart and differ by one byte here; each module's generated code passes its own bound.
+// The highest address at which an array may start. The compositing protocol and the privileged
+// interfaces draw this bound one byte apart, and a module must refuse exactly what the other
+// end of its pipes refuses, so each module's generated code passes its own family's bound.
 inline constexpr uint64_t kMaxArrayStartInclusive = ~uint64_t{0} - 7;  // 2^64 - 8
 inline constexpr uint64_t kMaxArrayStartExclusive = ~uint64_t{0} - 8;  // 2^64 - 9
 
