@@ -43,9 +43,10 @@ class ScopedDispatch {
   InterfaceEndpointClient* const previous_;
 };
 
-void RecordRefusal(const char* interface_name, const Message& message, std::string_view text) {
+void RecordRefusal(const char* interface_name, ValidationError error, const Message& message,
+                   std::string_view text) {
   ValidationErrorReport report;
-  report.error = ValidationError::kBadMessage;
+  report.error = error;
   report.text = std::string(text);
   report.interface_name = interface_name;
   report.is_reply = message.has_flag(Message::kFlagIsResponse);
@@ -144,9 +145,10 @@ bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
 bool InterfaceEndpointClient::SendRequest(Message* message,
                                           std::unique_ptr<MessageReceiver> responder) {
   const uint64_t request_id = next_request_id_++;
+  const uint32_t name = message->name();
   message->set_request_id(request_id);
   if (!Write(message)) return false;
-  responders_[request_id] = std::move(responder);
+  responders_[request_id] = {name, std::move(responder)};
   return true;
 }
 
@@ -238,9 +240,16 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       NotifyValidationError(report);
       return false;
     }
-    std::unique_ptr<MessageReceiver> responder = std::move(it->second);
+    PendingReply pending = std::move(it->second);
     responders_.erase(it);
-    return responder->Accept(message);
+    // A reply was validated as the reply of its own name; read as another message's reply,
+    // its bytes would be taken for fields no validator checked.
+    if (message->name() != pending.name) {
+      RecordRefusal(config_.interface_name, ValidationError::kUnexpectedRequestId, *message,
+                    "reply to a request of another message");
+      return false;
+    }
+    return pending.responder->Accept(message);
   }
   bool accepted = false;
   if (config_.incoming_receiver) {
@@ -251,7 +260,10 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       accepted = config_.incoming_receiver->Accept(message);
     }
   }
-  if (!accepted) RecordRefusal(config_.interface_name, *message, "message refused by the receiver");
+  if (!accepted) {
+    RecordRefusal(config_.interface_name, ValidationError::kBadMessage, *message,
+                  "message refused by the receiver");
+  }
   return accepted;
 }
 
@@ -265,11 +277,14 @@ bool InterfaceEndpointClient::Write(Message* message) {
 void InterfaceEndpointClient::SyncCall(Message* message,
                                        std::unique_ptr<MessageReceiver> responder) {
   const uint64_t request_id = message->request_id();
+  const uint32_t name = message->name();
   const bool interruptible = !message->has_flag(Message::kFlagNoInterrupt);
   RegisterForSync();
   if (!Write(message)) return;
   base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
   SyncWaiter& waiter = *ThreadSyncRegistry().waiter;
+  // Any reply with the request's id ends the wait; one that carries another message's name is
+  // refused when it is dispatched.
   auto is_reply = [request_id](const Message& m) {
     return m.has_flag(Message::kFlagIsResponse) && m.request_id() == request_id;
   };
@@ -277,7 +292,7 @@ void InterfaceEndpointClient::SyncCall(Message* message,
     const uint64_t epoch = waiter.epoch();
     Message reply;
     if (pipe_.get()->TakeMessageIf(is_reply, &reply)) {
-      responders_[request_id] = std::move(responder);
+      responders_[request_id] = {name, std::move(responder)};
       HandleIncoming(&reply);
       return;
     }
