@@ -94,17 +94,21 @@ InterfaceEndpointClient::InterfaceEndpointClient(
   if (runner_->RunsTasksInCurrentSequence()) {
     RegisterForSync();
   } else {
+    // Made for another sequence: bound to it by the first task there.
+    DETACH_FROM_SEQUENCE(sequence_checker_);
     runner_->PostTask(FROM_HERE,
                       base::BindOnce(&InterfaceEndpointClient::RegisterForSync, GetWeakPtr()));
   }
 }
 
 InterfaceEndpointClient::~InterfaceEndpointClient() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   UnregisterForSync();
   if (pipe_.is_valid()) pipe_.get()->Unbind();
 }
 
 void InterfaceEndpointClient::RegisterForSync() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (registered_for_sync_ || !pipe_.is_valid()) return;
   registered_for_sync_ = true;
   SyncRegistry& registry = ThreadSyncRegistry();
@@ -132,10 +136,14 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
   return false;
 }
 
-bool InterfaceEndpointClient::Accept(Message* message) { return Write(message); }
+bool InterfaceEndpointClient::Accept(Message* message) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  return Write(message);
+}
 
 bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
                                                   std::unique_ptr<MessageReceiver> responder) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!message->has_flag(Message::kFlagIsSync)) return SendRequest(message, std::move(responder));
   message->set_request_id(next_request_id_++);
   SyncCall(message, std::move(responder));
@@ -144,6 +152,7 @@ bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
 
 bool InterfaceEndpointClient::SendRequest(Message* message,
                                           std::unique_ptr<MessageReceiver> responder) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const uint64_t request_id = next_request_id_++;
   const uint32_t name = message->name();
   message->set_request_id(request_id);
@@ -153,16 +162,19 @@ bool InterfaceEndpointClient::SendRequest(Message* message,
 }
 
 void InterfaceEndpointClient::set_disconnect_handler(base::OnceClosure handler) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   disconnect_handler_ = std::move(handler);
 }
 
 void InterfaceEndpointClient::set_disconnect_with_reason_handler(
     base::OnceCallback<void(uint32_t, const std::string&)> handler) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   disconnect_with_reason_handler_ = std::move(handler);
 }
 
 void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
                                               std::string_view description) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   encountered_error_ = true;
   responders_.clear();
   if (pipe_.is_valid()) pipe_.get()->CloseWithReason({custom_reason, std::string(description)});
@@ -170,12 +182,14 @@ void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
 }
 
 ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (pipe_.is_valid()) pipe_.get()->Unbind();
   responders_.clear();
   return std::move(pipe_);
 }
 
 void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   ValidationErrorReport report;
   report.error = ValidationError::kBadMessage;
   report.text = std::string(error);
@@ -190,6 +204,7 @@ void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
 }
 
 base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessageCallback() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   return base::BindOnce(
       [](base::WeakPtr<InterfaceEndpointClient> client, std::string_view error) {
         if (client) client->ReportBadMessage(error);
@@ -200,11 +215,13 @@ base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessag
 InterfaceEndpointClient* InterfaceEndpointClient::CurrentDispatching() { return g_dispatching; }
 
 void InterfaceEndpointClient::OnMessage(Message message) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (encountered_error_) return;
   HandleIncoming(&message);
 }
 
 void InterfaceEndpointClient::OnPeerClosed(const std::optional<DisconnectReason>& reason) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   NotifyError(reason);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/message_pipe_handle.h"
@@ -21,7 +22,8 @@ namespace weft::internal {
 using MessageToMethodHashFunction = uint32_t (*)(Message& message);
 using MessageToMethodNameFunction = const char* (*)(Message& message);
 
-// One bound end of an interface pipe, on one sequence. Outgoing: sends requests (assigning
+// One bound end of an interface pipe, on one sequence (checked in debug builds; the accessors
+// may be read from anywhere). Outgoing: sends requests (assigning
 // request ids and keeping their reply handlers) and replies. Incoming: validates every message
 // with the payload validator, then hands requests to the stub and replies to the handler
 // registered under their request id, only when the reply carries its request's message name
@@ -120,6 +122,7 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder,
   // Set when the message being dispatched was reported bad.
   bool bad_message_reported_ = false;
   bool registered_for_sync_ = false;
+  SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<InterfaceEndpointClient> weak_factory_{this};
 };
 

@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/check.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/toy.weft.h"
@@ -181,6 +184,18 @@ TEST(ReplyReaderTest, GeneratedReadersRefuseTheReplyOfAnotherMessage) {
   EXPECT_EQ(recorder.reports()[0].method_index, 1);
   EXPECT_EQ(recorder.reports()[1].method_index, 0);
 }
+
+#if DCHECK_IS_ON()
+TEST(InterfaceEndpointClientDeathTest, UseOffItsSequenceFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  base::test::TaskEnvironment task_environment;
+  Remote<Courier> remote;
+  PendingReceiver<Courier> receiver = remote.BindNewPipeAndPassReceiver();
+  EXPECT_DEATH(
+      std::thread([&remote] { remote->Forward({}, {}, {}, {}, base::DoNothing()); }).join(),
+      "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace weft
