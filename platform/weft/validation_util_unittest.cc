@@ -18,6 +18,7 @@
 #include "platform/weft/test/toy.weft.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
+#include "platform/weft/validation_context.h"
 
 namespace weft {
 namespace {
@@ -118,6 +119,46 @@ TEST(HandleEntryTest, RequiredFieldsNeedAnEntryOfTheirKindOptionalOnesReadOthers
         EXPECT_TRUE(recorder.reports().empty());
       }
     }
+  }
+}
+
+// Files {24, 0}: `files` (array<handle>) pointer at 8, `maybe_files` (array<handle?>) at 16, each
+// to a one-element array {12, 1} of handle indexes: files names entry 0, maybe_files entry 1.
+TEST(HandleEntryTest, ArrayElementsNeedAnEntryOfTheirKindWhenRequired) {
+  struct Case {
+    Entry file;
+    Entry maybe_file;
+    ValidationError expected;
+  };
+  const Case cases[] = {
+      {Entry::kPlatformHandle, Entry::kPlatformHandle, ValidationError::kNone},
+      {Entry::kPlatformHandle, Entry::kPipe, ValidationError::kNone},
+      {Entry::kPlatformHandle, Entry::kEmpty, ValidationError::kNone},
+      {Entry::kPipe, Entry::kPlatformHandle, ValidationError::kMissingValue},
+      {Entry::kEmpty, Entry::kPlatformHandle, ValidationError::kMissingValue},
+  };
+  test::ValidationErrorRecorder recorder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.file) << " " << static_cast<int>(c.maybe_file));
+    test::WireWriter w;
+    w.StructHeader(w.Alloc(24), 24);
+    for (size_t field : {8, 16}) {
+      const size_t array = w.Alloc(12);
+      w.ArrayHeader(array, 12, 1);
+      w.U32(array + 8, field == 8 ? 0 : 1);
+      w.Pointer(field, array);
+    }
+    std::vector<ScopedHandle> handles;
+    handles.push_back(MakeEntry(c.file));
+    handles.push_back(MakeEntry(c.maybe_file));
+    Message message = w.ToMessage(0, 0, std::move(handles));
+    recorder.Clear();
+    internal::ValidationContext context(message.payload(), message.payload_num_bytes(),
+                                        message.handles().size(), &message);
+    EXPECT_EQ(toy::wire::internal::Files_Data::Validate(message.payload(), &context),
+              c.expected == ValidationError::kNone);
+    EXPECT_EQ(recorder.first_error(), c.expected);
   }
 }
 
