@@ -59,11 +59,14 @@ Message ReplyShapedAs(uint32_t shape, bool sync) {
 // A remote whose peer end the test answers by hand.
 class CrossedReplyTest : public testing::Test {
  protected:
-  CrossedReplyTest() {
+  // Binds the remote to a new pipe.
+  void Connect() {
     MessagePipe pipe = WeftCreateMessagePipe();
     peer_ = std::move(pipe.handle1);
     remote_.Bind(PendingRemote<Courier>(std::move(pipe.handle0), 0));
+    disconnected_ = false;
     remote_.set_disconnect_handler(base::BindOnce([](bool* d) { *d = true; }, &disconnected_));
+    recorder_.Clear();
   }
 
   void Answer(uint32_t shape, bool sync) {
@@ -127,13 +130,7 @@ TEST_F(CrossedReplyTest, OnlyTheReplyOfTheRequestsOwnMessageIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MessagePipe pipe = WeftCreateMessagePipe();
-    peer_ = std::move(pipe.handle1);
-    remote_.Bind(PendingRemote<Courier>(std::move(pipe.handle0), 0));
-    disconnected_ = false;
-    remote_.set_disconnect_handler(base::BindOnce([](bool* d) { *d = true; }, &disconnected_));
-    recorder_.Clear();
-
+    Connect();
     EXPECT_EQ(Call(c.method, c.reply_shape, c.sync), c.expected);
     task_environment_.RunUntilIdle();
     if (c.expected) {
