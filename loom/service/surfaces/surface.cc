@@ -95,7 +95,6 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
                                               base::ScopedClosureRunner frame_rejected_callback) {
   if (!FitsSurface(frame)) {
     TRACE_EVENT_INSTANT0("loom", "Surface invariants violation", TRACE_EVENT_SCOPE_THREAD);
-    CompositorFrame rejected_frame = std::move(frame);
     return QueueFrameResult::kRejected;
   }
 
@@ -322,7 +321,8 @@ void Surface::UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_
 
   std::vector<ReturnedResource> resources =
       TransferableResource::ReturnResources(frame_data->frame.resource_list);
-  // The frame was never drawn, so nothing was read from the resources.
+  // Whoever drew the frame holds references of its own and returns them with the fences of
+  // its reads; the surface's references carry none.
   for (ReturnedResource& resource : resources) resource.sync_token.Clear();
   surface_client_->UnrefResources(std::move(resources));
 
