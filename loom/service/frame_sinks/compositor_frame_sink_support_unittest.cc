@@ -1,6 +1,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -378,6 +379,16 @@ TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsFor
   ASSERT_EQ(manager.delegate().updates().size(), 2u);
   EXPECT_EQ(manager.delegate().last_regions(), expected);
 }
+
+#if DCHECK_IS_ON()
+using CompositorFrameSinkSupportDeathTest = CompositorFrameSinkSupportTest;
+
+TEST_F(CompositorFrameSinkSupportDeathTest, CallsFromAnotherThreadFail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { Submit(Id(1, 1), MakeFrame()); }).join(),
+               "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom::test

@@ -67,6 +67,7 @@ Surface::Surface(const SurfaceInfo& surface_info, SurfaceManager* surface_manage
 }
 
 Surface::~Surface() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (active_frame_data_) ClearCopyRequests();
   if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceDestroyed(this);
   surface_manager_->SurfaceDestroyed(this);
@@ -84,15 +85,18 @@ Surface::~Surface() {
 }
 
 void Surface::SetDependencyDeadline(std::unique_ptr<SurfaceDependencyDeadline> deadline) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   deadline_ = std::move(deadline);
 }
 
 void Surface::SetPreviousFrameSurface(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   previous_frame_surface_id_ = surface->surface_id();
 }
 
 Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t frame_index,
                                               base::ScopedClosureRunner frame_rejected_callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!FitsSurface(frame)) {
     TRACE_EVENT_INSTANT0("loom", "Surface invariants violation", TRACE_EVENT_SCOPE_THREAD);
     return QueueFrameResult::kRejected;
@@ -203,6 +207,7 @@ FrameDeadline Surface::ResolveFrameDeadline(const CompositorFrame& frame) const 
 }
 
 void Surface::ActivateIfDeadlinePassed() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!deadline_->HasDeadlinePassed()) return;
   TRACE_EVENT1("loom", "Surface deadline passed", "FrameSinkId",
                surface_id().frame_sink_id().ToString());
@@ -216,11 +221,13 @@ void Surface::ActivatePendingFrameForInheritedDeadline() {
 }
 
 void Surface::SetIsFallbackAndMaybeActivate() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   is_fallback_ = true;
   ActivatePendingFrameIgnoringDependencies();
 }
 
 void Surface::ActivatePendingFrameIgnoringDependencies() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!pending_frame_data_) return;
   EndQueuedPendingTrace();
   activation_dependencies_.clear();
@@ -229,6 +236,7 @@ void Surface::ActivatePendingFrameIgnoringDependencies() {
 
 void Surface::OnActivationDependencyResolved(const SurfaceId& activation_dependency,
                                              SurfaceAllocationGroup* group) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (gathering_dependencies_) {
     // Gathering the new frame's dependencies activated this one: the frame does not wait for
     // it, and the group, which has let go of this surface, is not kept.
@@ -247,6 +255,7 @@ void Surface::OnActivationDependencyResolved(const SurfaceId& activation_depende
 }
 
 void Surface::OnChildActivatedForActiveFrame(const SurfaceId& activated_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CHECK(active_frame_data_);
   const auto& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
   if (std::any_of(ranges.begin(), ranges.end(), [&](const SurfaceRange& range) {
@@ -455,6 +464,7 @@ void Surface::TakePendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info)
 }
 
 void Surface::TakeActiveAndPendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TakeActiveLatencyInfo(latency_info);
   TakePendingLatencyInfo(latency_info);
   latency_info_taken_ = true;

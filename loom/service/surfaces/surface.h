@@ -12,6 +12,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -220,6 +221,7 @@ class Surface {
   std::vector<SurfaceAllocationGroup*> collected_referenced_groups_;
   // Counts the recomputations of the references: one that a newer one interrupted gives way.
   uint64_t references_generation_ = 0;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom
