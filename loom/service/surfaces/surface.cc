@@ -129,9 +129,9 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
     if (deadline_->HasDeadlinePassed()) {
       ActivatePendingFrameForDeadline();
     } else {
-      const std::vector<SurfaceAllocationGroup*> groups(blocking_allocation_groups_.begin(),
-                                                        blocking_allocation_groups_.end());
-      for (SurfaceAllocationGroup* group : groups) group->AckLastestActiveUnAckedFrame();
+      // By position: an acknowledgement calls out, and the set may change meanwhile.
+      for (size_t i = 0; i < blocking_allocation_groups_.size(); ++i)
+        blocking_allocation_groups_.begin()[i]->AckLastestActiveUnAckedFrame();
       result = QueueFrameResult::kAcceptedPending;
     }
   }
