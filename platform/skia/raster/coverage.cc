@@ -21,16 +21,15 @@ float Snap(float v) { return std::floor(v + 0.5f); }
 
 RectCoverage::RectCoverage(const SkRect& rect, const bool aa[4], const SkIRect& clip_bounds)
     : Coverage(SkIRect::MakeEmpty()) {
-  std::copy(aa, aa + 4, aa_);
   SkRect r = rect.makeSorted();
   if (std::isnan(r.fLeft) || std::isnan(r.fTop) || std::isnan(r.fRight) || std::isnan(r.fBottom)) {
     return;
   }
   r = {ClampCoord(r.fLeft), ClampCoord(r.fTop), ClampCoord(r.fRight), ClampCoord(r.fBottom)};
-  if (!aa_[0]) r.fLeft = Snap(r.fLeft);
-  if (!aa_[1]) r.fTop = Snap(r.fTop);
-  if (!aa_[2]) r.fRight = Snap(r.fRight);
-  if (!aa_[3]) r.fBottom = Snap(r.fBottom);
+  if (!aa[0]) r.fLeft = Snap(r.fLeft);
+  if (!aa[1]) r.fTop = Snap(r.fTop);
+  if (!aa[2]) r.fRight = Snap(r.fRight);
+  if (!aa[3]) r.fBottom = Snap(r.fBottom);
   rect_ = r;
   SkIRect bounds = r.roundOut();
   if (r.isEmpty() || !bounds.intersect(clip_bounds)) return;
@@ -38,7 +37,7 @@ RectCoverage::RectCoverage(const SkRect& rect, const bool aa[4], const SkIRect& 
   inner_ = r.roundIn();
 }
 
-float RectCoverage::Axis(float lo, float hi, bool, bool, int i) const {
+float RectCoverage::Axis(float lo, float hi, int i) {
   float a = std::max(lo, float(i));
   float b = std::min(hi, float(i) + 1);
   return b > a ? b - a : 0;
@@ -47,9 +46,9 @@ float RectCoverage::Axis(float lo, float hi, bool, bool, int i) const {
 bool RectCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
   bool full_row = y >= inner_.fTop && y < inner_.fBottom;
   if (full_row && x0 >= inner_.fLeft && x1 <= inner_.fRight) return false;
-  float cy = Axis(rect_.fTop, rect_.fBottom, aa_[1], aa_[3], y);
+  float cy = Axis(rect_.fTop, rect_.fBottom, y);
   for (int x = x0; x < x1; ++x) {
-    out[x - x0] = ToCoverage(cy * Axis(rect_.fLeft, rect_.fRight, aa_[0], aa_[2], x));
+    out[x - x0] = ToCoverage(cy * Axis(rect_.fLeft, rect_.fRight, x));
   }
   return true;
 }

@@ -33,10 +33,10 @@ class RectCoverage final : public Coverage {
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
 
  private:
-  float Axis(float lo, float hi, bool aa_lo, bool aa_hi, int i) const;
+  // Length of [lo, hi) inside pixel i.
+  static float Axis(float lo, float hi, int i);
 
   SkRect rect_;
-  bool aa_[4];
   // Pixels of full coverage.
   SkIRect inner_;
 };
