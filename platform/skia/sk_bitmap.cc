@@ -9,6 +9,9 @@
 
 namespace {
 
+// Larger requests are refused rather than attempted: sizes come from clients.
+constexpr size_t kMaxAllocationBytes = size_t{1} << 32;
+
 void FreePixels(void* pixels, void*) { std::free(pixels); }
 
 // Whether `info` with `row_bytes` describes a buffer this process can address.
@@ -63,6 +66,10 @@ bool SkBitmap::tryAllocPixels(const SkImageInfo& info, size_t row_bytes) {
   if (!setInfo(info, row_bytes)) return false;
   size_t size = computeByteSize();
   if (size == 0) return true;
+  if (size > kMaxAllocationBytes) {
+    reset();
+    return false;
+  }
   void* pixels = std::calloc(size, 1);
   if (!pixels) {
     reset();
