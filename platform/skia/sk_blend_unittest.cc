@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
 
 namespace {
 
@@ -181,6 +182,50 @@ TEST(SkBlendTest, PartialCoverageInterpolatesAndLeavesOutsideAlone) {
     EXPECT_NEAR(FromPremulBytes(*bitmap.getAddr32(1, 0)).r, (full.r + d.r) / 2, 1 / 255.0);
     EXPECT_EQ(*bitmap.getAddr32(2, 0), 0xFF204060u) << static_cast<int>(mode);
     EXPECT_EQ(*bitmap.getAddr32(3, 0), 0xFF204060u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkBlendTest, WideSourceOverRowsMatchTheFormula) {
+  // Rows long enough for the vector loops, with opaque, transparent and translucent runs.
+  constexpr int kWidth = 67;
+  SkBitmap src;
+  SkBitmap dst;
+  ASSERT_TRUE(src.tryAllocN32Pixels(kWidth, 3));
+  ASSERT_TRUE(dst.tryAllocN32Pixels(kWidth, 3));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t a = (x / 8) % 3 == 0 ? 255 : (x / 8) % 3 == 1 ? 0 : next() & 0xFF;
+      uint32_t pm = (a << 24) | ((next() % (a + 1)) << 16) | ((next() % (a + 1)) << 8) | (next() % (a + 1));
+      *src.getAddr32(x, y) = pm;
+      uint32_t da = next() & 0xFF;
+      *dst.getAddr32(x, y) = (da << 24) | ((next() % (da + 1)) << 16) | ((next() % (da + 1)) << 8) |
+                             (next() % (da + 1));
+    }
+  }
+  SkBitmap before;
+  ASSERT_TRUE(before.tryAllocN32Pixels(kWidth, 3));
+  for (int y = 0; y < 3; ++y) std::copy(dst.getAddr32(0, y), dst.getAddr32(0, y) + kWidth, before.getAddr32(0, y));
+  SkCanvas canvas(dst);
+  canvas.drawImage(src.asImage(), 0, 0);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      C s = FromPremulBytes(*src.getAddr32(x, y));
+      C expected = Reference(SkBlendMode::kSrcOver, s, FromPremulBytes(*before.getAddr32(x, y)));
+      C actual = FromPremulBytes(*dst.getAddr32(x, y));
+      EXPECT_NEAR(actual.r * 255, expected.r * 255, 1) << x;
+      EXPECT_NEAR(actual.g * 255, expected.g * 255, 1) << x;
+      EXPECT_NEAR(actual.b * 255, expected.b * 255, 1) << x;
+      EXPECT_NEAR(actual.a * 255, expected.a * 255, 1) << x;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/skia/raster/blend.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +222,49 @@ inline __m128i SrcOver4(__m128i s, __m128i d) {
   return _mm_adds_epu8(_mm_packus_epi16(d_lo, d_hi), s);
 }
 
+// Eight pixels per step with AVX2; the caller checks the CPU has it.
+__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i k257 = _mm256_set1_epi16(257);
+  // Copies each pixel's alpha byte into all four of its bytes.
+  const __m256i alpha_bytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                               3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    if (_mm256_testz_si256(s, s)) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i inv = _mm256_xor_si256(a, ones);
+    // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero));
+    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
+    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
+    __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 void SrcOverRow(uint32_t* dst, const uint32_t* src, int count) {
+  if (HasAvx2()) {
+    int done = SrcOverRowAvx2(dst, src, count);
+    dst += done;
+    src += done;
+    count -= done;
+  }
   const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 4 <= count; i += 4) {
