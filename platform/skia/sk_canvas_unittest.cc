@@ -296,3 +296,30 @@ TEST(SkSurfaceTest, SnapshotsKeepTheirPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkCanvasLargeTest, BandsDrawnInParallelMatchOneBand) {
+  // Large enough to be split into bands; each band must see the same clip and image rows.
+  constexpr int kSize = 700;
+  SkBitmap target;
+  ASSERT_TRUE(target.tryAllocN32Pixels(kSize, kSize));
+  SkBitmap src;
+  ASSERT_TRUE(src.tryAllocN32Pixels(kSize, kSize));
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) *src.getAddr32(x, y) = 0x80000000u | uint32_t(y % 128) << 8;
+  }
+  sk_sp<SkImage> image = src.asImage();
+  SkCanvas canvas(target);
+  canvas.clear(SK_ColorWHITE);
+  canvas.clipRRect(SkRRect::MakeRectXY(SkRect::MakeWH(kSize, kSize), 100, 100), true);
+  canvas.drawImage(image, 0, 0);
+  for (int y : {0, 1, 150, 349, 350, 351, 699}) {
+    uint32_t g = uint32_t(y % 128);
+    uint32_t expected = 0xFF000000u | (0x7F7F7Fu + (g << 8));
+    EXPECT_EQ(*target.getAddr32(350, y), expected) << y;
+  }
+  EXPECT_EQ(*target.getAddr32(0, 0), 0xFFFFFFFFu);  // outside the rounded corner
+}
+
+}  // namespace
