@@ -44,7 +44,6 @@ class SkImage : public SkRefCnt {
   sk_sp<SkColorSpace> refColorSpace() const { return bitmap_.refColorSpace(); }
   bool isOpaque() const { return bitmap_.isOpaque(); }
   uint32_t uniqueID() const { return unique_id_; }
-  bool isTextureBacked() const { return false; }
 
   // The same pixels restricted to `subset`, which must lie inside the bounds; null otherwise.
   sk_sp<SkImage> makeSubset(const SkIRect& subset) const;

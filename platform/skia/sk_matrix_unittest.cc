@@ -75,4 +75,12 @@ TEST(SkConversionsTest, TransformRoundTrips) {
               gfx::Transform::MakeTranslation(3, 4));
 }
 
+TEST(SkConversionsTest, RectsAndRoundedRects) {
+  EXPECT_EQ(gfx::RectFToSkRect(gfx::RectF(1, 2, 3, 4)), SkRect::MakeLTRB(1, 2, 4, 6));
+  EXPECT_EQ(gfx::SkRectToRectF(SkRect::MakeLTRB(1, 2, 4, 6)), gfx::RectF(1, 2, 3, 4));
+  SkRRect rrect = gfx::RRectFToSkRRect(gfx::RRectF(gfx::RectF(0, 0, 10, 10), 2));
+  EXPECT_TRUE(rrect.isSimple());
+  EXPECT_EQ(rrect.radii(SkRRect::kLowerLeft_Corner), (SkVector{2, 2}));
+}
+
 }  // namespace

@@ -29,7 +29,6 @@ class SkPaint {
   void setAlphaf(float alpha);
   void setARGB(unsigned a, unsigned r, unsigned g, unsigned b) { setColor(SkColorSetARGB(a, r, g, b)); }
 
-  SkBlendMode getBlendMode_or(SkBlendMode) const { return blend_mode_; }
   SkBlendMode getBlendMode() const { return blend_mode_; }
   void setBlendMode(SkBlendMode mode) { blend_mode_ = mode; }
 

@@ -17,8 +17,6 @@ class SkShader : public SkRefCnt {
   // The shading of one draw under the canvas matrix `ctm`; null when nothing can be shaded (a
   // singular matrix).
   virtual std::unique_ptr<skia_raster::ShaderContext> MakeContext(const SkMatrix& ctm) const = 0;
-  // Whether every colour this shader gives is opaque.
-  virtual bool isOpaque() const { return false; }
 };
 
 namespace skia_raster {

@@ -20,21 +20,8 @@ SkMatrix TransformToFlattenedSkMatrix(const Transform& transform) {
 
 Transform SkMatrixToTransform(const SkMatrix& matrix) { return SkM44ToTransform(SkM44(matrix)); }
 
-SkPoint PointFToSkPoint(const PointF& point) { return {point.x(), point.y()}; }
-
-PointF SkPointToPointF(const SkPoint& point) { return PointF(point.fX, point.fY); }
-
 SkRect RectToSkRect(const Rect& rect) {
   return SkRect::MakeXYWH(rect.x(), rect.y(), rect.width(), rect.height());
-}
-
-SkIRect RectToSkIRect(const Rect& rect) {
-  return SkIRect::MakeXYWH(rect.x(), rect.y(), rect.width(), rect.height());
-}
-
-Rect SkIRectToRect(const SkIRect& rect) {
-  return rect.isEmpty() ? Rect(rect.x(), rect.y(), 0, 0)
-                        : Rect(rect.x(), rect.y(), rect.width(), rect.height());
 }
 
 SkRect RectFToSkRect(const RectF& rect) {
@@ -44,10 +31,6 @@ SkRect RectFToSkRect(const RectF& rect) {
 RectF SkRectToRectF(const SkRect& rect) {
   return RectF(rect.x(), rect.y(), rect.width(), rect.height());
 }
-
-SkISize SizeToSkISize(const Size& size) { return {size.width(), size.height()}; }
-
-Size SkISizeToSize(const SkISize& size) { return Size(size.width(), size.height()); }
 
 SkRRect RRectFToSkRRect(const RRectF& rrect) {
   const RRectF::Corner corners[4] = {RRectF::Corner::kUpperLeft, RRectF::Corner::kUpperRight,

@@ -1,11 +1,9 @@
 #ifndef PLATFORM_SKIA_SKIA_CONVERSIONS_H_
 #define PLATFORM_SKIA_SKIA_CONVERSIONS_H_
 
-#include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
-#include "platform/gfx/geometry/size.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/skia/sk_m44.h"
 #include "platform/skia/sk_matrix.h"
@@ -21,15 +19,9 @@ Transform SkM44ToTransform(const SkM44& matrix);
 SkMatrix TransformToFlattenedSkMatrix(const Transform& transform);
 Transform SkMatrixToTransform(const SkMatrix& matrix);
 
-SkPoint PointFToSkPoint(const PointF& point);
-PointF SkPointToPointF(const SkPoint& point);
 SkRect RectToSkRect(const Rect& rect);
-SkIRect RectToSkIRect(const Rect& rect);
-Rect SkIRectToRect(const SkIRect& rect);
 SkRect RectFToSkRect(const RectF& rect);
 RectF SkRectToRectF(const SkRect& rect);
-SkISize SizeToSkISize(const Size& size);
-Size SkISizeToSize(const SkISize& size);
 SkRRect RRectFToSkRRect(const RRectF& rrect);
 
 }  // namespace gfx

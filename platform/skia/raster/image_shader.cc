@@ -98,8 +98,4 @@ std::unique_ptr<ShaderContext> ImageShader::MakeContext(const SkMatrix& ctm) con
   return std::make_unique<ImageShaderContext>(pixmap, limit_, tile_x_, tile_y_, sampling_, inverse);
 }
 
-bool ImageShader::isOpaque() const {
-  return image_->isOpaque() && tile_x_ != SkTileMode::kDecal && tile_y_ != SkTileMode::kDecal;
-}
-
 }  // namespace skia_raster

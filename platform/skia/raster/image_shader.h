@@ -17,7 +17,6 @@ class ImageShader final : public SkShader {
                               const SkRect& limit);
 
   std::unique_ptr<ShaderContext> MakeContext(const SkMatrix& ctm) const override;
-  bool isOpaque() const override;
 
  private:
   ImageShader(sk_sp<SkImage> image, SkTileMode tile_x, SkTileMode tile_y,
