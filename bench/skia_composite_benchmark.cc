@@ -80,6 +80,48 @@ void BM_SrcOver_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_SrcOver_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A 1280x720 layer scaled 1.5 times onto the frame with linear filtering.
+void BM_ScaledLinear_Canvas(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src;
+  if (!src.tryAllocN32Pixels(1280, 720)) return;
+  SkBitmap full = MakeLayer(128);
+  for (int y = 0; y < 720; ++y) std::memcpy(src.getAddr32(0, y), full.getAddr32(0, y), 1280 * 4);
+  src.setImmutable();
+  sk_sp<SkImage> image = src.asImage();
+  SkCanvas canvas(dst);
+  for (auto _ : state) {
+    canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight), SkSamplingOptions(SkFilterMode::kLinear));
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, int64_t{kWidth} * kHeight);
+}
+BENCHMARK(BM_ScaledLinear_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScaledLinear_Pixman(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src = MakeLayer(128);
+  pixman_image_t* dst_image = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<uint32_t*>(dst.getPixels()), int(dst.rowBytes()));
+  pixman_image_t* src_image = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, 1280, 720, static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(1280.0 / kWidth),
+                              pixman_double_to_fixed(720.0 / kHeight));
+  pixman_image_set_transform(src_image, &transform);
+  pixman_image_set_filter(src_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, 0, 0, 0, 0, 0, kWidth,
+                             kHeight);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src_image);
+  pixman_image_unref(dst_image);
+  SetPixels(state, int64_t{kWidth} * kHeight);
+}
+BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One opaque and four translucent full-screen layers, whole frame or a 10% damage rectangle.
 void RunScene(benchmark::State& state, const SkRect* damage) {
   SkBitmap target;

@@ -186,6 +186,23 @@ TEST_F(SkCanvasTest, ImageRectSamplingAndConstraints) {
   EXPECT_EQ(At(2, 3), 0xFF0000FFu);
 }
 
+TEST_F(SkCanvasTest, LinearSamplingUnderRotationInterpolatesExactly) {
+  // Red rises by 20 per texel; sampled halfway between centres it rises by 10 per pixel.
+  SkBitmap src;
+  ASSERT_TRUE(src.tryAllocN32Pixels(8, 1));
+  for (int x = 0; x < 8; ++x) *src.getAddr32(x, 0) = 0xFF000000u | uint32_t(20 * x + 10) << 16;
+  SkCanvas canvas(bitmap_);
+  canvas.translate(1, 0);
+  canvas.concat(SkMatrix::MakeAll(0, -1, 0, 1, 0, 0, 0, 0, 1));  // local (x, y) -> (-y, x)
+  canvas.drawImageRect(src.asImage(), SkRect::MakeWH(8, 1), SkRect::MakeWH(16, 1),
+                       SkSamplingOptions(SkFilterMode::kLinear), nullptr,
+                       SkCanvas::kStrict_SrcRectConstraint);
+  EXPECT_EQ(At(0, 0), 0xFF0A0000u);  // clamped at the first texel
+  for (int y = 1; y < 15; ++y) EXPECT_NEAR(int((At(0, y) >> 16) & 0xFF), 10 * y + 5, 1) << y;
+  EXPECT_EQ(At(0, 15), 0xFF960000u);  // clamped at the last
+  EXPECT_EQ(Alpha(At(1, 5)), 0u);
+}
+
 TEST_F(SkCanvasTest, ImageShaderTilesThroughLocalMatrix) {
   SkBitmap src;
   ASSERT_TRUE(src.tryAllocN32Pixels(2, 1));

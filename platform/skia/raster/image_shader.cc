@@ -38,6 +38,7 @@ class ImageShaderContext final : public ShaderContext {
       SkPoint p = inverse_.mapXY(float(x) + 0.5f, float(y) + 0.5f);
       float du = inverse_.getScaleX();
       float dv = inverse_.getSkewY();
+      if (sampler_.SampleRow(p.fX, p.fY, du, dv, count, out)) return;
       for (int i = 0; i < count; ++i) {
         out[i] = sampler_.SamplePM(p.fX + du * float(i), p.fY + dv * float(i));
       }

@@ -21,6 +21,10 @@ class Sampler {
   // Channels in platform order (b, g, r, a), premultiplied, 0 to 255.
   void Sample(float u, float v, float out[4]) const;
   uint32_t SamplePM(float u, float v) const;
+  // Samples `count` points from (u, v) in steps of (du, dv) with integer arithmetic. Returns
+  // false, writing nothing, unless the pixels are 32-bit platform order (premultiplied or
+  // opaque), both tile modes clamp and the filter is nearest or linear.
+  bool SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const;
 
  private:
   // Maps a texel index into the limit per the tile mode; false for a decal miss.
@@ -35,6 +39,7 @@ class Sampler {
   SkTileMode tile_x_;
   SkTileMode tile_y_;
   SkSamplingOptions sampling_;
+  bool fast_row_ = false;
 };
 
 }  // namespace skia_raster
