@@ -1,5 +1,7 @@
 #include "platform/skia/sk_pixmap.h"
 
+#include <cstring>
+
 #include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/raster/sampler.h"
 
@@ -36,6 +38,15 @@ bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t 
   if (!src_area.intersect(bounds())) return false;
   int dx = src_area.fLeft - src_x;
   int dy = src_area.fTop - src_y;
+  bool same_alpha = alphaType() == dst.alphaType() ||
+                    (alphaType() == kOpaque_SkAlphaType && dst.alphaType() == kPremul_SkAlphaType);
+  if (colorType() == dst.colorType() && colorType() != kRGB_888x_SkColorType && same_alpha) {
+    size_t row = size_t(src_area.width()) * size_t(info().bytesPerPixel());
+    for (int y = 0; y < src_area.height(); ++y) {
+      std::memcpy(const_cast<void*>(dst.addr(dx, dy + y)), addr(src_area.fLeft, src_area.fTop + y), row);
+    }
+    return true;
+  }
   for (int y = 0; y < src_area.height(); ++y) {
     for (int x = 0; x < src_area.width(); ++x) {
       uint32_t pm = skia_raster::LoadPM(addr(src_area.fLeft + x, src_area.fTop + y), colorType(),

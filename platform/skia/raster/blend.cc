@@ -312,6 +312,30 @@ uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverag
   return BlendGeneric(mode, src, dst, coverage);
 }
 
+// Calls `full` for runs of whole coverage and `partial` for the rest, so that the fast loops
+// serve the inside of anti-aliased shapes and masks.
+template <class Full, class Partial>
+void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
+  constexpr int kMinRun = 8;
+  int start = 0;
+  while (start < count) {
+    int end = start;
+    while (end < count && coverage[end] == 255) ++end;
+    if (end - start >= kMinRun) {
+      full(start, end - start);
+      start = end;
+      continue;
+    }
+    while (end < count && !(coverage[end] == 255 && end + kMinRun <= count &&
+                            std::all_of(coverage + end, coverage + end + kMinRun,
+                                        [](uint8_t c) { return c == 255; }))) {
+      ++end;
+    }
+    partial(start, end - start);
+    start = end;
+  }
+}
+
 }  // namespace
 
 void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_t* coverage,
@@ -322,8 +346,14 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
       std::memmove(dst, src, size_t(count) * 4);
       return;
     }
+    for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src[i], dst[i], 255);
+    return;
   }
-  for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src[i], dst[i], coverage ? coverage[i] : 255);
+  SplitRuns(
+      coverage, count, [&](int at, int n) { BlendRow(mode, dst + at, src + at, nullptr, n); },
+      [&](int at, int n) {
+        for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src[i], dst[i], coverage[i]);
+      });
 }
 
 void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
@@ -334,8 +364,14 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
       std::fill(dst, dst + count, src);
       return;
     }
+    for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);
+    return;
   }
-  for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage ? coverage[i] : 255);
+  SplitRuns(
+      coverage, count, [&](int at, int n) { BlendRowSolid(mode, dst + at, src, nullptr, n); },
+      [&](int at, int n) {
+        for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
+      });
 }
 
 void ScaleRow(uint32_t* row, uint8_t alpha, int count) {
