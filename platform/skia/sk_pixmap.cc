@@ -38,9 +38,8 @@ bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t 
   if (!src_area.intersect(bounds())) return false;
   int dx = src_area.fLeft - src_x;
   int dy = src_area.fTop - src_y;
-  bool same_alpha = alphaType() == dst.alphaType() ||
-                    (alphaType() == kOpaque_SkAlphaType && dst.alphaType() == kPremul_SkAlphaType);
-  if (colorType() == dst.colorType() && colorType() != kRGB_888x_SkColorType && same_alpha) {
+  if (colorType() == dst.colorType() && alphaType() == dst.alphaType() &&
+      colorType() != kRGB_888x_SkColorType) {
     size_t row = size_t(src_area.width()) * size_t(info().bytesPerPixel());
     for (int y = 0; y < src_area.height(); ++y) {
       std::memcpy(const_cast<void*>(dst.addr(dx, dy + y)), addr(src_area.fLeft, src_area.fTop + y), row);
