@@ -218,6 +218,20 @@ TEST_F(SkCanvasTest, ImageShaderTilesThroughLocalMatrix) {
   EXPECT_EQ(At(2, 0), 0xFF00FF00u);
   EXPECT_EQ(At(4, 0), 0xFFFF0000u);
   EXPECT_EQ(At(15, 0), 0xFF00FF00u);
+  paint.setShader(image->makeShader(SkTileMode::kMirror, SkTileMode::kClamp, SkSamplingOptions()));
+  canvas.drawRect(SkRect::MakeXYWH(0, 2, 16, 1), paint);
+  const uint32_t mirrored[4] = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(x, 2), mirrored[x % 4]) << x;
+  // Mitchell cubic weights sum to one: a flat image stays flat.
+  SkBitmap flat;
+  ASSERT_TRUE(flat.tryAllocN32Pixels(4, 4));
+  flat.eraseColor(0xFF336699);
+  canvas.drawImageRect(flat.asImage(), SkRect::MakeWH(4, 4), SkRect::MakeXYWH(0, 4, 7, 7),
+                       SkSamplingOptions(SkCubicResampler::Mitchell()), nullptr,
+                       SkCanvas::kFast_SrcRectConstraint);
+  for (int y = 4; y < 11; ++y) {
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(At(x, y), 0xFF336699u) << x << "," << y;
+  }
   paint.setShader(image->makeShader(SkTileMode::kDecal, SkTileMode::kDecal, SkSamplingOptions()));
   canvas.drawRect(SkRect::MakeXYWH(0, 1, 16, 1), paint);
   EXPECT_EQ(Alpha(At(1, 1)), 0u);  // row 1 lies below the one-row image
