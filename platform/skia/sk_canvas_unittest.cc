@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -201,6 +202,17 @@ TEST_F(SkCanvasTest, LinearSamplingUnderRotationInterpolatesExactly) {
   for (int y = 1; y < 15; ++y) EXPECT_NEAR(int((At(0, y) >> 16) & 0xFF), 10 * y + 5, 1) << y;
   EXPECT_EQ(At(0, 15), 0xFF960000u);  // clamped at the last
   EXPECT_EQ(Alpha(At(1, 5)), 0u);
+
+  // The same image scaled by 1.5 along x without rotation.
+  canvas.resetMatrix();
+  canvas.drawImageRect(src.asImage(), SkRect::MakeWH(8, 1), SkRect::MakeXYWH(2, 0, 12, 1),
+                       SkSamplingOptions(SkFilterMode::kLinear), nullptr,
+                       SkCanvas::kFast_SrcRectConstraint);
+  for (int x = 0; x < 12; ++x) {
+    double u = (x + 0.5) * 8 / 12;
+    double expected = std::clamp(20 * (u - 0.5) + 10, 10.0, 150.0);
+    EXPECT_NEAR(int((At(x + 2, 0) >> 16) & 0xFF), expected, 1) << x;
+  }
 }
 
 TEST_F(SkCanvasTest, ImageShaderTilesThroughLocalMatrix) {

@@ -152,13 +152,33 @@ bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_
     mixed.resize(size_t(xe - xs + 1));
     BlendRows(row0 + xs, row1 + xs, wy, xe - xs + 1, mixed.data());
     const uint32_t* column = mixed.data() - xs;
-    for (int i = 0; i < count; ++i, fu += step_u) {
-      int64_t cu = std::clamp(fu, u_lo, u_hi);
+    auto clamped = [&](int i) {
+      int64_t cu = std::clamp(fu + step_u * i, u_lo, u_hi);
       int x0 = int(cu >> 16);
       int xa = std::clamp(x0, left, right);
       int xb = x0 < left ? xa : std::min(xa + 1, right);
       out[i] = Lerp(column[xa], column[xb], uint32_t((cu >> 8) & 0xFF)) | opaque;
+    };
+    // Samples whose two texels both lie inside need no clamping: find that run of i.
+    int first = count;
+    int last = -1;
+    const int64_t lo = std::max(u_lo, int64_t{left} << 16);
+    const int64_t hi = std::min(u_hi, (int64_t{right} << 16) - 1);
+    if (step_u > 0 && lo <= hi) {
+      first = int(std::clamp<int64_t>(fu >= lo ? 0 : (lo - fu + step_u - 1) / step_u, 0, count));
+      last = int(std::clamp<int64_t>(hi < fu ? -1 : (hi - fu) / step_u, -1, count - 1));
     }
+    if (first > last) {
+      first = count;
+      last = count - 1;
+    }
+    for (int i = 0; i < first; ++i) clamped(i);
+    int64_t cu = fu + step_u * first;
+    for (int i = first; i <= last; ++i, cu += step_u) {
+      const int x = int(cu >> 16);
+      out[i] = Lerp(column[x], column[x + 1], uint32_t((cu >> 8) & 0xFF)) | opaque;
+    }
+    for (int i = last + 1; i < count; ++i) clamped(i);
     return true;
   }
   for (int i = 0; i < count; ++i, fu += step_u, fv += step_v) {
