@@ -22,6 +22,7 @@
 #include "platform/gpu/mailbox.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_m44.h"
+#include "platform/win/windows_types.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -96,6 +97,7 @@ class OutputSurface {
   virtual ~OutputSurface();
 
   virtual SkiaOutputSurface* AsSkiaOutputSurface();
+  virtual HWND GetSurfaceHandle() const;
   virtual void BindToClient(OutputSurfaceClient* client) = 0;
   virtual void EnsureBackbuffer() = 0;
   virtual void DiscardBackbuffer() = 0;
