@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 #include "platform/base/check.h"
@@ -169,7 +170,8 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
     } else {
       entry = std::move(spare_resources_.back());
       spare_resources_.pop_back();
-      *entry = ChildResource(child_id, resource);
+      std::destroy_at(entry.get());
+      std::construct_at(entry.get(), child_id, resource);
     }
     resources_.emplace(local_id, std::move(entry));
     child.child_to_parent_map.emplace(resource.id, local_id);
@@ -249,7 +251,8 @@ void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator
   resources_.erase(it);
   if (spare_resources_.size() < kMaxSpareResources) {
     // Frees what the resource owns now, not when the entry is reused.
-    *entry = ChildResource(0, TransferableResource());
+    entry->shared_bitmap.reset();
+    entry->read_lock_fence = nullptr;
     spare_resources_.push_back(std::move(entry));
   }
 }
