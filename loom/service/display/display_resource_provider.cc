@@ -72,6 +72,8 @@ DisplayResourceProvider::~DisplayResourceProvider() {
 }
 
 void DisplayResourceProvider::Destroy() {
+  // Every call below must empty and erase its child, which a batch would hold back.
+  CHECK(batch_return_resources_lock_count_ == 0);
   while (!children_.empty()) DestroyChildInternal(children_.begin(), kForShutdown);
 }
 
@@ -80,7 +82,8 @@ bool DisplayResourceProvider::OnMemoryDump(const base::trace_event::MemoryDumpAr
   for (const auto& [id, resource] : resources_) {
     const bool is_software = resource->transferable.is_software;
     const bool backing_memory_allocated =
-        is_software ? resource->shared_bitmap != nullptr : resource->gl_id != 0;
+        is_software ? resource->shared_bitmap != nullptr
+                    : resource->gl_id != 0 || resource->image_context != nullptr;
     if (!backing_memory_allocated) continue;
 
     base::trace_event::MemoryAllocatorDump* dump = pmd->CreateAllocatorDump(base::StringPrintf(
@@ -253,6 +256,7 @@ void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator
     // Frees what the resource owns now, not when the entry is reused.
     entry->shared_bitmap.reset();
     entry->read_lock_fence = nullptr;
+    entry->image_context.reset();
     spare_resources_.push_back(std::move(entry));
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "loom/service/display/external_use_client.h"
 #include "loom/service/display/read_lock_fence.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
@@ -163,6 +164,7 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
     std::unique_ptr<SharedBitmap> shared_bitmap;
     base::UnguessableToken shared_bitmap_tracing_guid;
     base::scoped_refptr<ReadLockFence> read_lock_fence;
+    std::unique_ptr<ExternalUseClient::ImageContext> image_context;
     gfx::GpuFenceHandle release_fence;
     SynchronizationState synchronization_state = SynchronizationState::kSynchronized;
     gpu::SyncToken sync_token;
