@@ -143,7 +143,11 @@ DisplayResourceProvider::GetChildToParentMap(int child_id) const {
 }
 
 bool DisplayResourceProvider::IsInvalid(const TransferableResource& resource) const {
-  return resource.is_software != (mode_ == kSoftware) || resource.mailbox_holder.mailbox.IsZero();
+  // Software resources are drawn as 32-bit images over the client's memory, which is
+  // measured for the resource's own format: any other size per pixel would be read past
+  // the end of that memory.
+  return resource.is_software != (mode_ == kSoftware) || resource.mailbox_holder.mailbox.IsZero() ||
+         (resource.is_software && BitsPerPixel(resource.format) != 32);
 }
 
 void DisplayResourceProvider::ReceiveFromChild(int child_id,
