@@ -152,12 +152,10 @@ bool DisplayResourceProvider::IsInvalid(const TransferableResource& resource) co
 
 void DisplayResourceProvider::ReceiveFromChild(int child_id,
                                                const std::vector<TransferableResource>& resources) {
-  auto child_it = children_.find(child_id);
-  CHECK(child_it != children_.end());
-  Child& child = child_it->second;
+  Child* child = FindChild(child_id);
   for (const TransferableResource& resource : resources) {
-    auto mapped = child.child_to_parent_map.find(resource.id);
-    if (mapped != child.child_to_parent_map.end()) {
+    auto mapped = child->child_to_parent_map.find(resource.id);
+    if (mapped != child->child_to_parent_map.end()) {
       ChildResource* imported = GetResource(mapped->second);
       imported->marked_for_deletion = false;
       ++imported->imported_count;
@@ -167,7 +165,10 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
       TRACE_EVENT0("loom", "DisplayResourceProvider::ReceiveFromChild dropping invalid");
       std::vector<ReturnedResource> to_return;
       to_return.push_back(resource.ToReturnedResource());
-      child.return_callback.Run(std::move(to_return));
+      // The client may reach back into the provider from the callback.
+      const ReturnCallback return_callback = child->return_callback;
+      return_callback.Run(std::move(to_return));
+      child = FindChild(child_id);
       continue;
     }
     const ResourceId local_id = AllocateResourceId();
@@ -181,8 +182,14 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
       std::construct_at(entry.get(), child_id, resource);
     }
     resources_.emplace(local_id, std::move(entry));
-    child.child_to_parent_map.emplace(resource.id, local_id);
+    child->child_to_parent_map.emplace(resource.id, local_id);
   }
+}
+
+DisplayResourceProvider::Child* DisplayResourceProvider::FindChild(int child_id) {
+  auto it = children_.find(child_id);
+  CHECK(it != children_.end());
+  return &it->second;
 }
 
 void DisplayResourceProvider::DeclareUsedResourcesFromChild(
@@ -223,8 +230,17 @@ void DisplayResourceProvider::DeleteAndReturnUnusedResourcesToChild(
   }
   std::vector<ReturnedResource> to_return =
       DeleteAndReturnUnusedResourcesToChildImpl(child, style, unused);
-  if (!to_return.empty()) child.return_callback.Run(std::move(to_return));
-  if (child.marked_for_deletion && child.child_to_parent_map.empty()) children_.erase(child_it);
+  if (!to_return.empty()) {
+    // The client may reach back into the provider from the callback: run a copy, and look
+    // the child up again afterwards.
+    const int child_id = child.id;
+    const ReturnCallback return_callback = child.return_callback;
+    return_callback.Run(std::move(to_return));
+    child_it = children_.find(child_id);
+    if (child_it == children_.end()) return;
+  }
+  const Child& current = child_it->second;
+  if (current.marked_for_deletion && current.child_to_parent_map.empty()) children_.erase(child_it);
 }
 
 DisplayResourceProvider::CanDeleteNowResult DisplayResourceProvider::CanDeleteNow(
