@@ -153,6 +153,7 @@ bool DisplayResourceProvider::IsInvalid(const TransferableResource& resource) co
 void DisplayResourceProvider::ReceiveFromChild(int child_id,
                                                const std::vector<TransferableResource>& resources) {
   Child* child = FindChild(child_id);
+  CHECK(child);
   for (const TransferableResource& resource : resources) {
     auto mapped = child->child_to_parent_map.find(resource.id);
     if (mapped != child->child_to_parent_map.end()) {
@@ -169,6 +170,8 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
       const ReturnCallback return_callback = child->return_callback;
       return_callback.Run(std::move(to_return));
       child = FindChild(child_id);
+      // Destroyed from the callback: nothing is left to import into.
+      if (!child) return;
       continue;
     }
     const ResourceId local_id = AllocateResourceId();
@@ -188,8 +191,7 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
 
 DisplayResourceProvider::Child* DisplayResourceProvider::FindChild(int child_id) {
   auto it = children_.find(child_id);
-  CHECK(it != children_.end());
-  return &it->second;
+  return it == children_.end() ? nullptr : &it->second;
 }
 
 void DisplayResourceProvider::DeclareUsedResourcesFromChild(

@@ -231,6 +231,7 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
   virtual std::vector<ReturnedResource> DeleteAndReturnUnusedResourcesToChildImpl(
       Child& child_info, DeleteStyle style, const std::vector<ResourceId>& unused) = 0;
 
+  // Null for an unknown id.
   Child* FindChild(int child_id);
   ResourceId AllocateResourceId();
   bool IsInvalid(const TransferableResource& resource) const;

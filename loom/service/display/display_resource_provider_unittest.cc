@@ -393,6 +393,28 @@ TEST_F(DisplayResourceProviderTest, ChildDestroyedInsideBatchGoesWhenItCloses) {
   EXPECT_EQ(provider_->num_children_for_testing(), 0u);
 }
 
+// A client may answer a return by destroying its child or making new ones.
+TEST_F(DisplayResourceProviderTest, ReturnCallbackMayReachBackIntoTheProvider) {
+  int child = 0;
+  int calls = 0;
+  auto reenter = [](TestProvider* provider, Returns* others, int* child, int* calls,
+                    std::vector<ReturnedResource>) {
+    ++*calls;
+    for (int i = 0; i < 64; ++i) provider->CreateChild(others->Callback(), {});
+    provider->DestroyChild(*child);
+  };
+  child = provider_->CreateChild(
+      base::BindRepeating(reenter, provider_.get(), &returns, &child, &calls), {});
+  TransferableResource invalid = GpuResource(1);
+  invalid.mailbox_holder.mailbox.SetZero();
+  provider_->ReceiveFromChild(child, {GpuResource(2), invalid, GpuResource(3)});
+  // The invalid resource's callback destroyed the child, which returned resource 2 through a
+  // second callback; resource 3 had no child left to go to.
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(provider_->num_resources_for_testing(), 0u);
+  EXPECT_EQ(provider_->num_children_for_testing(), 128u);
+}
+
 TEST_F(DisplayResourceProviderTest, LookupsOfNoResource) {
   const int child = CreateChild(returns);
   TransferableResource resource = GpuResource(10);
