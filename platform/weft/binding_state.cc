@@ -1,5 +1,6 @@
 #include "platform/weft/binding_state.h"
 
+#include <string>
 #include <utility>
 
 namespace weft::internal {
@@ -54,6 +55,13 @@ void BindingStateBase::ReportBadMessage(std::string_view error) {
 base::OnceCallback<void(std::string_view)> BindingStateBase::GetBadMessageCallback() {
   if (!endpoint_client_) return base::OnceCallback<void(std::string_view)>();
   return endpoint_client_->GetBadMessageCallback();
+}
+
+void RefuseInvalidEndpoint(const char* interface_name) {
+  InterfaceEndpointClient* dispatching = InterfaceEndpointClient::CurrentDispatching();
+  if (dispatching) {
+    dispatching->ReportBadMessage(std::string("invalid pending endpoint of ") + interface_name);
+  }
 }
 
 InterfacePtrStateBase::InterfacePtrStateBase() = default;

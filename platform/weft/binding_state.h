@@ -79,6 +79,12 @@ class InterfacePtrStateBase {
   std::unique_ptr<InterfaceEndpointClient> endpoint_client_;
 };
 
+// For the entry points that add a binding (receiver and remote sets, self-owned receivers):
+// the pending endpoint they were given is invalid. Such an endpoint comes from outside, in an
+// optional field of the message being handled, so nothing is bound and that message is refused
+// (its pipe closes once the implementation returns). Outside dispatch there is nothing to refuse.
+void RefuseInvalidEndpoint(const char* interface_name);
+
 // Hands incoming requests to the generated stub dispatch of `Interface`.
 template <typename Interface>
 class InterfaceStub : public MessageReceiverWithResponderStatus {

@@ -8,16 +8,24 @@
 
 namespace weft::internal {
 
-// The highest address at which an array may start. The two protocol families were specified
-// apart and differ by one byte here; each module's generated code passes its own bound.
+// The highest address at which an array may start. The compositing protocol and the privileged
+// interfaces draw this bound one byte apart, and a module must refuse exactly what the other
+// end of its pipes refuses, so each module's generated code passes its own family's bound.
 inline constexpr uint64_t kMaxArrayStartInclusive = ~uint64_t{0} - 7;  // 2^64 - 8
 inline constexpr uint64_t kMaxArrayStartExclusive = ~uint64_t{0} - 8;  // 2^64 - 9
+
+// When a map's header is compared with {24, 0}: after the size it claims was checked against the
+// data (the compositing protocol), or before anything is claimed (the privileged interfaces).
+// Like the array start bound, a module follows its own family.
+enum class MapHeaderCheck : uint8_t { kAfterClaim, kBeforeClaim };
 
 // How to validate an array or map beyond its element type.
 struct ContainerValidateParams {
   // Non-zero: the array must hold exactly this many elements.
   uint32_t expected_num_elements = 0;
   bool element_is_nullable = false;
+  // Elements that are plain handle slots: the kind they carry.
+  HandleKind element_handle_kind = HandleKind::kMessagePipe;
   // Elements that are arrays or maps.
   const ContainerValidateParams* element_params = nullptr;
   // Maps: the keys and the values arrays.
@@ -26,6 +34,7 @@ struct ContainerValidateParams {
   // Elements that are enums: false when the value is outside the enum's valid set.
   bool (*validate_enum)(int32_t value) = nullptr;
   uint64_t max_array_start = kMaxArrayStartInclusive;
+  MapHeaderCheck map_header_check = MapHeaderCheck::kAfterClaim;
 };
 
 template <typename T>
@@ -100,7 +109,17 @@ template <typename T>
       if (!T::Validate(&elements[i], context, true)) return false;
     }
     return true;
-  } else if constexpr (std::is_same_v<T, Handle_Data> || std::is_same_v<T, Interface_Data> ||
+  } else if constexpr (std::is_same_v<T, Handle_Data>) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!params->element_is_nullable &&
+          !ValidateHandleOrInterfaceNonNullable(elements[i], static_cast<int>(i), context,
+                                                params->element_handle_kind)) {
+        return false;
+      }
+      if (!ValidateHandleOrInterface(elements[i], context)) return false;
+    }
+    return true;
+  } else if constexpr (std::is_same_v<T, Interface_Data> ||
                        std::is_same_v<T, AssociatedEndpointHandle_Data> ||
                        std::is_same_v<T, AssociatedInterface_Data>) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -170,10 +189,17 @@ template <typename T>
 template <typename K, typename V>
 bool ValidateMap(const Map_Data<K, V>* map, ValidationContext* context,
                  const ContainerValidateParams* params) {
-  if (!ValidateStructHeaderAndClaimMemory(map, context)) return false;
-  if (map->header.num_bytes != sizeof(Map_Data<K, V>) || map->header.version != 0) {
-    ReportValidationError(context, ValidationError::kBadStructHeader);
-    return false;
+  if (params->map_header_check == MapHeaderCheck::kBeforeClaim) {
+    if (!ValidateUnversionedStructHeaderAndSizeAndClaimMemory(map, sizeof(Map_Data<K, V>),
+                                                              context)) {
+      return false;
+    }
+  } else {
+    if (!ValidateStructHeaderAndClaimMemory(map, context)) return false;
+    if (map->header.num_bytes != sizeof(Map_Data<K, V>) || map->header.version != 0) {
+      ReportValidationError(context, ValidationError::kBadStructHeader);
+      return false;
+    }
   }
   if (!ValidatePointerNonNullable(map->keys, 0, context) ||
       !ValidateContainer(map->keys, context, params->key_params) ||

@@ -43,9 +43,10 @@ class ScopedDispatch {
   InterfaceEndpointClient* const previous_;
 };
 
-void RecordRefusal(const char* interface_name, const Message& message, std::string_view text) {
+void RecordRefusal(const char* interface_name, ValidationError error, const Message& message,
+                   std::string_view text) {
   ValidationErrorReport report;
-  report.error = ValidationError::kBadMessage;
+  report.error = error;
   report.text = std::string(text);
   report.interface_name = interface_name;
   report.is_reply = message.has_flag(Message::kFlagIsResponse);
@@ -93,17 +94,21 @@ InterfaceEndpointClient::InterfaceEndpointClient(
   if (runner_->RunsTasksInCurrentSequence()) {
     RegisterForSync();
   } else {
+    // Made for another sequence: bound to it by the first task there.
+    DETACH_FROM_SEQUENCE(sequence_checker_);
     runner_->PostTask(FROM_HERE,
                       base::BindOnce(&InterfaceEndpointClient::RegisterForSync, GetWeakPtr()));
   }
 }
 
 InterfaceEndpointClient::~InterfaceEndpointClient() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   UnregisterForSync();
   if (pipe_.is_valid()) pipe_.get()->Unbind();
 }
 
 void InterfaceEndpointClient::RegisterForSync() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (registered_for_sync_ || !pipe_.is_valid()) return;
   registered_for_sync_ = true;
   SyncRegistry& registry = ThreadSyncRegistry();
@@ -131,10 +136,14 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
   return false;
 }
 
-bool InterfaceEndpointClient::Accept(Message* message) { return Write(message); }
+bool InterfaceEndpointClient::Accept(Message* message) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  return Write(message);
+}
 
 bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
                                                   std::unique_ptr<MessageReceiver> responder) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!message->has_flag(Message::kFlagIsSync)) return SendRequest(message, std::move(responder));
   message->set_request_id(next_request_id_++);
   SyncCall(message, std::move(responder));
@@ -143,24 +152,29 @@ bool InterfaceEndpointClient::AcceptWithResponder(Message* message,
 
 bool InterfaceEndpointClient::SendRequest(Message* message,
                                           std::unique_ptr<MessageReceiver> responder) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const uint64_t request_id = next_request_id_++;
+  const uint32_t name = message->name();
   message->set_request_id(request_id);
   if (!Write(message)) return false;
-  responders_[request_id] = std::move(responder);
+  responders_[request_id] = {name, std::move(responder)};
   return true;
 }
 
 void InterfaceEndpointClient::set_disconnect_handler(base::OnceClosure handler) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   disconnect_handler_ = std::move(handler);
 }
 
 void InterfaceEndpointClient::set_disconnect_with_reason_handler(
     base::OnceCallback<void(uint32_t, const std::string&)> handler) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   disconnect_with_reason_handler_ = std::move(handler);
 }
 
 void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
                                               std::string_view description) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   encountered_error_ = true;
   responders_.clear();
   if (pipe_.is_valid()) pipe_.get()->CloseWithReason({custom_reason, std::string(description)});
@@ -168,12 +182,14 @@ void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
 }
 
 ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (pipe_.is_valid()) pipe_.get()->Unbind();
   responders_.clear();
   return std::move(pipe_);
 }
 
 void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   ValidationErrorReport report;
   report.error = ValidationError::kBadMessage;
   report.text = std::string(error);
@@ -188,6 +204,7 @@ void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
 }
 
 base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessageCallback() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   return base::BindOnce(
       [](base::WeakPtr<InterfaceEndpointClient> client, std::string_view error) {
         if (client) client->ReportBadMessage(error);
@@ -198,11 +215,13 @@ base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessag
 InterfaceEndpointClient* InterfaceEndpointClient::CurrentDispatching() { return g_dispatching; }
 
 void InterfaceEndpointClient::OnMessage(Message message) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (encountered_error_) return;
   HandleIncoming(&message);
 }
 
 void InterfaceEndpointClient::OnPeerClosed(const std::optional<DisconnectReason>& reason) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   NotifyError(reason);
 }
 
@@ -238,9 +257,16 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       NotifyValidationError(report);
       return false;
     }
-    std::unique_ptr<MessageReceiver> responder = std::move(it->second);
+    PendingReply pending = std::move(it->second);
     responders_.erase(it);
-    return responder->Accept(message);
+    // A reply was validated as the reply of its own name; read as another message's reply,
+    // its bytes would be taken for fields no validator checked.
+    if (message->name() != pending.name) {
+      RecordRefusal(config_.interface_name, ValidationError::kUnexpectedRequestId, *message,
+                    "reply to a request of another message");
+      return false;
+    }
+    return pending.responder->Accept(message);
   }
   bool accepted = false;
   if (config_.incoming_receiver) {
@@ -251,7 +277,10 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       accepted = config_.incoming_receiver->Accept(message);
     }
   }
-  if (!accepted) RecordRefusal(config_.interface_name, *message, "message refused by the receiver");
+  if (!accepted) {
+    RecordRefusal(config_.interface_name, ValidationError::kBadMessage, *message,
+                  "message refused by the receiver");
+  }
   return accepted;
 }
 
@@ -265,11 +294,14 @@ bool InterfaceEndpointClient::Write(Message* message) {
 void InterfaceEndpointClient::SyncCall(Message* message,
                                        std::unique_ptr<MessageReceiver> responder) {
   const uint64_t request_id = message->request_id();
+  const uint32_t name = message->name();
   const bool interruptible = !message->has_flag(Message::kFlagNoInterrupt);
   RegisterForSync();
   if (!Write(message)) return;
   base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
   SyncWaiter& waiter = *ThreadSyncRegistry().waiter;
+  // Any reply with the request's id ends the wait; one that carries another message's name is
+  // refused when it is dispatched.
   auto is_reply = [request_id](const Message& m) {
     return m.has_flag(Message::kFlagIsResponse) && m.request_id() == request_id;
   };
@@ -277,7 +309,7 @@ void InterfaceEndpointClient::SyncCall(Message* message,
     const uint64_t epoch = waiter.epoch();
     Message reply;
     if (pipe_.get()->TakeMessageIf(is_reply, &reply)) {
-      responders_[request_id] = std::move(responder);
+      responders_[request_id] = {name, std::move(responder)};
       HandleIncoming(&reply);
       return;
     }

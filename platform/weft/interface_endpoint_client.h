@@ -11,6 +11,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/message_pipe_handle.h"
@@ -21,12 +22,14 @@ namespace weft::internal {
 using MessageToMethodHashFunction = uint32_t (*)(Message& message);
 using MessageToMethodNameFunction = const char* (*)(Message& message);
 
-// One bound end of an interface pipe, on one sequence. Outgoing: sends requests (assigning
+// One bound end of an interface pipe, on one sequence (checked in debug builds; the accessors
+// may be read from anywhere). Outgoing: sends requests (assigning
 // request ids and keeping their reply handlers) and replies. Incoming: validates every message
 // with the payload validator, then hands requests to the stub and replies to the handler
-// registered under their request id. A message that is refused (by the validator, the stub or
-// a reply handler, or reported bad while it is handled) never goes further: the pipe closes,
-// pending reply handlers are dropped and the disconnect handler runs.
+// registered under their request id, only when the reply carries its request's message name
+// (the validator checked it as the reply of that name). A message that is refused (by the
+// validator, the stub or a reply handler, or reported bad while it is handled) never goes
+// further: the pipe closes, pending reply handlers are dropped and the disconnect handler runs.
 class InterfaceEndpointClient : public MessageReceiverWithResponder,
                                 private MessagePipeEndpoint::Client {
  public:
@@ -85,6 +88,12 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder,
  private:
   class ResponderThunk;
 
+  // The handler of one awaited reply and the message name of its request.
+  struct PendingReply {
+    uint32_t name = 0;
+    std::unique_ptr<MessageReceiver> responder;
+  };
+
   void OnMessage(Message message) override;
   void OnPeerClosed(const std::optional<DisconnectReason>& reason) override;
 
@@ -106,13 +115,14 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder,
   base::scoped_refptr<base::SequencedTaskRunner> runner_;
   Config config_;
   uint64_t next_request_id_ = 1;
-  std::map<uint64_t, std::unique_ptr<MessageReceiver>> responders_;
+  std::map<uint64_t, PendingReply> responders_;
   base::OnceClosure disconnect_handler_;
   base::OnceCallback<void(uint32_t, const std::string&)> disconnect_with_reason_handler_;
   bool encountered_error_ = false;
   // Set when the message being dispatched was reported bad.
   bool bad_message_reported_ = false;
   bool registered_for_sync_ = false;
+  SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<InterfaceEndpointClient> weak_factory_{this};
 };
 

@@ -33,8 +33,13 @@ class ReceiverSetBase {
   ReceiverSetBase& operator=(const ReceiverSetBase&) = delete;
   ~ReceiverSetBase() = default;
 
+  // 0 (no receiver) for an invalid `pending`: nothing is added (see RefuseInvalidEndpoint).
   ReceiverId Add(ImplPtr impl, PendingReceiverT<Interface> pending,
                  base::scoped_refptr<base::SequencedTaskRunner> runner = nullptr) {
+    if (!pending.is_valid()) {
+      RefuseInvalidEndpoint(Interface::Name_);
+      return 0;
+    }
     const ReceiverId id = next_id_++;
     Entry& entry = entries_[id];
     entry.impl = std::move(impl);

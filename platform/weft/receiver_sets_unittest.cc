@@ -16,6 +16,8 @@
 #include "platform/weft/self_owned_receiver.h"
 #include "platform/weft/shared_remote.h"
 #include "platform/weft/test/toy.weft.h"
+#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/wire_writer.h"
 
 namespace weft {
 namespace {
@@ -198,6 +200,76 @@ TEST(SharedRemoteTest, CallsFromAnyThreadKeepTheirOrderAndSyncCallsWait) {
   shared.reset();
   other.Stop();
   io.Stop();
+}
+
+// Hands the endpoints of Forward, all optional, to the binding entry points.
+class BindingCourier : public toy::wire::Courier {
+ public:
+  void Deliver(PlatformHandle, ScopedMessagePipeHandle, PendingRemote<toy::wire::ToyClient>,
+               PendingReceiver<toy::wire::Toy>, DeliverCallback) override {}
+  void Forward(PlatformHandle, ScopedMessagePipeHandle, PendingRemote<toy::wire::ToyClient> client,
+               PendingReceiver<toy::wire::Toy> toy, ForwardCallback) override {
+    receiver_id = receivers.Add(&impl, std::move(toy));
+    remote_id = remotes.Add(std::move(client));
+    // Absent like the message's `toy`.
+    unique_receiver_id =
+        unique_receivers.Add(std::make_unique<Echoer>(), PendingReceiver<toy::wire::Toy>());
+    self_owned =
+        MakeSelfOwnedReceiver(std::make_unique<Echoer>(), PendingReceiver<toy::wire::Toy>());
+  }
+
+  Echoer impl;
+  ReceiverSet<toy::wire::Toy> receivers;
+  UniqueReceiverSet<toy::wire::Toy> unique_receivers;
+  RemoteSet<toy::wire::ToyClient> remotes;
+  ReceiverId receiver_id = 1;
+  ReceiverId unique_receiver_id = 1;
+  RemoteSetElementId remote_id = 1;
+  base::WeakPtr<SelfOwnedReceiver<toy::wire::Toy>> self_owned;
+};
+
+TEST(BindingEntryPointTest, InvalidEndpointFromAMessageRefusesItAndBindsNothing) {
+  base::test::TaskEnvironment task_environment;
+  test::ValidationErrorRecorder recorder;
+  BindingCourier impl;
+  MessagePipe pipe = WeftCreateMessagePipe();
+  Receiver<toy::wire::Courier> receiver(
+      &impl, PendingReceiver<toy::wire::Courier>(std::move(pipe.handle0)));
+  bool disconnected = false;
+  receiver.set_disconnect_handler(base::BindOnce([](bool* d) { *d = true; }, &disconnected));
+  // Forward (0x7C000002, expects a reply): params {32, 0} with every handle index invalid.
+  test::WireWriter w;
+  w.StructHeader(w.Alloc(32), 32);
+  for (size_t at : {8, 12, 16, 24}) w.U32(at, 0xFFFFFFFF);
+  ASSERT_TRUE(pipe.handle1.get()->Write(w.ToMessage(0x7C000002, 1, 0, 1)));
+  task_environment.RunUntilIdle();
+
+  EXPECT_EQ(impl.receiver_id, 0u);
+  EXPECT_EQ(impl.unique_receiver_id, 0u);
+  EXPECT_EQ(impl.remote_id, 0u);
+  EXPECT_FALSE(impl.self_owned);
+  EXPECT_TRUE(impl.receivers.empty());
+  EXPECT_TRUE(impl.unique_receivers.empty());
+  EXPECT_TRUE(impl.remotes.empty());
+  EXPECT_TRUE(disconnected);
+  ASSERT_FALSE(recorder.reports().empty());
+  EXPECT_EQ(recorder.first_error(), internal::ValidationError::kBadMessage);
+}
+
+TEST(BindingEntryPointTest, InvalidEndpointOutsideDispatchBindsNothing) {
+  base::test::TaskEnvironment task_environment;
+  test::ValidationErrorRecorder recorder;
+  Echoer impl;
+  ReceiverSet<toy::wire::Toy> receivers;
+  RemoteSet<toy::wire::ToyClient> remotes;
+  EXPECT_EQ(receivers.Add(&impl, PendingReceiver<toy::wire::Toy>()), 0u);
+  EXPECT_EQ(remotes.Add(PendingRemote<toy::wire::ToyClient>()), 0u);
+  EXPECT_EQ(remotes.Add(std::make_unique<Remote<toy::wire::ToyClient>>()), 0u);
+  EXPECT_FALSE(
+      MakeSelfOwnedReceiver(std::make_unique<Echoer>(), PendingReceiver<toy::wire::Toy>()));
+  EXPECT_TRUE(receivers.empty());
+  EXPECT_TRUE(remotes.empty());
+  EXPECT_TRUE(recorder.reports().empty());
 }
 
 }  // namespace

@@ -25,11 +25,17 @@ class RemoteSet {
   RemoteSet& operator=(const RemoteSet&) = delete;
   ~RemoteSet() = default;
 
+  // 0 (no remote) for an invalid or unbound remote: nothing is added (see
+  // internal::RefuseInvalidEndpoint).
   RemoteSetElementId Add(PendingRemote<Interface> pending) {
     auto remote = std::make_unique<Remote<Interface>>(std::move(pending));
     return Add(std::move(remote));
   }
   RemoteSetElementId Add(std::unique_ptr<Remote<Interface>> remote) {
+    if (!remote->is_bound()) {
+      internal::RefuseInvalidEndpoint(Interface::Name_);
+      return 0;
+    }
     const RemoteSetElementId id = next_id_++;
     remote->set_disconnect_handler(
         base::BindOnce(&RemoteSet::OnDisconnect, base::Unretained(this), id));

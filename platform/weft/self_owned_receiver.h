@@ -45,10 +45,16 @@ class SelfOwnedReceiver {
   base::WeakPtrFactory<SelfOwnedReceiver> weak_factory_{this};
 };
 
+// An invalid `pending` binds nothing: `impl` is destroyed and the result is null (see
+// internal::RefuseInvalidEndpoint).
 template <typename Interface, typename Impl>
 base::WeakPtr<SelfOwnedReceiver<Interface>> MakeSelfOwnedReceiver(
     std::unique_ptr<Impl> impl, PendingReceiver<Interface> pending,
     base::scoped_refptr<base::SequencedTaskRunner> runner = nullptr) {
+  if (!pending.is_valid()) {
+    internal::RefuseInvalidEndpoint(Interface::Name_);
+    return nullptr;
+  }
   auto* receiver = new SelfOwnedReceiver<Interface>(std::unique_ptr<Interface>(std::move(impl)),
                                                     std::move(pending), std::move(runner));
   return receiver->GetWeakPtr();

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/weft/test/toy.weft.h"
+#include "platform/weft/test/toy_privileged.weft.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "platform/weft/validation_errors.h"
@@ -182,6 +183,7 @@ TEST_F(ValidationTest, ObjectsMustNotOverlap) {
 // grid 64, color (enum) 72, visible bit 0 and selected bit 1 of byte 76, palette (array of
 // enum) 80, scale 88, tag (array<uint8, 4>) 96. Point {16, 0}: x 8, y 12.
 struct SceneBytes {
+  uint32_t map_header_size = 24;
   uint32_t num_keys = 1;
   uint32_t num_values = 1;
   bool null_points = false;
@@ -211,7 +213,7 @@ std::vector<uint8_t> ScenePayload(const SceneBytes& s) {
     w.Pointer(scene + 16, points);
   }
   const size_t map = w.Alloc(24);
-  w.StructHeader(map, 24);
+  w.StructHeader(map, s.map_header_size);
   w.Pointer(scene + 24, map);
   const size_t keys = w.Alloc(8 + 8 * s.num_keys);
   w.ArrayHeader(keys, 8 + 8 * s.num_keys, s.num_keys);
@@ -320,6 +322,50 @@ TEST_F(ValidationTest, SceneErrors) {
     EXPECT_EQ(report.interface_name, "toy.wire.Toy") << c.name;
     EXPECT_EQ(report.method_index, 3) << c.name;
     EXPECT_FALSE(report.is_reply) << c.name;
+  }
+}
+
+// Registry.Label(map<string, int32> labels) of the privileged module (name 0x6B000002): params
+// {16, 0} with the map pointer at 8; the map {24, 0} at 16 points to empty keys and values arrays
+// {8, 0} at 40 and 48.
+Message LabelMessage(uint32_t map_header_size) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  const size_t map = w.Alloc(24);
+  w.StructHeader(map, map_header_size);
+  w.Pointer(8, map);
+  const size_t keys = w.Alloc(8);
+  w.ArrayHeader(keys, 8, 0);
+  w.Pointer(map + 8, keys);
+  const size_t values = w.Alloc(8);
+  w.ArrayHeader(values, 8, 0);
+  w.Pointer(map + 16, values);
+  return w.ToMessage(0x6B000002, 0);
+}
+
+TEST_F(ValidationTest, MapHeaderOrderFollowsTheModuleFamily) {
+  // The compositing module claims the size the header states before comparing it with {24, 0};
+  // the privileged module compares first. A header claiming more than remains tells them apart.
+  struct Case {
+    uint32_t map_header_size;
+    ValidationError compositing;
+    ValidationError privileged;
+  };
+  const Case cases[] = {
+      {24, ValidationError::kNone, ValidationError::kNone},
+      {0x1000, ValidationError::kDataOutOfRange, ValidationError::kBadStructHeader},
+      {32, ValidationError::kBadStructHeader, ValidationError::kBadStructHeader},
+      {16, ValidationError::kBadStructHeader, ValidationError::kBadStructHeader},
+  };
+  for (const Case& c : cases) {
+    SceneBytes scene;
+    scene.map_header_size = c.map_header_size;
+    EXPECT_EQ(ValidateRequest(SceneMessage(scene)), c.compositing) << c.map_header_size;
+    recorder_.Clear();
+    Message label = LabelMessage(c.map_header_size);
+    toy::privileged::RegistryRequestValidator validator;
+    EXPECT_EQ(validator.Accept(&label), c.privileged == ValidationError::kNone);
+    EXPECT_EQ(recorder_.first_error(), c.privileged) << c.map_header_size;
   }
 }
 

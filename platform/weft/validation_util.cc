@@ -14,8 +14,17 @@ bool ValidateHandleIndex(uint32_t index, ValidationContext* context) {
   return false;
 }
 
-bool RequireHandle(bool valid, int field_index, ValidationContext* context) {
-  if (valid) return true;
+// Whether the entry at `index` holds a handle of `kind`. An index outside the list is left to
+// the claim check.
+bool EntryHoldsKind(uint32_t index, HandleKind kind, const ValidationContext& context) {
+  const Message* message = context.message();
+  if (!message || index >= message->handles().size()) return true;
+  const ScopedHandle& entry = message->handles()[index];
+  return kind == HandleKind::kPlatformHandle ? entry.is_platform_handle() : entry.is_pipe();
+}
+
+bool RequireHandle(uint32_t index, HandleKind kind, int field_index, ValidationContext* context) {
+  if (index != kInvalidHandleIndex && EntryHoldsKind(index, kind, *context)) return true;
   ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
   return false;
 }
@@ -81,23 +90,23 @@ bool RefuseWith(ValidationError error, ValidationContext* context) {
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
-                                          ValidationContext* context) {
-  return RequireHandle(input.is_valid(), field_index, context);
+                                          ValidationContext* context, HandleKind kind) {
+  return RequireHandle(input.value, kind, field_index, context);
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
                                           ValidationContext* context) {
-  return RequireHandle(input.handle.is_valid(), field_index, context);
+  return RequireHandle(input.handle.value, HandleKind::kMessagePipe, field_index, context);
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,
                                           int field_index, ValidationContext* context) {
-  return RequireHandle(input.is_valid(), field_index, context);
+  return RequireHandle(input.value, HandleKind::kMessagePipe, field_index, context);
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
                                           ValidationContext* context) {
-  return RequireHandle(input.handle.is_valid(), field_index, context);
+  return RequireHandle(input.handle.value, HandleKind::kMessagePipe, field_index, context);
 }
 
 bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context) {

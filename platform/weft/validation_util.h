@@ -127,10 +127,14 @@ bool ValidateInlinedUnion(const U& input, ValidationContext* context) {
   return U::Validate(&input, context, true);
 }
 
-// Handles and interface references: a required one must not be the invalid index (code 8);
-// a present one must name a handle of the message not claimed before (code 5).
+// Handles and interface references. A required one must name an entry of the handle list that
+// holds a handle of its kind: the invalid index, an empty entry and an entry of the other kind
+// are all missing values (code 8), since none of them gives the reader a handle. A present one
+// must name an entry not claimed before (code 5); in an optional field an empty entry or one of
+// the other kind reads as absent. A plain handle slot says which kind it carries; the other
+// slots always carry pipes.
 bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
-                                          ValidationContext* context);
+                                          ValidationContext* context, HandleKind kind);
 bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
                                           ValidationContext* context);
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,

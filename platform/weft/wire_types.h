@@ -40,6 +40,10 @@ static_assert(sizeof(Pointer<int>) == 8);
 // The value written for an absent handle.
 inline constexpr uint32_t kInvalidHandleIndex = 0xFFFFFFFF;
 
+// What a handle field carries: a message pipe end (pipes and pending endpoints, associated ones
+// included) or a kernel handle.
+enum class HandleKind : uint8_t { kMessagePipe, kPlatformHandle };
+
 // A handle field: an index into the message's handle list.
 struct Handle_Data {
   bool is_valid() const { return value != kInvalidHandleIndex; }

@@ -32,7 +32,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--depfile", help="where to list the imported definition files")
+    parser.add_argument("--depfile", help="where to list the definition file and its imports")
     parser.add_argument("definition")
     args = parser.parse_args()
     try:
@@ -47,8 +47,10 @@ def main():
     write_if_changed(os.path.join(args.out, rel + ".h"), generator.main_header(rel + ".h"))
     write_if_changed(os.path.join(args.out, rel + ".cc"), generator.source(rel + ".h"))
     if args.depfile:
+        # The definition itself heads the list: ninja takes a depfile without dependencies for
+        # a missing one and would regenerate on every build.
         target = os.path.join(args.out, rel + "-shared.h")
-        deps = " ".join(sorted(imported_paths(module)))
+        deps = " ".join([module.path] + sorted(imported_paths(module)))
         write_if_changed(args.depfile, f"{target}: {deps}\n")
     return 0
 

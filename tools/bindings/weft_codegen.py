@@ -2,12 +2,17 @@
 types and interfaces (the main header) and their out-of-line code (the source)."""
 
 from weft_parser import SCALARS, Type
-from weft_types import (camel, data_type, data_view, has_handles, layout, program_type,
-                        qualified, size_align, slot_type)
+from weft_types import (camel, data_type, data_view, handle_kind, has_handles, layout,
+                        program_type, qualified, size_align, slot_type)
 
 ARRAY_LIMITS = {
     "inclusive": "weft::internal::kMaxArrayStartInclusive",
     "exclusive": "weft::internal::kMaxArrayStartExclusive",
+}
+
+MAP_HEADER_CHECKS = {
+    "after_claim": "weft::internal::MapHeaderCheck::kAfterClaim",
+    "before_claim": "weft::internal::MapHeaderCheck::kBeforeClaim",
 }
 
 POINTER_KINDS = ("struct", "array", "map", "string")
@@ -56,6 +61,7 @@ class ModuleGenerator:
                                         method.response_size))
         self.deferred = []
         self.limit = ARRAY_LIMITS[module.options["array_start_limit"]]
+        self.map_header_check = MAP_HEADER_CHECKS[module.options["map_header_check"]]
 
     # ---------------------------------------------------------------- shared header
 
@@ -706,9 +712,12 @@ class ModuleGenerator:
         expected = 0
         nullable = False
         enum_check = "nullptr"
+        element_kind = "weft::internal::HandleKind::kMessagePipe"
         if type_.kind == "array":
             expected = type_.fixed
             nullable = type_.element.nullable
+            if type_.element.kind == "handle":
+                element_kind = handle_kind(type_.element) or element_kind
             if type_.element.kind in ("array", "map", "string"):
                 element = "&" + self.container_params(w, type_.element, name + "_element")
             if type_.element.kind == "enum":
@@ -720,11 +729,13 @@ class ModuleGenerator:
         w(f"  static constexpr weft::internal::ContainerValidateParams {name}{{")
         w(f"      .expected_num_elements = {expected},")
         w(f"      .element_is_nullable = {bool_literal(nullable)},")
+        w(f"      .element_handle_kind = {element_kind},")
         w(f"      .element_params = {element},")
         w(f"      .key_params = {key},")
         w(f"      .value_params = {value},")
         w(f"      .validate_enum = {enum_check},")
-        w(f"      .max_array_start = {self.limit}}};")
+        w(f"      .max_array_start = {self.limit},")
+        w(f"      .map_header_check = {self.map_header_check}}};")
         return name
 
     def validate_field(self, w, field, slot, indent="  "):
@@ -735,8 +746,10 @@ class ModuleGenerator:
             w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")
         elif t.kind == "handle":
             if not t.nullable:
+                kind = handle_kind(t)
+                kind_arg = f", {kind}" if kind else ""
                 w(f"{indent}if (!weft::internal::ValidateHandleOrInterfaceNonNullable({slot}, "
-                  f"{pos}, context))")
+                  f"{pos}, context{kind_arg}))")
                 w(f"{indent}  return false;")
             w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context))")
             w(f"{indent}  return false;")
@@ -837,6 +850,15 @@ class ModuleGenerator:
             else:
                 w(f"{indent}if (success && !view.Read{camel(field.name)}(&p_{field.name}))")
                 w(f"{indent}  success = false;")
+
+    def check_reply_name(self, w, interface, method):
+        """Refuses a reply of another message: it was validated as that message's reply."""
+        w(f"  if (message->name() != internal::k{interface.name}_{method.name}_Name) {{")
+        w("    weft::internal::ReportValidationErrorForMessage(")
+        w("        message, weft::internal::ValidationError::kUnexpectedRequestId, "
+          f"{interface.name}::Name_, {method.index}, true);")
+        w("    return false;")
+        w("  }")
 
     def interface_source(self, w, interface):
         name = interface.name
@@ -969,6 +991,7 @@ class ModuleGenerator:
             w("  SendResponse(message);")
             w("}\n")
             w(f"bool {base}_ForwardToCallback::Accept(weft::Message* message) {{")
+            self.check_reply_name(w, interface, method)
             self.read_params(w, method.response_name, method.response, "  ")
             w("  if (!success) {")
             w("    weft::internal::ReportValidationErrorForMessage(")
@@ -984,6 +1007,7 @@ class ModuleGenerator:
             if method.sync:
                 reader = f"{base}_{self.module.options['sync_reply_suffix']}"
                 w(f"bool {reader}::Accept(weft::Message* message) {{")
+                self.check_reply_name(w, interface, method)
                 self.read_params(w, method.response_name, method.response, "  ")
                 w("  if (!success) {")
                 w("    weft::internal::ReportValidationErrorForMessage(")

@@ -35,6 +35,9 @@ MODULE_OPTIONS = {
     "array_start_limit": "inclusive",
     # Enum range test: "unsigned" (no negative enumerators allowed) or "signed".
     "enum_range": "unsigned",
+    # When a map's header is compared with {24, 0}: "after_claim" (the size it claims is checked
+    # against the data first, code 2) or "before_claim" (code 3 before anything is claimed).
+    "map_header_check": "after_claim",
     # Name suffixes of the sync reply handler and of the forwarding testing aid.
     "sync_reply_suffix": "SyncResponseReader",
     "testing_forwarder_suffix": "ForwarderForTesting",
@@ -276,6 +279,7 @@ class Parser:
             "interface_info_alignment": (4, 8),
             "array_start_limit": ("inclusive", "exclusive"),
             "enum_range": ("unsigned", "signed"),
+            "map_header_check": ("after_claim", "before_claim"),
         }
         if name in allowed and self.module.options[name] not in allowed[name]:
             self.error(f"option {name} takes one of {allowed[name]}")

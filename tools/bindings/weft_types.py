@@ -35,6 +35,16 @@ HANDLE_TYPES = {
 }
 
 
+def handle_kind(type_):
+    """The weft::internal::HandleKind of a plain handle slot (platform handles, pipes and pending
+    receivers), or None for the slots that always carry pipes."""
+    if type_.handle_kind == "handle":
+        return "weft::internal::HandleKind::kPlatformHandle"
+    if HANDLE_SLOTS[type_.handle_kind][0] == "weft::internal::Handle_Data":
+        return "weft::internal::HandleKind::kMessagePipe"
+    return None
+
+
 def size_align(type_, module):
     """Wire size and alignment of a struct field of this type."""
     if type_.kind == "scalar":

@@ -47,6 +47,13 @@ void WireWriter::Pointer(size_t field, size_t target) { U64(field, target - fiel
 
 Message WireWriter::ToMessage(uint32_t name, uint32_t flags, size_t num_handles,
                               uint64_t request_id) const {
+  std::vector<ScopedHandle> handles;
+  for (size_t i = 0; i < num_handles; ++i) handles.emplace_back(WeftCreateMessagePipe().handle0);
+  return ToMessage(name, flags, std::move(handles), request_id);
+}
+
+Message WireWriter::ToMessage(uint32_t name, uint32_t flags, std::vector<ScopedHandle> handles,
+                              uint64_t request_id) const {
   std::vector<uint8_t> bytes(32, 0);
   auto put32 = [&bytes](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -57,8 +64,6 @@ Message WireWriter::ToMessage(uint32_t name, uint32_t flags, size_t num_handles,
   put32(24, static_cast<uint32_t>(request_id));
   put32(28, static_cast<uint32_t>(request_id >> 32));
   bytes.insert(bytes.end(), payload_.begin(), payload_.end());
-  std::vector<ScopedHandle> handles;
-  for (size_t i = 0; i < num_handles; ++i) handles.emplace_back(WeftCreateMessagePipe().handle0);
   return Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
 }
 

@@ -36,6 +36,9 @@ class WireWriter {
   // payload, with `num_handles` pipe ends attached.
   Message ToMessage(uint32_t name, uint32_t flags, size_t num_handles = 0,
                     uint64_t request_id = 0) const;
+  // The same with the given handle list.
+  Message ToMessage(uint32_t name, uint32_t flags, std::vector<ScopedHandle> handles,
+                    uint64_t request_id = 0) const;
 
  private:
   std::vector<uint8_t> payload_;
