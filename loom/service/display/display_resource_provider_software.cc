@@ -2,6 +2,8 @@
 
 #include "loom/service/display/shared_bitmap_manager.h"
 #include "platform/base/check.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image_info.h"
 
 namespace loom {
 
@@ -37,6 +39,16 @@ void DisplayResourceProviderSoftware::UnlockForRead(ResourceId id) {
   TryReleaseResource(id, resource);
 }
 
+bool DisplayResourceProviderSoftware::PopulateSkBitmapWithResource(SkBitmap* sk_bitmap,
+                                                                   const ChildResource* resource,
+                                                                   SkAlphaType alpha_type) {
+  const gfx::Size& size = resource->transferable.size;
+  const SkImageInfo info =
+      SkImageInfo::Make(size.width(), size.height(), kBGRA_8888_SkColorType, alpha_type, nullptr);
+  // The shared bitmap owns the memory: no release procedure.
+  return sk_bitmap->installPixels(info, resource->shared_bitmap->pixels(), info.minRowBytes());
+}
+
 std::vector<ReturnedResource>
 DisplayResourceProviderSoftware::DeleteAndReturnUnusedResourcesToChildImpl(
     Child& child_info, DeleteStyle style, const std::vector<ResourceId>& unused) {
@@ -45,6 +57,9 @@ DisplayResourceProviderSoftware::DeleteAndReturnUnusedResourcesToChildImpl(
   for (ResourceId local_id : unused) {
     auto it = resources_.find(local_id);
     CHECK(it != resources_.end());
+    // Dropped even when the resource stays: a lock keeps its own reference, and a later lock
+    // makes a new image.
+    resource_sk_images_.erase(local_id);
     const CanDeleteNowResult can_delete = CanDeleteNow(child_info, *it->second, style);
     if (can_delete == kNo) {
       it->second->marked_for_deletion = true;
@@ -56,9 +71,21 @@ DisplayResourceProviderSoftware::DeleteAndReturnUnusedResourcesToChildImpl(
 }
 
 DisplayResourceProviderSoftware::ScopedReadLockSkImage::ScopedReadLockSkImage(
-    DisplayResourceProviderSoftware* resource_provider, ResourceId resource_id)
+    DisplayResourceProviderSoftware* resource_provider, ResourceId resource_id,
+    SkAlphaType alpha_type)
     : resource_provider_(resource_provider), resource_id_(resource_id) {
-  resource_provider_->LockForRead(resource_id_);
+  const ChildResource* resource = resource_provider_->LockForRead(resource_id_);
+  auto cached = resource_provider_->resource_sk_images_.find(resource_id_);
+  if (cached != resource_provider_->resource_sk_images_.end()) {
+    sk_image_ = cached->second;
+    return;
+  }
+  if (!resource->shared_bitmap) return;
+  SkBitmap sk_bitmap;
+  if (!resource_provider_->PopulateSkBitmapWithResource(&sk_bitmap, resource, alpha_type)) return;
+  sk_bitmap.setImmutable();
+  sk_image_ = SkImage::MakeFromBitmap(sk_bitmap);
+  if (sk_image_) resource_provider_->resource_sk_images_.emplace(resource_id_, sk_image_);
 }
 
 DisplayResourceProviderSoftware::ScopedReadLockSkImage::~ScopedReadLockSkImage() {

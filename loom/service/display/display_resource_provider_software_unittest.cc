@@ -11,6 +11,7 @@
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/trace_event/memory_allocator_dump.h"
 #include "platform/base/trace_event/process_memory_dump.h"
+#include "platform/skia/sk_pixmap.h"
 #include "testing/frame_sinks/fake_shared_bitmap_manager.h"
 
 namespace loom {
@@ -52,6 +53,7 @@ class DisplayResourceProviderSoftwareTest : public ::testing::Test {
     ASSERT_TRUE(shm.IsValid());
     ASSERT_TRUE(manager_.ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
     guids_.push_back(shm.mapping.guid());
+    client_mappings_.push_back(std::move(shm.mapping));
   }
 
   // Imports a software resource; the local id, or none when it was refused.
@@ -72,6 +74,7 @@ class DisplayResourceProviderSoftwareTest : public ::testing::Test {
 
   FakeSharedBitmapManager manager_;
   std::vector<base::UnguessableToken> guids_;
+  std::vector<base::WritableSharedMemoryMapping> client_mappings_;
   std::vector<std::vector<ReturnedResource>> returns_;
   std::unique_ptr<TestSoftwareProvider> provider_;
   int child_ = 0;
@@ -97,7 +100,8 @@ TEST_F(DisplayResourceProviderSoftwareTest, OnlyThirtyTwoBitResourcesAreImported
         Import(client_id, gfx::Size(64, 64), c.format, Register(c.bytes));
     ASSERT_EQ(id.has_value(), c.imported);
     if (c.imported) {
-      DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id);
+      DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id,
+                                                                  kPremul_SkAlphaType);
       EXPECT_TRUE(provider_->HasBitmap(*id));
       EXPECT_THAT(returns_, IsEmpty());
     } else {
@@ -115,8 +119,51 @@ TEST_F(DisplayResourceProviderSoftwareTest, RegionTooSmallForItsSizeIsNotRead) {
   const std::optional<ResourceId> id =
       Import(1, gfx::Size(64, 64), RGBA_8888, Register(64 * 64 * 4 - 1));
   ASSERT_TRUE(id);
-  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id);
+  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id,
+                                                              kPremul_SkAlphaType);
   EXPECT_FALSE(provider_->HasBitmap(*id));
+  EXPECT_EQ(lock.sk_image(), nullptr);
+}
+
+TEST_F(DisplayResourceProviderSoftwareTest, ImageShowsTheClientsPixelsAndIsMadeOnce) {
+  const std::optional<ResourceId> id = Import(1, gfx::Size(2, 1), RGBA_8888, Register(8));
+  ASSERT_TRUE(id);
+  uint32_t* pixels = static_cast<uint32_t*>(client_mappings_.back().memory());
+  pixels[0] = 0xFF112233;
+  pixels[1] = 0x80402010;
+
+  DisplayResourceProviderSoftware::ScopedReadLockSkImage first(provider_.get(), *id,
+                                                               kUnpremul_SkAlphaType);
+  ASSERT_NE(first.sk_image(), nullptr);
+  EXPECT_EQ(first.sk_image()->colorType(), kBGRA_8888_SkColorType);
+  EXPECT_EQ(first.sk_image()->alphaType(), kUnpremul_SkAlphaType);
+  SkPixmap pixmap;
+  ASSERT_TRUE(first.sk_image()->peekPixels(&pixmap));
+  EXPECT_EQ(pixmap.rowBytes(), 8u);
+  EXPECT_EQ(*static_cast<const uint32_t*>(pixmap.addr(1, 0)), 0x80402010u);
+
+  // Another alpha type gets the cached image.
+  DisplayResourceProviderSoftware::ScopedReadLockSkImage second(provider_.get(), *id,
+                                                                kPremul_SkAlphaType);
+  EXPECT_EQ(second.sk_image(), first.sk_image());
+}
+
+TEST_F(DisplayResourceProviderSoftwareTest, ReturnDropsTheCachedImageButNotTheLocksOwn) {
+  const std::optional<ResourceId> id = Import(1, gfx::Size(2, 2), RGBA_8888, Register(16));
+  ASSERT_TRUE(id);
+  auto lock = std::make_unique<DisplayResourceProviderSoftware::ScopedReadLockSkImage>(
+      provider_.get(), *id, kPremul_SkAlphaType);
+  const SkImage* image = lock->sk_image();
+  ASSERT_NE(image, nullptr);
+  provider_->DeclareUsedResourcesFromChild(child_, {});
+  EXPECT_THAT(returns_, IsEmpty());
+  // The cache entry went with the declaration: the next lock makes a new image.
+  DisplayResourceProviderSoftware::ScopedReadLockSkImage again(provider_.get(), *id,
+                                                               kPremul_SkAlphaType);
+  EXPECT_NE(again.sk_image(), nullptr);
+  EXPECT_NE(again.sk_image(), image);
+  EXPECT_EQ(lock->sk_image(), image);
+  EXPECT_EQ(image->width(), 2);
 }
 
 TEST_F(DisplayResourceProviderSoftwareTest, BitmapRegisteredLateIsFoundByTheNextLock) {
@@ -124,11 +171,13 @@ TEST_F(DisplayResourceProviderSoftwareTest, BitmapRegisteredLateIsFoundByTheNext
   const std::optional<ResourceId> id = Import(1, gfx::Size(2, 2), RGBA_8888, mailbox);
   ASSERT_TRUE(id);
   {
-    DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id);
+    DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id,
+                                                                kPremul_SkAlphaType);
     EXPECT_FALSE(provider_->HasBitmap(*id));
   }
   Register(mailbox, 16);
-  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id);
+  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id,
+                                                              kPremul_SkAlphaType);
   EXPECT_TRUE(provider_->HasBitmap(*id));
 }
 
@@ -136,7 +185,8 @@ TEST_F(DisplayResourceProviderSoftwareTest, ResourceDeclaredUnusedWhileLockedGoe
   const std::optional<ResourceId> id = Import(1, gfx::Size(2, 2), RGBA_8888, Register(16));
   ASSERT_TRUE(id);
   {
-    DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id);
+    DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *id,
+                                                                kPremul_SkAlphaType);
     provider_->DeclareUsedResourcesFromChild(child_, {});
     EXPECT_THAT(returns_, IsEmpty());
     EXPECT_TRUE(provider_->IsMarkedForDeletion(*id));
@@ -160,7 +210,10 @@ TEST_F(DisplayResourceProviderSoftwareTest, MemoryDumpOwnsTheSharedMemory) {
   const std::optional<ResourceId> locked = Import(1, gfx::Size(3, 2), RGBA_8888, Register(24));
   const std::optional<ResourceId> unlocked = Import(2, gfx::Size(3, 2), RGBA_8888, Register(24));
   ASSERT_TRUE(locked && unlocked);
-  { DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *locked); }
+  {
+    DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(provider_.get(), *locked,
+                                                                kPremul_SkAlphaType);
+  }
 
   base::trace_event::ProcessMemoryDump pmd(base::trace_event::MemoryDumpArgs{});
   ASSERT_TRUE(provider_->OnMemoryDump(pmd.dump_args(), &pmd));
