@@ -198,9 +198,13 @@ void DisplayResourceProvider::DeclareUsedResourcesFromChild(
     int child_id, const base::flat_set<ResourceId>& resources_from_child) {
   auto child_it = children_.find(child_id);
   CHECK(child_it != children_.end());
+  const auto& child_to_parent_map = child_it->second.child_to_parent_map;
   std::vector<ResourceId> unused;
-  for (const auto& [client_id, local_id] : child_it->second.child_to_parent_map) {
-    if (!resources_from_child.contains(client_id)) unused.push_back(local_id);
+  for (const auto& [client_id, local_id] : child_to_parent_map) {
+    if (resources_from_child.contains(client_id)) continue;
+    // One allocation when something goes, none when everything is still used.
+    if (unused.empty()) unused.reserve(child_to_parent_map.size());
+    unused.push_back(local_id);
   }
   DeleteAndReturnUnusedResourcesToChild(child_it, kNormal, unused);
 }
