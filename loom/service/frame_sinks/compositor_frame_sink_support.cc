@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "loom/service/display/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/frame_sink_support_bundle.h"
 #include "loom/service/frame_sinks/frame_sink_support_client.h"
 #include "loom/service/frame_sinks/frame_sink_support_manager.h"
-#include "loom/service/frame_sinks/shared_bitmap_manager.h"
 #include "loom/service/hit_test/hit_test_aggregator.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
