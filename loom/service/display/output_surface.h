@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "loom/service/display/color_matrix.h"
 #include "loom/service/display/output_surface_frame.h"
 #include "loom/service/display/pending_swap_params.h"
 #include "platform/base/callback.h"
@@ -128,6 +129,9 @@ class OutputSurface {
   const Capabilities& capabilities() const { return capabilities_; }
   ContextProvider* context_provider() const { return context_provider_.get(); }
   Type type() const { return type_; }
+  // Applied by the output to what it shows; the identity unless set.
+  const ColorMatrix& color_matrix() const { return color_matrix_; }
+  void set_color_matrix(const ColorMatrix& color_matrix) { color_matrix_ = color_matrix; }
 
  protected:
   Capabilities capabilities_;
@@ -135,6 +139,7 @@ class OutputSurface {
 
  private:
   const Type type_;
+  ColorMatrix color_matrix_;
 };
 
 }  // namespace loom
