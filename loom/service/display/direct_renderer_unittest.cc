@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
+#include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -19,6 +20,7 @@
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/recording_direct_renderer.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/gpu/test_context_provider.h"
 
 namespace loom {
 namespace {
@@ -349,6 +351,24 @@ TEST_F(DirectRendererTest, VisibilityChangesReachTheSubclassOnce) {
   renderer_->SetVisible(false);
   renderer_->SetVisible(false);
   EXPECT_THAT(log_, ElementsAre("Hidden"));
+}
+
+TEST(DirectRendererInitializeTest, EmptySwapsFollowTheContextWhenThereIsOne) {
+  RendererSettings settings;
+  DebugRendererSettings debug_settings;
+  std::vector<std::string> log;
+  for (bool context_commits_planes : {false, true}) {
+    SCOPED_TRACE(context_commits_planes);
+    auto context = base::MakeRefCounted<TestContextProvider>();
+    context->test_capabilities().commit_overlay_planes = context_commits_planes;
+    FakeOutputSurface output(context, &log);
+    // Read only without a context.
+    output.mutable_capabilities().supports_commit_overlay_planes = true;
+    RecordingDirectRenderer renderer(&settings, &debug_settings, &output, nullptr, &log);
+    renderer.Initialize();
+    EXPECT_EQ(renderer.allow_empty_swap(), context_commits_planes);
+    EXPECT_FALSE(renderer.use_partial_swap());
+  }
 }
 
 }  // namespace

@@ -137,8 +137,6 @@ class OverlayCandidate {
   uint32_t tracking_id = 0;
 
  private:
-  friend class OverlayCandidateTest;
-
   // Reads a resource's properties; a small view over a callable that outlives it.
   class ResourceLookup {
    public:
