@@ -171,7 +171,7 @@ class DirectRenderer {
   // Frame drawing.
   const cc::FilterOperations* FiltersForPass(AggregatedRenderPassId render_pass_id) const;
   const cc::FilterOperations* BackdropFiltersForPass(AggregatedRenderPassId render_pass_id) const;
-  const std::optional<gfx::RRectF> BackdropFilterBoundsForPass(
+  std::optional<gfx::RRectF> BackdropFilterBoundsForPass(
       AggregatedRenderPassId render_pass_id) const;
   bool CanSkipRenderPass(const AggregatedRenderPass* render_pass) const;
   // Binds the pass's target; false when a non-root pass has no backing.

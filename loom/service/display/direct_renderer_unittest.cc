@@ -11,6 +11,7 @@
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -343,6 +344,76 @@ TEST_F(DirectRendererTest, AnOutputShownAsAnOverlayPlaneGetsItsPlaneAndFence) {
   ASSERT_TRUE(plane);
   EXPECT_EQ(plane->display_rect, gfx::RectF(0, 0, 100, 100));
   EXPECT_EQ(plane->gpu_fence_id, 1u);
+}
+
+TEST_F(DirectRendererTest, CachedUndamagedPassesAreNotRedrawnAndMipmapsFollowDrawing) {
+  Init();
+  auto build = [&](bool contributing_damage) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* cached = AddRenderPass(&passes, 1, gfx::Rect(64, 64), gfx::Rect());
+    cached->cache_render_pass = true;
+    cached->generate_mipmap = true;
+    cached->has_damage_from_contributing_content = contributing_damage;
+    Named(AddSolidQuad(cached, gfx::Rect(64, 64)), "cached");
+    AggregatedRenderPass* root = AddRenderPass(&passes, 2, kViewportRect, kViewportRect);
+    Named(AddRenderPassQuad(root, gfx::Rect(64, 64), 1), "pass-1");
+    return passes;
+  };
+  AggregatedRenderPassList first = build(false);
+  EXPECT_THAT(
+      Draw(&first),
+      ElementsAre("UpdateTextures(1:64x64,2:128x128)", "BeginFrame", "Reshape(100x100)",
+                  "Allocate(1, 64x64)", "BindTexture(1)", "Prepare(FullClear, 0,0 64x64)",
+                  "ScissorOff", "Draw(cached)", "Mipmap", "BindOutput",
+                  "Prepare(FullClear, 0,0 100x100)", "ScissorOff", "Draw(pass-1)", "FinishFrame"));
+  AggregatedRenderPassList second = build(false);
+  EXPECT_THAT(Draw(&second), ElementsAre("UpdateTextures(1:64x64,2:128x128)", "BeginFrame",
+                                         "BindOutput", "Prepare(FullClear, 0,0 100x100)",
+                                         "ScissorOff", "Draw(pass-1)", "FinishFrame"));
+  AggregatedRenderPassList third = build(true);
+  EXPECT_THAT(Draw(&third), testing::Contains("Draw(cached)"));
+}
+
+TEST_F(DirectRendererTest, DirectCompositionOutputsScissorTheRootAndGetItsDrawRectangle) {
+  output_.mutable_capabilities().supports_dc_layers = true;
+  Init();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+  Named(AddSolidQuad(root, gfx::Rect(10, 10), {.clip_rect = gfx::Rect(5, 5)}), "clipped");
+  EXPECT_THAT(
+      Draw(&passes),
+      ElementsAre("UpdateTextures(1:128x128)", "BeginFrame", "Reshape(100x100)", "BindOutput",
+                  "SetDrawRectangle(0,0 100x100)", "Prepare(ScissoredClear, 0,0 100x100)",
+                  "Scissor(0,0 5x5)", "Draw(clipped)", "FinishFrame"));
+}
+
+TEST_F(DirectRendererTest, OverdrawFeedbackNeedsAStencilAndReshapesWithIt) {
+  debug_settings_.show_overdraw_feedback = true;
+  Init();
+  for (bool stencil : {false, true}) {
+    SCOPED_TRACE(stencil);
+    output_.mutable_capabilities().supports_stencil = stencil;
+    AggregatedRenderPassList passes;
+    AddSolidQuad(AddRenderPass(&passes, 1, kViewportRect, kViewportRect), kViewportRect);
+    const std::vector<std::string> log = Draw(&passes);
+    EXPECT_EQ(output_.last_reshape_use_stencil(), stencil);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "OverdrawFeedback(0,0 100x100)"), stencil ? 1 : 0);
+  }
+  EXPECT_EQ(output_.reshape_count(), 2);
+}
+
+TEST_F(DirectRendererTest, RecordsPassCountsWithoutBypassedPasses) {
+  Init();
+  base::HistogramTester histograms;
+  AggregatedRenderPassList passes;
+  AddSolidQuad(AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10)), gfx::Rect(10, 10));
+  renderer_->BypassPass(AggregatedRenderPassId::FromUnsafeValue(1));
+  AddSolidQuad(AddRenderPass(&passes, 2, gfx::Rect(10, 10), gfx::Rect(10, 10)), gfx::Rect(10, 10));
+  AddRenderPassQuad(AddRenderPass(&passes, 3, kViewportRect, kViewportRect), gfx::Rect(10, 10), 1);
+  Draw(&passes);
+  histograms.ExpectUniqueSample("Compositing.Display.FlattenedRenderPassCount", 2, 1);
+  histograms.ExpectUniqueSample("Renderer4.renderPassCount", 3, 1);
+  histograms.ExpectTotalCount("Compositing.DirectRenderer.OverlayProcessingUs", 1);
 }
 
 TEST_F(DirectRendererTest, VisibilityChangesReachTheSubclassOnce) {
