@@ -8,6 +8,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
@@ -295,6 +296,27 @@ TEST_F(DirectRendererTest, APassTooLargeForABackingIsLeftOutAndTheFrameIsDrawnWi
   EXPECT_TRUE(copy_result_->IsEmpty());
 }
 
+TEST_F(DirectRendererTest, CopiesCoverTheirAreaScaleAndSelectionInWindowSpace) {
+  for (bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped);
+    Init();
+    renderer_->set_flipped_framebuffer(flipped);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+    AddSolidQuad(root, kViewportRect);
+    auto request = CopyRequest(&copy_result_);
+    request->set_area(gfx::Rect(10, 10, 40, 40));
+    request->SetScaleRatio(gfx::Vector2d(2, 2), gfx::Vector2d(1, 1));
+    request->set_result_selection(gfx::Rect(5, 5, 10, 10));
+    root->copy_requests.push_back(std::move(request));
+    EXPECT_THAT(Draw(&passes),
+                testing::Contains(flipped ? "Copy(bounds 0,0 20x20, selection 5,5 10x10, "
+                                            "sampling 10,50 40x40, offset 15,75)"
+                                          : "Copy(bounds 0,0 20x20, selection 5,5 10x10, "
+                                            "sampling 10,10 40x40, offset 15,15)"));
+  }
+}
+
 TEST_F(DirectRendererTest, AnEmptyCopySelectionIsNotExecuted) {
   Init();
   AggregatedRenderPassList passes;
@@ -422,6 +444,47 @@ TEST_F(DirectRendererTest, VisibilityChangesReachTheSubclassOnce) {
   renderer_->SetVisible(false);
   renderer_->SetVisible(false);
   EXPECT_THAT(log_, ElementsAre("Hidden"));
+}
+
+// Stands in for the trail of delegated ink a renderer may draw.
+class FakeInkRenderer : public DelegatedInkPointRendererBase {
+ public:
+  explicit FakeInkRenderer(std::vector<std::string>* log) : log_(log) {}
+  void FinalizePathForDraw() override { log_->push_back("FinalizeInk"); }
+  gfx::Rect GetDamageRect() override { return gfx::Rect(90, 90, 20, 20); }
+
+ private:
+  std::vector<std::string>* const log_;
+};
+
+class InkingRenderer : public RecordingDirectRenderer {
+ public:
+  using RecordingDirectRenderer::RecordingDirectRenderer;
+  DelegatedInkPointRendererBase* GetDelegatedInkPointRenderer(bool create_if_necessary) override {
+    return &ink_;
+  }
+
+  std::vector<std::string> ink_log;
+
+ private:
+  FakeInkRenderer ink_{&ink_log};
+};
+
+TEST_F(DirectRendererTest, TheInkTrailsDamageJoinsTheRootDamageWithinTheViewport) {
+  settings_.partial_swap_enabled = true;
+  InkingRenderer renderer(&settings_, &debug_settings_, &output_, &overlay_processor_, &log_);
+  renderer.set_can_partial_swap(true);
+  renderer.Initialize();
+  for (int frame = 0; frame < 2; ++frame) {
+    AggregatedRenderPassList passes;
+    AddSolidQuad(AddRenderPass(&passes, 1, kViewportRect, gfx::Rect()), kViewportRect);
+    renderer.DecideRenderPassAllocationsForFrame(passes);
+    renderer.DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+  }
+  // The first frame reshaped; the second draws only the trail's part of the viewport.
+  EXPECT_THAT(log_, testing::Contains("Prepare(ScissoredClear, 90,90 10x10)"));
+  EXPECT_THAT(renderer.ink_log, ElementsAre("FinalizeInk", "FinalizeInk"));
+  EXPECT_EQ(renderer.GetDelegatedInkTrailDamageRect(), gfx::Rect(90, 90, 20, 20));
 }
 
 TEST(DirectRendererInitializeTest, EmptySwapsFollowTheContextWhenThereIsOne) {
