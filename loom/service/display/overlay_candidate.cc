@@ -374,9 +374,10 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuadResource(
   candidate->is_opaque = OpaqueForOverlay(quad);
   candidate->has_rounded_corners = !state->mask_filter_info.rounded_corner_bounds().IsEmpty();
   candidate->resource_size_in_pixels =
-      has_resource ? resource.size
-                   : gfx::Size(std::max(static_cast<int>(candidate->display_rect.width()), 0),
-                               std::max(static_cast<int>(candidate->display_rect.height()), 0));
+      has_resource
+          ? resource.size
+          : gfx::Size(std::max(base::saturated_cast<int>(candidate->display_rect.width()), 0),
+                      std::max(base::saturated_cast<int>(candidate->display_rect.height()), 0));
   AssignDamage(quad, DamageList(surface_damage_rect_list), candidate);
   candidate->resource_id = resource_id;
   if (has_resource) candidate->mailbox = resource.mailbox;
