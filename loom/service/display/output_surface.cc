@@ -19,7 +19,7 @@ OutputSurface::~OutputSurface() = default;
 
 SkiaOutputSurface* OutputSurface::AsSkiaOutputSurface() { return nullptr; }
 
-HWND OutputSurface::GetSurfaceHandle() const { return 0; }
+HWND OutputSurface::GetSurfaceHandle() const { return nullptr; }
 
 void OutputSurface::SetDrawRectangle(const gfx::Rect& draw_rectangle) {}
 

@@ -22,7 +22,7 @@
 #include "platform/gpu/mailbox.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_m44.h"
-#include "platform/win/windows_types.h"
+#include "platform/win/windef.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {

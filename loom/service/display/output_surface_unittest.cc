@@ -56,7 +56,7 @@ TEST(OutputSurfaceTest, OptionalOperationsKeepTheirBaseBehaviour) {
   EXPECT_EQ(output.type(), OutputSurface::kSoftware);
   EXPECT_EQ(output.context_provider(), nullptr);
   EXPECT_EQ(output.AsSkiaOutputSurface(), nullptr);
-  EXPECT_EQ(output.GetSurfaceHandle(), HWND{0});
+  EXPECT_EQ(output.GetSurfaceHandle(), nullptr);
   EXPECT_TRUE(output.GetOverlayMailbox().IsZero());
   EXPECT_EQ(output.GetCurrentFramebufferDamage(), gfx::Rect());
   base::ScopedClosureRunner cache = output.GetCacheBackBufferCb();
