@@ -89,6 +89,15 @@ TEST(BeginFrameTraitsTest, BeginFrameArgsTypes) {
   zero_sequence.U64(40, 0);
   weft::Message message = zero_sequence.ToMessage(1, 0);
   EXPECT_TRUE(ValidateAndRead<wire::BeginFrameArgsDataView>(message, &read));
+
+  WireWriter null_interval = BeginFrameArgsBytes(1);
+  null_interval.U64(24, 0);
+  weft::test::ValidationErrorRecorder recorder;
+  weft::Message null_interval_message = null_interval.ToMessage(1, 0);
+  EXPECT_EQ(ValidateStruct<wire::BeginFrameArgsDataView>(null_interval_message),
+            ValidationError::kMissingValue);
+  ASSERT_FALSE(recorder.reports().empty());
+  EXPECT_EQ(recorder.reports()[0].field_position, 3);
 }
 
 TEST(BeginFrameTraitsTest, BeginFrameAckLayoutAndZeroSequenceNumber) {

@@ -10,6 +10,7 @@
 #include "loom/public/cpp/compositing/copy_output_request_traits.h"
 #include "loom/public/cpp/compositing/copy_output_result_sender_impl.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
+#include "loom/public/cpp/compositing/texture_releaser_impl.h"
 #include "loom/public/wire/copy_output.weft.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/platform_shared_memory_region.h"
@@ -19,7 +20,10 @@
 #include "platform/frame/copy_output/copy_output_texture_result.h"
 #include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
+#include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/receiver.h"
 #include "platform/weft/test/struct_io.h"
+#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
 namespace loom {
@@ -462,6 +466,47 @@ TEST_F(CopyOutputTraitsTest, NativeTextureResultIsWrittenWithAReleaserEvenWhenEm
   const std::vector<uint8_t> bytes = PayloadBytes(written);
   EXPECT_EQ(bytes.size(), 64u + 24u);
   EXPECT_EQ(bytes[56], 0);
+}
+
+// Release(sync_token, is_lost) sent raw: params {24, 0}, the token at 8, is_lost in bit 0 of 16.
+weft::Message ReleaseMessage(bool verified) {
+  WireWriter w;
+  w.Alloc(24);
+  w.StructHeader(0, 24);
+  const size_t token = w.Alloc(32);
+  w.StructHeader(token, 32);
+  w.U8(token + 8, verified ? 1 : 0);
+  w.U32(token + 12, 2);
+  w.U64(token + 16, 3);
+  w.U64(token + 24, 4);
+  w.Pointer(8, token);
+  w.U8(16, 1);
+  return w.ToMessage(0x469A96CB, 0);
+}
+
+TEST_F(CopyOutputTraitsTest, ReleaserRunsTheCallbackOnlyForAReadableRelease) {
+  for (bool verified : {false, true}) {
+    std::optional<bool> released_lost;
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    TextureReleaserImpl releaser(base::BindOnce(
+        [](std::optional<bool>* lost, const gpu::SyncToken&, bool is_lost) { *lost = is_lost; },
+        base::Unretained(&released_lost)));
+    weft::Receiver<wire::TextureReleaser> receiver(
+        &releaser, weft::PendingReceiver<wire::TextureReleaser>(std::move(pipe.handle0)));
+    weft::test::ValidationErrorRecorder recorder;
+    ASSERT_TRUE(pipe.handle1.get()->Write(ReleaseMessage(verified)));
+    task_environment_.RunUntilIdle();
+    if (verified) {
+      EXPECT_EQ(released_lost, std::optional<bool>(true));
+      EXPECT_TRUE(recorder.reports().empty());
+    } else {
+      EXPECT_FALSE(released_lost);
+      ASSERT_FALSE(recorder.reports().empty());
+      EXPECT_EQ(recorder.reports()[0].error, ValidationError::kReadFailed);
+      EXPECT_EQ(recorder.reports()[0].interface_name, "loom.wire.TextureReleaser");
+      EXPECT_EQ(recorder.reports()[0].method_index, 0);
+    }
+  }
 }
 
 }  // namespace
