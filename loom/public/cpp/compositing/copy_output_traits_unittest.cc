@@ -240,6 +240,21 @@ TEST_F(CopyOutputTraitsTest, ClosedSenderGivesOneEmptyResult) {
   EXPECT_EQ(requester.result->destination(), CopyOutputResult::Destination::kNativeTextures);
 }
 
+TEST_F(CopyOutputTraitsTest, RefusedRequestStillAnswersOnceWithAnEmptyResult) {
+  Requester& requester = requester_;
+  auto request = requester.MakeRequest(CopyOutputResult::Format::RGBA,
+                                       CopyOutputResult::Destination::kSystemMemory);
+  weft::Message message = WriteStruct<wire::CopyOutputRequestDataView>(request);
+  // scale_from (first struct after the 64-byte request) gets x = 0.
+  std::memset(message.mutable_payload() + 64 + 8, 0, 4);
+  CopyOutputRequestPtr read;
+  EXPECT_FALSE(ValidateAndRead<wire::CopyOutputRequestDataView>(message, &read));
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(requester.calls, 1);
+  EXPECT_TRUE(requester.on_requester_sequence);
+  EXPECT_TRUE(requester.result->IsEmpty());
+}
+
 TEST_F(CopyOutputTraitsTest, TextureResultComesBackWithAWorkingReleaser) {
   Requester& requester = requester_;
   CopyOutputRequestPtr served = CrossTheWire(requester.MakeRequest(
