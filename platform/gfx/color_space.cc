@@ -73,16 +73,6 @@ bool HasCustomTransfer(TransferID transfer) {
 
 }  // namespace
 
-ColorSpace::ColorSpace(PrimaryID primaries, TransferID transfer, MatrixID matrix, RangeID range,
-                       const PrimaryMatrix& custom_primary_matrix,
-                       const TransferParams& transfer_params)
-    : primaries_(primaries),
-      transfer_(transfer),
-      matrix_(matrix),
-      range_(range),
-      custom_primary_matrix_(custom_primary_matrix),
-      transfer_params_(transfer_params) {}
-
 ColorSpace ColorSpace::CreateCustom(const PrimaryMatrix& to_xyz_d50,
                                     const TransferParams& transfer) {
   return ColorSpace(PrimaryID::kCustom, TransferID::kCustom, MatrixID::kRGB, RangeID::kFull,

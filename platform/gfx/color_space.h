@@ -108,8 +108,15 @@ class ColorSpace {
   constexpr ColorSpace(PrimaryID primaries, TransferID transfer, MatrixID matrix = MatrixID::kRGB,
                        RangeID range = RangeID::kFull)
       : primaries_(primaries), transfer_(transfer), matrix_(matrix), range_(range) {}
-  ColorSpace(PrimaryID primaries, TransferID transfer, MatrixID matrix, RangeID range,
-             const PrimaryMatrix& custom_primary_matrix, const TransferParams& transfer_params);
+  constexpr ColorSpace(PrimaryID primaries, TransferID transfer, MatrixID matrix, RangeID range,
+                       const PrimaryMatrix& custom_primary_matrix,
+                       const TransferParams& transfer_params)
+      : primaries_(primaries),
+        transfer_(transfer),
+        matrix_(matrix),
+        range_(range),
+        custom_primary_matrix_(custom_primary_matrix),
+        transfer_params_(transfer_params) {}
 
   // RGB colour spaces with custom primaries and/or a custom transfer function.
   static ColorSpace CreateCustom(const PrimaryMatrix& to_xyz_d50, const TransferParams& transfer);

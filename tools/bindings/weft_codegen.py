@@ -287,7 +287,12 @@ class ModuleGenerator:
         elif t.kind == "enum":
             w(f"{indent}{slot} = weft::internal::SerializeEnum<{qualified(t.ref)}>({value});")
         elif t.kind == "handle":
-            w(f"{indent}weft::internal::SerializeHandleLike({value}, {fragment}.message(), &{slot});")
+            # Getters may hand over a handle by value (a pipe made while writing).
+            w(f"{indent}{{")
+            w(f"{indent}  auto&& {field.name}_value = {value};")
+            w(f"{indent}  weft::internal::SerializeHandleLike({field.name}_value, "
+              f"{fragment}.message(), &{slot});")
+            w(f"{indent}}}")
         elif t.kind == "union":
             w(f"{indent}{{")
             w(f"{indent}  auto&& {field.name}_value = {value};")

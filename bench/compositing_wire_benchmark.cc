@@ -1,0 +1,162 @@
+// Validation and reading of compositing wire structs: a frame's worth of transferable resources
+// and a copy-output result.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "loom/public/cpp/compositing/copy_output_result_traits.h"
+#include "loom/public/cpp/compositing/resource_traits.h"
+#include "loom/public/wire/copy_output.weft.h"
+#include "loom/public/wire/resources.weft.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/weft/container_validation.h"
+#include "platform/weft/message.h"
+#include "platform/weft/platform_handle.h"
+#include "platform/weft/scoped_handle.h"
+#include "platform/weft/serialization.h"
+#include "platform/weft/validation_context.h"
+
+namespace {
+
+using ResourceArray = weft::ArrayDataView<loom::wire::TransferableResourceDataView>;
+using ResourceArrayData = weft::internal::WireTraits<ResourceArray>::Data;
+
+constexpr weft::internal::ContainerValidateParams kResourceArrayParams{
+    .expected_num_elements = 0,
+    .element_is_nullable = false,
+    .element_params = nullptr,
+    .key_params = nullptr,
+    .value_params = nullptr,
+    .validate_enum = nullptr,
+    .max_array_start = weft::internal::kMaxArrayStartInclusive};
+
+std::vector<loom::TransferableResource> MakeResources(int count) {
+  std::vector<loom::TransferableResource> resources(count);
+  for (int i = 0; i < count; ++i) {
+    loom::TransferableResource& resource = resources[i];
+    resource.id = loom::ResourceId::FromUnsafeValue(i + 1);
+    resource.size = gfx::Size(256, 256);
+    gpu::Mailbox::Name name{};
+    name[0] = static_cast<int8_t>(i);
+    gpu::SyncToken token(gpu::CommandBufferNamespace::kGpuChannel,
+                         gpu::CommandBufferId::FromUnsafeValue(7), i);
+    token.SetVerifyFlush();
+    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::FromName(name), token, 0x0DE1);
+    resource.color_space = gfx::ColorSpace::CreateSRGB();
+  }
+  return resources;
+}
+
+weft::Message WriteResources(int count) {
+  weft::Message message(1, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<ResourceArrayData> fragment(message);
+  std::vector<loom::TransferableResource> resources = MakeResources(count);
+  weft::internal::Serialize<ResourceArray>(resources, fragment);
+  return message;
+}
+
+bool ValidateResources(weft::Message& message) {
+  weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(), 0,
+                                            &message);
+  return weft::internal::ValidateArray(
+      reinterpret_cast<const ResourceArrayData*>(message.payload()), &context,
+      &kResourceArrayParams);
+}
+
+void BM_ValidateTransferableResources(benchmark::State& state) {
+  weft::Message message = WriteResources(static_cast<int>(state.range(0)));
+  if (!ValidateResources(message)) return state.SkipWithError("refused");
+  for (auto _ : state) benchmark::DoNotOptimize(ValidateResources(message));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
+}
+BENCHMARK(BM_ValidateTransferableResources)->Arg(1000);
+
+void BM_ValidateAndReadTransferableResources(benchmark::State& state) {
+  weft::Message message = WriteResources(static_cast<int>(state.range(0)));
+  std::vector<loom::TransferableResource> resources;
+  for (auto _ : state) {
+    if (!ValidateResources(message) ||
+        !weft::internal::Deserialize<ResourceArray>(
+            reinterpret_cast<ResourceArrayData*>(message.mutable_payload()), &resources,
+            &message)) {
+      return state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(resources.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
+}
+BENCHMARK(BM_ValidateAndReadTransferableResources)->Arg(1000);
+
+using ResultData = weft::internal::WireTraits<loom::wire::CopyOutputResultDataView>::Data;
+
+// A written bitmap result of `side` x `side` pixels; its region's descriptor is kept so that
+// each read gets a message of its own (reading takes the handle out of the message).
+struct WrittenResult {
+  explicit WrittenResult(int side) {
+    SkBitmap pixels;
+    if (!pixels.tryAllocN32Pixels(side, side)) std::abort();
+    pixels.eraseColor(SkColorSetARGB(255, 7, 7, 7));
+    loom::CopyOutputResultPtr result = std::make_unique<loom::CopyOutputSkBitmapResult>(
+        gfx::Rect(0, 0, side, side), std::move(pixels), gfx::ColorSpace::CreateSRGB());
+    weft::Message message(1, 0, 0, 0, nullptr);
+    weft::internal::MessageFragment<ResultData> fragment(message);
+    weft::internal::Serialize<loom::wire::CopyOutputResultDataView>(result, fragment);
+    bytes.assign(message.data(), message.data() + message.data_num_bytes());
+    fd = message.mutable_handles()->front().TakePlatformHandle().ReleaseFD();
+  }
+  ~WrittenResult() { close(fd); }
+
+  weft::Message Received() const {
+    std::vector<weft::ScopedHandle> handles;
+    handles.emplace_back(weft::PlatformHandle(dup(fd)));
+    return weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+  }
+
+  std::vector<uint8_t> bytes;
+  int fd = -1;
+};
+
+bool ValidateResult(weft::Message& message) {
+  weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(),
+                                            message.handles().size(), &message);
+  return ResultData::Validate(message.payload(), &context);
+}
+
+void BM_ValidateCopyOutputResult(benchmark::State& state) {
+  WrittenResult written(static_cast<int>(state.range(0)));
+  weft::Message message = written.Received();
+  for (auto _ : state) benchmark::DoNotOptimize(ValidateResult(message));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
+}
+BENCHMARK(BM_ValidateCopyOutputResult)->Arg(256);
+
+// Bytes are the message and the pixels it brings.
+void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  WrittenResult written(side);
+  for (auto _ : state) {
+    state.PauseTiming();
+    weft::Message message = written.Received();
+    state.ResumeTiming();
+    loom::CopyOutputResultPtr result;
+    if (!ValidateResult(message) ||
+        !weft::internal::Deserialize<loom::wire::CopyOutputResultDataView>(
+            reinterpret_cast<ResultData*>(message.mutable_payload()), &result, &message)) {
+      return state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(result.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(
+      state.iterations() * (written.bytes.size() - weft::Message::kHeaderSize + 4 * side * side)));
+}
+BENCHMARK(BM_ValidateAndReadCopyOutputResult)->Arg(256);
+
+}  // namespace

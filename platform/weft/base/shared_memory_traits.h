@@ -1,0 +1,24 @@
+#ifndef PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
+#define PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
+
+#include "platform/base/memory/writable_shared_memory_region.h"
+#include "platform/weft/base/shared_memory.weft-shared.h"
+#include "platform/weft/platform_handle.h"
+
+namespace weft {
+
+// Only the descriptor travels: the reader takes the region's size from the memory itself
+// (sealed against shrinking) and gives the region a fresh id. Descriptors that are not sealed
+// writable shared memory are refused.
+template <>
+struct StructTraits<weft_base::wire::WritableSharedMemoryRegionDataView,
+                    base::WritableSharedMemoryRegion> {
+  // Gives up the region.
+  static PlatformHandle buffer(base::WritableSharedMemoryRegion& input);
+  static bool Read(weft_base::wire::WritableSharedMemoryRegionDataView data,
+                   base::WritableSharedMemoryRegion* output);
+};
+
+}  // namespace weft
+
+#endif  // PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
