@@ -164,18 +164,18 @@ void LatencyHistogramTracker::RecordEventLatencies(base::TimeTicks gpu_swap_begi
 
   if ((input_modality == "Touch" && type != SourceEventType::INERTIAL) ||
       input_modality == "Wheel") {
-    RecordScrollUkmEntry(
-        std::string("Event.") + (first_scroll_update ? "ScrollBegin." : "ScrollUpdate.") +
-            input_modality,
-        original_timestamp, gpu_swap_begin_timestamp, handled_timestamp, is_main_thread,
-        latency.ukm_source_id());
+    RecordScrollUkmEntry(std::string("Event.") +
+                             (first_scroll_update ? "ScrollBegin." : "ScrollUpdate.") +
+                             input_modality,
+                         original_timestamp, gpu_swap_begin_timestamp, handled_timestamp,
+                         is_main_thread, latency.ukm_source_id());
   }
 
   const base::TimeDelta to_handled = handled_timestamp - original_timestamp;
   RecordScrollCounts(prefix + ".TimeToHandled2_" + thread_name, to_handled, 1000, 200000, 50);
   if (input_modality == "Wheel") {
-    RecordScrollCounts("Event.Latency.Scroll.Wheel.TimeToHandled2_" + thread_name, to_handled,
-                       1000, 200000, 50);
+    RecordScrollCounts("Event.Latency.Scroll.Wheel.TimeToHandled2_" + thread_name, to_handled, 1000,
+                       200000, 50);
   }
 
   base::TimeTicks browser_received;
@@ -185,8 +185,8 @@ void LatencyHistogramTracker::RecordEventLatencies(base::TimeTicks gpu_swap_begi
   if (latency.FindComponent(INPUT_EVENT_LATENCY_RENDERER_SWAP_COMPONENT, &renderer_swap)) {
     RecordScrollCounts(prefix + ".HandledToRendererSwap2_" + thread_name,
                        renderer_swap - handled_timestamp, 1000, 200000, 50);
-    RecordScrollCounts(prefix + ".RendererSwapToBrowserNotified2",
-                       browser_received - renderer_swap, 1, 50000, 50);
+    RecordScrollCounts(prefix + ".RendererSwapToBrowserNotified2", browser_received - renderer_swap,
+                       1, 50000, 50);
   }
   RecordScrollCounts(prefix + ".BrowserNotifiedToBeforeGpuSwap2",
                      gpu_swap_begin_timestamp - browser_received, 1000, 200000, 50);
@@ -221,10 +221,10 @@ void LatencyHistogramTracker::TrackScrollJank(base::TimeTicks original_timestamp
                                  total_update_duration_);
       UMA_HISTOGRAM_MEDIUM_TIMES("Event.Latency.ScrollUpdate.JankyDuration",
                                  janky_update_duration_);
-      UMA_HISTOGRAM_CUSTOM_COUNTS("Event.Latency.ScrollUpdate.TotalEvents", total_update_events_,
-                                  1, 10000, 50);
-      UMA_HISTOGRAM_CUSTOM_COUNTS("Event.Latency.ScrollUpdate.JankyEvents", janky_update_events_,
-                                  1, 10000, 50);
+      UMA_HISTOGRAM_CUSTOM_COUNTS("Event.Latency.ScrollUpdate.TotalEvents", total_update_events_, 1,
+                                  10000, 50);
+      UMA_HISTOGRAM_CUSTOM_COUNTS("Event.Latency.ScrollUpdate.JankyEvents", janky_update_events_, 1,
+                                  10000, 50);
       if (!total_update_duration_.is_zero()) {
         UMA_HISTOGRAM_PERCENTAGE("Event.Latency.ScrollUpdate.JankyDurationPercentage",
                                  JankyPercentage(janky_update_duration_, total_update_duration_));
@@ -269,9 +269,9 @@ void LatencyHistogramTracker::TrackScrollJank(base::TimeTicks original_timestamp
 void LatencyHistogramTracker::RecordJankDuration(base::TimeDelta duration, bool janky) {
   const int64_t milliseconds = duration.InMilliseconds();
   if (milliseconds < 1) return;
-  static base::HistogramBase* const histogram = base::BooleanHistogram::FactoryGet(
-      "Event.Jank.ScrollUpdate.TotalJankyAndNonJankyDuration2",
-      base::HistogramBase::kUmaTargetedHistogramFlag);
+  static base::HistogramBase* const histogram =
+      base::BooleanHistogram::FactoryGet("Event.Jank.ScrollUpdate.TotalJankyAndNonJankyDuration2",
+                                         base::HistogramBase::kUmaTargetedHistogramFlag);
   histogram->AddCount(janky ? 1 : 0, base::saturated_cast<int>(milliseconds));
 }
 

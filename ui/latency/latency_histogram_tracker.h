@@ -27,8 +27,8 @@ class LatencyHistogramTracker {
   void RecordEventLatencies(base::TimeTicks gpu_swap_begin_timestamp,
                             base::TimeTicks gpu_swap_end_timestamp, const LatencyInfo& latency,
                             bool top_controls_moved);
-  void TrackScrollJank(base::TimeTicks original_timestamp,
-                       base::TimeTicks gpu_swap_end_timestamp, bool first_scroll_update);
+  void TrackScrollJank(base::TimeTicks original_timestamp, base::TimeTicks gpu_swap_end_timestamp,
+                       bool first_scroll_update);
   void RecordScrollUkmEntry(const std::string& event_name, base::TimeTicks original_timestamp,
                             base::TimeTicks gpu_swap_begin_timestamp,
                             base::TimeTicks handled_timestamp, bool is_main_thread,

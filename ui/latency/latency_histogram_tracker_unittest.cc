@@ -54,11 +54,11 @@ void Swap(LatencyHistogramTracker& tracker, LatencyInfo info, bool top_controls_
 TEST(LatencyHistogramTrackerTest, SortsByTraceIdAndStopsAtRecordWithoutSwapStart) {
   base::HistogramTester histograms;
   LatencyHistogramTracker tracker;
-  LatencyInfo no_swap_start = Record(
-      SourceEventType::MOUSE, {{INPUT_EVENT_LATENCY_BEGIN_RWH_COMPONENT, 1},
-                               {INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 2},
-                               {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 30}},
-      /*trace_id=*/5);
+  LatencyInfo no_swap_start = Record(SourceEventType::MOUSE,
+                                     {{INPUT_EVENT_LATENCY_BEGIN_RWH_COMPONENT, 1},
+                                      {INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 2},
+                                      {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 30}},
+                                     /*trace_id=*/5);
   std::vector<LatencyInfo> list;
   list.push_back(MouseAt(10, 30, /*trace_id=*/9));  // After the stop: never recorded.
   list.push_back(std::move(no_swap_start));
@@ -73,14 +73,14 @@ TEST(LatencyHistogramTrackerTest, SortsByTraceIdAndStopsAtRecordWithoutSwapStart
 TEST(LatencyHistogramTrackerTest, RecordsNothingForUnrecordedRecords) {
   LatencyInfo coalesced = MouseAt(10, 20);
   coalesced.set_coalesced(true);
-  LatencyInfo not_begun = Record(SourceEventType::MOUSE,
-                                 {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
-                                  {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20},
-                                  {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 21}});
-  LatencyInfo not_swapped = Record(SourceEventType::MOUSE,
-                                   {{INPUT_EVENT_LATENCY_BEGIN_RWH_COMPONENT, 1},
-                                    {INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
-                                    {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20}});
+  LatencyInfo not_begun =
+      Record(SourceEventType::MOUSE, {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
+                                      {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20},
+                                      {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 21}});
+  LatencyInfo not_swapped =
+      Record(SourceEventType::MOUSE, {{INPUT_EVENT_LATENCY_BEGIN_RWH_COMPONENT, 1},
+                                      {INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
+                                      {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20}});
   LatencyInfo unknown = MouseAt(10, 20);
   unknown.set_source_event_type(SourceEventType::UNKNOWN);
   LatencyInfo other = MouseAt(10, 20);
@@ -100,13 +100,13 @@ TEST(LatencyHistogramTrackerTest, EndToEndOfInputsOtherThanScrolls) {
   LatencyHistogramTracker tracker;
   // A swap start before the event time records 0.
   Swap(tracker, MouseAt(20, 15));
-  Swap(tracker, Swapped(SourceEventType::KEY_PRESS,
-                        {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 14, 15));
+  Swap(tracker,
+       Swapped(SourceEventType::KEY_PRESS, {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 14, 15));
   // The begin component at 1 ms is before the event: recorded as 0.
-  Swap(tracker, Swapped(SourceEventType::TOUCHPAD,
-                        {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 60, 61));
-  Swap(tracker, Swapped(SourceEventType::SCROLLBAR,
-                        {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 60, 61));
+  Swap(tracker,
+       Swapped(SourceEventType::TOUCHPAD, {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 60, 61));
+  Swap(tracker,
+       Swapped(SourceEventType::SCROLLBAR, {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10}}, 60, 61));
 
   histograms.ExpectUniqueSample(kMouse, 0, 1);
   EXPECT_EQ(histograms.GetTotalSum("Event.Latency.EndToEnd.KeyPress"), 4000);
@@ -121,10 +121,10 @@ TEST(LatencyHistogramTrackerTest, TouchpadWithoutBeginComponentRecordsNoEventToR
   LatencyHistogramTracker tracker;
   // Without the begin component the record is skipped before its kind is looked at, so the
   // pinch histograms stay empty as well.
-  Swap(tracker, Record(SourceEventType::TOUCHPAD,
-                       {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
-                        {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20},
-                        {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 21}}));
+  Swap(tracker,
+       Record(SourceEventType::TOUCHPAD, {{INPUT_EVENT_LATENCY_ORIGINAL_COMPONENT, 10},
+                                          {INPUT_EVENT_GPU_SWAP_BUFFER_COMPONENT, 20},
+                                          {INPUT_EVENT_LATENCY_FRAME_SWAP_COMPONENT, 21}}));
   EXPECT_EQ(histograms.GetTotalCount("Event.Latency.EventToRender.TouchpadPinch"), 0);
   EXPECT_EQ(histograms.GetTotalCount("Event.Latency.EndToEnd.TouchpadPinch"), 0);
 }
@@ -208,11 +208,10 @@ TEST(LatencyHistogramTrackerTest, InertialScrollUsesItsOwnNameAndWritesNoUkmEntr
   info.set_ukm_source_id(5);
   Swap(tracker, std::move(info));
 
-  EXPECT_EQ(histograms.GetTotalCount(
-                "Event.Latency.ScrollInertial.Touch.TimeToScrollUpdateSwapBegin4"),
-            1);
-  EXPECT_EQ(histograms.GetTotalCount("Event.Latency.ScrollInertial.Touch.TimeToHandled2_Main"),
-            1);
+  EXPECT_EQ(
+      histograms.GetTotalCount("Event.Latency.ScrollInertial.Touch.TimeToScrollUpdateSwapBegin4"),
+      1);
+  EXPECT_EQ(histograms.GetTotalCount("Event.Latency.ScrollInertial.Touch.TimeToHandled2_Main"), 1);
   EXPECT_EQ(ukm_recorder.entry_count(), 0u);
 }
 
@@ -227,8 +226,8 @@ TEST(LatencyHistogramTrackerTest, ScrollWithoutHandledComponentRecordsOnlyFirstS
   info.set_ukm_source_id(5);
   Swap(tracker, std::move(info));
 
-  EXPECT_EQ(histograms.GetTotalCount("Event.Latency.ScrollUpdate.Touch.TimeToScrollUpdateSwapBegin4"),
-            1);
+  EXPECT_EQ(
+      histograms.GetTotalCount("Event.Latency.ScrollUpdate.Touch.TimeToScrollUpdateSwapBegin4"), 1);
   EXPECT_EQ(histograms.GetTotalCount("Event.Latency.ScrollUpdate.Touch.GpuSwap2"), 0);
   EXPECT_EQ(ukm_recorder.entry_count(), 0u);
 }

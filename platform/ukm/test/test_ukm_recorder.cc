@@ -22,8 +22,7 @@ size_t TestUkmRecorder::entry_count() const {
   return entries_.size();
 }
 
-std::optional<int64_t> TestUkmRecorder::GetMetric(const UkmEntry& entry,
-                                                  std::string_view metric) {
+std::optional<int64_t> TestUkmRecorder::GetMetric(const UkmEntry& entry, std::string_view metric) {
   auto it = entry.metrics.find(metric);
   if (it == entry.metrics.end()) return std::nullopt;
   return it->second;
