@@ -2,11 +2,16 @@
 // groups, each surface queueing one frame per round. Frames are built outside the timed part,
 // so the figure is QueueFrame plus activation (and, where there are dependencies, the
 // allocation-group and reference bookkeeping), without the client's frame construction.
+// The "allocs_per_frame" counter is the number of heap allocations one QueueFrame makes, with
+// everything it sets off.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -17,6 +22,26 @@
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "testing/surfaces/null_surface_client.h"
+
+namespace {
+
+// Every allocation of the process goes through the replacements below.
+std::atomic<uint64_t> heap_allocations{0};
+
+void* CountedAllocation(size_t size) {
+  heap_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  std::abort();
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return CountedAllocation(size); }
+void* operator new[](size_t size) { return CountedAllocation(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace loom {
 namespace {
@@ -114,13 +139,21 @@ class SurfaceSet {
 
 void BM_QueueFrame(benchmark::State& state, Dependencies dependencies) {
   SurfaceSet surfaces;
+  // One round first, so that storage the surfaces reuse has grown to its size.
+  surfaces.QueueRound(surfaces.MakeRound(dependencies), dependencies);
+  uint64_t allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<CompositorFrame> frames = surfaces.MakeRound(dependencies);
     state.ResumeTiming();
+    const uint64_t before = heap_allocations.load(std::memory_order_relaxed);
     surfaces.QueueRound(std::move(frames), dependencies);
+    allocations += heap_allocations.load(std::memory_order_relaxed) - before;
   }
-  state.SetItemsProcessed(state.iterations() * kGroups * kSurfacesPerGroup);
+  const int64_t frames = state.iterations() * kGroups * kSurfacesPerGroup;
+  state.SetItemsProcessed(frames);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames);
 }
 BENCHMARK_CAPTURE(BM_QueueFrame, NoDependencies, Dependencies::kNone);
 BENCHMARK_CAPTURE(BM_QueueFrame, SatisfiedDependency, Dependencies::kSatisfied);

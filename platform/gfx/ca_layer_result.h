@@ -4,7 +4,7 @@
 namespace gfx {
 
 // Why a frame could not be expressed as layers of the window system; 0 when it could.
-enum CALayerResult {
+enum CALayerResult : int {
   kCALayerSuccess = 0,
   kCALayerFailedUnknown = 1,
 };

@@ -3,11 +3,12 @@
 
 #include <map>
 
-#include "loom/service/frame_sinks/shared_bitmap_manager.h"
+#include "loom/service/display/shared_bitmap_manager.h"
 
 namespace loom {
 
-// Keeps registered mappings by mailbox, as the real manager does, without drawing anything.
+// Keeps registered mappings by mailbox and measures them for bitmaps as the real manager does:
+// a bitmap of a format needs height x ((width x bits per pixel + 7) / 8) bytes.
 class FakeSharedBitmapManager : public SharedBitmapManager {
  public:
   FakeSharedBitmapManager();
@@ -19,6 +20,9 @@ class FakeSharedBitmapManager : public SharedBitmapManager {
   size_t bitmap_count() const { return bitmaps_.size(); }
 
   // SharedBitmapManager:
+  std::unique_ptr<SharedBitmap> GetSharedBitmapFromId(const gfx::Size& size, ResourceFormat format,
+                                                      const gpu::Mailbox& id) override;
+  base::UnguessableToken GetSharedBitmapTracingGUIDFromId(const gpu::Mailbox& id) override;
   bool ChildAllocatedSharedBitmap(base::ReadOnlySharedMemoryMapping mapping,
                                   const gpu::Mailbox& id) override;
   void ChildDeletedSharedBitmap(const gpu::Mailbox& id) override;

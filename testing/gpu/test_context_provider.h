@@ -12,14 +12,17 @@ class TestContextProvider : public ContextProvider {
   TestContextProvider() = default;
 
   gpu::gles2::GLES2Interface* ContextGL() override { return &gl_; }
+  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
 
   TestGLES2Interface& test_gl() { return gl_; }
+  gpu::Capabilities& test_capabilities() { return capabilities_; }
 
  protected:
   ~TestContextProvider() override = default;
 
  private:
   TestGLES2Interface gl_;
+  gpu::Capabilities capabilities_;
 };
 
 }  // namespace loom

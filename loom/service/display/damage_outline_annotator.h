@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "loom/service/display/surface_aggregator_base.h"
-#include "platform/frame/quads/skia_types.h"
+#include "platform/skia/sk_color.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
 

@@ -19,6 +19,8 @@ OutputSurface::~OutputSurface() = default;
 
 SkiaOutputSurface* OutputSurface::AsSkiaOutputSurface() { return nullptr; }
 
+HWND OutputSurface::GetSurfaceHandle() const { return nullptr; }
+
 void OutputSurface::SetDrawRectangle(const gfx::Rect& draw_rectangle) {}
 
 void OutputSurface::SetEnableDCLayers(bool enabled) {}

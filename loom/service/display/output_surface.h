@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_OUTPUT_SURFACE_H_
 #define LOOM_SERVICE_DISPLAY_OUTPUT_SURFACE_H_
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "platform/gfx/surface_origin.h"
 #include "platform/gfx/swap_response.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/skia/sk_color_type.h"
+#include "platform/skia/sk_m44.h"
+#include "platform/win/windef.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -76,6 +80,8 @@ class OutputSurface {
     bool supports_delegated_ink = false;
     bool supports_override_platform_size = false;
     bool supports_dynamic_frame_buffer_allocation = false;
+    // The colour type each buffer format is drawn with; devices fill the formats they support.
+    std::array<SkColorType, static_cast<size_t>(gfx::BufferFormat::LAST) + 1> sk_color_types{};
   };
 
   using UpdateVSyncParametersCallback =
@@ -91,6 +97,7 @@ class OutputSurface {
   virtual ~OutputSurface();
 
   virtual SkiaOutputSurface* AsSkiaOutputSurface();
+  virtual HWND GetSurfaceHandle() const;
   virtual void BindToClient(OutputSurfaceClient* client) = 0;
   virtual void EnsureBackbuffer() = 0;
   virtual void DiscardBackbuffer() = 0;
@@ -128,6 +135,8 @@ class OutputSurface {
   const Capabilities& capabilities() const { return capabilities_; }
   ContextProvider* context_provider() const { return context_provider_.get(); }
   Type type() const { return type_; }
+  const SkM44& color_matrix() const { return color_matrix_; }
+  void set_color_matrix(const SkM44& color_matrix) { color_matrix_ = color_matrix; }
 
  protected:
   Capabilities capabilities_;
@@ -135,6 +144,7 @@ class OutputSurface {
 
  private:
   const Type type_;
+  SkM44 color_matrix_;
 };
 
 }  // namespace loom

@@ -47,6 +47,8 @@ TEST(OutputSurfaceTest, DefaultCapabilities) {
   EXPECT_FALSE(capabilities.skips_draw);
   EXPECT_FALSE(capabilities.supports_post_sub_buffer);
   EXPECT_FALSE(capabilities.supports_dc_layers);
+  for (SkColorType type : capabilities.sk_color_types)
+    EXPECT_EQ(type, kUnknown_SkColorType);
 }
 
 TEST(OutputSurfaceTest, OptionalOperationsKeepTheirBaseBehaviour) {
@@ -54,10 +56,12 @@ TEST(OutputSurfaceTest, OptionalOperationsKeepTheirBaseBehaviour) {
   EXPECT_EQ(output.type(), OutputSurface::kSoftware);
   EXPECT_EQ(output.context_provider(), nullptr);
   EXPECT_EQ(output.AsSkiaOutputSurface(), nullptr);
+  EXPECT_EQ(output.GetSurfaceHandle(), nullptr);
   EXPECT_TRUE(output.GetOverlayMailbox().IsZero());
   EXPECT_EQ(output.GetCurrentFramebufferDamage(), gfx::Rect());
   base::ScopedClosureRunner cache = output.GetCacheBackBufferCb();
   EXPECT_FALSE(cache);
+  EXPECT_EQ(output.color_matrix(), SkM44());
 }
 
 TEST(OutputSurfaceTest, SwapStampsEveryRecordInOrder) {

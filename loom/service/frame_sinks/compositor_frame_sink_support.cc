@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "loom/service/display/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/frame_sink_support_bundle.h"
 #include "loom/service/frame_sinks/frame_sink_support_client.h"
 #include "loom/service/frame_sinks/frame_sink_support_manager.h"
-#include "loom/service/frame_sinks/shared_bitmap_manager.h"
 #include "loom/service/hit_test/hit_test_aggregator.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
@@ -49,6 +49,7 @@ CompositorFrameSinkSupport::CompositorFrameSinkSupport(FrameSinkSupportClient* c
 }
 
 CompositorFrameSinkSupport::~CompositorFrameSinkSupport() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Nothing may keep the source observed on this object's behalf any more.
   callback_received_begin_frame_ = true;
   callback_received_receive_ack_ = true;
@@ -94,6 +95,7 @@ SubmitResult CompositorFrameSinkSupport::MaybeSubmitCompositorFrame(
     const LocalSurfaceId& local_surface_id, CompositorFrame frame,
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t,
     SubmitCompositorFrameSyncCallback callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
                          TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
@@ -268,6 +270,7 @@ void CompositorFrameSinkSupport::DidRejectCompositorFrame(
 }
 
 void CompositorFrameSinkSupport::OnSurfaceActivated(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   pending_surfaces_.erase(surface);
   if (pending_surfaces_.empty()) UpdateNeedsBeginFramesInternal();
 
@@ -303,12 +306,14 @@ void CompositorFrameSinkSupport::OnSurfaceActivated(Surface* surface) {
 }
 
 void CompositorFrameSinkSupport::OnSurfaceDestroyed(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   pending_surfaces_.erase(surface);
   if (surface->surface_id() == last_activated_surface_id_) last_activated_surface_id_ = SurfaceId();
   if (surface->surface_id() == last_created_surface_id_) last_created_surface_id_ = SurfaceId();
 }
 
 void CompositorFrameSinkSupport::OnFrameTokenChanged(uint32_t frame_token) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   frame_sink_manager_->OnFrameTokenChanged(frame_sink_id_, frame_token);
 }
 
@@ -335,6 +340,7 @@ void CompositorFrameSinkSupport::RemoveDisplayRootReference() {
 }
 
 void CompositorFrameSinkSupport::EvictSurface(const LocalSurfaceId& local_surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   last_evicted_local_surface_id_ = local_surface_id;
   surface_manager_->DropTemporaryReference(SurfaceId(frame_sink_id_, local_surface_id));
   MaybeEvictSurfaces();
@@ -370,6 +376,7 @@ void CompositorFrameSinkSupport::EvictLastActiveSurface() {
 
 void CompositorFrameSinkSupport::SetUpHitTest(
     LatestLocalSurfaceIdLookupDelegate* local_surface_id_lookup_delegate) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   hit_test_aggregator_ = std::make_unique<HitTestAggregator>(
       frame_sink_manager_->hit_test_manager(), frame_sink_manager_->hit_test_aggregator_delegate(),
       local_surface_id_lookup_delegate, frame_sink_id_, kInitialHitTestRegionCapacity,
@@ -378,6 +385,7 @@ void CompositorFrameSinkSupport::SetUpHitTest(
 
 void CompositorFrameSinkSupport::InitializeCompositorFrameSinkType(
     wire::CompositorFrameSinkType type) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (frame_sink_type_ == wire::CompositorFrameSinkType::kUnspecified) frame_sink_type_ = type;
 }
 
@@ -394,6 +402,7 @@ void CompositorFrameSinkSupport::ScheduleSelfDestruction() {
 }
 
 void CompositorFrameSinkSupport::DestroySelf() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   frame_sink_manager_->DestroyCompositorFrameSink(frame_sink_id_, base::DoNothing());
 }
 

@@ -20,6 +20,7 @@
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
@@ -247,6 +248,7 @@ class CompositorFrameSinkSupport : public BeginFrameObserver,
   const std::unique_ptr<power_scheduler::PowerModeVoter> power_mode_voter_;
   uint64_t frames_throttled_since_last_ = 0;
   const base::TickClock* tick_clock_;
+  SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<CompositorFrameSinkSupport> weak_factory_{this};
 };
 

@@ -37,19 +37,23 @@ bool RecordBeginFrameDecision(const char* reason, bool send) {
 }  // namespace
 
 void CompositorFrameSinkSupport::SetNeedsBeginFrame(bool needs_begin_frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   client_needs_begin_frame_ = needs_begin_frame;
   UpdateNeedsBeginFramesInternal();
 }
 
 void CompositorFrameSinkSupport::SetWantsAnimateOnlyBeginFrames() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   wants_animate_only_begin_frames_ = true;
 }
 
 void CompositorFrameSinkSupport::ThrottleBeginFrame(base::TimeDelta interval) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   begin_frame_interval_ = interval;
 }
 
 void CompositorFrameSinkSupport::SetBeginFrameSource(BeginFrameSource* begin_frame_source) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   BeginFrameSource* old_source = begin_frame_source_;
   if (added_frame_observer_) {
     begin_frame_source_->RemoveObserver(this);
@@ -68,6 +72,7 @@ void CompositorFrameSinkSupport::SetBeginFrameSource(BeginFrameSource* begin_fra
 }
 
 void CompositorFrameSinkSupport::SetBundle(const FrameSinkBundleId& bundle_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   FrameSinkSupportBundle* bundle = frame_sink_manager_->GetFrameSinkBundle(bundle_id);
   if (!bundle) {
     ScheduleSelfDestruction();
@@ -117,6 +122,7 @@ void CompositorFrameSinkSupport::StopObservingBeginFrameSource() {
 }
 
 void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (compositor_frame_callback_) {
     callback_received_begin_frame_ = true;
     UpdateNeedsBeginFramesInternal();
@@ -221,6 +227,7 @@ int64_t CompositorFrameSinkSupport::ComputeTraceId() {
 }
 
 void CompositorFrameSinkSupport::DidNotProduceFrame(const BeginFrameAck& ack) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline", TRACE_ID_GLOBAL(ack.trace_id),
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
                          "DidNotProduceFrame", "FrameSinkId", frame_sink_id_.ToString());
@@ -240,6 +247,7 @@ void CompositorFrameSinkSupport::FinishFrameOnSource(const BeginFrameArgs& args)
 }
 
 void CompositorFrameSinkSupport::OnSurfaceWillDraw(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (surface->HasActiveFrame())
     last_drawn_frame_index_ = std::max(last_drawn_frame_index_, surface->GetActiveFrameIndex());
 }
@@ -249,6 +257,7 @@ void CompositorFrameSinkSupport::OnSurfaceProcessed(Surface*) { AcknowledgeFrame
 void CompositorFrameSinkSupport::DidReceiveCompositorFrameAck() { AcknowledgeFrame(); }
 
 void CompositorFrameSinkSupport::AcknowledgeFrame() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   --ack_pending_count_;
   if (!client_) return;
   if (compositor_frame_callback_) {
@@ -272,6 +281,7 @@ void CompositorFrameSinkSupport::OnSurfacePresented(uint32_t frame_token,
                                                     base::TimeTicks draw_start_timestamp,
                                                     const gfx::SwapTimings& swap_timings,
                                                     const gfx::PresentationFeedback& feedback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   DidPresentCompositorFrame(frame_token, draw_start_timestamp, swap_timings, feedback);
 }
 
@@ -299,6 +309,7 @@ void CompositorFrameSinkSupport::DidPresentCompositorFrame(
 
 CompositorFrameSinkSupport::FrameTimingDetailsMap
 CompositorFrameSinkSupport::TakeFrameTimingDetailsMap() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   FrameTimingDetailsMap details = std::exchange(frame_timing_details_, {});
   UpdateNeedsBeginFramesInternal();
   return details;
@@ -309,6 +320,7 @@ const BeginFrameArgs& CompositorFrameSinkSupport::LastUsedBeginFrameArgs() const
 }
 
 void CompositorFrameSinkSupport::OnBeginFrameSourcePausedChanged(bool paused) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (client_) client_->OnBeginFrameSourcePausedChanged(paused);
 }
 

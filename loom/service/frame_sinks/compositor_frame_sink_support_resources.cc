@@ -3,29 +3,33 @@
 #include <iterator>
 #include <utility>
 
+#include "loom/service/display/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_support_client.h"
 #include "loom/service/frame_sinks/frame_sink_support_manager.h"
-#include "loom/service/frame_sinks/shared_bitmap_manager.h"
 
 namespace loom {
 
 void CompositorFrameSinkSupport::ReceiveFromChild(
     const std::vector<TransferableResource>& resources) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   surface_resource_holder_.ReceiveFromChild(resources);
 }
 
 void CompositorFrameSinkSupport::RefResources(const std::vector<TransferableResource>& resources) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   surface_animation_manager_.RefResources(resources);
   surface_resource_holder_.RefResources(resources);
 }
 
 void CompositorFrameSinkSupport::UnrefResources(std::vector<ReturnedResource> resources) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   surface_animation_manager_.UnrefResources(resources);
   surface_resource_holder_.UnrefResources(std::move(resources));
 }
 
 void CompositorFrameSinkSupport::ReturnResources(std::vector<ReturnedResource> resources) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (resources.empty()) return;
   if (ack_pending_count_ == 0 && client_) {
     client_->ReturnResources(std::move(resources));
@@ -43,6 +47,7 @@ void CompositorFrameSinkSupport::ReturnResources(std::vector<ReturnedResource> r
 
 bool CompositorFrameSinkSupport::DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region,
                                                          const gpu::Mailbox& id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   SharedBitmapManager* bitmaps = frame_sink_manager_->shared_bitmap_manager();
   if (!bitmaps || !bitmaps->ChildAllocatedSharedBitmap(region.Map(), id)) return false;
   owned_bitmaps_.insert(id);
@@ -50,6 +55,7 @@ bool CompositorFrameSinkSupport::DidAllocateSharedBitmap(base::ReadOnlySharedMem
 }
 
 void CompositorFrameSinkSupport::DidDeleteSharedBitmap(const gpu::Mailbox& id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Mailboxes are process-wide: another client's bitmap is not this client's to delete.
   if (!owned_bitmaps_.erase(id)) return;
   if (SharedBitmapManager* bitmaps = frame_sink_manager_->shared_bitmap_manager())
@@ -58,6 +64,7 @@ void CompositorFrameSinkSupport::DidDeleteSharedBitmap(const gpu::Mailbox& id) {
 
 std::vector<PendingCopyOutputRequest> CompositorFrameSinkSupport::TakeCopyOutputRequests(
     const LocalSurfaceId&) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Copy requests reach a sink only through capture, which this sink does not offer yet.
   return {};
 }
@@ -67,6 +74,7 @@ void CompositorFrameSinkSupport::OnSurfaceAggregatedDamage(Surface*,
                                                            const CompositorFrame& frame,
                                                            const gfx::Rect& damage_rect,
                                                            base::TimeTicks expected_display_time) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!aggregated_damage_callback_ || frame.render_pass_list.empty()) return;
   aggregated_damage_callback_.Run(local_surface_id,
                                   frame.render_pass_list.back()->output_rect.size(), damage_rect,

@@ -1,6 +1,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -292,6 +293,58 @@ TEST_F(CompositorFrameSinkSupportTest, PreferredIntervalFollowsFramesPastTheCopy
   EXPECT_EQ(support_->GetPreferredFrameInterval(nullptr), base::TimeDelta());
 }
 
+TEST_F(CompositorFrameSinkSupportTest, DependencyResolvedWhileQueueingIsNotWaitedFor) {
+  // Sink E (this test's sink) embeds Y, which waits for X(1,1), which waits for a surface
+  // that never comes. E's frame names Y and then X(1,2): naming X(1,2) activates X(1,1) as a
+  // fallback, which activates Y while E still gathers its dependencies.
+  FakeFrameSinkSupportClient x_client;
+  FakeFrameSinkSupportClient y_client;
+  auto x_sink = MakeSupport(kOtherSinkId, /*is_root=*/false, &x_client);
+  auto y_sink = MakeSupport(FrameSinkId(3, 1), /*is_root=*/false, &y_client);
+  const base::UnguessableToken x_token = base::UnguessableToken::Create();
+  const base::UnguessableToken y_token = base::UnguessableToken::Create();
+  const SurfaceId x1(kOtherSinkId, LocalSurfaceId(1, 1, x_token));
+  const SurfaceId x2(kOtherSinkId, LocalSurfaceId(1, 2, x_token));
+  const SurfaceId y(FrameSinkId(3, 1), LocalSurfaceId(1, 1, y_token));
+  auto submit = [](CompositorFrameSinkSupport& sink, const SurfaceId& id, CompositorFrame frame) {
+    return sink.MaybeSubmitCompositorFrame(id.local_surface_id(), std::move(frame), std::nullopt,
+                                           0, {});
+  };
+  auto waiting_for = [&](std::vector<SurfaceId> dependencies, uint32_t deadline_in_frames) {
+    CompositorFrame frame = MakeFrame();
+    frame.metadata.activation_dependencies = std::move(dependencies);
+    frame.metadata.deadline = FrameDeadline(task_environment_.NowTicks(), deadline_in_frames,
+                                            BeginFrameArgs::DefaultInterval(), false);
+    return frame;
+  };
+
+  ASSERT_EQ(submit(*x_sink, x1, MakePendingFrame()), SubmitResult::kAccepted);
+  ASSERT_EQ(submit(*y_sink, y, waiting_for({x1}, kDefaultActivationDeadlineInFrames)),
+            SubmitResult::kAccepted);
+  ASSERT_EQ(Submit(Id(1, 1), waiting_for({y, x2}, 1000000)), SubmitResult::kAccepted);
+  Surface* embedder = SurfaceFor(Id(1, 1));
+  ASSERT_TRUE(surface_manager_.GetSurfaceForId(y)->HasActiveFrame());
+  EXPECT_EQ(embedder->activation_dependencies(), base::flat_set<SurfaceId>({x2}));
+
+  // Y's sink closes; once its temporary reference expires, a collection frees Y and its group.
+  y_sink.reset();
+  task_environment_.FastForwardBy(base::Seconds(21));
+  surface_manager_.GarbageCollectSurfaces();
+  EXPECT_EQ(surface_manager_.GetSurfaceForId(y), nullptr);
+  EXPECT_EQ(surface_manager_.GetAllocationGroupForSurfaceId(y), nullptr);
+
+  ASSERT_EQ(submit(*x_sink, x2, MakeFrame()), SubmitResult::kAccepted);
+  EXPECT_TRUE(embedder->HasActiveFrame());
+  EXPECT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, Id(1, 1)));
+
+  // Closing the other sinks collects everything left.
+  support_.reset();
+  x_sink.reset();
+  task_environment_.FastForwardBy(base::Seconds(21));
+  surface_manager_.GarbageCollectSurfaces();
+  EXPECT_TRUE(surface_manager_.GetCreatedSurfaceIds().empty());
+}
+
 TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsForThisSink) {
   support_.reset();
   HitTestingFrameSinkManager manager(&surface_manager_, &bitmaps_);
@@ -326,6 +379,16 @@ TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsFor
   ASSERT_EQ(manager.delegate().updates().size(), 2u);
   EXPECT_EQ(manager.delegate().last_regions(), expected);
 }
+
+#if DCHECK_IS_ON()
+using CompositorFrameSinkSupportDeathTest = CompositorFrameSinkSupportTest;
+
+TEST_F(CompositorFrameSinkSupportDeathTest, CallsFromAnotherThreadFail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { Submit(Id(1, 1), MakeFrame()); }).join(),
+               "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom::test

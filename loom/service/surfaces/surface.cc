@@ -1,10 +1,12 @@
 #include "loom/service/surfaces/surface.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "loom/service/surfaces/surface_allocation_group.h"
 #include "loom/service/surfaces/surface_manager.h"
@@ -26,6 +28,21 @@ std::unique_ptr<base::trace_event::TracedValue> DependenciesAsTracedValue(
   for (const SurfaceId& id : dependencies) value->AppendString(id.ToString());
   value->EndArray();
   return value;
+}
+
+// Sorts `values` and drops repeats.
+template <typename T>
+void SortWithoutDuplicates(std::vector<T>& values) {
+  std::sort(values.begin(), values.end(), std::less<>());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Makes `set` hold `values` (sorted, without repeats), reusing the set's storage.
+template <typename T>
+void AssignSorted(const std::vector<T>& values, base::flat_set<T>& set) {
+  if (std::equal(set.begin(), set.end(), values.begin(), values.end())) return;
+  set.clear();
+  for (const T& value : values) set.insert(value);
 }
 
 }  // namespace
@@ -50,6 +67,7 @@ Surface::Surface(const SurfaceInfo& surface_info, SurfaceManager* surface_manage
 }
 
 Surface::~Surface() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (active_frame_data_) ClearCopyRequests();
   if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceDestroyed(this);
   surface_manager_->SurfaceDestroyed(this);
@@ -67,18 +85,20 @@ Surface::~Surface() {
 }
 
 void Surface::SetDependencyDeadline(std::unique_ptr<SurfaceDependencyDeadline> deadline) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   deadline_ = std::move(deadline);
 }
 
 void Surface::SetPreviousFrameSurface(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   previous_frame_surface_id_ = surface->surface_id();
 }
 
 Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t frame_index,
                                               base::ScopedClosureRunner frame_rejected_callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!FitsSurface(frame)) {
     TRACE_EVENT_INSTANT0("loom", "Surface invariants violation", TRACE_EVENT_SCOPE_THREAD);
-    CompositorFrame rejected_frame = std::move(frame);
     return QueueFrameResult::kRejected;
   }
 
@@ -109,9 +129,9 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
     if (deadline_->HasDeadlinePassed()) {
       ActivatePendingFrameForDeadline();
     } else {
-      const std::vector<SurfaceAllocationGroup*> groups(blocking_allocation_groups_.begin(),
-                                                        blocking_allocation_groups_.end());
-      for (SurfaceAllocationGroup* group : groups) group->AckLastestActiveUnAckedFrame();
+      // By position: an acknowledgement calls out, and the set may change meanwhile.
+      for (size_t i = 0; i < blocking_allocation_groups_.size(); ++i)
+        blocking_allocation_groups_.begin()[i]->AckLastestActiveUnAckedFrame();
       result = QueueFrameResult::kAcceptedPending;
     }
   }
@@ -129,38 +149,45 @@ bool Surface::FitsSurface(const CompositorFrame& frame) const {
 }
 
 void Surface::UpdateActivationDependencies(const CompositorFrame& frame) {
-  for (SurfaceAllocationGroup* group : std::exchange(blocking_allocation_groups_, {}))
+  for (SurfaceAllocationGroup* group : blocking_allocation_groups_)
     group->UnregisterBlockedEmbedder(this, /*did_activate=*/false);
+  blocking_allocation_groups_.clear();
   EndQueuedPendingTrace();
   activation_dependencies_.clear();
 
   if (frame.metadata.deadline.IsZero()) return;
 
-  std::vector<SurfaceId> dependencies;
-  std::vector<SurfaceAllocationGroup*> blocking_groups;
-  for (const SurfaceId& id : frame.metadata.activation_dependencies) {
-    SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
-    // Only the first dependency on a group blocks: the group resolves it with any newer one.
-    if (group &&
-        std::find(blocking_groups.begin(), blocking_groups.end(), group) != blocking_groups.end()) {
-      continue;
-    }
-    if (group) group->UpdateLastPendingReferenceAndMaybeActivate(id);
-    Surface* dependency = surface_manager_->GetSurfaceForId(id);
-    if (dependency && dependency->HasActiveFrame()) continue;
-    if (group) {
-      group->RegisterBlockedEmbedder(this, id);
-      blocking_groups.push_back(group);
-    }
-    TRACE_EVENT_WITH_FLOW2(kSurfaceIdFlowCategory, "LocalSurfaceId.Embed.Flow",
-                           TRACE_ID_GLOBAL(2 * id.local_surface_id().persistent_hash()),
-                           TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
-                           "AddedActivationDependency", "child_surface_id", id.ToString());
-    // A dependency without a group of its own sink is given up only by the deadline.
-    dependencies.push_back(id);
+  gathered_dependencies_.clear();
+  gathered_blocking_groups_.clear();
+  gathering_dependencies_ = true;
+  for (const SurfaceId& id : frame.metadata.activation_dependencies) GatherActivationDependency(id);
+  gathering_dependencies_ = false;
+  SortWithoutDuplicates(gathered_dependencies_);
+  AssignSorted(gathered_dependencies_, activation_dependencies_);
+  SortWithoutDuplicates(gathered_blocking_groups_);
+  AssignSorted(gathered_blocking_groups_, blocking_allocation_groups_);
+}
+
+void Surface::GatherActivationDependency(const SurfaceId& id) {
+  SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
+  // Only the first dependency on a group blocks: the group resolves it with any newer one.
+  if (group && std::find(gathered_blocking_groups_.begin(), gathered_blocking_groups_.end(),
+                         group) != gathered_blocking_groups_.end()) {
+    return;
   }
-  activation_dependencies_ = base::flat_set<SurfaceId>(std::move(dependencies));
-  blocking_allocation_groups_ = base::flat_set<SurfaceAllocationGroup*>(std::move(blocking_groups));
+  if (group) group->UpdateLastPendingReferenceAndMaybeActivate(id);
+  Surface* dependency = surface_manager_->GetSurfaceForId(id);
+  if (dependency && dependency->HasActiveFrame()) return;
+  if (group) {
+    group->RegisterBlockedEmbedder(this, id);
+    gathered_blocking_groups_.push_back(group);
+  }
+  TRACE_EVENT_WITH_FLOW2(kSurfaceIdFlowCategory, "LocalSurfaceId.Embed.Flow",
+                         TRACE_ID_GLOBAL(2 * id.local_surface_id().persistent_hash()),
+                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
+                         "AddedActivationDependency", "child_surface_id", id.ToString());
+  // A dependency without a group of its own sink is given up only by the deadline.
+  gathered_dependencies_.push_back(id);
 }
 
 FrameDeadline Surface::ResolveFrameDeadline(const CompositorFrame& frame) const {
@@ -180,6 +207,7 @@ FrameDeadline Surface::ResolveFrameDeadline(const CompositorFrame& frame) const 
 }
 
 void Surface::ActivateIfDeadlinePassed() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!deadline_->HasDeadlinePassed()) return;
   TRACE_EVENT1("loom", "Surface deadline passed", "FrameSinkId",
                surface_id().frame_sink_id().ToString());
@@ -193,11 +221,13 @@ void Surface::ActivatePendingFrameForInheritedDeadline() {
 }
 
 void Surface::SetIsFallbackAndMaybeActivate() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   is_fallback_ = true;
   ActivatePendingFrameIgnoringDependencies();
 }
 
 void Surface::ActivatePendingFrameIgnoringDependencies() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!pending_frame_data_) return;
   EndQueuedPendingTrace();
   activation_dependencies_.clear();
@@ -206,6 +236,14 @@ void Surface::ActivatePendingFrameIgnoringDependencies() {
 
 void Surface::OnActivationDependencyResolved(const SurfaceId& activation_dependency,
                                              SurfaceAllocationGroup* group) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (gathering_dependencies_) {
+    // Gathering the new frame's dependencies activated this one: the frame does not wait for
+    // it, and the group, which has let go of this surface, is not kept.
+    std::erase(gathered_dependencies_, activation_dependency);
+    std::erase(gathered_blocking_groups_, group);
+    return;
+  }
   // The frame that waited may have activated by another path while the group was calling
   // its embedders one by one.
   if (!pending_frame_data_) return;
@@ -217,6 +255,7 @@ void Surface::OnActivationDependencyResolved(const SurfaceId& activation_depende
 }
 
 void Surface::OnChildActivatedForActiveFrame(const SurfaceId& activated_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CHECK(active_frame_data_);
   const auto& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
   if (std::any_of(ranges.begin(), ranges.end(), [&](const SurfaceRange& range) {
@@ -257,8 +296,9 @@ void Surface::ActivateFrame(FrameData frame_data) {
   }
   active_frame_data_ = std::move(frame_data);
 
-  for (SurfaceAllocationGroup* group : std::exchange(blocking_allocation_groups_, {}))
+  for (SurfaceAllocationGroup* group : blocking_allocation_groups_)
     group->UnregisterBlockedEmbedder(this, /*did_activate=*/true);
+  blocking_allocation_groups_.clear();
 
   RecomputeActiveReferencedSurfaces();
   for (std::unique_ptr<CopyOutputRequest>& copy_request : carried_copy_requests)
@@ -290,7 +330,8 @@ void Surface::UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_
 
   std::vector<ReturnedResource> resources =
       TransferableResource::ReturnResources(frame_data->frame.resource_list);
-  // The frame was never drawn, so nothing was read from the resources.
+  // Whoever drew the frame holds references of its own and returns them with the fences of
+  // its reads; the surface's references carry none.
   for (ReturnedResource& resource : resources) resource.sync_token.Clear();
   surface_client_->UnrefResources(std::move(resources));
 
@@ -308,38 +349,72 @@ void Surface::UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_
 }
 
 void Surface::RecomputeActiveReferencedSurfaces() {
-  const auto& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
-  std::vector<SurfaceId> referenced_ids;
-  std::vector<SurfaceAllocationGroup*> groups;
-  auto update_group = [&](const SurfaceId& id) {
-    SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
-    if (!group) return;
-    groups.push_back(group);
-    group->UpdateLastActiveReferenceAndMaybeActivate(id);
-  };
-  for (const SurfaceRange& range : ranges) {
-    Surface* surface = surface_manager_->GetLatestInFlightSurface(range);
-    if (surface) referenced_ids.push_back(surface->surface_id());
-    update_group(range.end());
-    if (range.HasDifferentEmbedTokens() &&
-        (!surface || surface->surface_id().HasSameEmbedTokenAs(*range.start()))) {
-      update_group(*range.start());
-    }
-  }
-  active_referenced_surfaces_ = base::flat_set<SurfaceId>(std::move(referenced_ids));
-  UpdateReferencedAllocationGroups(std::move(groups));
+  // Updating a group can activate a surface that a range resolves to. When this surface is an
+  // active embedder of that group, a newer recomputation runs inside and this one gives way;
+  // otherwise nothing says so, and the ranges are resolved again until they stay put.
+  const uint64_t generation = ++references_generation_;
+  do {
+    if (!CollectActiveReferences(generation)) return;
+  } while (!CollectedReferencesAreCurrent());
+
+  SortWithoutDuplicates(collected_referenced_ids_);
+  AssignSorted(collected_referenced_ids_, active_referenced_surfaces_);
+  UpdateReferencedAllocationGroups();
   UpdateSurfaceReferences();
 }
 
-void Surface::UpdateReferencedAllocationGroups(std::vector<SurfaceAllocationGroup*> groups) {
-  base::flat_set<SurfaceAllocationGroup*> new_groups(std::move(groups));
+bool Surface::CollectActiveReferences(uint64_t generation) {
+  collected_referenced_ids_.clear();
+  collected_referenced_groups_.clear();
+  const std::vector<SurfaceRange>& ranges = active_frame_data_->frame.metadata.referenced_surfaces;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    // A copy: a newer recomputation may come with a newer frame and release this one.
+    const SurfaceRange range = ranges[i];
+    Surface* surface = surface_manager_->GetLatestInFlightSurface(range);
+    if (surface) collected_referenced_ids_.push_back(surface->surface_id());
+    const bool update_start =
+        range.HasDifferentEmbedTokens() &&
+        (!surface || surface->surface_id().HasSameEmbedTokenAs(*range.start()));
+    UpdateReferencedGroup(range.end());
+    if (generation != references_generation_) return false;
+    if (update_start) {
+      UpdateReferencedGroup(*range.start());
+      if (generation != references_generation_) return false;
+    }
+  }
+  return true;
+}
+
+void Surface::UpdateReferencedGroup(const SurfaceId& id) {
+  SurfaceAllocationGroup* group = surface_manager_->GetOrCreateAllocationGroupForSurfaceId(id);
+  if (!group) return;
+  collected_referenced_groups_.push_back(group);
+  group->UpdateLastActiveReferenceAndMaybeActivate(id);
+}
+
+bool Surface::CollectedReferencesAreCurrent() const {
+  auto collected = collected_referenced_ids_.begin();
+  for (const SurfaceRange& range : active_frame_data_->frame.metadata.referenced_surfaces) {
+    Surface* surface = surface_manager_->GetLatestInFlightSurface(range);
+    if (!surface) continue;
+    if (collected == collected_referenced_ids_.end() || *collected != surface->surface_id())
+      return false;
+    ++collected;
+  }
+  return collected == collected_referenced_ids_.end();
+}
+
+void Surface::UpdateReferencedAllocationGroups() {
+  std::vector<SurfaceAllocationGroup*>& new_groups = collected_referenced_groups_;
+  SortWithoutDuplicates(new_groups);
   for (SurfaceAllocationGroup* group : referenced_allocation_groups_) {
-    if (!new_groups.contains(group)) group->UnregisterActiveEmbedder(this);
+    if (!std::binary_search(new_groups.begin(), new_groups.end(), group, std::less<>()))
+      group->UnregisterActiveEmbedder(this);
   }
   for (SurfaceAllocationGroup* group : new_groups) {
     if (!referenced_allocation_groups_.contains(group)) group->RegisterActiveEmbedder(this);
   }
-  referenced_allocation_groups_ = std::move(new_groups);
+  AssignSorted(new_groups, referenced_allocation_groups_);
 }
 
 void Surface::UpdateSurfaceReferences() {
@@ -389,6 +464,7 @@ void Surface::TakePendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info)
 }
 
 void Surface::TakeActiveAndPendingLatencyInfo(std::vector<ui::LatencyInfo>* latency_info) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TakeActiveLatencyInfo(latency_info);
   TakePendingLatencyInfo(latency_info);
   latency_info_taken_ = true;

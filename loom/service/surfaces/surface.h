@@ -12,6 +12,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -169,6 +170,7 @@ class Surface {
  private:
   bool FitsSurface(const CompositorFrame& frame) const;
   void UpdateActivationDependencies(const CompositorFrame& frame);
+  void GatherActivationDependency(const SurfaceId& id);
   FrameDeadline ResolveFrameDeadline(const CompositorFrame& frame) const;
   // The body shared by the paths that activate whatever is pending, dependencies or not.
   void ActivatePendingFrameIgnoringDependencies();
@@ -176,7 +178,13 @@ class Surface {
   void ActivateFrame(FrameData frame_data);
   void UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_data);
   void RecomputeActiveReferencedSurfaces();
-  void UpdateReferencedAllocationGroups(std::vector<SurfaceAllocationGroup*> groups);
+  // Resolves every range of the active frame into the scratch lists and updates the groups
+  // they name. False when a newer recomputation than `generation` ran meanwhile.
+  [[nodiscard]] bool CollectActiveReferences(uint64_t generation);
+  void UpdateReferencedGroup(const SurfaceId& id);
+  // The ranges still resolve to the surfaces collected last.
+  bool CollectedReferencesAreCurrent() const;
+  void UpdateReferencedAllocationGroups();
   void UpdateSurfaceReferences();
   void EndQueuedPendingTrace();
   // Routes the request by its subtree capture id.
@@ -202,6 +210,18 @@ class Surface {
   bool latency_info_taken_ = false;
   SurfaceAllocationGroup* const allocation_group_;
   bool pending_animation_damage_ = false;
+  // The lists UpdateActivationDependencies gathers. A dependency resolved while they are
+  // gathered (the gathering itself can activate it) is taken out of them.
+  bool gathering_dependencies_ = false;
+  std::vector<SurfaceId> gathered_dependencies_;
+  std::vector<SurfaceAllocationGroup*> gathered_blocking_groups_;
+  // Scratch of RecomputeActiveReferencedSurfaces, kept to reuse its storage; the ids are in
+  // range order until they are stored.
+  std::vector<SurfaceId> collected_referenced_ids_;
+  std::vector<SurfaceAllocationGroup*> collected_referenced_groups_;
+  // Counts the recomputations of the references: one that a newer one interrupted gives way.
+  uint64_t references_generation_ = 0;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

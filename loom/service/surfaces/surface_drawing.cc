@@ -72,6 +72,7 @@ void Surface::RequestCopyOfOutput(PendingCopyOutputRequest pending_copy_output_r
 }
 
 void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequest> copy_request) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT1("loom", "Surface::RequestCopyOfOutputOnRootRenderPass", "has_active_frame_data",
                HasActiveFrame());
   if (!active_frame_data_) return;
@@ -81,6 +82,7 @@ void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequ
 
 bool Surface::RequestCopyOfOutputOnActiveFrameRenderPassId(
     std::unique_ptr<CopyOutputRequest> copy_request, CompositorRenderPassId render_pass_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT1("loom", "Surface::RequestCopyOfOurpurRenderPassId", "has_active_frame_data",
                HasActiveFrame());
   if (!active_frame_data_) return false;
@@ -93,6 +95,7 @@ bool Surface::RequestCopyOfOutputOnActiveFrameRenderPassId(
 }
 
 void Surface::TakeCopyOutputRequestsFromClient() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   SurfaceClient* client = surface_client_.get();
   if (!client) return;
   for (PendingCopyOutputRequest& request :
@@ -102,6 +105,7 @@ void Surface::TakeCopyOutputRequestsFromClient() {
 }
 
 void Surface::TakeCopyOutputRequests(CopyRequestsMap* copy_requests) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!active_frame_data_) return;
   for (auto& render_pass : MutableActiveOrInterpolatedFrame().render_pass_list) {
     for (std::unique_ptr<CopyOutputRequest>& request : render_pass->copy_requests)
@@ -122,12 +126,14 @@ void Surface::ClearCopyRequests() {
 }
 
 void Surface::SetInterpolatedFrame(CompositorFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Animation interpolates frames that were drawn, which all have a root pass.
   CHECK(!frame.render_pass_list.empty());
   interpolated_frame_ = std::move(frame);
 }
 
 void Surface::ResetInterpolatedFrame() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   interpolated_frame_.reset();
   pending_animation_damage_ = true;
 }
@@ -147,6 +153,7 @@ CompositorFrame& Surface::MutableActiveOrInterpolatedFrame() {
 }
 
 void Surface::OnWillBeDrawn() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!first_embedding_seen_) {
     first_embedding_seen_ = true;
     TRACE_EVENT_WITH_FLOW2(TRACE_DISABLED_BY_DEFAULT("loom.surface_id_flow"),
@@ -160,6 +167,7 @@ void Surface::OnWillBeDrawn() {
 }
 
 void Surface::MarkAsDrawn() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!active_frame_data_) return;
   active_frame_data_->frame_drawn = true;
   if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceWillDraw(this);
@@ -170,6 +178,7 @@ bool Surface::HasUndrawnActiveFrame() const {
 }
 
 void Surface::SendAckToClient() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!active_frame_data_ || active_frame_data_->frame_processed) return;
   active_frame_data_->frame_processed = true;
   if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceProcessed(this);
@@ -177,6 +186,7 @@ void Surface::SendAckToClient() {
 
 void Surface::NotifyAggregatedDamage(const gfx::Rect& damage_rect,
                                      base::TimeTicks expected_display_time) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!active_frame_data_) return;
   if (SurfaceClient* client = surface_client_.get()) {
     client->OnSurfaceAggregatedDamage(this, surface_id().local_surface_id(),
@@ -196,12 +206,14 @@ base::flat_set<int32_t> Surface::GetThreadIds() {
 }
 
 std::unique_ptr<gfx::DelegatedInkMetadata> Surface::TakeDelegatedInkMetadata() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CHECK(active_frame_data_);
   return std::move(active_frame_data_->frame.metadata.delegated_ink_metadata);
 }
 
 std::unique_ptr<Surface::PresentationHelper>
 Surface::TakePresentationHelperForPresentNotification() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!active_frame_data_ || active_frame_data_->will_be_notified_of_presentation) return nullptr;
   active_frame_data_->will_be_notified_of_presentation = true;
   return std::make_unique<PresentationHelper>(surface_client_,

@@ -34,6 +34,7 @@ SurfaceManager::SurfaceManager(SurfaceManagerDelegate* delegate,
 }
 
 SurfaceManager::~SurfaceManager() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Nothing may keep a surface alive now but the references of other surfaces.
   temporary_references_.clear();
   temporary_references_by_sink_.clear();
@@ -71,6 +72,7 @@ void SurfaceManager::DestroyRemainingSurfaces() {
 
 Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
                                        const SurfaceInfo& surface_info) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const SurfaceId& surface_id = surface_info.id();
   if (surfaces_.contains(surface_id)) return nullptr;
   SurfaceAllocationGroup* group = GetOrCreateAllocationGroupForSurfaceId(surface_id);
@@ -85,6 +87,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
 }
 
 Surface* SurfaceManager::GetSurfaceForId(const SurfaceId& surface_id) const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto it = surfaces_.find(surface_id);
   return it == surfaces_.end() ? nullptr : it->second.get();
 }
@@ -97,6 +100,7 @@ std::vector<SurfaceId> SurfaceManager::GetCreatedSurfaceIds() const {
 }
 
 Surface* SurfaceManager::GetLatestInFlightSurface(const SurfaceRange& range) const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (SurfaceAllocationGroup* end_group = GetAllocationGroupForSurfaceId(range.end())) {
     if (Surface* surface = end_group->FindLatestActiveSurfaceInRange(range)) return surface;
   }
@@ -116,6 +120,7 @@ void SurfaceManager::SetActivationDeadlineInFramesForTesting(
 
 SurfaceAllocationGroup* SurfaceManager::GetOrCreateAllocationGroupForSurfaceId(
     const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const base::UnguessableToken& embed_token = surface_id.local_surface_id().embed_token();
   auto it = allocation_groups_by_token_.find(embed_token);
   if (it == allocation_groups_by_token_.end()) {
@@ -151,6 +156,7 @@ bool SurfaceManager::HasBlockedEmbedder(const FrameSinkId& frame_sink_id) const 
 }
 
 void SurfaceManager::InvalidateFrameSinkId(const FrameSinkId& frame_sink_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto it = allocation_groups_by_sink_.find(frame_sink_id);
   if (it != allocation_groups_by_sink_.end()) {
     // Activations below may create groups and so reallocate the sink's list.
@@ -160,17 +166,23 @@ void SurfaceManager::InvalidateFrameSinkId(const FrameSinkId& frame_sink_id) {
   GarbageCollectSurfaces();
 }
 
-void SurfaceManager::AddObserver(SurfaceObserver* observer) { observers_.AddObserver(observer); }
+void SurfaceManager::AddObserver(SurfaceObserver* observer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  observers_.AddObserver(observer);
+}
 
 void SurfaceManager::RemoveObserver(SurfaceObserver* observer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   observers_.RemoveObserver(observer);
 }
 
 void SurfaceManager::FirstSurfaceActivation(const SurfaceInfo& surface_info) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (SurfaceObserver& observer : observers_) observer.OnFirstSurfaceActivation(surface_info);
 }
 
 void SurfaceManager::SurfaceActivated(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const SurfaceId surface_id = surface->surface_id();
   const BeginFrameAck ack = surface->GetActiveFrameMetadata().begin_frame_ack;
   if (SurfaceModified(surface_id, ack)) {
@@ -184,6 +196,7 @@ void SurfaceManager::SurfaceActivated(Surface* surface) {
 }
 
 bool SurfaceManager::SurfaceModified(const SurfaceId& surface_id, const BeginFrameAck& ack) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   bool damaged = false;
   for (SurfaceObserver& observer : observers_)
     damaged |= observer.OnSurfaceDamaged(surface_id, ack);
@@ -192,14 +205,17 @@ bool SurfaceManager::SurfaceModified(const SurfaceId& surface_id, const BeginFra
 
 void SurfaceManager::SurfaceDamageExpected(const SurfaceId& surface_id,
                                            const BeginFrameArgs& args) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (SurfaceObserver& observer : observers_) observer.OnSurfaceDamageExpected(surface_id, args);
 }
 
 void SurfaceManager::SurfaceWillBeDrawn(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (SurfaceObserver& observer : observers_) observer.OnSurfaceWillBeDrawn(surface);
 }
 
 void SurfaceManager::SurfaceDestroyed(Surface* surface) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const SurfaceId surface_id = surface->surface_id();
   for (SurfaceObserver& observer : observers_) observer.OnSurfaceDestroyed(surface_id);
 }

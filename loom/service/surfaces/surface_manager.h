@@ -13,6 +13,7 @@
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/timer/timer.h"
 #include "platform/base/unguessable_token.h"
@@ -148,6 +149,7 @@ class SurfaceManager {
   // references then never expire.
   std::optional<base::RepeatingTimer> expiry_timer_;
   bool allocation_groups_need_collection_ = false;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

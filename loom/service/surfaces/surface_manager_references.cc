@@ -20,10 +20,12 @@ constexpr base::TimeDelta kTemporaryReferenceExpiryInterval = base::Seconds(10);
 }  // namespace
 
 void SurfaceManager::AddSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (const SurfaceReference& reference : references) AddSurfaceReferenceImpl(reference);
 }
 
 void SurfaceManager::RemoveSurfaceReferences(const std::vector<SurfaceReference>& references) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (const SurfaceReference& reference : references) RemoveSurfaceReferenceImpl(reference);
 }
 
@@ -68,11 +70,13 @@ void SurfaceManager::RemoveSurfaceReferenceImpl(const SurfaceReference& referenc
 }
 
 void SurfaceManager::MarkSurfaceForDestruction(const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (SurfaceObserver& observer : observers_) observer.OnSurfaceMarkedForDestruction(surface_id);
   marked_for_destruction_.insert(surface_id);
 }
 
 void SurfaceManager::DropTemporaryReference(const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   RemoveTemporaryReferenceImpl(surface_id);
 }
 
@@ -107,6 +111,7 @@ void SurfaceManager::RemoveTemporaryReferenceImpl(const SurfaceId& surface_id) {
 }
 
 void SurfaceManager::ExpireOldTemporaryReferences() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (temporary_references_.empty()) return;
   std::vector<SurfaceId> expired_ids;
   for (auto& [surface_id, state] : temporary_references_) {
@@ -119,6 +124,7 @@ void SurfaceManager::ExpireOldTemporaryReferences() {
 }
 
 void SurfaceManager::GarbageCollectSurfaces() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SurfaceManager::GarbageCollectSurfaces");
   if (marked_for_destruction_.empty()) {
     MaybeGarbageCollectAllocationGroups();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -259,6 +260,20 @@ TEST_F(SurfaceManagerTest, TeardownTellsNoObserverOfRemainingSurfaces) {
   EXPECT_THAT(log_, ElementsAre("removed:1"));
   EXPECT_EQ(std::count(client.calls().begin(), client.calls().end(), "OnSurfaceDestroyed"), 2);
 }
+
+#if DCHECK_IS_ON()
+class SurfaceSequenceDeathTest : public SurfaceTestBase {};
+
+// The manager and its surfaces live on the sequence that made them.
+TEST_F(SurfaceSequenceDeathTest, CallsFromAnotherThreadFail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const SurfaceId id(kSinkA, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+  Surface* surface = CreateSurface(client_a_, id);
+  EXPECT_DEATH(std::thread([&] { manager_.GarbageCollectSurfaces(); }).join(),
+               "used off its sequence");
+  EXPECT_DEATH(std::thread([&] { Queue(surface, MakeFrame()); }).join(), "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom::test

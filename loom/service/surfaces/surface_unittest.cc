@@ -1,5 +1,6 @@
 #include "loom/service/surfaces/surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -345,6 +346,157 @@ TEST_F(SurfaceTest, EmbedderReferencesChildOnceItFirstActivates) {
   EXPECT_THAT(manager_.GetSurfacesReferencedByParent(embedder->surface_id()),
               ElementsAre(child_id));
 }
+
+// Chains of activations that re-enter a surface while it updates its own lists. Sink A holds
+// the embedder E, sinks B and C the surfaces it waits for or shows; nothing ever submits to
+// the surface that X(1,1) waits for.
+class SurfaceActivationChainTest : public SurfaceTest {
+ protected:
+  SurfaceId E() const { return MakeId(kSinkA, 1, 1, token_a_); }
+  SurfaceId X(uint32_t child) const { return MakeId(kSinkB, 1, child, token_b_); }
+  SurfaceId Y() const { return MakeId(kSinkC, 1, 1, token_c_); }
+  SurfaceId C(uint32_t child) const { return MakeId(kSinkB, 1, child, token_b_); }
+  SurfaceId Missing() const { return MakeId(FrameSinkId(4, 1), 1, 1, token_missing_); }
+
+  // X(1,1) waits for a surface that never comes and Y waits for X(1,1); then E's frame waits
+  // for Y and X(1,2). Naming X(1,2) makes X(1,1) a fallback that activates, which activates
+  // Y, which resolves E's first dependency while E is still gathering them.
+  std::vector<SurfaceId> BuildDependencyChain() {
+    EXPECT_EQ(Queue(CreateSurface(client_b_, X(1)), MakeFrame({Missing()})),
+              QueueFrameResult::kAcceptedPending);
+    EXPECT_EQ(Queue(CreateSurface(client_c_, Y()), MakeFrame({X(1)})),
+              QueueFrameResult::kAcceptedPending);
+    CompositorFrame frame = MakeFrame({Y(), X(2)});
+    frame.metadata.deadline = FrameDeadline(task_environment_.NowTicks(), 1000000,
+                                            BeginFrameArgs::DefaultInterval(), false);
+    embedder_result_ = Queue(CreateSurface(client_a_, E()), std::move(frame));
+    return {E(), X(1), Y()};
+  }
+
+  // E shows C(1,1); C(1,2) waits for a surface that never comes. E's next frame shows a range
+  // up to C(1,2), which activates C(1,2) by inherited deadline while E recomputes what it
+  // references. With `embedder_knows_group`, E already embeds C's group and so hears of the
+  // activation; without, nothing tells it.
+  std::vector<SurfaceId> BuildReferenceChain(bool embedder_knows_group) {
+    Queue(CreateSurface(client_b_, C(1)), MakeFrame());
+    Surface* embedder = CreateSurface(client_a_, E());
+    std::vector<SurfaceRange> first_ranges;
+    if (embedder_knows_group) first_ranges.push_back(SurfaceRange(C(1)));
+    Queue(embedder, MakeFrame({}, first_ranges));
+    EXPECT_EQ(Queue(CreateSurface(client_b_, C(2)), MakeFrame({Missing()})),
+              QueueFrameResult::kAcceptedPending);
+    embedder_result_ = Queue(embedder, MakeFrame({}, {SurfaceRange(C(1), C(2))}));
+    return {E(), C(1), C(2)};
+  }
+
+  Surface* Get(const SurfaceId& id) const { return manager_.GetSurfaceForId(id); }
+
+  base::UnguessableToken token_missing_ = base::UnguessableToken::Create();
+  QueueFrameResult embedder_result_ = QueueFrameResult::kRejected;
+};
+
+TEST_F(SurfaceActivationChainTest, DependencyResolvedWhileGatheringIsNotWaitedFor) {
+  BuildDependencyChain();
+  ASSERT_TRUE(Get(X(1))->HasActiveFrame());
+  ASSERT_TRUE(Get(Y())->HasActiveFrame());
+
+  EXPECT_EQ(embedder_result_, QueueFrameResult::kAcceptedPending);
+  EXPECT_THAT(Get(E())->activation_dependencies(), ElementsAre(X(2)));
+  // Y's group let go of E when it resolved it, and E let go of the group.
+  EXPECT_FALSE(Get(Y())->allocation_group()->HasBlockedEmbedder());
+  EXPECT_TRUE(Get(X(1))->allocation_group()->HasBlockedEmbedder());
+
+  Queue(CreateSurface(client_b_, X(2)), MakeFrame());
+  EXPECT_TRUE(Get(E())->HasActiveFrame());
+  EXPECT_FALSE(Get(E())->HasPendingFrame());
+}
+
+TEST_F(SurfaceActivationChainTest, LaterDependencyOnTheResolvedGroupStillBlocks) {
+  // As when Y(1,1) is active before the frame comes: a further id of Y's group is waited for.
+  const SurfaceId newer_y = MakeId(kSinkC, 1, 2, token_c_);
+  Queue(CreateSurface(client_b_, X(1)), MakeFrame({Missing()}));
+  Queue(CreateSurface(client_c_, Y()), MakeFrame({X(1)}));
+
+  EXPECT_EQ(Queue(CreateSurface(client_a_, E()), MakeFrame({Y(), X(2), newer_y})),
+            QueueFrameResult::kAcceptedPending);
+  EXPECT_THAT(Get(E())->activation_dependencies(), ElementsAre(X(2), newer_y));
+  EXPECT_TRUE(Get(Y())->allocation_group()->HasBlockedEmbedder());
+}
+
+struct ReferenceChainCase {
+  const char* name;
+  bool embedder_knows_group;
+};
+
+class SurfaceReferenceChainTest : public SurfaceActivationChainTest,
+                                  public testing::WithParamInterface<ReferenceChainCase> {};
+
+TEST_P(SurfaceReferenceChainTest, ReferencesWhatTheActiveFrameResolvesToAfterTheChain) {
+  BuildReferenceChain(GetParam().embedder_knows_group);
+  ASSERT_TRUE(Get(C(2))->HasActiveFrame());
+
+  EXPECT_EQ(embedder_result_, QueueFrameResult::kAcceptedActive);
+  EXPECT_EQ(manager_.GetLatestInFlightSurface(SurfaceRange(C(1), C(2))), Get(C(2)));
+  EXPECT_THAT(Get(E())->active_referenced_surfaces(), ElementsAre(C(2)));
+  EXPECT_THAT(manager_.GetSurfacesReferencedByParent(E()), ElementsAre(C(2)));
+  EXPECT_THAT(manager_.GetSurfacesThatReferenceChildForTesting(C(1)), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, SurfaceReferenceChainTest,
+                         testing::Values(ReferenceChainCase{"EmbedderHearsOfActivation", true},
+                                         ReferenceChainCase{"NothingTellsTheEmbedder", false}),
+                         [](const testing::TestParamInfo<ReferenceChainCase>& info) {
+                           return info.param.name;
+                         });
+
+enum class Chain { kDependencies, kReferences };
+
+class SurfaceChainTeardownTest
+    : public SurfaceActivationChainTest,
+      public testing::WithParamInterface<std::tuple<Chain, int>> {};
+
+// Each surface of the chain is given up and collected in turn, in every order; ASan catches
+// any surface still holding a group that a collection freed.
+TEST_P(SurfaceChainTeardownTest, CollectsEverythingInAnyOrderAfterTheChain) {
+  const auto [chain, order] = GetParam();
+  std::vector<SurfaceId> ids = chain == Chain::kDependencies
+                                   ? BuildDependencyChain()
+                                   : BuildReferenceChain(/*embedder_knows_group=*/true);
+  std::sort(ids.begin(), ids.end());
+  for (int i = 0; i < order; ++i) std::next_permutation(ids.begin(), ids.end());
+  std::vector<SurfaceId> all_ids = ids;
+  all_ids.push_back(Missing());
+
+  for (const SurfaceId& id : ids) {
+    manager_.MarkSurfaceForDestruction(id);
+    manager_.DropTemporaryReference(id);
+    manager_.GarbageCollectSurfaces();
+    for (const SurfaceId& other : all_ids) {
+      Surface* surface = Get(other);
+      if (!surface || !surface->HasPendingFrame()) continue;
+      // Whatever a pending frame waits for with a group is counted by that group.
+      for (const SurfaceId& dependency : surface->activation_dependencies()) {
+        if (SurfaceAllocationGroup* group = manager_.GetAllocationGroupForSurfaceId(dependency)) {
+          EXPECT_TRUE(group->HasBlockedEmbedder()) << dependency;
+        }
+      }
+    }
+  }
+
+  EXPECT_THAT(manager_.GetCreatedSurfaceIds(), IsEmpty());
+  for (const SurfaceId& id : all_ids) EXPECT_FALSE(manager_.GetAllocationGroupForSurfaceId(id)) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SurfaceChainTeardownTest,
+                         testing::Combine(testing::Values(Chain::kDependencies,
+                                                          Chain::kReferences),
+                                          testing::Range(0, 6)),
+                         [](const testing::TestParamInfo<std::tuple<Chain, int>>& info) {
+                           return std::string(std::get<0>(info.param) == Chain::kDependencies
+                                                  ? "Dependencies"
+                                                  : "References") +
+                                  "Order" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace loom::test

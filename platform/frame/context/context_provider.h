@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_CONTEXT_CONTEXT_PROVIDER_H_
 
 #include "platform/base/memory/ref_counted.h"
+#include "platform/gpu/capabilities.h"
 
 namespace gpu::gles2 {
 class GLES2Interface;
@@ -18,6 +19,8 @@ class ContextProvider : public base::RefCountedThreadSafe<ContextProvider> {
 
   // The context's command stream; owned by the provider.
   virtual gpu::gles2::GLES2Interface* ContextGL() = 0;
+  // What the context can do; fixed once the context is bound.
+  virtual const gpu::Capabilities& ContextCapabilities() const = 0;
 
  protected:
   friend class base::RefCountedThreadSafe<ContextProvider>;

@@ -31,8 +31,10 @@ struct Answers {
 };
 
 std::unique_ptr<CopyOutputResult> MakeBitmapResult() {
-  return std::make_unique<CopyOutputSkBitmapResult>(
-      gfx::Rect(0, 0, 1, 1), std::vector<uint8_t>{1, 2, 3, 4}, gfx::ColorSpace::CreateSRGB());
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(1, 1));
+  return std::make_unique<CopyOutputSkBitmapResult>(gfx::Rect(0, 0, 1, 1), std::move(bitmap),
+                                                    gfx::ColorSpace::CreateSRGB());
 }
 
 TEST(CopyOutputRequestTest, AnswersOnlyTheFirstResult) {

@@ -1,5 +1,7 @@
 #include "platform/frame/copy_output/copy_output_result.h"
 
+#include <utility>
+
 namespace loom {
 
 CopyOutputResult::CopyOutputResult(Format format, Destination destination, const gfx::Rect& rect,
@@ -28,5 +30,51 @@ bool CopyOutputResult::ReadNV12Planes(uint8_t*, int, uint8_t*, int) const { retu
 bool CopyOutputResult::ReadRGBAPlane(uint8_t*, int) const { return false; }
 
 gfx::ColorSpace CopyOutputResult::GetRGBAColorSpace() const { return gfx::ColorSpace(); }
+
+bool CopyOutputResult::LockSkBitmap() const { return true; }
+
+void CopyOutputResult::UnlockSkBitmap() const {}
+
+const SkBitmap& CopyOutputResult::AsSkBitmap() const { return cached_bitmap_; }
+
+CopyOutputResult::ScopedSkBitmap::ScopedSkBitmap(const CopyOutputResult* result) {
+  if (result && result->LockSkBitmap()) result_ = result;
+}
+
+CopyOutputResult::ScopedSkBitmap::ScopedSkBitmap(ScopedSkBitmap&& other) noexcept
+    : result_(std::exchange(other.result_, nullptr)) {}
+
+CopyOutputResult::ScopedSkBitmap& CopyOutputResult::ScopedSkBitmap::operator=(
+    ScopedSkBitmap&& other) noexcept {
+  if (this != &other) {
+    reset();
+    result_ = std::exchange(other.result_, nullptr);
+  }
+  return *this;
+}
+
+CopyOutputResult::ScopedSkBitmap::~ScopedSkBitmap() { reset(); }
+
+void CopyOutputResult::ScopedSkBitmap::reset() {
+  if (result_) std::exchange(result_, nullptr)->UnlockSkBitmap();
+}
+
+SkBitmap CopyOutputResult::ScopedSkBitmap::bitmap() const {
+  return result_ ? result_->AsSkBitmap() : SkBitmap();
+}
+
+SkBitmap CopyOutputResult::ScopedSkBitmap::GetOutScopedBitmap() {
+  if (!result_) return SkBitmap();
+  const SkBitmap& pixels = result_->AsSkBitmap();
+  auto* lock = new ScopedSkBitmap(std::move(*this));
+  SkBitmap out;
+  // The release procedure runs once, also when the pixels are refused; it drops the lock.
+  if (!out.installPixels(pixels.info(), pixels.getPixels(), pixels.rowBytes(),
+                         [](void*, void* held) { delete static_cast<ScopedSkBitmap*>(held); },
+                         lock)) {
+    return SkBitmap();
+  }
+  return out;
+}
 
 }  // namespace loom

@@ -9,6 +9,7 @@
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gpu/mailbox.h"
 #include "platform/gpu/sync_token.h"
+#include "platform/skia/sk_bitmap.h"
 
 namespace loom {
 
@@ -68,7 +69,39 @@ class CopyOutputResult {
   virtual bool ReadRGBAPlane(uint8_t* dest, int stride) const;
   virtual gfx::ColorSpace GetRGBAColorSpace() const;
 
+  // The pixels of an RGBA result in memory, read between LockSkBitmap (false: they are gone,
+  // and no lock is held) and UnlockSkBitmap. This base needs no lock and has no pixels.
+  virtual bool LockSkBitmap() const;
+  virtual void UnlockSkBitmap() const;
+  virtual const SkBitmap& AsSkBitmap() const;
+
+  // Holds the bitmap lock for its lifetime.
+  class ScopedSkBitmap {
+   public:
+    ScopedSkBitmap() = default;
+    explicit ScopedSkBitmap(const CopyOutputResult* result);
+    ScopedSkBitmap(ScopedSkBitmap&& other) noexcept;
+    ScopedSkBitmap& operator=(ScopedSkBitmap&& other) noexcept;
+    ~ScopedSkBitmap();
+
+    void reset();
+    // The result's bitmap; empty when the lock could not be taken.
+    SkBitmap bitmap() const;
+    // A bitmap over the same pixels that keeps the lock until its pixels are released; this
+    // object gives up the lock to it.
+    SkBitmap GetOutScopedBitmap();
+
+   private:
+    const CopyOutputResult* result_ = nullptr;
+  };
+  ScopedSkBitmap ScopedAccessSkBitmap() const { return ScopedSkBitmap(this); }
+
+ protected:
+  // The bitmap AsSkBitmap returns, set by the kinds that have pixels.
+  SkBitmap* cached_bitmap() const { return &cached_bitmap_; }
+
  private:
+  mutable SkBitmap cached_bitmap_;
   const Format format_;
   const Destination destination_;
   const gfx::Rect rect_;

@@ -18,6 +18,19 @@ CopyOutputResult::ReleaseCallback CountRelease(int* releases) {
   return base::BindOnce([](int* releases, const gpu::SyncToken&, bool) { ++*releases; }, releases);
 }
 
+// A 32-bit premultiplied bitmap of `width` x `height` from R, G, B, A bytes.
+SkBitmap BitmapFromRGBA(int width, int height, const std::vector<uint8_t>& rgba) {
+  SkBitmap bitmap;
+  if (!bitmap.tryAllocN32Pixels(width, height)) return bitmap;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+      *bitmap.getAddr32(x, y) = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+  }
+  return bitmap;
+}
+
 CopyOutputResult::TextureResult SomeTexture() {
   return {gpu::Mailbox::GenerateForSharedImage(), gpu::SyncToken(), gfx::ColorSpace::CreateSRGB()};
 }
@@ -51,7 +64,8 @@ TEST(CopyOutputResultTest, TextureIsReleasedOnceByItsOwner) {
 
 TEST(CopyOutputResultTest, ReadsRGBAIntoCallerRowsAtAStride) {
   const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  CopyOutputSkBitmapResult result(gfx::Rect(5, 5, 2, 2), pixels, gfx::ColorSpace::CreateSRGB());
+  CopyOutputSkBitmapResult result(gfx::Rect(5, 5, 2, 2), BitmapFromRGBA(2, 2, pixels),
+                                  gfx::ColorSpace::CreateSRGB());
   std::vector<uint8_t> out(2 * 10, 0);
   ASSERT_TRUE(result.ReadRGBAPlane(out.data(), 10));
   const std::vector<uint8_t> expected = {1, 2,  3,  4,  5,  6,  7,  8,  0, 0,
@@ -118,8 +132,9 @@ std::unique_ptr<CopyOutputSkBitmapResult> MakeBitmap(const YuvCase& c) {
       pixels.insert(pixels.end(), {color.r, color.g, color.b, 255});
     }
   }
-  return std::make_unique<CopyOutputSkBitmapResult>(
-      gfx::Rect(1, 1, c.width, c.height), std::move(pixels), gfx::ColorSpace::CreateSRGB());
+  return std::make_unique<CopyOutputSkBitmapResult>(gfx::Rect(1, 1, c.width, c.height),
+                                                    BitmapFromRGBA(c.width, c.height, pixels),
+                                                    gfx::ColorSpace::CreateSRGB());
 }
 
 // Checks a plane of `width` x `height` samples, `step` bytes apart from byte `first` of each
@@ -191,7 +206,7 @@ TEST(CopyOutputResultTest, YuvReadsRefuseShortStridesAndEmptyResults) {
   EXPECT_FALSE(result->ReadNV12Planes(out.data(), -3, out.data(), 4));
   EXPECT_EQ(out, std::vector<uint8_t>(64, kPadding));
 
-  CopyOutputSkBitmapResult empty(gfx::Rect(), {}, gfx::ColorSpace::CreateSRGB());
+  CopyOutputSkBitmapResult empty(gfx::Rect(), SkBitmap(), gfx::ColorSpace::CreateSRGB());
   EXPECT_FALSE(empty.ReadI420Planes(out.data(), 4, out.data(), 4, out.data(), 4));
   EXPECT_FALSE(empty.ReadNV12Planes(out.data(), 4, out.data(), 4));
 
@@ -208,6 +223,52 @@ TEST(CopyOutputResultTest, EmptyResultHasNothingToRead) {
   EXPECT_TRUE(result.IsEmpty());
   EXPECT_FALSE(result.ReadRGBAPlane(&byte, 4));
   EXPECT_TRUE(result.TakeTextureOwnership().empty());
+}
+
+
+TEST(CopyOutputResultTest, MismatchedBitmapsAreNotRead) {
+  std::vector<uint8_t> out(64);
+  CopyOutputSkBitmapResult small(gfx::Rect(0, 0, 4, 4), BitmapFromRGBA(2, 2, std::vector<uint8_t>(16)),
+                                 gfx::ColorSpace::CreateSRGB());
+  EXPECT_FALSE(small.ReadRGBAPlane(out.data(), 16));
+  EXPECT_FALSE(small.ReadI420Planes(out.data(), 4, out.data(), 2, out.data(), 2));
+}
+
+// A result whose pixels can be taken away, as read-back results' can.
+class LockingResult : public CopyOutputResult {
+ public:
+  LockingResult() : CopyOutputResult(Format::RGBA, Destination::kSystemMemory, gfx::Rect(2, 2), true) {
+    EXPECT_TRUE(cached_bitmap()->tryAllocN32Pixels(2, 2));
+  }
+  bool LockSkBitmap() const override {
+    if (gone) return false;
+    ++locks;
+    return true;
+  }
+  void UnlockSkBitmap() const override { --locks; }
+
+  bool gone = false;
+  mutable int locks = 0;
+};
+
+TEST(CopyOutputResultTest, ScopedBitmapsHoldTheLock) {
+  LockingResult result;
+  {
+    CopyOutputResult::ScopedSkBitmap scoped = result.ScopedAccessSkBitmap();
+    EXPECT_EQ(result.locks, 1);
+    EXPECT_EQ(scoped.bitmap().getPixels(), result.AsSkBitmap().getPixels());
+  }
+  EXPECT_EQ(result.locks, 0);
+  SkBitmap out = result.ScopedAccessSkBitmap().GetOutScopedBitmap();
+  EXPECT_EQ(result.locks, 1);
+  SkBitmap copy = out;
+  out.reset();
+  EXPECT_EQ(result.locks, 1);
+  copy.reset();
+  EXPECT_EQ(result.locks, 0);
+  result.gone = true;
+  EXPECT_TRUE(result.ScopedAccessSkBitmap().bitmap().isNull());
+  EXPECT_EQ(result.locks, 0);
 }
 
 }  // namespace

@@ -2,21 +2,19 @@
 #define PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_SK_BITMAP_RESULT_H_
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/skia/sk_bitmap.h"
 
 namespace loom {
 
-// An RGBA result in memory: rect().width() x rect().height() pixels, 4 bytes each in R, G, B,
-// A order, rows packed without padding.
+// An RGBA result in memory: a bitmap of rect().size(), 32-bit BGRA premultiplied (or opaque),
+// returned by AsSkBitmap. A bitmap of another size or layout gives a result whose reads fail.
 class CopyOutputSkBitmapResult : public CopyOutputResult {
  public:
-  CopyOutputSkBitmapResult(const gfx::Rect& rect, std::vector<uint8_t> pixels,
+  CopyOutputSkBitmapResult(const gfx::Rect& rect, SkBitmap bitmap,
                            const gfx::ColorSpace& color_space);
   ~CopyOutputSkBitmapResult() override;
-
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
 
   // Converted to BT.601 limited-range YUV, chroma averaged over 2x2 blocks (the last column
   // and row of an odd size on their own). False when a stride is shorter than its row or the
@@ -25,13 +23,16 @@ class CopyOutputSkBitmapResult : public CopyOutputResult {
                       uint8_t* v_out, int v_out_stride) const override;
   bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
                       int uv_out_stride) const override;
-  // A negative stride flips the image: `dest` is then the last row of the caller's buffer,
-  // which receives the top row, and each following row goes |stride| bytes before it.
+  // R, G, B, A premultiplied. A negative stride flips the image: `dest` is then the last row of
+  // the caller's buffer, which receives the top row, and each following row goes |stride| bytes
+  // before it.
   bool ReadRGBAPlane(uint8_t* dest, int stride) const override;
   gfx::ColorSpace GetRGBAColorSpace() const override;
 
  private:
-  const std::vector<uint8_t> pixels_;
+  // Whether the bitmap holds rect().size() pixels this result can read.
+  bool Readable() const;
+
   const gfx::ColorSpace color_space_;
 };
 

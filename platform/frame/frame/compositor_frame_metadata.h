@@ -13,12 +13,12 @@
 #include "platform/frame/frame/region_capture_bounds.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_range.h"
-#include "platform/frame/quads/skia_types.h"
 #include "platform/gfx/content_color_usage.h"
 #include "platform/gfx/delegated_ink_metadata.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/size_f.h"
 #include "platform/gfx/overlay_transform.h"
+#include "platform/skia/sk_color.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {

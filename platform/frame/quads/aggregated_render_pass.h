@@ -11,9 +11,10 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/render_pass_internal.h"
-#include "platform/frame/quads/skia_types.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gfx/content_color_usage.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/frame/quads/skia_types.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
+#include "platform/skia/sk_blend_mode.h"
 
 namespace base::trace_event {
 class TracedValue;

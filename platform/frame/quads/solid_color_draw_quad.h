@@ -2,7 +2,7 @@
 #define PLATFORM_FRAME_QUADS_SOLID_COLOR_DRAW_QUAD_H_
 
 #include "platform/frame/quads/draw_quad.h"
-#include "platform/frame/quads/skia_types.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

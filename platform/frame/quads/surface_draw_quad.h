@@ -3,7 +3,7 @@
 
 #include "platform/frame/ids/surface_range.h"
 #include "platform/frame/quads/draw_quad.h"
-#include "platform/frame/quads/skia_types.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

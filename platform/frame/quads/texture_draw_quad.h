@@ -5,11 +5,11 @@
 
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
-#include "platform/frame/quads/skia_types.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/overlay_priority_hint.h"
 #include "platform/gfx/video_types.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

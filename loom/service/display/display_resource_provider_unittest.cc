@@ -1,0 +1,454 @@
+#include "loom/service/display/display_resource_provider.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_null.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/trace_event/memory_dump_manager.h"
+#include "platform/base/trace_event/process_memory_dump.h"
+#include "testing/display/fake_read_lock_fence.h"
+
+namespace loom {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+ResourceId Id(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
+
+gpu::SyncToken Token(uint64_t release) {
+  return gpu::SyncToken(gpu::CommandBufferNamespace::kGpuIo,
+                        gpu::CommandBufferId::FromUnsafeValue(7), release);
+}
+
+TransferableResource GpuResource(uint32_t client_id, uint64_t release = 1) {
+  TransferableResource resource;
+  resource.id = Id(client_id);
+  resource.size = gfx::Size(4, 4);
+  resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
+                                               Token(release), /*texture_target=*/0x0DE1);
+  return resource;
+}
+
+// The null form with the hooks that the GL and Skia forms use for their locks, so that the
+// shared rules can be tested without a renderer.
+class TestProvider : public DisplayResourceProviderNull {
+ public:
+  // Takes a read lock that honours read-lock fences, as the GPU forms' locks do.
+  void LockForRead(ResourceId id) {
+    ChildResource* resource = GetResource(id);
+    ++resource->lock_for_read_count;
+    if (resource->transferable.read_lock_fences_enabled) AttachReadLockFence(resource);
+  }
+  void UnlockForRead(ResourceId id) {
+    ChildResource* resource = GetResource(id);
+    --resource->lock_for_read_count;
+    TryReleaseResource(id, resource);
+  }
+  bool IsMarkedForDeletion(ResourceId id) { return GetResource(id)->marked_for_deletion; }
+};
+
+// One record per return callback.
+struct Returns {
+  void Record(std::vector<ReturnedResource> resources) { calls.push_back(std::move(resources)); }
+  DisplayResourceProvider::ReturnCallback Callback() {
+    return base::BindRepeating(&Returns::Record, base::Unretained(this));
+  }
+  std::vector<ResourceId> Ids(size_t call) const {
+    std::vector<ResourceId> ids;
+    for (const ReturnedResource& returned : calls[call]) ids.push_back(returned.id);
+    return ids;
+  }
+
+  std::vector<std::vector<ReturnedResource>> calls;
+};
+
+class DisplayResourceProviderTest : public ::testing::Test {
+ protected:
+  DisplayResourceProviderTest() : provider_(std::make_unique<TestProvider>()) {}
+  ~DisplayResourceProviderTest() override { provider_.reset(); }
+
+  int CreateChild(Returns& returns) { return provider_->CreateChild(returns.Callback(), {}); }
+  ResourceId LocalId(int child, uint32_t client_id) {
+    return provider_->GetChildToParentMap(child).at(Id(client_id));
+  }
+
+  // Declared before the provider, which returns everything when it goes.
+  Returns returns;
+  Returns first;
+  Returns second;
+  std::unique_ptr<TestProvider> provider_;
+};
+
+TEST_F(DisplayResourceProviderTest, NumbersChildrenFromOneAndResourcesFromTwo) {
+  EXPECT_EQ(CreateChild(returns), 1);
+  EXPECT_EQ(CreateChild(returns), 2);
+  provider_->ReceiveFromChild(1, {GpuResource(10), GpuResource(11)});
+  EXPECT_EQ(LocalId(1, 10), Id(2));
+  EXPECT_EQ(LocalId(1, 11), Id(3));
+  EXPECT_EQ(provider_->GetChildId(Id(3)), 1);
+}
+
+TEST_F(DisplayResourceProviderTest, LocalIdsWrapToTwo) {
+  const int child = CreateChild(returns);
+  provider_->SetNextResourceIdForTesting(0xFFFFF446u);
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
+  EXPECT_EQ(LocalId(child, 10), Id(0xFFFFF446u));
+  EXPECT_EQ(LocalId(child, 11), Id(2));
+}
+
+TEST_F(DisplayResourceProviderTest, WrappedIdsSkipResourcesStillImported) {
+  const int child = CreateChild(returns);
+  // Ids 2 and 3 stay imported for the whole test; 4 went back before the wrap.
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11), GpuResource(12)});
+  provider_->DeclareUsedResourcesFromChild(child, {Id(10), Id(11)});
+  provider_->SetNextResourceIdForTesting(0xFFFFF445u);
+
+  provider_->ReceiveFromChild(child,
+                              {GpuResource(20), GpuResource(21), GpuResource(22), GpuResource(23)});
+
+  EXPECT_EQ(LocalId(child, 10), Id(2));
+  EXPECT_EQ(LocalId(child, 11), Id(3));
+  EXPECT_EQ(LocalId(child, 20), Id(0xFFFFF445u));
+  EXPECT_EQ(LocalId(child, 21), Id(0xFFFFF446u));
+  EXPECT_EQ(LocalId(child, 22), Id(4));
+  EXPECT_EQ(LocalId(child, 23), Id(5));
+  EXPECT_EQ(provider_->num_resources_for_testing(), 6u);
+  EXPECT_EQ(provider_->GetMailbox(Id(2)), provider_->GetMailbox(LocalId(child, 10)));
+}
+
+TEST_F(DisplayResourceProviderTest, ResourceSentTwiceGoesBackOnceWithCountTwo) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10, /*release=*/1)});
+  provider_->ReceiveFromChild(child, {GpuResource(10, /*release=*/2)});
+  EXPECT_EQ(provider_->num_resources_for_testing(), 1u);
+
+  provider_->DeclareUsedResourcesFromChild(child, {});
+
+  ASSERT_EQ(returns.calls.size(), 1u);
+  ASSERT_EQ(returns.calls[0].size(), 1u);
+  const ReturnedResource& returned = returns.calls[0][0];
+  EXPECT_EQ(returned.id, Id(10));
+  EXPECT_EQ(returned.count, 2);
+  EXPECT_FALSE(returned.lost);
+  // The second copy's token is ignored.
+  EXPECT_EQ(returned.sync_token, Token(1));
+  EXPECT_EQ(provider_->num_resources_for_testing(), 0u);
+}
+
+TEST_F(DisplayResourceProviderTest, InvalidResourcesBounceBackEachInItsOwnCallback) {
+  struct Case {
+    const char* name;
+    bool is_software;
+    bool zero_mailbox;
+  };
+  const Case cases[] = {
+      {"software into a GPU provider", true, false},
+      {"zero mailbox", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool batching : {false, true}) {
+      returns = Returns();
+      const int child = CreateChild(returns);
+      TransferableResource bad = GpuResource(10, /*release=*/5);
+      bad.is_software = c.is_software;
+      if (c.zero_mailbox) bad.mailbox_holder.mailbox.SetZero();
+      TransferableResource bad_too = bad;
+      bad_too.id = Id(11);
+      {
+        std::optional<DisplayResourceProvider::ScopedBatchReturnResources> batch;
+        if (batching) batch.emplace(provider_.get(), true);
+        provider_->ReceiveFromChild(child, {bad, GpuResource(12), bad_too});
+        ASSERT_EQ(returns.calls.size(), 2u);
+      }
+      EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
+      EXPECT_THAT(returns.Ids(1), ElementsAre(Id(11)));
+      EXPECT_EQ(returns.calls[0][0].count, 1);
+      EXPECT_FALSE(returns.calls[0][0].lost);
+      EXPECT_EQ(returns.calls[0][0].sync_token, Token(5));
+      EXPECT_EQ(provider_->GetChildToParentMap(child).size(), 1u);
+      provider_->DestroyChild(child);
+    }
+  }
+}
+
+TEST_F(DisplayResourceProviderTest, DeclaringEveryResourceReturnsNothing) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
+  provider_->DeclareUsedResourcesFromChild(child, {Id(10), Id(11)});
+  EXPECT_THAT(returns.calls, IsEmpty());
+  provider_->DeclareUsedResourcesFromChild(child, {Id(11)});
+  ASSERT_EQ(returns.calls.size(), 1u);
+  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
+}
+
+TEST_F(DisplayResourceProviderTest, LockedResourceIsKeptUntilItsLastUnlock) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  const ResourceId id = LocalId(child, 10);
+  provider_->LockForRead(id);
+  provider_->LockForRead(id);
+  EXPECT_TRUE(provider_->InUse(id));
+
+  provider_->DeclareUsedResourcesFromChild(child, {});
+  EXPECT_THAT(returns.calls, IsEmpty());
+  EXPECT_TRUE(provider_->IsMarkedForDeletion(id));
+  provider_->UnlockForRead(id);
+  EXPECT_THAT(returns.calls, IsEmpty());
+  provider_->UnlockForRead(id);
+
+  ASSERT_EQ(returns.calls.size(), 1u);
+  EXPECT_EQ(returns.calls[0][0].count, 2);
+  EXPECT_FALSE(returns.calls[0][0].lost);
+}
+
+TEST_F(DisplayResourceProviderTest, ResentMarkedResourceLivesOn) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  const ResourceId id = LocalId(child, 10);
+  provider_->LockForRead(id);
+  provider_->DeclareUsedResourcesFromChild(child, {});
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  EXPECT_FALSE(provider_->IsMarkedForDeletion(id));
+  provider_->UnlockForRead(id);
+  EXPECT_THAT(returns.calls, IsEmpty());
+  EXPECT_EQ(LocalId(child, 10), id);
+}
+
+// How a resource leaves with its child destroyed, or with the provider, depending on what
+// still reads it.
+TEST_F(DisplayResourceProviderTest, DestructionReturnsWhatIsStillReadLostOnlyWhereItMust) {
+  enum class Hold { kNothing, kLock, kUnpassedFence };
+  struct Case {
+    const char* name;
+    Hold hold;
+    bool destroy_provider;
+    bool returned_at_once;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"child, nothing held", Hold::kNothing, false, true, false},
+      {"child, locked: back after the unlock", Hold::kLock, false, false, false},
+      {"child, fence not passed", Hold::kUnpassedFence, false, true, true},
+      {"provider, nothing held", Hold::kNothing, true, true, false},
+      {"provider, locked", Hold::kLock, true, true, true},
+      {"provider, fence not passed", Hold::kUnpassedFence, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    provider_ = std::make_unique<TestProvider>();
+    returns = Returns();
+    const int child = CreateChild(returns);
+    TransferableResource resource = GpuResource(10);
+    resource.read_lock_fences_enabled = c.hold == Hold::kUnpassedFence;
+    provider_->ReceiveFromChild(child, {resource});
+    const ResourceId id = LocalId(child, 10);
+    auto fence = base::MakeRefCounted<FakeReadLockFence>();
+    provider_->SetReadLockFence(fence);
+    if (c.hold != Hold::kNothing) provider_->LockForRead(id);
+    if (c.hold == Hold::kUnpassedFence) provider_->UnlockForRead(id);
+
+    if (c.destroy_provider)
+      provider_.reset();
+    else
+      provider_->DestroyChild(child);
+
+    ASSERT_EQ(returns.calls.size(), c.returned_at_once ? 1u : 0u);
+    if (!c.returned_at_once) {
+      EXPECT_EQ(provider_->num_children_for_testing(), 1u);
+      provider_->UnlockForRead(id);
+      ASSERT_EQ(returns.calls.size(), 1u);
+    }
+    EXPECT_EQ(returns.calls[0][0].lost, c.lost);
+    EXPECT_EQ(returns.calls[0][0].count, 1);
+    if (provider_) {
+      EXPECT_EQ(provider_->num_children_for_testing(), 0u);
+    }
+  }
+}
+
+TEST_F(DisplayResourceProviderTest, UnpassedFenceKeepsResourceThroughDeclarationsUntilItPasses) {
+  const int child = CreateChild(returns);
+  TransferableResource resource = GpuResource(10);
+  resource.read_lock_fences_enabled = true;
+  provider_->ReceiveFromChild(child, {resource, GpuResource(11)});
+  auto fence = base::MakeRefCounted<FakeReadLockFence>();
+  provider_->SetReadLockFence(fence);
+  const ResourceId id = LocalId(child, 10);
+  provider_->LockForRead(id);
+  provider_->LockForRead(LocalId(child, 11));
+  EXPECT_TRUE(fence->was_set());
+  provider_->UnlockForRead(id);
+  provider_->UnlockForRead(LocalId(child, 11));
+
+  provider_->DeclareUsedResourcesFromChild(child, {});
+  // Resource 11 takes no fence and goes; 10 waits for its fence.
+  ASSERT_EQ(returns.calls.size(), 1u);
+  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(11)));
+  EXPECT_TRUE(provider_->IsMarkedForDeletion(id));
+
+  fence->Pass();
+  provider_->DeclareUsedResourcesFromChild(child, {});
+  ASSERT_EQ(returns.calls.size(), 2u);
+  EXPECT_THAT(returns.Ids(1), ElementsAre(Id(10)));
+  EXPECT_FALSE(returns.calls[1][0].lost);
+}
+
+TEST_F(DisplayResourceProviderTest, SharedImageLockReturnsOnResetOrDestructionNotOnMove) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  const ResourceId id = LocalId(child, 10);
+  auto lock =
+      std::make_unique<DisplayResourceProvider::ScopedReadLockSharedImage>(provider_.get(), id);
+  EXPECT_FALSE(lock->HasReadLockFence());
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ::close(pipe[1]);
+  lock->SetReleaseFence(gfx::GpuFenceHandle(base::ScopedFD(pipe[0])));
+  provider_->DeclareUsedResourcesFromChild(child, {});
+
+  DisplayResourceProvider::ScopedReadLockSharedImage moved(std::move(*lock));
+  lock.reset();
+  EXPECT_THAT(returns.calls, IsEmpty());
+  EXPECT_TRUE(provider_->InUse(id));
+
+  // Assigning over a held lock releases it first.
+  provider_->ReceiveFromChild(child, {GpuResource(11)});
+  moved = DisplayResourceProvider::ScopedReadLockSharedImage(provider_.get(), LocalId(child, 11));
+  ASSERT_EQ(returns.calls.size(), 1u);
+  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
+  EXPECT_FALSE(returns.calls[0][0].release_fence.is_null());
+  EXPECT_FALSE(returns.calls[0][0].lost);
+}
+
+TEST_F(DisplayResourceProviderTest, BatchSendsOneSortedCallbackPerChildWhenItCloses) {
+  const int child1 = CreateChild(first);
+  const int child2 = CreateChild(second);
+  provider_->ReceiveFromChild(child1, {GpuResource(30), GpuResource(20), GpuResource(10)});
+  provider_->ReceiveFromChild(child2, {GpuResource(10), GpuResource(11)});
+  const ResourceId locked = LocalId(child1, 30);
+  provider_->LockForRead(locked);
+  {
+    DisplayResourceProvider::ScopedBatchReturnResources outer(provider_.get(), true);
+    {
+      DisplayResourceProvider::ScopedBatchReturnResources inner(provider_.get(), false);
+      provider_->DeclareUsedResourcesFromChild(child1, {});
+      provider_->DeclareUsedResourcesFromChild(child2, {Id(11)});
+      // Queued a second time by the unlock: it goes back once.
+      provider_->UnlockForRead(locked);
+    }
+    provider_->SetAllowAccessToGPUThread(true);
+    EXPECT_THAT(first.calls, IsEmpty());
+    EXPECT_THAT(second.calls, IsEmpty());
+  }
+  // Ascending local ids: 30 was imported first.
+  ASSERT_EQ(first.calls.size(), 1u);
+  EXPECT_THAT(first.Ids(0), ElementsAre(Id(30), Id(20), Id(10)));
+  ASSERT_EQ(second.calls.size(), 1u);
+  EXPECT_THAT(second.Ids(0), ElementsAre(Id(10)));
+}
+
+TEST_F(DisplayResourceProviderTest, BatchFlushesOnlyWhileGpuThreadAccessIsAllowed) {
+  const int child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
+  provider_->SetAllowAccessToGPUThread(false);
+  {
+    // Allows access for its duration: flushes when it closes, then forbids it again.
+    DisplayResourceProvider::ScopedBatchReturnResources batch(provider_.get(), true);
+    provider_->DeclareUsedResourcesFromChild(child, {Id(11)});
+  }
+  ASSERT_EQ(returns.calls.size(), 1u);
+  {
+    DisplayResourceProvider::ScopedBatchReturnResources batch(provider_.get(), false);
+    provider_->DeclareUsedResourcesFromChild(child, {});
+  }
+  EXPECT_EQ(returns.calls.size(), 1u);
+  provider_->SetAllowAccessToGPUThread(true);
+  ASSERT_EQ(returns.calls.size(), 2u);
+  EXPECT_THAT(returns.Ids(1), ElementsAre(Id(11)));
+}
+
+TEST_F(DisplayResourceProviderTest, ChildDestroyedInsideBatchGoesWhenItCloses) {
+  const int child = CreateChild(returns);
+  const int empty_child = CreateChild(returns);
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  {
+    DisplayResourceProvider::ScopedBatchReturnResources batch(provider_.get(), true);
+    provider_->DestroyChild(child);
+    provider_->DestroyChild(empty_child);
+    EXPECT_EQ(provider_->num_children_for_testing(), 2u);
+  }
+  ASSERT_EQ(returns.calls.size(), 1u);
+  EXPECT_FALSE(returns.calls[0][0].lost);
+  EXPECT_EQ(provider_->num_children_for_testing(), 0u);
+}
+
+// A client may answer a return by destroying its child or making new ones.
+TEST_F(DisplayResourceProviderTest, ReturnCallbackMayReachBackIntoTheProvider) {
+  int child = 0;
+  int calls = 0;
+  auto reenter = [](TestProvider* provider, Returns* others, int* child, int* calls,
+                    std::vector<ReturnedResource>) {
+    ++*calls;
+    for (int i = 0; i < 64; ++i) provider->CreateChild(others->Callback(), {});
+    provider->DestroyChild(*child);
+  };
+  child = provider_->CreateChild(
+      base::BindRepeating(reenter, provider_.get(), &returns, &child, &calls), {});
+  TransferableResource invalid = GpuResource(1);
+  invalid.mailbox_holder.mailbox.SetZero();
+  provider_->ReceiveFromChild(child, {GpuResource(2), invalid, GpuResource(3)});
+  // The invalid resource's callback destroyed the child, which returned resource 2 through a
+  // second callback; resource 3 had no child left to go to.
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(provider_->num_resources_for_testing(), 0u);
+  EXPECT_EQ(provider_->num_children_for_testing(), 128u);
+}
+
+TEST_F(DisplayResourceProviderTest, LookupsOfNoResource) {
+  const int child = CreateChild(returns);
+  TransferableResource resource = GpuResource(10);
+  resource.is_overlay_candidate = true;
+  resource.wants_promotion_hint = true;
+  provider_->ReceiveFromChild(child, {resource});
+  const ResourceId id = LocalId(child, 10);
+  EXPECT_EQ(provider_->GetMailbox(id), resource.mailbox_holder.mailbox);
+  EXPECT_TRUE(provider_->IsOverlayCandidate(id));
+  EXPECT_TRUE(provider_->DoesResourceWantPromotionHint(id));
+  for (ResourceId none : {kInvalidResourceId, Id(99)}) {
+    EXPECT_TRUE(provider_->GetMailbox(none).IsZero());
+    EXPECT_FALSE(provider_->IsOverlayCandidate(none));
+    EXPECT_FALSE(provider_->DoesResourceWantPromotionHint(none));
+  }
+}
+
+TEST(DisplayResourceProviderMemoryDumpTest, RegistersOnTheThreadsRunnerAndSkipsUnbackedResources) {
+  base::test::TaskEnvironment task_environment;
+  auto* manager = base::trace_event::MemoryDumpManager::GetInstance();
+  auto provider = std::make_unique<DisplayResourceProviderNull>();
+  EXPECT_TRUE(manager->IsDumpProviderRegistered(provider.get(), "cc::ResourceProvider"));
+  Returns returns;
+  const int child = provider->CreateChild(returns.Callback(), {});
+  provider->ReceiveFromChild(child, {GpuResource(10)});
+
+  base::trace_event::ProcessMemoryDump pmd(base::trace_event::MemoryDumpArgs{});
+  EXPECT_TRUE(provider->OnMemoryDump(pmd.dump_args(), &pmd));
+  EXPECT_THAT(pmd.allocator_dumps(), IsEmpty());
+
+  const DisplayResourceProvider* raw = provider.get();
+  provider.reset();
+  EXPECT_FALSE(manager->IsDumpProviderRegistered(raw, "cc::ResourceProvider"));
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,71 @@
+#ifndef LOOM_SERVICE_DISPLAY_EXTERNAL_USE_CLIENT_H_
+#define LOOM_SERVICE_DISPLAY_EXTERNAL_USE_CLIENT_H_
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/frame/resources/resource_format.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gpu/mailbox_holder.h"
+#include "platform/gpu/sync_token.h"
+#include "platform/gpu/vulkan_ycbcr_info.h"
+
+namespace cc {
+class PaintOpBuffer;
+}  // namespace cc
+
+namespace loom {
+
+// What the Skia renderer's output surface offers the display resource provider: the state it
+// keeps for each resource a frame draws (from which it makes and fulfils the resource's
+// promise image), made on request and handed back in batches. Never deleted through this
+// interface.
+class ExternalUseClient {
+ public:
+  // The output surface's state for one resource; the output surface subclasses it.
+  class ImageContext {
+   public:
+    ImageContext(const gpu::MailboxHolder& mailbox_holder, const gfx::Size& size,
+                 ResourceFormat resource_format,
+                 const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info);
+    ImageContext(const ImageContext&) = delete;
+    ImageContext& operator=(const ImageContext&) = delete;
+    virtual ~ImageContext();
+
+    virtual void OnContextLost();
+
+    const gpu::MailboxHolder& mailbox_holder() const { return mailbox_holder_; }
+    const gfx::Size& size() const { return size_; }
+    ResourceFormat resource_format() const { return resource_format_; }
+    const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info() const { return ycbcr_info_; }
+    // Set, for resources whose recorded paint operations are replayed instead of sampled,
+    // when the output surface makes the promise image.
+    const cc::PaintOpBuffer* paint_op_buffer() const { return paint_op_buffer_; }
+    void set_paint_op_buffer(const cc::PaintOpBuffer* buffer) { paint_op_buffer_ = buffer; }
+
+   private:
+    const gpu::MailboxHolder mailbox_holder_;
+    const gfx::Size size_;
+    const ResourceFormat resource_format_;
+    const std::optional<gpu::VulkanYCbCrInfo> ycbcr_info_;
+    const cc::PaintOpBuffer* paint_op_buffer_ = nullptr;
+  };
+
+  // Always gives a new context built from the arguments.
+  virtual std::unique_ptr<ImageContext> CreateImageContext(
+      const gpu::MailboxHolder& holder, const gfx::Size& size, ResourceFormat format,
+      bool maybe_concurrent_reads, const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info,
+      bool raw_draw_if_possible) = 0;
+
+  // Destroys the contexts on the GPU thread; the token is released once they are gone.
+  virtual gpu::SyncToken ReleaseImageContexts(
+      std::vector<std::unique_ptr<ImageContext>> image_contexts) = 0;
+
+ protected:
+  ~ExternalUseClient() = default;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_EXTERNAL_USE_CLIENT_H_

@@ -1,0 +1,382 @@
+#include "platform/skia/raster/blend.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/skia/raster/pixel_convert.h"
+
+namespace skia_raster {
+
+namespace {
+
+// Channels of a pixel as fractions, in platform order: b, g, r, a.
+struct Px {
+  float c[4];
+};
+
+Px ToPx(uint32_t p) {
+  constexpr float k = 1 / 255.0f;
+  return {{float(p & 0xFF) * k, float((p >> 8) & 0xFF) * k, float((p >> 16) & 0xFF) * k,
+           float(p >> 24) * k}};
+}
+
+float Lum(const float c[3]) { return 0.3f * c[2] + 0.59f * c[1] + 0.11f * c[0]; }
+
+void ClipColor(float c[3]) {
+  float l = Lum(c);
+  float n = std::min({c[0], c[1], c[2]});
+  float x = std::max({c[0], c[1], c[2]});
+  for (int i = 0; i < 3; ++i) {
+    if (n < 0 && l - n != 0) c[i] = l + (c[i] - l) * l / (l - n);
+    if (x > 1 && x - l != 0) c[i] = l + (c[i] - l) * (1 - l) / (x - l);
+  }
+}
+
+void SetLum(float c[3], float l) {
+  float d = l - Lum(c);
+  for (int i = 0; i < 3; ++i) c[i] += d;
+  ClipColor(c);
+}
+
+float Sat(const float c[3]) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+
+void SetSat(float c[3], float s) {
+  int order[3] = {0, 1, 2};
+  std::sort(order, order + 3, [c](int a, int b) { return c[a] < c[b]; });
+  float& mn = c[order[0]];
+  float& mid = c[order[1]];
+  float& mx = c[order[2]];
+  if (mx > mn) {
+    mid = (mid - mn) * s / (mx - mn);
+    mx = s;
+  } else {
+    mid = mx = 0;
+  }
+  mn = 0;
+}
+
+float Separable(SkBlendMode mode, float s, float d, float sa, float da) {
+  switch (mode) {
+    case SkBlendMode::kOverlay:
+      return Separable(SkBlendMode::kHardLight, d, s, da, sa);
+    case SkBlendMode::kDarken:
+      return s + d - std::max(s * da, d * sa);
+    case SkBlendMode::kLighten:
+      return s + d - std::min(s * da, d * sa);
+    case SkBlendMode::kColorDodge:
+      if (d == 0) return s * (1 - da);
+      if (s >= sa) return s + d * (1 - sa);
+      return sa * std::min(da, d * sa / (sa - s)) + s * (1 - da) + d * (1 - sa);
+    case SkBlendMode::kColorBurn:
+      if (d >= da) return d + s * (1 - da);
+      if (s == 0) return d * (1 - sa);
+      return sa * (da - std::min(da, (da - d) * sa / s)) + s * (1 - da) + d * (1 - sa);
+    case SkBlendMode::kHardLight:
+      return s * (1 - da) + d * (1 - sa) +
+             (2 * s <= sa ? 2 * s * d : sa * da - 2 * (da - d) * (sa - s));
+    case SkBlendMode::kSoftLight: {
+      float m = da > 0 ? d / da : 0;
+      float s2 = 2 * s;
+      float m4 = 4 * m;
+      float dark_src = d * (sa + (s2 - sa) * (1 - m));
+      float dark_dst = (m4 * m4 + m4) * (m - 1) + 7 * m;
+      float lite_dst = std::sqrt(m) - m;
+      float lite_src = d * sa + da * (s2 - sa) * (4 * d <= da ? dark_dst : lite_dst);
+      return s * (1 - da) + d * (1 - sa) + (s2 <= sa ? dark_src : lite_src);
+    }
+    case SkBlendMode::kDifference:
+      return s + d - 2 * std::min(s * da, d * sa);
+    case SkBlendMode::kExclusion:
+      return s + d - 2 * s * d;
+    case SkBlendMode::kMultiply:
+      return s * (1 - da) + d * (1 - sa) + s * d;
+    default:
+      return 0;
+  }
+}
+
+float Coeff(SkBlendModeCoeff coeff, float s, float sa, float d, float da) {
+  switch (coeff) {
+    case SkBlendModeCoeff::kZero:
+      return 0;
+    case SkBlendModeCoeff::kOne:
+      return 1;
+    case SkBlendModeCoeff::kSC:
+      return s;
+    case SkBlendModeCoeff::kISC:
+      return 1 - s;
+    case SkBlendModeCoeff::kDC:
+      return d;
+    case SkBlendModeCoeff::kIDC:
+      return 1 - d;
+    case SkBlendModeCoeff::kSA:
+      return sa;
+    case SkBlendModeCoeff::kISA:
+      return 1 - sa;
+    case SkBlendModeCoeff::kDA:
+      return da;
+    case SkBlendModeCoeff::kIDA:
+      return 1 - da;
+    case SkBlendModeCoeff::kCoeffCount:
+      break;
+  }
+  return 0;
+}
+
+Px BlendPx(SkBlendMode mode, const Px& s, const Px& d) {
+  Px r;
+  float sa = s.c[3];
+  float da = d.c[3];
+  SkBlendModeCoeff sc;
+  SkBlendModeCoeff dc;
+  if (SkBlendMode_AsCoeff(mode, &sc, &dc)) {
+    for (int i = 0; i < 4; ++i) {
+      r.c[i] = s.c[i] * Coeff(sc, s.c[i], sa, d.c[i], da) + d.c[i] * Coeff(dc, s.c[i], sa, d.c[i], da);
+    }
+    return r;
+  }
+  r.c[3] = sa + da - sa * da;
+  if (mode <= SkBlendMode::kLastSeparableMode) {
+    for (int i = 0; i < 3; ++i) r.c[i] = Separable(mode, s.c[i], d.c[i], sa, da);
+    return r;
+  }
+  // Non-separable modes work on unpremultiplied colours:
+  // result = s * (1 - da) + d * (1 - sa) + sa * da * B(d / da, s / sa).
+  float cs[3];
+  float cb[3];
+  for (int i = 0; i < 3; ++i) {
+    cs[i] = sa > 0 ? s.c[i] / sa : 0;
+    cb[i] = da > 0 ? d.c[i] / da : 0;
+  }
+  float b[3];
+  switch (mode) {
+    case SkBlendMode::kHue:
+      std::copy(cs, cs + 3, b);
+      SetSat(b, Sat(cb));
+      SetLum(b, Lum(cb));
+      break;
+    case SkBlendMode::kSaturation:
+      std::copy(cb, cb + 3, b);
+      SetSat(b, Sat(cs));
+      SetLum(b, Lum(cb));
+      break;
+    case SkBlendMode::kColor:
+      std::copy(cs, cs + 3, b);
+      SetLum(b, Lum(cb));
+      break;
+    default:  // kLuminosity
+      std::copy(cb, cb + 3, b);
+      SetLum(b, Lum(cs));
+      break;
+  }
+  for (int i = 0; i < 3; ++i) r.c[i] = s.c[i] * (1 - da) + d.c[i] * (1 - sa) + sa * da * b[i];
+  return r;
+}
+
+uint32_t ToByte(float v) {
+  v = std::clamp(v, 0.0f, 1.0f);
+  return uint32_t(v * 255.0f + 0.5f);
+}
+
+uint32_t BlendGeneric(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
+  Px s = ToPx(src);
+  Px d = ToPx(dst);
+  Px r = BlendPx(mode, s, d);
+  float c = float(coverage) / 255.0f;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    float v = std::clamp(r.c[i], 0.0f, 1.0f);
+    out |= ToByte(d.c[i] + (v - d.c[i]) * c) << (8 * i);
+  }
+  return out;
+}
+
+uint32_t ScalePixel(uint32_t p, uint32_t scale) {
+  return (MulDiv255(p >> 24, scale) << 24) | (MulDiv255((p >> 16) & 0xFF, scale) << 16) |
+         (MulDiv255((p >> 8) & 0xFF, scale) << 8) | MulDiv255(p & 0xFF, scale);
+}
+
+uint32_t SrcOverPixel(uint32_t src, uint32_t dst) {
+  uint32_t inv = 255 - (src >> 24);
+  uint32_t scaled = ScalePixel(dst, inv);
+  // Premultiplied channels never exceed their alpha, so the sums cannot carry.
+  return src + scaled;
+}
+
+// dst * (255 - src alpha) / 255 + src for four pixels.
+inline __m128i SrcOver4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i k128 = _mm_set1_epi16(128);
+  __m128i a = _mm_srli_epi32(s, 24);
+  a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+  __m128i a_lo = _mm_sub_epi16(k255, _mm_unpacklo_epi32(a, a));
+  __m128i a_hi = _mm_sub_epi16(k255, _mm_unpackhi_epi32(a, a));
+  __m128i d_lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), a_lo), k128);
+  __m128i d_hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), a_hi), k128);
+  d_lo = _mm_srli_epi16(_mm_add_epi16(d_lo, _mm_srli_epi16(d_lo, 8)), 8);
+  d_hi = _mm_srli_epi16(_mm_add_epi16(d_hi, _mm_srli_epi16(d_hi, 8)), 8);
+  return _mm_adds_epu8(_mm_packus_epi16(d_lo, d_hi), s);
+}
+
+// Eight pixels per step with AVX2; the caller checks the CPU has it.
+__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i k257 = _mm256_set1_epi16(257);
+  // Copies each pixel's alpha byte into all four of its bytes.
+  const __m256i alpha_bytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                               3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    if (_mm256_testz_si256(s, s)) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i inv = _mm256_xor_si256(a, ones);
+    // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero));
+    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
+    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
+    __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+void SrcOverRow(uint32_t* dst, const uint32_t* src, int count) {
+  if (HasAvx2()) {
+    int done = SrcOverRowAvx2(dst, src, count);
+    dst += done;
+    src += done;
+    count -= done;
+  }
+  const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s_alpha = _mm_and_si128(s, alpha_mask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s_alpha, alpha_mask)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(src[i], dst[i]);
+}
+
+void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
+  if ((src >> 24) == 255) {
+    std::fill(dst, dst + count, src);
+    return;
+  }
+  if (src == 0) return;
+  const __m128i s = _mm_set1_epi32(static_cast<int>(src));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
+}
+
+uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
+  if (coverage == 0) return dst;
+  switch (mode) {
+    case SkBlendMode::kSrcOver:
+      return SrcOverPixel(coverage == 255 ? src : ScalePixel(src, coverage), dst);
+    case SkBlendMode::kDst:
+      return dst;
+    case SkBlendMode::kSrc:
+      if (coverage == 255) return src;
+      break;
+    default:
+      break;
+  }
+  return BlendGeneric(mode, src, dst, coverage);
+}
+
+// Calls `full` for runs of whole coverage and `partial` for the rest, so that the fast loops
+// serve the inside of anti-aliased shapes and masks.
+template <class Full, class Partial>
+void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
+  constexpr int kMinRun = 8;
+  int start = 0;
+  while (start < count) {
+    int end = start;
+    while (end < count && coverage[end] == 255) ++end;
+    if (end - start >= kMinRun) {
+      full(start, end - start);
+      start = end;
+      continue;
+    }
+    while (end < count && !(coverage[end] == 255 && end + kMinRun <= count &&
+                            std::all_of(coverage + end, coverage + end + kMinRun,
+                                        [](uint8_t c) { return c == 255; }))) {
+      ++end;
+    }
+    partial(start, end - start);
+    start = end;
+  }
+}
+
+}  // namespace
+
+void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_t* coverage,
+              int count) {
+  if (!coverage) {
+    if (mode == SkBlendMode::kSrcOver) return SrcOverRow(dst, src, count);
+    if (mode == SkBlendMode::kSrc) {
+      std::memmove(dst, src, size_t(count) * 4);
+      return;
+    }
+    for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src[i], dst[i], 255);
+    return;
+  }
+  SplitRuns(
+      coverage, count, [&](int at, int n) { BlendRow(mode, dst + at, src + at, nullptr, n); },
+      [&](int at, int n) {
+        for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src[i], dst[i], coverage[i]);
+      });
+}
+
+void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
+                   int count) {
+  if (!coverage) {
+    if (mode == SkBlendMode::kSrcOver) return SrcOverSolidRow(dst, src, count);
+    if (mode == SkBlendMode::kSrc) {
+      std::fill(dst, dst + count, src);
+      return;
+    }
+    for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);
+    return;
+  }
+  SplitRuns(
+      coverage, count, [&](int at, int n) { BlendRowSolid(mode, dst + at, src, nullptr, n); },
+      [&](int at, int n) {
+        for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
+      });
+}
+
+void ScaleRow(uint32_t* row, uint8_t alpha, int count) {
+  if (alpha == 255) return;
+  for (int i = 0; i < count; ++i) row[i] = ScalePixel(row[i], alpha);
+}
+
+}  // namespace skia_raster

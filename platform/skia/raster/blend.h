@@ -1,0 +1,23 @@
+#ifndef PLATFORM_SKIA_RASTER_BLEND_H_
+#define PLATFORM_SKIA_RASTER_BLEND_H_
+
+#include <cstdint>
+
+#include "platform/skia/sk_blend_mode.h"
+
+namespace skia_raster {
+
+// Blends premultiplied platform-order pixels: dst[i] = lerp(dst[i], mode(src[i], dst[i]),
+// coverage[i] / 255). A null `coverage` means full coverage. Pixels with zero coverage are
+// left as they are, whatever the mode.
+void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_t* coverage,
+              int count);
+// The same with one source colour for the whole row.
+void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
+                   int count);
+// Multiplies each pixel of `row` by alpha / 255.
+void ScaleRow(uint32_t* row, uint8_t alpha, int count);
+
+}  // namespace skia_raster
+
+#endif  // PLATFORM_SKIA_RASTER_BLEND_H_

@@ -1,0 +1,68 @@
+#include "platform/skia/raster/blitter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/skia/raster/blend.h"
+#include "platform/skia/raster/parallel.h"
+
+namespace skia_raster {
+
+namespace {
+
+// Below this many pixels a draw runs on the calling thread only.
+constexpr int64_t kParallelArea = 128 * 1024;
+// Rows per band: enough work per band, few enough bands to share out evenly.
+constexpr int kMinBandRows = 16;
+
+void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
+              SkBlendMode mode, const SkIRect& area, int y0, int y1) {
+  int width = area.width();
+  std::vector<uint8_t> coverage(static_cast<size_t>(width));
+  std::vector<uint32_t> colors(source.shader ? size_t(width) : 0);
+  for (int y = y0; y < y1; ++y) {
+    bool has_coverage = false;
+    if (shape) has_coverage = shape->Row(y, area.fLeft, area.fRight, coverage.data());
+    clip.Apply(y, area.fLeft, area.fRight, coverage.data(), &has_coverage);
+    uint32_t* dst = target.pixels.writable_addr32(area.fLeft - target.origin.fX, y - target.origin.fY);
+    const uint8_t* cov = has_coverage ? coverage.data() : nullptr;
+    if (!source.shader) {
+      BlendRowSolid(mode, dst, source.color, cov, width);
+      continue;
+    }
+    const uint32_t* src = source.alpha == 255 ? source.shader->DirectRow(area.fLeft, y, width) : nullptr;
+    if (!src) {
+      source.shader->ShadeRow(area.fLeft, y, width, colors.data());
+      ScaleRow(colors.data(), source.alpha, width);
+      src = colors.data();
+    }
+    BlendRow(mode, dst, src, cov, width);
+  }
+}
+
+}  // namespace
+
+void Blit(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
+          SkBlendMode mode) {
+  if (mode == SkBlendMode::kDst) return;
+  SkIRect area = clip.bounds();
+  if (!area.intersect(target.DeviceBounds())) return;
+  if (shape && !area.intersect(shape->bounds())) return;
+  int64_t pixels = area.width64() * area.height64();
+  int rows = area.height();
+  int bands = 1;
+  if (pixels >= kParallelArea) {
+    bands = std::min(ParallelWidth() * 4, std::max(1, rows / kMinBandRows));
+  }
+  if (bands <= 1) {
+    BlitRows(target, shape, clip, source, mode, area, area.fTop, area.fBottom);
+    return;
+  }
+  ParallelFor(bands, [&](int band) {
+    int y0 = area.fTop + int(int64_t(rows) * band / bands);
+    int y1 = area.fTop + int(int64_t(rows) * (band + 1) / bands);
+    BlitRows(target, shape, clip, source, mode, area, y0, y1);
+  });
+}
+
+}  // namespace skia_raster

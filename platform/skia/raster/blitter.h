@@ -1,0 +1,40 @@
+#ifndef PLATFORM_SKIA_RASTER_BLITTER_H_
+#define PLATFORM_SKIA_RASTER_BLITTER_H_
+
+#include <cstdint>
+
+#include "platform/skia/raster/clip.h"
+#include "platform/skia/raster/coverage.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "platform/skia/sk_point.h"
+#include "platform/skia/sk_pixmap.h"
+#include "platform/skia/sk_shader.h"
+
+namespace skia_raster {
+
+// Where a draw lands: premultiplied 32-bit platform-order pixels whose top-left pixel is at
+// `origin` in device space.
+struct Target {
+  SkPixmap pixels;
+  SkIPoint origin;
+
+  SkIRect DeviceBounds() const {
+    return SkIRect::MakeXYWH(origin.fX, origin.fY, pixels.width(), pixels.height());
+  }
+};
+
+// What a draw paints: a shader's colours or one colour, scaled by `alpha`.
+struct Source {
+  uint32_t color = 0;  // premultiplied, used when there is no shader
+  const ShaderContext* shader = nullptr;
+  uint8_t alpha = 255;
+};
+
+// Blends the source into the target where the shape (everything, when null) and the clip cover
+// it. Large areas are split into bands drawn in parallel.
+void Blit(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
+          SkBlendMode mode);
+
+}  // namespace skia_raster
+
+#endif  // PLATFORM_SKIA_RASTER_BLITTER_H_

@@ -1,0 +1,78 @@
+#include "platform/skia/raster/clip.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/skia/raster/pixel_convert.h"
+
+namespace skia_raster {
+
+void Clip::IntersectRect(const SkIRect& rect) {
+  if (!bounds_.intersect(rect)) {
+    bounds_ = SkIRect::MakeEmpty();
+    mask_.reset();
+  }
+}
+
+void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
+  if (IsEmpty()) return;
+  SkIRect shape_bounds = shape ? shape->bounds() : SkIRect::MakeEmpty();
+  if (op == ClipOp::kIntersect) {
+    if (shape_bounds.isEmpty() || !SkIRect::Intersects(bounds_, shape_bounds)) {
+      bounds_ = SkIRect::MakeEmpty();
+      mask_.reset();
+      return;
+    }
+    if (whole_pixels) {
+      IntersectRect(shape_bounds);
+      if (!mask_) return;
+    }
+  } else if (shape_bounds.isEmpty() || !SkIRect::Intersects(bounds_, shape_bounds)) {
+    return;
+  }
+  SkIRect new_bounds = bounds_;
+  if (op == ClipOp::kIntersect) new_bounds.intersect(shape_bounds);
+  auto mask = std::make_shared<MaskCoverage>(new_bounds);
+  std::vector<uint8_t> shape_row(size_t(new_bounds.width()));
+  for (int y = new_bounds.fTop; y < new_bounds.fBottom; ++y) {
+    uint8_t* out = mask->row(y);
+    bool has = false;
+    Apply(y, new_bounds.fLeft, new_bounds.fRight, out, &has);
+    if (!has) std::fill(out, out + new_bounds.width(), uint8_t{255});
+    // The part of the row the shape spans.
+    int x0 = std::max(new_bounds.fLeft, shape_bounds.fLeft);
+    int x1 = std::min(new_bounds.fRight, shape_bounds.fRight);
+    bool row_in_shape = y >= shape_bounds.fTop && y < shape_bounds.fBottom && x0 < x1;
+    if (op == ClipOp::kIntersect) {
+      if (!row_in_shape) {
+        std::fill(out, out + new_bounds.width(), uint8_t{0});
+        continue;
+      }
+      std::fill(out, out + (x0 - new_bounds.fLeft), uint8_t{0});
+      std::fill(out + (x1 - new_bounds.fLeft), out + new_bounds.width(), uint8_t{0});
+    }
+    if (!row_in_shape) continue;
+    bool partial = shape->Row(y, x0, x1, shape_row.data());
+    uint8_t* span = out + (x0 - new_bounds.fLeft);
+    for (int i = 0; i < x1 - x0; ++i) {
+      uint32_t c = partial ? shape_row[size_t(i)] : 255;
+      if (op == ClipOp::kDifference) c = 255 - c;
+      span[i] = static_cast<uint8_t>(MulDiv255(span[i], c));
+    }
+  }
+  bounds_ = new_bounds;
+  mask_ = std::move(mask);
+}
+
+void Clip::Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
+  if (!mask_) return;
+  const uint8_t* row = mask_->row(y) + (x0 - mask_->bounds().fLeft);
+  if (!*has_coverage) {
+    std::copy(row, row + (x1 - x0), coverage);
+    *has_coverage = true;
+    return;
+  }
+  for (int i = 0; i < x1 - x0; ++i) coverage[i] = static_cast<uint8_t>(MulDiv255(coverage[i], row[i]));
+}
+
+}  // namespace skia_raster

@@ -1,0 +1,86 @@
+#ifndef PLATFORM_SKIA_RASTER_COVERAGE_H_
+#define PLATFORM_SKIA_RASTER_COVERAGE_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/skia/sk_path.h"
+#include "platform/skia/sk_rect.h"
+
+namespace skia_raster {
+
+// How much of each device pixel a shape covers, 0 to 255, inside `bounds`.
+class Coverage {
+ public:
+  explicit Coverage(const SkIRect& bounds) : bounds_(bounds) {}
+  virtual ~Coverage() = default;
+
+  const SkIRect& bounds() const { return bounds_; }
+  // Writes the coverage of [x0, x1) on row y (inside the bounds) to `out`; returns false,
+  // leaving `out` alone, when all of them are fully covered.
+  virtual bool Row(int y, int x0, int x1, uint8_t* out) const = 0;
+
+ protected:
+  SkIRect bounds_;
+};
+
+// An axis-aligned device rectangle. Each edge is anti-aliased (exact area) or snapped to
+// pixel centres; the AA flags are ordered left, top, right, bottom.
+class RectCoverage final : public Coverage {
+ public:
+  RectCoverage(const SkRect& rect, const bool aa[4], const SkIRect& clip_bounds);
+  bool Row(int y, int x0, int x1, uint8_t* out) const override;
+
+ private:
+  // Length of [lo, hi) inside pixel i.
+  static float Axis(float lo, float hi, int i);
+
+  SkRect rect_;
+  // Pixels of full coverage.
+  SkIRect inner_;
+};
+
+// Coverage held in an alpha-8 buffer over its bounds.
+class MaskCoverage final : public Coverage {
+ public:
+  explicit MaskCoverage(const SkIRect& bounds);
+  bool Row(int y, int x0, int x1, uint8_t* out) const override;
+
+  uint8_t* row(int y) { return &alpha_[size_t(y - bounds_.fTop) * size_t(bounds_.width())]; }
+  const uint8_t* row(int y) const {
+    return &alpha_[size_t(y - bounds_.fTop) * size_t(bounds_.width())];
+  }
+  void Invert();
+
+ private:
+  std::vector<uint8_t> alpha_;
+};
+
+// A convex quadrilateral whose edges are each anti-aliased by distance or snapped to pixel
+// centres (edge i runs from point i to point i + 1).
+class QuadCoverage final : public Coverage {
+ public:
+  QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIRect& clip_bounds);
+  bool Row(int y, int x0, int x1, uint8_t* out) const override;
+
+ private:
+  // Edge lines as a*x + b*y + c, positive inside, |(a, b)| = 1.
+  float a_[4];
+  float b_[4];
+  float c_[4];
+  bool aa_[4];
+};
+
+// The device-space polygons of a path: each contour closed, curves flattened.
+std::vector<std::vector<SkPoint>> FlattenPath(const SkPath& path, const SkMatrix& matrix);
+
+// Fills polygons inside `clip_bounds`: exact-area anti-aliasing, or pixel centres inside.
+// Null when nothing is covered.
+std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint>>& contours,
+                                           SkPathFillType fill_type, bool anti_alias,
+                                           const SkIRect& clip_bounds);
+
+}  // namespace skia_raster
+
+#endif  // PLATFORM_SKIA_RASTER_COVERAGE_H_

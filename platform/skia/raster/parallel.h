@@ -1,0 +1,17 @@
+#ifndef PLATFORM_SKIA_RASTER_PARALLEL_H_
+#define PLATFORM_SKIA_RASTER_PARALLEL_H_
+
+#include <functional>
+
+namespace skia_raster {
+
+// Runs fn(0) ... fn(count - 1) on a small pool of worker threads plus the caller, returning when
+// all have run. The calls must not depend on each other.
+void ParallelFor(int count, const std::function<void(int)>& fn);
+
+// How many calls ParallelFor runs at once.
+int ParallelWidth();
+
+}  // namespace skia_raster
+
+#endif  // PLATFORM_SKIA_RASTER_PARALLEL_H_

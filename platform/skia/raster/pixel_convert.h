@@ -1,0 +1,29 @@
+#ifndef PLATFORM_SKIA_RASTER_PIXEL_CONVERT_H_
+#define PLATFORM_SKIA_RASTER_PIXEL_CONVERT_H_
+
+#include <cstdint>
+
+#include "platform/skia/sk_color_type.h"
+
+namespace skia_raster {
+
+// The formats the raster back end reads and writes: the 8-bit four-channel ones and alpha-8.
+bool IsSupported(SkColorType color_type);
+
+// Multiplies two bytes as fractions of 255, rounding.
+inline uint32_t MulDiv255(uint32_t a, uint32_t b) {
+  uint32_t product = a * b + 128;
+  return (product + (product >> 8)) >> 8;
+}
+
+// Reads one pixel as a premultiplied colour in platform order (0xAARRGGBB).
+uint32_t LoadPM(const void* pixel, SkColorType color_type, SkAlphaType alpha_type);
+// Writes a premultiplied platform-order colour as the given format.
+void StorePM(uint32_t pm, void* pixel, SkColorType color_type, SkAlphaType alpha_type);
+
+uint32_t Unpremultiply(uint32_t pm);
+uint32_t Premultiply(uint32_t color);
+
+}  // namespace skia_raster
+
+#endif  // PLATFORM_SKIA_RASTER_PIXEL_CONVERT_H_

@@ -1,0 +1,101 @@
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_pixmap.h"
+
+namespace {
+
+void CountRelease(void*, void* context) { ++*static_cast<int*>(context); }
+
+TEST(SkBitmapTest, InstalledPixelsAreReleasedExactlyOnce) {
+  std::vector<uint32_t> memory(16);
+  int releases = 0;
+  {
+    SkBitmap bitmap;
+    ASSERT_TRUE(bitmap.installPixels(SkImageInfo::MakeN32Premul(4, 4), memory.data(), 16,
+                                     &CountRelease, &releases));
+    SkBitmap copy = bitmap;
+    SkBitmap subset;
+    ASSERT_TRUE(bitmap.extractSubset(&subset, SkIRect::MakeXYWH(1, 1, 2, 2)));
+    bitmap.reset();
+    copy.reset();
+    EXPECT_EQ(releases, 0);  // the subset still holds the pixels
+  }
+  EXPECT_EQ(releases, 1);
+
+  // Refused pixels are released at once.
+  SkBitmap bitmap;
+  EXPECT_FALSE(bitmap.installPixels(SkImageInfo::MakeN32Premul(4, 4), memory.data(), 3,
+                                    &CountRelease, &releases));
+  EXPECT_EQ(releases, 2);
+  EXPECT_TRUE(bitmap.isNull());
+}
+
+TEST(SkBitmapTest, SubsetsShareAndImmutabilityDecidesImageCopies) {
+  SkBitmap bitmap;
+  ASSERT_TRUE(bitmap.tryAllocN32Pixels(4, 4));
+  bitmap.eraseColor(SK_ColorRED);
+  SkBitmap subset;
+  ASSERT_TRUE(bitmap.extractSubset(&subset, SkIRect::MakeLTRB(2, 2, 10, 10)));
+  EXPECT_EQ(subset.dimensions(), (SkISize{2, 2}));
+  subset.eraseColor(SK_ColorBLUE);
+  EXPECT_EQ(bitmap.getColor(3, 3), SK_ColorBLUE);
+  EXPECT_EQ(bitmap.getColor(1, 1), SK_ColorRED);
+  EXPECT_FALSE(bitmap.extractSubset(&subset, SkIRect::MakeLTRB(5, 5, 10, 10)));
+
+  sk_sp<SkImage> copied = bitmap.asImage();
+  bitmap.eraseColor(SK_ColorGREEN);
+  SkPixmap pixels;
+  ASSERT_TRUE(copied->peekPixels(&pixels));
+  EXPECT_EQ(pixels.getColor(0, 0), SK_ColorRED);
+
+  bitmap.setImmutable();
+  EXPECT_TRUE(subset.isImmutable());
+  sk_sp<SkImage> shared = bitmap.asImage();
+  ASSERT_TRUE(shared->peekPixels(&pixels));
+  EXPECT_EQ(pixels.addr(), bitmap.getPixels());
+  sk_sp<SkImage> part = shared->makeSubset(SkIRect::MakeXYWH(1, 1, 2, 2));
+  ASSERT_TRUE(part);
+  ASSERT_TRUE(part->peekPixels(&pixels));
+  EXPECT_EQ(pixels.addr(), bitmap.getAddr(1, 1));
+  EXPECT_FALSE(shared->makeSubset(SkIRect::MakeXYWH(3, 3, 2, 2)));
+}
+
+TEST(SkPixmapTest, ScalePixelsLinearAtExactScales) {
+  // 4x1 premultiplied greys 0, 100, 200, 250 in every channel.
+  std::vector<uint32_t> src = {0xFF000000, 0xFF646464, 0xFFC8C8C8, 0xFFFAFAFA};
+  SkPixmap from(SkImageInfo::MakeN32Premul(4, 1), src.data(), 16);
+  std::vector<uint32_t> half(2);
+  ASSERT_TRUE(from.scalePixels(SkPixmap(SkImageInfo::MakeN32Premul(2, 1), half.data(), 8),
+                               SkSamplingOptions(SkFilterMode::kLinear)));
+  EXPECT_EQ(half[0], 0xFF323232u);  // (0 + 100) / 2
+  EXPECT_EQ(half[1], 0xFFE1E1E1u);  // (200 + 250) / 2
+  std::vector<uint32_t> twice(8);
+  ASSERT_TRUE(from.scalePixels(SkPixmap(SkImageInfo::MakeN32Premul(8, 1), twice.data(), 32),
+                               SkSamplingOptions(SkFilterMode::kLinear)));
+  EXPECT_EQ(twice[0], 0xFF000000u);  // clamped at the edge
+  EXPECT_EQ(twice[1], 0xFF191919u);  // 0.75 * 0 + 0.25 * 100
+  EXPECT_EQ(twice[2], 0xFF4B4B4Bu);  // 0.25 * 0 + 0.75 * 100
+  EXPECT_EQ(twice[7], 0xFFFAFAFAu);
+  ASSERT_TRUE(from.scalePixels(SkPixmap(SkImageInfo::MakeN32Premul(2, 1), half.data(), 8),
+                               SkSamplingOptions(SkFilterMode::kNearest)));
+  EXPECT_EQ(half[0], 0xFF646464u);
+}
+
+TEST(SkPixmapTest, ReadPixelsConvertsLayoutAndAlpha) {
+  uint32_t src = 0x80400000;  // premultiplied half-transparent red in BGRA order
+  SkPixmap from(SkImageInfo::MakeN32Premul(1, 1), &src, 4);
+  uint8_t rgba[4];
+  ASSERT_TRUE(from.readPixels(SkImageInfo::Make(1, 1, kRGBA_8888_SkColorType, kUnpremul_SkAlphaType),
+                              rgba, 4));
+  EXPECT_EQ(rgba[0], 0x80);
+  EXPECT_EQ(rgba[1], 0);
+  EXPECT_EQ(rgba[3], 0x80);
+  EXPECT_EQ(from.getColor(0, 0), 0x80800000u);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
+
+namespace {
+
+// Premultiplied colour as fractions: r, g, b, a.
+struct C {
+  double r, g, b, a;
+};
+
+double Lum(const double c[3]) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+
+void ClipColor(double c[3]) {
+  double l = Lum(c);
+  double n = std::min({c[0], c[1], c[2]});
+  double x = std::max({c[0], c[1], c[2]});
+  for (int i = 0; i < 3; ++i) {
+    if (n < 0) c[i] = l + (c[i] - l) * l / (l - n);
+    if (x > 1) c[i] = l + (c[i] - l) * (1 - l) / (x - l);
+  }
+}
+
+void SetLum(double c[3], double l) {
+  double d = l - Lum(c);
+  for (int i = 0; i < 3; ++i) c[i] += d;
+  ClipColor(c);
+}
+
+double Sat(const double c[3]) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+
+void SetSat(double c[3], double s) {
+  double mx = std::max({c[0], c[1], c[2]});
+  double mn = std::min({c[0], c[1], c[2]});
+  for (int i = 0; i < 3; ++i) c[i] = mx > mn ? (c[i] - mn) * s / (mx - mn) : 0;
+}
+
+// The blend of one channel for the separable modes, from the compositing definitions.
+double Separable(SkBlendMode mode, double s, double d, double sa, double da) {
+  switch (mode) {
+    case SkBlendMode::kClear: return 0;
+    case SkBlendMode::kSrc: return s;
+    case SkBlendMode::kDst: return d;
+    case SkBlendMode::kSrcOver: return s + d * (1 - sa);
+    case SkBlendMode::kDstOver: return d + s * (1 - da);
+    case SkBlendMode::kSrcIn: return s * da;
+    case SkBlendMode::kDstIn: return d * sa;
+    case SkBlendMode::kSrcOut: return s * (1 - da);
+    case SkBlendMode::kDstOut: return d * (1 - sa);
+    case SkBlendMode::kSrcATop: return s * da + d * (1 - sa);
+    case SkBlendMode::kDstATop: return d * sa + s * (1 - da);
+    case SkBlendMode::kXor: return s * (1 - da) + d * (1 - sa);
+    case SkBlendMode::kPlus: return std::min(1.0, s + d);
+    case SkBlendMode::kModulate: return s * d;
+    case SkBlendMode::kScreen: return s + d - s * d;
+    case SkBlendMode::kOverlay: return Separable(SkBlendMode::kHardLight, d, s, da, sa);
+    case SkBlendMode::kDarken: return s + d - std::max(s * da, d * sa);
+    case SkBlendMode::kLighten: return s + d - std::min(s * da, d * sa);
+    case SkBlendMode::kColorDodge:
+      if (d == 0) return s * (1 - da);
+      if (s == sa) return s + d * (1 - sa);
+      return sa * std::min(da, d * sa / (sa - s)) + s * (1 - da) + d * (1 - sa);
+    case SkBlendMode::kColorBurn:
+      if (d == da) return d + s * (1 - da);
+      if (s == 0) return d * (1 - sa);
+      return sa * (da - std::min(da, (da - d) * sa / s)) + s * (1 - da) + d * (1 - sa);
+    case SkBlendMode::kHardLight:
+      return s * (1 - da) + d * (1 - sa) + (2 * s <= sa ? 2 * s * d : sa * da - 2 * (da - d) * (sa - s));
+    case SkBlendMode::kSoftLight: {
+      double m = da > 0 ? d / da : 0;
+      double dark_src = d * (sa + (2 * s - sa) * (1 - m));
+      double dark_dst = (16 * m * m + 4 * m) * (m - 1) + 7 * m;
+      double lite_dst = std::sqrt(m) - m;
+      double lite_src = d * sa + da * (2 * s - sa) * (4 * d <= da ? dark_dst : lite_dst);
+      return s * (1 - da) + d * (1 - sa) + (2 * s <= sa ? dark_src : lite_src);
+    }
+    case SkBlendMode::kDifference: return s + d - 2 * std::min(s * da, d * sa);
+    case SkBlendMode::kExclusion: return s + d - 2 * s * d;
+    case SkBlendMode::kMultiply: return s * (1 - da) + d * (1 - sa) + s * d;
+    default: return 0;
+  }
+}
+
+C Reference(SkBlendMode mode, C s, C d) {
+  if (mode <= SkBlendMode::kMultiply) {
+    double alpha;
+    if (mode <= SkBlendMode::kScreen) {
+      alpha = Separable(mode, s.a, d.a, s.a, d.a);
+    } else {
+      alpha = s.a + d.a - s.a * d.a;
+    }
+    return {Separable(mode, s.r, d.r, s.a, d.a), Separable(mode, s.g, d.g, s.a, d.a),
+            Separable(mode, s.b, d.b, s.a, d.a), alpha};
+  }
+  double cs[3] = {s.a > 0 ? s.r / s.a : 0, s.a > 0 ? s.g / s.a : 0, s.a > 0 ? s.b / s.a : 0};
+  double cb[3] = {d.a > 0 ? d.r / d.a : 0, d.a > 0 ? d.g / d.a : 0, d.a > 0 ? d.b / d.a : 0};
+  double b[3];
+  switch (mode) {
+    case SkBlendMode::kHue:
+      std::copy(cs, cs + 3, b);
+      SetSat(b, Sat(cb));
+      SetLum(b, Lum(cb));
+      break;
+    case SkBlendMode::kSaturation:
+      std::copy(cb, cb + 3, b);
+      SetSat(b, Sat(cs));
+      SetLum(b, Lum(cb));
+      break;
+    case SkBlendMode::kColor:
+      std::copy(cs, cs + 3, b);
+      SetLum(b, Lum(cb));
+      break;
+    default:
+      std::copy(cb, cb + 3, b);
+      SetLum(b, Lum(cs));
+      break;
+  }
+  auto mix = [&](double sc, double dc, double bc) {
+    return sc * (1 - d.a) + dc * (1 - s.a) + s.a * d.a * bc;
+  };
+  return {mix(s.r, d.r, b[0]), mix(s.g, d.g, b[1]), mix(s.b, d.b, b[2]), s.a + d.a - s.a * d.a};
+}
+
+C FromPremulBytes(uint32_t argb) {
+  return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+          (argb >> 24) / 255.0};
+}
+
+TEST(SkBlendTest, EveryModeMatchesItsFormula) {
+  // Premultiplied 0xAARRGGBB.
+  const uint32_t sources[] = {0xFF336699, 0x80402010, 0x40404000, 0x00000000, 0xFFFFFFFF, 0xC0A01060};
+  const uint32_t dests[] = {0xFF102030, 0x80808080, 0xFFFFFFFF, 0x00000000, 0x60203040, 0xFF00FF00};
+  for (int m = 0; m < kSkBlendModeCount; ++m) {
+    SkBlendMode mode = static_cast<SkBlendMode>(m);
+    for (uint32_t src : sources) {
+      for (uint32_t dst : dests) {
+        SkBitmap bitmap;
+        ASSERT_TRUE(bitmap.tryAllocN32Pixels(1, 1));
+        *bitmap.getAddr32(0, 0) = dst;
+        SkCanvas canvas(bitmap);
+        C s = FromPremulBytes(src);
+        SkColor4f color = s.a > 0 ? SkColor4f{float(s.r / s.a), float(s.g / s.a), float(s.b / s.a), float(s.a)}
+                                  : SkColor4f{0, 0, 0, 0};
+        canvas.drawColor(color, mode);
+        C expected = Reference(mode, s, FromPremulBytes(dst));
+        uint32_t got = *bitmap.getAddr32(0, 0);
+        C actual = FromPremulBytes(got);
+        const double e[4] = {expected.r, expected.g, expected.b, expected.a};
+        const double a[4] = {actual.r, actual.g, actual.b, actual.a};
+        for (int i = 0; i < 4; ++i) {
+          EXPECT_NEAR(a[i] * 255, std::clamp(e[i], 0.0, 1.0) * 255, 1.0)
+              << "mode " << m << " src " << std::hex << src << " dst " << dst << " channel " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(SkBlendTest, PartialCoverageInterpolatesAndLeavesOutsideAlone) {
+  // Half-covered pixels get half the blend; untouched pixels keep their colour for every mode,
+  // including those that clear where the source is transparent.
+  for (SkBlendMode mode : {SkBlendMode::kSrcIn, SkBlendMode::kDstIn, SkBlendMode::kSrcOut,
+                           SkBlendMode::kDstATop, SkBlendMode::kSrc, SkBlendMode::kClear}) {
+    SkBitmap bitmap;
+    ASSERT_TRUE(bitmap.tryAllocN32Pixels(4, 1));
+    bitmap.eraseColor(0xFF204060);
+    SkCanvas canvas(bitmap);
+    SkPaint paint;
+    paint.setColor(0xFFFFFFFF);
+    paint.setBlendMode(mode);
+    paint.setAntiAlias(true);
+    canvas.drawRect(SkRect::MakeLTRB(0, 0, 1.5f, 1), paint);
+    C d = FromPremulBytes(0xFF204060);
+    C full = Reference(mode, {1, 1, 1, 1}, d);
+    EXPECT_NEAR(FromPremulBytes(*bitmap.getAddr32(0, 0)).r, full.r, 1 / 255.0);
+    EXPECT_NEAR(FromPremulBytes(*bitmap.getAddr32(1, 0)).r, (full.r + d.r) / 2, 1 / 255.0);
+    EXPECT_EQ(*bitmap.getAddr32(2, 0), 0xFF204060u) << static_cast<int>(mode);
+    EXPECT_EQ(*bitmap.getAddr32(3, 0), 0xFF204060u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkBlendTest, WideSourceOverRowsMatchTheFormula) {
+  // Rows long enough for the vector loops, with opaque, transparent and translucent runs.
+  constexpr int kWidth = 67;
+  SkBitmap src;
+  SkBitmap dst;
+  ASSERT_TRUE(src.tryAllocN32Pixels(kWidth, 3));
+  ASSERT_TRUE(dst.tryAllocN32Pixels(kWidth, 3));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t a = (x / 8) % 3 == 0 ? 255 : (x / 8) % 3 == 1 ? 0 : next() & 0xFF;
+      uint32_t pm = (a << 24) | ((next() % (a + 1)) << 16) | ((next() % (a + 1)) << 8) | (next() % (a + 1));
+      *src.getAddr32(x, y) = pm;
+      uint32_t da = next() & 0xFF;
+      *dst.getAddr32(x, y) = (da << 24) | ((next() % (da + 1)) << 16) | ((next() % (da + 1)) << 8) |
+                             (next() % (da + 1));
+    }
+  }
+  SkBitmap before;
+  ASSERT_TRUE(before.tryAllocN32Pixels(kWidth, 3));
+  for (int y = 0; y < 3; ++y) std::copy(dst.getAddr32(0, y), dst.getAddr32(0, y) + kWidth, before.getAddr32(0, y));
+  SkCanvas canvas(dst);
+  canvas.drawImage(src.asImage(), 0, 0);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      C s = FromPremulBytes(*src.getAddr32(x, y));
+      C expected = Reference(SkBlendMode::kSrcOver, s, FromPremulBytes(*before.getAddr32(x, y)));
+      C actual = FromPremulBytes(*dst.getAddr32(x, y));
+      EXPECT_NEAR(actual.r * 255, expected.r * 255, 1) << x;
+      EXPECT_NEAR(actual.g * 255, expected.g * 255, 1) << x;
+      EXPECT_NEAR(actual.b * 255, expected.b * 255, 1) << x;
+      EXPECT_NEAR(actual.a * 255, expected.a * 255, 1) << x;
+    }
+  }
+}
+
+}  // namespace

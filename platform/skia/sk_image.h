@@ -1,0 +1,81 @@
+#ifndef PLATFORM_SKIA_SK_IMAGE_H_
+#define PLATFORM_SKIA_SK_IMAGE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_matrix.h"
+#include "platform/skia/sk_ref_cnt.h"
+#include "platform/skia/sk_sampling_options.h"
+#include "platform/skia/sk_shader.h"
+#include "platform/skia/sk_tile_mode.h"
+
+// Immutable pixels with their image info.
+class SkImage : public SkRefCnt {
+ public:
+  enum class RescaleGamma : bool { kSrc = false, kLinear = true };
+  enum class RescaleMode { kNearest = 0, kRepeatedLinear = 1, kRepeatedCubic = 2 };
+
+  // The planes of an asynchronous read.
+  class AsyncReadResult {
+   public:
+    AsyncReadResult() = default;
+    AsyncReadResult(const AsyncReadResult&) = delete;
+    AsyncReadResult& operator=(const AsyncReadResult&) = delete;
+    virtual ~AsyncReadResult() = default;
+    virtual int count() const = 0;
+    virtual const void* data(int i) const = 0;
+    virtual size_t rowBytes(int i) const = 0;
+  };
+
+  // An image of the bitmap's pixels: shared when the bitmap is immutable, a copy otherwise.
+  // Null when the bitmap has no pixels or a layout this layer cannot read.
+  static sk_sp<SkImage> MakeFromBitmap(const SkBitmap& bitmap);
+
+  int width() const { return bitmap_.width(); }
+  int height() const { return bitmap_.height(); }
+  SkISize dimensions() const { return bitmap_.dimensions(); }
+  SkIRect bounds() const { return bitmap_.bounds(); }
+  const SkImageInfo& imageInfo() const { return bitmap_.info(); }
+  SkColorType colorType() const { return bitmap_.colorType(); }
+  SkAlphaType alphaType() const { return bitmap_.alphaType(); }
+  SkColorSpace* colorSpace() const { return bitmap_.colorSpace(); }
+  sk_sp<SkColorSpace> refColorSpace() const { return bitmap_.refColorSpace(); }
+  bool isOpaque() const { return bitmap_.isOpaque(); }
+  uint32_t uniqueID() const { return unique_id_; }
+
+  // The same pixels restricted to `subset`, which must lie inside the bounds; null otherwise.
+  sk_sp<SkImage> makeSubset(const SkIRect& subset) const;
+  sk_sp<SkShader> makeShader(SkTileMode tile_x, SkTileMode tile_y, const SkSamplingOptions& sampling,
+                             const SkMatrix* local_matrix = nullptr) const;
+  sk_sp<SkShader> makeShader(SkTileMode tile_x, SkTileMode tile_y, const SkSamplingOptions& sampling,
+                             const SkMatrix& local_matrix) const {
+    return makeShader(tile_x, tile_y, sampling, &local_matrix);
+  }
+  sk_sp<SkShader> makeShader(const SkSamplingOptions& sampling,
+                             const SkMatrix* local_matrix = nullptr) const {
+    return makeShader(SkTileMode::kClamp, SkTileMode::kClamp, sampling, local_matrix);
+  }
+
+  bool peekPixels(SkPixmap* pixmap) const { return bitmap_.peekPixels(pixmap); }
+  [[nodiscard]] bool readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
+                                int src_x, int src_y) const {
+    return bitmap_.readPixels(dst_info, dst_pixels, dst_row_bytes, src_x, src_y);
+  }
+  [[nodiscard]] bool readPixels(const SkPixmap& dst, int src_x, int src_y) const {
+    return readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
+  }
+  // Resamples the whole image onto `dst`.
+  [[nodiscard]] bool scalePixels(const SkPixmap& dst, const SkSamplingOptions& sampling) const {
+    return bitmap_.pixmap().scalePixels(dst, sampling);
+  }
+
+ private:
+  explicit SkImage(const SkBitmap& immutable_bitmap);
+
+  const SkBitmap bitmap_;
+  const uint32_t unique_id_;
+};
+
+#endif  // PLATFORM_SKIA_SK_IMAGE_H_

@@ -1,0 +1,86 @@
+#include <cmath>
+
+#include "gtest/gtest.h"
+#include "platform/skia/sk_m44.h"
+#include "platform/skia/sk_matrix.h"
+#include "platform/skia/skia_conversions.h"
+
+namespace {
+
+void ExpectNear(SkPoint a, SkPoint b) {
+  EXPECT_NEAR(a.fX, b.fX, 1e-4);
+  EXPECT_NEAR(a.fY, b.fY, 1e-4);
+}
+
+TEST(SkMatrixTest, PreAndPostOperationsOrder) {
+  SkMatrix m = SkMatrix::Translate(10, 20);
+  m.preScale(2, 3);  // scale first, then translate
+  ExpectNear(m.mapXY(1, 1), {12, 23});
+  m.postScale(0.5f, 1);  // then halve x
+  ExpectNear(m.mapXY(1, 1), {6, 23});
+  m.preTranslate(1, 0);
+  ExpectNear(m.mapXY(0, 1), {6, 23});
+  EXPECT_TRUE(m.isScaleTranslate());
+  EXPECT_TRUE(SkMatrix::I().isIdentity());
+}
+
+TEST(SkMatrixTest, RectToRectFillAndInverse) {
+  SkMatrix m;
+  ASSERT_TRUE(m.setRectToRect(SkRect::MakeXYWH(1, 1, 2, 4), SkRect::MakeXYWH(10, 20, 8, 2),
+                              SkMatrix::kFill_ScaleToFit));
+  EXPECT_EQ(m.mapRect(SkRect::MakeXYWH(1, 1, 2, 4)), SkRect::MakeXYWH(10, 20, 8, 2));
+  SkMatrix inverse;
+  ASSERT_TRUE(m.invert(&inverse));
+  ExpectNear(inverse.mapXY(18, 22), {3, 5});
+  EXPECT_FALSE(SkMatrix::Scale(0, 1).invert(&inverse));
+  EXPECT_FALSE(SkMatrix::MakeAll(NAN, 0, 0, 0, 1, 0, 0, 0, 1).invert(&inverse));
+  EXPECT_FALSE(m.setRectToRect(SkRect::MakeEmpty(), SkRect::MakeWH(1, 1), SkMatrix::kFill_ScaleToFit));
+}
+
+TEST(SkMatrixTest, PerspectiveMapsThroughW) {
+  SkMatrix m = SkMatrix::MakeAll(1, 0, 0, 0, 1, 0, 0.5f, 0, 1);
+  ExpectNear(m.mapXY(2, 4), {1, 2});
+  EXPECT_TRUE(m.hasPerspective());
+  EXPECT_FALSE(m.rectStaysRect());
+}
+
+TEST(SkM44Test, RowMajorArgumentsColumnMajorExport) {
+  SkM44 m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  EXPECT_EQ(m.rc(0, 3), 4);
+  EXPECT_EQ(m.rc(3, 0), 13);
+  float col[16];
+  m.getColMajor(col);
+  EXPECT_EQ(col[1], 5);
+  EXPECT_EQ(col[4], 2);
+  EXPECT_EQ(SkM44(), SkM44::Scale(1, 1));
+  SkV4 v = SkM44::Translate(1, 2, 3).map(1, 1, 1, 1);
+  EXPECT_EQ(v, (SkV4{2, 3, 4, 1}));
+  SkM44 inverse;
+  ASSERT_TRUE(SkM44::Scale(2, 4).invert(&inverse));
+  EXPECT_EQ(inverse, SkM44::Scale(0.5f, 0.25f));
+  EXPECT_FALSE(SkM44::Scale(0, 1).invert(&inverse));
+}
+
+TEST(SkConversionsTest, TransformRoundTrips) {
+  gfx::Transform t;
+  t.Translate(5, 6);
+  t.Scale(2, 3);
+  t.RotateAboutZAxis(30);
+  SkM44 m = gfx::TransformToSkM44(t);
+  EXPECT_TRUE(gfx::SkM44ToTransform(m).ApproximatelyEqual(t, 1e-5));
+  SkMatrix flat = gfx::TransformToFlattenedSkMatrix(t);
+  gfx::PointF p = t.MapPoint(gfx::PointF(1, 2));
+  ExpectNear(flat.mapXY(1, 2), {p.x(), p.y()});
+  EXPECT_TRUE(gfx::SkMatrixToTransform(SkMatrix::Translate(3, 4)) ==
+              gfx::Transform::MakeTranslation(3, 4));
+}
+
+TEST(SkConversionsTest, RectsAndRoundedRects) {
+  EXPECT_EQ(gfx::RectFToSkRect(gfx::RectF(1, 2, 3, 4)), SkRect::MakeLTRB(1, 2, 4, 6));
+  EXPECT_EQ(gfx::SkRectToRectF(SkRect::MakeLTRB(1, 2, 4, 6)), gfx::RectF(1, 2, 3, 4));
+  SkRRect rrect = gfx::RRectFToSkRRect(gfx::RRectF(gfx::RectF(0, 0, 10, 10), 2));
+  EXPECT_TRUE(rrect.isSimple());
+  EXPECT_EQ(rrect.radii(SkRRect::kLowerLeft_Corner), (SkVector{2, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "platform/skia/sk_pixmap.h"
+
+#include <cstring>
+
+#include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/raster/sampler.h"
+
+namespace {
+
+bool Readable(const SkPixmap& pixmap) {
+  const SkImageInfo& info = pixmap.info();
+  return pixmap.addr() && !info.isEmpty() && skia_raster::IsSupported(info.colorType()) &&
+         info.alphaType() != kUnknown_SkAlphaType && info.validRowBytes(pixmap.rowBytes()) &&
+         !SkImageInfo::ByteSizeOverflowed(pixmap.computeByteSize());
+}
+
+}  // namespace
+
+SkColor SkPixmap::getColor(int x, int y) const {
+  if (!Readable(*this) || !bounds().contains(x, y)) return 0;
+  uint32_t pm = skia_raster::LoadPM(addr(x, y), colorType(), alphaType());
+  return skia_raster::Unpremultiply(pm);
+}
+
+bool SkPixmap::extractSubset(SkPixmap* subset, const SkIRect& area) const {
+  SkIRect r;
+  if (!addr_ || !r.intersect(bounds(), area)) return false;
+  subset->reset(info_.makeWH(r.width(), r.height()), addr(r.fLeft, r.fTop), row_bytes_);
+  return true;
+}
+
+bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
+                          int src_x, int src_y) const {
+  SkPixmap dst(dst_info, dst_pixels, dst_row_bytes);
+  if (!Readable(*this) || !Readable(dst)) return false;
+  // The part of the source that lands inside dst.
+  SkIRect src_area = SkIRect::MakeXYWH(src_x, src_y, dst_info.width(), dst_info.height());
+  if (!src_area.intersect(bounds())) return false;
+  int dx = src_area.fLeft - src_x;
+  int dy = src_area.fTop - src_y;
+  if (colorType() == dst.colorType() && alphaType() == dst.alphaType() &&
+      colorType() != kRGB_888x_SkColorType) {
+    size_t row = size_t(src_area.width()) * size_t(info().bytesPerPixel());
+    for (int y = 0; y < src_area.height(); ++y) {
+      std::memcpy(const_cast<void*>(dst.addr(dx, dy + y)), addr(src_area.fLeft, src_area.fTop + y), row);
+    }
+    return true;
+  }
+  for (int y = 0; y < src_area.height(); ++y) {
+    for (int x = 0; x < src_area.width(); ++x) {
+      uint32_t pm = skia_raster::LoadPM(addr(src_area.fLeft + x, src_area.fTop + y), colorType(),
+                                        alphaType());
+      skia_raster::StorePM(pm, const_cast<void*>(dst.addr(dx + x, dy + y)), dst.colorType(),
+                           dst.alphaType());
+    }
+  }
+  return true;
+}
+
+bool SkPixmap::scalePixels(const SkPixmap& dst, const SkSamplingOptions& sampling) const {
+  if (!Readable(*this) || !Readable(dst)) return false;
+  if (alphaType() == kUnpremul_SkAlphaType || dst.alphaType() == kUnpremul_SkAlphaType) return false;
+  skia_raster::Sampler sampler(*this, SkRect::Make(bounds()), SkTileMode::kClamp, SkTileMode::kClamp,
+                               sampling);
+  float sx = float(width()) / float(dst.width());
+  float sy = float(height()) / float(dst.height());
+  for (int y = 0; y < dst.height(); ++y) {
+    for (int x = 0; x < dst.width(); ++x) {
+      uint32_t pm = sampler.SamplePM((float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy);
+      skia_raster::StorePM(pm, const_cast<void*>(dst.addr(x, y)), dst.colorType(), dst.alphaType());
+    }
+  }
+  return true;
+}
+
+bool SkPixmap::erase(SkColor color) const {
+  if (!Readable(*this)) return false;
+  uint32_t pm = skia_raster::Premultiply(color);
+  for (int y = 0; y < height(); ++y) {
+    for (int x = 0; x < width(); ++x) {
+      skia_raster::StorePM(pm, const_cast<void*>(addr(x, y)), colorType(), alphaType());
+    }
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+#ifndef PLATFORM_SKIA_SKIA_CONVERSIONS_H_
+#define PLATFORM_SKIA_SKIA_CONVERSIONS_H_
+
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/rrect_f.h"
+#include "platform/gfx/geometry/transform.h"
+#include "platform/skia/sk_m44.h"
+#include "platform/skia/sk_matrix.h"
+#include "platform/skia/sk_rect.h"
+#include "platform/skia/sk_rrect.h"
+
+// Conversions between the geometry library's types and the raster library's.
+namespace gfx {
+
+SkM44 TransformToSkM44(const Transform& transform);
+Transform SkM44ToTransform(const SkM44& matrix);
+// Drops the z row and column, as drawing in a plane does.
+SkMatrix TransformToFlattenedSkMatrix(const Transform& transform);
+Transform SkMatrixToTransform(const SkMatrix& matrix);
+
+SkRect RectToSkRect(const Rect& rect);
+SkRect RectFToSkRect(const RectF& rect);
+RectF SkRectToRectF(const SkRect& rect);
+SkRRect RRectFToSkRRect(const RRectF& rrect);
+
+}  // namespace gfx
+
+#endif  // PLATFORM_SKIA_SKIA_CONVERSIONS_H_
