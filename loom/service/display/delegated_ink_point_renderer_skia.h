@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
-#include "loom/service/display/delegated_ink_trail_path.h"
-#include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_path.h"
+#include "platform/skia/sk_point.h"
 
 namespace loom {
 
@@ -23,15 +24,15 @@ class DelegatedInkPointRendererSkia : public DelegatedInkPointRendererBase {
   int GetPathPointCountForTest() const override;
 
   // Strokes the trail into `canvas` when there is one, then drops the metadata.
-  void DrawDelegatedInkTrail(DelegatedInkTrailCanvas* canvas);
+  void DrawDelegatedInkTrail(SkCanvas* canvas);
 
-  const DelegatedInkTrailPath& path_for_test() const { return path_; }
+  const SkPath& path_for_test() const { return path_; }
 
  private:
-  std::vector<gfx::PointF> GetPointsToDraw();
+  std::vector<SkPoint> GetPointsToDraw();
   void SetDamageRect(const gfx::RectF& new_damage_rect);
 
-  DelegatedInkTrailPath path_;
+  SkPath path_;
   gfx::RectF old_trail_damage_rect_;
   gfx::RectF new_trail_damage_rect_;
 };

@@ -10,11 +10,13 @@
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/settings/delegated_ink_features.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
 
 namespace loom {
 namespace {
 
-using Verb = DelegatedInkTrailPath::Verb;
+using Verb = SkPathVerb;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -34,21 +36,16 @@ std::unique_ptr<gfx::DelegatedInkMetadata> Metadata(const gfx::PointF& point, in
                                                      Ms(ms + 5), false);
 }
 
-// Records what a trail draws.
-class RecordingCanvas : public DelegatedInkTrailCanvas {
- public:
-  void save() override { calls.push_back("save"); }
-  void clipRect(const gfx::RectF& rect) override { calls.push_back("clip " + rect.ToString()); }
-  void drawPath(const DelegatedInkTrailPath& path, const DelegatedInkTrailPaint& paint) override {
-    calls.push_back("path");
-    paths.push_back(path);
-    paints.push_back(paint);
+// A canvas over pixels, cleared to transparent.
+struct RasterCanvas {
+  RasterCanvas() {
+    EXPECT_TRUE(bitmap.tryAllocN32Pixels(40, 40));
+    canvas = std::make_unique<SkCanvas>(bitmap);
+    canvas->clear(SK_ColorTRANSPARENT);
   }
-  void restore() override { calls.push_back("restore"); }
 
-  std::vector<std::string> calls;
-  std::vector<DelegatedInkTrailPath> paths;
-  std::vector<DelegatedInkTrailPaint> paints;
+  SkBitmap bitmap;
+  std::unique_ptr<SkCanvas> canvas;
 };
 
 class DelegatedInkPointRendererSkiaTest : public ::testing::Test {
@@ -91,8 +88,7 @@ TEST_F(DelegatedInkPointRendererSkiaTest, DamageCoversStrokeWithinAreaAndTheTrai
   renderer_.FinalizePathForDraw();
   // The line from (0, 0) to (8, 8), grown by half the diameter, within the area from (0, 0).
   EXPECT_EQ(renderer_.GetDamageRect(), gfx::Rect(0, 0, 10, 10));
-  RecordingCanvas canvas;
-  renderer_.DrawDelegatedInkTrail(&canvas);
+  renderer_.DrawDelegatedInkTrail(nullptr);
 
   // The next frame clips to a smaller area and still includes the previous trail.
   renderer_.StoreDelegatedInkPoint(Point(16, 16, 16));
@@ -112,23 +108,29 @@ TEST_F(DelegatedInkPointRendererSkiaTest, DamageCoversStrokeWithinAreaAndTheTrai
       "Renderer.DelegatedInkTrail.LatencyImprovement.Skia.WithoutPrediction", 4);
 }
 
-TEST_F(DelegatedInkPointRendererSkiaTest, DrawsOncePerMetadata) {
-  StoreStroke(3);
-  renderer_.SetDelegatedInkMetadata(Metadata(gfx::PointF(0, 0), 0, 6, gfx::RectF(1, 2, 30, 40)));
+TEST_F(DelegatedInkPointRendererSkiaTest, StrokesOncePerMetadataWithinTheArea) {
+  // Along y = x from (4, 4) to (28, 28), 6 wide, clipped at x = 20.
+  for (int i = 0; i < 3; ++i) renderer_.StoreDelegatedInkPoint(Point(4 + i * 12, 4 + i * 12, i));
+  renderer_.SetDelegatedInkMetadata(Metadata(gfx::PointF(4, 4), 0, 6, gfx::RectF(0, 0, 20, 40)));
   renderer_.FinalizePathForDraw();
-  const DelegatedInkTrailPath path = renderer_.path_for_test();
-  RecordingCanvas canvas;
-  renderer_.DrawDelegatedInkTrail(&canvas);
-  EXPECT_EQ(canvas.calls,
-            (std::vector<std::string>{"save", "clip " + gfx::RectF(1, 2, 30, 40).ToString(), "path",
-                                      "restore"}));
-  EXPECT_EQ(canvas.paths[0], path);
-  EXPECT_EQ(canvas.paints[0], (DelegatedInkTrailPaint{kColor, 6.0f}));
+  EXPECT_EQ(renderer_.GetPathPointCountForTest(), 3);
+  RasterCanvas raster;
+  renderer_.DrawDelegatedInkTrail(raster.canvas.get());
+  EXPECT_EQ(raster.bitmap.getColor(8, 8), kColor);
+  EXPECT_EQ(raster.bitmap.getColor(16, 16), kColor);
+  // Round cap past the first point.
+  EXPECT_EQ(raster.bitmap.getColor(2, 2), kColor);
+  EXPECT_EQ(raster.bitmap.getColor(24, 24), SK_ColorTRANSPARENT);
+  EXPECT_EQ(raster.bitmap.getColor(30, 5), SK_ColorTRANSPARENT);
+  EXPECT_EQ(raster.bitmap.getColor(5, 30), SK_ColorTRANSPARENT);
   EXPECT_EQ(renderer_.GetPathPointCountForTest(), 0);
   EXPECT_EQ(renderer_.metadata_for_test(), nullptr);
 
-  renderer_.DrawDelegatedInkTrail(&canvas);
-  EXPECT_EQ(canvas.calls.size(), 4u);
+  // The clip did not outlive the draw, and a second draw has nothing to draw.
+  raster.canvas->drawColor(SK_ColorWHITE);
+  renderer_.DrawDelegatedInkTrail(raster.canvas.get());
+  EXPECT_EQ(raster.bitmap.getColor(30, 30), SK_ColorWHITE);
+  EXPECT_EQ(raster.bitmap.getColor(8, 8), SK_ColorWHITE);
 }
 
 TEST_F(DelegatedInkPointRendererSkiaTest, NullCanvasDropsMetadataAndKeepsPath) {
@@ -147,8 +149,7 @@ TEST_F(DelegatedInkPointRendererSkiaTest, MetadataChoosesThePointerWhoseTrailItE
   renderer_.SetDelegatedInkMetadata(Metadata(gfx::PointF(500, 500), 8));
   EXPECT_EQ(renderer_.pointer_id_for_test(), 2);
   renderer_.FinalizePathForDraw();
-  EXPECT_EQ(renderer_.path_for_test().points(),
-            (std::vector<gfx::PointF>{gfx::PointF(500, 500), gfx::PointF(510, 500)}));
+  EXPECT_EQ(renderer_.path_for_test().points(), (std::vector<SkPoint>{{500, 500}, {510, 500}}));
   // The points of pointer 1 older than the metadata are gone.
   EXPECT_EQ(renderer_.trails_for_test().at(1).points().size(), 2u);
 
@@ -171,8 +172,7 @@ TEST_F(DelegatedInkPointRendererSkiaTest, DrawnPredictionsExtendTheTrail) {
   renderer.FinalizePathForDraw();
   // Two filtered points, then arm 1: 6 and 12 ms past the last one.
   EXPECT_EQ(renderer.path_for_test().points(),
-            (std::vector<gfx::PointF>{gfx::PointF(8, 4), gfx::PointF(16, 8), gfx::PointF(22, 11),
-                                      gfx::PointF(28, 14)}));
+            (std::vector<SkPoint>{{8, 4}, {16, 8}, {22, 11}, {28, 14}}));
 }
 
 TEST_F(DelegatedInkPointRendererSkiaTest, WithoutMetadataPredictionsReset) {
@@ -181,8 +181,8 @@ TEST_F(DelegatedInkPointRendererSkiaTest, WithoutMetadataPredictionsReset) {
   renderer_.FinalizePathForDraw();
   EXPECT_GT(renderer_.trails_for_test().at(1).metrics_handler_for_testing(0).real_events().size(),
             0u);
-  RecordingCanvas canvas;
-  renderer_.DrawDelegatedInkTrail(&canvas);
+  RasterCanvas raster;
+  renderer_.DrawDelegatedInkTrail(raster.canvas.get());
   renderer_.FinalizePathForDraw();
   EXPECT_TRUE(
       renderer_.trails_for_test().at(1).metrics_handler_for_testing(0).real_events().empty());
