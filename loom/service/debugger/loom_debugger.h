@@ -82,8 +82,9 @@ class LoomDebugger {
   // Ends the current frame: builds its document and sends it from a posted task.
   void CompleteFrame(uint64_t counter, const gfx::Size& window_pix, base::TimeTicks time_ticks);
 
-  // Connects a tool on the current sequence and sends it the connection document. Every source
-  // is switched off at the next completed frame, until a filter document arrives.
+  // Connects a tool on the current sequence, from which the frame documents are then sent (the
+  // output is used only there), and sends it the connection document. Every source is switched
+  // off at the next completed frame, until a filter document arrives.
   void StartDebugStream(std::unique_ptr<LoomDebugOutput> output);
   // Takes a filter document; it applies at the next completed frame. A malformed document is
   // logged at error level and changes nothing.
@@ -132,6 +133,7 @@ class LoomDebugger {
   void SendLocked(const base::Value& document);
 
   std::unique_ptr<LoomDebugOutput> output_;
+  // The creating sequence's, then that of the latest start.
   base::scoped_refptr<base::SequencedTaskRunner> task_runner_;
   base::Lock lock_;
   std::vector<Filter> new_filters_;
