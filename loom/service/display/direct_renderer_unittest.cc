@@ -452,6 +452,7 @@ class FakeInkRenderer : public DelegatedInkPointRendererBase {
   explicit FakeInkRenderer(std::vector<std::string>* log) : log_(log) {}
   void FinalizePathForDraw() override { log_->push_back("FinalizeInk"); }
   gfx::Rect GetDamageRect() override { return gfx::Rect(90, 90, 20, 20); }
+  int GetPathPointCountForTest() const override { return 0; }
 
  private:
   std::vector<std::string>* const log_;
