@@ -41,9 +41,8 @@ SurfaceManager::~SurfaceManager() {
   if (expiry_timer_) expiry_timer_->Stop();
 
   std::vector<SurfaceReference> root_references;
-  auto root_it = children_by_parent_.find(root_surface_id_);
-  if (root_it != children_by_parent_.end()) {
-    for (const SurfaceId& child_id : root_it->second)
+  if (const Children* root_children = FindChildren(root_surface_id_)) {
+    for (const SurfaceId& child_id : root_children->ids)
       root_references.emplace_back(root_surface_id_, child_id);
   }
   for (const SurfaceReference& reference : root_references) RemoveSurfaceReferenceImpl(reference);
@@ -53,20 +52,22 @@ SurfaceManager::~SurfaceManager() {
   observers_.Clear();
   DestroyRemainingSurfaces();
   allocation_groups_by_sink_.clear();
-  while (!allocation_groups_by_token_.empty()) {
-    auto last = std::prev(allocation_groups_by_token_.end());
-    std::unique_ptr<SurfaceAllocationGroup> group = std::move(last->second);
-    allocation_groups_by_token_.erase(last);
-  }
+  // Each group is out of the map before it is destroyed.
+  while (!allocation_groups_by_token_.empty())
+    allocation_groups_by_token_.extract(allocation_groups_by_token_.begin());
 }
 
 void SurfaceManager::DestroyRemainingSurfaces() {
   // Last id first; each surface is out of the map before its destructor calls anyone.
   while (!surfaces_.empty()) {
-    auto last = std::prev(surfaces_.end());
-    std::unique_ptr<Surface> surface = std::move(last->second);
-    surfaces_.erase(last);
-    children_by_parent_.erase(surface->surface_id());
+    const std::vector<SurfaceId> ids = GetCreatedSurfaceIds();
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+      auto it = surfaces_.find(*id);
+      if (it == surfaces_.end()) continue;
+      std::unique_ptr<Surface> surface = std::move(it->second);
+      surfaces_.erase(it);
+      EraseChildren(*id);
+    }
   }
 }
 
@@ -82,6 +83,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
   surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
   Surface* result = surface.get();
   surfaces_.try_emplace(surface_id, std::move(surface));
+  if (Children* children = FindChildren(surface_id)) children->parent_is_surface = true;
   AddTemporaryReference(surface_id);
   return result;
 }
@@ -95,7 +97,8 @@ Surface* SurfaceManager::GetSurfaceForId(const SurfaceId& surface_id) const {
 std::vector<SurfaceId> SurfaceManager::GetCreatedSurfaceIds() const {
   std::vector<SurfaceId> ids;
   ids.reserve(surfaces_.size());
-  for (const auto& [id, surface] : surfaces_) ids.push_back(id);
+  for (const auto& [id, entry] : surfaces_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -226,17 +229,16 @@ void SurfaceManager::AggregatedFrameSinksChanged() {
 
 void SurfaceManager::MaybeGarbageCollectAllocationGroups() {
   if (!allocation_groups_need_collection_) return;
-  bool destroyed_any = false;
-  for (auto& [token, group] : allocation_groups_by_token_) {
-    if (!group->IsReadyToDestroy()) continue;
+  for (auto it = allocation_groups_by_token_.begin(); it != allocation_groups_by_token_.end();) {
+    SurfaceAllocationGroup* group = it->second.get();
+    if (!group->IsReadyToDestroy()) {
+      ++it;
+      continue;
+    }
     auto sink_it = allocation_groups_by_sink_.find(group->submitter_frame_sink_id());
-    std::erase(sink_it->second, group.get());
+    std::erase(sink_it->second, group);
     if (sink_it->second.empty()) allocation_groups_by_sink_.erase(sink_it);
-    group.reset();
-    destroyed_any = true;
-  }
-  if (destroyed_any) {
-    base::EraseIf(allocation_groups_by_token_, [](const auto& entry) { return !entry.second; });
+    it = allocation_groups_by_token_.erase(it);
   }
   allocation_groups_need_collection_ = false;
 }
