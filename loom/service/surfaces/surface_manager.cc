@@ -52,9 +52,8 @@ SurfaceManager::~SurfaceManager() {
   observers_.Clear();
   DestroyRemainingSurfaces();
   allocation_groups_by_sink_.clear();
-  // Each group is out of the map before it is destroyed.
-  while (!allocation_groups_by_token_.empty())
-    allocation_groups_by_token_.extract(allocation_groups_by_token_.begin());
+  allocation_groups_by_token_.clear();
+  allocation_groups_.clear();
 }
 
 void SurfaceManager::DestroyRemainingSurfaces() {
@@ -83,7 +82,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
   surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
   Surface* result = surface.get();
   surfaces_.try_emplace(surface_id, std::move(surface));
-  if (Children* children = FindChildren(surface_id)) children->parent_is_surface = true;
+  parents_without_surface_.erase(surface_id);
   AddTemporaryReference(surface_id);
   return result;
 }
@@ -130,11 +129,12 @@ SurfaceAllocationGroup* SurfaceManager::GetOrCreateAllocationGroupForSurfaceId(
     auto group =
         std::make_unique<SurfaceAllocationGroup>(this, surface_id.frame_sink_id(), embed_token);
     SurfaceAllocationGroup* result = group.get();
-    allocation_groups_by_token_.try_emplace(embed_token, std::move(group));
+    allocation_groups_.push_back(std::move(group));
+    allocation_groups_by_token_.try_emplace(embed_token, result);
     allocation_groups_by_sink_[surface_id.frame_sink_id()].push_back(result);
     return result;
   }
-  SurfaceAllocationGroup* group = it->second.get();
+  SurfaceAllocationGroup* group = it->second;
   return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
 }
 
@@ -142,7 +142,7 @@ SurfaceAllocationGroup* SurfaceManager::GetAllocationGroupForSurfaceId(
     const SurfaceId& surface_id) const {
   auto it = allocation_groups_by_token_.find(surface_id.local_surface_id().embed_token());
   if (it == allocation_groups_by_token_.end()) return nullptr;
-  SurfaceAllocationGroup* group = it->second.get();
+  SurfaceAllocationGroup* group = it->second;
   return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
 }
 
@@ -229,17 +229,24 @@ void SurfaceManager::AggregatedFrameSinksChanged() {
 
 void SurfaceManager::MaybeGarbageCollectAllocationGroups() {
   if (!allocation_groups_need_collection_) return;
-  for (auto it = allocation_groups_by_token_.begin(); it != allocation_groups_by_token_.end();) {
-    SurfaceAllocationGroup* group = it->second.get();
+  // The groups that stay close up, in their order.
+  size_t kept = 0;
+  for (size_t i = 0; i < allocation_groups_.size(); ++i) {
+    if (i + kPrefetchDistance < allocation_groups_.size())
+      __builtin_prefetch(allocation_groups_[i + kPrefetchDistance].get());
+    std::unique_ptr<SurfaceAllocationGroup>& group = allocation_groups_[i];
     if (!group->IsReadyToDestroy()) {
-      ++it;
+      if (kept != i) allocation_groups_[kept] = std::move(group);
+      ++kept;
       continue;
     }
     auto sink_it = allocation_groups_by_sink_.find(group->submitter_frame_sink_id());
-    std::erase(sink_it->second, group);
+    std::erase(sink_it->second, group.get());
     if (sink_it->second.empty()) allocation_groups_by_sink_.erase(sink_it);
-    it = allocation_groups_by_token_.erase(it);
+    allocation_groups_by_token_.erase(group->embed_token());
+    group.reset();
   }
+  allocation_groups_.resize(kept);
   allocation_groups_need_collection_ = false;
 }
 

@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
 #define LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,12 +104,10 @@ class SurfaceManager {
   void MaybeGarbageCollectAllocationGroups();
   void DestroyRemainingSurfaces();
 
+  // The surfaces one parent references, in id order.
   struct Children {
     SurfaceId parent_id;
     base::flat_set<SurfaceId> ids;
-    // False for the root and for parents without a surface: their references keep children
-    // alive only while something else keeps the parent alive.
-    bool parent_is_surface = false;
   };
 
   struct TemporaryReferenceState {
@@ -124,9 +123,9 @@ class SurfaceManager {
   void AddTemporaryReference(const SurfaceId& surface_id);
   void RemoveTemporaryReferenceImpl(const SurfaceId& surface_id);
   void ExpireOldTemporaryReferences();
-  // Of the ids whose liveness is in question, the marked ones and the parents without a
-  // surface, those reachable from the root, the temporary references and the other surfaces;
-  // every other id is live or keeps nothing alive.
+  // For each id whose liveness is in question (marked for destruction, or a parent without a
+  // surface), whether the root, a temporary reference or an unmarked surface reaches it. The
+  // other ids are live or keep nothing alive, so the walk looks up only these few.
   std::unordered_map<SurfaceId, bool> GetLivenessOfUncertainIds() const;
   // Takes every surface of `dead_ids` out of the lookup and the reference graph first, then
   // destroys them in order.
@@ -136,9 +135,14 @@ class SurfaceManager {
 
   SurfaceManagerDelegate* const delegate_;
   std::optional<uint32_t> activation_deadline_in_frames_;
+  // How many entries ahead the scans of the graph and of the groups fetch the memory that
+  // each entry points to, so that they do not wait on it once it outgrows the caches.
+  static constexpr size_t kPrefetchDistance = 8;
+
+  // Every group, oldest first.
+  std::vector<std::unique_ptr<SurfaceAllocationGroup>> allocation_groups_;
   // Hashed, so that creating and finding surfaces and groups does not grow with their number.
-  std::unordered_map<base::UnguessableToken, std::unique_ptr<SurfaceAllocationGroup>>
-      allocation_groups_by_token_;
+  std::unordered_map<base::UnguessableToken, SurfaceAllocationGroup*> allocation_groups_by_token_;
   std::unordered_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>>
       allocation_groups_by_sink_;
   std::unordered_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
@@ -150,6 +154,9 @@ class SurfaceManager {
   // The reference graph, dense so that a collection reads it in one sequential pass.
   std::vector<Children> children_;
   std::unordered_map<SurfaceId, size_t> children_index_by_parent_;
+  // The parents in the graph that have no surface, the root among them: their references keep
+  // children alive only while something else keeps the parent alive.
+  std::unordered_set<SurfaceId> parents_without_surface_;
   std::unordered_map<SurfaceId, TemporaryReferenceState> temporary_references_;
   // Oldest first, for each frame sink.
   std::unordered_map<FrameSinkId, std::vector<LocalSurfaceId>> temporary_references_by_sink_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "loom/service/surfaces/surface.h"
@@ -81,7 +82,10 @@ const SurfaceManager::Children* SurfaceManager::FindChildren(const SurfaceId& pa
 
 SurfaceManager::Children& SurfaceManager::GetOrAddChildren(const SurfaceId& parent_id) {
   auto [it, inserted] = children_index_by_parent_.try_emplace(parent_id, children_.size());
-  if (inserted) children_.push_back({parent_id, {}, surfaces_.contains(parent_id)});
+  if (inserted) {
+    children_.push_back({parent_id, {}});
+    if (!surfaces_.contains(parent_id)) parents_without_surface_.insert(parent_id);
+  }
   return children_[it->second];
 }
 
@@ -91,6 +95,7 @@ void SurfaceManager::EraseChildren(const SurfaceId& parent_id) {
   // The last entry takes the place of the erased one.
   const size_t index = it->second;
   children_index_by_parent_.erase(it);
+  parents_without_surface_.erase(parent_id);
   if (index + 1 != children_.size()) {
     children_[index] = std::move(children_.back());
     children_index_by_parent_[children_[index].parent_id] = index;
@@ -178,13 +183,9 @@ void SurfaceManager::GarbageCollectSurfaces() {
 }
 
 std::unordered_map<SurfaceId, bool> SurfaceManager::GetLivenessOfUncertainIds() const {
-  // Only these few ids are looked up for each reference, so the walk does not look into the
-  // map of every surface.
   std::unordered_map<SurfaceId, bool> liveness;
   for (const SurfaceId& surface_id : marked_for_destruction_) liveness.try_emplace(surface_id);
-  for (const Children& children : children_) {
-    if (!children.parent_is_surface) liveness.try_emplace(children.parent_id);
-  }
+  for (const SurfaceId& parent_id : parents_without_surface_) liveness.try_emplace(parent_id);
 
   // The ids that became live by being reached, whose own references are still to walk.
   std::vector<SurfaceId> queue;
@@ -198,9 +199,11 @@ std::unordered_map<SurfaceId, bool> SurfaceManager::GetLivenessOfUncertainIds() 
   // One pass over the graph follows the references of the surfaces that are neither marked
   // nor without a surface, which are all live; the walk below follows those of the uncertain
   // ids found live.
-  for (const Children& children : children_) {
-    if (liveness.contains(children.parent_id)) continue;
-    for (const SurfaceId& child_id : children.ids) add(child_id);
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (i + kPrefetchDistance < children_.size())
+      __builtin_prefetch(std::to_address(children_[i + kPrefetchDistance].ids.begin()));
+    if (liveness.contains(children_[i].parent_id)) continue;
+    for (const SurfaceId& child_id : children_[i].ids) add(child_id);
   }
   for (size_t next = 0; next < queue.size(); ++next) {
     const Children* children = FindChildren(queue[next]);
