@@ -42,7 +42,7 @@ inline int PlainCeilToInt(double value) {
 // translation of the z = 0 plane. Never inlined, so that it pays a call as the library
 // function does.
 [[gnu::noinline]] inline std::optional<gfx::Rect> PlainMapEnclosingRect(const gfx::Transform& t,
-                                                      const gfx::Rect& rect) {
+                                                                        const gfx::Rect& rect) {
   if (t.rc(3, 0) != 0 || t.rc(3, 1) != 0 || t.rc(3, 3) != 1 || t.rc(0, 1) != 0 || t.rc(1, 0) != 0)
     return std::nullopt;
   const double x1 = rect.x() * t.rc(0, 0) + t.rc(0, 3);
@@ -58,7 +58,8 @@ inline int PlainCeilToInt(double value) {
   const int r = right > left ? std::max(l, PlainCeilToInt(right)) : l;
   const int b = bottom > top ? std::max(t_edge, PlainCeilToInt(bottom)) : t_edge;
   const auto length = [](int start, int end) {
-    return static_cast<int>(std::min<int64_t>(int64_t{end} - start, std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::min<int64_t>(int64_t{end} - start, std::numeric_limits<int>::max()));
   };
   return gfx::Rect(l, t_edge, length(l, r), length(t_edge, b));
 }

@@ -143,8 +143,7 @@ class SurfaceManager {
   std::vector<std::unique_ptr<SurfaceAllocationGroup>> allocation_groups_;
   // Hashed, so that creating and finding surfaces and groups does not grow with their number.
   std::unordered_map<base::UnguessableToken, SurfaceAllocationGroup*> allocation_groups_by_token_;
-  std::unordered_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>>
-      allocation_groups_by_sink_;
+  std::unordered_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
   std::unordered_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
   base::ObserverList<SurfaceObserver> observers_;
   base::flat_set<SurfaceId> marked_for_destruction_;

@@ -70,13 +70,13 @@ int CeilToInt(double value) {
 
 // end - start for end >= start, saturated to int.
 int SaturatedSpan(int start, int end) {
-  return static_cast<int>(
-      std::min<int64_t>(int64_t{end} - start, std::numeric_limits<int>::max()));
+  return static_cast<int>(std::min<int64_t>(int64_t{end} - start, std::numeric_limits<int>::max()));
 }
 
-// Rect edges, kept in double: int coordinates and whole translations stay exact.
+// Rect edges, kept in double: int coordinates and whole translations stay exact. The fast
+// path's helpers are always inlined, so that mapping a rect on it makes no call but the rect's.
 struct Edges {
-  gfx::Rect ToEnclosingRect(double ignore_error = 0) const {
+  [[gnu::always_inline]] gfx::Rect ToEnclosingRect(double ignore_error = 0) const {
     const int l = FloorToInt(left + ignore_error);
     const int t = FloorToInt(top + ignore_error);
     const int r = right > left ? std::max(l, CeilToInt(right - ignore_error)) : l;
@@ -96,7 +96,8 @@ struct Edges {
 };
 
 // The fast path of every frame: a rect through a 2-D scale and translation, no 4x4 product.
-Edges MapRectByScaleTranslate(const gfx::Transform& t, const gfx::Rect& rect) {
+[[gnu::always_inline]] inline Edges MapRectByScaleTranslate(const gfx::Transform& t,
+                                                            const gfx::Rect& rect) {
   const double x1 = rect.x() * t.rc(0, 0) + t.rc(0, 3);
   const double x2 = rect.right() * t.rc(0, 0) + t.rc(0, 3);
   const double y1 = rect.y() * t.rc(1, 1) + t.rc(1, 3);
