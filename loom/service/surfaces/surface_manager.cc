@@ -96,7 +96,7 @@ Surface* SurfaceManager::GetSurfaceForId(const SurfaceId& surface_id) const {
 std::vector<SurfaceId> SurfaceManager::GetCreatedSurfaceIds() const {
   std::vector<SurfaceId> ids;
   ids.reserve(surfaces_.size());
-  for (const auto& [id, entry] : surfaces_) ids.push_back(id);
+  for (const auto& [id, surface] : surfaces_) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   return ids;
 }
