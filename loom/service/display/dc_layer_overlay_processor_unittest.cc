@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
@@ -109,6 +113,38 @@ TEST_F(DCLayerOverlayProcessorTest, ASingleVideoQuadBecomesAnOverlay) {
   histograms.ExpectUniqueSample("GPU.DirectComposition.IsUnderlay", false, 1);
   histograms.ExpectUniqueSample("GPU.DirectComposition.DCLayer.YUVOverlayCount", 1, 1);
   histograms.ExpectUniqueSample("Loom.DisplayCompositor.RootDamageRect.Overlay", true, 1);
+}
+
+TEST_F(DCLayerOverlayProcessorTest, TextureAndStreamLayersCarryTheirPlacement) {
+  AggregatedRenderPass* root = NewFrame();
+  AddTextureQuad(root, kVideo, texture_)->y_flipped = true;
+  OverlayQuadState clipped;
+  clipped.transform.Translate(5, 5);
+  clipped.clip_rect = gfx::Rect(70, 70, 30, 30);
+  AddStreamVideoQuad(root, gfx::Rect(60, 60, 40, 40), texture_, clipped);
+
+  gfx::Rect damage;
+  std::vector<DCLayerOverlay> layers = Process(&damage);
+
+  ASSERT_EQ(layers.size(), 2u);
+  const DCLayerOverlay& texture = layers[0];
+  EXPECT_EQ(texture.content_rect, gfx::Rect(kVideo.size()));
+  // Flipped within the content's height.
+  EXPECT_EQ(texture.transform, gfx::Transform::Affine(1, 0, 0, -1, 0, kVideo.height()));
+  EXPECT_EQ(texture.color_space,
+            gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kSRGB,
+                            gfx::ColorSpace::MatrixID::kRGB, gfx::ColorSpace::RangeID::kFull));
+  const DCLayerOverlay& stream = layers[1];
+  EXPECT_EQ(stream.resources[0], texture_);
+  EXPECT_TRUE(stream.content_rect.IsEmpty());
+  EXPECT_EQ(stream.quad_rect, gfx::Rect(60, 60, 40, 40));
+  EXPECT_EQ(stream.transform, clipped.transform);
+  EXPECT_EQ(stream.clip_rect, gfx::Rect(70, 70, 30, 30));
+  EXPECT_EQ(stream.protected_video_type, gfx::ProtectedVideoType::kHardwareProtected);
+  EXPECT_EQ(stream.color_space,
+            gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kBT709,
+                            gfx::ColorSpace::MatrixID::kRGB, gfx::ColorSpace::RangeID::kFull));
+  EXPECT_TRUE(root->quad_list.empty());
 }
 
 TEST_F(DCLayerOverlayProcessorTest, AQuadBehindATranslucentQuadBecomesAnUnderlayWithAHole) {
@@ -318,6 +354,26 @@ TEST_F(DCLayerOverlayProcessorTest, DisplayChangesUpdateOverlaySupportOnTheOwnin
   ui::GpuSwitchingManager::GetInstance()->NotifyDisplayRemoved();
   task_environment_.RunUntilIdle();
   EXPECT_TRUE(processor_->has_hw_overlay_support());
+}
+
+TEST_F(DCLayerOverlayProcessorTest, ANotificationOnAnotherThreadIsAnsweredOnTheOwningThread) {
+  gl::SetOverlaysSupportedForTesting(false);
+  base::Thread notifier("notifier");
+  ASSERT_TRUE(notifier.Start());
+  base::WaitableEvent notified;
+  notifier.task_runner()->PostTask(FROM_HERE, base::BindOnce(
+                                                  [](base::WaitableEvent* notified) {
+                                                    ui::GpuSwitchingManager::GetInstance()
+                                                        ->NotifyDisplayAdded();
+                                                    notified->Signal();
+                                                  },
+                                                  &notified));
+  ASSERT_TRUE(notified.TimedWait(base::Seconds(10)));
+  notifier.Stop();
+  EXPECT_TRUE(processor_->has_hw_overlay_support());
+
+  task_environment_.RunUntilIdle();
+  EXPECT_FALSE(processor_->has_hw_overlay_support());
 }
 
 TEST_F(DCLayerOverlayProcessorTest, APendingSupportUpdateDoesNotReachADestroyedProcessor) {
