@@ -34,8 +34,8 @@ TEST(GpuSwitchingManagerTest, NotifiesListedObserversOnly) {
   manager.NotifyDisplayRemoved();
   manager.NotifyDisplayMetricsChanged();
 
-  EXPECT_EQ(listed.calls, (std::vector<std::string>{"GpuSwitched", "DisplayAdded",
-                                                    "DisplayRemoved", "DisplayMetricsChanged"}));
+  EXPECT_EQ(listed.calls, (std::vector<std::string>{"GpuSwitched", "DisplayAdded", "DisplayRemoved",
+                                                    "DisplayMetricsChanged"}));
   EXPECT_TRUE(removed.calls.empty());
   manager.RemoveObserver(&listed);
 }

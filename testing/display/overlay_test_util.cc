@@ -9,8 +9,7 @@ SharedQuadState* AddOverlayQuadState(AggregatedRenderPass* pass, const gfx::Rect
                                      const OverlayQuadState& state) {
   SharedQuadState* shared = pass->CreateAndAppendSharedQuadState();
   shared->SetAll(state.transform, rect, rect, gfx::MaskFilterInfo(state.rounded_corners),
-                 state.clip_rect, /*are_contents_opaque=*/true, state.opacity, state.blend_mode,
-                 0);
+                 state.clip_rect, /*are_contents_opaque=*/true, state.opacity, state.blend_mode, 0);
   shared->overlay_damage_index = state.overlay_damage_index;
   return shared;
 }

@@ -137,15 +137,15 @@ DCLayerOverlayProcessor::~DCLayerOverlayProcessor() {
 void DCLayerOverlayProcessor::OnDisplayAdded() {
   // The notifier may call on any thread; the answer is read on the owning one, and a
   // processor destroyed meanwhile is not asked.
-  task_runner_->PostTask(base::Location("OnDisplayAdded", "dc_layer_overlay", __LINE__),
-                         base::BindOnce(&DCLayerOverlayProcessor::UpdateHasHwOverlaySupport,
-                                        weak_this_));
+  task_runner_->PostTask(
+      base::Location("OnDisplayAdded", "dc_layer_overlay", __LINE__),
+      base::BindOnce(&DCLayerOverlayProcessor::UpdateHasHwOverlaySupport, weak_this_));
 }
 
 void DCLayerOverlayProcessor::OnDisplayRemoved() {
-  task_runner_->PostTask(base::Location("OnDisplayRemoved", "dc_layer_overlay", __LINE__),
-                         base::BindOnce(&DCLayerOverlayProcessor::UpdateHasHwOverlaySupport,
-                                        weak_this_));
+  task_runner_->PostTask(
+      base::Location("OnDisplayRemoved", "dc_layer_overlay", __LINE__),
+      base::BindOnce(&DCLayerOverlayProcessor::UpdateHasHwOverlaySupport, weak_this_));
 }
 
 void DCLayerOverlayProcessor::UpdateHasHwOverlaySupport() {
@@ -206,16 +206,15 @@ void DCLayerOverlayProcessor::Process(DisplayResourceProvider* resource_provider
     }
     const bool is_yuv = quad->material == DrawQuad::Material::kYuvVideoContent;
     if (is_yuv) ++yuv_quads_in_quad_list;
-    const DCLayerResult result = ValidateQuad(resource_provider, render_pass_backdrop_filters,
-                                              backdrop_filter_rects, quad);
+    const DCLayerResult result =
+        ValidateQuad(resource_provider, render_pass_backdrop_filters, backdrop_filter_rects, quad);
     if (result != DCLayerResult::kDCLayerSuccess) {
       RecordDCLayerResult(result, quad);
       continue;
     }
     if (is_yuv) ++processed_yuv_overlay_count_;
     candidate_indices.push_back(index);
-    if (!is_yuv ||
-        IsProtected(YUVVideoDrawQuad::MaterialCast(quad)->protected_video_type)) {
+    if (!is_yuv || IsProtected(YUVVideoDrawQuad::MaterialCast(quad)->protected_video_type)) {
       has_protected_video_or_texture_overlays = true;
     }
   }
@@ -240,9 +239,8 @@ void DCLayerOverlayProcessor::Process(DisplayResourceProvider* resource_provider
     }
     const gfx::Rect target_rect = gfx::ToEnclosingRect(ClippedQuadRectangle(quad));
     const bool is_overlay =
-        RoundedCornerType(quad) < 2 &&
-        !IsOccludedByQuadsBefore(target_rect, quad_list.cbegin(), candidate.it,
-                                 render_pass_filters);
+        RoundedCornerType(quad) < 2 && !IsOccludedByQuadsBefore(target_rect, quad_list.cbegin(),
+                                                                candidate.it, render_pass_filters);
     if (!is_overlay) {
       const bool may_be_transparent =
           quad->material == DrawQuad::Material::kStreamVideoContent ||
@@ -340,15 +338,16 @@ bool DCLayerOverlayProcessor::IsOccludedByQuadsBefore(
     const cc::FilterOperations* filters = nullptr;
     if (quad->material == DrawQuad::Material::kAggregatedRenderPass &&
         !render_pass_filters.empty()) {
-      auto found =
-          render_pass_filters.find(AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+      auto found = render_pass_filters.find(
+          AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
       if (found != render_pass_filters.end()) filters = found->second;
     }
     if (filters) {
       // Filters such as blurs spread the pass beyond its rect.
       gfx::RectF spread(quad->rect);
       spread.Outset(filters->MaximumPixelMovement());
-      rect = cc::MathUtil::MapClippedRect(quad->shared_quad_state->quad_to_target_transform, spread);
+      rect =
+          cc::MathUtil::MapClippedRect(quad->shared_quad_state->quad_to_target_transform, spread);
     } else {
       rect = ClippedQuadRectangle(quad);
     }
@@ -389,8 +388,7 @@ DCLayerOverlay DCLayerOverlayProcessor::MakeLayer(const AggregatedRenderPass& ro
       gfx::Transform content_transform;
       if (texture->y_flipped) {
         // Flips the content within its own height.
-        content_transform =
-            gfx::Transform::Affine(1, 0, 0, -1, 0, layer.content_rect.height());
+        content_transform = gfx::Transform::Affine(1, 0, 0, -1, 0, layer.content_rect.height());
       }
       layer.transform = LayerTransform(root_pass, quad, content_transform);
       layer.color_space =
@@ -527,8 +525,8 @@ void DCLayerOverlayProcessor::InsertDebugBorderDrawQuad(
   QuadList& quad_list = root_pass->quad_list;
   auto insert_border = [&](gfx::Rect rect, SkColor color) {
     rect.Outset(kDebugBorderOutset);
-    auto it = quad_list.InsertBeforeAndInvalidateAllPointers<DebugBorderDrawQuad>(
-        quad_list.begin(), 1);
+    auto it =
+        quad_list.InsertBeforeAndInvalidateAllPointers<DebugBorderDrawQuad>(quad_list.begin(), 1);
     static_cast<DebugBorderDrawQuad*>(*it)->SetNew(state, rect, rect, color, kDebugBorderWidth);
   };
   insert_border(*damage_rect, SK_ColorGREEN);

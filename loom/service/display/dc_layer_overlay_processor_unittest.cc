@@ -71,8 +71,7 @@ class DCLayerOverlayProcessorTest : public testing::Test {
     return quad;
   }
 
-  std::vector<DCLayerOverlay> Process(gfx::Rect* damage,
-                                      std::vector<gfx::Rect> surface_damage = {},
+  std::vector<DCLayerOverlay> Process(gfx::Rect* damage, std::vector<gfx::Rect> surface_damage = {},
                                       const FilterOperationsMap& filters = {},
                                       const FilterOperationsMap& backdrop_filters = {}) {
     std::vector<DCLayerOverlay> layers;
@@ -172,8 +171,8 @@ TEST_F(DCLayerOverlayProcessorTest, AQuadBehindATranslucentQuadBecomesAnUnderlay
     ResetProcessor();
     AggregatedRenderPass* root = NewFrame();
     AddTranslucentQuad(root, gfx::Rect(0, 0, 100, 20));
-    AddYUVVideoQuad(root, kVideo, y_plane_, uv_plane_, {}, c.protected_video_type)
-        ->needs_blending = c.needs_blending;
+    AddYUVVideoQuad(root, kVideo, y_plane_, uv_plane_, {}, c.protected_video_type)->needs_blending =
+        c.needs_blending;
     base::HistogramTester histograms;
 
     gfx::Rect damage;
@@ -287,7 +286,8 @@ TEST_F(DCLayerOverlayProcessorTest, QuadsBehindBackdropFiltersStayInThePass) {
   AddTextureQuad(root, kVideo, texture_);
   cc::FilterOperations blur;
   blur.Append(cc::FilterOperation::CreateBlurFilter(2.0f));
-  const FilterOperationsMap backdrop_filters = {{AggregatedRenderPassId::FromUnsafeValue(7), &blur}};
+  const FilterOperationsMap backdrop_filters = {
+      {AggregatedRenderPassId::FromUnsafeValue(7), &blur}};
   base::HistogramTester histograms;
 
   gfx::Rect damage;
@@ -361,13 +361,13 @@ TEST_F(DCLayerOverlayProcessorTest, ANotificationOnAnotherThreadIsAnsweredOnTheO
   base::Thread notifier("notifier");
   ASSERT_TRUE(notifier.Start());
   base::WaitableEvent notified;
-  notifier.task_runner()->PostTask(FROM_HERE, base::BindOnce(
-                                                  [](base::WaitableEvent* notified) {
-                                                    ui::GpuSwitchingManager::GetInstance()
-                                                        ->NotifyDisplayAdded();
-                                                    notified->Signal();
-                                                  },
-                                                  &notified));
+  notifier.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WaitableEvent* notified) {
+                       ui::GpuSwitchingManager::GetInstance()->NotifyDisplayAdded();
+                       notified->Signal();
+                     },
+                     &notified));
   ASSERT_TRUE(notified.TimedWait(base::Seconds(10)));
   notifier.Stop();
   EXPECT_TRUE(processor_->has_hw_overlay_support());

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <span>
 
-#include "platform/base/hash/hash.h"
 #include "loom/service/display/display_resource_provider.h"
+#include "platform/base/hash/hash.h"
 #include "platform/base/numerics/safe_conversions.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
@@ -222,21 +222,24 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuad(
   switch (quad->material) {
     case DrawQuad::Material::kAggregatedRenderPass:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromAggregateQuad(resource_provider, surface_damage_rect_list, quad, candidate, primary_rect);
+      return FromAggregateQuad(resource_provider, surface_damage_rect_list, quad, candidate,
+                               primary_rect);
     case DrawQuad::Material::kSolidColor:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromSolidColorQuad(resource_provider, surface_damage_rect_list, quad, candidate, primary_rect);
+      return FromSolidColorQuad(resource_provider, surface_damage_rect_list, quad, candidate,
+                                primary_rect);
     case DrawQuad::Material::kStreamVideoContent:
       return FromStreamVideoQuad(resource_provider, surface_damage_rect_list,
                                  StreamVideoDrawQuad::MaterialCast(quad), candidate,
                                  is_delegated_context, primary_rect);
     case DrawQuad::Material::kTextureContent:
-      return FromTextureQuad(resource_provider, surface_damage_rect_list, TextureDrawQuad::MaterialCast(quad),
-                             primary_rect, candidate, is_delegated_context);
+      return FromTextureQuad(resource_provider, surface_damage_rect_list,
+                             TextureDrawQuad::MaterialCast(quad), primary_rect, candidate,
+                             is_delegated_context);
     case DrawQuad::Material::kTiledContent:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromTileQuad(resource_provider, surface_damage_rect_list, TileDrawQuad::MaterialCast(quad),
-                          primary_rect, candidate);
+      return FromTileQuad(resource_provider, surface_damage_rect_list,
+                          TileDrawQuad::MaterialCast(quad), primary_rect, candidate);
     case DrawQuad::Material::kVideoHole:
       return FromVideoHoleQuad(surface_damage_rect_list, VideoHoleDrawQuad::MaterialCast(quad),
                                candidate);
@@ -395,7 +398,8 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuadResource(
                              static_cast<uint32_t>(quad->rect.y()),
                              static_cast<uint32_t>(quad->rect.width()),
                              static_cast<uint32_t>(quad->rect.height()),
-                             frame_sink_id.client_id(), frame_sink_id.sink_id()};
+                             frame_sink_id.client_id(),
+                             frame_sink_id.sink_id()};
   uint8_t bytes[sizeof(words)];
   std::memcpy(bytes, words, sizeof(words));
   candidate->tracking_id = base::Hash(std::span<const uint8_t>(bytes));

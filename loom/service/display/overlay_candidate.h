@@ -8,7 +8,6 @@
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/quad_list.h"
-#include "platform/skia/sk_color.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -20,6 +19,7 @@
 #include "platform/gfx/overlay_priority_hint.h"
 #include "platform/gfx/overlay_transform.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

@@ -167,8 +167,8 @@ TEST_F(OverlayCandidateTest, DelegatedSolidColourQuadsAreClippedToThePrimaryRect
 }
 
 TEST_F(OverlayCandidateTest, ARequiredNv12TextureIsAlignedToWholeChromaBlocks) {
-  resource_ = resources_.Import(
-      ImportedResources::OverlayResource(gfx::Size(100, 100), YUV_420_BIPLANAR));
+  resource_ =
+      resources_.Import(ImportedResources::OverlayResource(gfx::Size(100, 100), YUV_420_BIPLANAR));
   SharedQuadState* state = State();
   state->clip_rect = gfx::Rect(1, 1, 50, 50);
   TextureDrawQuad* quad = Texture(state);

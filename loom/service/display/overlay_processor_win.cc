@@ -55,10 +55,9 @@ void OverlayProcessorWin::ProcessForOverlays(
   }
 
   const gfx::Rect output_rect = root_pass->output_rect;
-  dc_layer_overlay_processor_->Process(resource_provider, gfx::RectF(output_rect),
-                                       render_pass_filters, render_pass_backdrop_filters,
-                                       render_passes, damage_rect,
-                                       std::move(surface_damage_rect_list), candidates);
+  dc_layer_overlay_processor_->Process(
+      resource_provider, gfx::RectF(output_rect), render_pass_filters, render_pass_backdrop_filters,
+      render_passes, damage_rect, std::move(surface_damage_rect_list), candidates);
 
   const bool was_using_dc_layers = using_dc_layers_;
   if (candidates->empty()) {

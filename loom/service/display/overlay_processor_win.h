@@ -29,8 +29,7 @@ class OverlayProcessorWin final : public OverlayProcessorInterface {
   gfx::Rect GetAndResetOverlayDamage() override { return gfx::Rect(); }
   bool NeedsSurfaceDamageRectList() const override { return true; }
   void ProcessForOverlays(DisplayResourceProvider* resource_provider,
-                          AggregatedRenderPassList* render_passes,
-                          const SkM44& output_color_matrix,
+                          AggregatedRenderPassList* render_passes, const SkM44& output_color_matrix,
                           const FilterOperationsMap& render_pass_filters,
                           const FilterOperationsMap& render_pass_backdrop_filters,
                           std::vector<gfx::Rect> surface_damage_rect_list,

@@ -157,8 +157,7 @@ TEST_F(OverlayProcessorWinTest, HDRFramesWithoutTenBitOverlaysKeepTheirQuads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gl::SetOverlaySupportFlagsForTesting(DXGI_FORMAT_R10G10B10A2_UNORM,
-                                         c.ten_bit_overlays ? 1 : 0);
+    gl::SetOverlaySupportFlagsForTesting(DXGI_FORMAT_R10G10B10A2_UNORM, c.ten_bit_overlays ? 1 : 0);
     AggregatedRenderPass* root = NewFrame(/*with_video=*/true);
     root->content_color_usage = gfx::ContentColorUsage::kHDR;
     if (c.stream_video) {
