@@ -130,9 +130,10 @@ void BM_SubmitActivateAck(benchmark::State& state) {
   state.counters["time_per_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerBatch),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetComplexityN(state.range(0));
+  // Per resource: the part of the cost that should stay flat from 10 to 1,000 resources.
+  state.SetItemsProcessed(state.iterations() * kFramesPerBatch * static_cast<int64_t>(resource_count));
 }
-BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
+BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 }  // namespace loom
