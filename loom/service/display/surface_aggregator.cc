@@ -83,7 +83,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   root_pass_data.aggregation().will_draw = true;
   PrewalkResult prewalk;
   const gfx::Rect prewalk_damage = PrewalkSurface(*resolved_frame, nullptr, gfx::Rect(), prewalk);
-  stats_->prewalk_time = base::TimeTicks::Now() - prewalk_start;
+  stats().prewalk_time = base::TimeTicks::Now() - prewalk_start;
 
   root_damage_rect_ = prewalk_damage;
   root_damage_rect_.Union(target_damage);
@@ -105,7 +105,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   referenced_surfaces_.insert(root_surface_id_);
   CopyPasses(*resolved_frame);
   referenced_surfaces_.erase(root_surface_id_);
-  stats_->copy_time = base::TimeTicks::Now() - copy_start;
+  stats().copy_time = base::TimeTicks::Now() - copy_start;
   RecordStatHistograms();
 
   if (frame.render_passes.empty()) {
@@ -240,8 +240,13 @@ void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
   }
 }
 
+SurfaceAggregator::AggregateStatistics& SurfaceAggregator::stats() {
+  CHECK(stats_) << "statistics are kept only during an aggregation";
+  return *stats_;
+}
+
 void SurfaceAggregator::RecordStatHistograms() {
-  CHECK(stats_);
+  CHECK(stats_) << "statistics are kept only during an aggregation";
   UMA_HISTOGRAM_COUNTS_100("Compositing.SurfaceAggregator.PrewalkedSurfaceCount",
                            stats_->prewalked_surface_count);
   UMA_HISTOGRAM_COUNTS_100("Compositing.SurfaceAggregator.CopiedSurfaceCount",
@@ -261,6 +266,8 @@ void SurfaceAggregator::RecordStatHistograms() {
 }
 
 void SurfaceAggregator::ResetAfterAggregate() {
+  // An aggregation that ended early recorded nothing; its statistics go with it.
+  stats_.reset();
   surface_damage_rect_list_ = nullptr;
   dest_pass_list_ = nullptr;
   added_zero_damage_rect_ = false;

@@ -94,6 +94,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     gfx::ContentColorUsage content_color_usage = gfx::ContentColorUsage::kSRGB;
   };
 
+  // The record of the aggregation under way; there is none outside an aggregation.
+  AggregateStatistics& stats();
+
   // Resolution of surfaces into records (surface_aggregator.cc).
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
   ResolvedFrameData* GetResolvedFrame(const SurfaceRange& range);

@@ -82,7 +82,7 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
   if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);
   if (!resolved_frame.is_valid()) return;
 
-  ++stats_->copied_surface_count;
+  ++stats().copied_surface_count;
   const gfx::Transform surface_transform =
       IsRootSurface(surface) ? root_surface_transform_ : gfx::Transform();
   if (frame.metadata.delegated_ink_metadata) {
@@ -323,8 +323,7 @@ void SurfaceAggregator::EmitSurfaceContent(
   const SurfaceId surface_id = surface->surface_id();
   if (referenced_surfaces_.contains(surface_id)) return;
 
-  CHECK(stats_);
-  ++stats_->copied_surface_count;
+  ++stats().copied_surface_count;
   const CompositorFrame& frame = surface->GetActiveOrInterpolatedFrame();
   const CompositorRenderPass& root_pass = *frame.render_pass_list.back();
   const SharedQuadState& quad_state = *quad->shared_quad_state;

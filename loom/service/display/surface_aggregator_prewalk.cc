@@ -43,8 +43,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
-  CHECK(stats_);
-  ++stats_->prewalked_surface_count;
+  ++stats().prewalked_surface_count;
   ResolvedPassData& root_pass = resolved_frame.GetRootRenderPassData();
   if (embedder_pass) embedder_pass->aggregation().embedded_passes.insert(&root_pass);
 

@@ -6,6 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "loom/service/display/display_damage_tracker.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
@@ -292,6 +293,53 @@ TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
       EXPECT_THAT(child_client_.calls(), Not(Contains(std::string("OnSurfaceWillDraw"))));
     }
   }
+}
+
+TEST_F(SurfaceAggregatorTest, AnswersWhetherASurfacesDamageReachesTheDisplay) {
+  const SurfaceId next_child_id = MakeId(kChildSink, /*parent=*/2);
+  const SurfaceId other_id = MakeId(kOtherSink);
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+
+  Submit(child_, ChildFrame());
+  CompositorFrame root_frame = RootFrame();
+  root_frame.metadata.referenced_surfaces.push_back(SurfaceRange(child_id_, next_child_id));
+  Submit(root_, std::move(root_frame));
+  (void)Aggregate(root_id_);
+
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+  // Not drawn yet, but within a range that the drawn frame names.
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(next_child_id));
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(MakeId(kChildSink, 3)));
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(other_id));
+}
+
+TEST_F(SurfaceAggregatorTest, ADrawnSurfaceWhoseNewFrameUsesNoResourcesGivesTheOldOnesBack) {
+  CompositorFrame child_frame = ChildFrame();
+  child_frame.resource_list.push_back(Resource(4));
+  AddTextureQuad(child_frame.render_pass_list[0].get(), gfx::Rect(5, 5), 4);
+  Submit(child_, std::move(child_frame));
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+  // The surface lets go of the old frame; the display still holds its resource.
+  Submit(child_, ChildFrame());
+  child_client_.ClearCalls();
+
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+
+  ASSERT_EQ(child_client_.unreffed_resources().size(), 1u);
+  EXPECT_EQ(child_client_.unreffed_resources()[0].id, ResourceId::FromUnsafeValue(4));
+}
+
+TEST_F(SurfaceAggregatorTest, TheDamageTrackerHearsOfDamageToDrawnSurfaces) {
+  DisplayDamageTracker tracker(&manager_, &aggregator_);
+  tracker.SetNewRootSurface(root_id_);
+  Submit(child_, ChildFrame());
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+
+  EXPECT_TRUE(tracker.OnSurfaceDamaged(child_id_, BeginFrameAck::CreateManualAckWithDamage()));
+  EXPECT_FALSE(
+      tracker.OnSurfaceDamaged(MakeId(kOtherSink), BeginFrameAck::CreateManualAckWithDamage()));
 }
 
 }  // namespace
