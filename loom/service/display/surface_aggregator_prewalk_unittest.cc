@@ -33,7 +33,8 @@ class SurfaceAggregatorPrewalkTest : public SurfaceAggregatorTestBase {
     gfx::Vector2d offset;
   };
 
-  SurfaceAggregatorPrewalkTest() : root_id_(MakeId(kRootSink)) {
+  explicit SurfaceAggregatorPrewalkTest(bool needs_surface_damage_rect_list = false)
+      : SurfaceAggregatorTestBase(needs_surface_damage_rect_list), root_id_(MakeId(kRootSink)) {
     root_ = CreateSurface(root_client_, root_id_, kRootSize);
     manager_.AddObserver(&will_be_drawn_);
   }
@@ -221,6 +222,69 @@ TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDra
   EXPECT_EQ(frame.render_passes.size(), 1u);
   EXPECT_THAT(will_be_drawn_.ids, ElementsAre(root_id_));
   EXPECT_TRUE(aggregator_.previous_contained_surfaces().contains(child_id));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, AColourUsageChangeDamagesTheWholeDisplay) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+
+  CompositorFrame wide = ChildFrame(gfx::Rect(1, 1));
+  wide.metadata.content_color_usage = gfx::ContentColorUsage::kWideColorGamut;
+  Submit(child, std::move(wide));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kRootSize));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect());
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kRootSize);
+  CompositorFrame child_frame = RootFrame({{root_id_, {0, 0}}});
+  Submit(child, std::move(child_frame));
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  // The root draws the child, whose embedding of the root draws nothing.
+  ASSERT_EQ(frame.render_passes.size(), 2u);
+  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 1u);
+  EXPECT_EQ(RootDamage(frame), gfx::Rect(kRootSize));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ARootWithoutFrameGivesAnEmptyFrame) {
+  AggregatedFrame frame = Aggregate(root_id_);
+  EXPECT_TRUE(frame.render_passes.empty());
+  Submit(root_, RootFrame({}));
+  EXPECT_EQ(Aggregate(root_id_).render_passes.size(), 1u);
+}
+
+class SurfaceDamageListTest : public SurfaceAggregatorPrewalkTest {
+ protected:
+  SurfaceDamageListTest() : SurfaceAggregatorPrewalkTest(/*needs_surface_damage_rect_list=*/true) {}
+};
+
+TEST_F(SurfaceDamageListTest, ListsEachSurfacesDamageInRootSpace) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  AggregatedFrame frame = Aggregate(root_id_);
+  // The root's before its quads are copied, then the child's.
+  EXPECT_THAT(frame.surface_damage_rects,
+              ElementsAre(gfx::Rect(kRootSize), gfx::Rect(50, 40, 40, 30)));
+
+  // The child's single quad may go to an overlay: an empty rect stands for its empty damage
+  // so that the quad's index has an entry.
+  frame = Aggregate(root_id_);
+  EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect()));
+  const SharedQuadState* child_state = frame.render_passes[0]->shared_quad_state_list.front();
+  EXPECT_EQ(child_state->overlay_damage_index, std::optional<size_t>(0));
+
+  Submit(child, ChildFrame(gfx::Rect(1, 2, 3, 4)));
+  frame = Aggregate(root_id_);
+  EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect(51, 42, 3, 4)));
 }
 
 }  // namespace
