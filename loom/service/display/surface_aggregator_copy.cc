@@ -25,6 +25,13 @@ bool NeedsFullRedraw(const AggregationPassData& data) {
          data.in_pixel_moving_filter_pass;
 }
 
+// a × b; most transforms met while copying are the identity, which costs no product.
+gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
+  if (a.IsIdentity()) return b;
+  if (b.IsIdentity()) return a;
+  return a * b;
+}
+
 void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
                             std::vector<std::unique_ptr<CopyOutputRequest>>& destination) {
   auto [first, last] = copy_requests.equal_range(pass_id);
@@ -48,7 +55,7 @@ SharedQuadState* AppendTransformedSharedQuadState(
       clip_rect = source_clip;
     }
   }
-  state->SetAll(target_transform * quad_to_target_transform, quad_layer_rect,
+  state->SetAll(Concat(target_transform, quad_to_target_transform), quad_layer_rect,
                 visible_quad_layer_rect, mask_filter_info.mask_filter_info, clip_rect,
                 source.are_contents_opaque, source.opacity, source.blend_mode,
                 source.sorting_context_id);
@@ -221,7 +228,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       if (ignore_undamaged) {
         gfx::Transform inverse;
         damage_rect_in_quad_space_valid =
-            (dest_pass->transform_to_root_target * state->quad_to_target_transform)
+            Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform)
                 .GetInverse(&inverse);
         if (damage_rect_in_quad_space_valid) {
           damage_rect_in_quad_space =
@@ -422,7 +429,7 @@ void SurfaceAggregator::CopyPass(const ResolvedPassData& resolved_pass,
                resolved_pass.aggregation().has_damage_from_contributing_content,
                source.generate_mipmap);
   MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
-  pass->transform_to_root_target = to_root_target * source.transform_to_root_target;
+  pass->transform_to_root_target = Concat(to_root_target, source.transform_to_root_target);
   const Surface* surface = resolved_frame.surface();
   CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
                   surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
