@@ -54,7 +54,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   SurfaceAggregator& operator=(const SurfaceAggregator&) = delete;
   ~SurfaceAggregator() override;
 
-  // The root surface must exist. An empty frame when it has nothing valid to draw.
+  // An empty frame when the root surface is missing or has nothing valid to draw.
   AggregatedFrame Aggregate(const SurfaceId& surface_id, base::TimeTicks expected_display_time,
                             gfx::OverlayTransform display_transform, const gfx::Rect& target_damage,
                             int64_t display_trace_id);

@@ -7,7 +7,9 @@
 #include "loom/service/display/surface_aggregator_test_base.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/base/bind.h"
+#include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/settings/surface_aggregator_features.h"
 
 namespace loom::test {
 namespace {
@@ -258,6 +260,36 @@ TEST_F(SurfaceAggregatorPrewalkTest, ARootWithoutFrameGivesAnEmptyFrame) {
   EXPECT_TRUE(frame.render_passes.empty());
   Submit(root_, RootFrame({}));
   EXPECT_EQ(Aggregate(root_id_).render_passes.size(), 1u);
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ClippedDamageStaysWithinWhatIsVisible) {
+  for (bool clip : {false, true}) {
+    SCOPED_TRACE(clip);
+    base::test::ScopedFeatureList features;
+    if (clip) {
+      features.InitAndEnableFeature(features::kClipPrewalkDamage);
+    } else {
+      features.InitAndDisableFeature(features::kClipPrewalkDamage);
+    }
+    SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/false,
+                                 /*needs_surface_damage_rect_list=*/false);
+    const SurfaceId child_id = MakeId(kChildSink);
+    Surface* child = manager_.GetSurfaceForId(child_id);
+    if (!child) child = CreateSurface(child_client_, child_id, kChildSize);
+    Submit(child, ChildFrame());
+    CompositorFrame root_frame = RootFrame({{child_id, {50, 40}}});
+    // Only the child's left half shows.
+    root_frame.render_pass_list[0]->quad_list.front()->visible_rect = gfx::Rect(20, 30);
+    Submit(root_, std::move(root_frame));
+    (void)aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                               gfx::Rect(), -1);
+
+    Submit(child, ChildFrame(gfx::Rect(25, 5, 10, 10)));
+    AggregatedFrame frame = aggregator.Aggregate(root_id_, base::TimeTicks(),
+                                                 gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), -1);
+
+    EXPECT_EQ(RootDamage(frame), clip ? gfx::Rect() : gfx::Rect(75, 45, 10, 10));
+  }
 }
 
 class SurfaceDamageListTest : public SurfaceAggregatorPrewalkTest {
