@@ -240,7 +240,7 @@ void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
   }
 }
 
-SurfaceAggregator::AggregateStatistics& SurfaceAggregator::stats() {
+AggregateStatistics& SurfaceAggregator::stats() {
   CHECK(stats_) << "statistics are kept only during an aggregation";
   return *stats_;
 }

@@ -40,6 +40,16 @@ struct MaskFilterInfoExt {
   bool is_fast_rounded_corner = false;
 };
 
+// What one aggregation measures of itself.
+struct AggregateStatistics {
+  int prewalked_surface_count = 0;
+  int copied_surface_count = 0;
+  int declare_resources_count = 0;
+  base::TimeDelta prewalk_time;
+  base::TimeDelta copy_time;
+  base::TimeDelta declare_resources_time;
+};
+
 // Turns the tree of surfaces under a display's root surface into one frame each time the
 // display draws. Keeps, from one aggregation to the next, the resolved data and the resource
 // child of every surface it draws, so that a surface drawn again with the same frame costs
@@ -77,15 +87,6 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void ReleaseResources(const SurfaceId& surface_id) override;
 
  private:
-  struct AggregateStatistics {
-    int prewalked_surface_count = 0;
-    int copied_surface_count = 0;
-    int declare_resources_count = 0;
-    base::TimeDelta prewalk_time;
-    base::TimeDelta copy_time;
-    base::TimeDelta declare_resources_time;
-  };
-
   struct PrewalkResult {
     base::flat_set<SurfaceId> undrawn_surfaces;
     bool video_capture_enabled = false;
