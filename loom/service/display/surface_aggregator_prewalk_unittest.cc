@@ -292,6 +292,31 @@ TEST_F(SurfaceAggregatorPrewalkTest, ClippedDamageStaysWithinWhatIsVisible) {
   }
 }
 
+TEST_F(SurfaceAggregatorPrewalkTest, InkMetadataGoesToRootSpaceAndTheNextFrameIsNotNarrowed) {
+  CompositorFrame frame_with_ink = RootFrame({});
+  frame_with_ink.metadata.delegated_ink_metadata = std::make_unique<gfx::DelegatedInkMetadata>(
+      gfx::PointF(10, 20), 3.0, 0xFF0000FFu, base::TimeTicks() + base::Milliseconds(5),
+      gfx::RectF(0, 0, 100, 80), base::TimeTicks(), false);
+  Submit(root_, std::move(frame_with_ink));
+
+  AggregatedFrame frame = Aggregate(root_id_, gfx::OVERLAY_TRANSFORM_ROTATE_90);
+  ASSERT_TRUE(frame.ink_metadata);
+  EXPECT_EQ(frame.ink_metadata->point(), gfx::PointF(60, 10));
+  EXPECT_EQ(frame.ink_metadata->presentation_area(), gfx::RectF(0, 0, 80, 100));
+
+  // Nothing changed: after a frame with ink the display's own damage (where the ink was) is
+  // kept; after one without, damage is what the surfaces report.
+  const gfx::Rect ink_damage(1, 1, 5, 5);
+  auto aggregate_with_display_damage = [&] {
+    return aggregator_.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_ROTATE_90,
+                                 ink_damage, -1);
+  };
+  frame = aggregate_with_display_damage();
+  EXPECT_FALSE(frame.ink_metadata);
+  EXPECT_EQ(RootDamage(frame), ink_damage);
+  EXPECT_EQ(RootDamage(aggregate_with_display_damage()), gfx::Rect());
+}
+
 class SurfaceDamageListTest : public SurfaceAggregatorPrewalkTest {
  protected:
   SurfaceDamageListTest() : SurfaceAggregatorPrewalkTest(/*needs_surface_damage_rect_list=*/true) {}
