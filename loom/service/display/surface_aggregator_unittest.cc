@@ -295,6 +295,18 @@ TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
   }
 }
 
+TEST_F(SurfaceAggregatorTest, LatestFrameDataOutsideAnAggregation) {
+  EXPECT_EQ(aggregator_.GetLatestFrameData(child_id_), nullptr);
+  EXPECT_EQ(aggregator_.GetLatestFrameData(MakeId(kOtherSink)), nullptr);
+  Submit(child_, ChildFrame());
+
+  const ResolvedFrameData* data = aggregator_.GetLatestFrameData(child_id_);
+
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->is_valid());
+  EXPECT_EQ(data->frame_index(), child_->GetActiveFrameIndex());
+}
+
 TEST_F(SurfaceAggregatorTest, AnswersWhetherASurfacesDamageReachesTheDisplay) {
   const SurfaceId next_child_id = MakeId(kChildSink, /*parent=*/2);
   const SurfaceId other_id = MakeId(kOtherSink);
