@@ -1,6 +1,10 @@
 # Shared build settings and helpers for every area of the project.
 
 set(LOOM_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+option(LOOM_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(LOOM_WERROR)
+  list(APPEND LOOM_WARNINGS -Werror)
+endif()
 
 if(LOOM_SANITIZE STREQUAL "address-undefined")
   set(LOOM_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -13,9 +17,22 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# The fuzz preset: every library is built with libFuzzer's coverage instrumentation, and only
+# the fuzz targets (target loom_fuzzers) and what they link are built.
+option(LOOM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(LOOM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LOOM_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(loom_fuzzers)
+endif()
+
 # loom_library(NAME SOURCES ... [DEPS ...]): a static library of one area, included from the root.
 function(loom_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  # Fuzz targets sit beside the code they cover but are programs of their own (loom_fuzzer).
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "_fuzzer\\.cc$")
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
@@ -52,4 +69,22 @@ function(loom_shared_library name)
   endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_AREAS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# loom_fuzzer(NAME name SOURCES ... CORPUS dir LIBS ...): a libFuzzer target with its seed
+# corpus, built with LOOM_FUZZ only. CTest runs it once over every input of the corpus, as a
+# regression test (label "fuzz").
+function(loom_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT LOOM_FUZZ)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${LOOM_WARNINGS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  add_dependencies(loom_fuzzers ${ARG_NAME})
+  get_filename_component(corpus ${ARG_CORPUS} ABSOLUTE)
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} -runs=0 ${corpus})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
