@@ -85,6 +85,7 @@ class ClientResourceProvider {
   // Whether the parent may still be using the resource: exported, or once returned lost.
   bool InUseByConsumer(ResourceId id);
 
+  // Does nothing here: the client side has nothing to check about a resource it imported.
   void ValidateResource(ResourceId id) const;
   size_t num_resources_for_testing() const { return imported_resources_.size(); }
   // Lets tests reach the wrap without importing four billion resources.

@@ -8,6 +8,7 @@
 
 #include "platform/base/memory/memory_pressure_listener.h"
 #include "platform/base/memory/singleton.h"
+#include "platform/base/sequence_checker.h"
 
 namespace loom {
 
@@ -23,7 +24,8 @@ class FrameEvictionManagerClient {
 // Keeps the saved frames of hidden views of this process under one budget that follows the
 // machine's memory and the current memory pressure. Locked (visible) frames count toward the
 // budget but are never evicted; unlocked ones are evicted least recently used first. The
-// manager keeps raw pointers: a client unregisters with RemoveFrame before it dies.
+// manager keeps raw pointers: a client unregisters with RemoveFrame before it dies. It lives on
+// the sequence that first asks for it (the client's main sequence) and is used only there.
 class FrameEvictionManager {
  public:
   using MemoryPressureLevel = base::MemoryPressureListener::MemoryPressureLevel;
@@ -75,6 +77,7 @@ class FrameEvictionManager {
   int pause_count_ = 0;
   bool pending_unlocked_frame_cull_ = false;
   size_t pending_cull_limit_ = 0;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom
