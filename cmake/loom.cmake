@@ -60,15 +60,51 @@ function(loom_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# loom_shared_library(NAME AREAS ...): a deliverable made whole of the given area libraries.
+# loom_shared_library(NAME EXPORT_NAME AREAS ... [LINKS ...] [PUBLIC_DEPS ...] [HIDDEN]): a
+# shipped shared library made whole of the given area libraries. Every project library that the
+# areas link must be an area here or of a shared library in LINKS, so no code is shipped twice;
+# outside libraries are linked privately, except PUBLIC_DEPS, which the installed headers
+# include. HIDDEN: only what the export macro marks is visible.
 function(loom_shared_library name)
-  cmake_parse_arguments(ARG "" "" "AREAS" ${ARGN})
+  cmake_parse_arguments(ARG "HIDDEN" "EXPORT_NAME" "AREAS;LINKS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} SHARED)
+  set(shipped ${ARG_AREAS})
+  foreach(link IN LISTS ARG_LINKS)
+    get_target_property(link_areas ${link} LOOM_AREAS)
+    list(APPEND shipped ${link_areas})
+  endforeach()
+  set(outside)
   foreach(area IN LISTS ARG_AREAS)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:${area}>)
+    if(ARG_HIDDEN)
+      set_target_properties(${area} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    get_target_property(deps ${area} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep IN_LIST shipped OR dep IN_LIST ARG_PUBLIC_DEPS)
+        continue()
+      endif()
+      if(TARGET ${dep})
+        get_target_property(imported ${dep} IMPORTED)
+        if(NOT imported)
+          message(FATAL_ERROR "${area} links ${dep}, which ${name} neither ships nor links")
+        endif()
+      endif()
+      list(APPEND outside ${dep})
+    endforeach()
   endforeach()
-  target_link_libraries(${name} PRIVATE ${ARG_AREAS})
+  list(REMOVE_DUPLICATES outside)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS} PRIVATE ${outside})
+  target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                               $<INSTALL_INTERFACE:${LOOM_INSTALL_INCLUDEDIR}>)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    LOOM_AREAS "${ARG_AREAS}"
+    EXPORT_NAME ${ARG_EXPORT_NAME}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN")
 endfunction()
 
 # loom_fuzzer(NAME name SOURCES ... CORPUS dir LIBS ...): a libFuzzer target with its seed

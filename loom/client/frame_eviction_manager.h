@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "loom/client/client_export.h"
 #include "platform/base/memory/memory_pressure_listener.h"
 #include "platform/base/memory/singleton.h"
 #include "platform/base/sequence_checker.h"
@@ -13,7 +14,7 @@
 namespace loom {
 
 // A saved frame registered with the FrameEvictionManager.
-class FrameEvictionManagerClient {
+class LOOM_CLIENT_EXPORT FrameEvictionManagerClient {
  public:
   virtual ~FrameEvictionManagerClient() = default;
   // Drops the saved frame. The client must unregister itself from inside this call, or the
@@ -26,7 +27,7 @@ class FrameEvictionManagerClient {
 // budget but are never evicted; unlocked ones are evicted least recently used first. The
 // manager keeps raw pointers: a client unregisters with RemoveFrame before it dies. It lives on
 // the sequence that first asks for it (the client's main sequence) and is used only there.
-class FrameEvictionManager {
+class LOOM_CLIENT_EXPORT FrameEvictionManager {
  public:
   using MemoryPressureLevel = base::MemoryPressureListener::MemoryPressureLevel;
 

@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_FRAME_SINKS_SHARED_BITMAP_MANAGER_H_
 #define LOOM_SERVICE_FRAME_SINKS_SHARED_BITMAP_MANAGER_H_
 
+#include "loom/service/service_export.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/gpu/mailbox.h"
 
@@ -8,7 +9,7 @@ namespace loom {
 
 // Keeps the shared-memory bitmaps that clients register for their software resources, by
 // mailbox, so that the display can draw resources that name them.
-class SharedBitmapManager {
+class LOOM_SERVICE_EXPORT SharedBitmapManager {
  public:
   virtual ~SharedBitmapManager() = default;
 
