@@ -43,7 +43,9 @@ endfunction()
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
+  # Test code itself is compiled unoptimised in debug builds: the framework's macros make
+  # optimising it the largest cost of a build, and it gains nothing from it.
+  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # The test framework's headers outweigh most tests: parse them once per binary.
   target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
