@@ -102,7 +102,11 @@ function(loom_shared_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS} PRIVATE ${outside})
   target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                                $<INSTALL_INTERFACE:${LOOM_INSTALL_INCLUDEDIR}>)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Every name resolved at link time, except under clang's sanitizers, whose runtime only the
+  # executable links.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND LOOM_SANITIZER_FLAGS))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES
     LOOM_AREAS "${ARG_AREAS}"
     EXPORT_NAME ${ARG_EXPORT_NAME}
