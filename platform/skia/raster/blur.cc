@@ -159,7 +159,8 @@ int BlurReach(float sigma) {
 
 bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float sigma_y,
                   SkTileMode tile, const SkIRect& dst_bounds, SkBitmap* dst) {
-  if (dst_bounds.isEmpty() || !dst->tryAllocN32Pixels(dst_bounds.width(), dst_bounds.height())) {
+  if (dst_bounds.isEmpty() || dst->drawsNothing() || dst->width() != dst_bounds.width() ||
+      dst->height() != dst_bounds.height()) {
     return false;
   }
   const int w = src.width();
