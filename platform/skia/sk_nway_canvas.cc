@@ -15,8 +15,6 @@ void SkNWayCanvas::removeCanvas(SkCanvas* canvas) {
   canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), canvas), canvases_.end());
 }
 
-void SkNWayCanvas::removeAll() { canvases_.clear(); }
-
 void SkNWayCanvas::willSave() {
   for (SkCanvas* canvas : canvases_) canvas->save();
 }

@@ -15,7 +15,6 @@ class SkNWayCanvas : public SkCanvas {
 
   void addCanvas(SkCanvas* canvas);
   void removeCanvas(SkCanvas* canvas);
-  void removeAll();
 
  protected:
   const std::vector<SkCanvas*>& canvases() const { return canvases_; }

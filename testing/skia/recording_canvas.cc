@@ -5,7 +5,9 @@
 
 namespace loom {
 
-const char* ToString(RecordedCall::Op op) {
+namespace {
+
+const char* Name(RecordedCall::Op op) {
   switch (op) {
     case RecordedCall::Op::kSave: return "Save";
     case RecordedCall::Op::kSaveLayer: return "SaveLayer";
@@ -30,6 +32,10 @@ const char* ToString(RecordedCall::Op op) {
   }
   return "?";
 }
+
+}  // namespace
+
+void PrintTo(RecordedCall::Op op, std::ostream* os) { *os << Name(op); }
 
 RecordingCanvas::RecordingCanvas(int width, int height) : SkCanvas(width, height) {}
 

@@ -2,6 +2,7 @@
 #define TESTING_SKIA_RECORDING_CANVAS_H_
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ struct RecordedCall {
   std::vector<SkMatrix> pre_view_matrices;
 };
 
-const char* ToString(RecordedCall::Op op);
+// Names ops in test failure messages.
+void PrintTo(RecordedCall::Op op, std::ostream* os);
 
 // A canvas that draws nothing and records every call made on it, in order, with its
 // arguments, matrix and clip. It keeps its own matrix and clip as a raster canvas would.

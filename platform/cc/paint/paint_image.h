@@ -29,10 +29,6 @@ class PaintImage {
   ~PaintImage();
 
   Id stable_id() const { return stable_id_; }
-  size_t FrameCount() const { return frames_.size(); }
-  explicit operator bool() const { return !frames_.empty(); }
-  int width() const { return frames_.empty() ? 0 : frames_.front()->width(); }
-  int height() const { return frames_.empty() ? 0 : frames_.front()->height(); }
 
   // The frame at `frame_index`, or null when there is none. Frames are decoded already, so the
   // client id does not change the result.

@@ -166,6 +166,7 @@ sk_sp<PaintFilter> Apply(const FilterOperation& op, sk_sp<PaintFilter> input, co
 sk_sp<PaintFilter> RenderSurfaceFilters::BuildImageFilter(const FilterOperations& filters,
                                                           const gfx::SizeF& size,
                                                           const gfx::Vector2dF& offset) {
+  if (filters.size() > kMaxOperations) return nullptr;
   sk_sp<PaintFilter> filter;
   for (const FilterOperation& op : filters.operations()) filter = Apply(op, std::move(filter), size, offset);
   return filter;

@@ -190,6 +190,11 @@ TEST(RenderSurfaceFiltersTest, BadParametersLeaveTheOperationOut) {
   SkBitmap src = Image();
   Draw(src, Build({FilterOperation::CreateBlurFilter(1e30f)}), 8, 8);
   Draw(src, Build({FilterOperation::CreateDropShadowFilter(gfx::Point(2147483647, -2147483647 - 1), 1e9f, SK_ColorRED)}), 8, 8);
+  // Too long a list builds nothing; the longest allowed one draws.
+  std::vector<FilterOperation> many(RenderSurfaceFilters::kMaxOperations, FilterOperation::CreateBlurFilter(1));
+  Draw(src, Build(many), 8, 8);
+  many.push_back(FilterOperation(FilterOperation::INVERT, 1));
+  EXPECT_FALSE(Build(many));
   // Out-of-range amounts are clamped: grayscale 7 is full grayscale.
   EXPECT_TRUE(static_cast<const ColorFilterPaintFilter&>(*Build({FilterOperation(FilterOperation::GRAYSCALE, 7)})).matrix() ==
               static_cast<const ColorFilterPaintFilter&>(*Build({FilterOperation(FilterOperation::GRAYSCALE, 1)})).matrix());
