@@ -191,7 +191,7 @@ TEST(RenderSurfaceFiltersTest, BadParametersLeaveTheOperationOut) {
   Draw(src, Build({FilterOperation::CreateBlurFilter(1e30f)}), 8, 8);
   Draw(src, Build({FilterOperation::CreateDropShadowFilter(gfx::Point(2147483647, -2147483647 - 1), 1e9f, SK_ColorRED)}), 8, 8);
   // Too long a list builds nothing; the longest allowed one draws.
-  std::vector<FilterOperation> many(RenderSurfaceFilters::kMaxOperations, FilterOperation::CreateBlurFilter(1));
+  std::vector<FilterOperation> many(RenderSurfaceFilters::kMaxOperations, FilterOperation(FilterOperation::OPACITY, 1));
   Draw(src, Build(many), 8, 8);
   many.push_back(FilterOperation(FilterOperation::INVERT, 1));
   EXPECT_FALSE(Build(many));
