@@ -183,7 +183,8 @@ int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
   SkIRect layer_bounds = device;
   states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, std::move(layer)}));
   if (has_backdrop) {
-    skia_raster::FilterContext context{top().matrix, layer_bounds, &backdrop_source};
+    int64_t budget = skia_raster::kFilterPixelBudget;
+    skia_raster::FilterContext context{top().matrix, layer_bounds, &backdrop_source, &budget};
     SkPaint copy;
     copy.setBlendMode(SkBlendMode::kSrc);
     DrawFilterImage(rec.fBackdrop->Filter(context), copy);
@@ -220,7 +221,8 @@ void SkCanvas::CompositeLayer(const Layer& layer) {
   if (layer.bitmap.drawsNothing()) return;
   skia_raster::FilterImage image{layer.bitmap, layer.origin};
   if (const SkImageFilter* filter = layer.paint.getImageFilter()) {
-    skia_raster::FilterContext context{layer.matrix, top().clip.bounds(), &image};
+    int64_t budget = skia_raster::kFilterPixelBudget;
+    skia_raster::FilterContext context{layer.matrix, top().clip.bounds(), &image, &budget};
     skia_raster::FilterImage filtered = filter->Filter(context);
     DrawFilterImage(filtered, layer.paint);
     return;

@@ -13,9 +13,15 @@ constexpr int64_t kMaxFilterPixels = int64_t{1} << 25;
 
 }  // namespace
 
-FilterImage FilterImage::Make(const SkIRect& bounds) {
+FilterImage FilterContext::MakeImage(const SkIRect& bounds) const {
   FilterImage image;
-  if (bounds.isEmpty() || bounds.width64() * bounds.height64() > kMaxFilterPixels) return image;
+  if (bounds.isEmpty()) return image;
+  int64_t pixels = bounds.width64() * bounds.height64();
+  if (pixels > kMaxFilterPixels) return image;
+  if (pixel_budget) {
+    if (pixels > *pixel_budget) return image;
+    *pixel_budget -= pixels;
+  }
   if (!image.bitmap.tryAllocN32Pixels(bounds.width(), bounds.height())) return {};
   image.origin = {bounds.fLeft, bounds.fTop};
   return image;

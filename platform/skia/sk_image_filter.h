@@ -23,16 +23,25 @@ struct FilterImage {
     return empty() ? SkIRect::MakeEmpty()
                    : SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height());
   }
-  // A new transparent image over `bounds`; empty when it is empty or too large.
-  static FilterImage Make(const SkIRect& bounds);
 };
 
+// The pixels one draw's filter graph may allocate in all, so that no parameters can make it
+// run for long: about 32 full-HD images. Past it, steps produce nothing.
+constexpr int64_t kFilterPixelBudget = int64_t{1} << 26;
+
 // One evaluation of a filter graph: parameters are mapped to device space by `ctm`, output is
-// wanted only inside `clip`, and `source` is what null inputs stand for.
+// wanted only inside `clip`, and `source` is what null inputs stand for. `pixel_budget`,
+// shared by the whole graph, counts down what images may still be allocated (no limit when
+// null).
 struct FilterContext {
   SkMatrix ctm;
   SkIRect clip;
   const FilterImage* source = nullptr;
+  int64_t* pixel_budget = nullptr;
+
+  // A new transparent image over `bounds`; empty when it is empty, too large, beyond the
+  // budget or out of memory.
+  FilterImage MakeImage(const SkIRect& bounds) const;
 };
 
 }  // namespace skia_raster

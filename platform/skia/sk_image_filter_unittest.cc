@@ -256,6 +256,15 @@ TEST(SkImageFilterTest, BadParameters) {
     ASSERT_TRUE(filter);
     Apply(src, filter, 16, 16);
   }
+  // A graph that would allocate more than its budget produces nothing past it.
+  skia_raster::FilterImage source{Pattern(64, 64), {0, 0}};
+  int64_t budget = 64 * 64 + 10;
+  auto two_blurs = SkImageFilters::Blur(1, 1, SkImageFilters::Blur(1, 1, nullptr));
+  skia_raster::FilterContext context{SkMatrix::I(), SkIRect::MakeWH(64, 64), &source, &budget};
+  EXPECT_TRUE(two_blurs->Filter(context).empty());
+  budget = 2 * (70 * 70);
+  EXPECT_FALSE(two_blurs->Filter(context).empty());
+
   // Moved out of sight entirely: nothing is drawn.
   SkBitmap far = Apply(src, SkImageFilters::Offset(1e30f, 0, nullptr), 16, 16);
   EXPECT_EQ(*far.getAddr32(0, 0), 0u);

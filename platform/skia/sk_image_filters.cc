@@ -70,14 +70,15 @@ void DrawOver(const FilterImage& src, const FilterImage& dst) {
   }
 }
 
-FilterImage Blurred(const FilterImage& input, SkVector sigma, SkTileMode tile, const SkIRect& clip) {
+FilterImage Blurred(const FilterImage& input, SkVector sigma, SkTileMode tile, const SkIRect& clip,
+                    const FilterContext& context) {
   if (input.empty()) return {};
   SkIRect out = input.bounds();
   if (tile == SkTileMode::kDecal) {
     out = Outset(out, skia_raster::BlurReach(sigma.fX), skia_raster::BlurReach(sigma.fY));
   }
   if (!out.intersect(clip)) return {};
-  FilterImage result = FilterImage::Make(out);
+  FilterImage result = context.MakeImage(out);
   if (result.empty()) return {};
   if (!skia_raster::GaussianBlur(input.bitmap.pixmap(), input.origin, sigma.fX, sigma.fY, tile, out,
                                  &result.bitmap)) {
@@ -94,7 +95,7 @@ class BlurImageFilter final : public SkImageFilter {
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
     return Blurred(FilterInput(0, context), DeviceSigma(sigma_x_, sigma_y_, context.ctm), tile_,
-                   context.clip);
+                   context.clip, context);
   }
   SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm, MapDirection direction) const override {
     if (direction == kForward_MapDirection && tile_ != SkTileMode::kDecal) return src;
@@ -146,7 +147,7 @@ class ColorFilterImageFilter final : public SkImageFilter {
     FilterImage input = FilterInput(0, context);
     SkIRect out = filter_->affectsTransparentBlack() ? context.clip : input.bounds();
     if (!out.intersect(context.clip)) return {};
-    FilterImage result = FilterImage::Make(out);
+    FilterImage result = context.MakeImage(out);
     if (result.empty()) return {};
     SkIRect copy = input.bounds();
     if (copy.intersect(out)) {
@@ -185,14 +186,14 @@ class DropShadowImageFilter final : public SkImageFilter {
     FilterImage shadow;
     if (DeviceOffset(dx_, dy_, context.ctm, &ix, &iy)) {
       shadow = Shadow(input, DeviceSigma(sigma_x_, sigma_y_, context.ctm),
-                      Shift(context.clip, -ix, -iy));
+                      Shift(context.clip, -ix, -iy), context);
       SkIRect moved = Shift(shadow.bounds(), ix, iy);
       shadow.origin = {moved.fLeft, moved.fTop};
     }
     SkIRect out = input.bounds();
     if (!shadow.empty()) out.join(shadow.bounds());
     if (!out.intersect(context.clip)) return {};
-    FilterImage result = FilterImage::Make(out);
+    FilterImage result = context.MakeImage(out);
     if (result.empty()) return {};
     DrawOver(shadow, result);
     DrawOver(input, result);
@@ -212,8 +213,9 @@ class DropShadowImageFilter final : public SkImageFilter {
 
  private:
   // The input's alpha in the shadow colour, blurred, before it is moved.
-  FilterImage Shadow(const FilterImage& input, SkVector sigma, const SkIRect& clip) const {
-    FilterImage tinted = FilterImage::Make(input.bounds());
+  FilterImage Shadow(const FilterImage& input, SkVector sigma, const SkIRect& clip,
+                     const FilterContext& context) const {
+    FilterImage tinted = context.MakeImage(input.bounds());
     if (tinted.empty()) return {};
     uint32_t color = SkPreMultiplyColor(color_);
     for (int y = 0; y < input.bitmap.height(); ++y) {
@@ -227,7 +229,7 @@ class DropShadowImageFilter final : public SkImageFilter {
                (skia_raster::MulDiv255((c >> 8) & 0xFF, a) << 8) | skia_raster::MulDiv255(c & 0xFF, a);
       }
     }
-    return Blurred(tinted, sigma, SkTileMode::kDecal, clip);
+    return Blurred(tinted, sigma, SkTileMode::kDecal, clip, context);
   }
 
   const float dx_;
@@ -275,7 +277,7 @@ class MagnifierImageFilter final : public SkImageFilter {
     FilterImage input = FilterInput(0, context);
     SkIRect out = input.bounds();
     if (!out.intersect(context.clip)) return {};
-    FilterImage result = FilterImage::Make(out);
+    FilterImage result = context.MakeImage(out);
     if (result.empty()) return {};
     SkRect lens = context.ctm.mapRect(lens_);
     float inset = inset_ * std::hypot(context.ctm.getScaleX(), context.ctm.getSkewY());
@@ -321,7 +323,7 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
     FilterImage input = FilterInput(0, context);
     SkIRect out = input.bounds();
     if (!out.intersect(context.clip)) return {};
-    FilterImage result = FilterImage::Make(out);
+    FilterImage result = context.MakeImage(out);
     if (result.empty()) return {};
     std::vector<SkIRect> region;
     for (const SkRect& r : region_) region.push_back(context.ctm.mapRect(r).round());

@@ -27,7 +27,9 @@ bool Read(const std::vector<uint8_t>& bytes, sk_sp<PaintFilter>* filter) {
   PaintOp::DeserializeOptions options(nullptr, nullptr, nullptr, &scratch, false, nullptr);
   PaintOpReader reader(bytes.data(), bytes.size(), options, true);
   reader.Read(filter);
-  if (!reader.valid()) EXPECT_FALSE(*filter);
+  if (!reader.valid()) {
+    EXPECT_FALSE(*filter);
+  }
   bool ok = reader.valid() && reader.remaining_bytes() == 0;
   if (!ok) filter->reset();
   return ok;
