@@ -8,8 +8,8 @@ namespace skia_raster {
 
 namespace {
 
-// The most pixels one filter step may allocate.
-constexpr int64_t kMaxFilterPixels = int64_t{1} << 25;
+// The most pixels one filter step may allocate: more than a 4K frame.
+constexpr int64_t kMaxFilterPixels = int64_t{1} << 24;
 
 }  // namespace
 

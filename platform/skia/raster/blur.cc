@@ -139,6 +139,21 @@ int64_t TileIndex(int64_t i, int64_t n, SkTileMode tile) {
   return -1;
 }
 
+struct Fixed4 {
+  uint16_t c[4];
+};
+
+Fixed4 ToFixed(const Px4& p) {
+  Fixed4 f;
+  for (int i = 0; i < 4; ++i) f.c[i] = uint16_t(std::clamp(p.c[i], 0.0f, 255.0f) * 256.0f + 0.5f);
+  return f;
+}
+
+Px4 FromFixed(const Fixed4& f) {
+  constexpr float k = 1 / 256.0f;
+  return {{float(f.c[0]) * k, float(f.c[1]) * k, float(f.c[2]) * k, float(f.c[3]) * k}};
+}
+
 Px4 Load(uint32_t p) {
   return {{float(p & 0xFF), float((p >> 8) & 0xFF), float((p >> 16) & 0xFF), float(p >> 24)}};
 }
@@ -182,19 +197,23 @@ bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float
     row_hi = std::min<int64_t>(h, y0 + out_h + ky.reach);
   }
   const int rows = int(std::max<int64_t>(0, row_hi - row_lo));
-  std::vector<Px4> horizontal(size_t(rows) * size_t(out_w));
+  // Kept as 8.8 fixed point: half the memory of floats, well inside the final rounding.
+  std::vector<Fixed4> horizontal(size_t(rows) * size_t(out_w));
   ParallelFor(kBands, [&](int band) {
     int r0 = int(int64_t(rows) * band / kBands);
     int r1 = int(int64_t(rows) * (band + 1) / kBands);
     std::vector<Px4> line(size_t(out_w) + 2 * size_t(kx.reach));
     std::vector<Px4> scratch(line.size());
+    std::vector<Px4> out(static_cast<size_t>(out_w));
     for (int r = r0; r < r1; ++r) {
       const uint32_t* row = src.addr32(0, int(row_lo) + r);
       for (size_t i = 0; i < line.size(); ++i) {
         int64_t sx = TileIndex(x0 - kx.reach + int64_t(i), w, tile);
         line[i] = sx < 0 ? Px4{{0, 0, 0, 0}} : Load(row[sx]);
       }
-      BlurLine(kx, line, scratch, &horizontal[size_t(r) * size_t(out_w)], out_w);
+      BlurLine(kx, line, scratch, out.data(), out_w);
+      Fixed4* dst_row = &horizontal[size_t(r) * size_t(out_w)];
+      for (int x = 0; x < out_w; ++x) dst_row[x] = ToFixed(out[size_t(x)]);
     }
   });
 
@@ -209,7 +228,8 @@ bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float
       for (size_t i = 0; i < line.size(); ++i) {
         int64_t sy = TileIndex(y0 - ky.reach + int64_t(i), h, tile);
         bool inside = sy >= row_lo && sy < row_hi;
-        line[i] = inside ? horizontal[size_t(sy - row_lo) * size_t(out_w) + size_t(c)] : Px4{{0, 0, 0, 0}};
+        line[i] = inside ? FromFixed(horizontal[size_t(sy - row_lo) * size_t(out_w) + size_t(c)])
+                         : Px4{{0, 0, 0, 0}};
       }
       BlurLine(ky, line, scratch, column.data(), out_h);
       for (int y = 0; y < out_h; ++y) *dst->getAddr32(c, y) = Store(column[size_t(y)]);
