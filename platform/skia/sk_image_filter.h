@@ -55,6 +55,8 @@ class SkImageFilter : public SkRefCnt {
 
   // Forward: the device bounds the output can cover when the input lies within `src`.
   // Reverse: the device bounds of the input that can affect output within `src`.
+  // `input_rect`, where the drawn content lies, is passed down the graph; no filter here needs
+  // more than `src` to map bounds.
   SkIRect filterBounds(const SkIRect& src, const SkMatrix& ctm, MapDirection direction,
                        const SkIRect* input_rect = nullptr) const {
     return onFilterBounds(src, ctm, direction, input_rect);
