@@ -1,12 +1,14 @@
 #include <cmath>
 #include <utility>
 
+#include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram_macros.h"
+#include "platform/base/strings/stringprintf.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/gfx/overlay_transform_utils.h"
@@ -17,7 +19,6 @@ namespace loom {
 namespace {
 
 constexpr char kPipelineEvent[] = "Graphics.Pipeline.DrawAndSwap";
-constexpr size_t kMaxLatencyInfoCount = 100;
 // The latency-record flow step of a display's draw and swap.
 constexpr int kDrawAndSwapStep = 7;
 
@@ -32,6 +33,64 @@ const char* DrawFrameHistogramName(OutputSurface::Type type) {
   }
   return nullptr;
 }
+
+using DebugSource = LoomDebugger::StaticSource;
+constexpr LoomDebugger::DrawOption kDebugBlue{0, 0, 255, 0};
+constexpr LoomDebugger::DrawOption kDebugRed{255, 0, 0, 0};
+constexpr LoomDebugger::DrawOption kDebugGreen{0, 255, 0, 0};
+constexpr LoomDebugger::DrawOption kDebugBlack{0, 0, 0, 0};
+
+// Streams the root pass of an aggregated frame to a connected debug tool.
+void DebugDrawFrame(const AggregatedFrame& frame) {
+  if (!LoomDebugger::enabled() || frame.render_passes.empty()) return;
+  LoomDebugger* debugger = LoomDebugger::GetInstance();
+  const AggregatedRenderPass& root = *frame.render_passes.back();
+  static DebugSource num_quads("frame.root.numquads", __FILE__, __LINE__, "DebugDrawFrame");
+  if (num_quads.active) {
+    debugger->AddLogMessage(
+        base::StringPrintf("Num root quads=%d", static_cast<int>(root.quad_list.size())),
+        &num_quads, kDebugBlue);
+  }
+  static DebugSource damage("frame.root.damage", __FILE__, __LINE__, "DebugDrawFrame");
+  if (damage.active) {
+    debugger->Draw(root.damage_rect.size(), gfx::Vector2dF(root.damage_rect.OffsetFromOrigin()),
+                   &damage, kDebugRed);
+  }
+  static DebugSource material("frame.root.material", __FILE__, __LINE__, "DebugDrawFrame");
+  static DebugSource display_rect("frame.root.display_rect", __FILE__, __LINE__, "DebugDrawFrame");
+  static DebugSource quad_rect("frame.root.quad", __FILE__, __LINE__, "DebugDrawFrame");
+  if (!material.active && !display_rect.active && !quad_rect.active) return;
+  for (const DrawQuad* quad : root.quad_list) {
+    const gfx::RectF mapped =
+        quad->shared_quad_state->quad_to_target_transform.MapRect(gfx::RectF(quad->rect));
+    if (material.active) {
+      debugger->DrawTextW(mapped.origin(), std::to_string(static_cast<int>(quad->material)),
+                          &material, kDebugGreen);
+    }
+    if (display_rect.active)
+      debugger->DrawTextW(mapped.origin(), mapped.ToString(), &display_rect, kDebugGreen);
+    if (quad_rect.active) {
+      debugger->Draw(mapped.size(), mapped.OffsetFromOrigin(), &quad_rect, kDebugBlack);
+    }
+  }
+}
+
+// Ends the debug tool's frame when a draw-and-swap pass ends, on every path out of it.
+class ScopedDebugFrameCompletion {
+ public:
+  ScopedDebugFrameCompletion(uint64_t counter, const gfx::Size& window_size)
+      : counter_(counter), window_size_(window_size) {}
+  ScopedDebugFrameCompletion(const ScopedDebugFrameCompletion&) = delete;
+  ScopedDebugFrameCompletion& operator=(const ScopedDebugFrameCompletion&) = delete;
+  ~ScopedDebugFrameCompletion() {
+    if (LoomDebugger::enabled())
+      LoomDebugger::GetInstance()->CompleteFrame(counter_, window_size_, base::TimeTicks::Now());
+  }
+
+ private:
+  const uint64_t counter_;
+  const gfx::Size window_size_;
+};
 
 }  // namespace
 
@@ -64,6 +123,8 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
     return false;
   }
   const gfx::OverlayTransform display_transform = ChooseDisplayTransform();
+  ScopedDebugFrameCompletion debug_frame_completion(presented_trace_id_,
+                                                    ExpectedRootSize(display_transform));
   DisplayResourceProvider::ScopedBatchReturnResources returns(resource_provider_.get(),
                                                               /*allow_access_to_gpu_thread=*/true);
   const base::TimeTicks aggregate_start = base::TimeTicks::Now();
@@ -79,6 +140,7 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
                                    target_damage, draw_trace_id_);
     VLOG(3) << "Post-aggregation\n" << frame.ToString();
   }
+  DebugDrawFrame(frame);
 
   UMA_HISTOGRAM_BOOLEAN("Compositing.SurfaceAggregator.FrameContainsVideo",
                         frame.may_contain_video);
@@ -196,8 +258,7 @@ void Display::SkipSwap(AggregatedFrame* frame, bool have_damage, bool size_match
                        bool should_draw) {
   TRACE_EVENT_INSTANT0("loom", "Swap skipped.", TRACE_EVENT_SCOPE_THREAD);
   if (have_damage) {
-    if (frame->latency_infos.size() <= kMaxLatencyInfoCount &&
-        ui::LatencyInfo::Verify(frame->latency_infos, "Display::DrawAndSwap")) {
+    if (ui::LatencyInfo::Verify(frame->latency_infos, "Display::DrawAndSwap")) {
       deferred_latency_infos_ = std::move(frame->latency_infos);
     }
   } else {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/debugger/loom_debug_output.h"
+#include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_scheduler.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/surfaces/surface_test_support.h"
 #include "platform/base/bind.h"
+#include "platform/base/json/json_reader.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_output_surface.h"
@@ -296,6 +299,75 @@ TEST_F(DisplayTest, SurfaceAtAggregationIsTheOneLastDrawn) {
   RunFrame();
   EXPECT_EQ(display_->GetSurfaceAtAggregation(test::kSinkA), root_id_.local_surface_id());
   EXPECT_FALSE(display_->GetSurfaceAtAggregation(test::kSinkB).is_valid());
+}
+
+class RecordingDebugOutput : public LoomDebugOutput {
+ public:
+  explicit RecordingDebugOutput(std::vector<base::Value>* documents) : documents_(documents) {}
+  void LogFrame(base::Value frame_data) override { documents_->push_back(std::move(frame_data)); }
+  bool is_connected() const override { return true; }
+
+ private:
+  std::vector<base::Value>* const documents_;
+};
+
+TEST_F(DisplayTest, DebugStreamGetsTheRootPassOfEachPass) {
+  std::vector<base::Value> documents;
+  LoomDebugger* debugger = LoomDebugger::GetInstance();
+  debugger->StartDebugStream(std::make_unique<RecordingDebugOutput>(&documents));
+  debugger->FilterDebugStream(*base::JSONReader::Read(
+      R"({"filters": [{"selector": {"anno": "frame.root.numquads"}, "active": true}]})"));
+  Surface* root = ShowRoot();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+    RunFrame();
+  }
+  task_environment_.RunUntilIdle();
+  debugger->StopDebugStream();
+  // The first document carries the connection; the filter applies from the second frame on.
+  ASSERT_GE(documents.size(), 2u);
+  const base::Value::Dict& last = documents.back().GetDict();
+  EXPECT_EQ(last.FindInt("windowx"), kSize.width());
+  EXPECT_EQ(last.FindInt("windowy"), kSize.height());
+  const base::Value::List* logs = last.FindList("logs");
+  ASSERT_TRUE(logs);
+  ASSERT_EQ(logs->size(), 1u);
+  EXPECT_EQ(*(*logs)[0].GetDict().FindString("value"), "Num root quads=0");
+}
+
+TEST_F(DisplayTest, NullRendererDisplaySkipsDrawingButAcksTheSurfaces) {
+  auto output = std::make_unique<AnsweringOutputSurface>();
+  output->mutable_capabilities().skips_draw = true;
+  Display null_display(nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
+                       std::make_unique<OverlayProcessorStub>(), nullptr,
+                       task_environment_.GetMainThreadTaskRunner());
+  RecordingDisplayClient client;
+  null_display.Initialize(&client, &manager_);
+  Surface* root = CreateSurface(root_client_, root_id_);
+  manager_.AddSurfaceReferences({SurfaceReference(manager_.GetRootSurfaceId(), root_id_)});
+  null_display.SetLocalSurfaceId(root_id_.local_surface_id(), 1.f);
+  null_display.Resize(kSize);
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_TRUE(null_display.DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_EQ(client.calls(), std::vector<std::string>{"WillDrawAndSwap(false)"});
+  EXPECT_EQ(root_client_.processed_surfaces(), std::vector<Surface*>{root});
+}
+
+TEST_F(DisplayTest, BlockedSwapsAndAnInvalidatedRootAskNothingOfTheFrame) {
+  ShowRoot();
+  const int64_t draw_trace_id = display_->draw_trace_id_for_testing();
+  // The same size re-enables swaps without new damage.
+  display_->DisableSwapUntilResize(base::OnceClosure());
+  display_->Resize(kSize);
+  bool ran = false;
+  // Already blocked: the callback runs at once and no swap is forced.
+  display_->DisableSwapUntilResize(base::OnceClosure());
+  display_->DisableSwapUntilResize(base::BindOnce([](bool* ran) { *ran = true; }, &ran));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(display_->draw_trace_id_for_testing(), draw_trace_id);
+  EXPECT_EQ(display_->CurrentSurfaceId(), root_id_);
+  display_->InvalidateCurrentSurfaceId();
+  EXPECT_FALSE(display_->CurrentSurfaceId().is_valid());
 }
 
 TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {
