@@ -92,7 +92,7 @@ void Display::InitializeRenderer(bool /*enable_shared_images*/) {
   resource_provider_ = std::make_unique<DisplayResourceProviderNull>();
   if (renderer_factory_for_testing_) {
     renderer_ = std::move(renderer_factory_for_testing_)
-                    .Run(output_surface_.get(), overlay_processor_.get());
+                    .Run(output_surface_.get(), resource_provider_.get(), overlay_processor_.get());
   } else {
     renderer_ = std::make_unique<NullRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                resource_provider_.get(), overlay_processor_.get());

@@ -128,7 +128,8 @@ class Display : public DisplaySchedulerClient,
   // Lets tests give the display the renderer it would otherwise choose from its output surface;
   // before Initialize.
   using RendererFactoryForTesting = base::OnceCallback<std::unique_ptr<DirectRenderer>(
-      OutputSurface* output_surface, OverlayProcessorInterface* overlay_processor)>;
+      OutputSurface* output_surface, DisplayResourceProvider* resource_provider,
+      OverlayProcessorInterface* overlay_processor)>;
   void SetRendererFactoryForTesting(RendererFactoryForTesting factory);
 
   DirectRenderer* renderer_for_testing() const { return renderer_.get(); }

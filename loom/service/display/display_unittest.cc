@@ -101,7 +101,7 @@ class DisplayTest : public test::SurfaceTestBase {
         std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
         task_environment_.GetMainThreadTaskRunner());
     display_->SetRendererFactoryForTesting(base::BindOnce(
-        [](DisplayTest* test, OutputSurface* output_surface,
+        [](DisplayTest* test, OutputSurface* output_surface, DisplayResourceProvider*,
            OverlayProcessorInterface* overlay_processor) -> std::unique_ptr<DirectRenderer> {
           auto renderer = std::make_unique<SwappingRenderer>(
               &test->settings_, &test->debug_settings_, output_surface, overlay_processor,
