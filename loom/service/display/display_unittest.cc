@@ -19,6 +19,7 @@
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_output_surface.h"
+#include "testing/display/fake_skia_output_surface.h"
 #include "testing/display/recording_direct_renderer.h"
 
 namespace loom {
@@ -94,6 +95,11 @@ class DisplayTest : public test::SurfaceTestBase {
   DisplayTest() {
     auto output = std::make_unique<AnsweringOutputSurface>();
     output_ = output.get();
+    CreateDisplay(std::move(output));
+  }
+
+  void CreateDisplay(std::unique_ptr<OutputSurface> output) {
+    display_.reset();
     auto scheduler = std::make_unique<DisplayScheduler>(
         &source_, task_environment_.GetMainThreadTaskRunner().get(), PendingSwapParams(2));
     display_ = std::make_unique<Display>(
@@ -368,6 +374,47 @@ TEST_F(DisplayTest, BlockedSwapsAndAnInvalidatedRootAskNothingOfTheFrame) {
   EXPECT_EQ(display_->CurrentSurfaceId(), root_id_);
   display_->InvalidateCurrentSurfaceId();
   EXPECT_FALSE(display_->CurrentSurfaceId().is_valid());
+}
+
+TEST_F(DisplayTest, SkiaOutputKeepsTheDrainedCallbackUntilTheSwapIsAcked) {
+  auto skia_output = std::make_unique<FakeSkiaOutputSurface>();
+  FakeSkiaOutputSurface* output = skia_output.get();
+  CreateDisplay(std::move(skia_output));
+  EXPECT_EQ(output->context_lost_observers(), std::vector<ContextLostObserver*>{display_.get()});
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+
+  bool drained = false;
+  display_->DisableSwapUntilResize(
+      base::BindOnce([](bool* drained) { *drained = true; }, &drained));
+  EXPECT_FALSE(drained);
+  gfx::SwapTimings timings;
+  timings.swap_start = timings.swap_end = task_environment_.NowTicks();
+  output->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  EXPECT_TRUE(drained);
+}
+
+TEST_F(DisplayTest, DestructionRunsAKeptDrainedCallback) {
+  auto skia_output = std::make_unique<FakeSkiaOutputSurface>();
+  CreateDisplay(std::move(skia_output));
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  bool drained = false;
+  display_->DisableSwapUntilResize(
+      base::BindOnce([](bool* drained) { *drained = true; }, &drained));
+  EXPECT_FALSE(drained);
+  display_.reset();
+  EXPECT_TRUE(drained);
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_TRUE(root_client_.presentations()[0].feedback.failed());
+}
+
+TEST_F(DisplayTest, ContextLossTellsTheClientLast) {
+  display_->OnContextLost();
+  EXPECT_EQ(client_.calls(), std::vector<std::string>{"OutputSurfaceLost"});
 }
 
 TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {

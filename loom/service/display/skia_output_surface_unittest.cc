@@ -1,89 +1,20 @@
 #include "loom/service/display/skia_output_surface.h"
 
 #include "gtest/gtest.h"
+#include "testing/display/fake_skia_output_surface.h"
 
 namespace loom {
 namespace {
 
-// The least implementation: every operation a no-op.
-class MinimalSkiaOutputSurface : public SkiaOutputSurface {
- public:
-  MinimalSkiaOutputSurface() : SkiaOutputSurface(OutputSurface::kVulkan) {}
-
-  // OutputSurface:
-  void BindToClient(OutputSurfaceClient*) override {}
-  void EnsureBackbuffer() override {}
-  void DiscardBackbuffer() override {}
-  void BindFramebuffer() override {}
-  bool IsDisplayedAsOverlayPlane() const override { return false; }
-  uint32_t GetOverlayTextureId() const override { return 0; }
-  void Reshape(const gfx::Size&, float, const gfx::ColorSpace&, gfx::BufferFormat, bool) override {}
-  bool HasExternalStencilTest() const override { return false; }
-  void ApplyExternalStencil() override {}
-  uint32_t GetFramebufferCopyTextureFormat() override { return 0; }
-  void SwapBuffers(OutputSurfaceFrame) override {}
-  uint32_t UpdateGpuFence() override { return 0; }
-  void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback) override {}
-  void SetDisplayTransformHint(gfx::OverlayTransform) override {}
-  gfx::OverlayTransform GetDisplayTransform() override { return gfx::OVERLAY_TRANSFORM_NONE; }
-
-  // ExternalUseClient:
-  std::unique_ptr<ImageContext> CreateImageContext(const gpu::MailboxHolder& holder,
-                                                   const gfx::Size& size, ResourceFormat format,
-                                                   bool,
-                                                   const std::optional<gpu::VulkanYCbCrInfo>& ycbcr,
-                                                   bool) override {
-    return std::make_unique<ImageContext>(holder, size, format, ycbcr);
-  }
-  gpu::SyncToken ReleaseImageContexts(std::vector<std::unique_ptr<ImageContext>>) override {
-    return gpu::SyncToken();
-  }
-
-  // SkiaOutputSurface:
-  SkCanvas* BeginPaintCurrentFrame() override { return nullptr; }
-  void MakePromiseSkImage(ImageContext*) override {}
-  sk_sp<SkImage> MakePromiseSkImageFromYUV(const std::vector<ImageContext*>&, sk_sp<SkColorSpace>,
-                                           SkYUVAInfo::PlaneConfig,
-                                           SkYUVAInfo::Subsampling) override {
-    return nullptr;
-  }
-  void SwapBuffersSkipped(gfx::Rect) override {}
-  void ScheduleOutputSurfaceAsOverlay(
-      OverlayProcessorInterface::OutputSurfaceOverlayPlane) override {}
-  SkCanvas* BeginPaintRenderPass(const AggregatedRenderPassId&, const gfx::Size&, ResourceFormat,
-                                 bool, sk_sp<SkColorSpace>, const gpu::Mailbox&) override {
-    return nullptr;
-  }
-  void EndPaint(base::OnceClosure) override {}
-  sk_sp<SkImage> MakePromiseSkImageFromRenderPass(const AggregatedRenderPassId&, const gfx::Size&,
-                                                  ResourceFormat, bool, sk_sp<SkColorSpace>,
-                                                  const gpu::Mailbox&) override {
-    return nullptr;
-  }
-  void RemoveRenderPassResource(std::vector<AggregatedRenderPassId>) override {}
-  void CopyOutput(AggregatedRenderPassId, const copy_output::RenderPassGeometry&,
-                  const gfx::ColorSpace&, std::unique_ptr<CopyOutputRequest>,
-                  const gpu::Mailbox&) override {}
-  void ScheduleOverlays(std::vector<DCLayerOverlay>, std::vector<gpu::SyncToken>,
-                        base::OnceClosure) override {}
-  void AddContextLostObserver(ContextLostObserver*) override {}
-  void RemoveContextLostObserver(ContextLostObserver*) override {}
-  void ScheduleGpuTaskForTesting(base::OnceClosure, std::vector<gpu::SyncToken>) override {}
-  void PreserveChildSurfaceControls() override {}
-  gpu::SyncToken Flush() override { return gpu::SyncToken(); }
-  gpu::SharedImageInterface* GetSharedImageInterface() override { return nullptr; }
-  void OnObservingBeginFrameSourceChanged(bool) override {}
-};
-
 TEST(SkiaOutputSurfaceTest, RecognisedThroughTheOutputSurfaceAndKeepsItsType) {
-  MinimalSkiaOutputSurface skia_output;
+  FakeSkiaOutputSurface skia_output;
   OutputSurface* output = &skia_output;
   EXPECT_EQ(output->AsSkiaOutputSurface(), &skia_output);
   EXPECT_EQ(output->type(), OutputSurface::kVulkan);
 }
 
 TEST(SkiaOutputSurfaceTest, ConvertsToItsExternalUseClientPart) {
-  MinimalSkiaOutputSurface skia_output;
+  FakeSkiaOutputSurface skia_output;
   SkiaOutputSurface* none = nullptr;
   EXPECT_EQ(static_cast<ExternalUseClient*>(none), nullptr);
   ExternalUseClient* client = &skia_output;
