@@ -10,6 +10,7 @@
 #include "platform/base/metrics/histogram_macros.h"
 #include "platform/base/strings/stringprintf.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/cc/base/benchmark_instrumentation.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/gfx/overlay_transform_utils.h"
 #include "platform/gpu/scoped_allow_schedule_gpu_task.h"
@@ -144,7 +145,12 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
 
   UMA_HISTOGRAM_BOOLEAN("Compositing.SurfaceAggregator.FrameContainsVideo",
                         frame.may_contain_video);
-  if (frame.ink_metadata) renderer_->SetDelegatedInkMetadata(std::move(frame.ink_metadata));
+  if (frame.ink_metadata) {
+    TRACE_EVENT_INSTANT1("delegated_ink_trails",
+                         "Delegated Ink Metadata was aggregated for DrawAndSwap.",
+                         TRACE_EVENT_SCOPE_THREAD, "ink metadata", frame.ink_metadata->ToString());
+    renderer_->SetDelegatedInkMetadata(std::move(frame.ink_metadata));
+  }
   UMA_HISTOGRAM_ENUMERATION("Compositing.ColorGamut", frame.color_usage);
   UMA_HISTOGRAM_CUSTOM_COUNTS("Compositing.SurfaceAggregator.AggregateUs",
                               (base::TimeTicks::Now() - aggregate_start).InMicroseconds(), 1,
@@ -239,6 +245,7 @@ void Display::SwapFrame(AggregatedFrame* frame, base::TimeTicks frame_time,
                                "step", "WaitForSwap");
   swapped_after_resize_ = true;
   ui::LatencyInfo::TraceFlowEventsForStep(frame->latency_infos, kDrawAndSwapStep);
+  cc::benchmark_instrumentation::IssueDisplayRenderingStatsEvent();
 
   DirectRenderer::SwapFrameData swap_frame_data;
   swap_frame_data.latency_info = std::move(frame->latency_infos);
