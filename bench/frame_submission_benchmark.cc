@@ -17,7 +17,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
-#include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/frame/compositor_frame_builder.h"
 
 namespace loom {
 namespace {
@@ -72,16 +72,7 @@ class NullFrameSinkManager : public FrameSinkSupportManager {
 
 CompositorFrame MakeFrame(uint32_t frame_token,
                           const std::vector<TransferableResource>& resources) {
-  CompositorFrame frame;
-  auto root_pass = CompositorRenderPass::Create();
-  root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
-                    gfx::Transform());
-  frame.render_pass_list.push_back(std::move(root_pass));
-  frame.metadata.device_scale_factor = 1.f;
-  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
-  frame.metadata.frame_token = frame_token;
-  frame.resource_list = resources;
-  return frame;
+  return CompositorFrameBuilder(kSize).SetFrameToken(frame_token).SetResources(resources).Build();
 }
 
 void BM_SubmitActivateAck(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_reference.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
@@ -40,7 +41,7 @@ class SurfaceObserver;
 // reference holds it; only surfaces that their frame sink gave up are ever collected. Every
 // new surface has a temporary reference until something embeds it; once the surface is given
 // up, the reference expires on the second tick of a 10-second timer.
-class SurfaceManager {
+class LOOM_SERVICE_EXPORT SurfaceManager {
  public:
   SurfaceManager(SurfaceManagerDelegate* delegate,
                  std::optional<uint32_t> activation_deadline_in_frames);
