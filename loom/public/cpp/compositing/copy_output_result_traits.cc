@@ -102,11 +102,11 @@ StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPtr>::c
   return r->GetTextureResult()->color_space;
 }
 
-PendingRemote<loom::wire::TextureReleaser>
+std::optional<PendingRemote<loom::wire::TextureReleaser>>
 StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPtr>::releaser(
     Result& r) {
+  if (r->destination() != CopyOutputResult::Destination::kNativeTextures) return std::nullopt;
   PendingRemote<loom::wire::TextureReleaser> remote;
-  if (r->destination() != CopyOutputResult::Destination::kNativeTextures) return remote;
   CopyOutputResult::ReleaseCallbacks callbacks = r->TakeTextureOwnership();
   CopyOutputResult::ReleaseCallback first;
   if (!callbacks.empty()) first = std::move(callbacks.front());

@@ -79,8 +79,8 @@ struct StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResult
   static std::optional<gpu::Mailbox> mailbox(const Result& r);
   static std::optional<gpu::SyncToken> sync_token(const Result& r);
   static std::optional<gfx::ColorSpace> color_space(const Result& r);
-  // Invalid for a system-memory result.
-  static PendingRemote<loom::wire::TextureReleaser> releaser(Result& r);
+  // None for a system-memory result.
+  static std::optional<PendingRemote<loom::wire::TextureReleaser>> releaser(Result& r);
   static bool Read(loom::wire::CopyOutputResultDataView data, Result* output);
 };
 
