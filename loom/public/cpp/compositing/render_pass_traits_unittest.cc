@@ -222,5 +222,135 @@ TEST_F(RenderPassTraitsTest, PassWithoutQuadsReadsWithoutState) {
   EXPECT_TRUE(read->shared_quad_state_list.empty());
 }
 
+// The object a relative pointer at `field` points to.
+uint8_t* Follow(uint8_t* field) {
+  uint64_t offset;
+  std::memcpy(&offset, field, 8);
+  return field + offset;
+}
+
+void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+void Put64(uint8_t* at, uint64_t value) { std::memcpy(at, &value, 8); }
+
+// The pass's quad_list is at 104; the array's first element at 8 of it. A quad's `sqs` is at
+// 32 and its union at 40: size, tag at 44, the state pointer at 48.
+uint8_t* FirstQuad(uint8_t* pass) { return Follow(Follow(pass + 104) + 8); }
+uint8_t* FirstState(uint8_t* pass) { return Follow(FirstQuad(pass) + 48); }
+
+enum class Kind { kSolid, kTexture, kYuv, kRenderPass };
+
+CompositorRenderPassPtr PassWithOne(Kind kind) {
+  CompositorRenderPassPtr pass = MakePass();
+  const SharedQuadState* state = AddState(*pass, 0);
+  switch (kind) {
+    case Kind::kSolid:
+      AddQuad<SolidColorDrawQuad>(*pass, state);
+      break;
+    case Kind::kTexture:
+      AddQuad<TextureDrawQuad>(*pass, state)->resources.count = 1;
+      break;
+    case Kind::kYuv:
+      AddQuad<YUVVideoDrawQuad>(*pass, state)->bits_per_channel = 8;
+      break;
+    case Kind::kRenderPass:
+      AddQuad<CompositorRenderPassDrawQuad>(*pass, state)->render_pass_id =
+          CompositorRenderPassId::FromUnsafeValue(2);
+      break;
+  }
+  return pass;
+}
+
+struct RefusalCase {
+  const char* what;
+  Kind kind;
+  void (*patch)(uint8_t* pass);
+  ValidationError validation;
+  bool accepted;
+  const char* reason;  // Null: the annotation is left alone.
+};
+
+TEST_F(RenderPassTraitsTest, ReadRules) {
+  const RefusalCase cases[] = {
+      {"pass id 0", Kind::kSolid, [](uint8_t* p) { Put64(Follow(p + 8) + 8, 0); },
+       ValidationError::kNone, false, "Invalid render pass ID"},
+      {"subtree as large as the output", Kind::kSolid, [](uint8_t*) {}, ValidationError::kNone,
+       true, nullptr},
+      {"subtree wider than the output", Kind::kSolid,
+       [](uint8_t* p) { Put32(Follow(p + 16) + 16, 99); }, ValidationError::kNone, false,
+       nullptr},
+      {"negative subtree width", Kind::kSolid,
+       [](uint8_t* p) { Put32(Follow(p + 72) + 8, static_cast<uint32_t>(-1)); },
+       ValidationError::kNone, false, nullptr},
+      {"first quad without a shared quad state", Kind::kSolid,
+       [](uint8_t* p) { Put64(FirstQuad(p) + 32, 0); }, ValidationError::kNone, false,
+       "No shared quad state"},
+      {"null quad list", Kind::kSolid, [](uint8_t* p) { Put64(p + 104, 0); },
+       ValidationError::kMissingValue, false, nullptr},
+      {"visible rect past the rect", Kind::kSolid,
+       [](uint8_t* p) { Put32(Follow(FirstQuad(p) + 16) + 16, 20); }, ValidationError::kNone,
+       false, "Rect does not contain visible rect"},
+      {"union tag 10", Kind::kSolid, [](uint8_t* p) { Put32(FirstQuad(p) + 44, 10); },
+       ValidationError::kUnknownUnionTag, false, nullptr},
+      {"blend mode 28", Kind::kSolid, [](uint8_t* p) { Put32(Follow(FirstQuad(p) + 32) + 56, 28); },
+       ValidationError::kNone, true, nullptr},
+      {"blend mode 29", Kind::kSolid, [](uint8_t* p) { Put32(Follow(FirstQuad(p) + 32) + 56, 29); },
+       ValidationError::kNone, false, nullptr},
+      {"texture overlay priority 3", Kind::kTexture,
+       [](uint8_t* p) { Put32(FirstState(p) + 60, 3); }, ValidationError::kUnknownEnumValue,
+       false, nullptr},
+      {"texture protected video 3", Kind::kTexture,
+       [](uint8_t* p) { Put32(FirstState(p) + 56, 3); }, ValidationError::kUnknownEnumValue,
+       false, nullptr},
+      {"texture resource 0xFFFFF446", Kind::kTexture,
+       [](uint8_t* p) { Put32(Follow(FirstState(p) + 8) + 8, 0xFFFFF446); },
+       ValidationError::kNone, true, nullptr},
+      {"texture resource 0xFFFFF447", Kind::kTexture,
+       [](uint8_t* p) { Put32(Follow(FirstState(p) + 8) + 8, 0xFFFFF447); },
+       ValidationError::kNone, false, nullptr},
+      {"bits per channel 7", Kind::kYuv, [](uint8_t* p) { Put32(FirstState(p) + 80, 7); },
+       ValidationError::kNone, false, "Bits per channel too small"},
+      {"bits per channel 24", Kind::kYuv, [](uint8_t* p) { Put32(FirstState(p) + 80, 24); },
+       ValidationError::kNone, true, nullptr},
+      {"bits per channel 25", Kind::kYuv, [](uint8_t* p) { Put32(FirstState(p) + 80, 25); },
+       ValidationError::kNone, false, "Bits per channel too big"},
+      {"pass quad naming pass 0", Kind::kRenderPass,
+       [](uint8_t* p) { Put64(Follow(FirstState(p) + 8) + 8, 0); }, ValidationError::kNone,
+       false, "Draw quad invalid render pass ID"},
+  };
+  for (const RefusalCase& c : cases) {
+    CompositorRenderPassPtr pass = PassWithOne(c.kind);
+    weft::Message message = WriteStruct<wire::CompositorRenderPassDataView>(pass);
+    c.patch(message.mutable_payload());
+    EXPECT_EQ(ValidateStruct<wire::CompositorRenderPassDataView>(message), c.validation)
+        << c.what;
+    if (c.validation != ValidationError::kNone) continue;
+    ClearFailureReason();
+    CompositorRenderPassPtr read;
+    EXPECT_EQ(weft::internal::Deserialize<wire::CompositorRenderPassDataView>(
+                  reinterpret_cast<wire::internal::CompositorRenderPass_Data*>(
+                      message.mutable_payload()),
+                  &read, &message),
+              c.accepted)
+        << c.what;
+    EXPECT_EQ(FailureReason(), c.reason ? c.reason : "earlier") << c.what;
+  }
+}
+
+// Resource counts follow the ids: a mask id of 0 is no resource, an A-plane id of 0 no plane.
+TEST_F(RenderPassTraitsTest, ResourceCountsFollowTheIds) {
+  CompositorRenderPassPtr pass = MakePass();
+  const SharedQuadState* state = AddState(*pass, 0);
+  AddQuad<CompositorRenderPassDrawQuad>(*pass, state)->render_pass_id =
+      CompositorRenderPassId::FromUnsafeValue(2);
+  auto* yuv = AddQuad<YUVVideoDrawQuad>(*pass, state);
+  yuv->resources.ids[0] = ResourceId::FromUnsafeValue(1);
+  yuv->resources.count = 4;
+  weft::Message message = WriteStruct<wire::CompositorRenderPassDataView>(pass);
+  CompositorRenderPassPtr read;
+  ASSERT_TRUE(ValidateAndRead<wire::CompositorRenderPassDataView>(message, &read));
+  EXPECT_EQ(read->quad_list.ElementAt(0)->resources.count, 0u);
+  EXPECT_EQ(read->quad_list.ElementAt(1)->resources.count, 3u);
+}
+
 }  // namespace
 }  // namespace loom
