@@ -11,8 +11,10 @@
 
 #include "benchmark/benchmark.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
+#include "loom/public/cpp/compositing/render_pass_traits.h"
 #include "loom/public/cpp/compositing/resource_traits.h"
 #include "loom/public/wire/copy_output.weft.h"
+#include "loom/public/wire/render_pass.weft.h"
 #include "loom/public/wire/resources.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
@@ -158,5 +160,111 @@ void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
       state.iterations() * (written.bytes.size() - weft::Message::kHeaderSize + 4 * side * side)));
 }
 BENCHMARK(BM_ValidateAndReadCopyOutputResult)->Arg(256);
+
+using PassData = weft::internal::WireTraits<loom::wire::CompositorRenderPassDataView>::Data;
+
+// A pass of `quads` quads cycling through solid-colour, texture, tile and pass quads, with a
+// new shared quad state every ten quads, as a layer tree gives them.
+loom::CompositorRenderPassPtr MakeMixedPass(uint64_t id, int quads) {
+  loom::CompositorRenderPassPtr pass = loom::CompositorRenderPass::Create();
+  pass->id = loom::CompositorRenderPassId::FromUnsafeValue(id);
+  pass->output_rect = gfx::Rect(0, 0, 1920, 1080);
+  pass->damage_rect = pass->output_rect;
+  loom::SharedQuadState* state = nullptr;
+  for (int i = 0; i < quads; ++i) {
+    if (i % 10 == 0) {
+      state = pass->CreateAndAppendSharedQuadState();
+      state->quad_layer_rect = gfx::Rect(0, 0, 512, 512);
+      state->visible_quad_layer_rect = state->quad_layer_rect;
+      state->clip_rect = pass->output_rect;
+    }
+    loom::DrawQuad* quad;
+    switch (i % 4) {
+      case 0:
+        quad = pass->quad_list.AllocateAndConstruct<loom::SolidColorDrawQuad>();
+        break;
+      case 1: {
+        auto* texture = pass->quad_list.AllocateAndConstruct<loom::TextureDrawQuad>();
+        texture->resources.ids[0] = loom::ResourceId::FromUnsafeValue(i + 1);
+        texture->resources.count = 1;
+        texture->uv_bottom_right = gfx::PointF(1, 1);
+        quad = texture;
+        break;
+      }
+      case 2: {
+        auto* tile = pass->quad_list.AllocateAndConstruct<loom::TileDrawQuad>();
+        tile->resources.ids[0] = loom::ResourceId::FromUnsafeValue(i + 1);
+        tile->resources.count = 1;
+        tile->texture_size = gfx::Size(256, 256);
+        quad = tile;
+        break;
+      }
+      default: {
+        auto* child = pass->quad_list.AllocateAndConstruct<loom::CompositorRenderPassDrawQuad>();
+        child->render_pass_id = loom::CompositorRenderPassId::FromUnsafeValue(id + 100);
+        quad = child;
+        break;
+      }
+    }
+    quad->rect = gfx::Rect(0, 0, 256, 256);
+    quad->visible_rect = quad->rect;
+    quad->shared_quad_state = state;
+  }
+  return pass;
+}
+
+// The passes of a frame of 400 quads: two child passes of 50 and a root pass of 300.
+std::vector<weft::Message> WriteFramePasses() {
+  std::vector<weft::Message> messages;
+  const int quads[] = {50, 50, 300};
+  for (int i = 0; i < 3; ++i) {
+    loom::CompositorRenderPassPtr pass = MakeMixedPass(i + 1, quads[i]);
+    weft::Message message(1, 0, 0, 0, nullptr);
+    weft::internal::MessageFragment<PassData> fragment(message);
+    weft::internal::Serialize<loom::wire::CompositorRenderPassDataView>(pass, fragment);
+    messages.push_back(std::move(message));
+  }
+  return messages;
+}
+
+bool ValidatePass(weft::Message& message) {
+  weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(), 0,
+                                            &message);
+  return PassData::Validate(message.payload(), &context);
+}
+
+int64_t PayloadBytes(const std::vector<weft::Message>& messages) {
+  int64_t bytes = 0;
+  for (const weft::Message& message : messages) bytes += message.payload_num_bytes();
+  return bytes;
+}
+
+void BM_ValidateRenderPasses(benchmark::State& state) {
+  std::vector<weft::Message> messages = WriteFramePasses();
+  for (auto _ : state) {
+    for (weft::Message& message : messages) {
+      if (!ValidatePass(message)) return state.SkipWithError("refused");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * PayloadBytes(messages));
+}
+BENCHMARK(BM_ValidateRenderPasses);
+
+void BM_ValidateAndReadRenderPasses(benchmark::State& state) {
+  std::vector<weft::Message> messages = WriteFramePasses();
+  for (auto _ : state) {
+    for (weft::Message& message : messages) {
+      loom::CompositorRenderPassPtr pass;
+      if (!ValidatePass(message) ||
+          !weft::internal::Deserialize<loom::wire::CompositorRenderPassDataView>(
+              reinterpret_cast<PassData*>(message.mutable_payload()), &pass, &message)) {
+        return state.SkipWithError("refused");
+      }
+      benchmark::DoNotOptimize(pass.get());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * PayloadBytes(messages));
+}
+BENCHMARK(BM_ValidateAndReadRenderPasses);
 
 }  // namespace
