@@ -11,10 +11,10 @@
 
 #include "benchmark/benchmark.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
-#include "loom/public/cpp/compositing/render_pass_traits.h"
+#include "loom/public/cpp/compositing/compositor_frame_traits.h"
 #include "loom/public/cpp/compositing/resource_traits.h"
 #include "loom/public/wire/copy_output.weft.h"
-#include "loom/public/wire/render_pass.weft.h"
+#include "loom/public/wire/compositor_frame.weft.h"
 #include "loom/public/wire/resources.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
@@ -161,7 +161,7 @@ void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateAndReadCopyOutputResult)->Arg(256);
 
-using PassData = weft::internal::WireTraits<loom::wire::CompositorRenderPassDataView>::Data;
+using FrameData = weft::internal::WireTraits<loom::wire::CompositorFrameDataView>::Data;
 
 // A pass of `quads` quads cycling through solid-colour, texture, tile and pass quads, with a
 // new shared quad state every ten quads, as a layer tree gives them.
@@ -213,58 +213,47 @@ loom::CompositorRenderPassPtr MakeMixedPass(uint64_t id, int quads) {
   return pass;
 }
 
-// The passes of a frame of 400 quads: two child passes of 50 and a root pass of 300.
-std::vector<weft::Message> WriteFramePasses() {
-  std::vector<weft::Message> messages;
+// A frame of 400 quads: two child passes of 50 and a root pass of 300.
+weft::Message WriteFrame() {
+  loom::CompositorFrame frame;
+  frame.metadata.device_scale_factor = 1;
+  frame.metadata.frame_token = 1;
+  frame.metadata.begin_frame_ack = loom::BeginFrameAck(0, 1, true);
   const int quads[] = {50, 50, 300};
-  for (int i = 0; i < 3; ++i) {
-    loom::CompositorRenderPassPtr pass = MakeMixedPass(i + 1, quads[i]);
-    weft::Message message(1, 0, 0, 0, nullptr);
-    weft::internal::MessageFragment<PassData> fragment(message);
-    weft::internal::Serialize<loom::wire::CompositorRenderPassDataView>(pass, fragment);
-    messages.push_back(std::move(message));
-  }
-  return messages;
+  for (int i = 0; i < 3; ++i) frame.render_pass_list.push_back(MakeMixedPass(i + 1, quads[i]));
+  weft::Message message(1, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<FrameData> fragment(message);
+  weft::internal::Serialize<loom::wire::CompositorFrameDataView>(frame, fragment);
+  return message;
 }
 
-bool ValidatePass(weft::Message& message) {
+bool ValidateFrame(weft::Message& message) {
   weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(), 0,
                                             &message);
-  return PassData::Validate(message.payload(), &context);
+  return FrameData::Validate(message.payload(), &context);
 }
 
-int64_t PayloadBytes(const std::vector<weft::Message>& messages) {
-  int64_t bytes = 0;
-  for (const weft::Message& message : messages) bytes += message.payload_num_bytes();
-  return bytes;
+void BM_ValidateFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame();
+  if (!ValidateFrame(message)) return state.SkipWithError("refused");
+  for (auto _ : state) benchmark::DoNotOptimize(ValidateFrame(message));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
+BENCHMARK(BM_ValidateFrame);
 
-void BM_ValidateRenderPasses(benchmark::State& state) {
-  std::vector<weft::Message> messages = WriteFramePasses();
+void BM_ValidateAndReadFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame();
   for (auto _ : state) {
-    for (weft::Message& message : messages) {
-      if (!ValidatePass(message)) return state.SkipWithError("refused");
+    loom::CompositorFrame frame;
+    if (!ValidateFrame(message) ||
+        !weft::internal::Deserialize<loom::wire::CompositorFrameDataView>(
+            reinterpret_cast<FrameData*>(message.mutable_payload()), &frame, &message)) {
+      return state.SkipWithError("refused");
     }
+    benchmark::DoNotOptimize(frame.render_pass_list.data());
   }
-  state.SetBytesProcessed(state.iterations() * PayloadBytes(messages));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
-BENCHMARK(BM_ValidateRenderPasses);
-
-void BM_ValidateAndReadRenderPasses(benchmark::State& state) {
-  std::vector<weft::Message> messages = WriteFramePasses();
-  for (auto _ : state) {
-    for (weft::Message& message : messages) {
-      loom::CompositorRenderPassPtr pass;
-      if (!ValidatePass(message) ||
-          !weft::internal::Deserialize<loom::wire::CompositorRenderPassDataView>(
-              reinterpret_cast<PassData*>(message.mutable_payload()), &pass, &message)) {
-        return state.SkipWithError("refused");
-      }
-      benchmark::DoNotOptimize(pass.get());
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * PayloadBytes(messages));
-}
-BENCHMARK(BM_ValidateAndReadRenderPasses);
+BENCHMARK(BM_ValidateAndReadFrame);
 
 }  // namespace
