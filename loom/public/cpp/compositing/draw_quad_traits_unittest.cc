@@ -177,5 +177,183 @@ TEST(DrawQuadTraitsTest, TextureQuadLayoutBothWays) {
   EXPECT_EQ(read.damage_rect, texture.damage_rect);
 }
 
+// Writes `quad` without a shared quad state, compares with `expected`, reads `expected` into
+// `read` and writes that again: every field crosses both ways.
+void ExpectLayoutBothWays(const DrawQuad& quad, const WireWriter& expected, DrawQuad* read) {
+  EXPECT_EQ(PayloadBytes(WriteStruct<wire::DrawQuadDataView>(QuadWithState{quad, nullptr})),
+            expected.payload());
+  weft::Message received = expected.ToMessage(1, 0);
+  ASSERT_TRUE(ValidateAndRead<wire::DrawQuadDataView>(received, read));
+  EXPECT_EQ(PayloadBytes(WriteStruct<wire::DrawQuadDataView>(QuadWithState{*read, nullptr})),
+            expected.payload());
+  EXPECT_EQ(read->resources, quad.resources);
+}
+
+size_t PutId64(WireWriter& w, uint64_t value) {
+  const size_t at = w.Alloc(16);
+  w.StructHeader(at, 16);
+  w.U64(at + 8, value);
+  return at;
+}
+
+// DebugBorderQuadState {16}: colour 8, width 12.
+TEST(DrawQuadTraitsTest, DebugBorderQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 0);
+  w.Pointer(quad + 48, PutInts(w, 16, {static_cast<int32_t>(0xFF112233), 3}));
+  DebugBorderDrawQuad debug = MakeQuad<DebugBorderDrawQuad>();
+  debug.color = 0xFF112233;
+  debug.width = 3;
+  DebugBorderDrawQuad read;
+  ExpectLayoutBothWays(debug, w, &read);
+}
+
+// RenderPassQuadState {72}: pass id 8, mask id 16, mask uv 24, mask size 32, filters scale 40,
+// filters origin 48, tex coords 56, flags 64, backdrop quality 68.
+TEST(DrawQuadTraitsTest, RenderPassQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 1);
+  const size_t state = w.Alloc(72);
+  w.StructHeader(state, 72);
+  w.Pointer(quad + 48, state);
+  w.Pointer(state + 8, PutId64(w, 7));
+  w.Pointer(state + 16, PutInts(w, 16, {9}));
+  w.Pointer(state + 24, PutFloats(w, 24, {0.5f, 0.5f, 1, 2}));
+  w.Pointer(state + 32, PutInts(w, 16, {4, 5}));
+  w.Pointer(state + 40, PutFloats(w, 16, {2, 3}));
+  w.Pointer(state + 48, PutFloats(w, 16, {1, 1}));
+  w.Pointer(state + 56, PutFloats(w, 24, {0, 0, 8, 8}));
+  w.U8(state + 64, 0b01);  // anti-aliasing off, no damage under
+  w.F32(state + 68, 0.25f);
+  CompositorRenderPassDrawQuad pass_quad = MakeQuad<CompositorRenderPassDrawQuad>();
+  pass_quad.render_pass_id = CompositorRenderPassId::FromUnsafeValue(7);
+  pass_quad.resources.ids[0] = ResourceId::FromUnsafeValue(9);
+  pass_quad.resources.count = 1;
+  pass_quad.mask_uv_rect = gfx::RectF(0.5f, 0.5f, 1, 2);
+  pass_quad.mask_texture_size = gfx::Size(4, 5);
+  pass_quad.filters_scale = gfx::Vector2dF(2, 3);
+  pass_quad.filters_origin = gfx::PointF(1, 1);
+  pass_quad.tex_coord_rect = gfx::RectF(0, 0, 8, 8);
+  pass_quad.force_anti_aliasing_off = true;
+  pass_quad.intersects_damage_under = false;
+  pass_quad.backdrop_filter_quality = 0.25f;
+  CompositorRenderPassDrawQuad read;
+  ExpectLayoutBothWays(pass_quad, w, &read);
+  EXPECT_EQ(read.render_pass_id, pass_quad.render_pass_id);
+}
+
+// StreamVideoQuadState {40}: resource 8, size 16, uv corners 24 and 32.
+TEST(DrawQuadTraitsTest, StreamVideoQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 3);
+  const size_t state = w.Alloc(40);
+  w.StructHeader(state, 40);
+  w.Pointer(quad + 48, state);
+  w.Pointer(state + 8, PutInts(w, 16, {11}));
+  w.Pointer(state + 16, PutInts(w, 16, {64, 32}));
+  w.Pointer(state + 24, PutFloats(w, 16, {0, 0.5f}));
+  w.Pointer(state + 32, PutFloats(w, 16, {1, 1}));
+  StreamVideoDrawQuad stream = MakeQuad<StreamVideoDrawQuad>();
+  stream.resources.ids[0] = ResourceId::FromUnsafeValue(11);
+  stream.resources.count = 1;
+  stream.resource_size_in_pixels = gfx::Size(64, 32);
+  stream.uv_top_left = gfx::PointF(0, 0.5f);
+  stream.uv_bottom_right = gfx::PointF(1, 1);
+  StreamVideoDrawQuad read;
+  ExpectLayoutBothWays(stream, w, &read);
+}
+
+// SurfaceQuadState {24}: range 8, background 16, flags 20. SurfaceRange {24}: start 8, end 16;
+// SurfaceId {24}: frame sink 8, local id 16; LocalSurfaceId {24}: parent 8, child 12, token 16.
+TEST(DrawQuadTraitsTest, SurfaceQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 4);
+  const size_t state = w.Alloc(24);
+  w.StructHeader(state, 24);
+  w.Pointer(quad + 48, state);
+  const size_t range = w.Alloc(24);
+  w.StructHeader(range, 24);
+  w.Pointer(state + 8, range);
+  const size_t end = w.Alloc(24);
+  w.StructHeader(end, 24);
+  w.Pointer(range + 16, end);
+  w.Pointer(end + 8, PutInts(w, 16, {1, 2}));
+  const size_t local = PutInts(w, 24, {3, 4});
+  w.Pointer(end + 16, local);
+  const size_t token = w.Alloc(24);
+  w.StructHeader(token, 24);
+  w.U64(token + 8, 0x55);
+  w.U64(token + 16, 0x66);
+  w.Pointer(local + 16, token);
+  w.U32(state + 16, 0xFF0000FF);
+  w.U8(state + 20, 0b010);  // reflection, no merge
+  SurfaceDrawQuad surface = MakeQuad<SurfaceDrawQuad>();
+  surface.surface_range = SurfaceRange(SurfaceId(
+      FrameSinkId(1, 2), LocalSurfaceId(3, 4, *base::UnguessableToken::Deserialize(0x55, 0x66))));
+  surface.default_background_color = 0xFF0000FF;
+  surface.is_reflection = true;
+  surface.allow_merge = false;
+  SurfaceDrawQuad read;
+  ExpectLayoutBothWays(surface, w, &read);
+  EXPECT_EQ(read.surface_range, surface.surface_range);
+}
+
+// TileQuadState {40}: tex coords 8, texture size 16, flags 24, resource 32.
+TEST(DrawQuadTraitsTest, TileQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 6);
+  const size_t state = w.Alloc(40);
+  w.StructHeader(state, 40);
+  w.Pointer(quad + 48, state);
+  w.Pointer(state + 8, PutFloats(w, 24, {0, 0, 256, 128}));
+  w.Pointer(state + 16, PutInts(w, 16, {256, 128}));
+  w.U8(state + 24, 0b101);  // premultiplied, anti-aliasing off
+  w.Pointer(state + 32, PutInts(w, 16, {13}));
+  TileDrawQuad tile = MakeQuad<TileDrawQuad>();
+  tile.tex_coord_rect = gfx::RectF(0, 0, 256, 128);
+  tile.texture_size = gfx::Size(256, 128);
+  tile.is_premultiplied = true;
+  tile.force_anti_aliasing_off = true;
+  tile.resources.ids[0] = ResourceId::FromUnsafeValue(13);
+  tile.resources.count = 1;
+  TileDrawQuad read;
+  ExpectLayoutBothWays(tile, w, &read);
+}
+
+// VideoHoleQuadState {16}: the plane token {24} at 8. SharedElementQuadState {16}: the id {16}
+// at 8.
+TEST(DrawQuadTraitsTest, VideoHoleAndSharedElementQuadLayoutBothWays) {
+  {
+    WireWriter w;
+    const size_t quad = PutDrawQuadHead(w, 8);
+    const size_t state = w.Alloc(16);
+    w.StructHeader(state, 16);
+    w.Pointer(quad + 48, state);
+    const size_t token = w.Alloc(24);
+    w.StructHeader(token, 24);
+    w.U64(token + 8, 7);
+    w.U64(token + 16, 8);
+    w.Pointer(state + 8, token);
+    VideoHoleDrawQuad hole = MakeQuad<VideoHoleDrawQuad>();
+    hole.overlay_plane_id = *base::UnguessableToken::Deserialize(7, 8);
+    VideoHoleDrawQuad read;
+    ExpectLayoutBothWays(hole, w, &read);
+    EXPECT_EQ(read.overlay_plane_id, hole.overlay_plane_id);
+  }
+  {
+    WireWriter w;
+    const size_t quad = PutDrawQuadHead(w, 9);
+    const size_t state = w.Alloc(16);
+    w.StructHeader(state, 16);
+    w.Pointer(quad + 48, state);
+    w.Pointer(state + 8, PutInts(w, 16, {5}));
+    SharedElementDrawQuad element = MakeQuad<SharedElementDrawQuad>();
+    element.resource_id = SharedElementResourceId(5);
+    SharedElementDrawQuad read;
+    ExpectLayoutBothWays(element, w, &read);
+    EXPECT_EQ(read.resource_id, element.resource_id);
+  }
+}
+
 }  // namespace
 }  // namespace loom
