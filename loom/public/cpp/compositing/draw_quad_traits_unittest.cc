@@ -355,5 +355,61 @@ TEST(DrawQuadTraitsTest, VideoHoleAndSharedElementQuadLayoutBothWays) {
   }
 }
 
+// YUVVideoQuadState {112}: tex coord rects 8 and 16, tex sizes 24 and 32, plane ids 40 to 64,
+// offset 72, multiplier 76, bits per channel 80, protected video 84, colour space 88, HDR
+// metadata 96, damage rect 104. The default colour space {40}: ids 8 to 20, float[9] at 24,
+// float[7] at 32; HDR metadata {24}: colour volume {48} at 8 with four points and two floats,
+// light levels 16 and 20.
+TEST(DrawQuadTraitsTest, YUVVideoQuadLayoutBothWays) {
+  WireWriter w;
+  const size_t quad = PutDrawQuadHead(w, 7);
+  const size_t state = w.Alloc(112);
+  w.StructHeader(state, 112);
+  w.Pointer(quad + 48, state);
+  w.Pointer(state + 8, PutFloats(w, 24, {0, 0, 1, 1}));
+  w.Pointer(state + 16, PutFloats(w, 24, {0, 0, 0.5f, 0.5f}));
+  w.Pointer(state + 24, PutInts(w, 16, {8, 8}));
+  w.Pointer(state + 32, PutInts(w, 16, {4, 4}));
+  for (int plane = 0; plane < 4; ++plane)
+    w.Pointer(state + 40 + 8 * plane, PutInts(w, 16, {plane == 3 ? 0 : 20 + plane}));
+  w.F32(state + 72, 0.25f);
+  w.F32(state + 76, 1);
+  w.U32(state + 80, 10);
+  w.U32(state + 84, 1);
+  const size_t color_space = w.Alloc(40);
+  w.StructHeader(color_space, 40);
+  w.Pointer(state + 88, color_space);
+  const size_t matrix = w.Alloc(8 + 36);
+  w.ArrayHeader(matrix, 44, 9);
+  w.Pointer(color_space + 24, matrix);
+  const size_t params = w.Alloc(8 + 28);
+  w.ArrayHeader(params, 36, 7);
+  w.Pointer(color_space + 32, params);
+  const size_t hdr = w.Alloc(24);
+  w.StructHeader(hdr, 24);
+  w.Pointer(state + 96, hdr);
+  const size_t volume = w.Alloc(48);
+  w.StructHeader(volume, 48);
+  w.Pointer(hdr + 8, volume);
+  for (int point = 0; point < 4; ++point)
+    w.Pointer(volume + 8 + 8 * point, PutFloats(w, 16, {0, 0}));
+  w.Pointer(state + 104, PutInts(w, 24, {0, 0, 3, 3}));
+  YUVVideoDrawQuad yuv = MakeQuad<YUVVideoDrawQuad>();
+  for (uint32_t i = 0; i < 3; ++i) yuv.resources.ids[i] = ResourceId::FromUnsafeValue(20 + i);
+  yuv.resources.count = 3;
+  yuv.ya_tex_coord_rect = gfx::RectF(0, 0, 1, 1);
+  yuv.uv_tex_coord_rect = gfx::RectF(0, 0, 0.5f, 0.5f);
+  yuv.ya_tex_size = gfx::Size(8, 8);
+  yuv.uv_tex_size = gfx::Size(4, 4);
+  yuv.resource_offset = 0.25f;
+  yuv.bits_per_channel = 10;
+  yuv.protected_video_type = gfx::ProtectedVideoType::kSoftwareProtected;
+  yuv.damage_rect = gfx::Rect(0, 0, 3, 3);
+  YUVVideoDrawQuad read;
+  ExpectLayoutBothWays(yuv, w, &read);
+  EXPECT_EQ(read.bits_per_channel, 10u);
+  EXPECT_EQ(read.damage_rect, yuv.damage_rect);
+}
+
 }  // namespace
 }  // namespace loom
