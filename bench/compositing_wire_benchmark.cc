@@ -213,14 +213,41 @@ loom::CompositorRenderPassPtr MakeMixedPass(uint64_t id, int quads) {
   return pass;
 }
 
-// A frame of 400 quads: two child passes of 50 and a root pass of 300.
-weft::Message WriteFrame() {
+// A pass of `quads` YUV quads, the kind with the most nested objects, each carrying a shared
+// quad state of its own: the most objects a frame can pack into its bytes.
+loom::CompositorRenderPassPtr MakeDensePass(uint64_t id, int quads) {
+  loom::CompositorRenderPassPtr pass = loom::CompositorRenderPass::Create();
+  pass->id = loom::CompositorRenderPassId::FromUnsafeValue(id);
+  pass->output_rect = gfx::Rect(0, 0, 1920, 1080);
+  loom::SharedQuadState* states[2];
+  for (loom::SharedQuadState*& state : states) {
+    state = pass->CreateAndAppendSharedQuadState();
+    state->clip_rect = pass->output_rect;
+  }
+  for (int i = 0; i < quads; ++i) {
+    auto* yuv = pass->quad_list.AllocateAndConstruct<loom::YUVVideoDrawQuad>();
+    for (uint32_t plane = 0; plane < 4; ++plane)
+      yuv->resources.ids[plane] = loom::ResourceId::FromUnsafeValue(plane + 1);
+    yuv->resources.count = 4;
+    yuv->damage_rect = gfx::Rect(0, 0, 8, 8);
+    yuv->rect = gfx::Rect(0, 0, 256, 256);
+    yuv->visible_rect = yuv->rect;
+    yuv->shared_quad_state = states[i % 2];
+  }
+  return pass;
+}
+
+// A frame of 400 quads in three passes (50, 50 and a root of 300), of mixed kinds or dense.
+weft::Message WriteFrame(bool dense) {
   loom::CompositorFrame frame;
   frame.metadata.device_scale_factor = 1;
   frame.metadata.frame_token = 1;
   frame.metadata.begin_frame_ack = loom::BeginFrameAck(0, 1, true);
   const int quads[] = {50, 50, 300};
-  for (int i = 0; i < 3; ++i) frame.render_pass_list.push_back(MakeMixedPass(i + 1, quads[i]));
+  for (int i = 0; i < 3; ++i) {
+    frame.render_pass_list.push_back(dense ? MakeDensePass(i + 1, quads[i])
+                                           : MakeMixedPass(i + 1, quads[i]));
+  }
   weft::Message message(1, 0, 0, 0, nullptr);
   weft::internal::MessageFragment<FrameData> fragment(message);
   weft::internal::Serialize<loom::wire::CompositorFrameDataView>(frame, fragment);
@@ -233,16 +260,17 @@ bool ValidateFrame(weft::Message& message) {
   return FrameData::Validate(message.payload(), &context);
 }
 
+// Argument 1: the dense frame.
 void BM_ValidateFrame(benchmark::State& state) {
-  weft::Message message = WriteFrame();
+  weft::Message message = WriteFrame(state.range(0) == 1);
   if (!ValidateFrame(message)) return state.SkipWithError("refused");
   for (auto _ : state) benchmark::DoNotOptimize(ValidateFrame(message));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
-BENCHMARK(BM_ValidateFrame);
+BENCHMARK(BM_ValidateFrame)->Arg(0)->Arg(1);
 
 void BM_ValidateAndReadFrame(benchmark::State& state) {
-  weft::Message message = WriteFrame();
+  weft::Message message = WriteFrame(state.range(0) == 1);
   for (auto _ : state) {
     loom::CompositorFrame frame;
     if (!ValidateFrame(message) ||
@@ -254,6 +282,6 @@ void BM_ValidateAndReadFrame(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
-BENCHMARK(BM_ValidateAndReadFrame);
+BENCHMARK(BM_ValidateAndReadFrame)->Arg(0)->Arg(1);
 
 }  // namespace
