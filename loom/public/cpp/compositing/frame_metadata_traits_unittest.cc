@@ -248,5 +248,32 @@ TEST(FrameMetadataTraitsTest, TransformWithoutWireFormIsWrittenInvalid) {
   EXPECT_EQ(read.display_transform_hint, gfx::OVERLAY_TRANSFORM_INVALID);
 }
 
+// The optional and list fields the layout test leaves empty cross as well.
+TEST(FrameMetadataTraitsTest, InkAnchorDirectivesAndSurfacesRoundTrip) {
+  CompositorFrameMetadata metadata = MakeMetadata();
+  metadata.delegated_ink_metadata = std::make_unique<gfx::DelegatedInkMetadata>(
+      gfx::PointF(3, 4), 2.5, 0xFF00FF00, base::TimeTicks::FromInternalValue(10),
+      gfx::RectF(0, 0, 100, 100), base::TimeTicks::FromInternalValue(20), true);
+  const SurfaceId surface(FrameSinkId(1, 2),
+                          LocalSurfaceId(3, 4, base::UnguessableToken::Create()));
+  metadata.referenced_surfaces.push_back(SurfaceRange(surface));
+  metadata.activation_dependencies.push_back(surface);
+  metadata.transition_directives.emplace_back(5, CompositorFrameTransitionDirective::Type::kSave);
+  weft::Message message = WriteStruct<wire::CompositorFrameMetadataDataView>(metadata);
+  CompositorFrameMetadata read;
+  ASSERT_TRUE(ValidateAndRead<wire::CompositorFrameMetadataDataView>(message, &read));
+  ASSERT_TRUE(read.delegated_ink_metadata);
+  EXPECT_EQ(*read.delegated_ink_metadata, *metadata.delegated_ink_metadata);
+  EXPECT_EQ(read.referenced_surfaces, metadata.referenced_surfaces);
+  EXPECT_EQ(read.activation_dependencies, metadata.activation_dependencies);
+  EXPECT_EQ(read.transition_directives, metadata.transition_directives);
+
+  // An absent anchor on the wire leaves the read metadata without one.
+  metadata.delegated_ink_metadata.reset();
+  weft::Message without = WriteStruct<wire::CompositorFrameMetadataDataView>(metadata);
+  ASSERT_TRUE(ValidateAndRead<wire::CompositorFrameMetadataDataView>(without, &read));
+  EXPECT_FALSE(read.delegated_ink_metadata);
+}
+
 }  // namespace
 }  // namespace loom
