@@ -249,9 +249,10 @@ TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
 
   AggregatedFrame frame = Aggregate(root_id_);
 
-  // The root draws the child, whose embedding of the root draws nothing.
-  ASSERT_EQ(frame.render_passes.size(), 2u);
-  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 1u);
+  // The root draws the child merged into its pass; the child's embedding of the root draws
+  // nothing.
+  ASSERT_EQ(frame.render_passes.size(), 1u);
+  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 2u);
   EXPECT_EQ(RootDamage(frame), gfx::Rect(kRootSize));
 }
 
