@@ -19,6 +19,7 @@
 #include "platform/frame/ids/local_surface_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_range.h"
+#include "platform/frame/quads/quad_list.h"
 #include "platform/gfx/content_color_usage.h"
 #include "platform/gfx/display_color_spaces.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
@@ -222,6 +223,18 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void AddRootReadbackPass();
   // Draws the root pass, which kept its own orientation, rotated by the display transform.
   void AddDisplayTransformPass();
+  // De-jelly (surface_aggregator_de_jelly.cc).
+  void HandleDeJelly(Surface* surface);
+  void SetLastFrameHadJelly(bool had_jelly);
+  // Each takes the run of quads sharing the current quad's state and leaves `quad` after it.
+  void CreateDeJellyNormalQuads(QuadList::Iterator* quad, const QuadList::Iterator& end,
+                                AggregatedRenderPass* root_pass, float skew);
+  void CreateDeJellyRenderPassQuads(QuadList::Iterator* quad, const QuadList::Iterator& end,
+                                    const gfx::Rect& jelly_clip,
+                                    AggregatedRenderPass* render_pass);
+  void AppendDeJellyRenderPass(float skew, const gfx::Rect& jelly_clip, float opacity,
+                               SkBlendMode blend_mode, AggregatedRenderPass* root_pass,
+                               std::unique_ptr<AggregatedRenderPass> render_pass);
   // Keeps the newest ink metadata of the frame, in root target space.
   void TransformAndStoreDelegatedInkMetadata(const gfx::Transform& transform,
                                              std::unique_ptr<gfx::DelegatedInkMetadata> metadata);
