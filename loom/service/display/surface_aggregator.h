@@ -152,6 +152,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool CheckFrameSinksChanged(const Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
+  // Logs the surface to the debug stream while its source there is active.
+  void DebugLogSurface(const Surface& surface, bool will_draw);
 
   // The copy (surface_aggregator_copy.cc).
   void CopyPasses(ResolvedFrameData& resolved_frame);
