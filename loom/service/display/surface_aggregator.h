@@ -198,6 +198,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void CopyPass(ResolvedPassData& resolved_pass, const ResolvedFrameData& resolved_frame,
                 Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
                 const std::optional<gfx::Rect>& dest_root_target_clip_rect);
+  // A pass with room for the shared quad states and quads of `resolved_pass` and of the
+  // surfaces' root passes that may be merged into it, so that its lists do not grow.
+  std::unique_ptr<AggregatedRenderPass> MakePassFor(const ResolvedPassData& resolved_pass);
+  void AddMergeableListSizes(const ResolvedPassData& resolved_pass, size_t& shared_quad_states,
+                             size_t& quads);
   // The copied passes drawn from `resolved_pass`, itself included, get full damage.
   void FullyDamageCopiedPasses(const ResolvedPassData& resolved_pass);
   // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.

@@ -65,8 +65,7 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
     resolved_pass.aggregation().copied = true;
     const CompositorRenderPass& source = resolved_pass.render_pass();
-    auto pass = std::make_unique<AggregatedRenderPass>(source.shared_quad_state_list.size(),
-                                                       source.quad_list.size());
+    std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);
     MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
 
     // A pass with copy requests keeps its own orientation; an extra pass rotates it.

@@ -279,8 +279,7 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                                  const gfx::Transform& to_root_target,
                                  const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
   const CompositorRenderPass& source = resolved_pass.render_pass();
-  auto pass = std::make_unique<AggregatedRenderPass>(source.shared_quad_state_list.size(),
-                                                     source.quad_list.size());
+  std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);
   gfx::Rect output_rect = source.output_rect;
   if (max_render_target_size_ > 0) {
     output_rect.set_width(std::min(output_rect.width(), max_render_target_size_));
@@ -302,6 +301,32 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                   MaskFilterInfoExt());
   ClipPassDamageToRootDamage(resolved_pass, *pass);
   dest_pass_list_->push_back(std::move(pass));
+}
+
+std::unique_ptr<AggregatedRenderPass> SurfaceAggregator::MakePassFor(
+    const ResolvedPassData& resolved_pass) {
+  size_t shared_quad_states = 0;
+  size_t quads = 0;
+  AddMergeableListSizes(resolved_pass, shared_quad_states, quads);
+  return std::make_unique<AggregatedRenderPass>(shared_quad_states, quads);
+}
+
+void SurfaceAggregator::AddMergeableListSizes(const ResolvedPassData& resolved_pass,
+                                              size_t& shared_quad_states, size_t& quads) {
+  shared_quad_states += resolved_pass.render_pass().shared_quad_state_list.size();
+  quads += resolved_pass.render_pass().quad_list.size();
+  for (const DrawQuad* quad : resolved_pass.embedding_quads()) {
+    if (quad->material != DrawQuad::Material::kSurfaceContent) continue;
+    const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
+    if (!CanPotentiallyMergePass(surface_quad)) continue;
+    // Resolved by the prewalk already; the lookup is cached.
+    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad.surface_range);
+    if (!embedded || !embedded->is_valid()) continue;
+    const SurfaceId embedded_id = embedded->surface_id();
+    if (!referenced_surfaces_.insert(embedded_id).second) continue;
+    AddMergeableListSizes(embedded->GetRootRenderPassData(), shared_quad_states, quads);
+    referenced_surfaces_.erase(embedded_id);
+  }
 }
 
 void SurfaceAggregator::FullyDamageCopiedPasses(const ResolvedPassData& resolved_pass) {

@@ -388,5 +388,94 @@ TEST_F(SurfaceAggregatorEmbedTest, CopiedPassesAreCutToTheMaximumRenderTargetSiz
   }
 }
 
+TEST_F(SurfaceAggregatorEmbedTest, AnEmbeddedRootPassWithNothingVisibleIsDropped) {
+  struct Case {
+    const char* name;
+    std::vector<bool> visible;  // one embedding of the child per entry, in drawing order
+    size_t pass_quads;
+  };
+  const std::vector<Case> cases = {
+      {"alone", {false}, 0},
+      {"after an embedding that shows it", {true, false}, 1},
+      {"before an embedding that shows it", {false, true}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompositorFrame child_frame = MakeFrame();
+    CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    AddState(inner, gfx::Rect(10, 10));
+    AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
+    CompositorRenderPass* child_root =
+        AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
+    AddState(child_root, gfx::Rect(10, 10));
+    AddPassQuad(child_root, gfx::Rect(10, 10), 2);
+    Submit(child_, std::move(child_frame));
+    CompositorFrame root_frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(root_frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    for (bool visible : c.visible) {
+      AddState(root, gfx::Rect(kChildSize));
+      SurfaceDrawQuad* quad = AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+      quad->allow_merge = false;
+      if (!visible) quad->visible_rect = gfx::Rect();
+    }
+    Submit(root_, std::move(root_frame));
+
+    AggregatedFrame frame = Aggregate(root_id_);
+
+    // The child's inner pass stays; its root pass only while a quad draws it.
+    ASSERT_EQ(frame.render_passes.size(), 2u + c.pass_quads);
+    EXPECT_EQ(CountPassQuads(*frame.render_passes.back()), c.pass_quads);
+    EXPECT_EQ(frame.render_passes.back()->shared_quad_state_list.size(), c.visible.size());
+    for (const auto& pass : frame.render_passes) {
+      for (const DrawQuad* quad : pass->quad_list) {
+        if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+        EXPECT_NE(FindPass(frame, AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id),
+                  nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(SurfaceAggregatorEmbedTest, SecureContentIsBlackedOutWhereItMustNotShow) {
+  struct Case {
+    const char* name;
+    bool output_is_secure;
+    bool copy_request;
+    DrawQuad::Material expected;
+  };
+  const std::vector<Case> cases = {
+      {"insecure output", false, false, DrawQuad::Material::kSolidColor},
+      {"secure output", true, false, DrawQuad::Material::kTextureContent},
+      {"secure output, copied", true, true, DrawQuad::Material::kSolidColor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    aggregator_.set_output_is_secure(c.output_is_secure);
+    CompositorFrame frame = MakeFrame();
+    frame.resource_list.push_back(Resource(7));
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    AddState(root, gfx::Rect(kChildSize));
+    AddTextureQuad(root, gfx::Rect(kChildSize), 7)->secure_output_only = true;
+    Submit(root_, std::move(frame));
+    if (c.copy_request) {
+      root_->RequestCopyOfOutputOnRootRenderPass(std::make_unique<CopyOutputRequest>(
+          CopyOutputRequest::ResultFormat::RGBA,
+          CopyOutputRequest::ResultDestination::kSystemMemory,
+          base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+    }
+
+    AggregatedFrame aggregated = Aggregate(root_id_);
+
+    ASSERT_EQ(aggregated.render_passes.size(), 1u);
+    const DrawQuad* quad = aggregated.render_passes[0]->quad_list.front();
+    EXPECT_EQ(quad->material, c.expected);
+    EXPECT_EQ(quad->rect, gfx::Rect(kChildSize));
+    EXPECT_EQ(quad->resources.count, 1u);
+    if (c.expected == DrawQuad::Material::kSolidColor) {
+      EXPECT_EQ(SolidColorDrawQuad::MaterialCast(quad)->color, SK_ColorBLACK);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace loom::test
