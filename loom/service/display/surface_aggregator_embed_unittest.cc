@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/gfx/delegated_ink_metadata.h"
 
 namespace loom::test {
 namespace {
@@ -474,6 +476,41 @@ TEST_F(SurfaceAggregatorEmbedTest, SecureContentIsBlackedOutWhereItMustNotShow) 
     if (c.expected == DrawQuad::Material::kSolidColor) {
       EXPECT_EQ(SolidColorDrawQuad::MaterialCast(quad)->color, SK_ColorBLACK);
     }
+  }
+}
+
+TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
+  struct Case {
+    const char* name;
+    int root_ms;
+    int child_ms;
+    gfx::PointF expected_point;
+  };
+  // The root's ink is at (1, 1); the child's at (2, 2) in a child placed at (30, 20).
+  const std::vector<Case> cases = {
+      {"the child's is newer", 5, 6, gfx::PointF(32, 22)},
+      {"the root's is newer", 6, 5, gfx::PointF(1, 1)},
+      {"equal times: the later one", 5, 5, gfx::PointF(32, 22)},
+  };
+  auto ink = [](float at, int ms) {
+    return std::make_unique<gfx::DelegatedInkMetadata>(
+        gfx::PointF(at, at), 3.0, 0xFF0000FFu, base::TimeTicks() + base::Milliseconds(ms),
+        gfx::RectF(0, 0, 10, 10), base::TimeTicks(), false);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompositorFrame child_frame = FrameEmbedding(kChildSize, SK_ColorBLUE, {});
+    child_frame.metadata.delegated_ink_metadata = ink(2, c.child_ms);
+    Submit(child_, std::move(child_frame));
+    CompositorFrame root_frame = FrameEmbedding(
+        kRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform::MakeTranslation(30, 20)}});
+    root_frame.metadata.delegated_ink_metadata = ink(1, c.root_ms);
+    Submit(root_, std::move(root_frame));
+
+    AggregatedFrame frame = Aggregate(root_id_);
+
+    ASSERT_TRUE(frame.ink_metadata);
+    EXPECT_EQ(frame.ink_metadata->point(), c.expected_point);
   }
 }
 
