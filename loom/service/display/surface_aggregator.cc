@@ -121,7 +121,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
       !root_aggregation.in_pixel_moving_filter_pass) {
     frame.render_passes.back()->damage_rect.Intersect(prewalk_damage);
   }
-  if (de_jelly_enabled_) HandleDeJelly(surface);
+  if (de_jelly_enabled_) HandleDeJelly();
   AddColorConversionPass();
   AddRootReadbackPass();
 

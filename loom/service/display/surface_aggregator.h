@@ -231,7 +231,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Draws the root pass, which kept its own orientation, rotated by the display transform.
   void AddDisplayTransformPass();
   // De-jelly (surface_aggregator_de_jelly.cc).
-  void HandleDeJelly(Surface* surface);
+  void HandleDeJelly();
   void SetLastFrameHadJelly(bool had_jelly);
   // Each takes the run of quads sharing the current quad's state and leaves `quad` after it.
   void CreateDeJellyNormalQuads(QuadList::Iterator* quad, const QuadList::Iterator& end,

@@ -45,7 +45,7 @@ void CopyGroup(QuadList::Iterator* quad, const QuadList::Iterator& end,
 
 }  // namespace
 
-void SurfaceAggregator::HandleDeJelly(Surface* /*surface*/) {
+void SurfaceAggregator::HandleDeJelly() {
   TRACE_EVENT0("loom", "SurfaceAggregator::HandleDeJelly");
   if (!DeJellyActive()) {
     SetLastFrameHadJelly(false);

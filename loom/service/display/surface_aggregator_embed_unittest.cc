@@ -320,9 +320,10 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
 
     AggregatedFrame frame = Aggregate(root_id_);
 
-    ASSERT_FALSE(frame.render_passes.empty());
-    EXPECT_EQ(frame.render_passes.size(), c.merged ? 1u : 2u);
+    ASSERT_EQ(frame.render_passes.size(), c.merged ? 1u : 2u);
     EXPECT_EQ(CountPassQuads(*frame.render_passes.back()), c.merged ? 0u : 1u);
+    // A request lands on the copied pass it was made for.
+    EXPECT_EQ(frame.render_passes.front()->copy_requests.size(), c.with_copy_request ? 1u : 0u);
   }
 }
 
@@ -512,6 +513,28 @@ TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
     ASSERT_TRUE(frame.ink_metadata);
     EXPECT_EQ(frame.ink_metadata->point(), c.expected_point);
   }
+}
+
+TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
+  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+  AddState(root, gfx::Rect(kRootSize));
+  AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
+  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+  AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
+  Submit(root_, std::move(frame));
+
+  AggregatedFrame aggregated = Aggregate(root_id_);
+
+  ASSERT_EQ(aggregated.render_passes.size(), 1u);
+  const AggregatedRenderPass& pass = *aggregated.render_passes[0];
+  ASSERT_EQ(pass.quad_list.size(), 3u);
+  EXPECT_EQ(pass.quad_list.ElementAt(0)->shared_quad_state,
+            pass.shared_quad_state_list.ElementAt(0));
+  EXPECT_EQ(pass.quad_list.ElementAt(2)->shared_quad_state,
+            pass.shared_quad_state_list.back());
+  EXPECT_EQ(pass.shared_quad_state_list.size(), 3u);
 }
 
 }  // namespace
