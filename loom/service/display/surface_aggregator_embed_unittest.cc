@@ -537,5 +537,37 @@ TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
   EXPECT_EQ(pass.shared_quad_state_list.size(), 3u);
 }
 
+TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
+  SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  auto root_frame = [&](const gfx::Rect& damage) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    AddState(root, gfx::Rect(10, 10));
+    AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
+    AddState(root, gfx::Rect(10, 10), gfx::Transform::MakeTranslation(50, 50));
+    AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
+    AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(60, 0));
+    AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+    return frame;
+  };
+  auto aggregate = [&] {
+    return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                gfx::Rect(), -1);
+  };
+  Submit(root_, root_frame(gfx::Rect(kRootSize)));
+  EXPECT_EQ(aggregate().render_passes.back()->quad_list.size(), 3u);
+
+  Submit(root_, root_frame(gfx::Rect(10, 10)));
+  AggregatedFrame frame = aggregate();
+
+  // The green quad and the child lie outside the damage; the green quad's state stays.
+  ASSERT_EQ(frame.render_passes.size(), 1u);
+  const AggregatedRenderPass& pass = *frame.render_passes[0];
+  ASSERT_EQ(pass.quad_list.size(), 1u);
+  EXPECT_EQ(SolidColorDrawQuad::MaterialCast(pass.quad_list.front())->color, SK_ColorRED);
+  EXPECT_EQ(pass.shared_quad_state_list.size(), 2u);
+}
+
 }  // namespace
 }  // namespace loom::test
