@@ -123,7 +123,8 @@ void SurfaceAggregator::CreateDeJellyNormalQuads(QuadList::Iterator* quad,
                                                  AggregatedRenderPass* root_pass, float skew) {
   SharedQuadState* state = root_pass->CreateAndAppendSharedQuadState();
   *state = *(*quad)->shared_quad_state;
-  if (skew != 0.f) state->quad_to_target_transform = SkewTransform(skew) * state->quad_to_target_transform;
+  if (skew != 0.f)
+    state->quad_to_target_transform = SkewTransform(skew) * state->quad_to_target_transform;
   CopyGroup(quad, end, root_pass);
 }
 
@@ -146,8 +147,8 @@ void SurfaceAggregator::CreateDeJellyRenderPassQuads(QuadList::Iterator* quad,
     for (const std::unique_ptr<AggregatedRenderPass>& pass : *dest_pass_list_) {
       if (pass->id != drawn_id) continue;
       // Filters may draw beyond the quad.
-      bounds = gfx::RectF(
-          pass->filters.MapRect(source_state.visible_quad_layer_rect, gfx::Transform()));
+      bounds =
+          gfx::RectF(pass->filters.MapRect(source_state.visible_quad_layer_rect, gfx::Transform()));
       break;
     }
   }

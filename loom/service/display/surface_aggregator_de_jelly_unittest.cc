@@ -36,8 +36,8 @@ struct Group {
 class SurfaceAggregatorDeJellyTest : public SurfaceAggregatorTestBase {
  protected:
   SurfaceAggregatorDeJellyTest() : root_id_(MakeId(kRootSink)) {
-    features_.InitAndEnableFeatureWithParameters(
-        kDeJelly, {{"screen_width", "1000"}, {"max_height", "2.9"}});
+    features_.InitAndEnableFeatureWithParameters(kDeJelly,
+                                                 {{"screen_width", "1000"}, {"max_height", "2.9"}});
     aggregator_with_de_jelly_ =
         std::make_unique<SurfaceAggregator>(&manager_, &provider_, false, false);
     root_ = CreateSurface(root_client_, root_id_, kRootSize);
@@ -97,8 +97,9 @@ TEST_F(SurfaceAggregatorDeJellyTest, AClipEqualToTheJellyClipIsSkewedInPlace) {
   SubmitRoot({{2.f, gfx::Rect(0, 0, 50, 20)}});
   AggregatedFrame frame = AggregateRoot();
   ASSERT_EQ(frame.render_passes.size(), 1u);
-  EXPECT_NEAR(SkewOf(frame.render_passes[0]->shared_quad_state_list.front()->quad_to_target_transform),
-              2.0, 1e-3);
+  EXPECT_NEAR(
+      SkewOf(frame.render_passes[0]->shared_quad_state_list.front()->quad_to_target_transform), 2.0,
+      1e-3);
 }
 
 TEST_F(SurfaceAggregatorDeJellyTest, GroupsWithClipsAreDrawnThroughSkewedPasses) {
@@ -140,9 +141,10 @@ TEST_F(SurfaceAggregatorDeJellyTest, GroupsWithClipsAreDrawnThroughSkewedPasses)
   EXPECT_EQ(multiply_quad->render_pass_id, multiply_pass.id);
   EXPECT_EQ(multiply_quad->shared_quad_state->blend_mode, SkBlendMode::kMultiply);
   EXPECT_EQ(multiply_quad->shared_quad_state->opacity, 0.5f);
-  EXPECT_NEAR(SkewOf(root.quad_list.ElementAt(2)->shared_quad_state->quad_to_target_transform),
-              2.0, 1e-3);
-  EXPECT_TRUE(root.quad_list.ElementAt(3)->shared_quad_state->quad_to_target_transform.IsIdentity());
+  EXPECT_NEAR(SkewOf(root.quad_list.ElementAt(2)->shared_quad_state->quad_to_target_transform), 2.0,
+              1e-3);
+  EXPECT_TRUE(
+      root.quad_list.ElementAt(3)->shared_quad_state->quad_to_target_transform.IsIdentity());
 }
 
 TEST_F(SurfaceAggregatorDeJellyTest, TheFirstFrameWithoutJellyIsFullyDamaged) {

@@ -29,7 +29,8 @@ namespace {
 // own, and, unless it is a plain rectangle, only where the renderer can draw it quickly.
 bool MaskFilterAllowsMerge(const MaskFilterInfoExt& mask_filter_info,
                            const CompositorRenderPass& root_pass) {
-  const gfx::RRectF::Type type = mask_filter_info.mask_filter_info.rounded_corner_bounds().GetType();
+  const gfx::RRectF::Type type =
+      mask_filter_info.mask_filter_info.rounded_corner_bounds().GetType();
   if (type == gfx::RRectF::Type::kEmpty) return true;
   if (type != gfx::RRectF::Type::kRect && !mask_filter_info.is_fast_rounded_corner) return false;
   for (const SharedQuadState* state : root_pass.shared_quad_state_list) {
@@ -84,10 +85,9 @@ void SurfaceAggregator::HandleSurfaceQuad(
     gfx::Rect fallback_rect = gfx::ScaleToEnclosingRect(
         gfx::Rect(fallback_frame.render_pass_list.back()->output_rect.size()), scale, scale);
     fallback_rect.Intersect(quad->visible_rect);
-    EmitGutterQuadsIfNecessary(quad->visible_rect, fallback_rect, quad->shared_quad_state,
-                               target_transform, surface_clip,
-                               fallback_frame.metadata.root_background_color, dest_pass,
-                               mask_filter_info);
+    EmitGutterQuadsIfNecessary(
+        quad->visible_rect, fallback_rect, quad->shared_quad_state, target_transform, surface_clip,
+        fallback_frame.metadata.root_background_color, dest_pass, mask_filter_info);
   }
 
   EmitSurfaceContent(*resolved_frame, parent_device_scale_factor, quad, target_transform,
@@ -187,11 +187,10 @@ void SurfaceAggregator::EmitSurfaceContent(
 
   referenced_surfaces_.insert(surface_id);
   const gfx::Transform combined_transform = target_transform * scaled_quad_to_target;
-  const bool merge =
-      CanPotentiallyMergePass(*quad) &&
-      (!quad->is_reflection || scaled_quad_to_target.IsIdentityOrTranslation()) &&
-      copy_requests.empty() && combined_transform.Preserves2dAxisAlignment() &&
-      MaskFilterAllowsMerge(mask_filter_info, root_pass);
+  const bool merge = CanPotentiallyMergePass(*quad) &&
+                     (!quad->is_reflection || scaled_quad_to_target.IsIdentityOrTranslation()) &&
+                     copy_requests.empty() && combined_transform.Preserves2dAxisAlignment() &&
+                     MaskFilterAllowsMerge(mask_filter_info, root_pass);
 
   if (needs_surface_damage_rect_list_ && resolved_frame.WillDraw()) {
     AddSurfaceDamageToDamageList(gfx::Rect(), combined_transform, dest_root_target_clip_rect,
@@ -216,9 +215,8 @@ void SurfaceAggregator::EmitSurfaceContent(
   }
 
   if (merge) {
-    gfx::Rect merged_clip =
-        cc::MathUtil::MapEnclosingClippedRect(quad_state.quad_to_target_transform,
-                                              quad->visible_rect);
+    gfx::Rect merged_clip = cc::MathUtil::MapEnclosingClippedRect(
+        quad_state.quad_to_target_transform, quad->visible_rect);
     if (quad_state.clip_rect) merged_clip.Intersect(*quad_state.clip_rect);
     merged_clip = cc::MathUtil::MapEnclosingClippedRect(target_transform, merged_clip);
     if (clip_rect) merged_clip.Intersect(*clip_rect);
@@ -236,9 +234,8 @@ void SurfaceAggregator::EmitSurfaceContent(
 
 void SurfaceAggregator::EmitRootPassQuad(ResolvedPassData& root_resolved_pass,
                                          const SurfaceDrawQuad* quad,
-                                         const gfx::Transform& scaled_quad_to_target,
-                                         float x_scale, float y_scale,
-                                         const gfx::Transform& target_transform,
+                                         const gfx::Transform& scaled_quad_to_target, float x_scale,
+                                         float y_scale, const gfx::Transform& target_transform,
                                          const std::optional<gfx::Rect>& clip_rect,
                                          AggregatedRenderPass* dest_pass,
                                          const MaskFilterInfoExt& mask_filter_info,
@@ -285,12 +282,11 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
     output_rect.set_width(std::min(output_rect.width(), max_render_target_size_));
     output_rect.set_height(std::min(output_rect.height(), max_render_target_size_));
   }
-  pass->SetAll(resolved_pass.remapped_id(), output_rect, output_rect,
-               source.transform_to_root_target, source.filters, source.backdrop_filters,
-               source.backdrop_filter_bounds, root_content_color_usage_,
-               source.has_transparent_background, source.cache_render_pass,
-               resolved_pass.aggregation().has_damage_from_contributing_content,
-               source.generate_mipmap);
+  pass->SetAll(
+      resolved_pass.remapped_id(), output_rect, output_rect, source.transform_to_root_target,
+      source.filters, source.backdrop_filters, source.backdrop_filter_bounds,
+      root_content_color_usage_, source.has_transparent_background, source.cache_render_pass,
+      resolved_pass.aggregation().has_damage_from_contributing_content, source.generate_mipmap);
   MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
   pass->transform_to_root_target = Concat(to_root_target, source.transform_to_root_target);
   resolved_pass.aggregation().copied = true;

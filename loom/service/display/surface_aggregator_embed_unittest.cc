@@ -51,7 +51,8 @@ void Flatten(const AggregatedFrame& frame, const AggregatedRenderPass& pass,
     const SharedQuadState& state = *quad->shared_quad_state;
     const gfx::Transform quad_to_root = to_root * state.quad_to_target_transform;
     gfx::Rect clip = clip_in_root;
-    if (state.clip_rect) clip.Intersect(cc::MathUtil::MapEnclosingClippedRect(to_root, *state.clip_rect));
+    if (state.clip_rect)
+      clip.Intersect(cc::MathUtil::MapEnclosingClippedRect(to_root, *state.clip_rect));
     gfx::Rect rect = cc::MathUtil::MapEnclosingClippedRect(quad_to_root, quad->visible_rect);
     rect.Intersect(clip);
     if (quad->material == DrawQuad::Material::kSolidColor) {
@@ -133,10 +134,10 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
     AddState(child_root, gfx::Rect(10, 10));
     AddPassQuad(child_root, gfx::Rect(10, 10), 2);
     Submit(child_, std::move(child_frame));
-    Submit(root_, FrameEmbedding(kRootSize, SK_ColorWHITE,
-                                 {{child_id_, gfx::Transform::MakeTranslation(0, 0), {}, allow_merge},
-                                  {child_id_, gfx::Transform::MakeTranslation(50, 40), {},
-                                   allow_merge}}));
+    Submit(root_,
+           FrameEmbedding(kRootSize, SK_ColorWHITE,
+                          {{child_id_, gfx::Transform::MakeTranslation(0, 0), {}, allow_merge},
+                           {child_id_, gfx::Transform::MakeTranslation(50, 40), {}, allow_merge}}));
 
     AggregatedFrame frame = Aggregate(root_id_);
 
@@ -145,10 +146,9 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
       EXPECT_TRUE(ids.insert(pass->id.GetUnsafeValue()).second) << pass->id.GetUnsafeValue();
     }
     EXPECT_EQ(frame.render_passes.size(), allow_merge ? 2u : 3u);
-    EXPECT_THAT(Flatten(frame),
-                ElementsAre(DrawnRect{gfx::Rect(10, 10), SK_ColorRED},
-                            DrawnRect{gfx::Rect(50, 40, 10, 10), SK_ColorRED},
-                            DrawnRect{gfx::Rect(kRootSize), SK_ColorWHITE}));
+    EXPECT_THAT(Flatten(frame), ElementsAre(DrawnRect{gfx::Rect(10, 10), SK_ColorRED},
+                                            DrawnRect{gfx::Rect(50, 40, 10, 10), SK_ColorRED},
+                                            DrawnRect{gfx::Rect(kRootSize), SK_ColorWHITE}));
     // A pass drawn from two places is redrawn whole.
     for (const auto& pass : frame.render_passes) EXPECT_EQ(pass->damage_rect, pass->output_rect);
   }
@@ -157,9 +157,9 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
 TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
   for (bool allow_merge : {false, true}) {
     SCOPED_TRACE(allow_merge);
-    Submit(root_, FrameEmbedding(kRootSize, SK_ColorWHITE,
-                                 {{child_id_, gfx::Transform::MakeTranslation(10, 10), {},
-                                   allow_merge}}));
+    Submit(root_,
+           FrameEmbedding(kRootSize, SK_ColorWHITE,
+                          {{child_id_, gfx::Transform::MakeTranslation(10, 10), {}, allow_merge}}));
     Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE,
                                   {{root_id_, gfx::Transform(), {}, allow_merge}}));
 
@@ -185,15 +185,31 @@ TEST_F(SurfaceAggregatorEmbedTest, FallbacksGuttersAndDefaultColours) {
   const DrawnRect content{gfx::Rect(kChildSize), SK_ColorGREEN};
   const std::vector<Case> cases = {
       {"the primary is shown", true, true, kFallbackColor, false, {content}},
-      {"a smaller fallback gets gutters", false, true, kFallbackColor, false,
+      {"a smaller fallback gets gutters",
+       false,
+       true,
+       kFallbackColor,
+       false,
        {{gfx::Rect(40, 0, 20, 50), kFallbackColor},
         {gfx::Rect(0, 30, 40, 20), kFallbackColor},
         content}},
-      {"a transparent fallback colour: no gutters", false, true, SK_ColorTRANSPARENT, false,
+      {"a transparent fallback colour: no gutters",
+       false,
+       true,
+       SK_ColorTRANSPARENT,
+       false,
        {content}},
-      {"a stretched fallback: no gutters", false, true, kFallbackColor, true,
+      {"a stretched fallback: no gutters",
+       false,
+       true,
+       kFallbackColor,
+       true,
        {{gfx::Rect(kQuadRect), SK_ColorGREEN}}},
-      {"nothing to show: the quad's default colour", false, false, kFallbackColor, false,
+      {"nothing to show: the quad's default colour",
+       false,
+       false,
+       kFallbackColor,
+       false,
        {{gfx::Rect(kQuadRect), SK_ColorWHITE}}},
   };
   FakeSurfaceClient fallback_client;
@@ -218,8 +234,7 @@ TEST_F(SurfaceAggregatorEmbedTest, FallbacksGuttersAndDefaultColours) {
     }
 
     CompositorFrame root_frame = MakeFrame();
-    CompositorRenderPass* root =
-        AddPass(root_frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root = AddPass(root_frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
     AddState(root, kQuadRect);
     auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
     quad->SetNew(root->shared_quad_state_list.back(), kQuadRect, kQuadRect,
@@ -309,12 +324,13 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
           CopyOutputRequest::ResultDestination::kSystemMemory,
           base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
     }
-    CompositorFrame root_frame = FrameEmbedding(kRootSize, SK_ColorWHITE,
-                                                {{child_id_, c.transform, {}, c.allow_merge}});
+    CompositorFrame root_frame =
+        FrameEmbedding(kRootSize, SK_ColorWHITE, {{child_id_, c.transform, {}, c.allow_merge}});
     SharedQuadState* state = root_frame.render_pass_list.back()->shared_quad_state_list.front();
     state->opacity = c.opacity;
     state->de_jelly_delta_y = c.de_jelly_delta_y;
-    auto* quad = static_cast<SurfaceDrawQuad*>(root_frame.render_pass_list.back()->quad_list.front());
+    auto* quad =
+        static_cast<SurfaceDrawQuad*>(root_frame.render_pass_list.back()->quad_list.front());
     quad->is_reflection = c.is_reflection;
     Submit(root_, std::move(root_frame));
 
@@ -532,8 +548,7 @@ TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
   ASSERT_EQ(pass.quad_list.size(), 3u);
   EXPECT_EQ(pass.quad_list.ElementAt(0)->shared_quad_state,
             pass.shared_quad_state_list.ElementAt(0));
-  EXPECT_EQ(pass.quad_list.ElementAt(2)->shared_quad_state,
-            pass.shared_quad_state_list.back());
+  EXPECT_EQ(pass.quad_list.ElementAt(2)->shared_quad_state, pass.shared_quad_state_list.back());
   EXPECT_EQ(pass.shared_quad_state_list.size(), 3u);
 }
 

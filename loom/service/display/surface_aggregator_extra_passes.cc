@@ -13,21 +13,17 @@
 
 namespace loom {
 
-void SurfaceAggregator::AddRenderPassHelper(AggregatedRenderPassId render_pass_id,
-                                            const gfx::Rect& output_rect,
-                                            const gfx::Rect& damage_rect,
-                                            gfx::ContentColorUsage content_color_usage,
-                                            bool has_transparent_background,
-                                            bool is_color_conversion_pass,
-                                            const gfx::Transform& quad_state_to_target_transform,
-                                            bool quad_state_contents_opaque,
-                                            SkBlendMode quad_state_blend_mode,
-                                            AggregatedRenderPassId quad_pass_id) {
+void SurfaceAggregator::AddRenderPassHelper(
+    AggregatedRenderPassId render_pass_id, const gfx::Rect& output_rect,
+    const gfx::Rect& damage_rect, gfx::ContentColorUsage content_color_usage,
+    bool has_transparent_background, bool is_color_conversion_pass,
+    const gfx::Transform& quad_state_to_target_transform, bool quad_state_contents_opaque,
+    SkBlendMode quad_state_blend_mode, AggregatedRenderPassId quad_pass_id) {
   const gfx::Rect drawn_rect = dest_pass_list_->back()->output_rect;
   auto pass = std::make_unique<AggregatedRenderPass>(1, 1);
-  pass->SetAll(render_pass_id, output_rect, damage_rect, gfx::Transform(),
-               cc::FilterOperations(), cc::FilterOperations(), gfx::RRectF(),
-               content_color_usage, has_transparent_background, /*cache_render_pass=*/false,
+  pass->SetAll(render_pass_id, output_rect, damage_rect, gfx::Transform(), cc::FilterOperations(),
+               cc::FilterOperations(), gfx::RRectF(), content_color_usage,
+               has_transparent_background, /*cache_render_pass=*/false,
                /*has_damage_from_contributing_content=*/false, /*generate_mipmap=*/false);
   pass->is_color_conversion_pass = is_color_conversion_pass;
   SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
@@ -35,8 +31,8 @@ void SurfaceAggregator::AddRenderPassHelper(AggregatedRenderPassId render_pass_i
                 std::nullopt, quad_state_contents_opaque, /*opacity=*/1.f, quad_state_blend_mode,
                 /*sorting_context_id=*/0);
   auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
-  quad->SetNew(state, drawn_rect, drawn_rect, quad_pass_id, ResourceId(), gfx::RectF(),
-               gfx::Size(), gfx::Vector2dF(), gfx::PointF(), gfx::RectF(drawn_rect),
+  quad->SetNew(state, drawn_rect, drawn_rect, quad_pass_id, ResourceId(), gfx::RectF(), gfx::Size(),
+               gfx::Vector2dF(), gfx::PointF(), gfx::RectF(drawn_rect),
                /*force_anti_aliasing_off=*/false, /*backdrop_filter_quality=*/1.f);
   dest_pass_list_->push_back(std::move(pass));
 }
@@ -51,15 +47,14 @@ void SurfaceAggregator::AddDisplayTransformPass() {
   for (const SharedQuadState* state : root_pass.shared_quad_state_list)
     are_contents_opaque &= state->are_contents_opaque;
 
-  AddRenderPassHelper(
-      display_transform_render_pass_id_,
-      cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(root_surface_transform_,
-                                                              root_pass.output_rect),
-      cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(root_surface_transform_,
-                                                              root_pass.damage_rect),
-      root_pass.content_color_usage, root_pass.has_transparent_background,
-      /*is_color_conversion_pass=*/false, root_surface_transform_, are_contents_opaque,
-      SkBlendMode::kSrcOver, root_pass.id);
+  AddRenderPassHelper(display_transform_render_pass_id_,
+                      cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(
+                          root_surface_transform_, root_pass.output_rect),
+                      cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(
+                          root_surface_transform_, root_pass.damage_rect),
+                      root_pass.content_color_usage, root_pass.has_transparent_background,
+                      /*is_color_conversion_pass=*/false, root_surface_transform_,
+                      are_contents_opaque, SkBlendMode::kSrcOver, root_pass.id);
 }
 
 void SurfaceAggregator::AddColorConversionPass() {
@@ -67,8 +62,7 @@ void SurfaceAggregator::AddColorConversionPass() {
   const gfx::Rect output_rect = root_pass.output_rect;
   const bool needs_conversion =
       !display_color_spaces_
-           .GetOutputColorSpace(root_pass.content_color_usage,
-                                root_pass.has_transparent_background)
+           .GetOutputColorSpace(root_pass.content_color_usage, root_pass.has_transparent_background)
            .IsSuitableForBlending();
   // Adding or dropping the pass changes every pixel of the frame.
   if (needs_conversion != last_frame_had_color_conversion_pass_)

@@ -51,8 +51,8 @@ class SurfaceAggregatorExtraPassesTest : public SurfaceAggregatorTestBase {
   }
 
   AggregatedFrame AggregateWith(SurfaceAggregator& aggregator) {
-    return aggregator.Aggregate(root_id_, task_environment_.NowTicks(),
-                                gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), 7);
+    return aggregator.Aggregate(root_id_, task_environment_.NowTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                gfx::Rect(), 7);
   }
 
   const SurfaceId root_id_;
@@ -173,7 +173,8 @@ TEST_F(SurfaceAggregatorExtraPassesTest, FullDamageForADrawnSurfaceOnly) {
 
 class CountingAnnotator : public SurfaceAggregator::FrameAnnotator {
  public:
-  CountingAnnotator(int* annotated, bool* destroyed) : annotated_(annotated), destroyed_(destroyed) {}
+  CountingAnnotator(int* annotated, bool* destroyed)
+      : annotated_(annotated), destroyed_(destroyed) {}
   ~CountingAnnotator() override { *destroyed_ = true; }
   void Annotate(AggregatedFrame* frame) override {
     ++*annotated_;
@@ -193,7 +194,8 @@ TEST_F(SurfaceAggregatorExtraPassesTest, TheFrameAnnotatorSeesEveryFrameUntilRep
   bool second_destroyed = false;
   EXPECT_FALSE(aggregator_.HasFrameAnnotator());
 
-  aggregator_.SetFrameAnnotator(std::make_unique<CountingAnnotator>(&first_count, &first_destroyed));
+  aggregator_.SetFrameAnnotator(
+      std::make_unique<CountingAnnotator>(&first_count, &first_destroyed));
   EXPECT_TRUE(aggregator_.HasFrameAnnotator());
   (void)Aggregate(root_id_);
   EXPECT_EQ(first_count, 1);

@@ -20,8 +20,7 @@ gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
   return a * b;
 }
 
-void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id,
-                            Surface::CopyRequestsMap& copy_requests,
+void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
                             std::vector<std::unique_ptr<CopyOutputRequest>>& destination) {
   auto [first, last] = copy_requests.equal_range(pass_id);
   for (auto it = first; it != last; ++it) destination.push_back(std::move(it->second));

@@ -28,8 +28,7 @@ bool NeedsFullRedraw(const AggregationPassData& data);
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
 
 // Moves the requests filed under `pass_id`, in order, to the end of `destination`.
-void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id,
-                            Surface::CopyRequestsMap& copy_requests,
+void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
                             std::vector<std::unique_ptr<CopyOutputRequest>>& destination);
 
 // Appends a copy of `source` placed by `target_transform` × `quad_to_target_transform`, its
