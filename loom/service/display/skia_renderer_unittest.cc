@@ -8,6 +8,8 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
+#include "platform/frame/resources/returned_resource.h"
+#include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -128,6 +130,22 @@ TEST_F(SkiaRendererTest, BackingsAreKeptWhileLargeEnough) {
             uint32_t{gpu::SHARED_IMAGE_USAGE_DISPLAY | gpu::SHARED_IMAGE_USAGE_MIPMAP});
 }
 
+TEST_F(SkiaRendererTest, HdrPassGetsHalfFloatBackingOnAnEightBitOutput) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(30, 30), gfx::Rect());
+  pass->content_color_usage = gfx::ContentColorUsage::kHDR;
+  DirectRenderer::DrawingFrame frame;
+  frame.root_render_pass = pass;
+  frame.current_render_pass = pass;
+  frame.display_color_spaces =
+      gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHDR10(), gfx::BufferFormat::RGBA_8888);
+  renderer_->SetCurrentFrameForTesting(frame);
+  renderer_->AllocateRenderPassResourceIfNeeded(PassId(1), {gfx::Size(30, 30), false});
+  ASSERT_EQ(output_.shared_images()->images().size(), 1u);
+  EXPECT_EQ(output_.shared_images()->images().begin()->second.format, RGBA_F16);
+}
+
 TEST_F(SkiaRendererTest, PartialSwapRectIsCutToTheSurface) {
   settings_.partial_swap_enabled = true;
   output_.mutable_capabilities().supports_post_sub_buffer = true;
@@ -196,6 +214,88 @@ TEST_F(SkiaRendererTest, RoundedCornerQuadIsClippedToItsDeviceRRect) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_FLOAT_EQ(draws[0].color.fA, 127.0f / 255.0f);
   EXPECT_EQ(draws[0].aa_flags, unsigned{SkCanvas::kAll_QuadAAFlags});
+}
+
+TEST_F(SkiaRendererTest, FencedResourceGoesBackOnlyAfterItsFrameFinished) {
+  CreateRenderer();
+  std::vector<ReturnedResource> returned;
+  const int child = resource_provider_.CreateChild(
+      base::BindRepeating(
+          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+            for (ReturnedResource& one : in) out->push_back(std::move(one));
+          },
+          &returned),
+      {});
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(1);
+  resource.size = gfx::Size(8, 8);
+  resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
+                                               gpu::SyncToken(), /*texture_target=*/0x0DE1);
+  resource.read_lock_fences_enabled = true;
+  resource_provider_.ReceiveFromChild(child, {resource});
+  const ResourceId id = resource_provider_.GetChildToParentMap(child).at(resource.id);
+  output_.set_hold_end_paint_closures(true);
+
+  for (int frame = 0; frame < 2; ++frame) {
+    // The first frame reads the resource, as a material would.
+    DisplayResourceProviderSkia::LockSetForExternalUse reads(&resource_provider_, &output_);
+    if (frame == 0) {
+      ASSERT_TRUE(reads.LockResource(id, true, false, std::nullopt, false));
+    }
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddSolidQuad(root, gfx::Rect(100, 100));
+    output_.ClearLog();
+    Draw(&passes);
+    renderer_->SwapBuffers({});
+    reads.UnlockResources(gpu::SyncToken());
+    EXPECT_EQ(output_.log()[1], frame == 0 ? "EndPaint+closure" : "EndPaint");
+  }
+
+  resource_provider_.DeclareUsedResourcesFromChild(child, {});
+  EXPECT_TRUE(returned.empty());
+  output_.RunPendingClosures();
+  resource_provider_.DeclareUsedResourcesFromChild(child, {});
+  EXPECT_EQ(returned.size(), 1u);
+  resource_provider_.DestroyChild(child);
+}
+
+TEST_F(SkiaRendererTest, RootContentGoesThroughTintThenOutputColorMatrix) {
+  // Swaps red and blue.
+  output_.set_color_matrix(SkM44(0, 0, 1, 0,  //
+                                 0, 1, 0, 0,  //
+                                 1, 0, 0, 0,  //
+                                 0, 0, 0, 1));
+  debug_settings_.tint_composited_content = true;
+  debug_settings_.tint_composited_content_modulate = true;
+  CreateRenderer();
+  std::vector<SkColor4f> drawn;
+  for (int frame = 0; frame < 2; ++frame) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    AddSolidQuad(child, gfx::Rect(10, 10), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddSolidQuad(root, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AddRenderPassQuad(root, gfx::Rect(10, 10), 1);
+    const size_t first = output_.canvases().size();
+    Draw(&passes);
+    renderer_->SwapBuffers({});
+    for (size_t i = first; i < output_.canvases().size(); ++i) {
+      for (const RecordedCall& call : output_.canvases()[i]->CallsOf(Op::kDrawEdgeAAQuad)) {
+        drawn.push_back(call.color);
+      }
+    }
+  }
+  ASSERT_EQ(drawn.size(), 4u);
+  // Passes below the root are not filtered.
+  EXPECT_EQ(drawn[0], (SkColor4f{1, 0, 0, 1}));
+  // Frame 0 tints nothing (bits of 0), frame 1 scales red by 0.7 before the swap of channels.
+  EXPECT_EQ(drawn[1], (SkColor4f{0, 0, 1, 1}));
+  EXPECT_EQ(drawn[2], (SkColor4f{1, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(drawn[3].fB, 0.7f);
+  EXPECT_FLOAT_EQ(drawn[3].fR, 0.0f);
 }
 
 // Pixels of a frame drawn through a raster canvas.
