@@ -6,10 +6,12 @@
 
 namespace loom {
 
-gpu::Mailbox TestSharedImageInterface::CreateSharedImage(
-    ResourceFormat format, const gfx::Size& size, const gfx::ColorSpace& color_space,
-    GrSurfaceOrigin surface_origin, SkAlphaType alpha_type, uint32_t usage,
-    gpu::SurfaceHandle surface_handle) {
+gpu::Mailbox TestSharedImageInterface::CreateSharedImage(ResourceFormat format,
+                                                         const gfx::Size& size,
+                                                         const gfx::ColorSpace& color_space,
+                                                         GrSurfaceOrigin surface_origin,
+                                                         SkAlphaType alpha_type, uint32_t usage,
+                                                         gpu::SurfaceHandle surface_handle) {
   const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
   images_[mailbox] = Image{format, size, color_space, usage};
   ++created_;

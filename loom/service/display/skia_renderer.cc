@@ -95,9 +95,9 @@ void SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId ren
   const gpu::Mailbox mailbox = skia_output_surface_->GetSharedImageInterface()->CreateSharedImage(
       format, requirements.size, color_space, kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType, usage,
       gpu::kNullSurfaceHandle);
-  render_pass_backings_.emplace(
-      render_pass_id, RenderPassBacking{requirements.size, requirements.generate_mipmap,
-                                        color_space, format, mailbox});
+  render_pass_backings_.emplace(render_pass_id,
+                                RenderPassBacking{requirements.size, requirements.generate_mipmap,
+                                                  color_space, format, mailbox});
 }
 
 bool SkiaRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {
@@ -168,9 +168,9 @@ void SkiaRenderer::FinishDrawingQuadList() {
 
   base::OnceClosure on_finished;
   if (current_frame_resource_fence_->is_set()) {
-    on_finished = base::BindOnce(
-        [](base::scoped_refptr<FrameReadLockFence> fence) { fence->Signal(); },
-        current_frame_resource_fence_);
+    on_finished =
+        base::BindOnce([](base::scoped_refptr<FrameReadLockFence> fence) { fence->Signal(); },
+                       current_frame_resource_fence_);
     InstallNewReadLockFence();
   }
   skia_output_surface_->EndPaint(std::move(on_finished));
@@ -214,8 +214,7 @@ void SkiaRenderer::SwapBuffersSkipped() {
   FlushOutputSurface();
 }
 
-void SkiaRenderer::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) {
-}
+void SkiaRenderer::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) {}
 
 bool SkiaRenderer::FlippedFramebuffer() const { return false; }
 

@@ -45,8 +45,7 @@ void SkiaRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_regio
   context.device_transform = current_frame().window_matrix * current_frame().projection_matrix;
   if (is_scissor_enabled_) context.scissor_rect = scissor_rect_;
   context.apply_rounded_corner = ShouldApplyRoundedCorner(quad);
-  SkiaDrawQuadParams params =
-      CalculateSkiaDrawQuadParams(*settings_, context, *quad, clip_region);
+  SkiaDrawQuadParams params = CalculateSkiaDrawQuadParams(*settings_, context, *quad, clip_region);
   DrawQuadInternal(quad, &params);
 }
 
@@ -85,9 +84,9 @@ void SkiaRenderer::DrawColoredQuad(SkColor4f color, SkiaDrawQuadParams* params) 
   }
   color.fA = std::floor(params->opacity * color.fA * 255.0f) / 255.0f;
   const SkPoint* clip = params->draw_region ? params->draw_region->data() : nullptr;
-  current_canvas_->experimental_DrawEdgeAAQuad(
-      gfx::RectFToSkRect(params->visible_rect), clip,
-      static_cast<SkCanvas::QuadAAFlags>(params->aa_flags), color, params->blend_mode);
+  current_canvas_->experimental_DrawEdgeAAQuad(gfx::RectFToSkRect(params->visible_rect), clip,
+                                               static_cast<SkCanvas::QuadAAFlags>(params->aa_flags),
+                                               color, params->blend_mode);
   current_canvas_->restore();
 }
 
@@ -109,7 +108,8 @@ sk_sp<SkColorFilter> SkiaRenderer::GetContentColorFilter() const {
     output_filter = OutputColorMatrixFilter(output_surface_->color_matrix());
   }
   sk_sp<SkColorFilter> tint;
-  if (debug_settings_->tint_composited_content) tint = DebugTintFilter(*debug_settings_, frame_count_);
+  if (debug_settings_->tint_composited_content)
+    tint = DebugTintFilter(*debug_settings_, frame_count_);
   if (output_filter && tint) return SkColorFilters::Compose(output_filter, tint);
   return output_filter ? output_filter : tint;
 }

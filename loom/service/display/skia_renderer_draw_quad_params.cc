@@ -93,8 +93,7 @@ void RefineDrawRegionFlags(const gfx::Rect& layer, SkiaDrawQuadParams* params) {
     if (on_edge[0] && !(flags & (SkCanvas::kLeft_QuadAAFlag | SkCanvas::kTop_QuadAAFlag))) {
       points[3] = points[0];
       flags = SkCanvas::kLeft_QuadAAFlag | (flags & SkCanvas::kRight_QuadAAFlag);
-    } else if (on_edge[1] &&
-               !(flags & (SkCanvas::kTop_QuadAAFlag | SkCanvas::kRight_QuadAAFlag))) {
+    } else if (on_edge[1] && !(flags & (SkCanvas::kTop_QuadAAFlag | SkCanvas::kRight_QuadAAFlag))) {
       points[2] = points[1];
       flags = SkCanvas::kRight_QuadAAFlag | (flags & SkCanvas::kLeft_QuadAAFlag);
     }
@@ -197,14 +196,14 @@ SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
   params.vis_tex_coords = params.visible_rect;
   params.blend_mode = sqs.blend_mode;
   params.opacity = sqs.opacity;
-  params.sampling = SkSamplingOptions(IsNearestNeighbor(quad) ? SkFilterMode::kNearest
-                                                              : SkFilterMode::kLinear);
+  params.sampling =
+      SkSamplingOptions(IsNearestNeighbor(quad) ? SkFilterMode::kNearest : SkFilterMode::kLinear);
   if (draw_region) {
-    params.draw_region = std::array<SkPoint, 4>{
-        SkPoint{draw_region->p1().x(), draw_region->p1().y()},
-        SkPoint{draw_region->p2().x(), draw_region->p2().y()},
-        SkPoint{draw_region->p3().x(), draw_region->p3().y()},
-        SkPoint{draw_region->p4().x(), draw_region->p4().y()}};
+    params.draw_region =
+        std::array<SkPoint, 4>{SkPoint{draw_region->p1().x(), draw_region->p1().y()},
+                               SkPoint{draw_region->p2().x(), draw_region->p2().y()},
+                               SkPoint{draw_region->p3().x(), draw_region->p3().y()},
+                               SkPoint{draw_region->p4().x(), draw_region->p4().y()}};
   }
   ApplyAntiAliasing(settings, quad, &params);
   ApplyNoBlendRule(quad, &params);

@@ -55,8 +55,7 @@ struct SkiaDrawQuadContext {
 // `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
 SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
                                                const SkiaDrawQuadContext& context,
-                                               const DrawQuad& quad,
-                                               const gfx::QuadF* draw_region);
+                                               const DrawQuad& quad, const gfx::QuadF* draw_region);
 
 }  // namespace loom
 

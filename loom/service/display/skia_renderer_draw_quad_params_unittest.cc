@@ -1,12 +1,12 @@
 #include "loom/service/display/skia_renderer_draw_quad_params.h"
 
+#include "gtest/gtest.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
-#include "gtest/gtest.h"
 
 namespace loom {
 namespace {
@@ -65,7 +65,8 @@ TEST_F(SkiaDrawQuadParamsTest, TextureQuadsNeverGetEdgeFlags) {
   const float opacity[4] = {1, 1, 1, 1};
   texture.SetNew(&sqs_, gfx::Rect(0, 0, 100, 50), gfx::Rect(0, 0, 100, 50), true,
                  ResourceId::FromUnsafeValue(1), true, gfx::PointF(), gfx::PointF(1, 1),
-                 SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+                 SK_ColorTRANSPARENT, opacity, false, false, false,
+                 gfx::ProtectedVideoType::kClear);
   EXPECT_EQ(Params(texture).aa_flags, 0u);
 }
 

@@ -68,10 +68,9 @@ void SkiaImageBatch::Flush(SkCanvas* canvas, const sk_sp<SkColorFilter>& content
   SkPaint paint;
   paint.setBlendMode(blend_mode_);
   if (content_color_filter) paint.setColorFilter(content_color_filter);
-  canvas->experimental_DrawEdgeAAImageSet(
-      entries_.data(), static_cast<int>(entries_.size()),
-      clip_points_.empty() ? nullptr : clip_points_.data(), matrices_.data(), sampling_, &paint,
-      constraint_);
+  canvas->experimental_DrawEdgeAAImageSet(entries_.data(), static_cast<int>(entries_.size()),
+                                          clip_points_.empty() ? nullptr : clip_points_.data(),
+                                          matrices_.data(), sampling_, &paint, constraint_);
   entries_.clear();
   clip_points_.clear();
   matrices_.clear();

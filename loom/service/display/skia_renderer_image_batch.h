@@ -37,8 +37,9 @@ class SkiaImageBatch {
                                            const SkiaDrawQuadParams& params);
   // Keeps sampling inside `valid_texel_bounds` where it matters, rewriting the parameters so
   // that the visible area stays the same when the texture coordinates must shrink.
-  static SkCanvas::SrcRectConstraint ResolveTextureConstraints(
-      const SkImage& image, const gfx::RectF& valid_texel_bounds, SkiaDrawQuadParams* params);
+  static SkCanvas::SrcRectConstraint ResolveTextureConstraints(const SkImage& image,
+                                                               const gfx::RectF& valid_texel_bounds,
+                                                               SkiaDrawQuadParams* params);
 
  private:
   std::optional<gfx::Rect> scissor_rect_;

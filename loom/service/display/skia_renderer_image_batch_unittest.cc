@@ -62,12 +62,12 @@ TEST_F(SkiaImageBatchTest, TilesOfOneLayerShareOneCallAndOneMatrix) {
   EXPECT_EQ(call.entries[0].fMatrixIndex, 0);
   EXPECT_EQ(call.entries[1].fMatrixIndex, 0);
   // The edge the two tiles share is anti-aliased on neither side.
-  EXPECT_EQ(call.entries[0].fAAFlags, unsigned{SkCanvas::kLeft_QuadAAFlag |
-                                               SkCanvas::kTop_QuadAAFlag |
-                                               SkCanvas::kBottom_QuadAAFlag});
-  EXPECT_EQ(call.entries[1].fAAFlags, unsigned{SkCanvas::kTop_QuadAAFlag |
-                                               SkCanvas::kRight_QuadAAFlag |
-                                               SkCanvas::kBottom_QuadAAFlag});
+  EXPECT_EQ(call.entries[0].fAAFlags,
+            unsigned{SkCanvas::kLeft_QuadAAFlag | SkCanvas::kTop_QuadAAFlag |
+                     SkCanvas::kBottom_QuadAAFlag});
+  EXPECT_EQ(call.entries[1].fAAFlags,
+            unsigned{SkCanvas::kTop_QuadAAFlag | SkCanvas::kRight_QuadAAFlag |
+                     SkCanvas::kBottom_QuadAAFlag});
   EXPECT_TRUE(batch_.empty());
 }
 

@@ -8,10 +8,10 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
-#include "platform/frame/resources/returned_resource.h"
-#include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/frame/resources/returned_resource.h"
+#include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
@@ -42,9 +42,8 @@ class TestSkiaRenderer : public SkiaRenderer {
 class SkiaRendererTest : public testing::Test {
  protected:
   void CreateRenderer() {
-    renderer_ = std::make_unique<TestSkiaRenderer>(&settings_, &debug_settings_, &output_,
-                                                   &resource_provider_, &overlay_processor_,
-                                                   &output_);
+    renderer_ = std::make_unique<TestSkiaRenderer>(
+        &settings_, &debug_settings_, &output_, &resource_provider_, &overlay_processor_, &output_);
     renderer_->Initialize();
     renderer_->SetVisible(true);
   }
@@ -80,10 +79,9 @@ TEST_F(SkiaRendererTest, FramePaintsEachPassThenSwapsAndFlushes) {
   Draw(&passes);
   renderer_->SwapBuffers({});
 
-  EXPECT_EQ(output_.log(),
-            (Strings{"BeginPaintRenderPass 1", "EndPaint", "Flush", "CopyOutput 1",
-                     "BeginPaintCurrentFrame", "EndPaint", "CopyOutput 0", "SwapBuffers",
-                     "Flush"}));
+  EXPECT_EQ(output_.log(), (Strings{"BeginPaintRenderPass 1", "EndPaint", "Flush", "CopyOutput 1",
+                                    "BeginPaintCurrentFrame", "EndPaint", "CopyOutput 0",
+                                    "SwapBuffers", "Flush"}));
   ASSERT_EQ(output_.shared_images()->images().size(), 1u);
   const auto& [mailbox, image] = *output_.shared_images()->images().begin();
   EXPECT_EQ(image.format, BGRA_8888);
@@ -200,8 +198,7 @@ TEST_F(SkiaRendererTest, RoundedCornerQuadIsClippedToItsDeviceRRect) {
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   SolidColorDrawQuad* quad = AddSolidQuad(root, gfx::Rect(10, 10, 50, 50));
   auto* sqs = const_cast<SharedQuadState*>(quad->shared_quad_state);
-  sqs->mask_filter_info =
-      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(10, 10, 50, 50), 8));
+  sqs->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(10, 10, 50, 50), 8));
   sqs->opacity = 0.5f;
   Draw(&passes);
 
@@ -316,8 +313,8 @@ TEST_F(SkiaRendererTest, SolidQuadsReachTheRasterCanvas) {
   struct Case {
     int x, y;
     SkColor color;
-  } cases[] = {{0, 0, SK_ColorRED}, {9, 19, SK_ColorRED}, {10, 0, SK_ColorBLUE},
-               {19, 19, SK_ColorBLUE}};
+  } cases[] = {
+      {0, 0, SK_ColorRED}, {9, 19, SK_ColorRED}, {10, 0, SK_ColorBLUE}, {19, 19, SK_ColorBLUE}};
   for (const Case& c : cases) EXPECT_EQ(bitmap.getColor(c.x, c.y), c.color) << c.x << "," << c.y;
 }
 
