@@ -144,6 +144,43 @@ TEST_F(SkiaImageBatchTest, DifferentConstraintFlushesInsideAdd) {
   EXPECT_EQ(calls[1].constraint, SkCanvas::kStrict_SrcRectConstraint);
 }
 
+TEST(SkiaImageBatchPixelTest, NeighbouringTilesMeetWithoutASeam) {
+  SkBitmap target;
+  ASSERT_TRUE(target.tryAllocN32Pixels(40, 20));
+  target.eraseColor(SK_ColorBLACK);
+  SkCanvas canvas(target);
+  SharedQuadState sqs;
+  sqs.quad_layer_rect = gfx::Rect(0, 0, 20, 10);
+  sqs.visible_quad_layer_rect = sqs.quad_layer_rect;
+  sqs.quad_to_target_transform.Scale(2, 2);
+  RendererSettings settings;
+  SkiaImageBatch batch;
+  const SkColor colors[] = {SK_ColorRED, SK_ColorBLUE};
+  TileDrawQuad tiles[2];
+  for (int i = 0; i < 2; ++i) {
+    const gfx::Rect rect(i * 10, 0, 10, 10);
+    tiles[i].SetNew(&sqs, rect, rect, false, ResourceId::FromUnsafeValue(1),
+                    gfx::RectF(0, 0, 10, 10), gfx::Size(10, 10));
+    SkiaDrawQuadParams params = CalculateSkiaDrawQuadParams(settings, {}, tiles[i], nullptr);
+    // Texture coordinates of the whole image, as the tile material maps them.
+    params.vis_tex_coords = gfx::RectF(0, 0, 10, 10);
+    SkBitmap image;
+    ASSERT_TRUE(image.tryAllocN32Pixels(10, 10));
+    image.eraseColor(colors[i]);
+    ASSERT_FALSE(batch.MustFlush(tiles[i], false, params));
+    batch.Add(&canvas, nullptr, SkImage::MakeFromBitmap(image), gfx::RectF(0, 0, 10, 10),
+              &params);
+  }
+  batch.Flush(&canvas, nullptr);
+
+  struct Case {
+    int x, y;
+    SkColor color;
+  } cases[] = {{0, 0, SK_ColorRED},   {19, 10, SK_ColorRED}, {20, 10, SK_ColorBLUE},
+               {39, 19, SK_ColorBLUE}};
+  for (const Case& c : cases) EXPECT_EQ(target.getColor(c.x, c.y), c.color) << c.x << "," << c.y;
+}
+
 TEST(SkiaTextureConstraintTest, Cases) {
   const sk_sp<SkImage> image = MakeImage(100, 100);
   SkiaDrawQuadParams linear;
