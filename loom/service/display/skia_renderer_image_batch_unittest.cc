@@ -168,16 +168,15 @@ TEST(SkiaImageBatchPixelTest, NeighbouringTilesMeetWithoutASeam) {
     ASSERT_TRUE(image.tryAllocN32Pixels(10, 10));
     image.eraseColor(colors[i]);
     ASSERT_FALSE(batch.MustFlush(tiles[i], false, params));
-    batch.Add(&canvas, nullptr, SkImage::MakeFromBitmap(image), gfx::RectF(0, 0, 10, 10),
-              &params);
+    batch.Add(&canvas, nullptr, SkImage::MakeFromBitmap(image), gfx::RectF(0, 0, 10, 10), &params);
   }
   batch.Flush(&canvas, nullptr);
 
   struct Case {
     int x, y;
     SkColor color;
-  } cases[] = {{0, 0, SK_ColorRED},   {19, 10, SK_ColorRED}, {20, 10, SK_ColorBLUE},
-               {39, 19, SK_ColorBLUE}};
+  } cases[] = {
+      {0, 0, SK_ColorRED}, {19, 10, SK_ColorRED}, {20, 10, SK_ColorBLUE}, {39, 19, SK_ColorBLUE}};
   for (const Case& c : cases) EXPECT_EQ(target.getColor(c.x, c.y), c.color) << c.x << "," << c.y;
 }
 

@@ -94,6 +94,25 @@ TEST_F(SkiaRendererTest, FramePaintsEachPassThenSwapsAndFlushes) {
   EXPECT_EQ(output_.canvases()[0]->CallsOf(Op::kDrawEdgeAAQuad).size(), 1u);
 }
 
+TEST_F(SkiaRendererTest, OnlyTransparentPassesAreCleared) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  child->has_transparent_background = true;
+  AddSolidQuad(child, gfx::Rect(10, 10));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  root->has_transparent_background = false;
+  AddRenderPassQuad(root, gfx::Rect(50, 50), 1);
+  Draw(&passes);
+
+  ASSERT_EQ(output_.canvases().size(), 2u);
+  const std::vector<RecordedCall> clears = output_.canvases()[0]->CallsOf(Op::kDrawPaint);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].paint->getBlendMode(), SkBlendMode::kSrc);
+  EXPECT_EQ(clears[0].paint->getColor4f(), SkColors::kTransparent);
+  EXPECT_TRUE(output_.canvases()[1]->CallsOf(Op::kDrawPaint).empty());
+}
+
 TEST_F(SkiaRendererTest, BackingsAreKeptWhileLargeEnough) {
   CreateRenderer();
   AggregatedRenderPassList passes;
