@@ -121,14 +121,41 @@ TEST_F(SkiaDrawQuadParamsTest, RoundedCornerBoundsInDeviceSpace) {
             SkRRect::MakeEmpty());
 }
 
+TEST_F(SkiaDrawQuadParamsTest, DrawRegionKeepsFlagsOnlyOnLayerEdges) {
+  struct Case {
+    gfx::QuadF region;
+    unsigned flags;
+  } cases[] = {
+      // Top edge on the layer's top edge.
+      {gfx::QuadF(gfx::PointF(5, 0), gfx::PointF(40, 0), gfx::PointF(40, 30), gfx::PointF(5, 30)),
+       kT},
+      // Wholly inside the layer.
+      {gfx::QuadF(gfx::PointF(5, 5), gfx::PointF(40, 5), gfx::PointF(40, 30), gfx::PointF(5, 30)),
+       0},
+      // Left and bottom edges on the layer's.
+      {gfx::QuadF(gfx::PointF(0, 10), gfx::PointF(40, 10), gfx::PointF(40, 50), gfx::PointF(0, 50)),
+       kL | kB},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &c.region).aa_flags, c.flags)
+        << c.region.ToString();
+  }
+}
+
 TEST_F(SkiaDrawQuadParamsTest, SplitTriangleCarriesAAOnItsDegenerateCorner) {
-  // A triangle cut from the left tile whose only layer-edge contact is point 0 at the
-  // layer's top-left corner.
-  const gfx::QuadF region(gfx::PointF(0, 0), gfx::PointF(40, 10), gfx::PointF(30, 40),
-                          gfx::PointF(30, 40));
-  SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &region);
+  // Only point 0 touches the layer, at its top-left corner: point 3 moves onto it.
+  const gfx::QuadF left(gfx::PointF(0, 0), gfx::PointF(40, 10), gfx::PointF(30, 40),
+                        gfx::PointF(30, 40));
+  SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &left);
   EXPECT_EQ(params.aa_flags, kL);
   EXPECT_EQ((*params.draw_region)[3], (*params.draw_region)[0]);
+
+  // Only point 1 touches the layer's top edge: point 2 moves onto it.
+  const gfx::QuadF right(gfx::PointF(10, 10), gfx::PointF(30, 0), gfx::PointF(30, 40),
+                         gfx::PointF(30, 40));
+  params = Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &right);
+  EXPECT_EQ(params.aa_flags, kR);
+  EXPECT_EQ((*params.draw_region)[2], (*params.draw_region)[1]);
 }
 
 }  // namespace

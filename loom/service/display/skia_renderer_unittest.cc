@@ -188,6 +188,15 @@ TEST_F(SkiaRendererTest, PartialSwapRectIsCutToTheSurface) {
   EXPECT_EQ(output_.skipped_damage(), std::vector<gfx::Rect>{gfx::Rect()});
 }
 
+TEST_F(SkiaRendererTest, OutputSurfacePlaneIsScheduledAtTheEndOfTheFrame) {
+  CreateRenderer();
+  DirectRenderer::DrawingFrame frame;
+  frame.output_surface_plane.emplace();
+  renderer_->SetCurrentFrameForTesting(frame);
+  renderer_->FinishDrawingFrame();
+  EXPECT_EQ(output_.log(), Strings{"ScheduleOutputSurfaceAsOverlay"});
+}
+
 TEST_F(SkiaRendererTest, EmptySwapCarriesAnEmptyRectWhenAllowed) {
   output_.mutable_capabilities().supports_commit_overlay_planes = true;
   CreateRenderer();
