@@ -32,9 +32,11 @@ AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::From
 class TestSkiaRenderer : public SkiaRenderer {
  public:
   using SkiaRenderer::AllocateRenderPassResourceIfNeeded;
+  using SkiaRenderer::BindFramebufferToOutputSurface;
   using SkiaRenderer::FinishDrawingFrame;
   using SkiaRenderer::GetRenderPassBackingPixelSize;
   using SkiaRenderer::IsRenderPassResourceAllocated;
+  using SkiaRenderer::PrepareSurfaceForPass;
   using SkiaRenderer::SkiaRenderer;
   using SkiaRenderer::UpdateRenderPassTextures;
 };
@@ -111,6 +113,26 @@ TEST_F(SkiaRendererTest, OnlyTransparentPassesAreCleared) {
   EXPECT_EQ(clears[0].paint->getBlendMode(), SkBlendMode::kSrc);
   EXPECT_EQ(clears[0].paint->getColor4f(), SkColors::kTransparent);
   EXPECT_TRUE(output_.canvases()[1]->CallsOf(Op::kDrawPaint).empty());
+}
+
+TEST_F(SkiaRendererTest, ScissoredClearIsClippedToTheScissor) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect());
+  pass->has_transparent_background = true;
+  DirectRenderer::DrawingFrame frame;
+  frame.root_render_pass = pass;
+  frame.current_render_pass = pass;
+  renderer_->SetCurrentFrameForTesting(frame);
+  renderer_->BindFramebufferToOutputSurface();
+  renderer_->PrepareSurfaceForPass(DirectRenderer::kScissoredClear, gfx::Rect(10, 20, 30, 40));
+
+  const RecordingCanvas& canvas = *output_.canvases().back();
+  EXPECT_EQ(canvas.ops(),
+            (std::vector<Op>{Op::kSave, Op::kClipRect, Op::kDrawPaint, Op::kRestore}));
+  EXPECT_EQ(canvas.calls()[1].rect, SkRect::MakeXYWH(10, 20, 30, 40));
+  EXPECT_FALSE(canvas.calls()[1].anti_alias);
+  EXPECT_EQ(canvas.calls()[2].paint->getBlendMode(), SkBlendMode::kSrc);
 }
 
 TEST_F(SkiaRendererTest, BackingsAreKeptWhileLargeEnough) {
