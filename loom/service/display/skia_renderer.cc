@@ -113,6 +113,7 @@ gfx::Size SkiaRenderer::GetRenderPassBackingPixelSize(AggregatedRenderPassId ren
 void SkiaRenderer::BindFramebufferToOutputSurface() {
   root_canvas_ = skia_output_surface_->BeginPaintCurrentFrame();
   current_canvas_ = root_canvas_;
+  root_content_color_filter_ = MakeRootContentColorFilter();
 }
 
 void SkiaRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {
@@ -181,6 +182,7 @@ void SkiaRenderer::FinishDrawingFrame() {
   TRACE_EVENT0("loom", "SkiaRenderer::FinishDrawingFrame");
   root_canvas_ = nullptr;
   current_canvas_ = nullptr;
+  root_content_color_filter_ = nullptr;
   swap_buffer_rect_ = current_frame().root_damage_rect;
   if (current_frame().output_surface_plane) {
     skia_output_surface_->ScheduleOutputSurfaceAsOverlay(*current_frame().output_surface_plane);

@@ -103,10 +103,12 @@ class SkiaRenderer : public DirectRenderer {
                      const std::optional<SkRRect>& rounded_corner_bounds,
                      const gfx::Transform* transform);
   sk_sp<SkColorFilter> GetContentColorFilter() const;
+  sk_sp<SkColorFilter> MakeRootContentColorFilter() const;
 
   base::flat_map<AggregatedRenderPassId, RenderPassBacking> render_pass_backings_;
   SkCanvas* root_canvas_ = nullptr;
   SkCanvas* current_canvas_ = nullptr;
+  sk_sp<SkColorFilter> root_content_color_filter_;
   base::scoped_refptr<FrameReadLockFence> current_frame_resource_fence_;
   bool is_scissor_enabled_ = false;
   gfx::Rect scissor_rect_;

@@ -100,16 +100,21 @@ void SkiaRenderer::PrepareCanvas(const std::optional<gfx::Rect>& scissor_rect,
   if (transform) current_canvas_->concat(gfx::TransformToFlattenedSkMatrix(*transform));
 }
 
-// Only the root pass is tinted and colour-corrected; passes below it are composited into it.
 sk_sp<SkColorFilter> SkiaRenderer::GetContentColorFilter() const {
-  if (current_canvas_ != root_canvas_) return nullptr;
+  return current_canvas_ == root_canvas_ ? root_content_color_filter_ : nullptr;
+}
+
+// Only the root pass is tinted and colour-corrected; passes below it are composited into it.
+// Made once per frame, so that drawing a quad allocates no filter.
+sk_sp<SkColorFilter> SkiaRenderer::MakeRootContentColorFilter() const {
   sk_sp<SkColorFilter> output_filter;
   if (!(output_surface_->color_matrix() == SkM44())) {
     output_filter = OutputColorMatrixFilter(output_surface_->color_matrix());
   }
   sk_sp<SkColorFilter> tint;
-  if (debug_settings_->tint_composited_content)
+  if (debug_settings_->tint_composited_content) {
     tint = DebugTintFilter(*debug_settings_, frame_count_);
+  }
   if (output_filter && tint) return SkColorFilters::Compose(output_filter, tint);
   return output_filter ? output_filter : tint;
 }
