@@ -454,11 +454,6 @@ TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {
   EXPECT_EQ(other.draw_trace_id_for_testing() - display_->draw_trace_id_for_testing(), 65536);
 }
 
-}  // namespace
-}  // namespace loom
-
-namespace loom {
-namespace {
 
 TEST_F(DisplayTest, WhatInvalidatesTheShownRootRedrawsItInFull) {
   struct Case {
