@@ -6,35 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "bench/heap_allocation_counter.h"
 #include "loom/service/display/display_resource_provider.h"
 #include "loom/service/display/display_resource_provider_null.h"
 #include "platform/base/bind.h"
-
-namespace {
-
-// Every allocation of the process goes through the replacements below.
-std::atomic<uint64_t> heap_allocations{0};
-
-void* CountedAllocation(size_t size) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  std::abort();
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return CountedAllocation(size); }
-void* operator new[](size_t size) { return CountedAllocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace loom {
 namespace {
@@ -93,7 +72,7 @@ void BM_ImportLockUnlockReturn(benchmark::State& state) {
   // Warm: the tables and the spare resources reach their steady size.
   for (int i = 0; i < 3; ++i) frames.DrawFrame();
 
-  const uint64_t allocations_before = heap_allocations.load();
+  const uint64_t allocations_before = bench::HeapAllocations();
   for (auto _ : state) {
     frames.DrawFrame();
   }
@@ -104,7 +83,7 @@ void BM_ImportLockUnlockReturn(benchmark::State& state) {
   state.counters["ns_per_resource"] =
       benchmark::Counter(resources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_resource"] =
-      static_cast<double>(heap_allocations.load() - allocations_before) / resources;
+      static_cast<double>(bench::HeapAllocations() - allocations_before) / resources;
 }
 BENCHMARK(BM_ImportLockUnlockReturn);
 

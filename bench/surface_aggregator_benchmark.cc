@@ -11,14 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "bench/heap_allocation_counter.h"
 #include "loom/service/display/display_resource_provider_null.h"
 #include "loom/service/display/surface_aggregator.h"
 #include "loom/service/surfaces/surface.h"
@@ -30,26 +29,6 @@
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "testing/surfaces/null_surface_client.h"
-
-namespace {
-
-// Every allocation of the process goes through the replacements below.
-std::atomic<uint64_t> heap_allocations{0};
-
-void* CountedAllocation(size_t size) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  std::abort();
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return CountedAllocation(size); }
-void* operator new[](size_t size) { return CountedAllocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace loom {
 namespace {
@@ -80,8 +59,8 @@ class Tree {
   // Queues a new frame into surface `i`.
   void Submit(int i) {
     // Each frame sink counts its own frames, so a new frame follows the one drawn.
-    std::ignore = surfaces_[i]->QueueFrame(MakeFrame(i), next_index_[i]++,
-                                           base::ScopedClosureRunner());
+    std::ignore =
+        surfaces_[i]->QueueFrame(MakeFrame(i), next_index_[i]++, base::ScopedClosureRunner());
   }
 
   AggregatedFrame Aggregate() {
@@ -103,8 +82,8 @@ class Tree {
       frame.resource_list.push_back(resource);
     }
     auto pass = CompositorRenderPass::Create(kStatesPerSurface + kSurfaces, kQuadsPerSurface);
-    pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(size),
-                 gfx::Rect(size), gfx::Transform());
+    pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(size), gfx::Rect(size),
+                 gfx::Transform());
     int quads = 0;
     for (int child = 1; child < kSurfaces; ++child) {
       if (Parent(child) != i) continue;
@@ -112,8 +91,8 @@ class Tree {
       state->SetAll(Placement(child), gfx::Rect(kChildSize), gfx::Rect(kChildSize),
                     gfx::MaskFilterInfo(), std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
       auto* quad = pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
-      quad->SetNew(state, gfx::Rect(kChildSize), gfx::Rect(kChildSize),
-                   SurfaceRange(ids_[child]), SK_ColorWHITE, false);
+      quad->SetNew(state, gfx::Rect(kChildSize), gfx::Rect(kChildSize), SurfaceRange(ids_[child]),
+                   SK_ColorWHITE, false);
       quad->allow_merge = shape_ == Shape::kFlat || child % 2 == 1;
       frame.metadata.referenced_surfaces.push_back(SurfaceRange(ids_[child]));
       ++quads;
@@ -182,7 +161,7 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
     } else if (change == Change::kOne) {
       tree.Submit(kSurfaces / 2);
     }
-    const uint64_t before = heap_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = bench::HeapAllocations();
     state.ResumeTiming();
     {
       AggregatedFrame frame = tree.Aggregate();
@@ -190,7 +169,7 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
       for (const auto& pass : frame.render_passes) quads += pass->quad_list.size();
       benchmark::DoNotOptimize(frame);
     }
-    allocations += heap_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::HeapAllocations() - before;
   }
   state.counters["allocs_per_aggregation"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());
@@ -203,14 +182,11 @@ BENCHMARK_CAPTURE(BM_Aggregate, nothing_changed, Shape::kFlat, Change::kNone)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Aggregate, one_surface_changed, Shape::kFlat, Change::kOne)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Aggregate, three_levels_everything_changed, Shape::kThreeLevels,
-                  Change::kAll)
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_everything_changed, Shape::kThreeLevels, Change::kAll)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Aggregate, three_levels_nothing_changed, Shape::kThreeLevels,
-                  Change::kNone)
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_nothing_changed, Shape::kThreeLevels, Change::kNone)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Aggregate, three_levels_one_surface_changed, Shape::kThreeLevels,
-                  Change::kOne)
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_one_surface_changed, Shape::kThreeLevels, Change::kOne)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

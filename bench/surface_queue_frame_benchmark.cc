@@ -7,14 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "bench/heap_allocation_counter.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/callback_helpers.h"
@@ -22,26 +21,6 @@
 #include "platform/frame/frame/frame_deadline.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/surfaces/null_surface_client.h"
-
-namespace {
-
-// Every allocation of the process goes through the replacements below.
-std::atomic<uint64_t> heap_allocations{0};
-
-void* CountedAllocation(size_t size) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  std::abort();
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return CountedAllocation(size); }
-void* operator new[](size_t size) { return CountedAllocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace loom {
 namespace {
@@ -139,9 +118,9 @@ void BM_QueueFrame(benchmark::State& state, Dependencies dependencies) {
     state.PauseTiming();
     std::vector<CompositorFrame> frames = surfaces.MakeRound(dependencies);
     state.ResumeTiming();
-    const uint64_t before = heap_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = bench::HeapAllocations();
     surfaces.QueueRound(std::move(frames), dependencies);
-    allocations += heap_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::HeapAllocations() - before;
   }
   const int64_t frames = state.iterations() * kGroups * kSurfacesPerGroup;
   state.SetItemsProcessed(frames);
