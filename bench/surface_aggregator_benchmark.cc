@@ -18,27 +18,22 @@
 #include <vector>
 
 #include "bench/heap_allocation_counter.h"
+#include "bench/surface_tree_frame.h"
 #include "loom/service/display/display_resource_provider_null.h"
 #include "loom/service/display/surface_aggregator.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/frame/frame/compositor_frame.h"
-#include "platform/frame/quads/compositor_render_pass.h"
-#include "platform/frame/quads/solid_color_draw_quad.h"
-#include "platform/frame/quads/surface_draw_quad.h"
-#include "platform/frame/quads/texture_draw_quad.h"
 #include "testing/surfaces/null_surface_client.h"
 
 namespace loom {
 namespace {
 
-constexpr int kSurfaces = 10;
-constexpr int kQuadsPerSurface = 200;
-constexpr int kStatesPerSurface = 10;
-constexpr int kResourcesPerSurface = 50;
-constexpr gfx::Size kRootSize(1000, 800);
-constexpr gfx::Size kChildSize(300, 200);
+using bench::kChildSize;
+using bench::kQuadsPerSurface;
+using bench::kRootSize;
+using bench::kSurfaces;
 
 enum class Change { kAll, kNone, kOne };
 enum class Shape { kFlat, kThreeLevels };
@@ -70,56 +65,13 @@ class Tree {
 
  private:
   CompositorFrame MakeFrame(int i) const {
-    const gfx::Size size = i == 0 ? kRootSize : kChildSize;
-    CompositorFrame frame;
-    frame.metadata.device_scale_factor = 1.f;
-    frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
-    for (int r = 1; r <= kResourcesPerSurface; ++r) {
-      TransferableResource resource;
-      resource.id = ResourceId::FromUnsafeValue(r);
-      resource.size = gfx::Size(64, 64);
-      resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
-      frame.resource_list.push_back(resource);
-    }
-    auto pass = CompositorRenderPass::Create(kStatesPerSurface + kSurfaces, kQuadsPerSurface);
-    pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(size), gfx::Rect(size),
-                 gfx::Transform());
-    int quads = 0;
+    std::vector<bench::EmbeddedChild> children;
     for (int child = 1; child < kSurfaces; ++child) {
       if (Parent(child) != i) continue;
-      SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-      state->SetAll(Placement(child), gfx::Rect(kChildSize), gfx::Rect(kChildSize),
-                    gfx::MaskFilterInfo(), std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
-      auto* quad = pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
-      quad->SetNew(state, gfx::Rect(kChildSize), gfx::Rect(kChildSize), SurfaceRange(ids_[child]),
-                   SK_ColorWHITE, false);
-      quad->allow_merge = shape_ == Shape::kFlat || child % 2 == 1;
-      frame.metadata.referenced_surfaces.push_back(SurfaceRange(ids_[child]));
-      ++quads;
+      children.push_back({ids_[child], Placement(child),
+                          /*allow_merge=*/shape_ == Shape::kFlat || child % 2 == 1});
     }
-    static constexpr float kOpacity[4] = {1, 1, 1, 1};
-    const int per_state = (kQuadsPerSurface - quads) / kStatesPerSurface;
-    for (int s = 0; s < kStatesPerSurface; ++s) {
-      SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-      state->SetAll(gfx::Transform::MakeTranslation(s, s), gfx::Rect(size), gfx::Rect(size),
-                    gfx::MaskFilterInfo(), std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
-      const int count = s + 1 == kStatesPerSurface ? kQuadsPerSurface - quads : per_state;
-      for (int q = 0; q < count; ++q, ++quads) {
-        const gfx::Rect rect((quads % 10) * 20, (quads / 10 % 10) * 20, 20, 20);
-        if (quads % 2 == 0) {
-          auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
-          quad->SetNew(state, rect, rect, false,
-                       ResourceId::FromUnsafeValue(1 + quads / 2 % kResourcesPerSurface), false,
-                       gfx::PointF(), gfx::PointF(1, 1), SK_ColorTRANSPARENT, kOpacity, false,
-                       false, false, gfx::ProtectedVideoType::kClear);
-        } else {
-          auto* quad = pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-          quad->SetNew(state, rect, rect, SK_ColorGREEN, false);
-        }
-      }
-    }
-    frame.render_pass_list.push_back(std::move(pass));
-    return frame;
+    return bench::MakeSurfaceTreeFrame(i == 0 ? kRootSize : kChildSize, children, {});
   }
 
   // Flat: every child under the root. Three levels: 1 to 3 under the root, 4 to 9 two each
