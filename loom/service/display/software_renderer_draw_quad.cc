@@ -32,17 +32,23 @@ unsigned ColorAlpha(SkColor color, float opacity) {
   return static_cast<unsigned>(SkColorGetA(color) * opacity);
 }
 
-// Maps a rounded rectangle through a scale-and-translate transform; none for any other one.
+// Maps a rounded rectangle through a transform that only scales (positively) and translates
+// in 2-D; none for any other transform.
 std::optional<SkRRect> MapRRect(const gfx::Transform& transform, const gfx::RRectF& rrect) {
-  if (!transform.IsPositiveScaleOrTranslation()) return std::nullopt;
-  const gfx::Vector2dF scale = transform.To2dScale();
+  const SkMatrix matrix = gfx::TransformToFlattenedSkMatrix(transform);
+  if (matrix.get(SkMatrix::kMSkewX) != 0 || matrix.get(SkMatrix::kMSkewY) != 0 ||
+      matrix.get(SkMatrix::kMPersp0) != 0 || matrix.get(SkMatrix::kMPersp1) != 0 ||
+      matrix.get(SkMatrix::kMPersp2) != 1 || matrix.getScaleX() <= 0 ||
+      matrix.getScaleY() <= 0) {
+    return std::nullopt;
+  }
   SkVector radii[4];
   for (int corner = 0; corner < 4; ++corner) {
     const gfx::Vector2dF r = rrect.GetCornerRadii(static_cast<gfx::RRectF::Corner>(corner));
-    radii[corner] = {r.x() * scale.x(), r.y() * scale.y()};
+    radii[corner] = {r.x() * matrix.getScaleX(), r.y() * matrix.getScaleY()};
   }
   SkRRect result;
-  result.setRectRadii(gfx::RectFToSkRect(transform.MapRect(rrect.rect())), radii);
+  result.setRectRadii(matrix.mapRect(gfx::RectFToSkRect(rrect.rect())), radii);
   return result;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,21 @@ ExpectedLayer RotatedSquareLayer(float cx, float cy, float side, float degrees, 
     const float half = side / 2;
     if (std::abs(std::max(u, v) - half) < 1.0f) *unknown = true;
     if (u >= half || v >= half) return std::nullopt;
+    return Premultiplied(color, 1.0f);
+  }};
+}
+
+// A rectangle with corners rounded by `radius`.
+ExpectedLayer RoundedRectLayer(const gfx::Rect& rect, float radius, SkColor color) {
+  return {[=](float x, float y, bool* unknown) -> std::optional<Pixel> {
+    const float cx = std::clamp(x, rect.x() + radius, rect.right() - radius);
+    const float cy = std::clamp(y, rect.y() + radius, rect.bottom() - radius);
+    const bool in_corner = cx != x && cy != y;
+    const float distance = in_corner ? std::hypot(x - cx, y - cy) - radius
+                                     : std::max({rect.x() - x, x - rect.right(), rect.y() - y,
+                                                 y - rect.bottom()});
+    if (std::abs(distance) < 1.0f) *unknown = true;
+    if (distance >= 0) return std::nullopt;
     return Premultiplied(color, 1.0f);
   }};
 }
@@ -190,6 +206,7 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) 
   constexpr SkColor kBlue = SK_ColorBLUE;
   constexpr SkColor kYellow = SkColorSetARGB(255, 255, 255, 0);
   constexpr SkColor kGreen = SK_ColorGREEN;
+  constexpr SkColor kCyan = SkColorSetARGB(255, 0, 255, 255);
   const ResourceId texture = TwoToneResource(gfx::Size(16, 16), kRed, kBlue);
 
   AggregatedRenderPassList passes;
@@ -219,12 +236,18 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) 
                     kInvalidResourceId, gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1),
                     gfx::PointF(), gfx::RectF(0, 0, 16, 16), false, 1.0f, true);
   AddSolid(root, gfx::Rect(8, 8, 24, 24), kRed, 0.5f);
+  const gfx::Rect rounded_rect(22, 36, 12, 24);
+  SharedQuadState* rounded = AddState(root, rounded_rect, 1.0f);
+  rounded->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rounded_rect), 6));
+  auto* rounded_quad = root->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+  rounded_quad->SetNew(rounded, rounded_rect, rounded_rect, kCyan, false);
   AddSolid(root, gfx::Rect(kSize, kSize), kGrey, 1.0f);
 
   const SkBitmap drawn = Draw(&passes);
   ExpectPixels(drawn, {
                           RectLayer(gfx::Rect(kSize, kSize), kGrey, 1.0f),
                           RectLayer(gfx::Rect(8, 8, 24, 24), kRed, 0.5f),
+                          RoundedRectLayer(gfx::Rect(22, 36, 12, 24), 6, kCyan),
                           RectLayer(gfx::Rect(36, 36, 16, 8), kRed, 0.75f),
                           RectLayer(gfx::Rect(36, 44, 16, 8), kBlue, 0.75f),
                           RectLayer(gfx::Rect(4, 36, 24, 24), kYellow, 0.5f,
