@@ -54,6 +54,7 @@ class SoftwareRendererTest : public testing::Test {
         resource_provider_(&shared_bitmaps_),
         renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
                   &overlay_processor_) {
+    settings_.partial_swap_enabled = true;
     renderer_.Initialize();
     renderer_.SetVisible(true);
     child_ = resource_provider_.CreateChild(base::DoNothing(), {});
@@ -231,6 +232,21 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   ASSERT_EQ(scaled_copy->rect().size(), gfx::Size(10, 10));
   EXPECT_EQ(scaled_copy->AsSkBitmap().getColor(0, 0), kBlue);
   EXPECT_EQ(scaled_copy->AsSkBitmap().getColor(4, 4), kRed);
+}
+
+TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackground) {
+  for (bool transparent_background : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+    Draw(&passes, gfx::Size(20, 20));
+
+    root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(0, 0, 5, 5));
+    root->has_transparent_background = transparent_background;
+    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    EXPECT_EQ(pixels.getColor(2, 2), transparent_background ? SK_ColorBLACK : kRed);
+    EXPECT_EQ(pixels.getColor(10, 10), kRed);
+  }
 }
 
 TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {
