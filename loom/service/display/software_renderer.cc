@@ -7,7 +7,6 @@
 #include "loom/service/display/output_surface.h"
 #include "loom/service/display/output_surface_frame.h"
 #include "loom/service/display/software_output_device.h"
-#include "platform/base/process/memory.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/skia/sk_image_info.h"
@@ -152,7 +151,9 @@ void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
   const SkImageInfo info = SkImageInfo::MakeN32Premul(requirements.size.width(),
                                                       requirements.size.height());
   SkBitmap bitmap;
-  if (!bitmap.tryAllocPixels(info)) base::TerminateBecauseOutOfMemory(info.computeMinByteSize());
+  // Pass sizes come from clients: one too large to allocate is left without a backing, so the
+  // pass and the quads that show it draw nothing.
+  if (!bitmap.tryAllocPixels(info)) return;
   render_pass_bitmaps_.emplace(render_pass_id, std::move(bitmap));
 }
 

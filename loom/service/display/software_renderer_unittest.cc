@@ -249,6 +249,21 @@ TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackg
   }
 }
 
+TEST_F(SoftwareRendererTest, PassTooLargeToAllocateIsSkippedWithoutEndingTheProcess) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* huge =
+      AddRenderPass(&passes, 1, gfx::Rect(40000, 30000), gfx::Rect(40000, 30000));
+  AddSolidQuad(huge, gfx::Rect(40000, 30000), {}, kRed);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddRenderPassQuad(root, gfx::Rect(10, 10), 1);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  settings_.disable_render_pass_bypassing = true;
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_FALSE(renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
+  EXPECT_EQ(pixels.getColor(5, 5), kBlue);
+}
+
 TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
