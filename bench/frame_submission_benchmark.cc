@@ -17,7 +17,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
-#include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/frame/compositor_frame_builder.h"
 
 namespace loom {
 namespace {
@@ -72,16 +72,7 @@ class NullFrameSinkManager : public FrameSinkSupportManager {
 
 CompositorFrame MakeFrame(uint32_t frame_token,
                           const std::vector<TransferableResource>& resources) {
-  CompositorFrame frame;
-  auto root_pass = CompositorRenderPass::Create();
-  root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
-                    gfx::Transform());
-  frame.render_pass_list.push_back(std::move(root_pass));
-  frame.metadata.device_scale_factor = 1.f;
-  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
-  frame.metadata.frame_token = frame_token;
-  frame.resource_list = resources;
-  return frame;
+  return CompositorFrameBuilder(kSize).SetFrameToken(frame_token).SetResources(resources).Build();
 }
 
 void BM_SubmitActivateAck(benchmark::State& state) {
@@ -130,9 +121,10 @@ void BM_SubmitActivateAck(benchmark::State& state) {
   state.counters["time_per_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerBatch),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetComplexityN(state.range(0));
+  // Per resource: the part of the cost that should stay flat from 10 to 1,000 resources.
+  state.SetItemsProcessed(state.iterations() * kFramesPerBatch * static_cast<int64_t>(resource_count));
 }
-BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
+BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 }  // namespace loom

@@ -109,6 +109,7 @@ void BM_Aggregate(benchmark::State& state) {
     aggregator.Aggregate(display_surface);
   }
   state.counters["entries"] = static_cast<double>(delegate.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(delegate.size()));
   state.counters["reallocations"] =
       static_cast<double>(delegate.reallocations() - first_reallocations);
 }

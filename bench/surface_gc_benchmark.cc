@@ -1,12 +1,14 @@
-// Cost of a surface garbage collection. Live surfaces form a binary tree of references under
-// the root, one frame sink each; 100 surfaces are marked for destruction, either inside the
-// tree (live, so they stay) or outside it (dead, so each collection destroys them and they are
-// made again outside the timed part). The collection walks the whole live graph, so its cost
-// should grow linearly with the number of live surfaces.
+// Cost of a surface garbage collection, and of creating surfaces. Live surfaces form a binary
+// tree of references under the root, one frame sink each; 100 surfaces are marked for
+// destruction, either inside the tree (live, so they stay) or outside it (dead, so each
+// collection destroys them and they are made again outside the timed part). A collection walks
+// the whole live graph, so each case reports live surfaces per second: a rate that falls as
+// the graph grows shows a cost per surface that grows.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "loom/service/surfaces/surface.h"
@@ -24,13 +26,23 @@ constexpr gfx::Size kSize(64, 64);
 
 class SurfaceGraph {
  public:
+  // Surfaces of new frame sinks, each with an embed token of its own.
+  static void CreateSurfaces(SurfaceManager& manager, NullSurfaceClient& client, int count,
+                             std::vector<SurfaceId>* ids) {
+    for (int i = 0; i < count; ++i) {
+      const SurfaceId id(FrameSinkId(static_cast<uint32_t>(i + 1), 1),
+                         LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+      manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+      ids->push_back(id);
+    }
+  }
+
   explicit SurfaceGraph(int live_surfaces) : extra_sink_(live_surfaces + 1, 1) {
+    CreateSurfaces(manager_, client_, live_surfaces, &live_);
     std::vector<SurfaceReference> references;
-    for (int i = 0; i < live_surfaces; ++i) {
-      live_.push_back(Create(FrameSinkId(i + 1, 1), 1, base::UnguessableToken::Create()));
-      const SurfaceId& parent =
-          i == 0 ? manager_.GetRootSurfaceId() : live_[static_cast<size_t>((i - 1) / 2)];
-      references.emplace_back(parent, live_.back());
+    for (size_t i = 0; i < live_.size(); ++i) {
+      const SurfaceId& parent = i == 0 ? manager_.GetRootSurfaceId() : live_[(i - 1) / 2];
+      references.emplace_back(parent, live_[i]);
     }
     // Embedding drops every temporary reference: only the tree keeps the surfaces alive.
     manager_.AddSurfaceReferences(references);
@@ -47,7 +59,8 @@ class SurfaceGraph {
     const base::UnguessableToken token = base::UnguessableToken::Create();
     SurfaceId newest;
     for (int i = 0; i < kMarked; ++i) {
-      newest = Create(extra_sink_, next_extra_child_++, token);
+      newest = SurfaceId(extra_sink_, LocalSurfaceId(1, next_extra_child_++, token));
+      manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(newest, 1.f, kSize));
       manager_.MarkSurfaceForDestruction(newest);
     }
     manager_.DropTemporaryReference(newest);
@@ -56,12 +69,6 @@ class SurfaceGraph {
   SurfaceManager& manager() { return manager_; }
 
  private:
-  SurfaceId Create(const FrameSinkId& sink, uint32_t child, const base::UnguessableToken& token) {
-    const SurfaceId id(sink, LocalSurfaceId(1, child, token));
-    manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
-    return id;
-  }
-
   NullSurfaceClient client_;
   SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
   std::vector<SurfaceId> live_;
@@ -73,14 +80,13 @@ void BM_CollectKeepsLiveMarkedSurfaces(benchmark::State& state) {
   SurfaceGraph graph(static_cast<int>(state.range(0)));
   graph.MarkLiveSurfaces();
   for (auto _ : state) graph.manager().GarbageCollectSurfaces();
-  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CollectKeepsLiveMarkedSurfaces)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_CollectDestroysDeadMarkedSurfaces(benchmark::State& state) {
   SurfaceGraph graph(static_cast<int>(state.range(0)));
@@ -90,18 +96,42 @@ void BM_CollectDestroysDeadMarkedSurfaces(benchmark::State& state) {
     state.ResumeTiming();
     graph.manager().GarbageCollectSurfaces();
   }
-  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CollectDestroysDeadMarkedSurfaces)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+    ->Unit(benchmark::kMicrosecond);
 
+// Creating surfaces, each with a new embed token and so a new allocation group, in an empty
+// manager; the manager goes outside the timed part.
+void BM_CreateSurfacesWithNewEmbedTokens(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    NullSurfaceClient client;
+    auto manager = std::make_unique<SurfaceManager>(nullptr, kDefaultActivationDeadlineInFrames);
+    std::vector<SurfaceId> ids;
+    ids.reserve(static_cast<size_t>(count));
+    state.ResumeTiming();
+    SurfaceGraph::CreateSurfaces(*manager, client, count, &ids);
+    state.PauseTiming();
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CreateSurfacesWithNewEmbedTokens)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Nothing marked: the collection returns before looking at any surface, whatever the graph.
 void BM_CollectWithNothingMarked(benchmark::State& state) {
-  SurfaceGraph graph(10'000);
-  for (auto _ : state) graph.manager().GarbageCollectSurfaces();
+  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames);
+  for (auto _ : state) manager.GarbageCollectSurfaces();
 }
 BENCHMARK(BM_CollectWithNothingMarked);
 

@@ -20,7 +20,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
-#include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/frame/compositor_frame_builder.h"
 #include "testing/surfaces/null_surface_client.h"
 
 namespace {
@@ -114,19 +114,12 @@ class SurfaceSet {
  private:
   static CompositorFrame MakeFrame(std::vector<SurfaceId> dependencies,
                                    std::vector<SurfaceRange> referenced_surfaces) {
-    CompositorFrame frame;
-    auto root_pass = CompositorRenderPass::Create();
-    root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
-                      gfx::Rect(kSize), gfx::Transform());
-    frame.render_pass_list.push_back(std::move(root_pass));
-    frame.metadata.device_scale_factor = 1.f;
-    frame.metadata.frame_token = 1;
-    frame.metadata.activation_dependencies = std::move(dependencies);
-    frame.metadata.referenced_surfaces = std::move(referenced_surfaces);
-    frame.metadata.deadline =
-        FrameDeadline(base::TimeTicks::Now(), kDefaultActivationDeadlineInFrames,
-                      BeginFrameArgs::DefaultInterval(), true);
-    return frame;
+    return CompositorFrameBuilder(kSize)
+        .SetActivationDependencies(std::move(dependencies))
+        .SetReferencedSurfaces(std::move(referenced_surfaces))
+        .SetDeadline(FrameDeadline(base::TimeTicks::Now(), kDefaultActivationDeadlineInFrames,
+                                   BeginFrameArgs::DefaultInterval(), true))
+        .Build();
   }
 
   NullSurfaceClient client_;

@@ -1,5 +1,5 @@
 // Cost of posting and running tasks: on one thread, across two threads, and the latency of a
-// hop to another thread and back.
+// hop to another thread and back. Each reports tasks (or round trips) per second.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/task_runner.h"
+#include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
 
@@ -16,35 +17,23 @@ namespace {
 
 void Increment(int64_t* counter) { ++*counter; }
 
-// Posts `count` tasks to the current thread, then runs them.
-void PostAndRunHere(int64_t count, int64_t* counter) {
+// The benchmark thread posts tasks to itself, then runs them: no other thread takes part.
+void BM_PostAndRunOnOneThread(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
   const base::scoped_refptr<base::SingleThreadTaskRunner>& runner =
       base::ThreadTaskRunnerHandle::Get();
-  for (int64_t i = 0; i < count; ++i)
-    runner->PostTask(FROM_HERE, base::BindOnce(&Increment, counter));
-  base::RunLoop().RunUntilIdle();
-}
-
-void BM_PostAndRunOnOneThread(benchmark::State& state) {
-  base::Thread thread("BenchOneThread");
-  thread.StartAndWaitForTesting();
   int64_t counter = 0;
   for (auto _ : state) {
-    base::WaitableEvent done;
-    thread.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](int64_t count, int64_t* counter, base::WaitableEvent* done) {
-                         PostAndRunHere(count, counter);
-                         done->Signal();
-                       },
-                       state.range(0), &counter, &done));
-    done.Wait();
+    for (int64_t i = 0; i < state.range(0); ++i)
+      runner->PostTask(FROM_HERE, base::BindOnce(&Increment, &counter));
+    base::RunLoop().RunUntilIdle();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PostAndRunOnOneThread)->Arg(1000)->UseRealTime();
 
-// The benchmark thread posts; another thread runs.
+// The benchmark thread posts; another thread runs the tasks, and each iteration waits until
+// they have all run.
 void BM_PostToAnotherThread(benchmark::State& state) {
   base::Thread thread("BenchTarget");
   thread.StartAndWaitForTesting();

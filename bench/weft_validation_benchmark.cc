@@ -1,4 +1,5 @@
-// Validation throughput of a frame-sized message, and message round trips.
+// Validation of a message of the toy interface carrying layer trees (each layer a few small
+// fields and its children), reported in bytes and layers per second; and message round trips.
 
 #include <memory>
 #include <utility>
@@ -87,6 +88,7 @@ void ValidateMessage(benchmark::State& state, weft::Message message) {
 void BM_ValidateNestedLayers(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   ValidateMessage(state, LayersMessage(MakeForest(count, count / 20, 19)));
+  state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ValidateNestedLayers)->Arg(100)->Arg(400)->Arg(1600);
 
@@ -97,6 +99,7 @@ void BM_ValidateLayerChains(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const int length = static_cast<int>(state.range(1));
   ValidateMessage(state, LayersMessage(MakeForest(count, count / length, 1)));
+  state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ValidateLayerChains)->Args({396, 99})->Args({396, 33})->Args({396, 11});
 

@@ -1,6 +1,10 @@
 # Shared build settings and helpers for every area of the project.
 
 set(LOOM_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+option(LOOM_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(LOOM_WERROR)
+  list(APPEND LOOM_WARNINGS -Werror)
+endif()
 
 if(LOOM_SANITIZE STREQUAL "address-undefined")
   set(LOOM_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -13,9 +17,22 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# The fuzz preset: every library is built with libFuzzer's coverage instrumentation, and only
+# the fuzz targets (target loom_fuzzers) and what they link are built.
+option(LOOM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(LOOM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LOOM_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(loom_fuzzers)
+endif()
+
 # loom_library(NAME SOURCES ... [DEPS ...]): a static library of one area, included from the root.
 function(loom_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  # Fuzz targets sit beside the code they cover but are programs of their own (loom_fuzzer).
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "_fuzzer\\.cc$")
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
@@ -26,8 +43,12 @@ endfunction()
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
+  # Test code itself is compiled unoptimised in debug builds: the framework's macros make
+  # optimising it the largest cost of a build, and it gains nothing from it.
+  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # The test framework's headers outweigh most tests: parse them once per binary.
+  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -43,13 +64,71 @@ function(loom_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# loom_shared_library(NAME AREAS ...): a deliverable made whole of the given area libraries.
+# loom_shared_library(NAME EXPORT_NAME AREAS ... [LINKS ...] [PUBLIC_DEPS ...] [HIDDEN]): a
+# shipped shared library made whole of the given area libraries. Every project library that the
+# areas link must be an area here or of a shared library in LINKS, so no code is shipped twice;
+# outside libraries are linked privately, except PUBLIC_DEPS, which the installed headers
+# include. HIDDEN: only what the export macro marks is visible.
 function(loom_shared_library name)
-  cmake_parse_arguments(ARG "" "" "AREAS" ${ARGN})
+  cmake_parse_arguments(ARG "HIDDEN" "EXPORT_NAME" "AREAS;LINKS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} SHARED)
+  set(shipped ${ARG_AREAS})
+  foreach(link IN LISTS ARG_LINKS)
+    get_target_property(link_areas ${link} LOOM_AREAS)
+    list(APPEND shipped ${link_areas})
+  endforeach()
+  set(outside)
   foreach(area IN LISTS ARG_AREAS)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:${area}>)
+    if(ARG_HIDDEN)
+      set_target_properties(${area} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    get_target_property(deps ${area} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep IN_LIST shipped OR dep IN_LIST ARG_PUBLIC_DEPS)
+        continue()
+      endif()
+      if(TARGET ${dep})
+        get_target_property(imported ${dep} IMPORTED)
+        if(NOT imported)
+          message(FATAL_ERROR "${area} links ${dep}, which ${name} neither ships nor links")
+        endif()
+      endif()
+      list(APPEND outside ${dep})
+    endforeach()
   endforeach()
-  target_link_libraries(${name} PRIVATE ${ARG_AREAS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  list(REMOVE_DUPLICATES outside)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS} PRIVATE ${outside})
+  target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                               $<INSTALL_INTERFACE:${LOOM_INSTALL_INCLUDEDIR}>)
+  # Every name resolved at link time, except under clang's sanitizers, whose runtime only the
+  # executable links.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND LOOM_SANITIZER_FLAGS))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    LOOM_AREAS "${ARG_AREAS}"
+    EXPORT_NAME ${ARG_EXPORT_NAME}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# loom_fuzzer(NAME name SOURCES ... CORPUS dir LIBS ...): a libFuzzer target with its seed
+# corpus, built with LOOM_FUZZ only. CTest runs it once over every input of the corpus, as a
+# regression test (label "fuzz").
+function(loom_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT LOOM_FUZZ)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${LOOM_WARNINGS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  add_dependencies(loom_fuzzers ${ARG_NAME})
+  get_filename_component(corpus ${ARG_CORPUS} ABSOLUTE)
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} -runs=0 ${corpus})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()

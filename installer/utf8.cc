@@ -78,7 +78,7 @@ char* WideToUtf8(Platform& platform, const char16_t* text, int32_t length) {
     count = static_cast<uint32_t>(length);
   }
   uint32_t bytes = 1;
-  uint32_t code_point;
+  uint32_t code_point = 0;
   for (uint32_t i = 0; i < count;) {
     if (!NextCodePoint(text, count, &i, &code_point)) return nullptr;
     bytes += Utf8Size(code_point);
@@ -97,7 +97,7 @@ char* WideToUtf8(Platform& platform, const char16_t* text, int32_t length) {
 char16_t* Utf8ToWide(Platform& platform, const char* text) {
   if (!text) return nullptr;
   uint32_t units = 1;
-  uint32_t code_point;
+  uint32_t code_point = 0;
   for (auto in = reinterpret_cast<const unsigned char*>(text); *in != 0;) {
     if (!NextUtf8(&in, &code_point)) return nullptr;
     units += code_point < 0x10000 ? 1 : 2;

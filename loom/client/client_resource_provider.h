@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "loom/client/client_export.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/frame/ids/resource_id.h"
@@ -30,7 +31,7 @@ class RasterContextProvider;
 // textures and bitmaps it lends, exports them by id into its frames, and hands the parent's
 // returns back here; each resource's release callback runs exactly once, when the client has
 // removed it and the parent holds no export of it, or at shutdown. Single-threaded.
-class ClientResourceProvider {
+class LOOM_CLIENT_EXPORT ClientResourceProvider {
  public:
   // Runs once with the sync token the resource's last user left and whether it was lost.
   using ReleaseCallback = base::OnceCallback<void(const gpu::SyncToken& sync_token, bool lost)>;
@@ -85,6 +86,7 @@ class ClientResourceProvider {
   // Whether the parent may still be using the resource: exported, or once returned lost.
   bool InUseByConsumer(ResourceId id);
 
+  // Does nothing here: the client side has nothing to check about a resource it imported.
   void ValidateResource(ResourceId id) const;
   size_t num_resources_for_testing() const { return imported_resources_.size(); }
   // Lets tests reach the wrap without importing four billion resources.

@@ -46,6 +46,7 @@ FrameEvictionManager::FrameEvictionManager()
 FrameEvictionManager::~FrameEvictionManager() = default;
 
 void FrameEvictionManager::AddFrame(FrameEvictionManagerClient* frame, bool locked) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   RemoveFrame(frame);
   if (locked)
     locked_frames_[frame] = 1;
@@ -55,11 +56,13 @@ void FrameEvictionManager::AddFrame(FrameEvictionManagerClient* frame, bool lock
 }
 
 void FrameEvictionManager::RemoveFrame(FrameEvictionManagerClient* frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   locked_frames_.erase(frame);
   unlocked_frames_.remove(frame);
 }
 
 void FrameEvictionManager::LockFrame(FrameEvictionManagerClient* frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto unlocked = std::find(unlocked_frames_.begin(), unlocked_frames_.end(), frame);
   if (unlocked == unlocked_frames_.end()) {
     ++locked_frames_[frame];
@@ -70,6 +73,7 @@ void FrameEvictionManager::LockFrame(FrameEvictionManagerClient* frame) {
 }
 
 void FrameEvictionManager::UnlockFrame(FrameEvictionManagerClient* frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   size_t& lock_count = locked_frames_[frame];
   if (lock_count >= 2) {
     --lock_count;
@@ -81,6 +85,7 @@ void FrameEvictionManager::UnlockFrame(FrameEvictionManagerClient* frame) {
 }
 
 size_t FrameEvictionManager::GetMaxNumberOfSavedFrames() const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const base::MemoryPressureMonitor* monitor = base::MemoryPressureMonitor::Get();
   if (!monitor) return max_number_of_saved_frames_;
   const size_t percentage = PercentageFor(monitor->GetCurrentPressureLevel());
@@ -88,11 +93,15 @@ size_t FrameEvictionManager::GetMaxNumberOfSavedFrames() const {
 }
 
 void FrameEvictionManager::OnMemoryPressure(MemoryPressureLevel level) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (level != base::MemoryPressureListener::MEMORY_PRESSURE_LEVEL_NONE)
     PurgeMemory(PercentageFor(level));
 }
 
-void FrameEvictionManager::PurgeAllUnlockedFrames() { CullUnlockedFrames(0); }
+void FrameEvictionManager::PurgeAllUnlockedFrames() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  CullUnlockedFrames(0);
+}
 
 // Starts from the unadjusted budget, which is at least 2.
 void FrameEvictionManager::PurgeMemory(int percentage) {
@@ -118,9 +127,13 @@ void FrameEvictionManager::CullUnlockedFramesNow(size_t limit) {
   }
 }
 
-void FrameEvictionManager::Pause() { ++pause_count_; }
+void FrameEvictionManager::Pause() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  ++pause_count_;
+}
 
 void FrameEvictionManager::Unpause() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   --pause_count_;
   if (pause_count_ != 0 || !pending_unlocked_frame_cull_) return;
   pending_unlocked_frame_cull_ = false;

@@ -6,13 +6,15 @@
 #include <map>
 #include <memory>
 
+#include "loom/client/client_export.h"
 #include "platform/base/memory/memory_pressure_listener.h"
 #include "platform/base/memory/singleton.h"
+#include "platform/base/sequence_checker.h"
 
 namespace loom {
 
 // A saved frame registered with the FrameEvictionManager.
-class FrameEvictionManagerClient {
+class LOOM_CLIENT_EXPORT FrameEvictionManagerClient {
  public:
   virtual ~FrameEvictionManagerClient() = default;
   // Drops the saved frame. The client must unregister itself from inside this call, or the
@@ -23,8 +25,9 @@ class FrameEvictionManagerClient {
 // Keeps the saved frames of hidden views of this process under one budget that follows the
 // machine's memory and the current memory pressure. Locked (visible) frames count toward the
 // budget but are never evicted; unlocked ones are evicted least recently used first. The
-// manager keeps raw pointers: a client unregisters with RemoveFrame before it dies.
-class FrameEvictionManager {
+// manager keeps raw pointers: a client unregisters with RemoveFrame before it dies. It lives on
+// the sequence that first asks for it (the client's main sequence) and is used only there.
+class LOOM_CLIENT_EXPORT FrameEvictionManager {
  public:
   using MemoryPressureLevel = base::MemoryPressureListener::MemoryPressureLevel;
 
@@ -75,6 +78,7 @@ class FrameEvictionManager {
   int pause_count_ = 0;
   bool pending_unlocked_frame_cull_ = false;
   size_t pending_cull_limit_ = 0;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

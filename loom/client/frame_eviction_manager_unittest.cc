@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -253,6 +254,18 @@ TEST_F(FrameEvictionManagerTest, CullStopsAtAClientThatStaysRegistered) {
   EXPECT_THAT(evictions_, IsEmpty());
   manager()->RemoveFrame(&stubborn);
 }
+
+#if DCHECK_IS_ON()
+using FrameEvictionManagerDeathTest = FrameEvictionManagerTest;
+
+TEST_F(FrameEvictionManagerDeathTest, UseOffItsSequenceFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  StubbornFrame frame;
+  FrameEvictionManager* bound_here = manager();
+  EXPECT_DEATH(std::thread([&] { bound_here->AddFrame(&frame, /*locked=*/false); }).join(),
+               "CalledOnValidSequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom

@@ -1,12 +1,13 @@
 #ifndef LOOM_CLIENT_FRAME_EVICTOR_H_
 #define LOOM_CLIENT_FRAME_EVICTOR_H_
 
+#include "loom/client/client_export.h"
 #include "loom/client/frame_eviction_manager.h"
 
 namespace loom {
 
 // The owner of a FrameEvictor: a view that keeps its last frame while hidden.
-class FrameEvictorClient {
+class LOOM_CLIENT_EXPORT FrameEvictorClient {
  public:
   virtual ~FrameEvictorClient() = default;
   // Drops the current frame; the owner normally answers with OnSurfaceDiscarded.
@@ -15,7 +16,7 @@ class FrameEvictorClient {
 
 // Registers a view's saved frame with the process-wide FrameEvictionManager while the view
 // has a surface: locked while visible, evictable while hidden.
-class FrameEvictor : public FrameEvictionManagerClient {
+class LOOM_CLIENT_EXPORT FrameEvictor : public FrameEvictionManagerClient {
  public:
   explicit FrameEvictor(FrameEvictorClient* client);
   FrameEvictor(const FrameEvictor&) = delete;

@@ -8,12 +8,14 @@
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/raster/image_shader.h"
+#include "platform/skia/raster/paint_source.h"
 #include "platform/skia/raster/stroke.h"
 
 struct SkCanvas::Layer {
   SkBitmap bitmap;  // empty when the layer draws nothing
   SkIPoint origin;
   SkPaint paint;
+  SkMatrix matrix;  // at the save, for the layer's image filter
 
   skia_raster::Target target() const { return {bitmap.pixmap(), origin}; }
 };
@@ -95,24 +97,36 @@ SkCanvas::ImageSetEntry::ImageSetEntry(const ImageSetEntry&) = default;
 SkCanvas::ImageSetEntry& SkCanvas::ImageSetEntry::operator=(const ImageSetEntry&) = default;
 SkCanvas::ImageSetEntry::~ImageSetEntry() = default;
 
-SkCanvas::SkCanvas(const SkBitmap& bitmap) { Init(bitmap); }
-
-SkCanvas::SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props) : props_(props) {
-  Init(bitmap);
+SkCanvas::SkCanvas(const SkBitmap& bitmap) {
+  Init(bitmap, Drawable(bitmap) ? bitmap.bounds() : SkIRect::MakeEmpty());
 }
 
-SkCanvas::~SkCanvas() { restoreToCount(1); }
+SkCanvas::SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props) : props_(props) {
+  Init(bitmap, Drawable(bitmap) ? bitmap.bounds() : SkIRect::MakeEmpty());
+}
 
-void SkCanvas::Init(const SkBitmap& bitmap) {
+SkCanvas::SkCanvas(int width, int height, const SkSurfaceProps* props)
+    : props_(props ? *props : SkSurfaceProps()) {
+  Init(SkBitmap(), SkIRect::MakeWH(std::max(width, 0), std::max(height, 0)));
+}
+
+SkCanvas::~SkCanvas() {
+  while (states_.size() > 1) InternalRestore();
+}
+
+void SkCanvas::Init(const SkBitmap& bitmap, const SkIRect& device_bounds) {
   base_ = std::make_unique<Layer>();
   if (Drawable(bitmap)) base_->bitmap = bitmap;
-  auto state = std::make_unique<State>(State{SkMatrix(), skia_raster::Clip(base_->bitmap.bounds()), nullptr});
+  device_bounds_ = device_bounds;
+  auto state = std::make_unique<State>(State{SkMatrix(), skia_raster::Clip(device_bounds_), nullptr});
   states_.push_back(std::move(state));
 }
 
 SkImageInfo SkCanvas::imageInfo() const { return base_->bitmap.info(); }
 
-SkISize SkCanvas::getBaseLayerSize() const { return base_->bitmap.dimensions(); }
+SkISize SkCanvas::getBaseLayerSize() const { return device_bounds_.size(); }
+
+bool SkCanvas::DrawsNothing() const { return CurrentLayer().bitmap.drawsNothing(); }
 
 SkCanvas::Layer& SkCanvas::CurrentLayer() const {
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) {
@@ -122,26 +136,59 @@ SkCanvas::Layer& SkCanvas::CurrentLayer() const {
 }
 
 int SkCanvas::save() {
+  willSave();
   int count = getSaveCount();
   states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, nullptr}));
   return count;
 }
 
 int SkCanvas::saveLayer(const SkRect* bounds, const SkPaint* paint) {
+  return saveLayer(SaveLayerRec(bounds, paint));
+}
+
+int SkCanvas::saveLayer(const SaveLayerRec& rec) {
+  if (getSaveLayerStrategy(rec) == kNoLayer_SaveLayerStrategy) {
+    int count = getSaveCount();
+    states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, nullptr}));
+    return count;
+  }
+  return InternalSaveLayer(rec);
+}
+
+int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
   int count = getSaveCount();
   auto layer = std::make_unique<Layer>();
-  if (paint) layer->paint = *paint;
+  if (rec.fPaint) layer->paint = *rec.fPaint;
+  layer->matrix = top().matrix;
   SkIRect device = top().clip.bounds();
-  if (bounds && !device.intersect(top().matrix.mapRect(bounds->makeSorted()).roundOut())) {
-    device = SkIRect::MakeEmpty();
+  // A filtered layer holds what its filter reads to cover the clip.
+  if (const SkImageFilter* filter = layer->paint.getImageFilter()) {
+    device = filter->filterBounds(device, layer->matrix, SkImageFilter::kReverse_MapDirection);
+    if (!device.intersect(device_bounds_)) device = SkIRect::MakeEmpty();
   }
+  if (rec.fBounds) {
+    SkRect mapped = top().matrix.mapRect(rec.fBounds->makeSorted());
+    if (!mapped.isFinite() || !device.intersect(mapped.roundOut())) device = SkIRect::MakeEmpty();
+  }
+  if (DrawsNothing()) device = SkIRect::MakeEmpty();
   // A layer that cannot be allocated draws nothing, like one outside the clip.
   if (!device.isEmpty() && layer->bitmap.tryAllocN32Pixels(device.width(), device.height())) {
     layer->origin = {device.fLeft, device.fTop};
   } else {
     layer->bitmap.reset();
   }
+  const Layer& below = CurrentLayer();
+  skia_raster::FilterImage backdrop_source{below.bitmap, below.origin};
+  bool has_backdrop = rec.fBackdrop && !layer->bitmap.drawsNothing();
+  SkIRect layer_bounds = device;
   states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, std::move(layer)}));
+  if (has_backdrop) {
+    int64_t budget = skia_raster::kFilterPixelBudget;
+    skia_raster::FilterContext context{top().matrix, layer_bounds, &backdrop_source, &budget};
+    SkPaint copy;
+    copy.setBlendMode(SkBlendMode::kSrc);
+    DrawFilterImage(rec.fBackdrop->Filter(context), copy);
+  }
   return count;
 }
 
@@ -152,6 +199,13 @@ int SkCanvas::saveLayerAlpha(const SkRect* bounds, unsigned alpha) {
 }
 
 void SkCanvas::restore() {
+  if (states_.size() <= 1) return;
+  willRestore();
+  InternalRestore();
+  didRestore();
+}
+
+void SkCanvas::InternalRestore() {
   if (states_.size() <= 1) return;
   std::unique_ptr<State> popped = std::move(states_.back());
   states_.pop_back();
@@ -165,37 +219,64 @@ void SkCanvas::restoreToCount(int count) {
 
 void SkCanvas::CompositeLayer(const Layer& layer) {
   if (layer.bitmap.drawsNothing()) return;
-  SkBitmap pixels = layer.bitmap;
-  pixels.setImmutable();
-  sk_sp<SkImage> image = SkImage::MakeFromBitmap(pixels);
-  if (!image) return;
-  SkMatrix placement = SkMatrix::Translate(float(layer.origin.fX), float(layer.origin.fY));
-  sk_sp<SkShader> shader = skia_raster::ImageShader::Make(
-      image, SkTileMode::kDecal, SkTileMode::kDecal, SkSamplingOptions(), placement,
-      SkRect::Make(image->bounds()));
-  std::unique_ptr<skia_raster::ShaderContext> context = shader->MakeContext(SkMatrix::I());
-  const bool no_aa[4] = {false, false, false, false};
-  skia_raster::RectCoverage shape(SkRect::Make(layer.bitmap.bounds().makeOffset(layer.origin.fX, layer.origin.fY)),
-                                  no_aa, top().clip.bounds());
-  skia_raster::Source source;
-  source.shader = context.get();
-  source.alpha = layer.paint.getAlpha();
-  DrawShapeWithSource(&shape, source, layer.paint.getBlendMode());
+  skia_raster::FilterImage image{layer.bitmap, layer.origin};
+  if (const SkImageFilter* filter = layer.paint.getImageFilter()) {
+    int64_t budget = skia_raster::kFilterPixelBudget;
+    skia_raster::FilterContext context{layer.matrix, top().clip.bounds(), &image, &budget};
+    skia_raster::FilterImage filtered = filter->Filter(context);
+    DrawFilterImage(filtered, layer.paint);
+    return;
+  }
+  DrawFilterImage(image, layer.paint);
 }
 
-void SkCanvas::translate(float dx, float dy) { top().matrix.preTranslate(dx, dy); }
-void SkCanvas::scale(float sx, float sy) { top().matrix.preScale(sx, sy); }
-void SkCanvas::concat(const SkMatrix& matrix) { top().matrix.preConcat(matrix); }
-void SkCanvas::concat(const SkM44& matrix) { concat(matrix.asM33()); }
-void SkCanvas::setMatrix(const SkMatrix& matrix) { top().matrix = matrix; }
-void SkCanvas::setMatrix(const SkM44& matrix) { setMatrix(matrix.asM33()); }
-void SkCanvas::resetMatrix() { top().matrix.reset(); }
+void SkCanvas::DrawFilterImage(const skia_raster::FilterImage& image, const SkPaint& paint) {
+  if (image.empty()) return;
+  const bool no_aa[4] = {false, false, false, false};
+  skia_raster::RectCoverage shape(SkRect::Make(image.bounds()), no_aa, top().clip.bounds());
+  SkPaint plain = paint;
+  plain.setShader(nullptr);
+  plain.setImageFilter(nullptr);
+  DrawShapeWith(&shape, skia_raster::MakeDeviceImageContext(image.bitmap.pixmap(), image.origin), plain);
+}
+
+void SkCanvas::translate(float dx, float dy) {
+  top().matrix.preTranslate(dx, dy);
+  didTranslate(dx, dy);
+}
+
+void SkCanvas::scale(float sx, float sy) {
+  top().matrix.preScale(sx, sy);
+  didScale(sx, sy);
+}
+
+void SkCanvas::concat(const SkMatrix& matrix) {
+  top().matrix.preConcat(matrix);
+  didConcat44(SkM44(matrix));
+}
+
+void SkCanvas::concat(const SkM44& matrix) {
+  top().matrix.preConcat(matrix.asM33());
+  didConcat44(matrix);
+}
+
+void SkCanvas::setMatrix(const SkMatrix& matrix) {
+  top().matrix = matrix;
+  didSetM44(SkM44(matrix));
+}
+
+void SkCanvas::setMatrix(const SkM44& matrix) {
+  top().matrix = matrix.asM33();
+  didSetM44(matrix);
+}
+
+void SkCanvas::resetMatrix() { setMatrix(SkMatrix::I()); }
 SkMatrix SkCanvas::getTotalMatrix() const { return top().matrix; }
 SkM44 SkCanvas::getLocalToDevice() const { return SkM44(top().matrix); }
 
 std::unique_ptr<skia_raster::Coverage> SkCanvas::RectShape(const SkRect& rect, const SkMatrix& matrix,
                                                            const bool aa[4], bool* whole_pixels) const {
-  SkIRect device = base_->bitmap.bounds();
+  SkIRect device = device_bounds_;
   *whole_pixels = false;
   if (!rect.isFinite() || !matrix.isFinite()) return nullptr;
   if (matrix.rectStaysRect()) {
@@ -221,24 +302,57 @@ void SkCanvas::ClipShape(const skia_raster::Coverage* shape, SkClipOp op, bool w
 }
 
 void SkCanvas::clipRect(const SkRect& rect, SkClipOp op, bool anti_alias) {
+  onClipRect(rect, op, anti_alias);
+}
+
+void SkCanvas::clipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) {
+  onClipRRect(rrect, op, anti_alias);
+}
+
+void SkCanvas::clipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
+  onClipPath(path, op, anti_alias);
+}
+
+void SkCanvas::clipShader(sk_sp<SkShader> shader, SkClipOp op) {
+  if (shader) onClipShader(std::move(shader), op);
+}
+
+void SkCanvas::onClipShader(sk_sp<SkShader> shader, SkClipOp op) {
+  std::unique_ptr<skia_raster::ShaderContext> context = shader->MakeContext(top().matrix);
+  SkIRect bounds = top().clip.bounds();
+  if (!context || bounds.isEmpty()) {
+    if (op == SkClipOp::kIntersect) top().clip.IntersectRect(SkIRect::MakeEmpty());
+    return;
+  }
+  skia_raster::MaskCoverage mask(bounds);
+  std::vector<uint32_t> colors(size_t(bounds.width()));
+  for (int y = bounds.fTop; y < bounds.fBottom; ++y) {
+    context->ShadeRow(bounds.fLeft, y, bounds.width(), colors.data());
+    uint8_t* row = mask.row(y);
+    for (int x = 0; x < bounds.width(); ++x) row[x] = uint8_t(colors[size_t(x)] >> 24);
+  }
+  ClipShape(&mask, op, false);
+}
+
+void SkCanvas::onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias) {
   const bool aa[4] = {anti_alias, anti_alias, anti_alias, anti_alias};
   bool whole = false;
   std::unique_ptr<skia_raster::Coverage> shape = RectShape(rect, top().matrix, aa, &whole);
   ClipShape(shape.get(), op, whole);
 }
 
-void SkCanvas::clipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) {
-  if (rrect.isRect()) return clipRect(rrect.rect(), op, anti_alias);
+void SkCanvas::onClipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) {
+  if (rrect.isRect()) return SkCanvas::onClipRect(rrect.rect(), op, anti_alias);
   SkPath path;
   path.addRRect(rrect);
-  clipPath(path, op, anti_alias);
+  SkCanvas::onClipPath(path, op, anti_alias);
 }
 
-void SkCanvas::clipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
+void SkCanvas::onClipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
   std::unique_ptr<skia_raster::MaskCoverage> shape;
   if (path.isFinite()) {
     shape = skia_raster::FillPolygons(skia_raster::FlattenPath(path, top().matrix),
-                                      path.getFillType(), anti_alias, base_->bitmap.bounds());
+                                      path.getFillType(), anti_alias, device_bounds_);
   }
   ClipShape(shape.get(), op, false);
 }
@@ -254,32 +368,88 @@ void SkCanvas::DrawShapeWithSource(const skia_raster::Coverage* shape,
   skia_raster::Blit(layer.target(), shape, top().clip, source, mode);
 }
 
-void SkCanvas::DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint) {
+void SkCanvas::DrawShapeWith(const skia_raster::Coverage* shape,
+                             std::unique_ptr<skia_raster::ShaderContext> content,
+                             const SkPaint& paint) {
+  std::unique_ptr<skia_raster::Coverage> masked;
+  if (const SkMaskFilter* mask = paint.getMaskFilter()) {
+    std::unique_ptr<skia_raster::ShaderContext> mask_context = mask->shader()->MakeContext(top().matrix);
+    if (!mask_context) return;
+    SkIRect bounds = shape ? shape->bounds() : top().clip.bounds();
+    masked = std::make_unique<skia_raster::MaskedCoverage>(shape, std::move(mask_context), bounds);
+    shape = masked.get();
+  }
   skia_raster::Source source;
-  std::unique_ptr<skia_raster::ShaderContext> context;
-  if (paint.getShader()) {
-    context = paint.getShader()->MakeContext(top().matrix);
-    if (!context) return;
-    source.shader = context.get();
+  if (content) {
+    if (const SkColorFilter* filter = paint.getColorFilter()) {
+      content = skia_raster::FilterShaderContext(std::move(content), filter);
+    }
+    source.shader = content.get();
     source.alpha = paint.getAlpha();
   } else {
-    source.color = PremulBytes(paint.getColor4f());
+    SkColor4f color = paint.getColor4f();
+    if (const SkColorFilter* filter = paint.getColorFilter()) {
+      color = filter->filterColor4f(color, nullptr, nullptr);
+    }
+    source.color = PremulBytes(color);
   }
   DrawShapeWithSource(shape, source, paint.getBlendMode());
 }
 
-void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode) {
-  skia_raster::Source source;
-  source.color = PremulBytes(color);
-  DrawShapeWithSource(nullptr, source, mode);
+void SkCanvas::DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint) {
+  std::unique_ptr<skia_raster::ShaderContext> context;
+  if (paint.getShader()) {
+    context = paint.getShader()->MakeContext(top().matrix);
+    if (!context) return;
+  }
+  DrawShapeWith(shape, std::move(context), paint);
 }
 
-void SkCanvas::drawPaint(const SkPaint& paint) { DrawShape(nullptr, paint); }
+// Draws through a transparent layer that carries the paint's image filter and blend mode, as a
+// filtered paint asks; false when the paint has no image filter.
+class SkCanvas::AutoFilterLayer {
+ public:
+  // `bounds` (local) limits the layer to what the draw covers, so that the filter sees the
+  // draw's edges as the edges of its input.
+  AutoFilterLayer(SkCanvas* canvas, const SkPaint& paint, const SkRect* bounds = nullptr)
+      : canvas_(canvas) {
+    if (!paint.getImageFilter()) return;
+    active_ = true;
+    SkPaint layer_paint;
+    layer_paint.setImageFilter(paint.refImageFilter());
+    layer_paint.setBlendMode(paint.getBlendMode());
+    canvas_->InternalSaveLayer(SaveLayerRec(bounds, &layer_paint));
+    draw_paint_ = paint;
+    draw_paint_.setImageFilter(nullptr);
+    draw_paint_.setBlendMode(SkBlendMode::kSrcOver);
+  }
+  ~AutoFilterLayer() {
+    if (active_) canvas_->InternalRestore();
+  }
+  const SkPaint& paint(const SkPaint& original) const { return active_ ? draw_paint_ : original; }
+
+ private:
+  SkCanvas* canvas_;
+  bool active_ = false;
+  SkPaint draw_paint_;
+};
+
+void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode) {
+  SkPaint paint(color);
+  paint.setBlendMode(mode);
+  drawPaint(paint);
+}
+
+void SkCanvas::onDrawPaint(const SkPaint& paint) {
+  if (DrawsNothing()) return;
+  AutoFilterLayer layer(this, paint);
+  DrawShape(nullptr, layer.paint(paint));
+}
 
 std::unique_ptr<skia_raster::Coverage> SkCanvas::PathShape(const SkPath& path,
                                                            const SkPaint& paint) const {
   if (!path.isFinite()) return nullptr;
-  SkIRect device = base_->bitmap.bounds();
+  SkIRect device = device_bounds_;
   std::unique_ptr<skia_raster::MaskCoverage> fill;
   std::unique_ptr<skia_raster::MaskCoverage> stroke;
   if (paint.getStyle() != SkPaint::kStroke_Style) {
@@ -292,33 +462,39 @@ std::unique_ptr<skia_raster::Coverage> SkCanvas::PathShape(const SkPath& path,
   return Union(std::move(fill), std::move(stroke));
 }
 
-void SkCanvas::drawRect(const SkRect& rect, const SkPaint& paint) {
-  if (paint.getStyle() == SkPaint::kFill_Style) {
-    const bool aa = paint.isAntiAlias();
+void SkCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
+  if (DrawsNothing()) return;
+  AutoFilterLayer layer(this, paint, paint.getStyle() == SkPaint::kFill_Style ? &rect : nullptr);
+  const SkPaint& p = layer.paint(paint);
+  if (p.getStyle() == SkPaint::kFill_Style) {
+    const bool aa = p.isAntiAlias();
     const bool flags[4] = {aa, aa, aa, aa};
     bool whole = false;
     std::unique_ptr<skia_raster::Coverage> shape = RectShape(rect, top().matrix, flags, &whole);
-    if (shape) DrawShape(shape.get(), paint);
+    if (shape) DrawShape(shape.get(), p);
     return;
   }
   SkPath path;
   path.addRect(rect);
-  drawPath(path, paint);
+  std::unique_ptr<skia_raster::Coverage> shape = PathShape(path, p);
+  if (shape) DrawShape(shape.get(), p);
 }
 
-void SkCanvas::drawRRect(const SkRRect& rrect, const SkPaint& paint) {
-  if (rrect.isRect()) return drawRect(rrect.rect(), paint);
+void SkCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
+  if (rrect.isRect()) return SkCanvas::onDrawRect(rrect.rect(), paint);
   SkPath path;
   path.addRRect(rrect);
-  drawPath(path, paint);
+  SkCanvas::onDrawPath(path, paint);
 }
 
-void SkCanvas::drawPath(const SkPath& path, const SkPaint& paint) {
-  std::unique_ptr<skia_raster::Coverage> shape = PathShape(path, paint);
-  if (shape) DrawShape(shape.get(), paint);
+void SkCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
+  if (DrawsNothing()) return;
+  AutoFilterLayer layer(this, paint);
+  std::unique_ptr<skia_raster::Coverage> shape = PathShape(path, layer.paint(paint));
+  if (shape) DrawShape(shape.get(), layer.paint(paint));
 }
 
-void SkCanvas::drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint) {
+void SkCanvas::onDrawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint) {
   if (!points || count == 0) return;
   SkPaint stroke = paint;
   stroke.setStyle(SkPaint::kStroke_Style);
@@ -347,15 +523,14 @@ void SkCanvas::drawPoints(PointMode mode, size_t count, const SkPoint points[], 
       break;
     }
   }
-  drawPath(path, stroke);
+  SkCanvas::onDrawPath(path, stroke);
 }
 
-void SkCanvas::drawImage(const SkImage* image, float left, float top,
-                         const SkSamplingOptions& sampling, const SkPaint* paint) {
-  if (!image) return;
-  drawImageRect(image, SkRect::Make(image->bounds()),
-                SkRect::MakeXYWH(left, top, float(image->width()), float(image->height())), sampling,
-                paint, kFast_SrcRectConstraint);
+void SkCanvas::onDrawImage2(const SkImage* image, float left, float top,
+                            const SkSamplingOptions& sampling, const SkPaint* paint) {
+  SkCanvas::onDrawImageRect2(image, SkRect::Make(image->bounds()),
+                             SkRect::MakeXYWH(left, top, float(image->width()), float(image->height())),
+                             sampling, paint, kFast_SrcRectConstraint);
 }
 
 void SkCanvas::drawImageRect(const SkImage* image, const SkRect& dst,
@@ -364,23 +539,23 @@ void SkCanvas::drawImageRect(const SkImage* image, const SkRect& dst,
   drawImageRect(image, SkRect::Make(image->bounds()), dst, sampling, paint, kFast_SrcRectConstraint);
 }
 
-void SkCanvas::drawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst,
-                             const SkSamplingOptions& sampling, const SkPaint* paint,
-                             SrcRectConstraint constraint) {
-  if (!image) return;
+void SkCanvas::onDrawImageRect2(const SkImage* image, const SkRect& src, const SkRect& dst,
+                                const SkSamplingOptions& sampling, const SkPaint* paint,
+                                SrcRectConstraint constraint) {
+  if (DrawsNothing()) return;
   SkRect s = src;
   SkRect d = dst;
   if (!ClipSrcToImage(*image, &s, &d)) return;
   SkPaint defaults;
-  const SkPaint& p = paint ? *paint : defaults;
+  AutoFilterLayer layer(this, paint ? *paint : defaults, &d);
+  const SkPaint& p = layer.paint(paint ? *paint : defaults);
   unsigned aa = p.isAntiAlias() ? kAll_QuadAAFlags : kNone_QuadAAFlags;
-  DrawImageQuad(image, s, d, top().matrix, nullptr, aa, p.getAlphaf(), sampling, p.getBlendMode(),
-                constraint);
+  DrawImageQuad(image, s, d, top().matrix, nullptr, aa, p.getAlphaf(), sampling, p, constraint);
 }
 
 std::unique_ptr<skia_raster::Coverage> SkCanvas::QuadShape(const SkRect& rect, const SkMatrix& matrix,
                                                            const SkPoint* clip, unsigned aa_flags) const {
-  SkIRect device = base_->bitmap.bounds();
+  SkIRect device = device_bounds_;
   bool left = aa_flags & kLeft_QuadAAFlag;
   bool top_edge = aa_flags & kTop_QuadAAFlag;
   bool right = aa_flags & kRight_QuadAAFlag;
@@ -416,7 +591,7 @@ std::unique_ptr<skia_raster::Coverage> SkCanvas::QuadShape(const SkRect& rect, c
 
 void SkCanvas::DrawImageQuad(const SkImage* image, const SkRect& src, const SkRect& dst,
                              const SkMatrix& matrix, const SkPoint* clip, unsigned aa_flags,
-                             float alpha, const SkSamplingOptions& sampling, SkBlendMode mode,
+                             float alpha, const SkSamplingOptions& sampling, const SkPaint& paint,
                              SrcRectConstraint constraint) {
   SkRect limit = constraint == kStrict_SrcRectConstraint ? src : SkRect::Make(image->bounds());
   sk_sp<SkShader> shader = skia_raster::ImageShader::Make(
@@ -426,15 +601,21 @@ void SkCanvas::DrawImageQuad(const SkImage* image, const SkRect& src, const SkRe
   if (!context) return;
   std::unique_ptr<skia_raster::Coverage> shape = QuadShape(dst, matrix, clip, aa_flags);
   if (!shape) return;
-  skia_raster::Source source;
-  source.shader = context.get();
-  source.alpha = ToByte(alpha);
-  DrawShapeWithSource(shape.get(), source, mode);
+  if (!paint.getColorFilter() && !paint.getMaskFilter()) {
+    skia_raster::Source source;
+    source.shader = context.get();
+    source.alpha = ToByte(alpha);
+    DrawShapeWithSource(shape.get(), source, paint.getBlendMode());
+    return;
+  }
+  SkPaint p = paint;
+  p.setAlphaf(alpha);
+  DrawShapeWith(shape.get(), std::move(context), p);
 }
 
-void SkCanvas::experimental_DrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4],
-                                           QuadAAFlags aa_flags, const SkColor4f& color,
-                                           SkBlendMode mode) {
+void SkCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
+                                const SkColor4f& color, SkBlendMode mode) {
+  if (DrawsNothing()) return;
   std::unique_ptr<skia_raster::Coverage> shape = QuadShape(rect, top().matrix, clip, aa_flags);
   if (!shape) return;
   skia_raster::Source source;
@@ -442,14 +623,14 @@ void SkCanvas::experimental_DrawEdgeAAQuad(const SkRect& rect, const SkPoint cli
   DrawShapeWithSource(shape.get(), source, mode);
 }
 
-void SkCanvas::experimental_DrawEdgeAAImageSet(const ImageSetEntry entries[], int count,
-                                               const SkPoint dst_clips[],
-                                               const SkMatrix pre_view_matrices[],
-                                               const SkSamplingOptions& sampling,
-                                               const SkPaint* paint, SrcRectConstraint constraint) {
-  if (!entries) return;
+void SkCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
+                                     const SkPoint dst_clips[], const SkMatrix pre_view_matrices[],
+                                     const SkSamplingOptions& sampling, const SkPaint* paint,
+                                     SrcRectConstraint constraint) {
+  if (DrawsNothing()) return;
   SkPaint defaults;
-  const SkPaint& p = paint ? *paint : defaults;
+  AutoFilterLayer layer(this, paint ? *paint : defaults);
+  const SkPaint& p = layer.paint(paint ? *paint : defaults);
   int clip_index = 0;
   for (int i = 0; i < count; ++i) {
     const ImageSetEntry& entry = entries[i];
@@ -468,7 +649,7 @@ void SkCanvas::experimental_DrawEdgeAAImageSet(const ImageSetEntry entries[], in
     if (!clip && !ClipSrcToImage(*entry.fImage, &src, &dst)) continue;
     if (clip && (src.isEmpty() || dst.isEmpty())) continue;
     DrawImageQuad(entry.fImage.get(), src, dst, matrix, clip, entry.fAAFlags,
-                  entry.fAlpha * p.getAlphaf(), sampling, p.getBlendMode(), constraint);
+                  entry.fAlpha * p.getAlphaf(), sampling, p, constraint);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filter.h"
 #include "platform/skia/sk_m44.h"
 #include "platform/skia/sk_matrix.h"
 #include "platform/skia/sk_paint.h"
@@ -24,6 +25,7 @@ enum class SkClipOp { kDifference = 0, kIntersect = 1 };
 namespace skia_raster {
 class Clip;
 class Coverage;
+class ShaderContext;
 struct Source;
 }  // namespace skia_raster
 
@@ -69,10 +71,32 @@ class SkCanvas {
     bool fHasClip = false;  // takes the next four clip points
   };
 
+  using SaveLayerFlags = uint32_t;
+
+  // What saveLayer makes: a layer over `fBounds` (local; null for the clip bounds) composited
+  // back with `fPaint` (alpha, blend mode, colour and image filter), starting from what lies
+  // under it filtered by `fBackdrop` when there is one.
+  struct SaveLayerRec {
+    SaveLayerRec() = default;
+    SaveLayerRec(const SkRect* bounds, const SkPaint* paint, SaveLayerFlags flags = 0)
+        : fBounds(bounds), fPaint(paint), fSaveLayerFlags(flags) {}
+    SaveLayerRec(const SkRect* bounds, const SkPaint* paint, const SkImageFilter* backdrop,
+                 SaveLayerFlags flags)
+        : fBounds(bounds), fPaint(paint), fBackdrop(backdrop), fSaveLayerFlags(flags) {}
+
+    const SkRect* fBounds = nullptr;
+    const SkPaint* fPaint = nullptr;
+    const SkImageFilter* fBackdrop = nullptr;
+    SaveLayerFlags fSaveLayerFlags = 0;
+  };
+
   // Draws into the bitmap's pixels (32-bit platform order, premultiplied or opaque); a bitmap
   // without such pixels gives a canvas that draws nothing.
   explicit SkCanvas(const SkBitmap& bitmap);
   SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props);
+  // Keeps matrix, clip and saves over a device of this size without pixels: draws nothing
+  // itself, for canvases that pass calls on.
+  SkCanvas(int width, int height, const SkSurfaceProps* props = nullptr);
   SkCanvas(const SkCanvas&) = delete;
   SkCanvas& operator=(const SkCanvas&) = delete;
   virtual ~SkCanvas();
@@ -87,6 +111,7 @@ class SkCanvas {
   // composited back with the paint's alpha and blend mode at restore.
   int saveLayer(const SkRect* bounds, const SkPaint* paint);
   int saveLayer(const SkRect& bounds, const SkPaint* paint) { return saveLayer(&bounds, paint); }
+  int saveLayer(const SaveLayerRec& rec);
   int saveLayerAlpha(const SkRect* bounds, unsigned alpha);
   void restore();
   int getSaveCount() const { return static_cast<int>(states_.size()); }
@@ -116,6 +141,8 @@ class SkCanvas {
   void clipPath(const SkPath& path, bool anti_alias = false) {
     clipPath(path, SkClipOp::kIntersect, anti_alias);
   }
+  // Clips by the shader's alpha at each pixel (under the current matrix).
+  void clipShader(sk_sp<SkShader> shader, SkClipOp op = SkClipOp::kIntersect);
   SkIRect getDeviceClipBounds() const;
   bool isClipEmpty() const;
 
@@ -126,21 +153,27 @@ class SkCanvas {
     drawColor(SkColor4f::FromColor(color), mode);
   }
   void drawColor(const SkColor4f& color, SkBlendMode mode = SkBlendMode::kSrcOver);
-  void drawPaint(const SkPaint& paint);
-  void drawRect(const SkRect& rect, const SkPaint& paint);
+  void drawPaint(const SkPaint& paint) { onDrawPaint(paint); }
+  void drawRect(const SkRect& rect, const SkPaint& paint) { onDrawRect(rect, paint); }
   void drawIRect(const SkIRect& rect, const SkPaint& paint) { drawRect(SkRect::Make(rect), paint); }
-  void drawRRect(const SkRRect& rrect, const SkPaint& paint);
-  void drawPath(const SkPath& path, const SkPaint& paint);
-  void drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint);
+  void drawRRect(const SkRRect& rrect, const SkPaint& paint) { onDrawRRect(rrect, paint); }
+  void drawPath(const SkPath& path, const SkPaint& paint) { onDrawPath(path, paint); }
+  void drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint) {
+    onDrawPoints(mode, count, points, paint);
+  }
   void drawImage(const SkImage* image, float left, float top, const SkSamplingOptions& sampling = {},
-                 const SkPaint* paint = nullptr);
+                 const SkPaint* paint = nullptr) {
+    if (image) onDrawImage2(image, left, top, sampling, paint);
+  }
   void drawImage(const sk_sp<SkImage>& image, float left, float top,
                  const SkSamplingOptions& sampling = {}, const SkPaint* paint = nullptr) {
     drawImage(image.get(), left, top, sampling, paint);
   }
   void drawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst,
                      const SkSamplingOptions& sampling, const SkPaint* paint,
-                     SrcRectConstraint constraint);
+                     SrcRectConstraint constraint) {
+    if (image) onDrawImageRect2(image, src, dst, sampling, paint, constraint);
+  }
   void drawImageRect(const sk_sp<SkImage>& image, const SkRect& src, const SkRect& dst,
                      const SkSamplingOptions& sampling, const SkPaint* paint,
                      SrcRectConstraint constraint) {
@@ -152,14 +185,21 @@ class SkCanvas {
   // A rectangle, or the convex quad `clip` (four points inside it, clockwise from top-left), in
   // one colour, each edge anti-aliased as `aa_flags` says.
   void experimental_DrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
-                                   const SkColor4f& color, SkBlendMode mode);
+                                   const SkColor4f& color, SkBlendMode mode) {
+    onDrawEdgeAAQuad(rect, clip, aa_flags, color, mode);
+  }
   // Each entry's source rectangle drawn onto its destination rectangle, through its pre-view
   // matrix (applied before the canvas matrix) and, when it has one, its clip quad from
   // `dst_clips`, with its alpha times the paint's.
   void experimental_DrawEdgeAAImageSet(const ImageSetEntry entries[], int count,
                                        const SkPoint dst_clips[], const SkMatrix pre_view_matrices[],
                                        const SkSamplingOptions& sampling, const SkPaint* paint,
-                                       SrcRectConstraint constraint);
+                                       SrcRectConstraint constraint) {
+    if (entries && count > 0) {
+      onDrawEdgeAAImageSet2(entries, count, dst_clips, pre_view_matrices, sampling, paint,
+                            constraint);
+    }
+  }
 
   // Pixels of the base layer.
   [[nodiscard]] bool readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
@@ -168,11 +208,57 @@ class SkCanvas {
   [[nodiscard]] bool readPixels(const SkBitmap& bitmap, int src_x, int src_y);
   [[nodiscard]] bool peekPixels(SkPixmap* pixmap);
 
+ protected:
+  enum SaveLayerStrategy { kFullLayer_SaveLayerStrategy, kNoLayer_SaveLayerStrategy };
+
+  // Hooks for canvases that watch or pass on calls. The state hooks run around the change this
+  // canvas makes itself; the clip and draw hooks do the clipping and drawing, so an override
+  // that still wants it calls this class's version.
+  virtual void willSave() {}
+  virtual SaveLayerStrategy getSaveLayerStrategy(const SaveLayerRec& rec) {
+    return kFullLayer_SaveLayerStrategy;
+  }
+  virtual void willRestore() {}
+  virtual void didRestore() {}
+  virtual void didConcat44(const SkM44& matrix) {}
+  virtual void didSetM44(const SkM44& matrix) {}
+  virtual void didTranslate(float dx, float dy) {}
+  virtual void didScale(float sx, float sy) {}
+
+  virtual void onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias);
+  virtual void onClipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias);
+  virtual void onClipPath(const SkPath& path, SkClipOp op, bool anti_alias);
+  virtual void onClipShader(sk_sp<SkShader> shader, SkClipOp op);
+
+  virtual void onDrawPaint(const SkPaint& paint);
+  virtual void onDrawRect(const SkRect& rect, const SkPaint& paint);
+  virtual void onDrawRRect(const SkRRect& rrect, const SkPaint& paint);
+  virtual void onDrawPath(const SkPath& path, const SkPaint& paint);
+  virtual void onDrawPoints(PointMode mode, size_t count, const SkPoint points[],
+                            const SkPaint& paint);
+  virtual void onDrawImage2(const SkImage* image, float left, float top,
+                            const SkSamplingOptions& sampling, const SkPaint* paint);
+  virtual void onDrawImageRect2(const SkImage* image, const SkRect& src, const SkRect& dst,
+                                const SkSamplingOptions& sampling, const SkPaint* paint,
+                                SrcRectConstraint constraint);
+  virtual void onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
+                                const SkColor4f& color, SkBlendMode mode);
+  virtual void onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
+                                     const SkPoint dst_clips[], const SkMatrix pre_view_matrices[],
+                                     const SkSamplingOptions& sampling, const SkPaint* paint,
+                                     SrcRectConstraint constraint);
+
  private:
   struct Layer;
   struct State;
+  class AutoFilterLayer;
 
-  void Init(const SkBitmap& bitmap);
+  void Init(const SkBitmap& bitmap, const SkIRect& device_bounds);
+  bool DrawsNothing() const;
+  int InternalSaveLayer(const SaveLayerRec& rec);
+  void InternalRestore();
+  // Draws filter output (device placed) onto the current layer through the clip.
+  void DrawFilterImage(const skia_raster::FilterImage& image, const SkPaint& paint);
   State& top() { return *states_.back(); }
   const State& top() const { return *states_.back(); }
   Layer& CurrentLayer() const;
@@ -182,17 +268,22 @@ class SkCanvas {
                                                    const bool aa[4], bool* whole_pixels) const;
   std::unique_ptr<skia_raster::Coverage> PathShape(const SkPath& path, const SkPaint& paint) const;
   void DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint);
+  // Draws `content` (the paint's colour when null) with the paint's alpha, blend mode, colour
+  // filter and mask filter.
+  void DrawShapeWith(const skia_raster::Coverage* shape,
+                     std::unique_ptr<skia_raster::ShaderContext> content, const SkPaint& paint);
   void DrawShapeWithSource(const skia_raster::Coverage* shape, const skia_raster::Source& source,
                            SkBlendMode mode);
   void DrawImageQuad(const SkImage* image, const SkRect& src, const SkRect& dst,
                      const SkMatrix& matrix, const SkPoint* clip, unsigned aa_flags, float alpha,
-                     const SkSamplingOptions& sampling, SkBlendMode mode,
+                     const SkSamplingOptions& sampling, const SkPaint& paint,
                      SrcRectConstraint constraint);
   std::unique_ptr<skia_raster::Coverage> QuadShape(const SkRect& rect, const SkMatrix& matrix,
                                                    const SkPoint* clip, unsigned aa_flags) const;
   void CompositeLayer(const Layer& layer);
 
   SkSurfaceProps props_;
+  SkIRect device_bounds_;
   std::unique_ptr<Layer> base_;
   std::vector<std::unique_ptr<State>> states_;
 };

@@ -6,6 +6,9 @@
 
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_image_filter.h"
+#include "platform/skia/sk_mask_filter.h"
 #include "platform/skia/sk_shader.h"
 
 // How a draw colours the pixels it touches.
@@ -52,6 +55,18 @@ class SkPaint {
   sk_sp<SkShader> refShader() const { return shader_; }
   void setShader(sk_sp<SkShader> shader) { shader_ = std::move(shader); }
 
+  SkColorFilter* getColorFilter() const { return color_filter_.get(); }
+  sk_sp<SkColorFilter> refColorFilter() const { return color_filter_; }
+  void setColorFilter(sk_sp<SkColorFilter> filter) { color_filter_ = std::move(filter); }
+
+  SkImageFilter* getImageFilter() const { return image_filter_.get(); }
+  sk_sp<SkImageFilter> refImageFilter() const { return image_filter_; }
+  void setImageFilter(sk_sp<SkImageFilter> filter) { image_filter_ = std::move(filter); }
+
+  SkMaskFilter* getMaskFilter() const { return mask_filter_.get(); }
+  sk_sp<SkMaskFilter> refMaskFilter() const { return mask_filter_; }
+  void setMaskFilter(sk_sp<SkMaskFilter> filter) { mask_filter_ = std::move(filter); }
+
  private:
   SkColor4f color_ = SkColors::kBlack;
   SkBlendMode blend_mode_ = SkBlendMode::kSrcOver;
@@ -62,6 +77,9 @@ class SkPaint {
   Cap cap_ = kButt_Cap;
   Join join_ = kMiter_Join;
   sk_sp<SkShader> shader_;
+  sk_sp<SkColorFilter> color_filter_;
+  sk_sp<SkImageFilter> image_filter_;
+  sk_sp<SkMaskFilter> mask_filter_;
 };
 
 #endif  // PLATFORM_SKIA_SK_PAINT_H_

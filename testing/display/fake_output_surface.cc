@@ -17,6 +17,10 @@ void FakeOutputSurface::SetDrawRectangle(const gfx::Rect& draw_rectangle) {
   Log("SetDrawRectangle(" + draw_rectangle.ToString() + ")");
 }
 
+void FakeOutputSurface::SetEnableDCLayers(bool enabled) {
+  Log(std::string("SetEnableDCLayers(") + (enabled ? "true" : "false") + ")");
+}
+
 void FakeOutputSurface::Reshape(const gfx::Size& size, float device_scale_factor,
                                 const gfx::ColorSpace& color_space, gfx::BufferFormat format,
                                 bool use_stencil) {

@@ -10,8 +10,8 @@
 namespace loom {
 
 // An output that draws nothing. Tests set its capabilities, framebuffer damage and overlay
-// answers; it appends the calls a renderer makes of it ("Reshape(...)", "SetDrawRectangle(...)")
-// to a shared call log when given one.
+// answers; it appends the calls a renderer or overlay processor makes of it ("Reshape(...)",
+// "SetDrawRectangle(...)", "SetEnableDCLayers(...)") to a shared call log when given one.
 class FakeOutputSurface : public OutputSurface {
  public:
   explicit FakeOutputSurface(std::vector<std::string>* call_log = nullptr);
@@ -36,6 +36,7 @@ class FakeOutputSurface : public OutputSurface {
   void DiscardBackbuffer() override {}
   void BindFramebuffer() override {}
   void SetDrawRectangle(const gfx::Rect& draw_rectangle) override;
+  void SetEnableDCLayers(bool enabled) override;
   bool IsDisplayedAsOverlayPlane() const override { return displayed_as_overlay_plane_; }
   uint32_t GetOverlayTextureId() const override { return 0; }
   void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,

@@ -12,7 +12,7 @@
 #include "platform/base/trace_event/memory_allocator_dump.h"
 #include "platform/base/trace_event/process_memory_dump.h"
 #include "platform/skia/sk_pixmap.h"
-#include "testing/frame_sinks/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "loom/service/display/display_resource_provider.h"
 #include "platform/base/hash/hash.h"
 #include "platform/base/numerics/safe_conversions.h"
 #include "platform/cc/base/math_util.h"
@@ -201,7 +202,7 @@ int OverlayCandidate::EstimateVisibleDamage(const DrawQuad* quad,
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const SkM44& output_color_matrix, const DrawQuad* quad, const gfx::RectF& primary_rect,
     OverlayCandidate* candidate, bool is_delegated_context) {
   if (!(output_color_matrix == SkM44())) return Status::kFailColorMatrix;
@@ -221,21 +222,24 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuad(
   switch (quad->material) {
     case DrawQuad::Material::kAggregatedRenderPass:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromAggregateQuad(lookup, surface_damage_rect_list, quad, candidate, primary_rect);
+      return FromAggregateQuad(resource_provider, surface_damage_rect_list, quad, candidate,
+                               primary_rect);
     case DrawQuad::Material::kSolidColor:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromSolidColorQuad(lookup, surface_damage_rect_list, quad, candidate, primary_rect);
+      return FromSolidColorQuad(resource_provider, surface_damage_rect_list, quad, candidate,
+                                primary_rect);
     case DrawQuad::Material::kStreamVideoContent:
-      return FromStreamVideoQuad(lookup, surface_damage_rect_list,
+      return FromStreamVideoQuad(resource_provider, surface_damage_rect_list,
                                  StreamVideoDrawQuad::MaterialCast(quad), candidate,
                                  is_delegated_context, primary_rect);
     case DrawQuad::Material::kTextureContent:
-      return FromTextureQuad(lookup, surface_damage_rect_list, TextureDrawQuad::MaterialCast(quad),
-                             primary_rect, candidate, is_delegated_context);
+      return FromTextureQuad(resource_provider, surface_damage_rect_list,
+                             TextureDrawQuad::MaterialCast(quad), primary_rect, candidate,
+                             is_delegated_context);
     case DrawQuad::Material::kTiledContent:
       if (!is_delegated_context) return Status::kFailQuadKind;
-      return FromTileQuad(lookup, surface_damage_rect_list, TileDrawQuad::MaterialCast(quad),
-                          primary_rect, candidate);
+      return FromTileQuad(resource_provider, surface_damage_rect_list,
+                          TileDrawQuad::MaterialCast(quad), primary_rect, candidate);
     case DrawQuad::Material::kVideoHole:
       return FromVideoHoleQuad(surface_damage_rect_list, VideoHoleDrawQuad::MaterialCast(quad),
                                candidate);
@@ -245,10 +249,10 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromAggregateQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const DrawQuad* quad, OverlayCandidate* candidate, const gfx::RectF& primary_rect) {
   const Status status = FromDrawQuadResource(
-      lookup, surface_damage_rect_list, quad, kInvalidResourceId,
+      resource_provider, surface_damage_rect_list, quad, kInvalidResourceId,
       /*y_flipped=*/false, candidate, /*is_delegated_context=*/true, primary_rect);
   if (status == Status::kSuccess) {
     candidate->render_pass_draw_quad = AggregatedRenderPassDrawQuad::MaterialCast(quad);
@@ -257,10 +261,10 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromAggregateQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromSolidColorQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const DrawQuad* quad, OverlayCandidate* candidate, const gfx::RectF& primary_rect) {
   const Status status = FromDrawQuadResource(
-      lookup, surface_damage_rect_list, quad, kInvalidResourceId,
+      resource_provider, surface_damage_rect_list, quad, kInvalidResourceId,
       /*y_flipped=*/false, candidate, /*is_delegated_context=*/true, primary_rect);
   if (status == Status::kSuccess) {
     candidate->solid_color = SolidColorDrawQuad::MaterialCast(quad)->color;
@@ -269,11 +273,11 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromSolidColorQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromStreamVideoQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const StreamVideoDrawQuad* quad, OverlayCandidate* candidate, bool is_delegated_context,
     const gfx::RectF& primary_rect) {
   const Status status =
-      FromDrawQuadResource(lookup, surface_damage_rect_list, quad, quad->resource_id(),
+      FromDrawQuadResource(resource_provider, surface_damage_rect_list, quad, quad->resource_id(),
                            /*y_flipped=*/false, candidate, is_delegated_context, primary_rect);
   if (status == Status::kSuccess) {
     candidate->resource_size_in_pixels = quad->resource_size_in_pixels;
@@ -283,7 +287,7 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromStreamVideoQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromTextureQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const TextureDrawQuad* quad, const gfx::RectF& primary_rect, OverlayCandidate* candidate,
     bool is_delegated_context) {
   if (!is_delegated_context && quad->overlay_priority_hint == gfx::OverlayPriorityHint::kLow) {
@@ -296,7 +300,7 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromTextureQuad(
   }
   candidate->uv_rect = gfx::BoundingRect(quad->uv_top_left, quad->uv_bottom_right);
   const Status status =
-      FromDrawQuadResource(lookup, surface_damage_rect_list, quad, quad->resource_id(),
+      FromDrawQuadResource(resource_provider, surface_damage_rect_list, quad, quad->resource_id(),
                            quad->y_flipped, candidate, is_delegated_context, primary_rect);
   if (status != Status::kSuccess) return status;
   if (!is_delegated_context && candidate->requires_overlay) {
@@ -307,11 +311,14 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromTextureQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromTileQuad(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const TileDrawQuad* quad, const gfx::RectF& primary_rect, OverlayCandidate* candidate) {
   if (quad->nearest_neighbor) return Status::kFailNearestNeighbor;
   const ResourceId resource_id = quad->resources.ids[0];
-  const gfx::Size size = lookup(resource_id).size;
+  // A resource the provider does not offer for overlays fails below; its size is not read.
+  const gfx::Size size = resource_provider->IsOverlayCandidate(resource_id)
+                             ? resource_provider->GetResourceBackedSize(resource_id)
+                             : gfx::Size();
   candidate->resource_size_in_pixels = size;
   const gfx::RectF& tex = quad->tex_coord_rect;
   const float width = static_cast<float>(size.width());
@@ -319,7 +326,7 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromTileQuad(
   candidate->uv_rect =
       gfx::RectF(tex.x() / width, tex.y() / height, NonTrivial(tex.width() / width),
                  NonTrivial(tex.height() / height));
-  return FromDrawQuadResource(lookup, surface_damage_rect_list, quad, resource_id,
+  return FromDrawQuadResource(resource_provider, surface_damage_rect_list, quad, resource_id,
                               /*y_flipped=*/false, candidate, /*is_delegated_context=*/true,
                               primary_rect);
 }
@@ -346,23 +353,22 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromVideoHoleQuad(
 }
 
 OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuadResource(
-    const ResourceLookup& lookup, std::vector<gfx::Rect>* surface_damage_rect_list,
+    DisplayResourceProvider* resource_provider, std::vector<gfx::Rect>* surface_damage_rect_list,
     const DrawQuad* quad, ResourceId resource_id, bool y_flipped, OverlayCandidate* candidate,
     bool is_delegated_context, const gfx::RectF& primary_rect) {
   const bool has_resource = resource_id != kInvalidResourceId;
-  ResourceProperties resource;
-  if (has_resource) {
-    resource = lookup(resource_id);
-    if (!resource.is_overlay_candidate) return Status::kFailResourceNotOverlay;
+  // Only resources the provider holds are overlay candidates, so the lookups below are safe.
+  if (has_resource && !resource_provider->IsOverlayCandidate(resource_id)) {
+    return Status::kFailResourceNotOverlay;
   }
   if (quad->visible_rect.width() == 0 || quad->visible_rect.height() == 0) {
     return Status::kFailEmptyVisibleRect;
   }
   if (has_resource) {
-    candidate->format = resource.format;
-    candidate->color_space = resource.color_space;
-    candidate->hdr_metadata = resource.hdr_metadata;
-    if (!IsScanoutFormat(resource.format)) return Status::kFailBufferFormat;
+    candidate->format = resource_provider->GetBufferFormat(resource_id);
+    candidate->color_space = resource_provider->GetColorSpace(resource_id);
+    candidate->hdr_metadata = resource_provider->GetHDRMetadata(resource_id);
+    if (!IsScanoutFormat(candidate->format)) return Status::kFailBufferFormat;
   }
   const SharedQuadState* state = quad->shared_quad_state;
   const gfx::OverlayTransform transform =
@@ -375,23 +381,25 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuadResource(
   candidate->has_rounded_corners = !state->mask_filter_info.rounded_corner_bounds().IsEmpty();
   candidate->resource_size_in_pixels =
       has_resource
-          ? resource.size
+          ? resource_provider->GetResourceBackedSize(resource_id)
           : gfx::Size(std::max(base::saturated_cast<int>(candidate->display_rect.width()), 0),
                       std::max(base::saturated_cast<int>(candidate->display_rect.height()), 0));
   AssignDamage(quad, DamageList(surface_damage_rect_list), candidate);
   candidate->resource_id = resource_id;
-  if (has_resource) candidate->mailbox = resource.mailbox;
+  if (has_resource) candidate->mailbox = resource_provider->GetMailbox(resource_id);
   if (is_delegated_context) {
     if (candidate->clip_rect) ApplyClip(candidate, gfx::RectF(*candidate->clip_rect));
     ApplyClip(candidate, primary_rect);
   }
 
+  const FrameSinkId frame_sink_id =
+      has_resource ? resource_provider->GetSurfaceId(resource_id).frame_sink_id() : FrameSinkId();
   const uint32_t words[6] = {static_cast<uint32_t>(quad->rect.x()),
                              static_cast<uint32_t>(quad->rect.y()),
                              static_cast<uint32_t>(quad->rect.width()),
                              static_cast<uint32_t>(quad->rect.height()),
-                             resource.surface_id.frame_sink_id().client_id(),
-                             resource.surface_id.frame_sink_id().sink_id()};
+                             frame_sink_id.client_id(),
+                             frame_sink_id.sink_id()};
   uint8_t bytes[sizeof(words)];
   std::memcpy(bytes, words, sizeof(words));
   candidate->tracking_id = base::Hash(std::span<const uint8_t>(bytes));

@@ -7,9 +7,7 @@
 
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/frame/ids/resource_id.h"
-#include "platform/frame/ids/surface_id.h"
 #include "platform/frame/quads/quad_list.h"
-#include "platform/skia/sk_color.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -21,10 +19,12 @@
 #include "platform/gfx/overlay_priority_hint.h"
 #include "platform/gfx/overlay_transform.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 
 class AggregatedRenderPassDrawQuad;
+class DisplayResourceProvider;
 class DrawQuad;
 class StreamVideoDrawQuad;
 class TextureDrawQuad;
@@ -48,48 +48,19 @@ class OverlayCandidate {
     kFailLowPriority = 10,
   };
 
-  // What a candidate reads of the resource it shows, looked up once per quad.
-  struct ResourceProperties {
-    bool is_overlay_candidate = false;
-    gfx::BufferFormat format = gfx::BufferFormat::RGBA_8888;
-    gfx::ColorSpace color_space;
-    std::optional<gfx::HDRMetadata> hdr_metadata;
-    gfx::Size size;
-    gpu::Mailbox mailbox;
-    SurfaceId surface_id;
-  };
-
   OverlayCandidate();
   OverlayCandidate(const OverlayCandidate& other);
   OverlayCandidate& operator=(const OverlayCandidate& other);
   ~OverlayCandidate();
 
-  // Fills `candidate` from `quad`. `resource_provider` answers the display resource
-  // provider's lookups (IsOverlayCandidate, GetBufferFormat, GetColorSpace, GetHDRMetadata,
-  // GetResourceBackedSize, GetMailbox, GetSurfaceId). A delegated context also takes solid
-  // colour, tile and render-pass quads, allows any opacity and applies clip and primary rect.
-  // On failure the candidate may be partly filled.
-  template <typename ResourceProvider>
-  static CandidateStatus FromDrawQuad(ResourceProvider* resource_provider,
+  // Fills `candidate` from `quad`, reading the quad's resource from `resource_provider`. A
+  // delegated context also takes solid colour, tile and render-pass quads, allows any opacity
+  // and applies clip and primary rect. On failure the candidate may be partly filled.
+  static CandidateStatus FromDrawQuad(DisplayResourceProvider* resource_provider,
                                       std::vector<gfx::Rect>* surface_damage_rect_list,
                                       const SkM44& output_color_matrix, const DrawQuad* quad,
                                       const gfx::RectF& primary_rect, OverlayCandidate* candidate,
-                                      bool is_delegated_context) {
-    auto lookup = [resource_provider](ResourceId id) {
-      ResourceProperties properties;
-      properties.is_overlay_candidate = resource_provider->IsOverlayCandidate(id);
-      if (!properties.is_overlay_candidate) return properties;
-      properties.format = resource_provider->GetBufferFormat(id);
-      properties.color_space = resource_provider->GetColorSpace(id);
-      properties.hdr_metadata = resource_provider->GetHDRMetadata(id);
-      properties.size = resource_provider->GetResourceBackedSize(id);
-      properties.mailbox = resource_provider->GetMailbox(id);
-      properties.surface_id = resource_provider->GetSurfaceId(id);
-      return properties;
-    };
-    return FromDrawQuad(ResourceLookup(lookup), surface_damage_rect_list, output_color_matrix, quad,
-                        primary_rect, candidate, is_delegated_context);
-  }
+                                      bool is_delegated_context);
 
   // Whether the quad may only be shown as an overlay (protected or required content).
   static bool RequiresOverlay(const DrawQuad* quad);
@@ -137,51 +108,31 @@ class OverlayCandidate {
   uint32_t tracking_id = 0;
 
  private:
-  // Reads a resource's properties; a small view over a callable that outlives it.
-  class ResourceLookup {
-   public:
-    template <typename Callable>
-    explicit ResourceLookup(const Callable& callable)
-        : callable_(&callable), call_([](const void* callable, ResourceId id) {
-            return (*static_cast<const Callable*>(callable))(id);
-          }) {}
-    ResourceProperties operator()(ResourceId id) const { return call_(callable_, id); }
-
-   private:
-    const void* callable_;
-    ResourceProperties (*call_)(const void*, ResourceId);
-  };
-
-  static CandidateStatus FromDrawQuad(const ResourceLookup& lookup,
-                                      std::vector<gfx::Rect>* surface_damage_rect_list,
-                                      const SkM44& output_color_matrix, const DrawQuad* quad,
-                                      const gfx::RectF& primary_rect, OverlayCandidate* candidate,
-                                      bool is_delegated_context);
-  static CandidateStatus FromDrawQuadResource(const ResourceLookup& lookup,
+  static CandidateStatus FromDrawQuadResource(DisplayResourceProvider* resource_provider,
                                               std::vector<gfx::Rect>* surface_damage_rect_list,
                                               const DrawQuad* quad, ResourceId resource_id,
                                               bool y_flipped, OverlayCandidate* candidate,
                                               bool is_delegated_context,
                                               const gfx::RectF& primary_rect);
-  static CandidateStatus FromTextureQuad(const ResourceLookup& lookup,
+  static CandidateStatus FromTextureQuad(DisplayResourceProvider* resource_provider,
                                          std::vector<gfx::Rect>* surface_damage_rect_list,
                                          const TextureDrawQuad* quad,
                                          const gfx::RectF& primary_rect,
                                          OverlayCandidate* candidate, bool is_delegated_context);
-  static CandidateStatus FromTileQuad(const ResourceLookup& lookup,
+  static CandidateStatus FromTileQuad(DisplayResourceProvider* resource_provider,
                                       std::vector<gfx::Rect>* surface_damage_rect_list,
                                       const TileDrawQuad* quad, const gfx::RectF& primary_rect,
                                       OverlayCandidate* candidate);
-  static CandidateStatus FromStreamVideoQuad(const ResourceLookup& lookup,
+  static CandidateStatus FromStreamVideoQuad(DisplayResourceProvider* resource_provider,
                                              std::vector<gfx::Rect>* surface_damage_rect_list,
                                              const StreamVideoDrawQuad* quad,
                                              OverlayCandidate* candidate, bool is_delegated_context,
                                              const gfx::RectF& primary_rect);
-  static CandidateStatus FromSolidColorQuad(const ResourceLookup& lookup,
+  static CandidateStatus FromSolidColorQuad(DisplayResourceProvider* resource_provider,
                                             std::vector<gfx::Rect>* surface_damage_rect_list,
                                             const DrawQuad* quad, OverlayCandidate* candidate,
                                             const gfx::RectF& primary_rect);
-  static CandidateStatus FromAggregateQuad(const ResourceLookup& lookup,
+  static CandidateStatus FromAggregateQuad(DisplayResourceProvider* resource_provider,
                                            std::vector<gfx::Rect>* surface_damage_rect_list,
                                            const DrawQuad* quad, OverlayCandidate* candidate,
                                            const gfx::RectF& primary_rect);

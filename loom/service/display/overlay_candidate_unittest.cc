@@ -8,7 +8,7 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/video_hole_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
-#include "testing/display/fake_overlay_resource_provider.h"
+#include "testing/display/imported_resources.h"
 #include "testing/display/render_pass_test_util.h"
 
 namespace loom {
@@ -16,17 +16,14 @@ namespace {
 
 using Status = OverlayCandidate::CandidateStatus;
 
-constexpr ResourceId kResource = ResourceId::FromUnsafeValue(7);
 const gfx::RectF kPrimaryRect(0, 0, 100, 100);
 
 class OverlayCandidateTest : public testing::Test {
  protected:
-  OverlayCandidateTest() {
+  OverlayCandidateTest()
+      : resources_(SurfaceId(FrameSinkId(1, 2), LocalSurfaceId())),
+        resource_(resources_.Import(ImportedResources::OverlayResource(gfx::Size(100, 100)))) {
     pass_ = AddRenderPass(&passes_, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    FakeOverlayResourceProvider::Resource resource;
-    resource.size = gfx::Size(100, 100);
-    resource.surface_id = SurfaceId(FrameSinkId(1, 2), LocalSurfaceId());
-    provider_.Add(kResource, resource);
   }
 
   SharedQuadState* State(const gfx::Transform& transform = gfx::Transform(), float opacity = 1.0f,
@@ -41,7 +38,7 @@ class OverlayCandidateTest : public testing::Test {
                            bool y_flipped = false) {
     auto* quad = pass_->CreateAndAppendDrawQuad<TextureDrawQuad>();
     const float opacity[4] = {1, 1, 1, 1};
-    quad->SetNew(state, rect, rect, /*needs_blending=*/false, kResource, false, gfx::PointF(0, 0),
+    quad->SetNew(state, rect, rect, /*needs_blending=*/false, resource_, false, gfx::PointF(0, 0),
                  gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, y_flipped, false, false,
                  gfx::ProtectedVideoType::kClear);
     return quad;
@@ -49,13 +46,15 @@ class OverlayCandidateTest : public testing::Test {
 
   Status FromQuad(const DrawQuad* quad, OverlayCandidate* candidate, bool delegated = false,
                   const SkM44& color_matrix = SkM44()) {
-    return OverlayCandidate::FromDrawQuad(&provider_, &damage_list_, color_matrix, quad,
+    return OverlayCandidate::FromDrawQuad(resources_.provider(), &damage_list_, color_matrix, quad,
                                           kPrimaryRect, candidate, delegated);
   }
 
+  ImportedResources resources_;
+  // The resource that added quads show.
+  ResourceId resource_;
   AggregatedRenderPassList passes_;
   AggregatedRenderPass* pass_;
-  FakeOverlayResourceProvider provider_;
   std::vector<gfx::Rect> damage_list_;
 };
 
@@ -75,7 +74,7 @@ TEST_F(OverlayCandidateTest, RequiresOverlayForProtectedAndRequiredContentOnly) 
 
   auto* video = pass_->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
   video->SetNew(state, gfx::Rect(10, 10), gfx::Rect(10, 10), false, gfx::RectF(), gfx::RectF(),
-                gfx::Size(10, 10), gfx::Size(5, 5), kResource, kResource, kResource,
+                gfx::Size(10, 10), gfx::Size(5, 5), resource_, resource_, resource_,
                 kInvalidResourceId, gfx::ColorSpace(), 0, 1, 8);
   EXPECT_FALSE(OverlayCandidate::RequiresOverlay(video));
   video->protected_video_type = gfx::ProtectedVideoType::kSoftwareProtected;
@@ -144,14 +143,14 @@ TEST_F(OverlayCandidateTest, RefusalsInTheOrderTheyAreChecked) {
   backed->background_color = SK_ColorWHITE;
   EXPECT_EQ(FromQuad(backed, &candidate), Status::kFailBlendMode);
 
-  FakeOverlayResourceProvider::Resource plain;
+  TransferableResource plain = ImportedResources::OverlayResource(gfx::Size(100, 100));
   plain.is_overlay_candidate = false;
-  provider_.Add(kResource, plain);
+  resource_ = resources_.Import(plain);
   EXPECT_EQ(FromQuad(Texture(State()), &candidate), Status::kFailResourceNotOverlay);
 
   auto* video = pass_->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
   video->SetNew(State(), gfx::Rect(10, 10), gfx::Rect(10, 10), false, gfx::RectF(), gfx::RectF(),
-                gfx::Size(10, 10), gfx::Size(5, 5), kResource, kResource, kResource,
+                gfx::Size(10, 10), gfx::Size(5, 5), resource_, resource_, resource_,
                 kInvalidResourceId, gfx::ColorSpace(), 0, 1, 8);
   EXPECT_EQ(FromQuad(video, &candidate), Status::kFailQuadKind);
   EXPECT_EQ(FromQuad(AddSolidQuad(pass_, gfx::Rect(5, 5)), &candidate), Status::kFailQuadKind);
@@ -168,10 +167,8 @@ TEST_F(OverlayCandidateTest, DelegatedSolidColourQuadsAreClippedToThePrimaryRect
 }
 
 TEST_F(OverlayCandidateTest, ARequiredNv12TextureIsAlignedToWholeChromaBlocks) {
-  FakeOverlayResourceProvider::Resource nv12;
-  nv12.format = gfx::BufferFormat::YUV_420_BIPLANAR;
-  nv12.size = gfx::Size(100, 100);
-  provider_.Add(kResource, nv12);
+  resource_ =
+      resources_.Import(ImportedResources::OverlayResource(gfx::Size(100, 100), YUV_420_BIPLANAR));
   SharedQuadState* state = State();
   state->clip_rect = gfx::Rect(1, 1, 50, 50);
   TextureDrawQuad* quad = Texture(state);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "loom/service/display/dc_layer_overlay_processor.h"
 #include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlay_processor_win.h"
 #include "platform/base/metrics/histogram_functions.h"
 
 namespace loom {
@@ -28,7 +30,12 @@ std::unique_ptr<OverlayProcessorInterface> OverlayProcessorInterface::CreateOver
     DisplayCompositorMemoryAndTaskController* display_controller,
     gpu::SharedImageInterface* shared_image_interface, const RendererSettings& renderer_settings,
     const DebugRendererSettings* debug_settings) {
-  return std::make_unique<OverlayProcessorStub>();
+  if (!window || !capabilities.supports_dc_layers) return std::make_unique<OverlayProcessorStub>();
+  const int allowed_yuv_overlay_count = capabilities.supports_two_yuv_hardware_overlays ? 2 : 1;
+  return std::make_unique<OverlayProcessorWin>(
+      output_surface,
+      std::make_unique<DCLayerOverlayProcessor>(debug_settings, allowed_yuv_overlay_count,
+                                                /*skip_initialization=*/false));
 }
 
 OverlayProcessorInterface::OutputSurfaceOverlayPlane

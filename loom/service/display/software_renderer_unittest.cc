@@ -23,7 +23,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/frame_sinks/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom {
 namespace {

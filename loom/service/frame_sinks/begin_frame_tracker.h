@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "loom/service/service_export.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_id.h"
@@ -11,7 +12,7 @@ namespace loom {
 
 // Counts the begin frames a client has not answered, so that a client that stops answering
 // is first throttled and then cut off. Answering the newest begin frame clears the count.
-class BeginFrameTracker {
+class LOOM_SERVICE_EXPORT BeginFrameTracker {
  public:
   static constexpr int32_t kLimitThrottle = 10;
   static constexpr int32_t kLimitStop = 100;

@@ -12,6 +12,7 @@
 #include "loom/service/frame_sinks/surface_animation_manager.h"
 #include "loom/service/frame_sinks/surface_resource_holder.h"
 #include "loom/service/frame_sinks/surface_resource_holder_client.h"
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_client.h"
 #include "loom/service/surfaces/surface_reference.h"
 #include "platform/base/callback.h"
@@ -52,7 +53,7 @@ class SurfaceManager;
 // The core of every frame sink, root or not: checks and queues the client's frames into its
 // surfaces, sends it begin frames, acknowledgements and presentation times, and counts the
 // resources its frames lend until they can go back. Compositor thread only.
-class CompositorFrameSinkSupport : public BeginFrameObserver,
+class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver,
                                    public SurfaceResourceHolderClient,
                                    public SurfaceClient {
  public:

@@ -40,8 +40,12 @@ class CompositorFrameSinkSupportBeginFrameTest : public CompositorFrameSinkSuppo
         [](std::vector<std::string>* log, std::string entry,
            std::vector<ReturnedResource> resources) {
           entry += ":";
-          for (const ReturnedResource& resource : resources)
-            entry += " " + std::to_string(resource.id.GetUnsafeValue());
+          // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) inside libstdc++
+          // on `" " + std::to_string(...)`.
+          for (const ReturnedResource& resource : resources) {
+            entry += ' ';
+            entry += std::to_string(resource.id.GetUnsafeValue());
+          }
           log->push_back(std::move(entry));
         },
         &replies_, std::move(name));

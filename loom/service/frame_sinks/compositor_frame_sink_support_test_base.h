@@ -15,9 +15,10 @@
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
+#include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/fake_frame_sink_support_client.h"
 #include "testing/frame_sinks/fake_frame_sink_support_manager.h"
-#include "testing/frame_sinks/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom::test {
 
@@ -44,23 +45,18 @@ class CompositorFrameSinkSupportTest : public testing::Test {
 
   // A frame that fits a surface of kSize and activates at once, lending `resource_ids`.
   CompositorFrame MakeFrame(std::vector<uint32_t> resource_ids = {}) {
-    CompositorFrame frame;
-    auto root_pass = CompositorRenderPass::Create();
-    root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
-                      gfx::Rect(kSize), gfx::Transform());
-    frame.render_pass_list.push_back(std::move(root_pass));
-    frame.metadata.device_scale_factor = 1.f;
-    frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
-    frame.metadata.frame_token = next_frame_token_++;
-    frame.metadata.deadline =
-        FrameDeadline(task_environment_.NowTicks(), kDefaultActivationDeadlineInFrames,
-                      BeginFrameArgs::DefaultInterval(), false);
+    std::vector<TransferableResource> resources;
     for (uint32_t id : resource_ids) {
       TransferableResource resource;
       resource.id = ResourceId::FromUnsafeValue(id);
-      frame.resource_list.push_back(resource);
+      resources.push_back(resource);
     }
-    return frame;
+    return CompositorFrameBuilder(kSize)
+        .SetFrameToken(next_frame_token_++)
+        .SetDeadline(FrameDeadline(task_environment_.NowTicks(), kDefaultActivationDeadlineInFrames,
+                                   BeginFrameArgs::DefaultInterval(), false))
+        .SetResources(std::move(resources))
+        .Build();
   }
 
   // A frame that stays pending, and so unacknowledged, until its deadline passes.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "loom/service/service_export.h"
+
 namespace loom {
 
 class BeginFrameSource;
@@ -10,7 +12,7 @@ class CompositorFrameSinkSupport;
 
 // A bundle of frame sinks that share one client connection. A sink in a bundle never
 // observes its begin-frame source itself; the bundle observes for all its sinks.
-class FrameSinkSupportBundle {
+class LOOM_SERVICE_EXPORT FrameSinkSupportBundle {
  public:
   virtual ~FrameSinkSupportBundle() = default;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/frame_timing_details.h"
@@ -14,7 +15,7 @@ namespace loom {
 // The client end of a frame sink: the messages a frame sink sends to whoever submits its
 // frames (the client's connection, or a bundle that batches them). One-way; the arguments
 // are the receiver's.
-class FrameSinkSupportClient {
+class LOOM_SERVICE_EXPORT FrameSinkSupportClient {
  public:
   virtual ~FrameSinkSupportClient() = default;
 

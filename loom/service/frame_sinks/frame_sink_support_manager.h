@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "loom/service/service_export.h"
 #include "platform/base/callback.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/hit_test/hit_test_region_list.h"
@@ -22,7 +23,7 @@ class SurfaceManager;
 
 // What a frame sink needs of the frame-sink manager that registers it. The manager outlives
 // every frame sink it registers.
-class FrameSinkSupportManager {
+class LOOM_SERVICE_EXPORT FrameSinkSupportManager {
  public:
   virtual ~FrameSinkSupportManager() = default;
 

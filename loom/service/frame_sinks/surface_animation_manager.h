@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/base/callback.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/frame/compositor_frame_transition_directive.h"
@@ -19,7 +20,7 @@ class Surface;
 // Drives the shared-element transitions of one frame sink. This build runs no animations:
 // each new directive is refused at once and reported finished, so a client never waits for
 // one; there are therefore no saved resources and no interpolated frames.
-class SurfaceAnimationManager {
+class LOOM_SERVICE_EXPORT SurfaceAnimationManager {
  public:
   using DirectiveFinishedCallback = base::RepeatingCallback<void(uint32_t sequence_id)>;
 

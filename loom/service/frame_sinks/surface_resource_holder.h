@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "loom/service/service_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
@@ -16,7 +17,7 @@ class SurfaceResourceHolderClient;
 
 // Counts, per resource id, how often a client sent the resource and how many holders in the
 // service still use it, and hands the id back once the last holder lets go.
-class SurfaceResourceHolder {
+class LOOM_SERVICE_EXPORT SurfaceResourceHolder {
  public:
   explicit SurfaceResourceHolder(SurfaceResourceHolderClient* client);
   SurfaceResourceHolder(const SurfaceResourceHolder&) = delete;

@@ -3,12 +3,13 @@
 
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/frame/resources/returned_resource.h"
 
 namespace loom {
 
 // Receives the resources that nothing in the service uses any more.
-class SurfaceResourceHolderClient {
+class LOOM_SERVICE_EXPORT SurfaceResourceHolderClient {
  public:
   virtual ~SurfaceResourceHolderClient() = default;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/hit_test/aggregated_hit_test_region.h"
@@ -24,7 +25,7 @@ class LatestLocalSurfaceIdLookupDelegate;
 // array, depth first in pre-order, each entry counting the entries of its subtree, and
 // hands it to the delegate. A region that embeds another frame sink stands for that sink's
 // regions; the sink's own list adds no entry.
-class HitTestAggregator {
+class LOOM_SERVICE_EXPORT HitTestAggregator {
  public:
   // The array starts at `initial_capacity` entries, grows by as many, and stops growing
   // once it is larger than `max_capacity`; two slots at its end are never filled.

@@ -3,13 +3,14 @@
 
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/frame/hit_test/aggregated_hit_test_region.h"
 #include "platform/frame/ids/frame_sink_id.h"
 
 namespace loom {
 
 // Receives each display's flattened hit-test regions for input routing in the browser.
-class HitTestAggregatorDelegate {
+class LOOM_SERVICE_EXPORT HitTestAggregatorDelegate {
  public:
   // `root_frame_sink_id` names the display's root sink; `regions` is valid only for the call.
   virtual void OnAggregatedHitTestRegionListUpdated(

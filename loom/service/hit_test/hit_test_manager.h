@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/frame/hit_test/hit_test_region_list.h"
@@ -21,7 +22,7 @@ class SurfaceManager;
 // Keeps the hit-test region lists that clients submit with their frames, per surface and
 // frame index, until the frame they came with is active; from then on only the active
 // frame's list is kept.
-class HitTestManager : public SurfaceObserver {
+class LOOM_SERVICE_EXPORT HitTestManager : public SurfaceObserver {
  public:
   // Lists with more regions are refused.
   static constexpr size_t kMaxRegionsPerSurface = 1024;

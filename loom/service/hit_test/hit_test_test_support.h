@@ -22,9 +22,9 @@
 #include "platform/frame/hit_test/aggregated_hit_test_region.h"
 #include "platform/frame/hit_test/hit_test_region_list.h"
 #include "platform/frame/ids/surface_info.h"
-#include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
+#include "testing/frame/compositor_frame_builder.h"
 #include "testing/surfaces/fake_surface_client.h"
 
 namespace loom::test {
@@ -98,16 +98,11 @@ class HitTestSurfaces : public LatestLocalSurfaceIdLookupDelegate {
   static constexpr gfx::Size kSize{100, 100};
 
   static CompositorFrame MakeFrame(int64_t trace_id) {
-    CompositorFrame frame;
-    frame.metadata.device_scale_factor = 1.0f;
-    frame.metadata.begin_frame_ack =
-        BeginFrameAck(BeginFrameArgs::kManualSourceId, BeginFrameArgs::kStartingFrameNumber,
-                      /*has_damage=*/true, trace_id);
-    auto pass = CompositorRenderPass::Create();
-    pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
-                 gfx::Transform());
-    frame.render_pass_list.push_back(std::move(pass));
-    return frame;
+    return CompositorFrameBuilder(kSize)
+        .SetBeginFrameAck(BeginFrameAck(BeginFrameArgs::kManualSourceId,
+                                        BeginFrameArgs::kStartingFrameNumber,
+                                        /*has_damage=*/true, trace_id))
+        .Build();
   }
 
   FakeSurfaceClient client_;

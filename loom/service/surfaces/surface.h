@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_client.h"
 #include "loom/service/surfaces/surface_dependency_deadline.h"
 #include "platform/base/callback_helpers.h"
@@ -33,7 +34,7 @@ class SurfaceManager;
 // The frames one frame sink submitted under one local surface id: the active frame that is
 // drawn, and a newer pending frame that waits until the surfaces it embeds have content or its
 // deadline passes. Created and destroyed only by the surface manager.
-class Surface {
+class LOOM_SERVICE_EXPORT Surface {
  public:
   enum class QueueFrameResult { kRejected = 0, kAcceptedActive = 1, kAcceptedPending = 2 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/unguessable_token.h"
@@ -20,7 +21,7 @@ class SurfaceManager;
 // The surfaces of one embed token (all of one frame sink), and the surfaces that embed them:
 // embedders whose pending frames wait for a surface of the group (blocked) and embedders whose
 // active frames reference the group (active).
-class SurfaceAllocationGroup {
+class LOOM_SERVICE_EXPORT SurfaceAllocationGroup {
  public:
   SurfaceAllocationGroup(SurfaceManager* surface_manager,
                          const FrameSinkId& submitter_frame_sink_id,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/pending_copy_output_request.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/time/time.h"
@@ -21,7 +22,7 @@ class Surface;
 
 // How a surface reaches the frame sink that submits to it. The surface holds it by weak
 // pointer, so every call may find the frame sink gone.
-class SurfaceClient {
+class LOOM_SERVICE_EXPORT SurfaceClient {
  public:
   virtual ~SurfaceClient() = default;
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "loom/service/service_export.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -10,7 +11,7 @@
 namespace loom {
 
 // How long a surface's pending frame may still wait for the surfaces it embeds.
-class SurfaceDependencyDeadline {
+class LOOM_SERVICE_EXPORT SurfaceDependencyDeadline {
  public:
   explicit SurfaceDependencyDeadline(const base::TickClock* tick_clock);
   SurfaceDependencyDeadline(const SurfaceDependencyDeadline&) = delete;

@@ -41,9 +41,8 @@ SurfaceManager::~SurfaceManager() {
   if (expiry_timer_) expiry_timer_->Stop();
 
   std::vector<SurfaceReference> root_references;
-  auto root_it = children_by_parent_.find(root_surface_id_);
-  if (root_it != children_by_parent_.end()) {
-    for (const SurfaceId& child_id : root_it->second)
+  if (const Children* root_children = FindChildren(root_surface_id_)) {
+    for (const SurfaceId& child_id : root_children->ids)
       root_references.emplace_back(root_surface_id_, child_id);
   }
   for (const SurfaceReference& reference : root_references) RemoveSurfaceReferenceImpl(reference);
@@ -53,20 +52,21 @@ SurfaceManager::~SurfaceManager() {
   observers_.Clear();
   DestroyRemainingSurfaces();
   allocation_groups_by_sink_.clear();
-  while (!allocation_groups_by_token_.empty()) {
-    auto last = std::prev(allocation_groups_by_token_.end());
-    std::unique_ptr<SurfaceAllocationGroup> group = std::move(last->second);
-    allocation_groups_by_token_.erase(last);
-  }
+  allocation_groups_by_token_.clear();
+  allocation_groups_.clear();
 }
 
 void SurfaceManager::DestroyRemainingSurfaces() {
   // Last id first; each surface is out of the map before its destructor calls anyone.
   while (!surfaces_.empty()) {
-    auto last = std::prev(surfaces_.end());
-    std::unique_ptr<Surface> surface = std::move(last->second);
-    surfaces_.erase(last);
-    children_by_parent_.erase(surface->surface_id());
+    const std::vector<SurfaceId> ids = GetCreatedSurfaceIds();
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+      auto it = surfaces_.find(*id);
+      if (it == surfaces_.end()) continue;
+      std::unique_ptr<Surface> surface = std::move(it->second);
+      surfaces_.erase(it);
+      EraseChildren(*id);
+    }
   }
 }
 
@@ -82,6 +82,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
   surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
   Surface* result = surface.get();
   surfaces_.try_emplace(surface_id, std::move(surface));
+  parents_without_surface_.erase(surface_id);
   AddTemporaryReference(surface_id);
   return result;
 }
@@ -96,6 +97,7 @@ std::vector<SurfaceId> SurfaceManager::GetCreatedSurfaceIds() const {
   std::vector<SurfaceId> ids;
   ids.reserve(surfaces_.size());
   for (const auto& [id, surface] : surfaces_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -127,11 +129,12 @@ SurfaceAllocationGroup* SurfaceManager::GetOrCreateAllocationGroupForSurfaceId(
     auto group =
         std::make_unique<SurfaceAllocationGroup>(this, surface_id.frame_sink_id(), embed_token);
     SurfaceAllocationGroup* result = group.get();
-    allocation_groups_by_token_.try_emplace(embed_token, std::move(group));
+    allocation_groups_.push_back(std::move(group));
+    allocation_groups_by_token_.try_emplace(embed_token, result);
     allocation_groups_by_sink_[surface_id.frame_sink_id()].push_back(result);
     return result;
   }
-  SurfaceAllocationGroup* group = it->second.get();
+  SurfaceAllocationGroup* group = it->second;
   return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
 }
 
@@ -139,7 +142,7 @@ SurfaceAllocationGroup* SurfaceManager::GetAllocationGroupForSurfaceId(
     const SurfaceId& surface_id) const {
   auto it = allocation_groups_by_token_.find(surface_id.local_surface_id().embed_token());
   if (it == allocation_groups_by_token_.end()) return nullptr;
-  SurfaceAllocationGroup* group = it->second.get();
+  SurfaceAllocationGroup* group = it->second;
   return group->submitter_frame_sink_id() == surface_id.frame_sink_id() ? group : nullptr;
 }
 
@@ -226,18 +229,24 @@ void SurfaceManager::AggregatedFrameSinksChanged() {
 
 void SurfaceManager::MaybeGarbageCollectAllocationGroups() {
   if (!allocation_groups_need_collection_) return;
-  bool destroyed_any = false;
-  for (auto& [token, group] : allocation_groups_by_token_) {
-    if (!group->IsReadyToDestroy()) continue;
+  // The groups that stay close up, in their order.
+  size_t kept = 0;
+  for (size_t i = 0; i < allocation_groups_.size(); ++i) {
+    if (i + kPrefetchDistance < allocation_groups_.size())
+      __builtin_prefetch(allocation_groups_[i + kPrefetchDistance].get());
+    std::unique_ptr<SurfaceAllocationGroup>& group = allocation_groups_[i];
+    if (!group->IsReadyToDestroy()) {
+      if (kept != i) allocation_groups_[kept] = std::move(group);
+      ++kept;
+      continue;
+    }
     auto sink_it = allocation_groups_by_sink_.find(group->submitter_frame_sink_id());
     std::erase(sink_it->second, group.get());
     if (sink_it->second.empty()) allocation_groups_by_sink_.erase(sink_it);
+    allocation_groups_by_token_.erase(group->embed_token());
     group.reset();
-    destroyed_any = true;
   }
-  if (destroyed_any) {
-    base::EraseIf(allocation_groups_by_token_, [](const auto& entry) { return !entry.second; });
-  }
+  allocation_groups_.resize(kept);
   allocation_groups_need_collection_ = false;
 }
 

@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
 #define LOOM_SERVICE_SURFACES_SURFACE_MANAGER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_reference.h"
-#include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/weak_ptr.h"
@@ -40,7 +41,7 @@ class SurfaceObserver;
 // reference holds it; only surfaces that their frame sink gave up are ever collected. Every
 // new surface has a temporary reference until something embeds it; once the surface is given
 // up, the reference expires on the second tick of a 10-second timer.
-class SurfaceManager {
+class LOOM_SERVICE_EXPORT SurfaceManager {
  public:
   SurfaceManager(SurfaceManagerDelegate* delegate,
                  std::optional<uint32_t> activation_deadline_in_frames);
@@ -104,11 +105,10 @@ class SurfaceManager {
   void MaybeGarbageCollectAllocationGroups();
   void DestroyRemainingSurfaces();
 
-  // What a collection must keep: a flag for each surface, in `surfaces_` order, and apart
-  // the other ids reached (the root, children whose surface is gone).
-  struct LiveSurfaces {
-    std::vector<uint8_t> surfaces;
-    std::unordered_set<SurfaceId> other_ids;
+  // The surfaces one parent references, in id order.
+  struct Children {
+    SurfaceId parent_id;
+    base::flat_set<SurfaceId> ids;
   };
 
   struct TemporaryReferenceState {
@@ -116,14 +116,18 @@ class SurfaceManager {
     bool aged = false;
   };
 
+  Children* FindChildren(const SurfaceId& parent_id);
+  const Children* FindChildren(const SurfaceId& parent_id) const;
+  Children& GetOrAddChildren(const SurfaceId& parent_id);
+  void EraseChildren(const SurfaceId& parent_id);
+
   void AddTemporaryReference(const SurfaceId& surface_id);
   void RemoveTemporaryReferenceImpl(const SurfaceId& surface_id);
   void ExpireOldTemporaryReferences();
-  // The ids reachable from the root, the unmarked surfaces and the temporary references.
-  LiveSurfaces GetLiveSurfaces() const;
-  bool IsLive(const LiveSurfaces& live_surfaces, const SurfaceId& surface_id) const;
-  // The position of the id's surface in `surfaces_`; surfaces_.size() when it has none.
-  size_t GetSurfaceIndex(const SurfaceId& surface_id) const;
+  // For each id whose liveness is in question (marked for destruction, or a parent without a
+  // surface), whether the root, a temporary reference or an unmarked surface reaches it. The
+  // other ids are live or keep nothing alive, so the walk looks up only these few.
+  std::unordered_map<SurfaceId, bool> GetLivenessOfUncertainIds() const;
   // Takes every surface of `dead_ids` out of the lookup and the reference graph first, then
   // destroys them in order.
   void DestroySurfacesInternal(const std::vector<SurfaceId>& dead_ids);
@@ -132,16 +136,27 @@ class SurfaceManager {
 
   SurfaceManagerDelegate* const delegate_;
   std::optional<uint32_t> activation_deadline_in_frames_;
-  base::flat_map<base::UnguessableToken, std::unique_ptr<SurfaceAllocationGroup>>
-      allocation_groups_by_token_;
-  base::flat_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
-  base::flat_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
+  // How many entries ahead the scans of the graph and of the groups fetch the memory that
+  // each entry points to, so that they do not wait on it once it outgrows the caches.
+  static constexpr size_t kPrefetchDistance = 8;
+
+  // Every group, oldest first.
+  std::vector<std::unique_ptr<SurfaceAllocationGroup>> allocation_groups_;
+  // Hashed, so that creating and finding surfaces and groups does not grow with their number.
+  std::unordered_map<base::UnguessableToken, SurfaceAllocationGroup*> allocation_groups_by_token_;
+  std::unordered_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
+  std::unordered_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
   base::ObserverList<SurfaceObserver> observers_;
   base::flat_set<SurfaceId> marked_for_destruction_;
   const SurfaceId root_surface_id_;
   const base::flat_set<SurfaceId> empty_surface_set_;
   const base::TickClock* tick_clock_;
-  std::unordered_map<SurfaceId, base::flat_set<SurfaceId>> children_by_parent_;
+  // The reference graph, dense so that a collection reads it in one sequential pass.
+  std::vector<Children> children_;
+  std::unordered_map<SurfaceId, size_t> children_index_by_parent_;
+  // The parents in the graph that have no surface, the root among them: their references keep
+  // children alive only while something else keeps the parent alive.
+  std::unordered_set<SurfaceId> parents_without_surface_;
   std::unordered_map<SurfaceId, TemporaryReferenceState> temporary_references_;
   // Oldest first, for each frame sink.
   std::unordered_map<FrameSinkId, std::vector<LocalSurfaceId>> temporary_references_by_sink_;

@@ -3,12 +3,13 @@
 
 #include <string_view>
 
+#include "loom/service/service_export.h"
 #include "platform/frame/ids/frame_sink_id.h"
 
 namespace loom {
 
 // What the surface manager asks of the frame-sink manager that owns it.
-class SurfaceManagerDelegate {
+class LOOM_SERVICE_EXPORT SurfaceManagerDelegate {
  public:
   virtual ~SurfaceManagerDelegate() = default;
 

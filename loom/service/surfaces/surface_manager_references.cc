@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "loom/service/surfaces/surface.h"
@@ -31,15 +32,15 @@ void SurfaceManager::RemoveSurfaceReferences(const std::vector<SurfaceReference>
 
 const base::flat_set<SurfaceId>& SurfaceManager::GetSurfacesReferencedByParent(
     const SurfaceId& parent_id) const {
-  auto it = children_by_parent_.find(parent_id);
-  return it == children_by_parent_.end() ? empty_surface_set_ : it->second;
+  const Children* children = FindChildren(parent_id);
+  return children ? children->ids : empty_surface_set_;
 }
 
 base::flat_set<SurfaceId> SurfaceManager::GetSurfacesThatReferenceChildForTesting(
     const SurfaceId& child_id) const {
   std::vector<SurfaceId> parents;
-  for (const auto& [parent_id, children] : children_by_parent_) {
-    if (children.contains(child_id)) parents.push_back(parent_id);
+  for (const Children& children : children_) {
+    if (children.ids.contains(child_id)) parents.push_back(children.parent_id);
   }
   return base::flat_set<SurfaceId>(std::move(parents));
 }
@@ -49,7 +50,7 @@ void SurfaceManager::AddSurfaceReferenceImpl(const SurfaceReference& reference) 
   const SurfaceId& child_id = reference.child_id();
   if (parent_id.frame_sink_id() == child_id.frame_sink_id()) return;
   if (!surfaces_.contains(child_id)) return;
-  children_by_parent_[parent_id].insert(child_id);
+  GetOrAddChildren(parent_id).ids.insert(child_id);
   for (SurfaceObserver& observer : observers_)
     observer.OnAddedSurfaceReference(parent_id, child_id);
   if (HasTemporaryReference(child_id)) RemoveTemporaryReferenceImpl(child_id);
@@ -58,15 +59,48 @@ void SurfaceManager::AddSurfaceReferenceImpl(const SurfaceReference& reference) 
 void SurfaceManager::RemoveSurfaceReferenceImpl(const SurfaceReference& reference) {
   const SurfaceId& parent_id = reference.parent_id();
   const SurfaceId& child_id = reference.child_id();
-  auto it = children_by_parent_.find(parent_id);
-  if (it == children_by_parent_.end() || !it->second.contains(child_id)) return;
+  const Children* children = FindChildren(parent_id);
+  if (!children || !children->ids.contains(child_id)) return;
   for (SurfaceObserver& observer : observers_)
     observer.OnRemovedSurfaceReference(parent_id, child_id);
   // An observer may have changed the graph; look the parent up again.
-  it = children_by_parent_.find(parent_id);
-  if (it == children_by_parent_.end()) return;
-  it->second.erase(child_id);
-  if (it->second.empty()) children_by_parent_.erase(it);
+  Children* current = FindChildren(parent_id);
+  if (!current) return;
+  current->ids.erase(child_id);
+  if (current->ids.empty()) EraseChildren(parent_id);
+}
+
+SurfaceManager::Children* SurfaceManager::FindChildren(const SurfaceId& parent_id) {
+  auto it = children_index_by_parent_.find(parent_id);
+  return it == children_index_by_parent_.end() ? nullptr : &children_[it->second];
+}
+
+const SurfaceManager::Children* SurfaceManager::FindChildren(const SurfaceId& parent_id) const {
+  auto it = children_index_by_parent_.find(parent_id);
+  return it == children_index_by_parent_.end() ? nullptr : &children_[it->second];
+}
+
+SurfaceManager::Children& SurfaceManager::GetOrAddChildren(const SurfaceId& parent_id) {
+  auto [it, inserted] = children_index_by_parent_.try_emplace(parent_id, children_.size());
+  if (inserted) {
+    children_.push_back({parent_id, {}});
+    if (!surfaces_.contains(parent_id)) parents_without_surface_.insert(parent_id);
+  }
+  return children_[it->second];
+}
+
+void SurfaceManager::EraseChildren(const SurfaceId& parent_id) {
+  auto it = children_index_by_parent_.find(parent_id);
+  if (it == children_index_by_parent_.end()) return;
+  // The last entry takes the place of the erased one.
+  const size_t index = it->second;
+  children_index_by_parent_.erase(it);
+  parents_without_surface_.erase(parent_id);
+  if (index + 1 != children_.size()) {
+    children_[index] = std::move(children_.back());
+    children_index_by_parent_[children_[index].parent_id] = index;
+  }
+  children_.pop_back();
 }
 
 void SurfaceManager::MarkSurfaceForDestruction(const SurfaceId& surface_id) {
@@ -131,10 +165,10 @@ void SurfaceManager::GarbageCollectSurfaces() {
     return;
   }
 
-  const LiveSurfaces live_surfaces = GetLiveSurfaces();
+  const std::unordered_map<SurfaceId, bool> liveness = GetLivenessOfUncertainIds();
   std::vector<SurfaceId> dead_ids;
   for (const SurfaceId& surface_id : marked_for_destruction_) {
-    if (!IsLive(live_surfaces, surface_id)) dead_ids.push_back(surface_id);
+    if (!liveness.at(surface_id)) dead_ids.push_back(surface_id);
   }
   if (!dead_ids.empty()) {
     auto is_dead = [&dead_ids](const SurfaceId& surface_id) {
@@ -148,68 +182,48 @@ void SurfaceManager::GarbageCollectSurfaces() {
   MaybeGarbageCollectAllocationGroups();
 }
 
-SurfaceManager::LiveSurfaces SurfaceManager::GetLiveSurfaces() const {
-  LiveSurfaces live_surfaces;
-  // Both are sorted by id: one merge pass flags the unmarked surfaces, which are all live.
-  live_surfaces.surfaces.reserve(surfaces_.size());
-  auto marked_it = marked_for_destruction_.begin();
-  for (const auto& [surface_id, surface] : surfaces_) {
-    while (marked_it != marked_for_destruction_.end() && *marked_it < surface_id) ++marked_it;
-    live_surfaces.surfaces.push_back(marked_it == marked_for_destruction_.end() ||
-                                     *marked_it != surface_id);
-  }
+std::unordered_map<SurfaceId, bool> SurfaceManager::GetLivenessOfUncertainIds() const {
+  std::unordered_map<SurfaceId, bool> liveness;
+  for (const SurfaceId& surface_id : marked_for_destruction_) liveness.try_emplace(surface_id);
+  for (const SurfaceId& parent_id : parents_without_surface_) liveness.try_emplace(parent_id);
 
   // The ids that became live by being reached, whose own references are still to walk.
   std::vector<SurfaceId> queue;
   auto add = [&](const SurfaceId& surface_id) {
-    const size_t index = GetSurfaceIndex(surface_id);
-    bool added;
-    if (index < live_surfaces.surfaces.size())
-      added = !std::exchange(live_surfaces.surfaces[index], 1);
-    else
-      added = live_surfaces.other_ids.insert(surface_id).second;
-    if (added) queue.push_back(surface_id);
+    auto it = liveness.find(surface_id);
+    if (it != liveness.end() && !std::exchange(it->second, true)) queue.push_back(surface_id);
   };
   add(root_surface_id_);
   for (const auto& [surface_id, state] : temporary_references_) add(surface_id);
 
-  // One pass over the graph follows the references of every parent live so far, the unmarked
-  // surfaces among them, with no queue entry or hash lookup for each of them; the walk below
-  // follows those of the parents that were reached later.
-  for (const auto& [parent_id, children] : children_by_parent_) {
-    if (!IsLive(live_surfaces, parent_id)) continue;
-    for (const SurfaceId& child_id : children) add(child_id);
+  // One pass over the graph follows the references of the surfaces that are neither marked
+  // nor without a surface, which are all live; the walk below follows those of the uncertain
+  // ids found live.
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (i + kPrefetchDistance < children_.size())
+      __builtin_prefetch(std::to_address(children_[i + kPrefetchDistance].ids.begin()));
+    if (liveness.contains(children_[i].parent_id)) continue;
+    for (const SurfaceId& child_id : children_[i].ids) add(child_id);
   }
   for (size_t next = 0; next < queue.size(); ++next) {
-    auto it = children_by_parent_.find(queue[next]);
-    if (it == children_by_parent_.end()) continue;
-    for (const SurfaceId& child_id : it->second) add(child_id);
+    const Children* children = FindChildren(queue[next]);
+    if (!children) continue;
+    for (const SurfaceId& child_id : children->ids) add(child_id);
   }
-  return live_surfaces;
-}
-
-bool SurfaceManager::IsLive(const LiveSurfaces& live_surfaces, const SurfaceId& surface_id) const {
-  const size_t index = GetSurfaceIndex(surface_id);
-  return index < live_surfaces.surfaces.size() ? live_surfaces.surfaces[index] != 0
-                                               : live_surfaces.other_ids.contains(surface_id);
-}
-
-size_t SurfaceManager::GetSurfaceIndex(const SurfaceId& surface_id) const {
-  return static_cast<size_t>(surfaces_.find(surface_id) - surfaces_.begin());
+  return liveness;
 }
 
 void SurfaceManager::DestroySurfacesInternal(const std::vector<SurfaceId>& dead_ids) {
-  // Removing the entries one by one would move the rest of the sorted map each time.
   std::vector<std::unique_ptr<Surface>> dead_surfaces;
   dead_surfaces.reserve(dead_ids.size());
   for (const SurfaceId& surface_id : dead_ids) {
     auto it = surfaces_.find(surface_id);
     if (it == surfaces_.end()) continue;
     dead_surfaces.push_back(std::move(it->second));
+    surfaces_.erase(it);
     // Its own references go without notice; those to it stay with their parents.
-    children_by_parent_.erase(surface_id);
+    EraseChildren(surface_id);
   }
-  base::EraseIf(surfaces_, [](const auto& entry) { return !entry.second; });
   for (std::unique_ptr<Surface>& surface : dead_surfaces) surface.reset();
 }
 

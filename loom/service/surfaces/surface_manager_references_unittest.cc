@@ -183,6 +183,36 @@ TEST_F(SurfaceReferencesTest, ParentWithoutASurfaceKeepsNothingAlive) {
   EXPECT_THAT(observer_.destroyed(), ElementsAre(child));
 }
 
+TEST_F(SurfaceReferencesTest, ParentCreatedAfterItsReferenceKeepsItsChildAlive) {
+  const SurfaceId child = Create(client_b_, kSinkB, 1, token_b_);
+  const SurfaceId parent = MakeId(kSinkA, 1, 1, token_a_);
+  manager_.AddSurfaceReferences({SurfaceReference(parent, child)});
+  EXPECT_TRUE(CreateSurface(client_a_, parent));
+
+  MarkAndCollect({child});
+  EXPECT_TRUE(Exists(child));
+  EXPECT_THAT(observer_.destroyed(), IsEmpty());
+}
+
+TEST_F(SurfaceReferencesTest, OtherParentsKeepTheirChildrenWhenOneParentGoes) {
+  const SurfaceId parents[] = {Create(client_a_, kSinkA, 1, token_a_),
+                               Create(client_a_, kSinkA, 2, token_a_),
+                               Create(client_a_, kSinkA, 3, token_a_)};
+  const SurfaceId children[] = {Create(client_b_, kSinkB, 1, token_b_),
+                                Create(client_b_, kSinkB, 2, token_b_),
+                                Create(client_b_, kSinkB, 3, token_b_)};
+  for (int i = 0; i < 3; ++i)
+    manager_.AddSurfaceReferences({SurfaceReference(parents[i], children[i])});
+  manager_.DropTemporaryReference(parents[2]);
+
+  MarkAndCollect({parents[0], children[0], children[1], children[2]});
+  EXPECT_THAT(observer_.destroyed(), ElementsAre(parents[0], children[0]));
+  EXPECT_THAT(manager_.GetSurfacesReferencedByParent(parents[1]), ElementsAre(children[1]));
+  EXPECT_THAT(manager_.GetSurfacesReferencedByParent(parents[2]), ElementsAre(children[2]));
+  EXPECT_TRUE(Exists(children[1]));
+  EXPECT_TRUE(Exists(children[2]));
+}
+
 TEST_F(SurfaceReferencesTest, MarkingTwiceTellsTheObserversTwice) {
   const SurfaceId id = Create(client_a_, kSinkA, 1, token_a_);
   manager_.MarkSurfaceForDestruction(id);

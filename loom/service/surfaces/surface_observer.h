@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_SURFACES_SURFACE_OBSERVER_H_
 #define LOOM_SERVICE_SURFACES_SURFACE_OBSERVER_H_
 
+#include "loom/service/service_export.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/ids/surface_id.h"
@@ -12,7 +13,7 @@ class Surface;
 
 // Surface events, heard synchronously from the surface manager in registration order. An
 // observer may call back into the manager while it is being notified.
-class SurfaceObserver {
+class LOOM_SERVICE_EXPORT SurfaceObserver {
  public:
   virtual ~SurfaceObserver() = default;
 

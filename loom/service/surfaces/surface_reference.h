@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "loom/service/service_export.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/surface_id.h"
 
 namespace loom {
 
 // The parent keeps the child alive while the parent itself is alive.
-class SurfaceReference {
+class LOOM_SERVICE_EXPORT SurfaceReference {
  public:
   SurfaceReference() = default;
   SurfaceReference(const SurfaceId& parent_id, const SurfaceId& child_id)

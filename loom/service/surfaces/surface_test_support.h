@@ -16,6 +16,7 @@
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "testing/frame/compositor_frame_builder.h"
 #include "testing/surfaces/fake_surface_client.h"
 
 namespace loom::test {
@@ -34,19 +35,13 @@ class SurfaceTestBase : public testing::Test {
   // A frame that fits a surface of kSize at scale 1 and waits at most the default deadline.
   CompositorFrame MakeFrame(std::vector<SurfaceId> dependencies = {},
                             std::vector<SurfaceRange> referenced_surfaces = {}) {
-    CompositorFrame frame;
-    auto root_pass = CompositorRenderPass::Create();
-    root_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
-                      gfx::Rect(kSize), gfx::Transform());
-    frame.render_pass_list.push_back(std::move(root_pass));
-    frame.metadata.device_scale_factor = 1.f;
-    frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
-    frame.metadata.frame_token = next_frame_token_++;
-    frame.metadata.activation_dependencies = std::move(dependencies);
-    frame.metadata.referenced_surfaces = std::move(referenced_surfaces);
-    frame.metadata.deadline =
-        FrameDeadline(task_environment_.NowTicks(), 0, BeginFrameArgs::DefaultInterval(), true);
-    return frame;
+    return CompositorFrameBuilder(kSize)
+        .SetFrameToken(next_frame_token_++)
+        .SetActivationDependencies(std::move(dependencies))
+        .SetReferencedSurfaces(std::move(referenced_surfaces))
+        .SetDeadline(
+            FrameDeadline(task_environment_.NowTicks(), 0, BeginFrameArgs::DefaultInterval(), true))
+        .Build();
   }
 
   SurfaceId MakeId(const FrameSinkId& sink, uint32_t parent, uint32_t child,

@@ -99,7 +99,7 @@ class circular_deque {
   }
   ~circular_deque() {
     clear();
-    Deallocate(buffer_, capacity_);
+    Deallocate(buffer_);
   }
 
   void swap(circular_deque& other) noexcept {
@@ -219,14 +219,15 @@ class circular_deque {
       ::new (static_cast<void*>(fresh + i)) T(std::move(old));
       std::destroy_at(&old);
     }
-    Deallocate(buffer_, capacity_);
+    Deallocate(buffer_);
     buffer_ = fresh;
     capacity_ = new_capacity;
     head_ = 0;
   }
 
-  static void Deallocate(T* buffer, size_t capacity) {
-    if (buffer) ::operator delete(buffer, capacity * sizeof(T), std::align_val_t(alignof(T)));
+  // The unsized form: sized deallocation is not on by default with every compiler.
+  static void Deallocate(T* buffer) {
+    if (buffer) ::operator delete(buffer, std::align_val_t(alignof(T)));
   }
 
   T* buffer_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/gfx/geometry/rect_conversions.h"
@@ -46,27 +47,45 @@ bool ProjectsAsMaps(const gfx::Transform& t) {
   return IsAffineOnPlane(t) && t.rc(0, 2) == 0 && t.rc(1, 2) == 0 && t.rc(3, 2) == 0;
 }
 
-int ClampToInt(double value) {
+constexpr double kIntMin = std::numeric_limits<int>::min();
+constexpr double kIntMax = std::numeric_limits<int>::max();
+
+// floor(value) and ceil(value) saturated to int, NaN giving 0. Rounding the truncated value
+// inline spares the library calls of std::floor and std::ceil on the path of every quad.
+int FloorToInt(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
-                                     static_cast<double>(std::numeric_limits<int>::max())));
+  if (value <= kIntMin) return std::numeric_limits<int>::min();
+  if (value >= kIntMax) return std::numeric_limits<int>::max();
+  const int truncated = static_cast<int>(value);
+  return truncated > value ? truncated - 1 : truncated;
 }
 
-// Rect edges, kept in double: int coordinates and whole translations stay exact.
+int CeilToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= kIntMin) return std::numeric_limits<int>::min();
+  if (value >= kIntMax) return std::numeric_limits<int>::max();
+  const int truncated = static_cast<int>(value);
+  return truncated < value ? truncated + 1 : truncated;
+}
+
+// end - start for end >= start, saturated to int.
+int SaturatedSpan(int start, int end) {
+  return static_cast<int>(std::min<int64_t>(int64_t{end} - start, std::numeric_limits<int>::max()));
+}
+
+// Rect edges, kept in double: int coordinates and whole translations stay exact. The fast
+// path's helpers are always inlined, so that mapping a rect on it makes no call but the rect's.
 struct Edges {
-  gfx::Rect ToEnclosingRect(double ignore_error = 0) const {
-    const int l = ClampToInt(std::floor(left + ignore_error));
-    const int t = ClampToInt(std::floor(top + ignore_error));
-    const int r = right > left ? std::max(l, ClampToInt(std::ceil(right - ignore_error))) : l;
-    const int b = bottom > top ? std::max(t, ClampToInt(std::ceil(bottom - ignore_error))) : t;
-    gfx::Rect rect;
-    rect.SetByBounds(l, t, r, b);
-    return rect;
+  [[gnu::always_inline]] gfx::Rect ToEnclosingRect(double ignore_error = 0) const {
+    const int l = FloorToInt(left + ignore_error);
+    const int t = FloorToInt(top + ignore_error);
+    const int r = right > left ? std::max(l, CeilToInt(right - ignore_error)) : l;
+    const int b = bottom > top ? std::max(t, CeilToInt(bottom - ignore_error)) : t;
+    return gfx::Rect(l, t, SaturatedSpan(l, r), SaturatedSpan(t, b));
   }
   gfx::Rect ToEnclosedRect() const {
     gfx::Rect rect;
-    rect.SetByBounds(ClampToInt(std::ceil(left)), ClampToInt(std::ceil(top)),
-                     ClampToInt(std::floor(right)), ClampToInt(std::floor(bottom)));
+    rect.SetByBounds(CeilToInt(left), CeilToInt(top), FloorToInt(right), FloorToInt(bottom));
     return rect;
   }
 
@@ -77,7 +96,8 @@ struct Edges {
 };
 
 // The fast path of every frame: a rect through a 2-D scale and translation, no 4x4 product.
-Edges MapRectByScaleTranslate(const gfx::Transform& t, const gfx::Rect& rect) {
+[[gnu::always_inline]] inline Edges MapRectByScaleTranslate(const gfx::Transform& t,
+                                                            const gfx::Rect& rect) {
   const double x1 = rect.x() * t.rc(0, 0) + t.rc(0, 3);
   const double x2 = rect.right() * t.rc(0, 0) + t.rc(0, 3);
   const double y1 = rect.y() * t.rc(1, 1) + t.rc(1, 3);

@@ -1,7 +1,10 @@
 #include "platform/cc/base/math_util.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
+#include "bench/plain_rect_mapping.h"
 #include "gtest/gtest.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 
@@ -43,6 +46,48 @@ TEST(MathUtilTest, AxisAlignedMappingIsExact) {
   EXPECT_EQ(MathUtil::MapEnclosingClippedRect(gfx::Transform::MakeTranslation(5, -5),
                                               gfx::Rect(1, 1, 3, 3)),
             gfx::Rect(6, -4, 3, 3));
+}
+
+gfx::Transform ScaleTranslate(double scale_x, double scale_y, double x, double y) {
+  gfx::Transform transform;
+  transform.set_rc(0, 0, scale_x);
+  transform.set_rc(1, 1, scale_y);
+  transform.set_rc(0, 3, x);
+  transform.set_rc(1, 3, y);
+  return transform;
+}
+
+// The fast path agrees with the plain peer that the rect-mapping benchmark times it against.
+TEST(MathUtilTest, FastPathMatchesThePlainPeer) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const gfx::Transform transforms[] = {
+      gfx::Transform(),
+      gfx::Transform::MakeTranslation(12, -30),
+      ScaleTranslate(1.5, 2, 12.5, -30.25),
+      ScaleTranslate(-1, -0.5, 0.5, 0),
+      ScaleTranslate(0, 1, 0.25, 0),
+      ScaleTranslate(1, 1, 3e9, -3e9),
+      ScaleTranslate(1e10, 1e10, 0, 0),
+      ScaleTranslate(1, 1, kMax - 0.5, kMin + 0.5),
+      ScaleTranslate(1, 1, kNaN, 0),
+      ScaleTranslate(kInf, -kInf, 0, 0),
+  };
+  const gfx::Rect rects[] = {
+      gfx::Rect(0, 0, 100, 50),       gfx::Rect(-7, 3, 1, 1),
+      gfx::Rect(5, 5, 0, 0),          gfx::Rect(kMax - 10, kMax - 10, 100, 100),
+      gfx::Rect(kMin, kMin, kMax, 3), gfx::Rect(-1000, 2000, kMax, kMax),
+  };
+  for (const gfx::Transform& transform : transforms) {
+    for (const gfx::Rect& rect : rects) {
+      const std::optional<gfx::Rect> plain = bench::PlainMapEnclosingRect(transform, rect);
+      ASSERT_TRUE(plain.has_value());
+      EXPECT_EQ(MathUtil::MapEnclosingClippedRect(transform, rect), *plain)
+          << transform.ToString() << " " << rect.ToString();
+    }
+  }
 }
 
 TEST(MathUtilTest, PerspectiveInFrontOfTheViewerMapsEveryCorner) {

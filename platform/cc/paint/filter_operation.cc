@@ -39,7 +39,7 @@ FilterOperation FilterOperation::CreateDropShadowFilter(const gfx::Point& offset
 }
 
 FilterOperation FilterOperation::CreateReferenceFilter(
-    base::scoped_refptr<PaintFilter> image_filter) {
+    sk_sp<PaintFilter> image_filter) {
   FilterOperation operation;
   operation.type_ = REFERENCE;
   operation.image_filter_ = std::move(image_filter);
@@ -52,7 +52,7 @@ FilterOperation FilterOperation::CreateZoomFilter(float amount, int inset) {
   return operation;
 }
 
-void FilterOperation::set_image_filter(base::scoped_refptr<PaintFilter> image_filter) {
+void FilterOperation::set_image_filter(sk_sp<PaintFilter> image_filter) {
   image_filter_ = std::move(image_filter);
 }
 

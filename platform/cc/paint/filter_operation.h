@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/base/memory/scoped_refptr.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/gfx/geometry/point.h"
 #include "platform/gfx/geometry/rect.h"
@@ -66,7 +65,7 @@ class FilterOperation {
   // `color` is ARGB, 8 bits per channel.
   static FilterOperation CreateDropShadowFilter(const gfx::Point& offset, float std_deviation,
                                                 uint32_t color);
-  static FilterOperation CreateReferenceFilter(base::scoped_refptr<PaintFilter> image_filter);
+  static FilterOperation CreateReferenceFilter(sk_sp<PaintFilter> image_filter);
   static FilterOperation CreateZoomFilter(float amount, int inset);
 
   FilterType type() const { return type_; }
@@ -74,7 +73,7 @@ class FilterOperation {
   float outer_threshold() const { return outer_threshold_; }
   const gfx::Point& drop_shadow_offset() const { return drop_shadow_offset_; }
   uint32_t drop_shadow_color() const { return drop_shadow_color_; }
-  const base::scoped_refptr<PaintFilter>& image_filter() const { return image_filter_; }
+  const sk_sp<PaintFilter>& image_filter() const { return image_filter_; }
   const Matrix& matrix() const { return matrix_; }
   int zoom_inset() const { return zoom_inset_; }
   const ShapeRects& shape() const { return shape_; }
@@ -85,7 +84,7 @@ class FilterOperation {
   void set_outer_threshold(float outer_threshold) { outer_threshold_ = outer_threshold; }
   void set_drop_shadow_offset(const gfx::Point& offset) { drop_shadow_offset_ = offset; }
   void set_drop_shadow_color(uint32_t color) { drop_shadow_color_ = color; }
-  void set_image_filter(base::scoped_refptr<PaintFilter> image_filter);
+  void set_image_filter(sk_sp<PaintFilter> image_filter);
   void set_matrix(const Matrix& matrix) { matrix_ = matrix; }
   void set_zoom_inset(int zoom_inset) { zoom_inset_ = zoom_inset; }
   void set_shape(ShapeRects shape) { shape_ = std::move(shape); }
@@ -103,7 +102,7 @@ class FilterOperation {
   float outer_threshold_ = 0;
   gfx::Point drop_shadow_offset_;
   uint32_t drop_shadow_color_ = 0;
-  base::scoped_refptr<PaintFilter> image_filter_;
+  sk_sp<PaintFilter> image_filter_;
   Matrix matrix_;
   int zoom_inset_ = 0;
   ShapeRects shape_;

@@ -3,14 +3,12 @@
 #include <limits>
 
 #include "gtest/gtest.h"
+#include "platform/cc/paint/paint_filters.h"
 
 namespace cc {
 namespace {
 
-class FakePaintFilter : public PaintFilter {
- private:
-  ~FakePaintFilter() override = default;
-};
+sk_sp<PaintFilter> SomeFilter() { return sk_make_sp<OffsetPaintFilter>(1.f, 2.f, nullptr); }
 
 FilterOperations Filters(std::vector<FilterOperation> operations) {
   return FilterOperations(std::move(operations));
@@ -74,7 +72,7 @@ TEST(FilterOperationsTest, WhichFiltersMovePixels) {
   EXPECT_FALSE(empty_reference.HasFilterThatMovesPixels());
 
   FilterOperations reference =
-      Filters({FilterOperation::CreateReferenceFilter(base::MakeRefCounted<FakePaintFilter>())});
+      Filters({FilterOperation::CreateReferenceFilter(SomeFilter())});
   EXPECT_TRUE(reference.HasFilterThatMovesPixels());
   EXPECT_EQ(reference.MaximumPixelMovement(), FilterOperations::kReferenceFilterMaxPixelMovement);
 }
@@ -108,12 +106,12 @@ TEST(FilterOperationTest, DefaultsAndCopies) {
   EXPECT_EQ(op.matrix()[4], 0.f);
   EXPECT_EQ(op.matrix()[18], 1.f);
 
-  auto filter = base::MakeRefCounted<FakePaintFilter>();
+  auto filter = SomeFilter();
   FilterOperation reference = FilterOperation::CreateReferenceFilter(filter);
   FilterOperation copy = reference;
   EXPECT_EQ(copy, reference);
   EXPECT_EQ(copy.image_filter().get(), filter.get());
-  copy.set_image_filter(base::MakeRefCounted<FakePaintFilter>());
+  copy.set_image_filter(SomeFilter());
   EXPECT_FALSE(copy == reference);
 }
 

@@ -374,6 +374,15 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
       });
 }
 
+void BlendFloat(SkBlendMode mode, const float src[4], const float dst[4], float out[4]) {
+  Px s;
+  Px d;
+  std::copy(src, src + 4, s.c);
+  std::copy(dst, dst + 4, d.c);
+  Px r = BlendPx(mode, s, d);
+  std::copy(r.c, r.c + 4, out);
+}
+
 void ScaleRow(uint32_t* row, uint8_t alpha, int count) {
   if (alpha == 255) return;
   for (int i = 0; i < count; ++i) row[i] = ScalePixel(row[i], alpha);

@@ -15,6 +15,8 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
 // The same with one source colour for the whole row.
 void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
                    int count);
+// Blends one premultiplied colour of fractions in platform order (b, g, r, a), unclamped.
+void BlendFloat(SkBlendMode mode, const float src[4], const float dst[4], float out[4]);
 // Multiplies each pixel of `row` by alpha / 255.
 void ScaleRow(uint32_t* row, uint8_t alpha, int count);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "loom/public/wire/filter_operations.weft-shared.h"
-#include "platform/base/memory/scoped_refptr.h"
+#include "platform/skia/sk_ref_cnt.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/cc/paint/paint_filter.h"
@@ -17,7 +17,7 @@
 namespace loom {
 
 // A filter operation's shared image filter, as the wire carries it.
-using PaintFilterRef = base::scoped_refptr<cc::PaintFilter>;
+using PaintFilterRef = sk_sp<cc::PaintFilter>;
 
 }  // namespace loom
 

@@ -1,4 +1,4 @@
-#include "testing/frame_sinks/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,0 +1,177 @@
+#include "loom/service/display/resolved_frame_data.h"
+
+#include <algorithm>
+
+#include "loom/service/surfaces/surface.h"
+#include "platform/base/check.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
+
+namespace loom {
+
+const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad) {
+  static const std::optional<gfx::Rect> kNoDamage;
+  switch (quad->material) {
+    case DrawQuad::Material::kTextureContent:
+      return TextureDrawQuad::MaterialCast(quad)->damage_rect;
+    case DrawQuad::Material::kYuvVideoContent:
+      return YUVVideoDrawQuad::MaterialCast(quad)->damage_rect;
+    default:
+      return kNoDamage;
+  }
+}
+
+FixedPassData::FixedPassData() = default;
+FixedPassData::FixedPassData(FixedPassData&& other) = default;
+FixedPassData& FixedPassData::operator=(FixedPassData&& other) = default;
+FixedPassData::~FixedPassData() = default;
+
+AggregationPassData::AggregationPassData() = default;
+AggregationPassData::AggregationPassData(AggregationPassData&& other) = default;
+AggregationPassData& AggregationPassData::operator=(AggregationPassData&& other) = default;
+AggregationPassData::~AggregationPassData() = default;
+
+void AggregationPassData::Reset() { *this = AggregationPassData(); }
+
+ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
+ResolvedPassData::ResolvedPassData(ResolvedPassData&& other) = default;
+ResolvedPassData& ResolvedPassData::operator=(ResolvedPassData&& other) = default;
+ResolvedPassData::~ResolvedPassData() = default;
+
+ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surface)
+    : surface_id_(surface_id), surface_(surface) {}
+
+ResolvedFrameData::~ResolvedFrameData() = default;
+
+base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
+    const ChildToParentMap& child_to_parent_map,
+    AggregatedRenderPassId::Generator& render_pass_id_generator) {
+  const CompositorFrame& frame = surface_->GetActiveOrInterpolatedFrame();
+  const CompositorRenderPassList& passes = frame.render_pass_list;
+  referenced_resources_.clear();
+  referenced_resources_.reserve(frame.resource_list.size());
+
+  pass_by_id_.clear();
+  resolved_passes_.clear();
+  pass_by_id_.reserve(passes.size());
+  resolved_passes_.reserve(passes.size());
+  damage_rect_ = passes.back()->damage_rect;
+
+  for (size_t i = 0; i < passes.size(); ++i) {
+    const CompositorRenderPass& render_pass = *passes[i];
+    AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
+    if (remapped_id.is_null()) remapped_id = render_pass_id_generator.GenerateNextId();
+
+    FixedPassData pass_data;
+    pass_data.render_pass = &render_pass;
+    pass_data.remapped_id = remapped_id;
+    pass_data.is_root = i == passes.size() - 1;
+    if (!ResolvePass(render_pass, child_to_parent_map, pass_data)) {
+      SetInvalid();
+      return {};
+    }
+    resolved_passes_.emplace_back(std::move(pass_data));
+    if (!pass_by_id_.try_emplace(render_pass.id, &resolved_passes_.back()).second) {
+      SetInvalid();
+      return {};
+    }
+  }
+
+  frame_index_ = surface_->GetActiveFrameIndex();
+  PruneAggregatedPassIds();
+  valid_ = true;
+  std::sort(referenced_resources_.begin(), referenced_resources_.end());
+  referenced_resources_.erase(std::unique(referenced_resources_.begin(), referenced_resources_.end()),
+                              referenced_resources_.end());
+  return base::flat_set<ResourceId>(base::sorted_unique, referenced_resources_);
+}
+
+bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
+                                    const ChildToParentMap& child_to_parent_map,
+                                    FixedPassData& pass_data) {
+  const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
+  pass_data.quad_data.reserve(render_pass.quad_list.size());
+  for (const DrawQuad* quad : render_pass.quad_list) {
+    if (add_quad_damage) {
+      if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
+        damage_rect_.Union(*quad_damage);
+    }
+    if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
+      // Only passes earlier in the list may be drawn, which also rules out cycles.
+      if (!pass_by_id_.contains(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id))
+        return false;
+      pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+    } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
+      pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+    }
+    // The count comes from the client; one beyond the list's room would read past it.
+    if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
+    ResolvedQuadData& quad_data = pass_data.quad_data.emplace_back(*quad);
+    for (ResourceId& id : quad_data.remapped_resources) {
+      auto it = child_to_parent_map.find(id);
+      if (it == child_to_parent_map.end()) return false;
+      referenced_resources_.push_back(id);
+      id = it->second;
+    }
+  }
+  return true;
+}
+
+void ResolvedFrameData::PruneAggregatedPassIds() {
+  base::EraseIf(aggregated_pass_ids_,
+                [this](const auto& entry) { return !pass_by_id_.contains(entry.first); });
+}
+
+void ResolvedFrameData::SetInvalid() {
+  frame_index_ = surface_->GetActiveFrameIndex();
+  pass_by_id_.clear();
+  resolved_passes_.clear();
+  valid_ = false;
+}
+
+bool ResolvedFrameData::MarkAsUsed() {
+  const bool first_use = !used_;
+  used_ = true;
+  return first_use;
+}
+
+bool ResolvedFrameData::CheckIfUsedAndReset() {
+  for (ResolvedPassData& pass : resolved_passes_) pass.aggregation().Reset();
+  const bool was_used = used_;
+  used_ = false;
+  return was_used;
+}
+
+bool ResolvedFrameData::WillDraw() const { return GetRootRenderPassData().aggregation().will_draw; }
+
+ResolvedPassData& ResolvedFrameData::GetRootRenderPassData() {
+  CHECK(valid_);
+  return resolved_passes_.back();
+}
+
+const ResolvedPassData& ResolvedFrameData::GetRootRenderPassData() const {
+  CHECK(valid_);
+  return resolved_passes_.back();
+}
+
+ResolvedPassData& ResolvedFrameData::GetRenderPassDataById(CompositorRenderPassId render_pass_id) {
+  return *pass_by_id_.at(render_pass_id);
+}
+
+const ResolvedPassData& ResolvedFrameData::GetRenderPassDataById(
+    CompositorRenderPassId render_pass_id) const {
+  return *pass_by_id_.at(render_pass_id);
+}
+
+const gfx::Rect& ResolvedFrameData::GetDamageRect(bool include_per_quad_damage) const {
+  return include_per_quad_damage ? damage_rect_ : GetRootRenderPassData().render_pass().damage_rect;
+}
+
+const gfx::Rect& ResolvedFrameData::GetOutputRect() const {
+  return GetRootRenderPassData().render_pass().output_rect;
+}
+
+}  // namespace loom

@@ -1,0 +1,162 @@
+#ifndef LOOM_SERVICE_DISPLAY_RESOLVED_FRAME_DATA_H_
+#define LOOM_SERVICE_DISPLAY_RESOLVED_FRAME_DATA_H_
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/frame/ids/compositor_render_pass_id.h"
+#include "platform/frame/ids/resource_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/quads/draw_quad.h"
+#include "platform/gfx/geometry/rect.h"
+
+namespace loom {
+
+class CompositorRenderPass;
+class ResolvedPassData;
+class Surface;
+
+// A quad's resource list translated into the display resource provider's ids.
+struct ResolvedQuadData {
+  explicit ResolvedQuadData(const DrawQuad& quad) : remapped_resources(quad.resources) {}
+
+  DrawQuad::Resources remapped_resources;
+};
+
+// What one active frame fixes for one of its render passes.
+struct FixedPassData {
+  FixedPassData();
+  FixedPassData(FixedPassData&& other);
+  FixedPassData& operator=(FixedPassData&& other);
+  FixedPassData(const FixedPassData&) = delete;
+  FixedPassData& operator=(const FixedPassData&) = delete;
+  ~FixedPassData();
+
+  // Owned by the surface's frame.
+  const CompositorRenderPass* render_pass = nullptr;
+  // The render-pass and surface quads of the pass, in quad-list order. The prewalk marks
+  // render-pass quads that lie over damage, hence not const.
+  std::vector<DrawQuad*> embedding_quads;
+  AggregatedRenderPassId remapped_id;
+  bool is_root = false;
+  // One per quad, in quad-list order.
+  std::vector<ResolvedQuadData> quad_data;
+};
+
+// What one aggregation computes for a render pass; cleared when the aggregation ends.
+struct AggregationPassData {
+  AggregationPassData();
+  AggregationPassData(AggregationPassData&& other);
+  AggregationPassData& operator=(AggregationPassData&& other);
+  ~AggregationPassData();
+
+  // Empties the set and releases its storage, and clears every flag.
+  void Reset();
+
+  // The passes drawn from this pass in this aggregation, by address.
+  base::flat_set<ResolvedPassData*> embedded_passes;
+  bool in_copy_request_pass = false;
+  bool in_pixel_moving_filter_pass = false;
+  bool in_cached_render_pass = false;
+  bool has_damage_from_contributing_content = false;
+  bool will_draw = false;
+};
+
+class ResolvedPassData {
+ public:
+  explicit ResolvedPassData(FixedPassData fixed_data);
+  ResolvedPassData(ResolvedPassData&& other);
+  ResolvedPassData& operator=(ResolvedPassData&& other);
+  ResolvedPassData(const ResolvedPassData&) = delete;
+  ResolvedPassData& operator=(const ResolvedPassData&) = delete;
+  ~ResolvedPassData();
+
+  const CompositorRenderPass& render_pass() const { return *fixed_.render_pass; }
+  AggregatedRenderPassId remapped_id() const { return fixed_.remapped_id; }
+  bool is_root() const { return fixed_.is_root; }
+  const std::vector<DrawQuad*>& embedding_quads() const { return fixed_.embedding_quads; }
+  const std::vector<ResolvedQuadData>& quad_data() const { return fixed_.quad_data; }
+
+  AggregationPassData& aggregation() { return aggregation_; }
+  const AggregationPassData& aggregation() const { return aggregation_; }
+
+ private:
+  FixedPassData fixed_;
+  AggregationPassData aggregation_;
+};
+
+// One drawn surface's active frame, resolved once for aggregation: its passes under stable
+// aggregated ids, its quads' resources under the display's ids, and its damage. Rebuilt only
+// when the surface's active frame changes. Compositor thread only.
+class ResolvedFrameData {
+ public:
+  using ChildToParentMap = absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>;
+
+  ResolvedFrameData(const SurfaceId& surface_id, Surface* surface);
+  ResolvedFrameData(const ResolvedFrameData&) = delete;
+  ResolvedFrameData& operator=(const ResolvedFrameData&) = delete;
+  ~ResolvedFrameData();
+
+  // Rebuilds the record from the surface's active or interpolated frame. Returns the child
+  // ids of the resources the frame's quads use; none when the frame is invalid.
+  base::flat_set<ResourceId> UpdateForActiveFrame(
+      const ChildToParentMap& child_to_parent_map,
+      AggregatedRenderPassId::Generator& render_pass_id_generator);
+  void SetInvalid();
+
+  // True when the record was not used yet in this aggregation; marks it used.
+  bool MarkAsUsed();
+  // Clears the aggregation data of every pass; returns whether the record was used and
+  // clears the mark.
+  bool CheckIfUsedAndReset();
+
+  // These require a valid record.
+  bool WillDraw() const;
+  ResolvedPassData& GetRootRenderPassData();
+  const ResolvedPassData& GetRootRenderPassData() const;
+  // Only for the ids of a valid frame's render-pass quads.
+  ResolvedPassData& GetRenderPassDataById(CompositorRenderPassId render_pass_id);
+  const ResolvedPassData& GetRenderPassDataById(CompositorRenderPassId render_pass_id) const;
+  // With per-quad damage: the root pass's damage united with what its quads carry.
+  const gfx::Rect& GetDamageRect(bool include_per_quad_damage) const;
+  const gfx::Rect& GetOutputRect() const;
+
+  const SurfaceId& surface_id() const { return surface_id_; }
+  Surface* surface() const { return surface_; }
+  bool is_valid() const { return valid_; }
+  uint64_t frame_index() const { return frame_index_; }
+  std::vector<ResolvedPassData>& resolved_passes() { return resolved_passes_; }
+  const std::vector<ResolvedPassData>& resolved_passes() const { return resolved_passes_; }
+
+ private:
+  // Fills `pass_data` for one pass; false when the pass makes the frame invalid.
+  [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
+                                 const ChildToParentMap& child_to_parent_map,
+                                 FixedPassData& pass_data);
+  void PruneAggregatedPassIds();
+
+  const SurfaceId surface_id_;
+  Surface* const surface_;
+  bool valid_ = false;
+  uint64_t frame_index_ = 0;
+  std::vector<ResolvedPassData> resolved_passes_;
+  base::flat_map<CompositorRenderPassId, ResolvedPassData*> pass_by_id_;
+  base::flat_map<CompositorRenderPassId, AggregatedRenderPassId> aggregated_pass_ids_;
+  gfx::Rect damage_rect_;
+  // Scratch of UpdateForActiveFrame, kept to reuse its storage.
+  std::vector<ResourceId> referenced_resources_;
+  bool used_ = false;
+};
+
+// The damage rect a texture or YUV video quad carries itself; empty for other kinds.
+const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad);
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_RESOLVED_FRAME_DATA_H_

@@ -1,0 +1,235 @@
+#include "loom/service/display/resolved_frame_data.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "loom/service/display/surface_aggregator_test_base.h"
+
+namespace loom::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ResolvedFrameDataTest : public SurfaceAggregatorTestBase {
+ protected:
+  static constexpr gfx::Size kSize{100, 80};
+
+  ResolvedFrameDataTest() {
+    surface_ = CreateSurface(root_client_, MakeId(kRootSink), kSize);
+    // Client ids 1 to 3 are known to the display as 101 to 103.
+    for (uint32_t id = 1; id <= 3; ++id) {
+      child_to_parent_[ResourceId::FromUnsafeValue(id)] = ResourceId::FromUnsafeValue(100 + id);
+    }
+  }
+
+  // A frame whose passes have the given ids, root last, each drawing the pass before it.
+  static CompositorFrame ChainFrame(const std::vector<uint64_t>& ids) {
+    CompositorFrame frame = MakeFrame();
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const gfx::Rect rect = i + 1 == ids.size() ? gfx::Rect(kSize) : gfx::Rect(10, 10);
+      CompositorRenderPass* pass = AddPass(frame, ids[i], rect, rect);
+      AddState(pass, rect);
+      if (i > 0) AddPassQuad(pass, gfx::Rect(10, 10), ids[i - 1]);
+    }
+    return frame;
+  }
+
+  static std::vector<uint64_t> RemappedIds(const ResolvedFrameData& data) {
+    std::vector<uint64_t> ids;
+    for (const ResolvedPassData& pass : data.resolved_passes())
+      ids.push_back(pass.remapped_id().GetUnsafeValue());
+    return ids;
+  }
+
+  Surface* surface_ = nullptr;
+  ResolvedFrameData::ChildToParentMap child_to_parent_;
+  AggregatedRenderPassId::Generator generator_;
+};
+
+TEST_F(ResolvedFrameDataTest, ResolvesPassesQuadsAndResources) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* child = AddPass(frame, 5, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddState(child, gfx::Rect(20, 20));
+  AddTextureQuad(child, gfx::Rect(20, 20), 2);
+  CompositorRenderPass* root = AddPass(frame, 9, gfx::Rect(kSize), gfx::Rect(1, 2, 3, 4));
+  AddState(root, gfx::Rect(kSize));
+  AddTextureQuad(root, gfx::Rect(5, 5), 2);
+  AddPassQuad(root, gfx::Rect(20, 20), 5);
+  AddSurfaceQuad(root, gfx::Rect(30, 30), MakeId(kChildSink));
+  AddTextureQuad(root, gfx::Rect(5, 5), 3);
+  Submit(surface_, std::move(frame));
+
+  const base::flat_set<ResourceId> used = data.UpdateForActiveFrame(child_to_parent_, generator_);
+
+  EXPECT_THAT(used, ElementsAre(ResourceId::FromUnsafeValue(2), ResourceId::FromUnsafeValue(3)));
+  ASSERT_TRUE(data.is_valid());
+  EXPECT_EQ(data.frame_index(), surface_->GetActiveFrameIndex());
+  EXPECT_THAT(RemappedIds(data), ElementsAre(1u, 2u));
+  const ResolvedPassData& root_data = data.GetRootRenderPassData();
+  EXPECT_TRUE(root_data.is_root());
+  EXPECT_FALSE(data.resolved_passes()[0].is_root());
+  EXPECT_EQ(&data.GetRenderPassDataById(CompositorRenderPassId::FromUnsafeValue(5)),
+            &data.resolved_passes()[0]);
+  ASSERT_EQ(root_data.embedding_quads().size(), 2u);
+  EXPECT_EQ(root_data.embedding_quads()[0]->material, DrawQuad::Material::kCompositorRenderPass);
+  EXPECT_EQ(root_data.embedding_quads()[1]->material, DrawQuad::Material::kSurfaceContent);
+  ASSERT_EQ(root_data.quad_data().size(), 4u);
+  EXPECT_EQ(root_data.quad_data()[0].remapped_resources.ids[0], ResourceId::FromUnsafeValue(102));
+  EXPECT_EQ(root_data.quad_data()[3].remapped_resources.ids[0], ResourceId::FromUnsafeValue(103));
+  EXPECT_EQ(root_data.quad_data()[1].remapped_resources.count, 0u);
+  EXPECT_EQ(data.GetDamageRect(true), gfx::Rect(1, 2, 3, 4));
+  EXPECT_EQ(data.GetOutputRect(), gfx::Rect(kSize));
+}
+
+TEST_F(ResolvedFrameDataTest, FramesThatCannotBeDrawnAreInvalid) {
+  struct Case {
+    const char* name;
+    std::function<CompositorFrame()> make_frame;
+  };
+  const std::vector<Case> cases = {
+      {"render-pass quad in the first pass",
+       [] {
+         CompositorFrame frame = ChainFrame({1});
+         AddPassQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1);
+         return frame;
+       }},
+      {"render-pass quad naming its own pass",
+       [] {
+         CompositorFrame frame = ChainFrame({1, 2});
+         AddPassQuad(frame.render_pass_list[1].get(), gfx::Rect(5, 5), 2);
+         return frame;
+       }},
+      {"render-pass quad naming a later pass",
+       [] {
+         CompositorFrame frame = ChainFrame({1, 2, 3});
+         AddPassQuad(frame.render_pass_list[1].get(), gfx::Rect(5, 5), 3);
+         return frame;
+       }},
+      {"render-pass quad naming an unknown pass",
+       [] {
+         CompositorFrame frame = ChainFrame({1, 2});
+         AddPassQuad(frame.render_pass_list[1].get(), gfx::Rect(5, 5), 77);
+         return frame;
+       }},
+      {"two passes with one id",
+       [] {
+         CompositorFrame frame = ChainFrame({1, 2});
+         CompositorRenderPass* copy = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+         AddState(copy, gfx::Rect(kSize));
+         std::swap(frame.render_pass_list[1], frame.render_pass_list[2]);
+         return frame;
+       }},
+      {"resource the display does not hold",
+       [] {
+         CompositorFrame frame = ChainFrame({1});
+         AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 9);
+         return frame;
+       }},
+      {"resource count beyond the list's room",
+       [] {
+         CompositorFrame frame = ChainFrame({1});
+         AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1)->resources.count =
+             5;
+         return frame;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResolvedFrameData data(surface_->surface_id(), surface_);
+    Submit(surface_, c.make_frame());
+    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty());
+    EXPECT_FALSE(data.is_valid());
+    EXPECT_THAT(data.resolved_passes(), IsEmpty());
+    EXPECT_EQ(data.frame_index(), surface_->GetActiveFrameIndex());
+  }
+}
+
+TEST_F(ResolvedFrameDataTest, AnEmptyResourceMapMakesAFrameWithResourcesInvalid) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  CompositorFrame frame = ChainFrame({1});
+  AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1);
+  Submit(surface_, std::move(frame));
+  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_), IsEmpty());
+  EXPECT_FALSE(data.is_valid());
+
+  Submit(surface_, ChainFrame({1}));
+  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_), IsEmpty());
+  EXPECT_TRUE(data.is_valid());
+}
+
+TEST_F(ResolvedFrameDataTest, PassIdsStayWhilePassesStay) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  auto update = [&](const std::vector<uint64_t>& ids) {
+    Submit(surface_, ChainFrame(ids));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    return RemappedIds(data);
+  };
+  EXPECT_THAT(update({1, 2, 3}), ElementsAre(1u, 2u, 3u));
+  EXPECT_THAT(update({2, 3}), ElementsAre(2u, 3u));
+  // Pass 1 was gone for a frame: it comes back under a new id.
+  EXPECT_THAT(update({1, 2, 3}), ElementsAre(4u, 2u, 3u));
+
+  // An invalid frame keeps the ids; the next valid one finds them.
+  Submit(surface_, ChainFrame({1, 3, 3}));
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+  EXPECT_FALSE(data.is_valid());
+  EXPECT_THAT(update({1, 2, 3}), ElementsAre(4u, 2u, 3u));
+}
+
+TEST_F(ResolvedFrameDataTest, OnlyTheRootPassAddsDamageOfItsOwnQuads) {
+  struct Case {
+    const char* name;
+    bool root_has_per_quad_damage;
+    bool child_has_per_quad_damage;
+    gfx::Rect expected;
+  };
+  const std::vector<Case> cases = {
+      {"root with per-quad damage", true, false, gfx::Rect(0, 0, 50, 50)},
+      {"root without per-quad damage", false, true, gfx::Rect(0, 0, 5, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResolvedFrameData data(surface_->surface_id(), surface_);
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* child = AddPass(frame, 1, gfx::Rect(20, 20), gfx::Rect());
+    child->has_per_quad_damage = c.child_has_per_quad_damage;
+    AddState(child, gfx::Rect(20, 20));
+    AddTextureQuad(child, gfx::Rect(20, 20), 1)->damage_rect = gfx::Rect(70, 70, 1, 1);
+    CompositorRenderPass* root = AddPass(frame, 2, gfx::Rect(kSize), gfx::Rect(5, 5));
+    root->has_per_quad_damage = c.root_has_per_quad_damage;
+    AddState(root, gfx::Rect(kSize));
+    AddTextureQuad(root, gfx::Rect(20, 20), 1)->damage_rect = gfx::Rect(40, 40, 10, 10);
+    AddPassQuad(root, gfx::Rect(20, 20), 1);
+    AddSolidQuad(root, gfx::Rect(60, 60, 10, 10));
+    Submit(surface_, std::move(frame));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+
+    EXPECT_EQ(data.GetDamageRect(true), c.expected);
+    EXPECT_EQ(data.GetDamageRect(false), gfx::Rect(5, 5));
+  }
+}
+
+TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  Submit(surface_, ChainFrame({1, 2}));
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+  EXPECT_TRUE(data.MarkAsUsed());
+  EXPECT_FALSE(data.MarkAsUsed());
+  ResolvedPassData& root = data.GetRootRenderPassData();
+  root.aggregation().will_draw = true;
+  root.aggregation().embedded_passes.insert(&data.resolved_passes()[0]);
+
+  EXPECT_TRUE(data.CheckIfUsedAndReset());
+  EXPECT_FALSE(root.aggregation().will_draw);
+  EXPECT_THAT(root.aggregation().embedded_passes, IsEmpty());
+  EXPECT_FALSE(data.CheckIfUsedAndReset());
+}
+
+}  // namespace
+}  // namespace loom::test

@@ -1,0 +1,287 @@
+#include "loom/service/display/surface_aggregator.h"
+
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "loom/service/display/display_resource_provider.h"
+#include "loom/service/surfaces/surface_allocation_group.h"
+#include "loom/service/surfaces/surface_client.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/bind.h"
+#include "platform/base/check.h"
+#include "platform/base/metrics/histogram_macros.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/settings/features.h"
+#include "platform/frame/settings/surface_aggregator_features.h"
+#include "platform/gfx/geometry/size_f.h"
+#include "platform/gfx/overlay_transform_utils.h"
+#include "ui/latency/latency_info.h"
+
+namespace loom {
+
+SurfaceAggregator::SurfaceAggregator(SurfaceManager* manager, DisplayResourceProvider* provider,
+                                     bool aggregate_only_damaged,
+                                     bool needs_surface_damage_rect_list)
+    : manager_(manager),
+      provider_(provider),
+      aggregate_only_damaged_(aggregate_only_damaged),
+      needs_surface_damage_rect_list_(needs_surface_damage_rect_list),
+      de_jelly_enabled_(DeJellyEnabled()),
+      clip_prewalk_damage_(features::IsClipPrewalkDamageEnabled()) {}
+
+SurfaceAggregator::~SurfaceAggregator() {
+  // With nothing contained, every surface of the last frame gives its resources back.
+  contained_surfaces_.clear();
+  contained_frame_sinks_.clear();
+  ProcessAddedAndRemovedSurfaces();
+}
+
+AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
+                                             base::TimeTicks expected_display_time,
+                                             gfx::OverlayTransform display_transform,
+                                             const gfx::Rect& target_damage,
+                                             int64_t display_trace_id) {
+  root_surface_id_ = surface_id;
+  Surface* surface = manager_->GetSurfaceForId(surface_id);
+  if (!surface) {
+    ResetAfterAggregate();
+    return AggregatedFrame();
+  }
+  CheckFrameSinksChanged(*surface);
+  stats_.emplace();
+  const base::TimeTicks prewalk_start = base::TimeTicks::Now();
+
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(surface, /*mark_as_used=*/true);
+  if (!resolved_frame || !resolved_frame->is_valid()) {
+    ResetAfterAggregate();
+    return AggregatedFrame();
+  }
+
+  display_trace_id_ = display_trace_id;
+  expected_display_time_ = expected_display_time;
+  const CompositorFrame& root_frame = surface->GetActiveOrInterpolatedFrame();
+  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
+                         TRACE_ID_GLOBAL(root_frame.metadata.begin_frame_ack.trace_id),
+                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
+                         "SurfaceAggregation", "display_trace", display_trace_id_);
+
+  AggregatedFrame frame;
+  frame.top_controls_height = root_frame.metadata.top_controls_visible_height;
+  dest_pass_list_ = &frame.render_passes;
+  surface_damage_rect_list_ = &frame.surface_damage_rects;
+  const gfx::Size root_size = root_frame.render_pass_list.back()->output_rect.size();
+  root_surface_transform_ =
+      gfx::OverlayTransformToTransform(display_transform, gfx::SizeF(root_size));
+  referenced_ranges_by_frame_sink_.clear();
+
+  ResolvedPassData& root_pass_data = resolved_frame->GetRootRenderPassData();
+  root_pass_data.aggregation().will_draw = true;
+  PrewalkResult prewalk;
+  const gfx::Rect prewalk_damage = PrewalkSurface(*resolved_frame, nullptr, gfx::Rect(), prewalk);
+  stats().prewalk_time = base::TimeTicks::Now() - prewalk_start;
+
+  root_damage_rect_ = prewalk_damage;
+  root_damage_rect_.Union(target_damage);
+  const bool color_usage_changed = prewalk.content_color_usage != root_content_color_usage_;
+  if (color_usage_changed) {
+    root_damage_rect_ = cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(
+        root_surface_transform_, gfx::Rect(root_size));
+    root_content_color_usage_ = prewalk.content_color_usage;
+  }
+  if (prewalk.frame_sinks_changed) manager_->AggregatedFrameSinksChanged();
+
+  frame.color_usage = prewalk.content_color_usage;
+  frame.has_copy_requests = take_copy_requests_ && has_copy_requests_;
+  frame.video_capture_enabled = prewalk.video_capture_enabled;
+  frame.may_contain_video = prewalk.may_contain_video;
+
+  const base::TimeTicks copy_start = base::TimeTicks::Now();
+  CopyUndrawnSurfaces(prewalk);
+  referenced_surfaces_.insert(root_surface_id_);
+  CopyPasses(*resolved_frame);
+  referenced_surfaces_.erase(root_surface_id_);
+  stats().copy_time = base::TimeTicks::Now() - copy_start;
+  RecordStatHistograms();
+
+  if (frame.render_passes.empty()) {
+    ResetAfterAggregate();
+    return AggregatedFrame();
+  }
+
+  const AggregationPassData& root_aggregation = root_pass_data.aggregation();
+  if (!color_usage_changed && !last_frame_had_delegated_ink_ &&
+      !root_aggregation.in_cached_render_pass && !root_aggregation.in_copy_request_pass &&
+      !root_aggregation.in_pixel_moving_filter_pass) {
+    frame.render_passes.back()->damage_rect.Intersect(prewalk_damage);
+  }
+
+  ProcessAddedAndRemovedSurfaces();
+  std::swap(previous_contained_surfaces_, contained_surfaces_);
+  std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
+  ResetAfterAggregate();
+
+  TakeLatencyInfo(frame);
+  last_frame_had_delegated_ink_ = delegated_ink_metadata_ != nullptr;
+  if (delegated_ink_metadata_) frame.ink_metadata = std::move(delegated_ink_metadata_);
+  return frame;
+}
+
+const ResolvedFrameData* SurfaceAggregator::GetLatestFrameData(const SurfaceId& surface_id) {
+  return GetResolvedFrame(manager_->GetSurfaceForId(surface_id), /*mark_as_used=*/false);
+}
+
+bool SurfaceAggregator::NotifySurfaceDamageAndCheckForDisplayDamage(const SurfaceId& surface_id) {
+  if (previous_contained_surfaces_.contains(surface_id)) {
+    // A drawn surface whose new frame uses no resources can give the old ones back now.
+    Surface* surface = manager_->GetSurfaceForId(surface_id);
+    if (surface && surface->GetActiveOrInterpolatedFrame().resource_list.empty())
+      ReleaseResources(surface_id);
+    return true;
+  }
+  auto it = referenced_ranges_by_frame_sink_.find(surface_id.frame_sink_id());
+  if (it == referenced_ranges_by_frame_sink_.end()) return false;
+  for (const SurfaceRange& range : it->second) {
+    if (range.IsInRangeInclusive(surface_id)) return true;
+  }
+  return false;
+}
+
+void SurfaceAggregator::ReleaseResources(const SurfaceId& surface_id) {
+  auto it = surface_id_to_resource_child_id_.find(surface_id);
+  if (it == surface_id_to_resource_child_id_.end()) return;
+  const int child_id = it->second;
+  surface_id_to_resource_child_id_.erase(it);
+  provider_->DestroyChild(child_id);
+}
+
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used) {
+  if (!surface || !surface->HasActiveFrame()) return nullptr;
+  auto it = resolved_frames_.find(surface);
+  // A new surface at the address of a destroyed one starts a record of its own.
+  if (it != resolved_frames_.end() && it->second.surface_id() != surface->surface_id()) {
+    resolved_frames_.erase(it);
+    it = resolved_frames_.end();
+  }
+  if (it == resolved_frames_.end())
+    it = resolved_frames_.try_emplace(surface, surface->surface_id(), surface).first;
+
+  ResolvedFrameData& resolved_frame = it->second;
+  if (mark_as_used && !resolved_frame.MarkAsUsed()) return &resolved_frame;
+  if (resolved_frame.frame_index() != surface->GetActiveFrameIndex() ||
+      surface->HasSurfaceAnimationDamage()) {
+    const base::TimeTicks start = base::TimeTicks::Now();
+    ProcessResolvedFrame(resolved_frame);
+    // Outside an aggregation there is no statistics record to add to.
+    if (stats_) stats_->declare_resources_time += base::TimeTicks::Now() - start;
+  }
+  return &resolved_frame;
+}
+
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceRange& range) {
+  auto [it, inserted] = resolved_surface_ranges_.try_emplace(range, nullptr);
+  if (inserted) it->second = manager_->GetLatestInFlightSurface(range);
+  return GetResolvedFrame(it->second, /*mark_as_used=*/true);
+}
+
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceId& surface_id) {
+  return GetResolvedFrame(manager_->GetSurfaceForId(surface_id), /*mark_as_used=*/true);
+}
+
+void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) {
+  Surface* surface = resolved_frame.surface();
+  const CompositorFrame& frame = surface->GetActiveOrInterpolatedFrame();
+  const int child_id = ChildIdForSurface(surface);
+  if (SurfaceClient* client = surface->client().get()) client->RefResources(frame.resource_list);
+  provider_->ReceiveFromChild(child_id, frame.resource_list);
+  if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
+  const base::flat_set<ResourceId> used_resources = resolved_frame.UpdateForActiveFrame(
+      provider_->GetChildToParentMap(child_id), render_pass_id_generator_);
+  // An invalid frame uses nothing, which gives every resource of the child back.
+  provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
+}
+
+int SurfaceAggregator::ChildIdForSurface(Surface* surface) {
+  auto it = surface_id_to_resource_child_id_.find(surface->surface_id());
+  if (it != surface_id_to_resource_child_id_.end()) return it->second;
+  const int child_id = provider_->CreateChild(
+      base::BindRepeating(&SurfaceClient::UnrefResources, surface->client()),
+      surface->surface_id());
+  surface_id_to_resource_child_id_.emplace(surface->surface_id(), child_id);
+  return child_id;
+}
+
+float SurfaceAggregator::ContentScale(float numerator, float denominator) {
+  // Sizes and scale factors come from clients; a zero would make the scale infinite.
+  const float scale = numerator / denominator;
+  return std::isfinite(scale) && scale > 0.f ? scale : 1.f;
+}
+
+bool SurfaceAggregator::IsRootSurface(const Surface* surface) const {
+  return surface->surface_id() == root_surface_id_;
+}
+
+void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
+  for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
+    if (!contained_surfaces_.contains(surface_id)) ReleaseResources(surface_id);
+  }
+}
+
+void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
+  for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
+    if (Surface* surface = manager_->GetSurfaceForId(surface_id)) {
+      surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
+    }
+    if (!ui::LatencyInfo::Verify(frame.latency_infos, "SurfaceAggregator::Aggregate")) break;
+  }
+}
+
+AggregateStatistics& SurfaceAggregator::stats() {
+  CHECK(stats_) << "statistics are kept only during an aggregation";
+  return *stats_;
+}
+
+void SurfaceAggregator::RecordStatHistograms() {
+  CHECK(stats_) << "statistics are kept only during an aggregation";
+  UMA_HISTOGRAM_COUNTS_100("Compositing.SurfaceAggregator.PrewalkedSurfaceCount",
+                           stats_->prewalked_surface_count);
+  UMA_HISTOGRAM_COUNTS_100("Compositing.SurfaceAggregator.CopiedSurfaceCount",
+                           stats_->copied_surface_count);
+  UMA_HISTOGRAM_COUNTS_1000("Compositing.SurfaceAggregator.DeclareResourceCount",
+                            stats_->declare_resources_count);
+  UMA_HISTOGRAM_CUSTOM_MICROSECONDS_TIMES("Compositing.SurfaceAggregator.PrewalkUs",
+                                          stats_->prewalk_time, base::Microseconds(5),
+                                          base::Milliseconds(10), 50);
+  UMA_HISTOGRAM_CUSTOM_MICROSECONDS_TIMES("Compositing.SurfaceAggregator.CopyUs",
+                                          stats_->copy_time, base::Microseconds(5),
+                                          base::Milliseconds(10), 50);
+  UMA_HISTOGRAM_CUSTOM_MICROSECONDS_TIMES("Compositing.SurfaceAggregator.DeclareResourcesUs",
+                                          stats_->declare_resources_time, base::Microseconds(5),
+                                          base::Milliseconds(10), 50);
+  stats_.reset();
+}
+
+void SurfaceAggregator::ResetAfterAggregate() {
+  // An aggregation that ended early recorded nothing; its statistics go with it.
+  stats_.reset();
+  surface_damage_rect_list_ = nullptr;
+  dest_pass_list_ = nullptr;
+  added_zero_damage_rect_ = false;
+  expected_display_time_ = base::TimeTicks();
+  display_trace_id_ = -1;
+  has_copy_requests_ = false;
+  has_pixel_moving_backdrop_filter_ = false;
+  new_frame_surfaces_.clear();
+  resolved_surface_ranges_.clear();
+  contained_surfaces_.clear();
+  contained_frame_sinks_.clear();
+  for (auto it = resolved_frames_.begin(); it != resolved_frames_.end();) {
+    it = it->second.CheckIfUsedAndReset() ? std::next(it) : resolved_frames_.erase(it);
+  }
+}
+
+}  // namespace loom

@@ -1,0 +1,223 @@
+#ifndef LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_H_
+#define LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loom/service/display/aggregated_frame.h"
+#include "loom/service/display/resolved_frame_data.h"
+#include "loom/service/display/surface_aggregator_base.h"
+#include "loom/service/surfaces/surface.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/base/time/time.h"
+#include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/frame/ids/frame_sink_id.h"
+#include "platform/frame/ids/local_surface_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/ids/surface_range.h"
+#include "platform/gfx/content_color_usage.h"
+#include "platform/gfx/geometry/mask_filter_info.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/transform.h"
+#include "platform/gfx/overlay_transform.h"
+
+namespace loom {
+
+class AggregatedRenderPass;
+class CompositorRenderPass;
+class CompositorRenderPassDrawQuad;
+class DisplayResourceProvider;
+class SurfaceDrawQuad;
+class SurfaceManager;
+
+// A mask already expressed in the space of a destination pass's target.
+struct MaskFilterInfoExt {
+  gfx::MaskFilterInfo mask_filter_info;
+  bool is_fast_rounded_corner = false;
+};
+
+// What one aggregation measures of itself.
+struct AggregateStatistics {
+  int prewalked_surface_count = 0;
+  int copied_surface_count = 0;
+  int declare_resources_count = 0;
+  base::TimeDelta prewalk_time;
+  base::TimeDelta copy_time;
+  base::TimeDelta declare_resources_time;
+};
+
+// Turns the tree of surfaces under a display's root surface into one frame each time the
+// display draws. Keeps, from one aggregation to the next, the resolved data and the resource
+// child of every surface it draws, so that a surface drawn again with the same frame costs
+// little and keeps its render-pass ids. Owned by the display; compositor thread only.
+class SurfaceAggregator : public SurfaceAggregatorBase {
+ public:
+  using FrameSinkIdMap = base::flat_map<FrameSinkId, LocalSurfaceId>;
+
+  SurfaceAggregator(SurfaceManager* manager, DisplayResourceProvider* provider,
+                    bool aggregate_only_damaged, bool needs_surface_damage_rect_list);
+  SurfaceAggregator(const SurfaceAggregator&) = delete;
+  SurfaceAggregator& operator=(const SurfaceAggregator&) = delete;
+  ~SurfaceAggregator() override;
+
+  // An empty frame when the root surface is missing or has nothing valid to draw.
+  AggregatedFrame Aggregate(const SurfaceId& surface_id, base::TimeTicks expected_display_time,
+                            gfx::OverlayTransform display_transform, const gfx::Rect& target_damage,
+                            int64_t display_trace_id);
+
+  // The surface's record, without marking it used; null when the surface is missing or has
+  // no active frame.
+  const ResolvedFrameData* GetLatestFrameData(const SurfaceId& surface_id);
+
+  const FrameSinkIdMap& previous_contained_frame_sinks() const {
+    return previous_contained_frame_sinks_;
+  }
+  void set_output_is_secure(bool secure) { output_is_secure_ = secure; }
+  void set_take_copy_requests(bool take) { take_copy_requests_ = take; }
+
+  // SurfaceAggregatorBase:
+  const SurfaceIndexMap& previous_contained_surfaces() const override {
+    return previous_contained_surfaces_;
+  }
+  bool NotifySurfaceDamageAndCheckForDisplayDamage(const SurfaceId& surface_id) override;
+  void ReleaseResources(const SurfaceId& surface_id) override;
+
+ private:
+  struct PrewalkResult {
+    base::flat_set<SurfaceId> undrawn_surfaces;
+    bool video_capture_enabled = false;
+    bool may_contain_video = false;
+    bool frame_sinks_changed = false;
+    gfx::ContentColorUsage content_color_usage = gfx::ContentColorUsage::kSRGB;
+  };
+
+  // The record of the aggregation under way; there is none outside an aggregation.
+  AggregateStatistics& stats();
+
+  // Resolution of surfaces into records (surface_aggregator.cc).
+  ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
+  ResolvedFrameData* GetResolvedFrame(const SurfaceRange& range);
+  ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
+  void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
+  int ChildIdForSurface(Surface* surface);
+  bool IsRootSurface(const Surface* surface) const;
+  void ProcessAddedAndRemovedSurfaces();
+  void TakeLatencyInfo(AggregatedFrame& frame);
+  void RecordStatHistograms();
+  void ResetAfterAggregate();
+
+  // The prewalk (surface_aggregator_prewalk.cc).
+  gfx::Rect PrewalkSurface(ResolvedFrameData& resolved_frame, ResolvedPassData* embedder_pass,
+                           const gfx::Rect& damage_from_parent, PrewalkResult& result);
+  gfx::Rect PrewalkRenderPass(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
+                              const gfx::Rect& damage_from_parent,
+                              const gfx::Transform& transform_to_root_pass,
+                              const ResolvedPassData* embedder_pass, PrewalkResult& result);
+  gfx::Rect PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
+                               const SurfaceDrawQuad& quad, const gfx::Rect& damage_under,
+                               PrewalkResult& result);
+  void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
+  gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
+                                 bool include_per_quad_damage) const;
+  bool CheckFrameSinksChanged(const Surface& surface);
+  void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
+  static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
+
+  // The copy (surface_aggregator_copy.cc).
+  void CopyPasses(ResolvedFrameData& resolved_frame);
+  void CopyUndrawnSurfaces(PrewalkResult& result);
+  void CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
+                       const ResolvedPassData& resolved_pass, AggregatedRenderPass* dest_pass,
+                       float parent_device_scale_factor, const gfx::Transform& target_transform,
+                       const std::optional<gfx::Rect>& clip_rect,
+                       const std::optional<gfx::Rect>& dest_root_target_clip_rect,
+                       const Surface* surface, const MaskFilterInfoExt& mask_filter_info);
+  void HandleSurfaceQuad(const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
+                         float parent_device_scale_factor, const gfx::Transform& target_transform,
+                         const std::optional<gfx::Rect>& clip_rect,
+                         const std::optional<gfx::Rect>& dest_root_target_clip_rect,
+                         AggregatedRenderPass* dest_pass, bool ignore_undamaged,
+                         const MaskFilterInfoExt& mask_filter_info);
+  void EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* quad,
+                                      const gfx::Transform& target_transform,
+                                      const std::optional<gfx::Rect>& clip_rect,
+                                      AggregatedRenderPass* dest_pass,
+                                      const MaskFilterInfoExt& mask_filter_info);
+  void EmitSurfaceContent(ResolvedFrameData& resolved_frame, float parent_device_scale_factor,
+                          const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
+                          const std::optional<gfx::Rect>& clip_rect,
+                          const std::optional<gfx::Rect>& dest_root_target_clip_rect,
+                          AggregatedRenderPass* dest_pass, bool ignore_undamaged,
+                          const MaskFilterInfoExt& mask_filter_info);
+  // Appends one copied pass of an embedded or undrawn surface's frame.
+  void CopyPass(const ResolvedPassData& resolved_pass, const ResolvedFrameData& resolved_frame,
+                Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
+                const std::optional<gfx::Rect>& dest_root_target_clip_rect);
+  // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.
+  void ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
+                                  AggregatedRenderPass& pass) const;
+  void AddSurfaceDamageToDamageList(const gfx::Rect& default_damage_rect,
+                                    const gfx::Transform& parent_target_transform,
+                                    const std::optional<gfx::Rect>& dest_root_target_clip_rect,
+                                    const gfx::Transform& dest_transform_to_root_target,
+                                    const ResolvedFrameData* resolved_frame);
+  void AddRenderPassFilterDamageToDamageList(
+      const ResolvedFrameData& resolved_frame, const CompositorRenderPassDrawQuad* quad,
+      const gfx::Transform& parent_target_transform,
+      const std::optional<gfx::Rect>& dest_root_target_clip_rect,
+      const gfx::Transform& dest_transform_to_root_target);
+  // Draws the root pass, which kept its own orientation, rotated by the display transform.
+  void AddDisplayTransformPass();
+  // Keeps the newest ink metadata of the frame, in root target space.
+  void TransformAndStoreDelegatedInkMetadata(const gfx::Transform& transform,
+                                             std::unique_ptr<gfx::DelegatedInkMetadata> metadata);
+  // numerator / denominator, or 1 where that is not a usable scale.
+  static float ContentScale(float numerator, float denominator);
+  const DrawQuad* FindQuadWithOverlayDamage(const CompositorRenderPass& source_pass,
+                                            const Surface* surface, size_t* overlay_damage_index);
+
+  SurfaceManager* const manager_;
+  DisplayResourceProvider* const provider_;
+  const bool aggregate_only_damaged_;
+  const bool needs_surface_damage_rect_list_;
+  const bool de_jelly_enabled_;
+  const bool clip_prewalk_damage_;
+  bool output_is_secure_ = false;
+  bool take_copy_requests_ = true;
+  AggregatedRenderPassId display_transform_render_pass_id_;
+  base::flat_map<SurfaceId, int> surface_id_to_resource_child_id_;
+  base::flat_set<SurfaceId> referenced_surfaces_;
+  SurfaceId root_surface_id_;
+  gfx::Transform root_surface_transform_;
+  std::optional<AggregateStatistics> stats_;
+  SurfaceIndexMap previous_contained_surfaces_;
+  SurfaceIndexMap contained_surfaces_;
+  FrameSinkIdMap previous_contained_frame_sinks_;
+  FrameSinkIdMap contained_frame_sinks_;
+  AggregatedRenderPassList* dest_pass_list_ = nullptr;
+  base::TimeTicks expected_display_time_;
+  int64_t display_trace_id_ = -1;
+  base::flat_map<SurfaceRange, Surface*> resolved_surface_ranges_;
+  gfx::Rect root_damage_rect_;
+  std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
+  gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;
+  bool has_copy_requests_ = false;
+  bool has_pixel_moving_backdrop_filter_ = false;
+  base::flat_map<FrameSinkId, std::vector<SurfaceRange>> referenced_ranges_by_frame_sink_;
+  base::flat_set<SurfaceId> new_frame_surfaces_;
+  std::unique_ptr<gfx::DelegatedInkMetadata> delegated_ink_metadata_;
+  bool last_frame_had_delegated_ink_ = false;
+  bool added_zero_damage_rect_ = false;
+  std::map<const Surface*, ResolvedFrameData> resolved_frames_;
+  AggregatedRenderPassId::Generator render_pass_id_generator_;
+  // Scratch of CopyUndrawnSurfaces, kept to reuse its storage.
+  std::vector<SurfaceId> undrawn_work_list_;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_H_

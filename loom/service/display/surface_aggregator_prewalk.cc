@@ -1,0 +1,274 @@
+// The walk over the surface tree that runs before anything is copied: it resolves every
+// reachable surface, computes damage and sets the per-pass flags that the copy relies on.
+
+#include <algorithm>
+#include <cmath>
+
+#include "loom/service/display/surface_aggregator.h"
+#include "platform/base/check.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+#include "platform/gfx/geometry/rect_conversions.h"
+#include "platform/gfx/geometry/rect_f.h"
+
+namespace loom {
+namespace {
+
+bool IntersectsAny(const gfx::Rect& rect, const gfx::Rect& a, const gfx::Rect& b,
+                   const gfx::Rect& c) {
+  return rect.Intersects(a) || rect.Intersects(b) || rect.Intersects(c);
+}
+
+// The quad's rect grown by how far the filters may move pixels, in the quad's target space.
+gfx::Rect ExpandedByFilters(const DrawQuad& quad, const cc::FilterOperations& filters) {
+  gfx::RectF rect(quad.rect);
+  rect.Outset(filters.MaximumPixelMovement());
+  return cc::MathUtil::MapEnclosingClippedRect(quad.shared_quad_state->quad_to_target_transform,
+                                               gfx::ToEnclosingRect(rect));
+}
+
+}  // namespace
+
+gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
+                                            ResolvedPassData* embedder_pass,
+                                            const gfx::Rect& damage_from_parent,
+                                            PrewalkResult& result) {
+  Surface* surface = resolved_frame.surface();
+  const SurfaceId& surface_id = surface->surface_id();
+  // Already on the path: a cycle.
+  if (referenced_surfaces_.contains(surface_id)) return gfx::Rect();
+  result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
+  if (!resolved_frame.is_valid()) return gfx::Rect();
+
+  ++stats().prewalked_surface_count;
+  ResolvedPassData& root_pass = resolved_frame.GetRootRenderPassData();
+  if (embedder_pass) embedder_pass->aggregation().embedded_passes.insert(&root_pass);
+
+  gfx::Rect damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
+  referenced_surfaces_.insert(surface_id);
+  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage_from_parent, gfx::Transform(),
+                                 embedder_pass, result));
+  if (embedder_pass && root_pass.aggregation().has_damage_from_contributing_content)
+    embedder_pass->aggregation().has_damage_from_contributing_content = true;
+
+  if (!damage.IsEmpty()) {
+    gfx::Rect damage_told = damage;
+    if (IsRootSurface(surface)) {
+      // The display's damage is in display space; the surface hears it in its own.
+      damage = cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(root_surface_transform_,
+                                                                       damage);
+      gfx::Transform inverse;
+      (void)root_surface_transform_.GetInverse(&inverse);
+      damage_told = cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(inverse, damage);
+    }
+    surface->NotifyAggregatedDamage(damage_told, expected_display_time_);
+  }
+
+  surface->TakeCopyOutputRequestsFromClient();
+  if (surface->IsVideoCaptureOnFromClient()) result.video_capture_enabled = true;
+  if (de_jelly_enabled_ && surface->HasUndrawnActiveFrame()) new_frame_surfaces_.insert(surface_id);
+  if (root_pass.aggregation().will_draw) surface->OnWillBeDrawn();
+
+  const CompositorFrameMetadata& metadata = surface->GetActiveOrInterpolatedFrame().metadata;
+  for (const SurfaceRange& range : metadata.referenced_surfaces) {
+    referenced_ranges_by_frame_sink_[range.end().frame_sink_id()].push_back(range);
+    if (range.HasDifferentFrameSinkIds() && range.start())
+      referenced_ranges_by_frame_sink_[range.start()->frame_sink_id()].push_back(range);
+  }
+  PrewalkReferencedSurfaces(*surface, result);
+
+  for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
+    if (resolved_pass.render_pass().copy_requests.empty()) continue;
+    has_copy_requests_ = true;
+    MarkAndPropagateCopyRequestPasses(resolved_pass);
+  }
+  referenced_surfaces_.erase(surface_id);
+
+  if (!damage.IsEmpty() && metadata.may_contain_video) result.may_contain_video = true;
+  result.content_color_usage = std::max(result.content_color_usage, metadata.content_color_usage);
+  return damage;
+}
+
+// Surfaces that the frame references without drawing them are walked so that their copy
+// requests are found; their damage does not count.
+void SurfaceAggregator::PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result) {
+  for (const SurfaceId& referenced_id : surface.active_referenced_surfaces()) {
+    if (contained_surfaces_.contains(referenced_id)) continue;
+    result.undrawn_surfaces.insert(referenced_id);
+    if (ResolvedFrameData* referenced = GetResolvedFrame(referenced_id))
+      PrewalkSurface(*referenced, nullptr, gfx::Rect(), result);
+  }
+}
+
+gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame,
+                                               ResolvedPassData& resolved_pass,
+                                               const gfx::Rect& damage_from_parent,
+                                               const gfx::Transform& transform_to_root_pass,
+                                               const ResolvedPassData* embedder_pass,
+                                               PrewalkResult& result) {
+  const CompositorRenderPass& render_pass = resolved_pass.render_pass();
+  if (render_pass.backdrop_filters.HasFilterThatMovesPixels())
+    has_pixel_moving_backdrop_filter_ = true;
+
+  AggregationPassData& pass_data = resolved_pass.aggregation();
+  const bool filters_move_pixels = render_pass.filters.HasFilterThatMovesPixels();
+  if (embedder_pass) {
+    const AggregationPassData& embedder_data = embedder_pass->aggregation();
+    pass_data.will_draw |= embedder_data.will_draw;
+    pass_data.in_cached_render_pass |= embedder_data.in_cached_render_pass;
+    pass_data.in_pixel_moving_filter_pass |= embedder_data.in_pixel_moving_filter_pass;
+  }
+  pass_data.in_cached_render_pass |= render_pass.cache_render_pass;
+  pass_data.in_pixel_moving_filter_pass |= filters_move_pixels;
+  pass_data.has_damage_from_contributing_content |=
+      render_pass.has_damage_from_contributing_content;
+
+  gfx::Rect surface_damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
+  if (!surface_damage.IsEmpty()) {
+    gfx::Transform inverse;
+    if (transform_to_root_pass.GetInverse(&inverse))
+      surface_damage = cc::MathUtil::ProjectEnclosingClippedRect(inverse, surface_damage);
+  }
+
+  gfx::Rect damage;
+  const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
+  for (auto it = embedding_quads.rbegin(); it != embedding_quads.rend(); ++it) {
+    DrawQuad* quad = *it;
+    const SharedQuadState& state = *quad->shared_quad_state;
+    gfx::Rect quad_damage;
+    if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
+      auto* pass_quad = static_cast<CompositorRenderPassDrawQuad*>(quad);
+      ResolvedPassData& child_pass = resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id);
+      const CompositorRenderPass& child_render_pass = child_pass.render_pass();
+      const gfx::Rect rect_in_pass =
+          cc::MathUtil::MapEnclosingClippedRect(state.quad_to_target_transform, quad->rect);
+      if (IntersectsAny(rect_in_pass, damage, damage_from_parent, surface_damage)) {
+        pass_quad->intersects_damage_under = true;
+        // A backdrop filter that moves pixels redraws all of the quad from what is under it.
+        if (child_render_pass.backdrop_filters.HasFilterThatMovesPixels()) {
+          damage.Union(rect_in_pass);
+          if (rect_in_pass.Intersects(damage_from_parent)) damage.Union(damage_from_parent);
+          if (rect_in_pass.Intersects(surface_damage)) damage.Union(surface_damage);
+        }
+      }
+      if (child_render_pass.filters.HasFilterThatMovesPixels()) {
+        const gfx::Rect expanded = ExpandedByFilters(*quad, child_render_pass.filters);
+        if (IntersectsAny(expanded, damage, damage_from_parent, surface_damage))
+          damage.Union(expanded);
+      }
+      pass_data.embedded_passes.insert(&child_pass);
+      quad_damage = PrewalkRenderPass(resolved_frame, child_pass, gfx::Rect(),
+                                      transform_to_root_pass * state.quad_to_target_transform,
+                                      &resolved_pass, result);
+      if (child_pass.aggregation().has_damage_from_contributing_content)
+        pass_data.has_damage_from_contributing_content = true;
+    } else {
+      gfx::Rect damage_under = damage;
+      damage_under.Union(damage_from_parent);
+      damage_under.Union(surface_damage);
+      quad_damage = PrewalkSurfaceQuad(resolved_frame, resolved_pass,
+                                       *SurfaceDrawQuad::MaterialCast(quad), damage_under, result);
+    }
+
+    if (clip_prewalk_damage_) quad_damage.Intersect(quad->visible_rect);
+    if (quad_damage.IsEmpty()) continue;
+    gfx::Rect damage_in_pass = cc::MathUtil::MapEnclosingClippedRectIgnoringError(
+        state.quad_to_target_transform, quad_damage, 0.001f);
+    if (state.clip_rect) damage_in_pass.Intersect(*state.clip_rect);
+    damage.Union(damage_in_pass);
+  }
+
+  if (!damage.IsEmpty()) {
+    if (filters_move_pixels) damage.Union(render_pass.output_rect);
+    if (clip_prewalk_damage_) damage.Intersect(render_pass.output_rect);
+  }
+  return damage;
+}
+
+gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame,
+                                                ResolvedPassData& resolved_pass,
+                                                const SurfaceDrawQuad& quad,
+                                                const gfx::Rect& damage_under,
+                                                PrewalkResult& result) {
+  ResolvedFrameData* embedded = GetResolvedFrame(quad.surface_range);
+  if (!embedded) return quad.rect;
+
+  gfx::Rect quad_damage;
+  // A fallback shown in place of the surface the quad wants.
+  if (embedded->surface_id() != quad.surface_range.end()) quad_damage = quad.rect;
+
+  const Surface& embedded_surface = *embedded->surface();
+  float x_scale = 1.f;
+  float y_scale = 1.f;
+  if (quad.stretch_content_to_fill_bounds) {
+    const gfx::Size& size = embedded_surface.size_in_pixels();
+    if (!size.IsEmpty() && !quad.rect.IsEmpty()) {
+      x_scale = ContentScale(static_cast<float>(quad.rect.width()), static_cast<float>(size.width()));
+      y_scale =
+          ContentScale(static_cast<float>(quad.rect.height()), static_cast<float>(size.height()));
+    }
+  } else {
+    x_scale = y_scale = ContentScale(resolved_frame.surface()->device_scale_factor(),
+                                     embedded_surface.device_scale_factor());
+  }
+
+  // Damage under the quad matters to the embedded content only when it is drawn straight
+  // into this pass.
+  gfx::Rect damage_to_child;
+  if (CanPotentiallyMergePass(quad) && !damage_under.IsEmpty()) {
+    gfx::Transform inverse;
+    (void)quad.shared_quad_state->quad_to_target_transform.GetInverse(&inverse);
+    inverse.PostScale(1.f / x_scale, 1.f / y_scale);
+    damage_to_child = cc::MathUtil::ProjectEnclosingClippedRect(inverse, damage_under);
+  }
+
+  quad_damage.Union(gfx::ScaleToEnclosingRect(
+      PrewalkSurface(*embedded, &resolved_pass, damage_to_child, result), x_scale, y_scale));
+  if (!quad_damage.IsEmpty())
+    resolved_pass.aggregation().has_damage_from_contributing_content = true;
+  return quad_damage;
+}
+
+gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resolved_frame,
+                                                  bool include_per_quad_damage) const {
+  const Surface& surface = *resolved_frame.surface();
+  const uint64_t frame_index = surface.GetActiveFrameIndex();
+  if (surface.HasSurfaceAnimationDamage()) return resolved_frame.GetOutputRect();
+
+  auto it = previous_contained_surfaces_.find(surface.surface_id());
+  if (it != previous_contained_surfaces_.end() && it->second == frame_index) return gfx::Rect();
+
+  // The surface whose frame this one replaced: itself, or the surface it took over from.
+  it = previous_contained_surfaces_.find(surface.previous_frame_surface_id());
+  if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1)
+    return resolved_frame.GetDamageRect(include_per_quad_damage);
+  return resolved_frame.GetOutputRect();
+}
+
+bool SurfaceAggregator::CheckFrameSinksChanged(const Surface& surface) {
+  const SurfaceId& surface_id = surface.surface_id();
+  contained_surfaces_[surface_id] = surface.GetActiveFrameIndex();
+  const bool changed = !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
+  LocalSurfaceId& largest = contained_frame_sinks_[surface_id.frame_sink_id()];
+  largest = std::max(largest, surface_id.local_surface_id());
+  return changed;
+}
+
+void SurfaceAggregator::MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass) {
+  if (resolved_pass.aggregation().in_copy_request_pass) return;
+  resolved_pass.aggregation().in_copy_request_pass = true;
+  for (ResolvedPassData* embedded : resolved_pass.aggregation().embedded_passes)
+    MarkAndPropagateCopyRequestPasses(*embedded);
+}
+
+bool SurfaceAggregator::CanPotentiallyMergePass(const SurfaceDrawQuad& quad) {
+  const SharedQuadState& state = *quad.shared_quad_state;
+  // A delta that is not a number is not 0.
+  return quad.allow_merge && std::abs(1.f - state.opacity) <= 0.001f &&
+         state.de_jelly_delta_y == 0.f;
+}
+
+}  // namespace loom

@@ -1,0 +1,348 @@
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "loom/service/display/surface_aggregator.h"
+#include "loom/service/display/surface_aggregator_test_base.h"
+#include "loom/service/surfaces/surface_observer.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/scoped_feature_list.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/settings/surface_aggregator_features.h"
+
+namespace loom::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+constexpr gfx::Size kRootSize(100, 80);
+constexpr gfx::Size kChildSize(40, 30);
+
+class WillBeDrawnRecorder : public SurfaceObserver {
+ public:
+  void OnSurfaceWillBeDrawn(Surface* surface) override { ids.push_back(surface->surface_id()); }
+  std::vector<SurfaceId> ids;
+};
+
+// A root surface (100 x 80) embedding child surfaces, each at its own offset, back to front in
+// the order given, over a solid background.
+class SurfaceAggregatorPrewalkTest : public SurfaceAggregatorTestBase {
+ protected:
+  struct Embedding {
+    SurfaceId id;
+    gfx::Vector2d offset;
+  };
+
+  explicit SurfaceAggregatorPrewalkTest(bool needs_surface_damage_rect_list = false)
+      : SurfaceAggregatorTestBase(needs_surface_damage_rect_list), root_id_(MakeId(kRootSink)) {
+    root_ = CreateSurface(root_client_, root_id_, kRootSize);
+    manager_.AddObserver(&will_be_drawn_);
+  }
+  ~SurfaceAggregatorPrewalkTest() override { manager_.RemoveObserver(&will_be_drawn_); }
+
+  static CompositorFrame RootFrame(const std::vector<Embedding>& embeddings,
+                                   const gfx::Rect& damage = gfx::Rect(kRootSize)) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    for (auto it = embeddings.rbegin(); it != embeddings.rend(); ++it) {
+      AddState(root, gfx::Rect(kChildSize),
+               gfx::Transform::MakeTranslation(it->offset.x(), it->offset.y()));
+      AddSurfaceQuad(root, gfx::Rect(kChildSize), it->id);
+    }
+    AddState(root, gfx::Rect(kRootSize));
+    AddSolidQuad(root, gfx::Rect(kRootSize));
+    return frame;
+  }
+
+  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kChildSize)) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kChildSize), damage);
+    AddState(pass, gfx::Rect(kChildSize));
+    AddSolidQuad(pass, gfx::Rect(kChildSize));
+    return frame;
+  }
+
+  gfx::Rect RootDamage(const AggregatedFrame& frame) {
+    return frame.render_passes.empty() ? gfx::Rect() : frame.render_passes.back()->damage_rect;
+  }
+
+  const SurfaceId root_id_;
+  Surface* root_ = nullptr;
+  WillBeDrawnRecorder will_be_drawn_;
+};
+
+TEST_F(SurfaceAggregatorPrewalkTest, SurfaceDamageFollowsFrameIndices) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kRootSize));
+
+  // A new surface of the sink whose frame follows the one drawn gives its frame's damage.
+  const SurfaceId next_id = MakeId(kChildSink, /*parent=*/2);
+  Surface* next = CreateSurface(child_client_, next_id, kChildSize);
+  next->SetPreviousFrameSurface(child);
+  Submit(next, ChildFrame(gfx::Rect(1, 2, 3, 4)));
+  Submit(root_, RootFrame({{next_id, {50, 40}}}, gfx::Rect()));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(51, 42, 3, 4));
+
+  // A surface new to the display is damaged whole.
+  const SurfaceId other_id = MakeId(kOtherSink);
+  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  Submit(other, ChildFrame(gfx::Rect(1, 1)));
+  Submit(root_, RootFrame({{next_id, {50, 40}}, {other_id, {0, 0}}}, gfx::Rect()));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kChildSize));
+
+  // An animated surface is damaged whole every time.
+  next->SetInterpolatedFrame(ChildFrame(gfx::Rect()));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(50, 40, 40, 30));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(50, 40, 40, 30));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, RootDamageIsInDisplaySpace) {
+  Submit(root_, RootFrame({}));
+  (void)Aggregate(root_id_, gfx::OVERLAY_TRANSFORM_ROTATE_90);
+  Submit(root_, RootFrame({}, gfx::Rect(10, 20, 30, 5)));
+  root_client_.ClearCalls();
+
+  AggregatedFrame frame = Aggregate(root_id_, gfx::OVERLAY_TRANSFORM_ROTATE_90);
+
+  // A quarter turn of 100 x 80 content: x' = 80 - (y + height), y' = x.
+  EXPECT_EQ(RootDamage(frame), gfx::Rect(55, 10, 5, 30));
+  ASSERT_FALSE(root_client_.aggregated_damage().empty());
+  EXPECT_EQ(root_client_.aggregated_damage().back().damage_rect, gfx::Rect(10, 20, 30, 5));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, BackdropBlurOverDamageDamagesTheWholeQuad) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* blurred = AddPass(frame, 2, gfx::Rect(50, 40), gfx::Rect());
+  blurred->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
+  AddState(blurred, gfx::Rect(50, 40));
+  AddSolidQuad(blurred, gfx::Rect(50, 40));
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect());
+  AddState(root, gfx::Rect(50, 40));
+  CompositorRenderPassDrawQuad* blur_quad = AddPassQuad(root, gfx::Rect(50, 40), 2);
+  AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(40, 30));
+  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id);
+  Submit(child, ChildFrame());
+  Submit(root_, std::move(frame));
+  (void)Aggregate(root_id_);
+
+  blur_quad->intersects_damage_under = false;
+  Submit(child, ChildFrame(gfx::Rect(0, 0, 5, 5)));
+  AggregatedFrame aggregated = Aggregate(root_id_);
+
+  // The child's damage (40, 30, 5, 5) lies under the quad, which is redrawn whole.
+  EXPECT_EQ(RootDamage(aggregated), gfx::Rect(0, 0, 50, 40));
+  EXPECT_TRUE(blur_quad->intersects_damage_under);
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, CopyRequestsAreFoundBeforeCopying) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+
+  // The request waits in the frame sink until the prewalk asks for it.
+  child_client_.AddCopyOutputRequest(PendingCopyOutputRequest(
+      child_id.local_surface_id(), SubtreeCaptureId(),
+      std::make_unique<CopyOutputRequest>(CopyOutputRequest::ResultFormat::RGBA,
+                                          CopyOutputRequest::ResultDestination::kSystemMemory,
+                                          base::BindOnce([](std::unique_ptr<CopyOutputResult>) {}))));
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  EXPECT_TRUE(frame.has_copy_requests);
+  ASSERT_EQ(frame.render_passes.size(), 2u);
+  EXPECT_EQ(frame.render_passes[0]->copy_requests.size(), 1u);
+  // Nothing changed, but the copied pass is drawn whole for the copy.
+  EXPECT_EQ(frame.render_passes[0]->damage_rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(RootDamage(frame), gfx::Rect());
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, FrameFacts) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  CompositorFrame child_frame = ChildFrame();
+  child_frame.metadata.may_contain_video = true;
+  child_frame.metadata.content_color_usage = gfx::ContentColorUsage::kHDR;
+  Submit(child, std::move(child_frame));
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  child_client_.set_video_capture_started(true);
+
+  AggregatedFrame frame = Aggregate(root_id_);
+  EXPECT_TRUE(frame.may_contain_video);
+  EXPECT_TRUE(frame.video_capture_enabled);
+  EXPECT_EQ(frame.color_usage, gfx::ContentColorUsage::kHDR);
+
+  // Video that is not damaged does not count.
+  frame = Aggregate(root_id_);
+  EXPECT_FALSE(frame.may_contain_video);
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 1);
+  (void)Aggregate(root_id_);
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 1);
+
+  // A new surface of a sink drawn last time is no news; it is recorded as the sink's largest.
+  const SurfaceId next_id = MakeId(kChildSink, /*parent=*/2);
+  Submit(CreateSurface(child_client_, next_id, kChildSize), ChildFrame());
+  Submit(root_, RootFrame({{child_id, {0, 0}}, {next_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 1);
+  EXPECT_THAT(aggregator_.previous_contained_frame_sinks(),
+              ElementsAre(Pair(kRootSink, root_id_.local_surface_id()),
+                          Pair(kChildSink, next_id.local_surface_id())));
+
+  const SurfaceId other_id = MakeId(kOtherSink);
+  Submit(CreateSurface(other_client_, other_id, kChildSize), ChildFrame());
+  Submit(root_, RootFrame({{other_id, {0, 0}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 2);
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDrawn) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  CompositorFrame root_frame = RootFrame({});
+  root_frame.metadata.referenced_surfaces.push_back(SurfaceRange(child_id));
+  Submit(root_, std::move(root_frame));
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  EXPECT_EQ(frame.render_passes.size(), 1u);
+  EXPECT_THAT(will_be_drawn_.ids, ElementsAre(root_id_));
+  EXPECT_TRUE(aggregator_.previous_contained_surfaces().contains(child_id));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, AColourUsageChangeDamagesTheWholeDisplay) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+
+  CompositorFrame wide = ChildFrame(gfx::Rect(1, 1));
+  wide.metadata.content_color_usage = gfx::ContentColorUsage::kWideColorGamut;
+  Submit(child, std::move(wide));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kRootSize));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect());
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kRootSize);
+  CompositorFrame child_frame = RootFrame({{root_id_, {0, 0}}});
+  Submit(child, std::move(child_frame));
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  // The root draws the child, whose embedding of the root draws nothing.
+  ASSERT_EQ(frame.render_passes.size(), 2u);
+  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 1u);
+  EXPECT_EQ(RootDamage(frame), gfx::Rect(kRootSize));
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ARootWithoutFrameGivesAnEmptyFrame) {
+  AggregatedFrame frame = Aggregate(root_id_);
+  EXPECT_TRUE(frame.render_passes.empty());
+  Submit(root_, RootFrame({}));
+  EXPECT_EQ(Aggregate(root_id_).render_passes.size(), 1u);
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, ClippedDamageStaysWithinWhatIsVisible) {
+  for (bool clip : {false, true}) {
+    SCOPED_TRACE(clip);
+    base::test::ScopedFeatureList features;
+    if (clip) {
+      features.InitAndEnableFeature(features::kClipPrewalkDamage);
+    } else {
+      features.InitAndDisableFeature(features::kClipPrewalkDamage);
+    }
+    SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/false,
+                                 /*needs_surface_damage_rect_list=*/false);
+    const SurfaceId child_id = MakeId(kChildSink);
+    Surface* child = manager_.GetSurfaceForId(child_id);
+    if (!child) child = CreateSurface(child_client_, child_id, kChildSize);
+    Submit(child, ChildFrame());
+    CompositorFrame root_frame = RootFrame({{child_id, {50, 40}}});
+    // Only the child's left half shows.
+    root_frame.render_pass_list[0]->quad_list.front()->visible_rect = gfx::Rect(20, 30);
+    Submit(root_, std::move(root_frame));
+    (void)aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                               gfx::Rect(), -1);
+
+    Submit(child, ChildFrame(gfx::Rect(25, 5, 10, 10)));
+    AggregatedFrame frame = aggregator.Aggregate(root_id_, base::TimeTicks(),
+                                                 gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), -1);
+
+    EXPECT_EQ(RootDamage(frame), clip ? gfx::Rect() : gfx::Rect(75, 45, 10, 10));
+  }
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, InkMetadataGoesToRootSpaceAndTheNextFrameIsNotNarrowed) {
+  CompositorFrame frame_with_ink = RootFrame({});
+  frame_with_ink.metadata.delegated_ink_metadata = std::make_unique<gfx::DelegatedInkMetadata>(
+      gfx::PointF(10, 20), 3.0, 0xFF0000FFu, base::TimeTicks() + base::Milliseconds(5),
+      gfx::RectF(0, 0, 100, 80), base::TimeTicks(), false);
+  Submit(root_, std::move(frame_with_ink));
+
+  AggregatedFrame frame = Aggregate(root_id_, gfx::OVERLAY_TRANSFORM_ROTATE_90);
+  ASSERT_TRUE(frame.ink_metadata);
+  EXPECT_EQ(frame.ink_metadata->point(), gfx::PointF(60, 10));
+  EXPECT_EQ(frame.ink_metadata->presentation_area(), gfx::RectF(0, 0, 80, 100));
+
+  // Nothing changed: after a frame with ink the display's own damage (where the ink was) is
+  // kept; after one without, damage is what the surfaces report.
+  const gfx::Rect ink_damage(1, 1, 5, 5);
+  auto aggregate_with_display_damage = [&] {
+    return aggregator_.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_ROTATE_90,
+                                 ink_damage, -1);
+  };
+  frame = aggregate_with_display_damage();
+  EXPECT_FALSE(frame.ink_metadata);
+  EXPECT_EQ(RootDamage(frame), ink_damage);
+  EXPECT_EQ(RootDamage(aggregate_with_display_damage()), gfx::Rect());
+}
+
+class SurfaceDamageListTest : public SurfaceAggregatorPrewalkTest {
+ protected:
+  SurfaceDamageListTest() : SurfaceAggregatorPrewalkTest(/*needs_surface_damage_rect_list=*/true) {}
+};
+
+TEST_F(SurfaceDamageListTest, ListsEachSurfacesDamageInRootSpace) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Submit(child, ChildFrame());
+  Submit(root_, RootFrame({{child_id, {50, 40}}}));
+  AggregatedFrame frame = Aggregate(root_id_);
+  // The root's before its quads are copied, then the child's.
+  EXPECT_THAT(frame.surface_damage_rects,
+              ElementsAre(gfx::Rect(kRootSize), gfx::Rect(50, 40, 40, 30)));
+
+  // The child's single quad may go to an overlay: an empty rect stands for its empty damage
+  // so that the quad's index has an entry.
+  frame = Aggregate(root_id_);
+  EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect()));
+  const SharedQuadState* child_state = frame.render_passes[0]->shared_quad_state_list.front();
+  EXPECT_EQ(child_state->overlay_damage_index, std::optional<size_t>(0));
+
+  Submit(child, ChildFrame(gfx::Rect(1, 2, 3, 4)));
+  frame = Aggregate(root_id_);
+  EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect(51, 42, 3, 4)));
+}
+
+}  // namespace
+}  // namespace loom::test

@@ -1,0 +1,358 @@
+#include "loom/service/display/surface_aggregator.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "loom/service/display/display_damage_tracker.h"
+#include "loom/service/display/surface_aggregator_test_base.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/metrics/histogram_tester.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+
+namespace loom::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr gfx::Size kRootSize(100, 80);
+constexpr gfx::Size kChildSize(40, 30);
+
+std::vector<uint64_t> PassIds(const AggregatedFrame& frame) {
+  std::vector<uint64_t> ids;
+  for (const auto& pass : frame.render_passes) ids.push_back(pass->id.GetUnsafeValue());
+  return ids;
+}
+
+std::unique_ptr<CopyOutputRequest> MakeCopyRequest() {
+  return std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::BindOnce([](std::unique_ptr<CopyOutputResult>) {}));
+}
+
+// The tree: the root surface (100 x 80) draws its own pass 2 (50 x 40, one texture) at the
+// origin, in front of a child surface (40 x 30, one solid quad) placed at (50, 40).
+class SurfaceAggregatorTest : public SurfaceAggregatorTestBase {
+ protected:
+  SurfaceAggregatorTest()
+      : root_id_(MakeId(kRootSink)), child_id_(MakeId(kChildSink)) {
+    root_ = CreateSurface(root_client_, root_id_, kRootSize);
+    child_ = CreateSurface(child_client_, child_id_, kChildSize);
+  }
+
+  CompositorFrame RootFrame(float blur = 0.f, bool embed_child = true) {
+    CompositorFrame frame = MakeFrame();
+    frame.resource_list.push_back(Resource(7));
+    CompositorRenderPass* pass = AddPass(frame, 2, gfx::Rect(50, 40), gfx::Rect(50, 40));
+    if (blur > 0) pass->filters.Append(cc::FilterOperation::CreateBlurFilter(blur));
+    AddState(pass, gfx::Rect(50, 40));
+    AddTextureQuad(pass, gfx::Rect(50, 40), 7);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    AddState(root, gfx::Rect(50, 40));
+    AddPassQuad(root, gfx::Rect(50, 40), 2);
+    if (embed_child) {
+      AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40));
+      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+    }
+    return frame;
+  }
+
+  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kChildSize)) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kChildSize), damage);
+    AddState(pass, gfx::Rect(kChildSize));
+    AddSolidQuad(pass, gfx::Rect(kChildSize));
+    return frame;
+  }
+
+  const SurfaceId root_id_;
+  const SurfaceId child_id_;
+  Surface* root_ = nullptr;
+  Surface* child_ = nullptr;
+};
+
+TEST_F(SurfaceAggregatorTest, AggregatesTheTreeWithRemappedIds) {
+  Submit(child_, ChildFrame());
+  Submit(root_, RootFrame());
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  // Ids are handed out as the surfaces are resolved: the root's passes, then the child's.
+  ASSERT_THAT(PassIds(frame), ElementsAre(1u, 3u, 2u));
+  const AggregatedRenderPass& own_pass = *frame.render_passes[0];
+  EXPECT_EQ(own_pass.output_rect, gfx::Rect(50, 40));
+  EXPECT_EQ(own_pass.damage_rect, gfx::Rect(50, 40));
+  ASSERT_EQ(own_pass.quad_list.size(), 1u);
+  const ResourceId drawn_resource = own_pass.quad_list.front()->resources.ids[0];
+  EXPECT_NE(drawn_resource, ResourceId::FromUnsafeValue(7));
+  EXPECT_EQ(provider_.GetSurfaceId(drawn_resource), root_id_);
+
+  const AggregatedRenderPass& child_pass = *frame.render_passes[1];
+  EXPECT_EQ(child_pass.output_rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(child_pass.damage_rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(child_pass.transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
+  ASSERT_EQ(child_pass.quad_list.size(), 1u);
+  EXPECT_EQ(child_pass.quad_list.front()->material, DrawQuad::Material::kSolidColor);
+
+  const AggregatedRenderPass& root_pass = *frame.render_passes[2];
+  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(root_pass.damage_rect, gfx::Rect(kRootSize));
+  ASSERT_EQ(root_pass.quad_list.size(), 2u);
+  const auto* own_quad = AggregatedRenderPassDrawQuad::MaterialCast(root_pass.quad_list.ElementAt(0));
+  EXPECT_EQ(own_quad->render_pass_id.GetUnsafeValue(), 1u);
+  EXPECT_EQ(own_quad->rect, gfx::Rect(50, 40));
+  const auto* child_quad =
+      AggregatedRenderPassDrawQuad::MaterialCast(root_pass.quad_list.ElementAt(1));
+  EXPECT_EQ(child_quad->render_pass_id.GetUnsafeValue(), 3u);
+  EXPECT_EQ(child_quad->rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(child_quad->shared_quad_state->quad_to_target_transform,
+            gfx::Transform::MakeTranslation(50, 40));
+
+  // The ids hold while the frames stay.
+  EXPECT_THAT(PassIds(Aggregate(root_id_)), ElementsAre(1u, 3u, 2u));
+}
+
+TEST_F(SurfaceAggregatorTest, DamageOfTheFrame) {
+  struct Case {
+    const char* name;
+    float blur;
+    bool child_changes;
+    gfx::Rect child_damage;
+    uint64_t skipped_indices;
+    gfx::Rect expected_root_damage;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", 0.f, false, {}, 0, gfx::Rect()},
+      {"the child's next frame", 0.f, true, gfx::Rect(5, 5, 10, 10), 0,
+       gfx::Rect(55, 45, 10, 10)},
+      {"the child skips a frame", 0.f, true, gfx::Rect(5, 5, 10, 10), 1,
+       gfx::Rect(50, 40, 40, 30)},
+      // The blurred pass at (0, 0, 50, 40) reaches 6 pixels further: (-6, -6, 62, 52).
+      {"a blur that reaches the damage", 2.f, true, gfx::Rect(5, 5, 10, 10), 0,
+       gfx::Rect(0, 0, 65, 55)},
+      {"a blur far from the damage", 2.f, true, gfx::Rect(35, 25, 5, 5), 0,
+       gfx::Rect(85, 65, 5, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Submit(child_, ChildFrame());
+    Submit(root_, RootFrame(c.blur));
+    (void)Aggregate(root_id_);
+    if (c.child_changes) Submit(child_, ChildFrame(c.child_damage), c.skipped_indices);
+
+    AggregatedFrame frame = Aggregate(root_id_);
+
+    ASSERT_EQ(frame.render_passes.size(), 3u);
+    EXPECT_EQ(frame.render_passes.back()->damage_rect, c.expected_root_damage);
+  }
+}
+
+TEST_F(SurfaceAggregatorTest, InvalidRootGivesAnEmptyFrameUntilAValidOneComes) {
+  CompositorFrame invalid = RootFrame(0.f, /*embed_child=*/false);
+  invalid.resource_list.clear();
+  Submit(root_, std::move(invalid));
+  AggregatedFrame frame = Aggregate(root_id_);
+  EXPECT_THAT(frame.render_passes, IsEmpty());
+
+  Submit(root_, RootFrame(0.f, /*embed_child=*/false));
+  EXPECT_THAT(PassIds(Aggregate(root_id_)), ElementsAre(1u, 2u));
+}
+
+TEST_F(SurfaceAggregatorTest, AnInvalidChildGivesBackItsResourcesAndDrawsNothing) {
+  CompositorFrame child_frame = ChildFrame();
+  child_frame.resource_list.push_back(Resource(4));
+  AddTextureQuad(child_frame.render_pass_list[0].get(), gfx::Rect(5, 5), 5);
+  Submit(child_, std::move(child_frame));
+  Submit(root_, RootFrame());
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  EXPECT_THAT(PassIds(frame), ElementsAre(1u, 2u));
+  EXPECT_EQ(frame.render_passes.back()->quad_list.size(), 1u);
+  ASSERT_EQ(child_client_.unreffed_resources().size(), 1u);
+  EXPECT_EQ(child_client_.unreffed_resources()[0].id, ResourceId::FromUnsafeValue(4));
+}
+
+TEST_F(SurfaceAggregatorTest, ASurfaceNoLongerDrawnGivesItsResourcesBack) {
+  CompositorFrame child_frame = ChildFrame();
+  child_frame.resource_list.push_back(Resource(4));
+  AddTextureQuad(child_frame.render_pass_list[0].get(), gfx::Rect(5, 5), 4);
+  Submit(child_, std::move(child_frame));
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+  EXPECT_THAT(child_client_.unreffed_resources(), IsEmpty());
+
+  Submit(root_, RootFrame(0.f, /*embed_child=*/false));
+  (void)Aggregate(root_id_);
+
+  ASSERT_EQ(child_client_.unreffed_resources().size(), 1u);
+  EXPECT_EQ(child_client_.unreffed_resources()[0].id, ResourceId::FromUnsafeValue(4));
+  EXPECT_THAT(aggregator_.previous_contained_surfaces(), Not(Contains(testing::Key(child_id_))));
+}
+
+TEST_F(SurfaceAggregatorTest, GathersTheLatencyRecordsOfEveryDrawnSurface) {
+  const SurfaceId other_id = MakeId(kOtherSink);
+  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  auto with_records = [](CompositorFrame frame) {
+    frame.metadata.latency_info.resize(30);
+    return frame;
+  };
+  Submit(child_, with_records(ChildFrame()));
+  Submit(other, with_records(ChildFrame()));
+  CompositorFrame root_frame = with_records(RootFrame());
+  AddState(root_frame.render_pass_list.back().get(), gfx::Rect(kChildSize));
+  AddSurfaceQuad(root_frame.render_pass_list.back().get(), gfx::Rect(kChildSize), other_id);
+  Submit(root_, std::move(root_frame));
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  EXPECT_EQ(frame.latency_infos.size(), 90u);
+  std::vector<ui::LatencyInfo> left;
+  other->TakeActiveLatencyInfo(&left);
+  EXPECT_THAT(left, IsEmpty());
+}
+
+TEST_F(SurfaceAggregatorTest, RecordsStatistics) {
+  base::HistogramTester histograms;
+  Submit(child_, ChildFrame());
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+  (void)Aggregate(root_id_);
+
+  histograms.ExpectUniqueSample("Compositing.SurfaceAggregator.PrewalkedSurfaceCount", 2, 2);
+  histograms.ExpectUniqueSample("Compositing.SurfaceAggregator.CopiedSurfaceCount", 2, 2);
+  // Resources are declared only when a frame is new.
+  histograms.ExpectBucketCount("Compositing.SurfaceAggregator.DeclareResourceCount", 1, 1);
+  histograms.ExpectBucketCount("Compositing.SurfaceAggregator.DeclareResourceCount", 0, 1);
+  histograms.ExpectTotalCount("Compositing.SurfaceAggregator.PrewalkUs", 2);
+  histograms.ExpectTotalCount("Compositing.SurfaceAggregator.CopyUs", 2);
+  histograms.ExpectTotalCount("Compositing.SurfaceAggregator.DeclareResourcesUs", 2);
+}
+
+TEST_F(SurfaceAggregatorTest, DisplayTransformIsBakedUnlessTheRootPassIsCopied) {
+  struct Case {
+    const char* name;
+    bool copy_request;
+    std::vector<gfx::Rect> expected_output_rects;
+  };
+  const std::vector<Case> cases = {
+      {"baked", false, {gfx::Rect(50, 40), gfx::Rect(80, 100)}},
+      {"kept for the copy", true,
+       {gfx::Rect(50, 40), gfx::Rect(kRootSize), gfx::Rect(80, 100)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Submit(root_, RootFrame(0.f, /*embed_child=*/false));
+    if (c.copy_request) root_->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
+
+    AggregatedFrame frame = Aggregate(root_id_, gfx::OVERLAY_TRANSFORM_ROTATE_90);
+
+    std::vector<gfx::Rect> output_rects;
+    for (const auto& pass : frame.render_passes) output_rects.push_back(pass->output_rect);
+    EXPECT_EQ(output_rects, c.expected_output_rects);
+    const AggregatedRenderPass& root_pass = *frame.render_passes.back();
+    EXPECT_EQ(root_pass.quad_list.size(), 1u);
+    if (c.copy_request) {
+      EXPECT_EQ(frame.render_passes[1]->copy_requests.size(), 1u);
+      EXPECT_TRUE(frame.render_passes[1]->transform_to_root_target.Preserves2dAxisAlignment());
+      EXPECT_FALSE(frame.render_passes[1]->transform_to_root_target.IsIdentity());
+      EXPECT_EQ(AggregatedRenderPassDrawQuad::MaterialCast(root_pass.quad_list.front())
+                    ->render_pass_id,
+                frame.render_passes[1]->id);
+    }
+  }
+}
+
+TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
+  for (bool copy_request : {false, true}) {
+    SCOPED_TRACE(copy_request);
+    Submit(child_, ChildFrame());
+    CompositorFrame root_frame = RootFrame(0.f, /*embed_child=*/false);
+    root_frame.metadata.referenced_surfaces.push_back(SurfaceRange(child_id_));
+    Submit(root_, std::move(root_frame));
+    if (copy_request) child_->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
+    child_client_.ClearCalls();
+
+    AggregatedFrame frame = Aggregate(root_id_);
+
+    if (copy_request) {
+      ASSERT_THAT(PassIds(frame), ElementsAre(3u, 1u, 2u));
+      EXPECT_EQ(frame.render_passes[0]->copy_requests.size(), 1u);
+      EXPECT_TRUE(frame.has_copy_requests);
+    } else {
+      EXPECT_THAT(PassIds(frame), ElementsAre(1u, 2u));
+    }
+    // Only a surface that nothing draws and nothing copies is not told it will be drawn.
+    if (!copy_request) {
+      EXPECT_THAT(child_client_.calls(), Not(Contains(std::string("OnSurfaceWillDraw"))));
+    }
+  }
+}
+
+TEST_F(SurfaceAggregatorTest, LatestFrameDataOutsideAnAggregation) {
+  EXPECT_EQ(aggregator_.GetLatestFrameData(child_id_), nullptr);
+  EXPECT_EQ(aggregator_.GetLatestFrameData(MakeId(kOtherSink)), nullptr);
+  Submit(child_, ChildFrame());
+
+  const ResolvedFrameData* data = aggregator_.GetLatestFrameData(child_id_);
+
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->is_valid());
+  EXPECT_EQ(data->frame_index(), child_->GetActiveFrameIndex());
+}
+
+TEST_F(SurfaceAggregatorTest, AnswersWhetherASurfacesDamageReachesTheDisplay) {
+  const SurfaceId next_child_id = MakeId(kChildSink, /*parent=*/2);
+  const SurfaceId other_id = MakeId(kOtherSink);
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+
+  Submit(child_, ChildFrame());
+  CompositorFrame root_frame = RootFrame();
+  root_frame.metadata.referenced_surfaces.push_back(SurfaceRange(child_id_, next_child_id));
+  Submit(root_, std::move(root_frame));
+  (void)Aggregate(root_id_);
+
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+  // Not drawn yet, but within a range that the drawn frame names.
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(next_child_id));
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(MakeId(kChildSink, 3)));
+  EXPECT_FALSE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(other_id));
+}
+
+TEST_F(SurfaceAggregatorTest, ADrawnSurfaceWhoseNewFrameUsesNoResourcesGivesTheOldOnesBack) {
+  CompositorFrame child_frame = ChildFrame();
+  child_frame.resource_list.push_back(Resource(4));
+  AddTextureQuad(child_frame.render_pass_list[0].get(), gfx::Rect(5, 5), 4);
+  Submit(child_, std::move(child_frame));
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+  // The surface lets go of the old frame; the display still holds its resource.
+  Submit(child_, ChildFrame());
+  child_client_.ClearCalls();
+
+  EXPECT_TRUE(aggregator_.NotifySurfaceDamageAndCheckForDisplayDamage(child_id_));
+
+  ASSERT_EQ(child_client_.unreffed_resources().size(), 1u);
+  EXPECT_EQ(child_client_.unreffed_resources()[0].id, ResourceId::FromUnsafeValue(4));
+}
+
+TEST_F(SurfaceAggregatorTest, TheDamageTrackerHearsOfDamageToDrawnSurfaces) {
+  DisplayDamageTracker tracker(&manager_, &aggregator_);
+  tracker.SetNewRootSurface(root_id_);
+  Submit(child_, ChildFrame());
+  Submit(root_, RootFrame());
+  (void)Aggregate(root_id_);
+
+  EXPECT_TRUE(tracker.OnSurfaceDamaged(child_id_, BeginFrameAck::CreateManualAckWithDamage()));
+  EXPECT_FALSE(
+      tracker.OnSurfaceDamaged(MakeId(kOtherSink), BeginFrameAck::CreateManualAckWithDamage()));
+}
+
+}  // namespace
+}  // namespace loom::test

@@ -1,0 +1,23 @@
+#ifndef PLATFORM_GL_DIRECT_COMPOSITION_SUPPORT_H_
+#define PLATFORM_GL_DIRECT_COMPOSITION_SUPPORT_H_
+
+#include <cstdint>
+
+#include "platform/win/dxgiformat.h"
+
+namespace gl {
+
+// Whether the displays' hardware takes overlay planes. No window system here presents
+// overlays, so the answer is false until a test sets it.
+bool AreOverlaysSupportedWin();
+
+// The overlay support flags of `format` (0: no overlays of that format); 0 until a test sets
+// them.
+uint32_t GetOverlaySupportFlags(DXGI_FORMAT format);
+
+void SetOverlaysSupportedForTesting(bool supported);
+void SetOverlaySupportFlagsForTesting(DXGI_FORMAT format, uint32_t flags);
+
+}  // namespace gl
+
+#endif  // PLATFORM_GL_DIRECT_COMPOSITION_SUPPORT_H_

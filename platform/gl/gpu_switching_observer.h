@@ -1,0 +1,21 @@
+#ifndef PLATFORM_GL_GPU_SWITCHING_OBSERVER_H_
+#define PLATFORM_GL_GPU_SWITCHING_OBSERVER_H_
+
+namespace ui {
+
+// Told when the active GPU or the set of displays changes. Notifications may arrive on any
+// thread.
+class GpuSwitchingObserver {
+ public:
+  virtual void OnGpuSwitched() {}
+  virtual void OnDisplayAdded() {}
+  virtual void OnDisplayRemoved() {}
+  virtual void OnDisplayMetricsChanged() {}
+
+ protected:
+  virtual ~GpuSwitchingObserver() = default;
+};
+
+}  // namespace ui
+
+#endif  // PLATFORM_GL_GPU_SWITCHING_OBSERVER_H_
