@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_SOFTWARE_RENDERER_H_
 
 #include <memory>
+#include <optional>
 
 #include "loom/service/display/direct_renderer.h"
 #include "platform/base/containers/flat_map.h"
@@ -10,9 +11,14 @@
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filter.h"
 #include "platform/skia/sk_matrix.h"
 #include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_ref_cnt.h"
 #include "platform/skia/sk_sampling_options.h"
+#include "platform/skia/sk_shader.h"
+#include "platform/skia/sk_tile_mode.h"
 
 namespace loom {
 
@@ -89,6 +95,25 @@ class SoftwareRenderer : public DirectRenderer {
   void DrawTileQuad(const TileDrawQuad* quad);
   void DrawUnsupportedQuad(const DrawQuad* quad);
   void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad);
+  // `to_filter` drawn through `filter` at the quad's rectangle; `auto_bounding_box` receives
+  // where the result lies. Null without a filter or when no surface can hold the result.
+  sk_sp<SkImage> ApplyImageFilter(SkImageFilter* filter, const AggregatedRenderPassDrawQuad* quad,
+                                  const SkBitmap& to_filter, bool offset_expanded_bounds,
+                                  SkIRect* auto_bounding_box) const;
+  // What lies behind the quad, filtered by its pass's backdrop filters, as a shader in the
+  // quad's space; null when there is nothing to draw.
+  sk_sp<SkShader> GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
+                                          SkTileMode tile_mode) const;
+  bool ShouldApplyBackdropFilters(const cc::FilterOperations* backdrop_filters,
+                                  const AggregatedRenderPassDrawQuad* quad) const;
+  // The current canvas's pixels in `bounding_rect` (window space); empty when unreadable.
+  SkBitmap GetBackdropBitmap(const gfx::Rect& bounding_rect) const;
+  // The window rectangle to read the backdrop from: the quad's device bounds inside the pass.
+  gfx::Rect GetBackdropBoundingBoxForRenderPassQuad(
+      const AggregatedRenderPassDrawQuad* quad, const std::optional<gfx::RRectF>& bounds_input,
+      const gfx::Transform& contents_device_transform,
+      gfx::Transform* backdrop_filter_bounds_transform,
+      std::optional<gfx::RRectF>* backdrop_filter_bounds, gfx::Rect* unclipped_rect) const;
 
   gfx::Rect scissor_rect_;
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;

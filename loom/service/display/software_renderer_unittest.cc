@@ -13,6 +13,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/surface_draw_quad.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr SkColor kBlue = SK_ColorBLUE;
 constexpr SkColor kRed = SK_ColorRED;
+constexpr SkColor kCyan = 0xFF00FFFF;
 
 SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
                           const gfx::Transform& transform = gfx::Transform()) {
@@ -262,6 +264,78 @@ TEST_F(SoftwareRendererTest, PassTooLargeToAllocateIsSkippedWithoutEndingTheProc
   const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
   EXPECT_FALSE(renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
   EXPECT_EQ(pixels.getColor(5, 5), kBlue);
+}
+
+// A quad showing pass `child_id` over `rect`, with the given opacity and mask.
+AggregatedRenderPassDrawQuad* AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                          uint64_t child_id, float opacity,
+                                          ResourceId mask = kInvalidResourceId) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddState(pass, rect, opacity), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(child_id), mask, gfx::RectF(0, 0, 1, 1),
+               gfx::Size(4, 4), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+  return quad;
+}
+
+TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly) {
+  settings_.disable_render_pass_bypassing = true;
+  // A mask whose shared bitmap never arrived.
+  TransferableResource unregistered;
+  unregistered.id = ResourceId::FromUnsafeValue(77);
+  unregistered.is_software = true;
+  unregistered.size = gfx::Size(4, 4);
+  unregistered.format = RGBA_8888;
+  unregistered.mailbox_holder.mailbox = SharedBitmap::GenerateId();
+  const ResourceId missing_mask = Import(unregistered);
+  const struct {
+    float opacity;
+    ResourceId mask;
+    SkColor expected;
+  } kCases[] = {
+      {1.0f, kInvalidResourceId, kCyan},
+      {0.0f, kInvalidResourceId, kRed},
+      {1.0f, missing_mask, kRed},
+  };
+  for (const auto& c : kCases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+    AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    AddPassQuad(root, gfx::Rect(10, 10), 1, c.opacity, c.mask);
+    AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    EXPECT_EQ(pixels.getColor(5, 5), c.expected) << c.opacity;
+    EXPECT_EQ(pixels.getColor(15, 15), kRed);
+  }
+}
+
+TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
+  settings_.disable_render_pass_bypassing = true;
+  const ResourceId opaque_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorWHITE);
+  const ResourceId clear_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* masked = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AddSolidQuad(masked, gfx::Rect(10, 10), {}, kRed);
+  AggregatedRenderPass* filtered =
+      AddRenderPass(&passes, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AddSolidQuad(filtered, gfx::Rect(10, 10), {}, kRed);
+  filtered->filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 3, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f, opaque_mask);
+  AggregatedRenderPassDrawQuad* hidden = AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f, clear_mask);
+  const_cast<SharedQuadState*>(hidden->shared_quad_state)
+      ->quad_to_target_transform.Translate(0, 10);
+  AggregatedRenderPassDrawQuad* filtered_quad = AddPassQuad(root, gfx::Rect(10, 10), 2, 1.0f);
+  const_cast<SharedQuadState*>(filtered_quad->shared_quad_state)
+      ->quad_to_target_transform.Translate(10, 10);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(5, 5), kRed);
+  EXPECT_EQ(pixels.getColor(5, 15), kBlue);
+  EXPECT_EQ(pixels.getColor(15, 15), kCyan);
+  EXPECT_EQ(pixels.getColor(15, 5), kBlue);
 }
 
 TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {
