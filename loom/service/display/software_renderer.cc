@@ -9,6 +9,7 @@
 #include "loom/service/display/software_output_device.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/skia/ext/image_operations.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_surface_props.h"
 #include "platform/skia/skia_conversions.h"
@@ -194,32 +195,17 @@ SkBitmap SoftwareRenderer::ReadScaledBack(const copy_output::RenderPassGeometry&
   const gfx::Rect sampling = gfx::IntersectRects(
       geometry.sampling_bounds, gfx::Rect(canvas_pixels.width(), canvas_pixels.height()));
   if (sampling.IsEmpty()) return SkBitmap();
-  SkBitmap sampled;
-  if (!sampled.installPixels(canvas_pixels.info().makeWH(sampling.width(), sampling.height()),
-                             const_cast<void*>(canvas_pixels.addr(sampling.x(), sampling.y())),
-                             canvas_pixels.rowBytes())) {
-    return SkBitmap();
-  }
-  const gfx::Rect& selection = geometry.result_selection;
-  SkBitmap scaled;
-  if (!scaled.tryAllocPixels(SkImageInfo::MakeN32Premul(selection.width(), selection.height()))) {
-    return SkBitmap();
-  }
-  // Shrinking both ways reads well enough bilinearly; anything else gets the cubic filter.
+  const SkPixmap sampled(canvas_pixels.info().makeWH(sampling.width(), sampling.height()),
+                         canvas_pixels.addr(sampling.x(), sampling.y()),
+                         canvas_pixels.rowBytes());
   const bool scales_down = request.scale_to().x() < request.scale_from().x() &&
                            request.scale_to().y() < request.scale_from().y();
-  const SkSamplingOptions sampling_options =
-      scales_down ? SkSamplingOptions(SkFilterMode::kLinear)
-                  : SkSamplingOptions(SkCubicResampler::Mitchell());
-  SkCanvas canvas(scaled);
-  canvas.translate(-selection.x(), -selection.y());
-  SkPaint paint;
-  paint.setBlendMode(SkBlendMode::kSrc);
-  canvas.drawImageRect(sampled.asImage(), SkRect::MakeWH(sampling.width(), sampling.height()),
-                       SkRect::MakeWH(geometry.result_bounds.width(),
-                                      geometry.result_bounds.height()),
-                       sampling_options, &paint, SkCanvas::kStrict_SrcRectConstraint);
-  return scaled;
+  const gfx::Rect& selection = geometry.result_selection;
+  return skia::ImageOperations::Resize(
+      sampled,
+      scales_down ? skia::ImageOperations::RESIZE_BETTER : skia::ImageOperations::RESIZE_BEST,
+      geometry.result_bounds.width(), geometry.result_bounds.height(),
+      SkIRect::MakeXYWH(selection.x(), selection.y(), selection.width(), selection.height()));
 }
 
 }  // namespace loom

@@ -233,7 +233,11 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   ASSERT_TRUE(scaled_copy);
   ASSERT_EQ(scaled_copy->rect().size(), gfx::Size(10, 10));
   EXPECT_EQ(scaled_copy->AsSkBitmap().getColor(0, 0), kBlue);
-  EXPECT_EQ(scaled_copy->AsSkBitmap().getColor(4, 4), kRed);
+  // Halved with a smoothing filter: mostly the red of the pass, softened by its neighbours.
+  const SkColor scaled_red = scaled_copy->AsSkBitmap().getColor(4, 4);
+  EXPECT_GT(SkColorGetR(scaled_red), 0xC0u);
+  EXPECT_LT(SkColorGetG(scaled_red), 0x40u);
+  EXPECT_LT(SkColorGetB(scaled_red), 0x40u);
 }
 
 TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackground) {
