@@ -16,6 +16,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
@@ -200,7 +201,17 @@ void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color, 
                /*needs_blending=*/opacity < 1.0f, color, false);
 }
 
-TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) {
+// Shows pass `pass_id` of `rect`'s size, moved by `transform`.
+void AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect, uint64_t pass_id,
+                 const gfx::Transform& transform) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddState(pass, rect, 1.0f, transform), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(pass_id), kInvalidResourceId, gfx::RectF(),
+               gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+}
+
+TEST_F(SoftwareRendererGoldenTest, FrameOfPassesMaterialsAndFiltersMatchesItsGeometry) {
   constexpr SkColor kGrey = 0xFF808080;
   constexpr SkColor kRed = SK_ColorRED;
   constexpr SkColor kBlue = SK_ColorBLUE;
@@ -219,6 +230,13 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) 
                        SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
                        gfx::ProtectedVideoType::kClear);
 
+  // A red pass shown inverted, and an empty pass that inverts what lies behind it.
+  AggregatedRenderPass* filtered = AddRenderPass(&passes, 3, gfx::Rect(8, 8), gfx::Rect(8, 8));
+  AddSolid(filtered, gfx::Rect(8, 8), kRed, 1.0f);
+  filtered->filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* backdrop = AddRenderPass(&passes, 4, gfx::Rect(24, 8), gfx::Rect(24, 8));
+  backdrop->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+
   AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(kSize, kSize),
                                              gfx::Rect(kSize, kSize));
   gfx::Transform rotation;
@@ -236,6 +254,8 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) 
                     kInvalidResourceId, gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1),
                     gfx::PointF(), gfx::RectF(0, 0, 16, 16), false, 1.0f, true);
   AddSolid(root, gfx::Rect(8, 8, 24, 24), kRed, 0.5f);
+  AddPassQuad(root, gfx::Rect(8, 8), 3, gfx::Transform::MakeTranslation(54, 32));
+  AddPassQuad(root, gfx::Rect(24, 8), 4, gfx::Transform::MakeTranslation(36, 54));
   const gfx::Rect rounded_rect(22, 36, 12, 24);
   SharedQuadState* rounded = AddState(root, rounded_rect, 1.0f);
   rounded->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rounded_rect), 6));
@@ -253,6 +273,8 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesAndMaterialsMatchesItsGeometry) 
                           RectLayer(gfx::Rect(4, 36, 24, 24), kYellow, 0.5f,
                                     gfx::Rect(10, 40, 10, 10)),
                           RotatedSquareLayer(48, 16, 16, 30, kGreen),
+                          RectLayer(gfx::Rect(54, 32, 8, 8), kCyan, 1.0f),
+                          RectLayer(gfx::Rect(36, 54, 24, 8), 0xFF7F7F7F, 1.0f),
                       });
 }
 
