@@ -16,9 +16,9 @@
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 
 // A full-HD frame of one opaque and four translucent full-screen layers from shared memory,
 // through the whole software renderer, fully and with a tenth of it damaged. Compare with the
@@ -47,8 +47,7 @@ class SoftwareFrame {
 
   void Draw(const gfx::Rect& damage) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kWidth, kHeight), damage);
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kWidth, kHeight), damage);
     const float vertex_opacity[4] = {1, 1, 1, 1};
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
       SharedQuadState* state = root->CreateAndAppendSharedQuadState();

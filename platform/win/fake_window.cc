@@ -52,7 +52,9 @@ bool Transfer(HDC dest, int x, int y, int width, int height, HDC src, int src_x,
 }  // namespace
 
 FakeWindow::FakeWindow(int width, int height, bool layered)
-    : width_(width), height_(height), layered_(layered),
+    : width_(width),
+      height_(height),
+      layered_(layered),
       pixels_(static_cast<size_t>(width) * height, 0) {
   LiveWindows().insert(this);
 }

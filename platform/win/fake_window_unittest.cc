@@ -43,11 +43,11 @@ TEST(FakeWindowTest, UnknownRefusingOrUndersizedTargetsGiveNothing) {
   EXPECT_EQ(FakeWindow::FromHwnd(hwnd), nullptr);
 
   base::UnsafeSharedMemoryRegion small = base::UnsafeSharedMemoryRegion::Create(15);
-  EXPECT_EQ(skia::CreatePlatformCanvasWithSharedSection(2, 2, true, small,
-                                                        skia::RETURN_NULL_ON_FAILURE),
-            nullptr);
-  EXPECT_EQ(skia::CreatePlatformCanvasWithSharedSection(2, 2, true, base::UnsafeSharedMemoryRegion(),
-                                                        skia::RETURN_NULL_ON_FAILURE),
+  EXPECT_EQ(
+      skia::CreatePlatformCanvasWithSharedSection(2, 2, true, small, skia::RETURN_NULL_ON_FAILURE),
+      nullptr);
+  EXPECT_EQ(skia::CreatePlatformCanvasWithSharedSection(
+                2, 2, true, base::UnsafeSharedMemoryRegion(), skia::RETURN_NULL_ON_FAILURE),
             nullptr);
   SkBitmap bitmap;
   ASSERT_TRUE(bitmap.tryAllocN32Pixels(2, 2));

@@ -16,8 +16,7 @@ class VSyncProviderWin : public gfx::VSyncProvider {
   ~VSyncProviderWin() override;
 
   void GetVSyncParameters(UpdateVSyncCallback callback) override;
-  bool GetVSyncParametersIfAvailable(base::TimeTicks* timebase,
-                                     base::TimeDelta* interval) override;
+  bool GetVSyncParametersIfAvailable(base::TimeTicks* timebase, base::TimeDelta* interval) override;
   bool SupportGetVSyncParametersIfAvailable() const override;
   bool IsHWClock() const override;
 };

@@ -22,9 +22,8 @@ SoftwareOutputDevice::~SoftwareOutputDevice() = default;
 void SoftwareOutputDevice::Resize(const gfx::Size& viewport_pixel_size, float scale_factor) {
   if (viewport_pixel_size_ == viewport_pixel_size) return;
   viewport_pixel_size_ = viewport_pixel_size;
-  const SkImageInfo info =
-      SkImageInfo::MakeN32(viewport_pixel_size.width(), viewport_pixel_size.height(),
-                           kOpaque_SkAlphaType);
+  const SkImageInfo info = SkImageInfo::MakeN32(viewport_pixel_size.width(),
+                                                viewport_pixel_size.height(), kOpaque_SkAlphaType);
   const SkSurfaceProps props = skia::LegacyDisplayGlobals::GetSkSurfaceProps();
   surface_ = SkSurface::MakeRaster(info, &props);
 }

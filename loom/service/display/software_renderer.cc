@@ -149,8 +149,8 @@ void SoftwareRenderer::UpdateRenderPassTextures(
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
   if (render_pass_bitmaps_.contains(render_pass_id)) return;
-  const SkImageInfo info = SkImageInfo::MakeN32Premul(requirements.size.width(),
-                                                      requirements.size.height());
+  const SkImageInfo info =
+      SkImageInfo::MakeN32Premul(requirements.size.width(), requirements.size.height());
   SkBitmap bitmap;
   // Pass sizes come from clients: one too large to allocate is left without a backing, so the
   // pass and the quads that show it draw nothing.
@@ -171,9 +171,9 @@ gfx::Size SoftwareRenderer::GetRenderPassBackingPixelSize(AggregatedRenderPassId
 void SoftwareRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                                            std::unique_ptr<CopyOutputRequest> request) {
   if (!current_canvas_) return;
-  SkBitmap bitmap = request->is_scaled() ? ReadScaledBack(geometry, *request)
-                                         : ReadBack(geometry.result_selection,
-                                                    geometry.readback_offset);
+  SkBitmap bitmap = request->is_scaled()
+                        ? ReadScaledBack(geometry, *request)
+                        : ReadBack(geometry.result_selection, geometry.readback_offset);
   if (bitmap.drawsNothing()) return;
   request->SendResult(std::make_unique<CopyOutputSkBitmapResult>(
       geometry.result_selection, std::move(bitmap), CurrentRenderPassColorSpace()));
@@ -196,8 +196,7 @@ SkBitmap SoftwareRenderer::ReadScaledBack(const copy_output::RenderPassGeometry&
       geometry.sampling_bounds, gfx::Rect(canvas_pixels.width(), canvas_pixels.height()));
   if (sampling.IsEmpty()) return SkBitmap();
   const SkPixmap sampled(canvas_pixels.info().makeWH(sampling.width(), sampling.height()),
-                         canvas_pixels.addr(sampling.x(), sampling.y()),
-                         canvas_pixels.rowBytes());
+                         canvas_pixels.addr(sampling.x(), sampling.y()), canvas_pixels.rowBytes());
   const bool scales_down = request.scale_to().x() < request.scale_from().x() &&
                            request.scale_to().y() < request.scale_from().y();
   const gfx::Rect& selection = geometry.result_selection;

@@ -39,7 +39,8 @@ bool SkMatrixIsScaleAndIntegerTranslation(const SkMatrix& matrix);
 class SoftwareRenderer : public DirectRenderer {
  public:
   SoftwareRenderer(const RendererSettings* settings, const DebugRendererSettings* debug_settings,
-                   OutputSurface* output_surface, DisplayResourceProviderSoftware* resource_provider,
+                   OutputSurface* output_surface,
+                   DisplayResourceProviderSoftware* resource_provider,
                    OverlayProcessorInterface* overlay_processor);
   ~SoftwareRenderer() override;
 

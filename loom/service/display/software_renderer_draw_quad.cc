@@ -21,9 +21,7 @@ namespace {
 
 constexpr float kEpsilon = 1.0f / 4096.0f;
 
-bool IsNearlyInteger(float value) {
-  return std::abs(value - std::floor(value + 0.5f)) < kEpsilon;
-}
+bool IsNearlyInteger(float value) { return std::abs(value - std::floor(value + 0.5f)) < kEpsilon; }
 
 bool IsNearly(float value, float target) { return std::abs(value - target) < kEpsilon; }
 
@@ -38,8 +36,7 @@ std::optional<SkRRect> MapRRect(const gfx::Transform& transform, const gfx::RRec
   const SkMatrix matrix = gfx::TransformToFlattenedSkMatrix(transform);
   if (matrix.get(SkMatrix::kMSkewX) != 0 || matrix.get(SkMatrix::kMSkewY) != 0 ||
       matrix.get(SkMatrix::kMPersp0) != 0 || matrix.get(SkMatrix::kMPersp1) != 0 ||
-      matrix.get(SkMatrix::kMPersp2) != 1 || matrix.getScaleX() <= 0 ||
-      matrix.getScaleY() <= 0) {
+      matrix.get(SkMatrix::kMPersp2) != 1 || matrix.getScaleX() <= 0 || matrix.getScaleY() <= 0) {
     return std::nullopt;
   }
   SkVector radii[4];
@@ -160,8 +157,8 @@ void SoftwareRenderer::PrepareQuadPaint(const DrawQuad* quad, const SkMatrix& de
                                 (settings_->force_antialiasing || all_four_edges_are_exterior));
     current_sampling_ = SkSamplingOptions(SkFilterMode::kLinear);
   }
-  if (!quad->needs_blending && state.opacity >= 1.0f &&
-      state.blend_mode == SkBlendMode::kSrcOver && state.mask_filter_info.IsEmpty()) {
+  if (!quad->needs_blending && state.opacity >= 1.0f && state.blend_mode == SkBlendMode::kSrcOver &&
+      state.mask_filter_info.IsEmpty()) {
     current_paint_.setBlendMode(SkBlendMode::kSrc);
     current_paint_.setAlpha(255);
   } else {
@@ -211,8 +208,7 @@ void SoftwareRenderer::DrawTextureQuad(const TextureDrawQuad* quad) {
   if (!image) return;
 
   const gfx::RectF uv_rect = gfx::ScaleRect(
-      gfx::BoundingRect(quad->uv_top_left, quad->uv_bottom_right), image->width(),
-      image->height());
+      gfx::BoundingRect(quad->uv_top_left, quad->uv_bottom_right), image->width(), image->height());
   const gfx::RectF visible_uv_rect = cc::MathUtil::ScaleRectProportional(
       uv_rect, gfx::RectF(quad->rect), gfx::RectF(quad->visible_rect));
   const SkRect source = gfx::RectFToSkRect(visible_uv_rect);

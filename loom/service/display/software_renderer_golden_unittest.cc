@@ -23,10 +23,10 @@
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/fake_software_output_surface.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom {
 namespace {
@@ -89,9 +89,9 @@ ExpectedLayer RoundedRectLayer(const gfx::Rect& rect, float radius, SkColor colo
     const float cx = std::clamp(x, rect.x() + radius, rect.right() - radius);
     const float cy = std::clamp(y, rect.y() + radius, rect.bottom() - radius);
     const bool in_corner = cx != x && cy != y;
-    const float distance = in_corner ? std::hypot(x - cx, y - cy) - radius
-                                     : std::max({rect.x() - x, x - rect.right(), rect.y() - y,
-                                                 y - rect.bottom()});
+    const float distance =
+        in_corner ? std::hypot(x - cx, y - cy) - radius
+                  : std::max({rect.x() - x, x - rect.right(), rect.y() - y, y - rect.bottom()});
     if (std::abs(distance) < 1.0f) *unknown = true;
     if (distance >= 0) return std::nullopt;
     return Premultiplied(color, 1.0f);
@@ -119,8 +119,7 @@ class SoftwareRendererGoldenTest : public testing::Test {
 
   // A resource whose top half is `top` and bottom half `bottom`.
   ResourceId TwoToneResource(const gfx::Size& size, SkColor top, SkColor bottom) {
-    base::MappedReadOnlyRegion shm =
-        base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
+    base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
     auto* pixels = static_cast<uint32_t*>(shm.mapping.memory());
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < size.width(); ++x) {
@@ -159,9 +158,9 @@ class SoftwareRendererGoldenTest : public testing::Test {
                              std::abs(float(SkColorGetG(got)) - expected.g) <= 1.01f &&
                              std::abs(float(SkColorGetB(got)) - expected.b) <= 1.01f;
         if (!matches && ++mismatches <= 5) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
-                        << std::dec << ", expected rgb " << expected.r << " " << expected.g
-                        << " " << expected.b;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << std::dec
+                        << ", expected rgb " << expected.r << " " << expected.g << " "
+                        << expected.b;
         }
       }
     }
@@ -237,8 +236,8 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesMaterialsAndFiltersMatchesItsGeo
   AggregatedRenderPass* backdrop = AddRenderPass(&passes, 4, gfx::Rect(24, 8), gfx::Rect(24, 8));
   backdrop->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
 
-  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(kSize, kSize),
-                                             gfx::Rect(kSize, kSize));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
   gfx::Transform rotation;
   rotation.Translate(48, 16);
   rotation.Rotate(30);
@@ -264,18 +263,18 @@ TEST_F(SoftwareRendererGoldenTest, FrameOfPassesMaterialsAndFiltersMatchesItsGeo
   AddSolid(root, gfx::Rect(kSize, kSize), kGrey, 1.0f);
 
   const SkBitmap drawn = Draw(&passes);
-  ExpectPixels(drawn, {
-                          RectLayer(gfx::Rect(kSize, kSize), kGrey, 1.0f),
-                          RectLayer(gfx::Rect(8, 8, 24, 24), kRed, 0.5f),
-                          RoundedRectLayer(gfx::Rect(22, 36, 12, 24), 6, kCyan),
-                          RectLayer(gfx::Rect(36, 36, 16, 8), kRed, 0.75f),
-                          RectLayer(gfx::Rect(36, 44, 16, 8), kBlue, 0.75f),
-                          RectLayer(gfx::Rect(4, 36, 24, 24), kYellow, 0.5f,
-                                    gfx::Rect(10, 40, 10, 10)),
-                          RotatedSquareLayer(48, 16, 16, 30, kGreen),
-                          RectLayer(gfx::Rect(54, 32, 8, 8), kCyan, 1.0f),
-                          RectLayer(gfx::Rect(36, 54, 24, 8), 0xFF7F7F7F, 1.0f),
-                      });
+  ExpectPixels(drawn,
+               {
+                   RectLayer(gfx::Rect(kSize, kSize), kGrey, 1.0f),
+                   RectLayer(gfx::Rect(8, 8, 24, 24), kRed, 0.5f),
+                   RoundedRectLayer(gfx::Rect(22, 36, 12, 24), 6, kCyan),
+                   RectLayer(gfx::Rect(36, 36, 16, 8), kRed, 0.75f),
+                   RectLayer(gfx::Rect(36, 44, 16, 8), kBlue, 0.75f),
+                   RectLayer(gfx::Rect(4, 36, 24, 24), kYellow, 0.5f, gfx::Rect(10, 40, 10, 10)),
+                   RotatedSquareLayer(48, 16, 16, 30, kGreen),
+                   RectLayer(gfx::Rect(54, 32, 8, 8), kCyan, 1.0f),
+                   RectLayer(gfx::Rect(36, 54, 24, 8), 0xFF7F7F7F, 1.0f),
+               });
 }
 
 }  // namespace

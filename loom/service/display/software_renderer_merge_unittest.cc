@@ -22,8 +22,8 @@ class SoftwareRendererMergeTest : public SurfaceAggregatorTestBase {
   // The child surface's content: a translucent red square over an opaque blue one, moved by
   // `offset` within `pass`.
   static void AddChildContent(CompositorRenderPass* pass, const gfx::Vector2d& offset) {
-    SharedQuadState* translucent =
-        AddState(pass, gfx::Rect(4, 4, 12, 12), gfx::Transform::MakeTranslation(offset.x(), offset.y()));
+    SharedQuadState* translucent = AddState(
+        pass, gfx::Rect(4, 4, 12, 12), gfx::Transform::MakeTranslation(offset.x(), offset.y()));
     translucent->opacity = 0.5f;
     AddSolidQuad(pass, gfx::Rect(4, 4, 12, 12), SK_ColorRED);
     AddState(pass, gfx::Rect(24, 24), gfx::Transform::MakeTranslation(offset.x(), offset.y()));

@@ -39,9 +39,9 @@ std::optional<gfx::RRectF> GetScaledRRectF(const gfx::Rect& rect, const gfx::RRe
 
 // An image filter multiplying alpha by `opacity`.
 sk_sp<SkImageFilter> BuildOpacityFilter(float opacity) {
-  const float matrix[20] = {1, 0, 0, 0, 0,  //
-                            0, 1, 0, 0, 0,  //
-                            0, 0, 1, 0, 0,  //
+  const float matrix[20] = {1, 0, 0, 0,       0,  //
+                            0, 1, 0, 0,       0,  //
+                            0, 0, 1, 0,       0,  //
                             0, 0, 0, opacity, 0};
   return SkImageFilters::ColorFilter(SkColorFilters::Matrix(matrix), nullptr);
 }
@@ -86,9 +86,9 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
                                       /*offset_expanded_bounds=*/true, &result_rect);
       if (result_rect.isEmpty()) return;
       if (filter_image) {
-        dest_rect = ScaleProportional(
-            gfx::RectF(quad->rect), gfx::RectF(result_rect.x(), result_rect.y(),
-                                               result_rect.width(), result_rect.height()));
+        dest_rect = ScaleProportional(gfx::RectF(quad->rect),
+                                      gfx::RectF(result_rect.x(), result_rect.y(),
+                                                 result_rect.width(), result_rect.height()));
         dest_visible_rect = dest_rect;
         content_rect = SkRect::MakeWH(result_rect.width(), result_rect.height());
       }
@@ -107,9 +107,9 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
     if (!mask_lock->sk_image()) return;
     const SkRect mask_rect = gfx::RectFToSkRect(gfx::ScaleRect(
         quad->mask_uv_rect, quad->mask_texture_size.width(), quad->mask_texture_size.height()));
-    current_paint_.setMaskFilter(SkShaderMaskFilter::Make(mask_lock->sk_image()->makeShader(
-        SkTileMode::kClamp, SkTileMode::kClamp, current_sampling_,
-        SkMatrix::RectToRect(mask_rect, dest_rect))));
+    current_paint_.setMaskFilter(SkShaderMaskFilter::Make(
+        mask_lock->sk_image()->makeShader(SkTileMode::kClamp, SkTileMode::kClamp, current_sampling_,
+                                          SkMatrix::RectToRect(mask_rect, dest_rect))));
   }
 
   if (sk_sp<SkShader> backdrop = GetBackdropFilterShader(quad, SkTileMode::kClamp)) {
@@ -150,8 +150,8 @@ sk_sp<SkImage> SoftwareRenderer::ApplyImageFilter(SkImageFilter* filter,
   }
   SkPaint paint;
   paint.setImageFilter(filter->makeWithLocalMatrix(local_matrix));
-  canvas->drawImage(ImageOverPixels(to_filter), quad->rect.x(), quad->rect.y(),
-                    SkSamplingOptions(), &paint);
+  canvas->drawImage(ImageOverPixels(to_filter), quad->rect.x(), quad->rect.y(), SkSamplingOptions(),
+                    &paint);
   return surface->makeImageSnapshot();
 }
 
@@ -170,7 +170,8 @@ SkBitmap SoftwareRenderer::GetBackdropBitmap(const gfx::Rect& bounding_rect) con
 
 gfx::Rect SoftwareRenderer::GetBackdropBoundingBoxForRenderPassQuad(
     const AggregatedRenderPassDrawQuad* quad, const std::optional<gfx::RRectF>& bounds_input,
-    const gfx::Transform& contents_device_transform, gfx::Transform* backdrop_filter_bounds_transform,
+    const gfx::Transform& contents_device_transform,
+    gfx::Transform* backdrop_filter_bounds_transform,
     std::optional<gfx::RRectF>* backdrop_filter_bounds, gfx::Rect* unclipped_rect) const {
   *backdrop_filter_bounds =
       bounds_input ? GetScaledRRectF(quad->rect, *bounds_input) : std::nullopt;
@@ -230,9 +231,9 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
                      base::ClampSub(backdrop_rect.x(), unclipped_rect.x())),
       base::ClampAdd(base::ClampSub(unclipped_rect.y(), backdrop_rect.y()),
                      base::ClampSub(backdrop_rect.bottom(), unclipped_rect.bottom())));
-  const sk_sp<SkImageFilter> filter = BuildSkFilter(
-      *backdrop_filters, gfx::SizeF(backdrop_bitmap.width(), backdrop_bitmap.height()),
-      clipping_offset);
+  const sk_sp<SkImageFilter> filter =
+      BuildSkFilter(*backdrop_filters,
+                    gfx::SizeF(backdrop_bitmap.width(), backdrop_bitmap.height()), clipping_offset);
   if (!filter) return nullptr;
   SkIRect result_rect;
   const sk_sp<SkImage> filtered = ApplyImageFilter(filter.get(), quad, backdrop_bitmap,
@@ -251,9 +252,8 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
   if (opacity < 1.0f) paint.setImageFilter(BuildOpacityFilter(opacity));
   const SkRect source = SkRect::MakeWH(std::min(bitmap.width(), filtered->width()),
                                        std::min(bitmap.height(), filtered->height()));
-  canvas.drawImageRect(filtered, source,
-                       source.makeOffset(clip_offset.x(), clip_offset.y()), SkSamplingOptions(),
-                       &paint, SkCanvas::kStrict_SrcRectConstraint);
+  canvas.drawImageRect(filtered, source, source.makeOffset(clip_offset.x(), clip_offset.y()),
+                       SkSamplingOptions(), &paint, SkCanvas::kStrict_SrcRectConstraint);
   bitmap.setImmutable();
   return bitmap.asImage()->makeShader(tile_mode, tile_mode, SkSamplingOptions(),
                                       backdrop_transform);

@@ -11,20 +11,20 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
-#include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/shared_element_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
-#include "platform/frame/quads/shared_element_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom {
 namespace {
@@ -116,7 +116,8 @@ TEST(SkMatrixIsScaleAndIntegerTranslationTest, AllowsScaleAndNearlyIntegerTransl
       {SkMatrix::MakeAll(1, 0, 0, 0, 1, 0, 0.001f, 0, 1), false},
       {SkMatrix::MakeAll(1, 0, 0, 0, 1, 0, 0, 0, 1.001f), false},
   };
-  for (const auto& c : kCases) EXPECT_EQ(SkMatrixIsScaleAndIntegerTranslation(c.matrix), c.expected);
+  for (const auto& c : kCases)
+    EXPECT_EQ(SkMatrixIsScaleAndIntegerTranslation(c.matrix), c.expected);
 }
 
 TEST_F(SoftwareRendererTest, DrawsOpaqueAndTranslucentSolidColoursWithCorrectPixels) {
@@ -185,9 +186,9 @@ TEST_F(SoftwareRendererTest, TextureQuadDrawsTheSharedBitmapOverItsBackground) {
                   SK_ColorTRANSPARENT, opacity, false, true, false,
                   gfx::ProtectedVideoType::kClear);
   auto* with_background = root->CreateAndAppendDrawQuad<TextureDrawQuad>();
-  with_background->SetNew(AddState(root, gfx::Rect(10, 0, 10, 10), 1.0f),
-                          gfx::Rect(10, 0, 10, 10), gfx::Rect(10, 0, 10, 10), true, clear, true,
-                          gfx::PointF(), gfx::PointF(1, 1), kRed, opacity, false, true, false,
+  with_background->SetNew(AddState(root, gfx::Rect(10, 0, 10, 10), 1.0f), gfx::Rect(10, 0, 10, 10),
+                          gfx::Rect(10, 0, 10, 10), true, clear, true, gfx::PointF(),
+                          gfx::PointF(1, 1), kRed, opacity, false, true, false,
                           gfx::ProtectedVideoType::kClear);
   AddSolidQuad(root, gfx::Rect(20, 10), {}, kBlue);
 
@@ -227,7 +228,7 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   EXPECT_EQ(child_pixels.getColor(3, 6), SK_ColorGREEN);
   std::vector<uint8_t> y(64), u(16), v(16);
   ASSERT_TRUE(child_copy->ReadI420Planes(y.data(), 8, u.data(), 4, v.data(), 4));
-  EXPECT_NEAR(y[0], 81, 2);   // BT.601 limited range red
+  EXPECT_NEAR(y[0], 81, 2);    // BT.601 limited range red
   EXPECT_NEAR(y[63], 145, 2);  // and green
 
   ASSERT_TRUE(scaled_copy);
@@ -266,7 +267,8 @@ TEST_F(SoftwareRendererTest, PassTooLargeToAllocateIsSkippedWithoutEndingTheProc
   settings_.disable_render_pass_bypassing = true;
 
   const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
-  EXPECT_FALSE(renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
+  EXPECT_FALSE(
+      renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
   EXPECT_EQ(pixels.getColor(5, 5), kBlue);
 }
 
@@ -321,8 +323,7 @@ TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* masked = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
   AddSolidQuad(masked, gfx::Rect(10, 10), {}, kRed);
-  AggregatedRenderPass* filtered =
-      AddRenderPass(&passes, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AggregatedRenderPass* filtered = AddRenderPass(&passes, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
   AddSolidQuad(filtered, gfx::Rect(10, 10), {}, kRed);
   filtered->filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
   AggregatedRenderPass* root = AddRenderPass(&passes, 3, gfx::Rect(20, 20), gfx::Rect(20, 20));

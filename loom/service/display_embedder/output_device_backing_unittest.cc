@@ -16,12 +16,9 @@ TEST(OutputDeviceBackingTest, ViewportBytesAcceptUpToHalfAGibibyte) {
     gfx::Size size;
     std::optional<size_t> bytes;
   } kCases[] = {
-      {gfx::Size(100, 100), 40000},
-      {gfx::Size(16384, 8192), 0x20000000},
-      {gfx::Size(16385, 8192), std::nullopt},
-      {gfx::Size(0, 10), std::nullopt},
-      {gfx::Size(10, 0), std::nullopt},
-      {gfx::Size(1 << 30, 1 << 30), std::nullopt},
+      {gfx::Size(100, 100), 40000},           {gfx::Size(16384, 8192), 0x20000000},
+      {gfx::Size(16385, 8192), std::nullopt}, {gfx::Size(0, 10), std::nullopt},
+      {gfx::Size(10, 0), std::nullopt},       {gfx::Size(1 << 30, 1 << 30), std::nullopt},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(OutputDeviceBacking::ViewportBytes(c.size), c.bytes) << c.size.ToString();

@@ -84,8 +84,8 @@ std::optional<size_t> BitmapByteSize(const gfx::Size& size, ResourceFormat forma
 }  // namespace
 
 size_t ServerSharedBitmapManager::MailboxHash::operator()(const gpu::Mailbox& id) const {
-  return base::FastHash(std::span<const uint8_t>(
-      reinterpret_cast<const uint8_t*>(id.name.data()), id.name.size()));
+  return base::FastHash(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(id.name.data()), id.name.size()));
 }
 
 ServerSharedBitmapManager::ServerSharedBitmapManager() { handle_map_.max_load_factor(1.0f); }
@@ -132,8 +132,7 @@ void ServerSharedBitmapManager::ChildDeletedSharedBitmap(const gpu::Mailbox& id)
 bool ServerSharedBitmapManager::OnMemoryDump(const base::trace_event::MemoryDumpArgs& args,
                                              base::trace_event::ProcessMemoryDump* pmd) {
   for (const auto& [id, data] : handle_map_) {
-    const std::string dump_name =
-        "sharedbitmap/" + base::HexEncode(id.name.data(), id.name.size());
+    const std::string dump_name = "sharedbitmap/" + base::HexEncode(id.name.data(), id.name.size());
     base::trace_event::MemoryAllocatorDump* dump = pmd->CreateAllocatorDump(dump_name);
     if (!dump) return false;
     dump->AddScalar(base::trace_event::MemoryAllocatorDump::kNameSize,

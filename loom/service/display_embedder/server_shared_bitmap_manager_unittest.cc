@@ -109,9 +109,9 @@ TEST(ServerSharedBitmapManagerTest, DumpsEveryBitmapWithItsSizeAndSharedMemoryOw
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value, 400u);
     EXPECT_EQ(entry->units, base::trace_event::MemoryAllocatorDump::kUnitsBytes);
-    const gpu::Mailbox& id = name.find(base::HexEncode(child_id.name.data(), 16)) != std::string::npos
-                                 ? child_id
-                                 : local_id;
+    const gpu::Mailbox& id =
+        name.find(base::HexEncode(child_id.name.data(), 16)) != std::string::npos ? child_id
+                                                                                  : local_id;
     const auto edge = pmd.allocator_dumps_edges().find(dump->guid());
     ASSERT_NE(edge, pmd.allocator_dumps_edges().end());
     EXPECT_EQ(edge->second.target, base::trace_event::ProcessMemoryDump::GetSharedMemoryDumpGuid(

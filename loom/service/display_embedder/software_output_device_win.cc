@@ -16,8 +16,7 @@ SoftwareOutputDeviceWinBase::SoftwareOutputDeviceWinBase(HWND hwnd) : hwnd_(hwnd
 
 SoftwareOutputDeviceWinBase::~SoftwareOutputDeviceWinBase() = default;
 
-void SoftwareOutputDeviceWinBase::Resize(const gfx::Size& viewport_pixel_size,
-                                         float scale_factor) {
+void SoftwareOutputDeviceWinBase::Resize(const gfx::Size& viewport_pixel_size, float scale_factor) {
   if (viewport_pixel_size == this->viewport_pixel_size()) return;
   set_viewport_pixel_size(viewport_pixel_size);
   ResizeDelegated();

@@ -49,8 +49,8 @@ void SoftwareOutputDeviceWinDirect::EndPaintDelegated(const gfx::Rect& damage_re
   const bool is_opaque = info.alphaType() == kOpaque_SkAlphaType || info.isOpaque();
   const RECT src_rect = {damage_rect.x(), damage_rect.y(), damage_rect.right(),
                          damage_rect.bottom()};
-  skia::CopyHDC(skia::GetNativeDrawingContext(canvas_.get()), dc, damage_rect.x(),
-                damage_rect.y(), is_opaque, src_rect, canvas_->getTotalMatrix());
+  skia::CopyHDC(skia::GetNativeDrawingContext(canvas_.get()), dc, damage_rect.x(), damage_rect.y(),
+                is_opaque, src_rect, canvas_->getTotalMatrix());
   ReleaseDC(hwnd(), dc);
 }
 

@@ -13,11 +13,12 @@ namespace loom {
 
 SoftwareOutputDeviceWinProxy::SoftwareOutputDeviceWinProxy(
     HWND hwnd, std::unique_ptr<LayeredWindowUpdater> layered_window_updater)
-    : SoftwareOutputDeviceWinBase(hwnd), layered_window_updater_(std::move(layered_window_updater)) {
+    : SoftwareOutputDeviceWinBase(hwnd),
+      layered_window_updater_(std::move(layered_window_updater)) {
   // A browser that goes away mid-draw would otherwise hold the swap acknowledgement, and with
   // it every later frame, for good.
-  layered_window_updater_->set_disconnect_handler(base::BindOnce(
-      &SoftwareOutputDeviceWinProxy::OnDisconnected, weak_factory_.GetWeakPtr()));
+  layered_window_updater_->set_disconnect_handler(
+      base::BindOnce(&SoftwareOutputDeviceWinProxy::OnDisconnected, weak_factory_.GetWeakPtr()));
 }
 
 SoftwareOutputDeviceWinProxy::~SoftwareOutputDeviceWinProxy() = default;

@@ -13,8 +13,7 @@ namespace loom {
 SoftwareOutputSurface::SoftwareOutputSurface(std::unique_ptr<SoftwareOutputDevice> software_device)
     : OutputSurface(std::move(software_device)) {
   capabilities_.pending_swap_params.default_limit = software_device_->MaxFramesPending();
-  capabilities_.supports_override_platform_size =
-      software_device_->SupportsOverridePlatformSize();
+  capabilities_.supports_override_platform_size = software_device_->SupportsOverridePlatformSize();
 }
 
 SoftwareOutputSurface::~SoftwareOutputSurface() = default;
@@ -55,8 +54,8 @@ void SoftwareOutputSurface::SwapBuffers(OutputSurfaceFrame frame) {
 
   gfx::VSyncProvider* vsync_provider = software_device_->GetVSyncProvider();
   if (vsync_provider && update_vsync_parameters_callback_) {
-    vsync_provider->GetVSyncParameters(base::BindOnce(
-        &SoftwareOutputSurface::UpdateVSyncParameters, weak_factory_.GetWeakPtr()));
+    vsync_provider->GetVSyncParameters(
+        base::BindOnce(&SoftwareOutputSurface::UpdateVSyncParameters, weak_factory_.GetWeakPtr()));
   }
 }
 
