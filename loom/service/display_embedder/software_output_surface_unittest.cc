@@ -44,6 +44,25 @@ ui::LatencyInfo MouseLatency(base::TimeDelta age) {
   return latency;
 }
 
+// A display refreshing every 10 ms from 3 ms on.
+class TenMillisecondVSyncProvider : public gfx::VSyncProvider {
+ public:
+  void GetVSyncParameters(UpdateVSyncCallback callback) override {
+    std::move(callback).Run(base::TimeTicks() + base::Milliseconds(3), base::Milliseconds(10));
+  }
+  bool GetVSyncParametersIfAvailable(base::TimeTicks* timebase,
+                                     base::TimeDelta* interval) override {
+    return false;
+  }
+  bool SupportGetVSyncParametersIfAvailable() const override { return false; }
+  bool IsHWClock() const override { return false; }
+};
+
+class DeviceWithVSync : public SoftwareOutputDevice {
+ public:
+  DeviceWithVSync() { set_vsync_provider(std::make_unique<TenMillisecondVSyncProvider>()); }
+};
+
 class SoftwareOutputSurfaceTest : public testing::Test {
  protected:
   SoftwareOutputSurfaceTest() {
@@ -107,6 +126,26 @@ TEST_F(SoftwareOutputSurfaceTest, PresentationFeedbackSnapsToTheRefreshGrid) {
   const base::TimeDelta expected =
       phase.is_zero() ? base::TimeDelta() : base::Microseconds(16666) - phase;
   EXPECT_EQ(client_.feedbacks[0].interval, expected);
+}
+
+TEST_F(SoftwareOutputSurfaceTest, VSyncUpdatesMoveTheRefreshGridAndReachTheDisplay) {
+  SoftwareOutputSurface surface(std::make_unique<DeviceWithVSync>());
+  surface.BindToClient(&client_);
+  std::vector<base::TimeDelta> intervals;
+  surface.SetUpdateVSyncParametersCallback(
+      base::BindRepeating([](std::vector<base::TimeDelta>* out, base::TimeTicks,
+                             base::TimeDelta interval) { out->push_back(interval); },
+                          &intervals));
+  const base::TimeDelta phase =
+      (base::TimeTicks::Now() - base::TimeTicks() - base::Milliseconds(3)) % base::Milliseconds(10);
+  OutputSurfaceFrame frame;
+  surface.SwapBuffers(std::move(frame));
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(intervals, std::vector<base::TimeDelta>{base::Milliseconds(10)});
+  ASSERT_EQ(client_.feedbacks.size(), 1u);
+  // The next tick of the grid 3 ms + n x 10 ms.
+  EXPECT_EQ(client_.feedbacks[0].interval,
+            phase.is_zero() ? base::TimeDelta() : base::Milliseconds(10) - phase);
 }
 
 TEST_F(SoftwareOutputSurfaceTest, DestroyedSurfaceNeverCallsItsClientAgain) {
