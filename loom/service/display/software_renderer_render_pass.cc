@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "loom/service/display/display_resource_provider_software.h"
 #include "loom/service/display/software_renderer.h"
@@ -217,10 +218,13 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
         gfx::ToEnclosingRect(cc::MathUtil::MapClippedRect(bounds_transform, bounds->rect()));
     clip_rect.Intersect(gfx::Rect(backdrop_bitmap.width(), backdrop_bitmap.height()));
     if (clip_rect.IsEmpty()) return nullptr;
+    // The subset reads the backdrop's pixels in place: copy them out before letting go.
+    const sk_sp<SkImage> backdrop_image = ImageOverPixels(backdrop_bitmap);
     const sk_sp<SkImage> subset =
-        ImageOverPixels(backdrop_bitmap)->makeSubset(ToSkIRect(clip_rect));
-    backdrop_bitmap = AllocateOrDie(clip_rect.width(), clip_rect.height());
-    if (!subset || !subset->readPixels(backdrop_bitmap.pixmap(), 0, 0)) backdrop_bitmap.reset();
+        backdrop_image ? backdrop_image->makeSubset(ToSkIRect(clip_rect)) : nullptr;
+    SkBitmap cropped = AllocateOrDie(clip_rect.width(), clip_rect.height());
+    if (!subset || !subset->readPixels(cropped.pixmap(), 0, 0)) cropped.reset();
+    backdrop_bitmap = std::move(cropped);
     clip_offset = clip_rect.OffsetFromOrigin();
   }
 

@@ -316,6 +316,21 @@ TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly
   }
 }
 
+TEST_F(SoftwareRendererTest, BackdropFilterBoundsLimitTheFilteredBackdrop) {
+  settings_.disable_render_pass_bypassing = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(0, 0, 5, 10), 0);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(2, 5), kCyan);
+  EXPECT_EQ(pixels.getColor(7, 5), kRed);
+}
+
 TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
   settings_.disable_render_pass_bypassing = true;
   const ResourceId opaque_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorWHITE);
