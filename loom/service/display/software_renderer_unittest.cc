@@ -316,6 +316,22 @@ TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly
   }
 }
 
+TEST_F(SoftwareRendererTest, TranslucentPassFadesItsFilteredBackdrop) {
+  settings_.disable_render_pass_bypassing = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 0.5f);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+
+  // Half cyan over red.
+  const SkColor faded = Draw(&passes, gfx::Size(20, 20)).getColor(5, 5);
+  EXPECT_NEAR(SkColorGetR(faded), 128, 2);
+  EXPECT_NEAR(SkColorGetG(faded), 128, 2);
+  EXPECT_NEAR(SkColorGetB(faded), 128, 2);
+}
+
 TEST_F(SoftwareRendererTest, BackdropFilterBoundsLimitTheFilteredBackdrop) {
   settings_.disable_render_pass_bypassing = true;
   AggregatedRenderPassList passes;
