@@ -11,8 +11,10 @@
 
 #include "benchmark/benchmark.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
+#include "loom/public/cpp/compositing/compositor_frame_traits.h"
 #include "loom/public/cpp/compositing/resource_traits.h"
 #include "loom/public/wire/copy_output.weft.h"
+#include "loom/public/wire/compositor_frame.weft.h"
 #include "loom/public/wire/resources.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
@@ -158,5 +160,128 @@ void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
       state.iterations() * (written.bytes.size() - weft::Message::kHeaderSize + 4 * side * side)));
 }
 BENCHMARK(BM_ValidateAndReadCopyOutputResult)->Arg(256);
+
+using FrameData = weft::internal::WireTraits<loom::wire::CompositorFrameDataView>::Data;
+
+// A pass of `quads` quads cycling through solid-colour, texture, tile and pass quads, with a
+// new shared quad state every ten quads, as a layer tree gives them.
+loom::CompositorRenderPassPtr MakeMixedPass(uint64_t id, int quads) {
+  loom::CompositorRenderPassPtr pass = loom::CompositorRenderPass::Create();
+  pass->id = loom::CompositorRenderPassId::FromUnsafeValue(id);
+  pass->output_rect = gfx::Rect(0, 0, 1920, 1080);
+  pass->damage_rect = pass->output_rect;
+  loom::SharedQuadState* state = nullptr;
+  for (int i = 0; i < quads; ++i) {
+    if (i % 10 == 0) {
+      state = pass->CreateAndAppendSharedQuadState();
+      state->quad_layer_rect = gfx::Rect(0, 0, 512, 512);
+      state->visible_quad_layer_rect = state->quad_layer_rect;
+      state->clip_rect = pass->output_rect;
+    }
+    loom::DrawQuad* quad;
+    switch (i % 4) {
+      case 0:
+        quad = pass->quad_list.AllocateAndConstruct<loom::SolidColorDrawQuad>();
+        break;
+      case 1: {
+        auto* texture = pass->quad_list.AllocateAndConstruct<loom::TextureDrawQuad>();
+        texture->resources.ids[0] = loom::ResourceId::FromUnsafeValue(i + 1);
+        texture->resources.count = 1;
+        texture->uv_bottom_right = gfx::PointF(1, 1);
+        quad = texture;
+        break;
+      }
+      case 2: {
+        auto* tile = pass->quad_list.AllocateAndConstruct<loom::TileDrawQuad>();
+        tile->resources.ids[0] = loom::ResourceId::FromUnsafeValue(i + 1);
+        tile->resources.count = 1;
+        tile->texture_size = gfx::Size(256, 256);
+        quad = tile;
+        break;
+      }
+      default: {
+        auto* child = pass->quad_list.AllocateAndConstruct<loom::CompositorRenderPassDrawQuad>();
+        child->render_pass_id = loom::CompositorRenderPassId::FromUnsafeValue(id + 100);
+        quad = child;
+        break;
+      }
+    }
+    quad->rect = gfx::Rect(0, 0, 256, 256);
+    quad->visible_rect = quad->rect;
+    quad->shared_quad_state = state;
+  }
+  return pass;
+}
+
+// A pass of `quads` YUV quads, the kind with the most nested objects, each carrying a shared
+// quad state of its own: the most objects a frame can pack into its bytes.
+loom::CompositorRenderPassPtr MakeDensePass(uint64_t id, int quads) {
+  loom::CompositorRenderPassPtr pass = loom::CompositorRenderPass::Create();
+  pass->id = loom::CompositorRenderPassId::FromUnsafeValue(id);
+  pass->output_rect = gfx::Rect(0, 0, 1920, 1080);
+  loom::SharedQuadState* states[2];
+  for (loom::SharedQuadState*& state : states) {
+    state = pass->CreateAndAppendSharedQuadState();
+    state->clip_rect = pass->output_rect;
+  }
+  for (int i = 0; i < quads; ++i) {
+    auto* yuv = pass->quad_list.AllocateAndConstruct<loom::YUVVideoDrawQuad>();
+    for (uint32_t plane = 0; plane < 4; ++plane)
+      yuv->resources.ids[plane] = loom::ResourceId::FromUnsafeValue(plane + 1);
+    yuv->resources.count = 4;
+    yuv->damage_rect = gfx::Rect(0, 0, 8, 8);
+    yuv->rect = gfx::Rect(0, 0, 256, 256);
+    yuv->visible_rect = yuv->rect;
+    yuv->shared_quad_state = states[i % 2];
+  }
+  return pass;
+}
+
+// A frame of 400 quads in three passes (50, 50 and a root of 300), of mixed kinds or dense.
+weft::Message WriteFrame(bool dense) {
+  loom::CompositorFrame frame;
+  frame.metadata.device_scale_factor = 1;
+  frame.metadata.frame_token = 1;
+  frame.metadata.begin_frame_ack = loom::BeginFrameAck(0, 1, true);
+  const int quads[] = {50, 50, 300};
+  for (int i = 0; i < 3; ++i) {
+    frame.render_pass_list.push_back(dense ? MakeDensePass(i + 1, quads[i])
+                                           : MakeMixedPass(i + 1, quads[i]));
+  }
+  weft::Message message(1, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<FrameData> fragment(message);
+  weft::internal::Serialize<loom::wire::CompositorFrameDataView>(frame, fragment);
+  return message;
+}
+
+bool ValidateFrame(weft::Message& message) {
+  weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(), 0,
+                                            &message);
+  return FrameData::Validate(message.payload(), &context);
+}
+
+// Argument 1: the dense frame.
+void BM_ValidateFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame(state.range(0) == 1);
+  if (!ValidateFrame(message)) return state.SkipWithError("refused");
+  for (auto _ : state) benchmark::DoNotOptimize(ValidateFrame(message));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
+}
+BENCHMARK(BM_ValidateFrame)->Arg(0)->Arg(1);
+
+void BM_ValidateAndReadFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame(state.range(0) == 1);
+  for (auto _ : state) {
+    loom::CompositorFrame frame;
+    if (!ValidateFrame(message) ||
+        !weft::internal::Deserialize<loom::wire::CompositorFrameDataView>(
+            reinterpret_cast<FrameData*>(message.mutable_payload()), &frame, &message)) {
+      return state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(frame.render_pass_list.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
+}
+BENCHMARK(BM_ValidateAndReadFrame)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Cost of one aggregation of a display's surface tree: a root surface embedding 9 child
-// surfaces, 2,000 quads in all (200 per surface, in 10 shared quad states; half of them
+// surfaces, all merged into the root pass, or a tree of 3 levels (the root embeds 3 surfaces,
+// each of which embeds 2) where every other embedding merges and the rest are drawn through
+// passes of their own; 2,000 quads in all (200 per surface, in 10 shared quad states; half of them
 // textures drawing 50 resources per surface, half solid colours), with only damaged quads
 // aggregated, as displays do. Three cases: every surface has a new, wholly damaged frame, none
 // has, or one child has. New frames are built and queued outside the
@@ -60,10 +62,11 @@ constexpr gfx::Size kRootSize(1000, 800);
 constexpr gfx::Size kChildSize(300, 200);
 
 enum class Change { kAll, kNone, kOne };
+enum class Shape { kFlat, kThreeLevels };
 
 class Tree {
  public:
-  Tree() {
+  explicit Tree(Shape shape) : shape_(shape) {
     for (int i = 0; i < kSurfaces; ++i) {
       const SurfaceId id(FrameSinkId(i + 1, 1),
                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
@@ -103,20 +106,17 @@ class Tree {
     pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), gfx::Rect(size),
                  gfx::Rect(size), gfx::Transform());
     int quads = 0;
-    if (i == 0) {
-      for (int child = 1; child < kSurfaces; ++child) {
-        SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-        // Side by side below the root's own content, in three rows.
-        const int slot = child - 1;
-        state->SetAll(gfx::Transform::MakeTranslation(10 + slot % 3 * 330, 200 + slot / 3 * 200),
-                      gfx::Rect(kChildSize), gfx::Rect(kChildSize), gfx::MaskFilterInfo(),
-                      std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
-        auto* quad = pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
-        quad->SetNew(state, gfx::Rect(kChildSize), gfx::Rect(kChildSize),
-                     SurfaceRange(ids_[child]), SK_ColorWHITE, false);
-        frame.metadata.referenced_surfaces.push_back(SurfaceRange(ids_[child]));
-        ++quads;
-      }
+    for (int child = 1; child < kSurfaces; ++child) {
+      if (Parent(child) != i) continue;
+      SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+      state->SetAll(Placement(child), gfx::Rect(kChildSize), gfx::Rect(kChildSize),
+                    gfx::MaskFilterInfo(), std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
+      auto* quad = pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
+      quad->SetNew(state, gfx::Rect(kChildSize), gfx::Rect(kChildSize),
+                   SurfaceRange(ids_[child]), SK_ColorWHITE, false);
+      quad->allow_merge = shape_ == Shape::kFlat || child % 2 == 1;
+      frame.metadata.referenced_surfaces.push_back(SurfaceRange(ids_[child]));
+      ++quads;
     }
     static constexpr float kOpacity[4] = {1, 1, 1, 1};
     const int per_state = (kQuadsPerSurface - quads) / kStatesPerSurface;
@@ -143,6 +143,21 @@ class Tree {
     return frame;
   }
 
+  // Flat: every child under the root. Three levels: 1 to 3 under the root, 4 to 9 two each
+  // under 1 to 3.
+  int Parent(int child) const {
+    if (shape_ == Shape::kFlat || child <= 3) return 0;
+    return 1 + (child - 4) / 2;
+  }
+
+  gfx::Transform Placement(int child) const {
+    if (Parent(child) != 0) return gfx::Transform::MakeTranslation((child - 4) % 2 * 150, 100);
+    // Side by side below the root's own content, in three rows.
+    const int slot = child - 1;
+    return gfx::Transform::MakeTranslation(10 + slot % 3 * 330, 200 + slot / 3 * 200);
+  }
+
+  const Shape shape_;
   NullSurfaceClient client_;
   SurfaceManager manager_{nullptr, std::nullopt};
   DisplayResourceProviderNull provider_;
@@ -153,8 +168,8 @@ class Tree {
   std::vector<uint64_t> next_index_ = std::vector<uint64_t>(kSurfaces, 2);
 };
 
-void BM_Aggregate(benchmark::State& state, Change change) {
-  Tree tree;
+void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
+  Tree tree(shape);
   // Warm: the aggregator knows every surface and its storage has grown.
   for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(tree.Aggregate());
 
@@ -182,9 +197,20 @@ void BM_Aggregate(benchmark::State& state, Change change) {
   state.counters["quads"] = static_cast<double>(quads);
 }
 
-BENCHMARK_CAPTURE(BM_Aggregate, everything_changed, Change::kAll)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Aggregate, nothing_changed, Change::kNone)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Aggregate, one_surface_changed, Change::kOne)
+BENCHMARK_CAPTURE(BM_Aggregate, everything_changed, Shape::kFlat, Change::kAll)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Aggregate, nothing_changed, Shape::kFlat, Change::kNone)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Aggregate, one_surface_changed, Shape::kFlat, Change::kOne)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_everything_changed, Shape::kThreeLevels,
+                  Change::kAll)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_nothing_changed, Shape::kThreeLevels,
+                  Change::kNone)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Aggregate, three_levels_one_surface_changed, Shape::kThreeLevels,
+                  Change::kOne)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -201,9 +201,13 @@ void SerializeHandleLike(PendingAssociatedRemote<I>& in, Message& m,
                          AssociatedInterface_Data* out) {
   SerializeAssociatedInterfaceInfo(std::move(in), m, out);
 }
+// An absent handle is written as the invalid index: the zero-filled slot would read as index 0.
 template <typename T, typename Slot>
 void SerializeHandleLike(std::optional<T>& in, Message& m, Slot* out) {
-  if (in) SerializeHandleLike(*in, m, out);
+  if (in)
+    SerializeHandleLike(*in, m, out);
+  else
+    *out = Slot();
 }
 
 inline bool DeserializeHandleLike(const Handle_Data& in, ScopedMessagePipeHandle* out, Message* m) {

@@ -66,6 +66,9 @@ struct AggregationPassData {
   bool in_cached_render_pass = false;
   bool has_damage_from_contributing_content = false;
   bool will_draw = false;
+  // The pass is in the frame being built; a surface embedded again draws it from there
+  // instead of adding it a second time under the same id.
+  bool copied = false;
 };
 
 class ResolvedPassData {

@@ -26,13 +26,15 @@ namespace loom {
 
 SurfaceAggregator::SurfaceAggregator(SurfaceManager* manager, DisplayResourceProvider* provider,
                                      bool aggregate_only_damaged,
-                                     bool needs_surface_damage_rect_list)
+                                     bool needs_surface_damage_rect_list,
+                                     ExtraPassForReadbackOption extra_pass_for_readback_option)
     : manager_(manager),
       provider_(provider),
       aggregate_only_damaged_(aggregate_only_damaged),
       needs_surface_damage_rect_list_(needs_surface_damage_rect_list),
       de_jelly_enabled_(DeJellyEnabled()),
-      clip_prewalk_damage_(features::IsClipPrewalkDamageEnabled()) {}
+      clip_prewalk_damage_(features::IsClipPrewalkDamageEnabled()),
+      extra_pass_for_readback_option_(extra_pass_for_readback_option) {}
 
 SurfaceAggregator::~SurfaceAggregator() {
   // With nothing contained, every surface of the last frame gives its resources back.
@@ -119,6 +121,9 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
       !root_aggregation.in_pixel_moving_filter_pass) {
     frame.render_passes.back()->damage_rect.Intersect(prewalk_damage);
   }
+  if (de_jelly_enabled_) HandleDeJelly();
+  AddColorConversionPass();
+  AddRootReadbackPass();
 
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
@@ -128,8 +133,30 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   TakeLatencyInfo(frame);
   last_frame_had_delegated_ink_ = delegated_ink_metadata_ != nullptr;
   if (delegated_ink_metadata_) frame.ink_metadata = std::move(delegated_ink_metadata_);
+  if (frame_annotator_) frame_annotator_->Annotate(&frame);
   return frame;
 }
+
+void SurfaceAggregator::SetFullDamageForSurface(const SurfaceId& surface_id) {
+  auto it = previous_contained_surfaces_.find(surface_id);
+  // No drawn frame has index 0, so the next aggregation takes the whole surface as damaged.
+  if (it != previous_contained_surfaces_.end()) it->second = 0;
+}
+
+void SurfaceAggregator::SetDisplayColorSpaces(
+    const gfx::DisplayColorSpaces& display_color_spaces) {
+  display_color_spaces_ = display_color_spaces;
+}
+
+void SurfaceAggregator::SetMaxRenderTargetSize(int max_size) { max_render_target_size_ = max_size; }
+
+bool SurfaceAggregator::HasFrameAnnotator() const { return frame_annotator_ != nullptr; }
+
+void SurfaceAggregator::SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator) {
+  frame_annotator_ = std::move(frame_annotator);
+}
+
+void SurfaceAggregator::DestroyFrameAnnotator() { frame_annotator_.reset(); }
 
 const ResolvedFrameData* SurfaceAggregator::GetLatestFrameData(const SurfaceId& surface_id) {
   return GetResolvedFrame(manager_->GetSurfaceForId(surface_id), /*mark_as_used=*/false);

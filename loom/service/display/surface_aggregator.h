@@ -19,11 +19,15 @@
 #include "platform/frame/ids/local_surface_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_range.h"
+#include "platform/frame/quads/quad_list.h"
 #include "platform/gfx/content_color_usage.h"
+#include "platform/gfx/display_color_spaces.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/gfx/overlay_transform.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 
@@ -31,6 +35,7 @@ class AggregatedRenderPass;
 class CompositorRenderPass;
 class CompositorRenderPassDrawQuad;
 class DisplayResourceProvider;
+class SharedQuadState;
 class SurfaceDrawQuad;
 class SurfaceManager;
 
@@ -58,8 +63,18 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
  public:
   using FrameSinkIdMap = base::flat_map<FrameSinkId, LocalSurfaceId>;
 
+  // When the frame gets a root pass that only draws the previous root, so that the renderer
+  // can read back what lies under backdrop filters.
+  enum class ExtraPassForReadbackOption {
+    kNone = 0,
+    kAddPassForBackdropFilters = 1,
+    kAlwaysAddPass = 2,
+  };
+
   SurfaceAggregator(SurfaceManager* manager, DisplayResourceProvider* provider,
-                    bool aggregate_only_damaged, bool needs_surface_damage_rect_list);
+                    bool aggregate_only_damaged, bool needs_surface_damage_rect_list,
+                    ExtraPassForReadbackOption extra_pass_for_readback_option =
+                        ExtraPassForReadbackOption::kNone);
   SurfaceAggregator(const SurfaceAggregator&) = delete;
   SurfaceAggregator& operator=(const SurfaceAggregator&) = delete;
   ~SurfaceAggregator() override;
@@ -73,9 +88,20 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // no active frame.
   const ResolvedFrameData* GetLatestFrameData(const SurfaceId& surface_id);
 
+  // The next aggregation damages the whole surface, if the last one drew it.
+  void SetFullDamageForSurface(const SurfaceId& surface_id);
+  void SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces);
+  // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
+  void SetMaxRenderTargetSize(int max_size);
+  bool HasFrameAnnotator() const;
+  // Replaces (and destroys) the annotator held before.
+  void SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator);
+  void DestroyFrameAnnotator();
+
   const FrameSinkIdMap& previous_contained_frame_sinks() const {
     return previous_contained_frame_sinks_;
   }
+  bool last_frame_had_jelly() const { return last_frame_had_jelly_; }
   void set_output_is_secure(bool secure) { output_is_secure_ = secure; }
   void set_take_copy_requests(bool take) { take_copy_requests_ = take; }
 
@@ -126,6 +152,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool CheckFrameSinksChanged(const Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
+  // Logs the surface to the debug stream while its source there is active.
+  void DebugLogSurface(const Surface& surface, bool will_draw);
 
   // The copy (surface_aggregator_copy.cc).
   void CopyPasses(ResolvedFrameData& resolved_frame);
@@ -147,16 +175,36 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                                       const std::optional<gfx::Rect>& clip_rect,
                                       AggregatedRenderPass* dest_pass,
                                       const MaskFilterInfoExt& mask_filter_info);
+  void EmitGutterQuadsIfNecessary(const gfx::Rect& primary_rect, const gfx::Rect& fallback_rect,
+                                  const SharedQuadState* primary_shared_quad_state,
+                                  const gfx::Transform& target_transform,
+                                  const std::optional<gfx::Rect>& clip_rect,
+                                  SkColor background_color, AggregatedRenderPass* dest_pass,
+                                  const MaskFilterInfoExt& mask_filter_info);
   void EmitSurfaceContent(ResolvedFrameData& resolved_frame, float parent_device_scale_factor,
                           const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
                           const std::optional<gfx::Rect>& clip_rect,
                           const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                           AggregatedRenderPass* dest_pass, bool ignore_undamaged,
                           const MaskFilterInfoExt& mask_filter_info);
-  // Appends one copied pass of an embedded or undrawn surface's frame.
-  void CopyPass(const ResolvedPassData& resolved_pass, const ResolvedFrameData& resolved_frame,
+  // Draws an embedded root pass that is not merged through a render-pass quad.
+  void EmitRootPassQuad(ResolvedPassData& root_resolved_pass, const SurfaceDrawQuad* quad,
+                        const gfx::Transform& scaled_quad_to_target, float x_scale,
+                        float y_scale, const gfx::Transform& target_transform,
+                        const std::optional<gfx::Rect>& clip_rect,
+                        AggregatedRenderPass* dest_pass,
+                        const MaskFilterInfoExt& mask_filter_info, bool root_was_copied);
+  // Appends one copied pass of an embedded surface's frame.
+  void CopyPass(ResolvedPassData& resolved_pass, const ResolvedFrameData& resolved_frame,
                 Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
                 const std::optional<gfx::Rect>& dest_root_target_clip_rect);
+  // A pass with room for the shared quad states and quads of `resolved_pass` and of the
+  // surfaces' root passes that may be merged into it, so that its lists do not grow.
+  std::unique_ptr<AggregatedRenderPass> MakePassFor(const ResolvedPassData& resolved_pass);
+  void AddMergeableListSizes(const ResolvedPassData& resolved_pass, size_t& shared_quad_states,
+                             size_t& quads);
+  // The copied passes drawn from `resolved_pass`, itself included, get full damage.
+  void FullyDamageCopiedPasses(const ResolvedPassData& resolved_pass);
   // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.
   void ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
                                   AggregatedRenderPass& pass) const;
@@ -170,8 +218,30 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
       const gfx::Transform& parent_target_transform,
       const std::optional<gfx::Rect>& dest_root_target_clip_rect,
       const gfx::Transform& dest_transform_to_root_target);
+  // Extra root passes (surface_aggregator_extra_passes.cc).
+  void AddRenderPassHelper(AggregatedRenderPassId render_pass_id, const gfx::Rect& output_rect,
+                           const gfx::Rect& damage_rect,
+                           gfx::ContentColorUsage content_color_usage,
+                           bool has_transparent_background, bool is_color_conversion_pass,
+                           const gfx::Transform& quad_state_to_target_transform,
+                           bool quad_state_contents_opaque, SkBlendMode quad_state_blend_mode,
+                           AggregatedRenderPassId quad_pass_id);
+  void AddColorConversionPass();
+  void AddRootReadbackPass();
   // Draws the root pass, which kept its own orientation, rotated by the display transform.
   void AddDisplayTransformPass();
+  // De-jelly (surface_aggregator_de_jelly.cc).
+  void HandleDeJelly();
+  void SetLastFrameHadJelly(bool had_jelly);
+  // Each takes the run of quads sharing the current quad's state and leaves `quad` after it.
+  void CreateDeJellyNormalQuads(QuadList::Iterator* quad, const QuadList::Iterator& end,
+                                AggregatedRenderPass* root_pass, float skew);
+  void CreateDeJellyRenderPassQuads(QuadList::Iterator* quad, const QuadList::Iterator& end,
+                                    const gfx::Rect& jelly_clip,
+                                    AggregatedRenderPass* render_pass);
+  void AppendDeJellyRenderPass(float skew, const gfx::Rect& jelly_clip, float opacity,
+                               SkBlendMode blend_mode, AggregatedRenderPass* root_pass,
+                               std::unique_ptr<AggregatedRenderPass> render_pass);
   // Keeps the newest ink metadata of the frame, in root target space.
   void TransformAndStoreDelegatedInkMetadata(const gfx::Transform& transform,
                                              std::unique_ptr<gfx::DelegatedInkMetadata> metadata);
@@ -186,8 +256,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   const bool needs_surface_damage_rect_list_;
   const bool de_jelly_enabled_;
   const bool clip_prewalk_damage_;
+  const ExtraPassForReadbackOption extra_pass_for_readback_option_;
   bool output_is_secure_ = false;
   bool take_copy_requests_ = true;
+  gfx::DisplayColorSpaces display_color_spaces_;
+  int max_render_target_size_ = 0;
+  AggregatedRenderPassId color_conversion_render_pass_id_;
+  AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;
   base::flat_map<SurfaceId, int> surface_id_to_resource_child_id_;
   base::flat_set<SurfaceId> referenced_surfaces_;
@@ -208,7 +283,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool has_copy_requests_ = false;
   bool has_pixel_moving_backdrop_filter_ = false;
   base::flat_map<FrameSinkId, std::vector<SurfaceRange>> referenced_ranges_by_frame_sink_;
+  std::unique_ptr<FrameAnnotator> frame_annotator_;
   base::flat_set<SurfaceId> new_frame_surfaces_;
+  bool last_frame_had_jelly_ = false;
+  bool last_frame_had_color_conversion_pass_ = false;
+  bool last_frame_had_readback_pass_ = false;
   std::unique_ptr<gfx::DelegatedInkMetadata> delegated_ink_metadata_;
   bool last_frame_had_delegated_ink_ = false;
   bool added_zero_damage_rect_ = false;

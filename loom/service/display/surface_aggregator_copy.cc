@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "loom/service/display/surface_aggregator.h"
+#include "loom/service/display/surface_aggregator_util.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
@@ -18,51 +19,13 @@
 #include "platform/gfx/geometry/rect_f.h"
 
 namespace loom {
+
+using surface_aggregator_util::AppendTransformedSharedQuadState;
+using surface_aggregator_util::Concat;
+using surface_aggregator_util::MoveCopyRequestsOfPass;
+using surface_aggregator_util::NeedsFullRedraw;
+
 namespace {
-
-bool NeedsFullRedraw(const AggregationPassData& data) {
-  return data.in_cached_render_pass || data.in_copy_request_pass ||
-         data.in_pixel_moving_filter_pass;
-}
-
-// a × b; most transforms met while copying are the identity, which costs no product.
-gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
-  if (a.IsIdentity()) return b;
-  if (b.IsIdentity()) return a;
-  return a * b;
-}
-
-void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
-                            std::vector<std::unique_ptr<CopyOutputRequest>>& destination) {
-  auto [first, last] = copy_requests.equal_range(pass_id);
-  for (auto it = first; it != last; ++it) destination.push_back(std::move(it->second));
-  copy_requests.erase(first, last);
-}
-
-SharedQuadState* AppendTransformedSharedQuadState(
-    const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
-    const gfx::Transform& target_transform, const gfx::Rect& quad_layer_rect,
-    const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
-    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass) {
-  SharedQuadState* state = dest_pass->CreateAndAppendSharedQuadState();
-  std::optional<gfx::Rect> clip_rect = added_clip_rect;
-  if (source.clip_rect) {
-    const gfx::Rect source_clip =
-        cc::MathUtil::MapEnclosingClippedRect(target_transform, *source.clip_rect);
-    if (clip_rect) {
-      clip_rect->Intersect(source_clip);
-    } else {
-      clip_rect = source_clip;
-    }
-  }
-  state->SetAll(Concat(target_transform, quad_to_target_transform), quad_layer_rect,
-                visible_quad_layer_rect, mask_filter_info.mask_filter_info, clip_rect,
-                source.are_contents_opaque, source.opacity, source.blend_mode,
-                source.sorting_context_id);
-  state->is_fast_rounded_corner = mask_filter_info.is_fast_rounded_corner;
-  state->de_jelly_delta_y = source.de_jelly_delta_y;
-  return state;
-}
 
 // The mask in force for a quad: the one from above when there is one, else the quad's own.
 MaskFilterInfoExt EffectiveMaskFilterInfo(const MaskFilterInfoExt& from_above,
@@ -99,10 +62,10 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
   }
 
   bool root_baked_transform = true;
-  for (const ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
+  for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
+    resolved_pass.aggregation().copied = true;
     const CompositorRenderPass& source = resolved_pass.render_pass();
-    auto pass = std::make_unique<AggregatedRenderPass>(source.shared_quad_state_list.size(),
-                                                       source.quad_list.size());
+    std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);
     MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
 
     // A pass with copy requests keeps its own orientation; an extra pass rotates it.
@@ -265,180 +228,6 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   }
 }
 
-void SurfaceAggregator::HandleSurfaceQuad(
-    const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
-    float parent_device_scale_factor, const gfx::Transform& target_transform,
-    const std::optional<gfx::Rect>& clip_rect,
-    const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
-    bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(quad->surface_range);
-  const SurfaceId& primary_id = quad->surface_range.end();
-
-  gfx::Rect surface_clip =
-      cc::MathUtil::MapEnclosingClippedRect(target_transform, source_pass.output_rect);
-  if (clip_rect) surface_clip.Intersect(*clip_rect);
-
-  std::optional<gfx::Rect> root_clip;
-  if (needs_surface_damage_rect_list_) {
-    const SharedQuadState& state = *quad->shared_quad_state;
-    gfx::Rect rect_in_pass =
-        cc::MathUtil::MapEnclosingClippedRect(state.quad_to_target_transform, quad->visible_rect);
-    if (state.clip_rect) rect_in_pass.Intersect(*state.clip_rect);
-    rect_in_pass.Intersect(source_pass.output_rect);
-    if (!resolved_frame || resolved_frame->surface_id() != primary_id) {
-      AddSurfaceDamageToDamageList(rect_in_pass, target_transform, dest_root_target_clip_rect,
-                                   dest_pass->transform_to_root_target, nullptr);
-    }
-    root_clip = cc::MathUtil::MapEnclosingClippedRect(
-        dest_pass->transform_to_root_target * target_transform, rect_in_pass);
-    if (dest_root_target_clip_rect) root_clip->Intersect(*dest_root_target_clip_rect);
-  }
-
-  if (!resolved_frame) {
-    EmitDefaultBackgroundColorQuad(quad, target_transform, surface_clip, dest_pass,
-                                   mask_filter_info);
-    return;
-  }
-  EmitSurfaceContent(*resolved_frame, parent_device_scale_factor, quad, target_transform,
-                     surface_clip, root_clip, dest_pass, ignore_undamaged, mask_filter_info);
-}
-
-void SurfaceAggregator::EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* quad,
-                                                       const gfx::Transform& target_transform,
-                                                       const std::optional<gfx::Rect>& clip_rect,
-                                                       AggregatedRenderPass* dest_pass,
-                                                       const MaskFilterInfoExt& mask_filter_info) {
-  TRACE_EVENT1("loom", "SurfaceAggregator::EmitDefaultBackgroundColorQuad", "surface_range",
-               quad->surface_range.ToString());
-  const SharedQuadState& source_state = *quad->shared_quad_state;
-  SharedQuadState* state = AppendTransformedSharedQuadState(
-      source_state, source_state.quad_to_target_transform, target_transform,
-      source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-      mask_filter_info, dest_pass);
-  auto* color_quad = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-  color_quad->SetNew(state, quad->rect, quad->visible_rect, quad->default_background_color,
-                     /*force_anti_aliasing_off=*/false);
-}
-
-void SurfaceAggregator::EmitSurfaceContent(
-    ResolvedFrameData& resolved_frame, float parent_device_scale_factor,
-    const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
-    const std::optional<gfx::Rect>& clip_rect,
-    const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
-    bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
-  Surface* surface = resolved_frame.surface();
-  const SurfaceId surface_id = surface->surface_id();
-  if (referenced_surfaces_.contains(surface_id)) return;
-
-  ++stats().copied_surface_count;
-  const CompositorFrame& frame = surface->GetActiveOrInterpolatedFrame();
-  const CompositorRenderPass& root_pass = *frame.render_pass_list.back();
-  const SharedQuadState& quad_state = *quad->shared_quad_state;
-
-  float x_scale = ContentScale(parent_device_scale_factor, frame.metadata.device_scale_factor);
-  float y_scale = x_scale;
-  if (quad->stretch_content_to_fill_bounds) {
-    x_scale = ContentScale(static_cast<float>(quad->rect.width()),
-                           static_cast<float>(root_pass.output_rect.width()));
-    y_scale = ContentScale(static_cast<float>(quad->rect.height()),
-                           static_cast<float>(root_pass.output_rect.height()));
-  }
-  gfx::Transform scaled_quad_to_target = quad_state.quad_to_target_transform;
-  scaled_quad_to_target.Scale(x_scale, y_scale);
-
-  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
-                         TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
-                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
-                         "SurfaceAggregation", "display_trace", display_trace_id_);
-
-  if (ignore_undamaged) {
-    gfx::Transform inverse;
-    if ((dest_pass->transform_to_root_target * target_transform *
-         quad_state.quad_to_target_transform)
-            .GetInverse(&inverse)) {
-      const gfx::Rect damage_in_quad_space =
-          cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
-      // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
-      if (!damage_in_quad_space.Intersects(quad->visible_rect)) return;
-    }
-  }
-
-  Surface::CopyRequestsMap copy_requests;
-  if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);
-  if (!resolved_frame.is_valid()) return;
-
-  referenced_surfaces_.insert(surface_id);
-  const gfx::Transform combined_transform = target_transform * scaled_quad_to_target;
-  if (needs_surface_damage_rect_list_ && resolved_frame.WillDraw()) {
-    AddSurfaceDamageToDamageList(gfx::Rect(), combined_transform, dest_root_target_clip_rect,
-                                 dest_pass->transform_to_root_target, &resolved_frame);
-  }
-  if (frame.metadata.delegated_ink_metadata) {
-    TransformAndStoreDelegatedInkMetadata(dest_pass->transform_to_root_target * combined_transform,
-                                          surface->TakeDelegatedInkMetadata());
-  }
-
-  const gfx::Transform to_root_target = dest_pass->transform_to_root_target * combined_transform;
-  for (const ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
-    CopyPass(resolved_pass, resolved_frame, copy_requests, to_root_target,
-             dest_root_target_clip_rect);
-  }
-
-  // The embedded root pass is drawn through a render-pass quad in the embedding pass.
-  const float inverse_x_scale = 1.f / x_scale;
-  const float inverse_y_scale = 1.f / y_scale;
-  SharedQuadState* state = AppendTransformedSharedQuadState(
-      quad_state, scaled_quad_to_target, target_transform,
-      gfx::ScaleToEnclosingRect(quad_state.quad_layer_rect, inverse_x_scale, inverse_y_scale),
-      gfx::ScaleToEnclosingRect(quad_state.visible_quad_layer_rect, inverse_x_scale,
-                                inverse_y_scale),
-      clip_rect, mask_filter_info, dest_pass);
-  const gfx::Rect& quad_rect = root_pass.output_rect;
-  gfx::Rect visible_rect =
-      gfx::ScaleToEnclosingRect(quad->visible_rect, inverse_x_scale, inverse_y_scale);
-  visible_rect.Intersect(quad_rect);
-  const AggregatedRenderPassId root_id = resolved_frame.GetRootRenderPassData().remapped_id();
-  if (!visible_rect.IsEmpty()) {
-    auto* pass_quad = dest_pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
-    pass_quad->SetNew(state, quad_rect, visible_rect, root_id, ResourceId(), gfx::RectF(),
-                      gfx::Size(), gfx::Vector2dF(), gfx::PointF(),
-                      gfx::RectF(gfx::SizeF(quad_rect.size())),
-                      /*force_anti_aliasing_off=*/false, /*backdrop_filter_quality=*/1.f);
-  } else {
-    std::erase_if(*dest_pass_list_, [root_id](const std::unique_ptr<AggregatedRenderPass>& pass) {
-      return pass->id == root_id;
-    });
-  }
-
-  referenced_surfaces_.erase(surface_id);
-  surface->DidAggregate();
-}
-
-void SurfaceAggregator::CopyPass(const ResolvedPassData& resolved_pass,
-                                 const ResolvedFrameData& resolved_frame,
-                                 Surface::CopyRequestsMap& copy_requests,
-                                 const gfx::Transform& to_root_target,
-                                 const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
-  const CompositorRenderPass& source = resolved_pass.render_pass();
-  auto pass = std::make_unique<AggregatedRenderPass>(source.shared_quad_state_list.size(),
-                                                     source.quad_list.size());
-  pass->SetAll(resolved_pass.remapped_id(), source.output_rect, source.output_rect,
-               source.transform_to_root_target, source.filters, source.backdrop_filters,
-               source.backdrop_filter_bounds, root_content_color_usage_,
-               source.has_transparent_background, source.cache_render_pass,
-               resolved_pass.aggregation().has_damage_from_contributing_content,
-               source.generate_mipmap);
-  MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
-  pass->transform_to_root_target = Concat(to_root_target, source.transform_to_root_target);
-  const Surface* surface = resolved_frame.surface();
-  CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
-                  surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
-                  gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,
-                  MaskFilterInfoExt());
-  ClipPassDamageToRootDamage(resolved_pass, *pass);
-  dest_pass_list_->push_back(std::move(pass));
-}
-
 void SurfaceAggregator::AddSurfaceDamageToDamageList(
     const gfx::Rect& default_damage_rect, const gfx::Transform& parent_target_transform,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect,
@@ -509,40 +298,6 @@ const DrawQuad* SurfaceAggregator::FindQuadWithOverlayDamage(
   }
   *overlay_damage_index = surface_damage_rect_list_->size() - 1;
   return candidate;
-}
-
-void SurfaceAggregator::AddDisplayTransformPass() {
-  if (dest_pass_list_->empty()) return;
-  const AggregatedRenderPass& root_pass = *dest_pass_list_->back();
-  if (display_transform_render_pass_id_.is_null())
-    display_transform_render_pass_id_ = render_pass_id_generator_.GenerateNextId();
-
-  bool are_contents_opaque = true;
-  for (const SharedQuadState* state : root_pass.shared_quad_state_list)
-    are_contents_opaque &= state->are_contents_opaque;
-
-  const gfx::Rect output_rect = cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(
-      root_surface_transform_, root_pass.output_rect);
-  const gfx::Rect damage_rect = cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(
-      root_surface_transform_, root_pass.damage_rect);
-  const gfx::Rect drawn_rect = root_pass.output_rect;
-  const AggregatedRenderPassId drawn_id = root_pass.id;
-
-  auto pass = std::make_unique<AggregatedRenderPass>(1, 1);
-  pass->SetAll(display_transform_render_pass_id_, output_rect, damage_rect, gfx::Transform(),
-               cc::FilterOperations(), cc::FilterOperations(), gfx::RRectF(),
-               root_pass.content_color_usage, root_pass.has_transparent_background,
-               /*cache_render_pass=*/false, /*has_damage_from_contributing_content=*/false,
-               /*generate_mipmap=*/false);
-  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-  state->SetAll(root_surface_transform_, drawn_rect, drawn_rect, gfx::MaskFilterInfo(),
-                std::nullopt, are_contents_opaque, /*opacity=*/1.f, SkBlendMode::kSrcOver,
-                /*sorting_context_id=*/0);
-  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
-  quad->SetNew(state, drawn_rect, drawn_rect, drawn_id, ResourceId(), gfx::RectF(), gfx::Size(),
-               gfx::Vector2dF(), gfx::PointF(), gfx::RectF(drawn_rect),
-               /*force_anti_aliasing_off=*/false, /*backdrop_filter_quality=*/1.f);
-  dest_pass_list_->push_back(std::move(pass));
 }
 
 void SurfaceAggregator::TransformAndStoreDelegatedInkMetadata(

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/surface_aggregator.h"
 #include "platform/base/check.h"
+#include "platform/base/strings/stringprintf.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/compositor_render_pass.h"
@@ -43,6 +45,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
+  DebugLogSurface(*surface, resolved_frame.WillDraw());
   ++stats().prewalked_surface_count;
   ResolvedPassData& root_pass = resolved_frame.GetRootRenderPassData();
   if (embedder_pass) embedder_pass->aggregation().embedded_passes.insert(&root_pass);
@@ -262,6 +265,19 @@ void SurfaceAggregator::MarkAndPropagateCopyRequestPasses(ResolvedPassData& reso
   resolved_pass.aggregation().in_copy_request_pass = true;
   for (ResolvedPassData* embedded : resolved_pass.aggregation().embedded_passes)
     MarkAndPropagateCopyRequestPasses(*embedded);
+}
+
+void SurfaceAggregator::DebugLogSurface(const Surface& surface, bool will_draw) {
+  if (!LoomDebugger::enabled()) return;
+  static LoomDebugger::StaticSource source("aggregator.surface.log", __FILE__, __LINE__,
+                                           "DebugLogSurface");
+  if (!source.active) return;
+  LoomDebugger::GetInstance()->AddLogMessage(
+      base::StringPrintf("D%d - %s, %s draws=%s", static_cast<int>(referenced_surfaces_.size()),
+                         surface.surface_id().ToString().c_str(),
+                         surface.size_in_pixels().ToString().c_str(),
+                         will_draw ? "true" : "false"),
+      &source, LoomDebugger::DrawOption());
 }
 
 bool SurfaceAggregator::CanPotentiallyMergePass(const SurfaceDrawQuad& quad) {

@@ -3,10 +3,12 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/surface_aggregator.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/base/bind.h"
+#include "platform/base/json/json_reader.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/settings/surface_aggregator_features.h"
@@ -249,9 +251,10 @@ TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
 
   AggregatedFrame frame = Aggregate(root_id_);
 
-  // The root draws the child, whose embedding of the root draws nothing.
-  ASSERT_EQ(frame.render_passes.size(), 2u);
-  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 1u);
+  // The root draws the child merged into its pass; the child's embedding of the root draws
+  // nothing.
+  ASSERT_EQ(frame.render_passes.size(), 1u);
+  EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 2u);
   EXPECT_EQ(RootDamage(frame), gfx::Rect(kRootSize));
 }
 
@@ -342,6 +345,42 @@ TEST_F(SurfaceDamageListTest, ListsEachSurfacesDamageInRootSpace) {
   Submit(child, ChildFrame(gfx::Rect(1, 2, 3, 4)));
   frame = Aggregate(root_id_);
   EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect(51, 42, 3, 4)));
+}
+
+class RecordingDebugOutput : public LoomDebugOutput {
+ public:
+  explicit RecordingDebugOutput(std::vector<base::Value>* documents) : documents_(documents) {}
+  void LogFrame(base::Value frame_data) override { documents_->push_back(std::move(frame_data)); }
+  bool is_connected() const override { return true; }
+
+ private:
+  std::vector<base::Value>* const documents_;
+};
+
+TEST_F(SurfaceAggregatorPrewalkTest, LogsEachWalkedSurfaceWhileItsDebugSourceIsActive) {
+  Submit(root_, RootFrame({}));
+  std::vector<base::Value> documents;
+  LoomDebugger* debugger = LoomDebugger::GetInstance();
+  debugger->StartDebugStream(std::make_unique<RecordingDebugOutput>(&documents));
+  std::optional<base::Value> filter = base::JSONReader::Read(
+      R"({"filters": [{"selector": {"anno": "aggregator.surface.log"}, "active": true}]})");
+  ASSERT_TRUE(filter);
+  debugger->FilterDebugStream(std::move(*filter));
+  debugger->CompleteFrame(1, gfx::Size(1, 1), base::TimeTicks());
+  (void)Aggregate(root_id_);
+  debugger->CompleteFrame(2, gfx::Size(1, 1), base::TimeTicks());
+  (void)Aggregate(root_id_);
+  debugger->CompleteFrame(3, gfx::Size(1, 1), base::TimeTicks());
+  task_environment_.RunUntilIdle();
+  debugger->StopDebugStream();
+
+  ASSERT_FALSE(documents.empty());
+  const base::Value::List* logs = documents.back().GetDict().FindList("logs");
+  ASSERT_NE(logs, nullptr);
+  ASSERT_EQ(logs->size(), 1u);
+  const std::string* text = (*logs)[0].GetDict().FindString("value");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, "D0 - " + root_id_.ToString() + ", 100x80 draws=true");
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ class SurfaceAggregatorTest : public SurfaceAggregatorTestBase {
     AddPassQuad(root, gfx::Rect(50, 40), 2);
     if (embed_child) {
       AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40));
-      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+      // Drawn through a pass of its own, which these tests look at.
+      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_)->allow_merge = false;
     }
     return frame;
   }

@@ -12,6 +12,7 @@
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/gfx/geometry/size_f.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/gfx/geometry/vector2d.h"
 #include "platform/gfx/geometry/vector2d_f.h"
@@ -66,6 +67,18 @@ struct StructTraits<gfx::wire::PointDataView, gfx::Point> {
   static int32_t y(const gfx::Point& p) { return p.y(); }
   static bool Read(gfx::wire::PointDataView data, gfx::Point* output) {
     output->SetPoint(data.x(), data.y());
+    return true;
+  }
+};
+
+// A size below 0 is refused (NaN is not below 0); a size of at most 2^-20 reads as 0.
+template <>
+struct StructTraits<gfx::wire::SizeFDataView, gfx::SizeF> {
+  static float width(const gfx::SizeF& s) { return s.width(); }
+  static float height(const gfx::SizeF& s) { return s.height(); }
+  static bool Read(gfx::wire::SizeFDataView data, gfx::SizeF* output) {
+    if (data.width() < 0 || data.height() < 0) return false;
+    *output = gfx::SizeF(data.width(), data.height());
     return true;
   }
 };

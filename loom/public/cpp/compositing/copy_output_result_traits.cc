@@ -4,6 +4,7 @@
 
 #include "loom/public/cpp/compositing/texture_releaser_impl.h"
 #include "platform/base/bind.h"
+#include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/frame/copy_output/copy_output_texture_result.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/self_owned_receiver.h"
@@ -46,39 +47,14 @@ bool EnumTraits<loom::wire::CopyOutputResultDestination, CopyOutputResult::Desti
   return false;
 }
 
-bool StructTraits<loom::wire::BitmapInSharedMemoryDataView, loom::CopyOutputBitmap>::Read(
-    loom::wire::BitmapInSharedMemoryDataView data, loom::CopyOutputBitmap* output) {
-  skia::wire::ImageInfo info;
-  if (!data.ReadImageInfo(&info)) return false;
-  const int bytes_per_pixel = loom::BytesPerPixel(info.color_type);
-  if (bytes_per_pixel == 0 || info.alpha_type < 0 || info.alpha_type > 3 ||
-      info.width > INT32_MAX || info.height > INT32_MAX) {
-    return false;
-  }
-  const uint64_t row_bytes = data.row_bytes();
-  if (row_bytes < uint64_t{info.width} * bytes_per_pixel || row_bytes % bytes_per_pixel != 0)
-    return false;
-  std::optional<base::WritableSharedMemoryRegion> region;
-  if (!data.ReadPixels(&region)) return false;
-  output->image_info = std::move(info);
-  output->row_bytes = row_bytes;
-  output->region.reset();
-  output->mapping = base::WritableSharedMemoryMapping();
-  if (!region) return true;
-  base::WritableSharedMemoryMapping mapping = region->Map();
-  if (!mapping.IsValid()) return false;
-  // A short region from the peer would be read past its end.
-  const std::optional<uint64_t> needed = loom::ComputeByteSize(output->image_info, row_bytes);
-  if (!needed || mapping.size() < *needed) return false;
-  output->mapping = std::move(mapping);
-  return true;
-}
-
-std::optional<loom::CopyOutputBitmap>
+std::optional<SkBitmap>
 StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPtr>::bitmap(
     const Result& r) {
   if (r->destination() != CopyOutputResult::Destination::kSystemMemory) return std::nullopt;
-  return loom::MakeCopyOutputBitmap(*r);
+  CopyOutputResult::ScopedSkBitmap access = r->ScopedAccessSkBitmap();
+  SkBitmap bitmap = access.GetOutScopedBitmap();
+  if (!bitmap.getPixels()) return std::nullopt;
+  return bitmap;
 }
 
 std::optional<gpu::Mailbox>
@@ -102,11 +78,11 @@ StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPtr>::c
   return r->GetTextureResult()->color_space;
 }
 
-PendingRemote<loom::wire::TextureReleaser>
+std::optional<PendingRemote<loom::wire::TextureReleaser>>
 StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPtr>::releaser(
     Result& r) {
+  if (r->destination() != CopyOutputResult::Destination::kNativeTextures) return std::nullopt;
   PendingRemote<loom::wire::TextureReleaser> remote;
-  if (r->destination() != CopyOutputResult::Destination::kNativeTextures) return remote;
   CopyOutputResult::ReleaseCallbacks callbacks = r->TakeTextureOwnership();
   CopyOutputResult::ReleaseCallback first;
   if (!callbacks.empty()) first = std::move(callbacks.front());
@@ -127,15 +103,15 @@ bool StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPt
     return true;
   }
   if (destination == CopyOutputResult::Destination::kSystemMemory) {
-    std::optional<loom::CopyOutputBitmap> bitmap;
+    std::optional<SkBitmap> bitmap;
     if (!data.ReadBitmap(&bitmap)) return false;
     if (!bitmap) {
       *output = MakeEmptyResult(destination);
       return true;
     }
-    Result result = loom::MakeBitmapResult(rect, std::move(*bitmap));
-    if (!result) return false;
-    *output = std::move(result);
+    if (!bitmap->getPixels()) return false;
+    *output = std::make_unique<loom::CopyOutputSkBitmapResult>(rect, std::move(*bitmap),
+                                                               gfx::ColorSpace::CreateSRGB());
     return true;
   }
   std::optional<gpu::Mailbox> mailbox;

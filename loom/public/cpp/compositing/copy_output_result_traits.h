@@ -5,13 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "loom/public/cpp/compositing/copy_output_bitmap.h"
+#include "loom/public/cpp/compositing/bitmap_in_shared_memory_traits.h"
 #include "loom/public/wire/copy_output.weft-shared.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/wire/color_space_traits.h"
 #include "platform/gfx/wire/geometry_traits.h"
 #include "platform/gpu/wire/mailbox_traits.h"
-#include "platform/weft/base/shared_memory_traits.h"
 #include "platform/weft/pending_remote.h"
 
 namespace loom {
@@ -49,21 +48,6 @@ struct EnumTraits<loom::wire::CopyOutputResultDestination, loom::CopyOutputResul
                        loom::CopyOutputResult::Destination* output);
 };
 
-// The image info must be one this build can hold, with rows of at least a row's pixels, a
-// whole number of pixels apart; the shared memory must hold every row the info and row bytes
-// describe.
-template <>
-struct StructTraits<loom::wire::BitmapInSharedMemoryDataView, loom::CopyOutputBitmap> {
-  static const skia::wire::ImageInfo& image_info(const loom::CopyOutputBitmap& b) {
-    return b.image_info;
-  }
-  static uint64_t row_bytes(const loom::CopyOutputBitmap& b) { return b.row_bytes; }
-  static std::optional<base::WritableSharedMemoryRegion>& pixels(loom::CopyOutputBitmap& b) {
-    return b.region;
-  }
-  static bool Read(loom::wire::BitmapInSharedMemoryDataView data, loom::CopyOutputBitmap* output);
-};
-
 // Writing hands a native-texture result's texture over to a releaser bound on this sequence.
 // Reading gives an empty result for an empty rect (whatever else the result holds) and for an
 // all-zero mailbox; a texture result's release callback sends Release through the releaser.
@@ -75,12 +59,13 @@ struct StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResult
     return r->destination();
   }
   static const gfx::Rect& rect(const Result& r) { return r->rect(); }
-  static std::optional<loom::CopyOutputBitmap> bitmap(const Result& r);
+  // The pixels of a system-memory result that has them, locked until they are written.
+  static std::optional<SkBitmap> bitmap(const Result& r);
   static std::optional<gpu::Mailbox> mailbox(const Result& r);
   static std::optional<gpu::SyncToken> sync_token(const Result& r);
   static std::optional<gfx::ColorSpace> color_space(const Result& r);
-  // Invalid for a system-memory result.
-  static PendingRemote<loom::wire::TextureReleaser> releaser(Result& r);
+  // None for a system-memory result.
+  static std::optional<PendingRemote<loom::wire::TextureReleaser>> releaser(Result& r);
   static bool Read(loom::wire::CopyOutputResultDataView data, Result* output);
 };
 

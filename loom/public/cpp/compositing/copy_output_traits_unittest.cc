@@ -351,7 +351,7 @@ WireWriter CopyOutputResultBytes(const ResultBytes& r) {
     w.Pointer(24, bitmap);
     const size_t info = w.Alloc(40);
     w.StructHeader(info, 40);
-    w.U32(info + 8, 4);   // RGBA 8888
+    w.U32(info + 8, 6);   // BGRA 8888
     w.U32(info + 12, 2);  // premultiplied
     w.U32(info + 16, 2);
     w.U32(info + 20, 2);
@@ -464,7 +464,7 @@ TEST_F(CopyOutputTraitsTest, BitmapRegionMustHoldEveryRow) {
     w.StructHeader(0, 32);
     const size_t info = w.Alloc(40);
     w.StructHeader(info, 40);
-    w.U32(info + 8, 4);
+    w.U32(info + 8, 6);
     w.U32(info + 12, 2);
     w.U32(info + 16, 100);
     w.U32(info + 20, 100);
@@ -478,12 +478,37 @@ TEST_F(CopyOutputTraitsTest, BitmapRegionMustHoldEveryRow) {
     return WithHandles(w, std::move(handles));
   };
   weft::Message short_region = bitmap_message(4000);
-  CopyOutputBitmap bitmap;
+  SkBitmap bitmap;
   EXPECT_FALSE(ValidateAndRead<wire::BitmapInSharedMemoryDataView>(short_region, &bitmap));
   weft::Message full_region = bitmap_message(40000);
   ASSERT_TRUE(ValidateAndRead<wire::BitmapInSharedMemoryDataView>(full_region, &bitmap));
-  EXPECT_EQ(bitmap.mapping.size(), 40000u);
-  EXPECT_EQ(static_cast<const uint8_t*>(bitmap.mapping.memory())[39999], 1);
+  EXPECT_EQ(bitmap.info(), SkImageInfo::MakeN32Premul(100, 100));
+  EXPECT_EQ(bitmap.rowBytes(), 400u);
+  EXPECT_EQ(static_cast<const uint8_t*>(bitmap.getPixels())[39999], 1);
+}
+
+// Rows padded past their pixels travel with their own row bytes and come back as written.
+TEST_F(CopyOutputTraitsTest, BitmapTravelsWithItsOwnInfoAndRowBytes) {
+  SkBitmap bitmap;
+  ASSERT_TRUE(bitmap.tryAllocPixels(SkImageInfo::MakeN32(3, 2, kOpaque_SkAlphaType), 16));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) *bitmap.getAddr32(x, y) = 0xFF000000u | (y << 8) | x;
+  weft::Message message = WriteStruct<wire::BitmapInSharedMemoryDataView>(bitmap);
+  const std::vector<uint8_t> bytes = PayloadBytes(message);
+  ASSERT_GE(bytes.size(), 32u + 40u);
+  uint64_t row_bytes;
+  std::memcpy(&row_bytes, &bytes[16], 8);
+  EXPECT_EQ(row_bytes, 16u);
+  EXPECT_EQ(bytes[32 + 8], 6);   // BGRA 8888
+  EXPECT_EQ(bytes[32 + 12], 1);  // opaque
+  ASSERT_EQ(message.handles().size(), 1u);
+
+  SkBitmap read;
+  ASSERT_TRUE(ValidateAndRead<wire::BitmapInSharedMemoryDataView>(message, &read));
+  EXPECT_EQ(read.info(), bitmap.info());
+  EXPECT_EQ(read.rowBytes(), 16u);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(*read.getAddr32(x, y), *bitmap.getAddr32(x, y));
 }
 
 TEST_F(CopyOutputTraitsTest, NativeTextureResultIsWrittenWithAReleaserEvenWhenEmpty) {

@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "platform/cc/paint/paint_op.h"
+#include "platform/cc/paint/paint_op_reader.h"
+#include "platform/cc/paint/paint_op_writer.h"
+#include "platform/skia/sk_m44.h"
+
 namespace weft {
 
 using Op = cc::FilterOperation;
@@ -13,7 +18,7 @@ loom::wire::FilterType EnumTraits<loom::wire::FilterType, Op::FilterType>::ToWir
 }
 
 bool EnumTraits<loom::wire::FilterType, Op::FilterType>::FromWire(loom::wire::FilterType input,
-                                                                   Op::FilterType* output) {
+                                                                  Op::FilterType* output) {
   const uint32_t value = static_cast<uint32_t>(input);
   *output = value < Op::STRETCH ? static_cast<Op::FilterType>(value) : Op::STRETCH;
   return true;
@@ -37,7 +42,13 @@ bool EnumTraits<loom::wire::TileMode, Op::TileMode>::FromWire(loom::wire::TileMo
 std::optional<std::vector<uint8_t>>
 StructTraits<loom::wire::PaintFilterDataView, loom::PaintFilterRef>::data(
     const loom::PaintFilterRef& filter) {
-  return std::nullopt;
+  std::vector<uint8_t> bytes(cc::PaintFilter::GetFilterSize(filter.get()) + 4);
+  cc::PaintOpWriter writer(bytes.data(), bytes.size(), cc::PaintOp::SerializeOptions(),
+                           /*enable_security_constraints=*/true);
+  writer.Write(filter.get(), SkM44());
+  if (!writer.valid() || writer.size() == 0) return std::nullopt;
+  bytes.resize(writer.size());
+  return bytes;
 }
 
 bool StructTraits<loom::wire::PaintFilterDataView, loom::PaintFilterRef>::Read(
@@ -45,7 +56,18 @@ bool StructTraits<loom::wire::PaintFilterDataView, loom::PaintFilterRef>::Read(
   weft::ArrayDataView<uint8_t> bytes;
   data.GetDataDataView(&bytes);
   *output = nullptr;
-  return bytes.size() == 0;
+  if (bytes.size() == 0) return true;
+  std::vector<uint8_t> scratch;
+  const cc::PaintOp::DeserializeOptions options(nullptr, nullptr, nullptr, &scratch,
+                                                /*is_privileged=*/false, nullptr);
+  cc::PaintOpReader reader(bytes.data()->storage(), bytes.size(), options,
+                           /*enable_security_constraints=*/true);
+  sk_sp<cc::PaintFilter> filter;
+  reader.Read(&filter);
+  // Every byte must belong to the filter: a reader that stops early was handed something else.
+  if (!reader.valid() || reader.remaining_bytes() != 0) return false;
+  *output = std::move(filter);
+  return true;
 }
 
 float StructTraits<loom::wire::FilterOperationDataView, Op>::amount(const Op& op) {
@@ -53,12 +75,10 @@ float StructTraits<loom::wire::FilterOperationDataView, Op>::amount(const Op& op
 }
 
 float StructTraits<loom::wire::FilterOperationDataView, Op>::outer_threshold(const Op& op) {
-  return op.type() == Op::ALPHA_THRESHOLD || op.type() == Op::STRETCH ? op.outer_threshold()
-                                                                      : 0.f;
+  return op.type() == Op::ALPHA_THRESHOLD || op.type() == Op::STRETCH ? op.outer_threshold() : 0.f;
 }
 
-gfx::Point StructTraits<loom::wire::FilterOperationDataView, Op>::drop_shadow_offset(
-    const Op& op) {
+gfx::Point StructTraits<loom::wire::FilterOperationDataView, Op>::drop_shadow_offset(const Op& op) {
   return op.type() == Op::DROP_SHADOW ? op.drop_shadow_offset() : gfx::Point();
 }
 
@@ -81,13 +101,11 @@ int32_t StructTraits<loom::wire::FilterOperationDataView, Op>::zoom_inset(const 
   return op.type() == Op::ZOOM ? op.zoom_inset() : 0;
 }
 
-Op::TileMode StructTraits<loom::wire::FilterOperationDataView, Op>::blur_tile_mode(
-    const Op& op) {
+Op::TileMode StructTraits<loom::wire::FilterOperationDataView, Op>::blur_tile_mode(const Op& op) {
   return op.type() == Op::BLUR ? op.blur_tile_mode() : Op::TileMode::kDecal;
 }
 
-const Op::ShapeRects& StructTraits<loom::wire::FilterOperationDataView, Op>::shape(
-    const Op& op) {
+const Op::ShapeRects& StructTraits<loom::wire::FilterOperationDataView, Op>::shape(const Op& op) {
   static const Op::ShapeRects kNoShape;
   return op.type() == Op::ALPHA_THRESHOLD ? op.shape() : kNoShape;
 }

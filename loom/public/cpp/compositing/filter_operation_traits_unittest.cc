@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/public/wire/filter_operations.weft.h"
+#include "platform/cc/paint/paint_filters.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -27,7 +28,9 @@ struct OpBytes {
   int32_t offset_x = 0, offset_y = 0;
   uint32_t color = 0;
   int paint_filter_bytes = -1;  // -1: no data
-  int matrix_count = -1;        // -1: no matrix
+  // When set, the paint filter's data (paint_filter_bytes is then ignored).
+  const std::vector<uint8_t>* paint_filter_data = nullptr;
+  int matrix_count = -1;  // -1: no matrix
   int32_t zoom_inset = 0;
   uint32_t tile_mode = 3;
   std::vector<std::vector<int32_t>> shape;
@@ -56,7 +59,13 @@ size_t PutOp(WireWriter& w, const OpBytes& op) {
     const size_t filter = w.Alloc(16);
     w.StructHeader(filter, 16);
     w.Pointer(at + 32, filter);
-    if (op.paint_filter_bytes >= 0) {
+    if (op.paint_filter_data) {
+      const uint32_t count = static_cast<uint32_t>(op.paint_filter_data->size());
+      const size_t data = w.Alloc(8 + count);
+      w.ArrayHeader(data, 8 + count, count);
+      for (uint32_t i = 0; i < count; ++i) w.U8(data + 8 + i, (*op.paint_filter_data)[i]);
+      w.Pointer(filter + 8, data);
+    } else if (op.paint_filter_bytes >= 0) {
       const size_t data = w.Alloc(8 + op.paint_filter_bytes);
       w.ArrayHeader(data, 8 + op.paint_filter_bytes, op.paint_filter_bytes);
       w.Pointer(filter + 8, data);
@@ -81,6 +90,13 @@ size_t PutOp(WireWriter& w, const OpBytes& op) {
   return at;
 }
 
+// The library's bytes for no filter: the count of the bytes after the first four, then the
+// "no filter" kind. Every operation but a reference with a filter carries them.
+const std::vector<uint8_t>& NoFilterBytes() {
+  static const std::vector<uint8_t> bytes = {1, 0, 0, 0, 0};
+  return bytes;
+}
+
 WireWriter OpOnly(const OpBytes& op) {
   WireWriter w;
   PutOp(w, op);
@@ -100,7 +116,8 @@ TEST(FilterOperationTraitsTest, ListLayoutBothWays) {
   const size_t array = w.Alloc(8 + 8);
   w.ArrayHeader(array, 16, 1);
   w.Pointer(8, array);
-  w.Pointer(array + 8, PutOp(w, {.type = 0, .amount = 0.5f}));
+  w.Pointer(array + 8,
+            PutOp(w, {.type = 0, .amount = 0.5f, .paint_filter_data = &NoFilterBytes()}));
   const cc::FilterOperations list({FilterOperation(FilterOperation::GRAYSCALE, 0.5f)});
   EXPECT_EQ(PayloadBytes(WriteStruct<wire::FilterOperationsDataView>(list)), w.payload());
   weft::Message message = w.ToMessage(1, 0);
@@ -136,6 +153,7 @@ TEST(FilterOperationTraitsTest, EachKindWritesItsOwnFieldsAndReadsBack) {
   FilterOperation sepia(FilterOperation::SEPIA, 0.5f);
   sepia.set_zoom_inset(9);
   sepia.set_outer_threshold(4);
+  const std::vector<uint8_t>& no_filter = NoFilterBytes();
   struct Case {
     const char* what;
     FilterOperation op;
@@ -152,7 +170,7 @@ TEST(FilterOperationTraitsTest, EachKindWritesItsOwnFieldsAndReadsBack) {
       {"zoom", FilterOperation::CreateZoomFilter(2, 6), {.type = 11, .amount = 2, .zoom_inset = 6}},
       {"reference without filter",
        FilterOperation::CreateReferenceFilter(nullptr),
-       {.type = 12}},
+       {.type = 12, .paint_filter_data = &no_filter}},
       {"alpha threshold",
        alpha_threshold,
        {.type = 14,
@@ -161,7 +179,9 @@ TEST(FilterOperationTraitsTest, EachKindWritesItsOwnFieldsAndReadsBack) {
         .shape = {{1, 2, 3, 4}, {5, 6, 7, 8}}}},
       {"stretch", stretch, {.type = 15, .amount = 2, .outer_threshold = 3}},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
+    // Every kind but a reference with a filter writes the library's bytes for no filter.
+    if (!c.bytes.paint_filter_data) c.bytes.paint_filter_data = &no_filter;
     const WireWriter w = OpOnly(c.bytes);
     EXPECT_EQ(PayloadBytes(WriteStruct<wire::FilterOperationDataView>(c.op)), w.payload())
         << c.what;
@@ -190,8 +210,7 @@ TEST(FilterOperationTraitsTest, ReadRefusals) {
       {"zoom NaN amount", {.type = 11, .amount = __builtin_nanf("")}, true},
       {"shape width -1", {.type = 14, .shape = {{0, 0, -1, 4}}}, false},
       {"reference with 3 bytes", {.type = 12, .paint_filter_bytes = 3}, false},
-      {"reference with bytes this build cannot read", {.type = 12, .paint_filter_bytes = 8},
-       false},
+      {"reference with bytes this build cannot read", {.type = 12, .paint_filter_bytes = 8}, false},
       {"reference with empty data", {.type = 12, .paint_filter_bytes = 0}, true},
   };
   for (const Case& c : cases) {
@@ -199,9 +218,23 @@ TEST(FilterOperationTraitsTest, ReadRefusals) {
     EXPECT_EQ(ValidateStruct<wire::FilterOperationDataView>(message), ValidationError::kNone)
         << c.what;
     FilterOperation read;
-    EXPECT_EQ(ValidateAndRead<wire::FilterOperationDataView>(message, &read), c.accepted)
-        << c.what;
+    EXPECT_EQ(ValidateAndRead<wire::FilterOperationDataView>(message, &read), c.accepted) << c.what;
   }
+
+  // A reference filter's own bytes round-trip to an equal filter; one byte over is refused.
+  const FilterOperation reference =
+      FilterOperation::CreateReferenceFilter(sk_make_sp<cc::OffsetPaintFilter>(3.f, -4.f, nullptr));
+  weft::Message written = WriteStruct<wire::FilterOperationDataView>(reference);
+  FilterOperation round_trip;
+  ASSERT_TRUE(ValidateAndRead<wire::FilterOperationDataView>(written, &round_trip));
+  ASSERT_TRUE(round_trip.image_filter());
+  EXPECT_TRUE(round_trip.image_filter()->Equals(*reference.image_filter()));
+  std::vector<uint8_t> with_extra =
+      *weft::StructTraits<wire::PaintFilterDataView, PaintFilterRef>::data(
+          reference.image_filter());
+  with_extra.push_back(0);
+  weft::Message extra = OpOnly({.type = 12, .paint_filter_data = &with_extra}).ToMessage(1, 0);
+  EXPECT_FALSE(ValidateAndRead<wire::FilterOperationDataView>(extra, &round_trip));
 
   weft::Message null_matrix = OpOnly({.type = 10}).ToMessage(1, 0);
   FilterOperation read;

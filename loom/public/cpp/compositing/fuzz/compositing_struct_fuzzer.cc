@@ -63,7 +63,7 @@ void Read(uint8_t selector, weft::Message& message) {
     case 15:
       return ValidateAndRead<w::CopyOutputResultDataView, loom::CopyOutputResultPtr>(message);
     case 16:
-      return ValidateAndRead<w::BitmapInSharedMemoryDataView, loom::CopyOutputBitmap>(message);
+      return ValidateAndRead<w::BitmapInSharedMemoryDataView, SkBitmap>(message);
     case 17: return ValidateAndRead<w::LocalSurfaceIdDataView, loom::LocalSurfaceId>(message);
   }
 }

@@ -1,0 +1,92 @@
+#include "loom/public/cpp/compositing/render_pass_traits.h"
+
+#include <utility>
+
+#include "platform/weft/deserialization_failure.h"
+
+namespace weft {
+namespace {
+
+// Builds the pass's quads in place, each pointing at the shared quad state carried by itself
+// or by the nearest earlier quad that carried one.
+bool ReadQuads(const ArrayDataView<loom::wire::DrawQuadDataView>& quads,
+               loom::CompositorRenderPass& pass) {
+  loom::SharedQuadState* current = nullptr;
+  for (size_t i = 0; i < quads.size(); ++i) {
+    loom::wire::internal::DrawQuad_Data* element = quads.data()->at(i).Get();
+    loom::wire::DrawQuadDataView quad_data(element, quads.message());
+    loom::wire::DrawQuadStateDataView state(&element->draw_quad_state, quads.message());
+    loom::DrawQuad* quad = loom::AllocateAndConstruct(state.tag(), pass.quad_list);
+    if (!quad) {
+      loom::SetDeserializationFailureReason("AllocateAndConstruct quad failed");
+      return false;
+    }
+    if (!StructTraits<loom::wire::DrawQuadDataView, loom::DrawQuad>::Read(quad_data, quad))
+      return false;
+    loom::wire::SharedQuadStateDataView sqs;
+    quad_data.GetSqsDataView(&sqs);
+    if (!sqs.is_null()) {
+      current = pass.CreateAndAppendSharedQuadState();
+      if (!quad_data.ReadSqs(current)) return false;
+    }
+    if (!current) {
+      loom::SetDeserializationFailureReason("No shared quad state");
+      return false;
+    }
+    quad->shared_quad_state = current;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRenderPassPtr>::Read(
+    loom::wire::CompositorRenderPassDataView data, Pass* output) {
+  *output = loom::CompositorRenderPass::Create();
+  loom::CompositorRenderPass& pass = **output;
+  if (!data.ReadOutputRect(&pass.output_rect) || !data.ReadDamageRect(&pass.damage_rect) ||
+      !data.ReadTransformToRootTarget(&pass.transform_to_root_target) ||
+      !data.ReadFilters(&pass.filters) || !data.ReadBackdropFilters(&pass.backdrop_filters) ||
+      !data.ReadBackdropFilterBounds(&pass.backdrop_filter_bounds) ||
+      !data.ReadSubtreeCaptureId(&pass.subtree_capture_id) ||
+      !data.ReadSubtreeSize(&pass.subtree_size) || !data.ReadCopyRequests(&pass.copy_requests) ||
+      !data.ReadSharedElementResourceId(&pass.shared_element_resource_id) ||
+      !data.ReadId(&pass.id)) {
+    return false;
+  }
+  if (!pass.id) {
+    loom::SetDeserializationFailureReason("Invalid render pass ID");
+    return false;
+  }
+  if (pass.subtree_size.width() > pass.output_rect.width() ||
+      pass.subtree_size.height() > pass.output_rect.height()) {
+    return false;
+  }
+  pass.has_transparent_background = data.has_transparent_background();
+  pass.has_per_quad_damage = data.has_per_quad_damage();
+  pass.cache_render_pass = data.cache_render_pass();
+  pass.has_damage_from_contributing_content = data.has_damage_from_contributing_content();
+  pass.generate_mipmap = data.generate_mipmap();
+  ArrayDataView<loom::wire::DrawQuadDataView> quads;
+  data.GetQuadListDataView(&quads);
+  return ReadQuads(quads, pass);
+}
+
+}  // namespace weft
+
+namespace weft::internal {
+
+void Serializer<ArrayDataView<loom::wire::DrawQuadDataView>, loom::QuadList>::Serialize(
+    const loom::QuadList& input, MessageFragment<Data>& fragment) {
+  fragment.AllocateArrayData(input.size());
+  const loom::SharedQuadState* previous = nullptr;
+  size_t index = 0;
+  for (const loom::DrawQuad* quad : input) {
+    const loom::SharedQuadState* own = quad->shared_quad_state;
+    loom::QuadWithState element{*quad, own != previous ? own : nullptr};
+    previous = own;
+    SerializeElement<loom::wire::DrawQuadDataView>(element, fragment, index++);
+  }
+}
+
+}  // namespace weft::internal

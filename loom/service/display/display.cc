@@ -1,0 +1,269 @@
+#include "loom/service/display/display.h"
+
+#include <atomic>
+#include <limits>
+#include <utility>
+
+#include "loom/service/display/display_client.h"
+#include "loom/service/display/display_draw_time_estimate.h"
+#include "loom/service/display/display_observer.h"
+#include "loom/service/display/display_resource_provider_null.h"
+#include "loom/service/display/null_renderer.h"
+#include "loom/service/display/overdraw_removal.h"
+#include "loom/service/display/skia_output_surface.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/check.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/gpu/scoped_allow_schedule_gpu_task.h"
+
+namespace loom {
+namespace {
+
+constexpr size_t kDrawTimeHistorySize = 100;
+
+// Each display's trace ids start in a range of their own.
+int64_t NextStartingTraceId() {
+  static std::atomic<uint64_t> display_count{0};
+  const uint64_t count = ++display_count;
+  return static_cast<int64_t>((count & 0xffffffffu) << 16);
+}
+
+}  // namespace
+
+Display::Display(SharedBitmapManager* bitmap_manager, const RendererSettings& settings,
+                 const DebugRendererSettings* debug_settings, const FrameSinkId& frame_sink_id,
+                 std::unique_ptr<OutputSurface> output_surface,
+                 std::unique_ptr<OverlayProcessorInterface> overlay_processor,
+                 std::unique_ptr<DisplaySchedulerBase> scheduler,
+                 base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner)
+    : bitmap_manager_(bitmap_manager),
+      settings_(settings),
+      debug_settings_(debug_settings),
+      frame_sink_id_(frame_sink_id),
+      output_surface_(std::move(output_surface)),
+      skia_output_surface_(output_surface_->AsSkiaOutputSurface()),
+      scheduler_(std::move(scheduler)),
+      current_task_runner_(std::move(current_task_runner)),
+      overlay_processor_(std::move(overlay_processor)),
+      draw_trace_id_(NextStartingTraceId()),
+      swap_ack_trace_id_(draw_trace_id_),
+      presented_trace_id_(draw_trace_id_),
+      draw_time_history_(kDrawTimeHistorySize) {
+  if (scheduler_) scheduler_->SetClient(this);
+}
+
+Display::~Display() {
+  if (resource_provider_) resource_provider_->SetAllowAccessToGPUThread(true);
+  if (swaps_drained_callback_) std::move(swaps_drained_callback_).Run();
+  for (DisplayObserver& observer : observers_) observer.OnDisplayDestroyed();
+  observers_.Clear();
+  swap_records_.clear();
+  if (client_ && skia_output_surface_) skia_output_surface_->RemoveContextLostObserver(this);
+  if (scheduler_) scheduler_->SetClient(nullptr);
+  if (damage_tracker_) damage_tracker_->RunDrawCallbacks();
+}
+
+void Display::Initialize(DisplayClient* client, SurfaceManager* surface_manager,
+                         bool enable_shared_images, bool hw_support_for_multiple_refresh_rates) {
+  DCHECK(client);
+  DCHECK(surface_manager);
+  [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
+  client_ = client;
+  surface_manager_ = surface_manager;
+  output_surface_->BindToClient(this);
+  frame_rate_decider_ = std::make_unique<FrameRateDecider>(surface_manager_, this,
+                                                           hw_support_for_multiple_refresh_rates,
+                                                           /*supports_set_frame_rate=*/false);
+  InitializeRenderer(enable_shared_images);
+  damage_tracker_ = std::make_unique<DisplayDamageTracker>(surface_manager_, aggregator_.get());
+  if (scheduler_) scheduler_->SetDamageTracker(damage_tracker_.get());
+  if (skia_output_surface_) skia_output_surface_->AddContextLostObserver(this);
+}
+
+void Display::SetRendererFactoryForTesting(RendererFactoryForTesting factory) {
+  renderer_factory_for_testing_ = std::move(factory);
+}
+
+void Display::InitializeRenderer(bool /*enable_shared_images*/) {
+  // Only outputs that skip drawing have a renderer in this build; the Skia, GL and software
+  // renderers bring theirs.
+  CHECK(output_surface_->capabilities().skips_draw || renderer_factory_for_testing_)
+      << "no renderer for this output surface";
+  resource_provider_ = std::make_unique<DisplayResourceProviderNull>();
+  if (renderer_factory_for_testing_) {
+    renderer_ = std::move(renderer_factory_for_testing_)
+                    .Run(output_surface_.get(), resource_provider_.get(), overlay_processor_.get());
+  } else {
+    renderer_ = std::make_unique<NullRenderer>(&settings_, debug_settings_, output_surface_.get(),
+                                               resource_provider_.get(), overlay_processor_.get());
+  }
+  renderer_->Initialize();
+  renderer_->SetVisible(is_visible_);
+
+  const bool output_partial_list = renderer_->use_partial_swap() &&
+                                   output_surface_->capabilities().only_invalidates_damage_rect &&
+                                   !overlay_processor_->IsOverlaySupported();
+  aggregator_ = std::make_unique<SurfaceAggregator>(
+      surface_manager_, resource_provider_.get(), output_partial_list,
+      overlay_processor_->NeedsSurfaceDamageRectList());
+  aggregator_->set_output_is_secure(secure_output_);
+  aggregator_->set_take_copy_requests(!output_surface_->capabilities().skips_draw);
+}
+
+void Display::AddObserver(DisplayObserver* observer) { observers_.AddObserver(observer); }
+
+void Display::RemoveObserver(DisplayObserver* observer) { observers_.RemoveObserver(observer); }
+
+void Display::SetLocalSurfaceId(const LocalSurfaceId& id, float device_scale_factor) {
+  if (root_surface_id_.local_surface_id() == id && scale_factor_ == device_scale_factor) return;
+  TRACE_EVENT0("loom", "Display::SetSurfaceId");
+  root_surface_id_ = SurfaceId(frame_sink_id_, id);
+  scale_factor_ = device_scale_factor;
+  damage_tracker_->SetNewRootSurface(root_surface_id_);
+}
+
+void Display::SetVisible(bool visible) {
+  TRACE_EVENT1("loom", "Display::SetVisible", "visible", visible);
+  if (renderer_) renderer_->SetVisible(visible);
+  if (scheduler_) scheduler_->SetVisible(visible);
+  is_visible_ = visible;
+}
+
+void Display::Resize(const gfx::Size& size) {
+  swap_blocked_until_resize_ = false;
+  if (size == surface_size_) return;
+  TRACE_EVENT0("loom", "Display::Resize");
+  swapped_after_resize_ = false;
+  surface_size_ = size;
+  damage_tracker_->DisplayResized();
+}
+
+void Display::InvalidateCurrentSurfaceId() {
+  root_surface_id_ = SurfaceId();
+  surface_manager_->GarbageCollectSurfaces();
+}
+
+void Display::DisableSwapUntilResize(base::OnceClosure callback) {
+  TRACE_EVENT0("loom", "Display::DisableSwapUntilResize");
+  if (!swap_blocked_until_resize_) {
+    if (!swapped_after_resize_) {
+      DCHECK(scheduler_);
+      scheduler_->ForceImmediateSwapIfPossible();
+    }
+    const bool output_acks_swaps =
+        output_surface_->context_provider() != nullptr || skia_output_surface_ != nullptr;
+    if (callback && pending_swap_count_ > 0 && output_acks_swaps)
+      swaps_drained_callback_ = std::move(callback);
+    swap_blocked_until_resize_ = true;
+  }
+  if (callback) std::move(callback).Run();
+}
+
+void Display::SetColorMatrix(const SkM44& matrix) {
+  output_surface_->set_color_matrix(matrix);
+  damage_tracker_->SetRootSurfaceDamaged();
+}
+
+void Display::SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces) {
+  display_color_spaces_ = display_color_spaces;
+}
+
+void Display::SetOutputIsSecure(bool secure) {
+  if (secure == secure_output_) return;
+  secure_output_ = secure;
+  if (aggregator_) aggregator_->set_output_is_secure(secure);
+}
+
+bool Display::IsRootFrameMissing() const { return damage_tracker_->root_frame_missing(); }
+
+bool Display::HasPendingSurfaces(const BeginFrameArgs& args) {
+  return damage_tracker_->HasPendingSurfaces(args);
+}
+
+void Display::ForceImmediateDrawAndSwapIfPossible() {
+  if (scheduler_) scheduler_->ForceImmediateSwapIfPossible();
+}
+
+void Display::SetNeedsOneBeginFrame() {
+  if (scheduler_) scheduler_->SetNeedsOneBeginFrame(false);
+}
+
+void Display::SetSupportedFrameIntervals(std::vector<base::TimeDelta> intervals) {
+  frame_rate_decider_->SetSupportedFrameIntervals(std::move(intervals));
+}
+
+base::ScopedClosureRunner Display::GetCacheBackBufferCb() {
+  return output_surface_->GetCacheBackBufferCb();
+}
+
+void Display::DisableGPUAccessByDefault() { resource_provider_->SetAllowAccessToGPUThread(false); }
+
+void Display::PreserveChildSurfaceControls() {
+  if (skia_output_surface_) skia_output_surface_->PreserveChildSurfaceControls();
+}
+
+void Display::RemoveOverdrawQuads(AggregatedFrame* frame) {
+  loom::RemoveOverdrawQuads(frame,
+                            {&settings_, scale_factor_, overlay_processor_.get(), &split_rects_});
+}
+
+void Display::OnObservingBeginFrameSourceChanged(bool observing) {
+  if (skia_output_surface_) skia_output_surface_->OnObservingBeginFrameSourceChanged(observing);
+}
+
+void Display::SetNeedsRedrawRect(const gfx::Rect& /*damage_rect*/) {
+  damage_tracker_->SetRootSurfaceDamaged();
+}
+
+void Display::DidReceiveTextureInUseResponses(
+    const std::vector<gpu::TextureInUseResponse>& responses) {
+  if (renderer_) renderer_->DidReceiveTextureInUseResponses(responses);
+}
+
+void Display::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) {
+  if (renderer_) renderer_->DidReceiveReleasedOverlays(released_overlays);
+}
+
+void Display::DidReceiveCALayerParams(const gfx::CALayerParams& ca_layer_params) {
+  if (client_) client_->DisplayDidReceiveCALayerParams(ca_layer_params);
+}
+
+void Display::DidSwapWithSize(const gfx::Size& pixel_size) {
+  if (client_) client_->DisplayDidCompleteSwapWithSize(pixel_size);
+}
+
+void Display::OnContextLost() {
+  if (scheduler_) scheduler_->OutputSurfaceLost();
+  // The client may destroy the display here.
+  client_->DisplayOutputSurfaceLost();
+}
+
+LocalSurfaceId Display::GetSurfaceAtAggregation(const FrameSinkId& frame_sink_id) const {
+  if (!aggregator_) return LocalSurfaceId();
+  const auto& frame_sinks = aggregator_->previous_contained_frame_sinks();
+  auto it = frame_sinks.find(frame_sink_id);
+  return it == frame_sinks.end() ? LocalSurfaceId() : it->second;
+}
+
+void Display::SetPreferredFrameInterval(base::TimeDelta interval) {
+  client_->SetPreferredFrameInterval(interval);
+}
+
+base::TimeDelta Display::GetPreferredFrameIntervalForFrameSinkId(
+    const FrameSinkId& id, wire::CompositorFrameSinkType* type) {
+  return client_->GetPreferredFrameIntervalForFrameSinkId(id, type);
+}
+
+base::TimeDelta Display::GetEstimatedDisplayDrawTime(base::TimeDelta interval,
+                                                     double percentile) const {
+  return EstimateDisplayDrawTime(draw_time_history_, interval, percentile);
+}
+
+void Display::DidFinishFrame(const BeginFrameAck& ack) {
+  for (DisplayObserver& observer : observers_) observer.OnDisplayDidFinishFrame(ack);
+  if (scheduler_ && !renderer_->GetDelegatedInkTrailDamageRect().IsEmpty())
+    scheduler_->SetNeedsOneBeginFrame(true);
+  last_begin_frame_sequence_ = ack.frame_id.sequence_number;
+}
+
+}  // namespace loom

@@ -1,0 +1,429 @@
+#include "loom/service/display/display.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/debugger/loom_debug_output.h"
+#include "loom/service/debugger/loom_debugger.h"
+#include "loom/service/display/display_client.h"
+#include "loom/service/display/display_observer.h"
+#include "loom/service/display/display_scheduler.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/surfaces/surface_test_support.h"
+#include "platform/base/bind.h"
+#include "platform/base/json/json_reader.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "testing/begin_frame/manual_begin_frame_source.h"
+#include "testing/display/fake_output_surface.h"
+#include "testing/display/fake_skia_output_surface.h"
+#include "testing/display/recording_direct_renderer.h"
+
+namespace loom {
+namespace {
+
+constexpr base::TimeDelta kInterval = base::Milliseconds(16);
+
+// An output that hands the display's client part to the test, which answers for it.
+class AnsweringOutputSurface : public FakeOutputSurface {
+ public:
+  void BindToClient(OutputSurfaceClient* client) override { client_ = client; }
+  OutputSurfaceClient* client() const { return client_; }
+
+ private:
+  OutputSurfaceClient* client_ = nullptr;
+};
+
+// Stamps the swap into the frame's latency records as an output surface does, and keeps them.
+class SwappingRenderer : public RecordingDirectRenderer {
+ public:
+  using RecordingDirectRenderer::RecordingDirectRenderer;
+
+  void SwapBuffers(SwapFrameData swap_frame_data) override {
+    RecordingDirectRenderer::SwapBuffers(SwapFrameData());
+    gfx::SwapResponse response;
+    response.timings.swap_start = base::TimeTicks::Now();
+    response.timings.swap_end = base::TimeTicks::Now();
+    OutputSurface::UpdateLatencyInfoOnSwap(response, &swap_frame_data.latency_info);
+    swapped_latency_.push_back(std::move(swap_frame_data.latency_info));
+  }
+
+  const std::vector<std::vector<ui::LatencyInfo>>& swapped_latency() const {
+    return swapped_latency_;
+  }
+
+ private:
+  std::vector<std::vector<ui::LatencyInfo>> swapped_latency_;
+};
+
+class RecordingDisplayClient : public DisplayClient {
+ public:
+  const std::vector<std::string>& calls() const { return calls_; }
+
+  void DisplayOutputSurfaceLost() override { calls_.push_back("OutputSurfaceLost"); }
+  void DisplayWillDrawAndSwap(bool will_draw_and_swap, AggregatedRenderPassList*) override {
+    calls_.push_back(will_draw_and_swap ? "WillDrawAndSwap(true)" : "WillDrawAndSwap(false)");
+  }
+  void DisplayDidDrawAndSwap() override { calls_.push_back("DidDrawAndSwap"); }
+  void DisplayDidReceiveCALayerParams(const gfx::CALayerParams&) override {}
+  void DisplayDidCompleteSwapWithSize(const gfx::Size&) override {}
+  void SetWideColorEnabled(bool) override {}
+  void SetPreferredFrameInterval(base::TimeDelta) override {}
+  base::TimeDelta GetPreferredFrameIntervalForFrameSinkId(const FrameSinkId&,
+                                                          wire::CompositorFrameSinkType*) override {
+    return base::TimeDelta::Max();
+  }
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+class RecordingDisplayObserver : public DisplayObserver {
+ public:
+  void OnDisplayDidFinishFrame(const BeginFrameAck& ack) override { acks_.push_back(ack); }
+  void OnDisplayDestroyed() override { destroyed_ = true; }
+
+  std::vector<BeginFrameAck> acks_;
+  bool destroyed_ = false;
+};
+
+class DisplayTest : public test::SurfaceTestBase {
+ protected:
+  DisplayTest() {
+    auto output = std::make_unique<AnsweringOutputSurface>();
+    output_ = output.get();
+    CreateDisplay(std::move(output));
+  }
+
+  void CreateDisplay(std::unique_ptr<OutputSurface> output) {
+    display_.reset();
+    auto scheduler = std::make_unique<DisplayScheduler>(
+        &source_, task_environment_.GetMainThreadTaskRunner().get(), PendingSwapParams(2));
+    display_ = std::make_unique<Display>(
+        nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
+        std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
+        task_environment_.GetMainThreadTaskRunner());
+    display_->SetRendererFactoryForTesting(base::BindOnce(
+        [](DisplayTest* test, OutputSurface* output_surface, DisplayResourceProvider*,
+           OverlayProcessorInterface* overlay_processor) -> std::unique_ptr<DirectRenderer> {
+          auto renderer = std::make_unique<SwappingRenderer>(
+              &test->settings_, &test->debug_settings_, output_surface, overlay_processor,
+              &test->renderer_log_);
+          test->renderer_ = renderer.get();
+          return renderer;
+        },
+        this));
+    display_->Initialize(&client_, &manager_);
+    display_->AddObserver(&observer_);
+  }
+
+  // A visible display of the test size showing `root_id_`, referenced from the top so that it
+  // survives garbage collection.
+  Surface* ShowRoot() {
+    Surface* root = CreateSurface(root_client_, root_id_);
+    manager_.AddSurfaceReferences({SurfaceReference(manager_.GetRootSurfaceId(), root_id_)});
+    display_->SetLocalSurfaceId(root_id_.local_surface_id(), 1.f);
+    display_->Resize(kSize);
+    display_->SetVisible(true);
+    return root;
+  }
+
+  // Ticks the begin-frame source and runs until the deadline has passed.
+  void RunFrame() {
+    source_.Tick(task_environment_.NowTicks(), kInterval);
+    task_environment_.FastForwardBy(kInterval);
+  }
+
+  static TransferableResource Resource(uint32_t id) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(id);
+    resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
+    return resource;
+  }
+
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  ManualBeginFrameSource source_;
+  FakeSurfaceClient root_client_;
+  RecordingDisplayClient client_;
+  RecordingDisplayObserver observer_;
+  std::vector<std::string> renderer_log_;
+  AnsweringOutputSurface* output_ = nullptr;
+  SwappingRenderer* renderer_ = nullptr;
+  std::unique_ptr<Display> display_;
+  const SurfaceId root_id_ = MakeId(test::kSinkA, 1, 1, base::UnguessableToken::Create());
+};
+
+TEST_F(DisplayTest, ClientFrameIsDrawnSwappedAckedAndPresented) {
+  Surface* root = ShowRoot();
+  CompositorFrame frame = MakeFrame();
+  frame.resource_list.push_back(Resource(1));
+  const uint32_t frame_token = frame.metadata.frame_token;
+  ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  EXPECT_EQ(client_.calls(), (std::vector<std::string>{"WillDrawAndSwap(true)", "DidDrawAndSwap"}));
+  EXPECT_EQ(root_client_.processed_surfaces(), std::vector<Surface*>{root});
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 1);
+  ASSERT_EQ(observer_.acks_.size(), 1u);
+
+  // The resource no quad drew goes back when the pass ends, after the surface's ack.
+  const std::vector<std::string>& calls = root_client_.calls();
+  const auto processed = std::find(calls.begin(), calls.end(), "OnSurfaceProcessed");
+  EXPECT_NE(std::find(processed, calls.end(), "UnrefResources"), calls.end());
+  ASSERT_EQ(root_client_.unreffed_resources().size(), 1u);
+  EXPECT_EQ(root_client_.unreffed_resources()[0].id, ResourceId::FromUnsafeValue(1));
+
+  const base::TimeTicks draw_time = task_environment_.NowTicks();
+  task_environment_.FastForwardBy(base::Milliseconds(2));
+  gfx::SwapTimings timings;
+  timings.swap_start = task_environment_.NowTicks();
+  timings.swap_end = task_environment_.NowTicks();
+  output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 0);
+
+  task_environment_.FastForwardBy(base::Milliseconds(3));
+  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kInterval,
+                                           gfx::PresentationFeedback::kVSync);
+  output_->client()->DidReceivePresentationFeedback(feedback);
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_EQ(root_client_.presentations()[0].frame_token, frame_token);
+  EXPECT_LE(root_client_.presentations()[0].draw_start_timestamp, draw_time);
+  EXPECT_EQ(root_client_.presentations()[0].feedback, feedback);
+}
+
+TEST_F(DisplayTest, TerminatedClientRecordWithoutSwapComponentSurvivesDrawAndSwap) {
+  Surface* root = ShowRoot();
+  CompositorFrame frame = MakeFrame();
+  ui::LatencyInfo terminated(/*trace_id=*/42, /*terminated=*/true);
+  frame.metadata.latency_info.push_back(terminated);
+  ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+
+  RunFrame();
+  ASSERT_EQ(renderer_->swapped_latency().size(), 1u);
+  ASSERT_EQ(renderer_->swapped_latency()[0].size(), 1u);
+  const ui::LatencyInfo& swapped = renderer_->swapped_latency()[0][0];
+  EXPECT_EQ(swapped.trace_id(), 42);
+  EXPECT_TRUE(swapped.terminated());
+}
+
+TEST_F(DisplayTest, UndamagedFrameIsNeitherDrawnNorSwapped) {
+  Surface* root = ShowRoot();
+  // The first frame of a surface damages the display in full; draw it first.
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  const int64_t draw_trace_id = display_->draw_trace_id_for_testing();
+
+  CompositorFrame undamaged = MakeFrame();
+  undamaged.render_pass_list.back()->damage_rect = gfx::Rect();
+  ASSERT_EQ(Queue(root, std::move(undamaged)), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_EQ(renderer_->swap_count(), 1);
+  EXPECT_EQ(std::count(renderer_log_.begin(), renderer_log_.end(), "BeginFrame"), 1);
+  EXPECT_EQ(display_->draw_trace_id_for_testing(), draw_trace_id);
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 1);
+  EXPECT_EQ(client_.calls().back(), "DidDrawAndSwap");
+  EXPECT_EQ(client_.calls()[client_.calls().size() - 2], "WillDrawAndSwap(false)");
+}
+
+TEST_F(DisplayTest, SwapsAreMatchedToAcksAndPresentationsInOrder) {
+  Surface* root = ShowRoot();
+  std::vector<uint32_t> tokens;
+  for (int i = 0; i < 2; ++i) {
+    CompositorFrame frame = MakeFrame();
+    tokens.push_back(frame.metadata.frame_token);
+    ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+    RunFrame();
+  }
+  ASSERT_EQ(renderer_->swap_count(), 2);
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 2);
+
+  gfx::SwapTimings timings;
+  timings.swap_start = timings.swap_end = task_environment_.NowTicks();
+  output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  output_->client()->DidReceivePresentationFeedback(gfx::PresentationFeedback(
+      task_environment_.NowTicks(), kInterval, gfx::PresentationFeedback::kVSync));
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_EQ(root_client_.presentations()[0].frame_token, tokens[0]);
+  EXPECT_FALSE(root_client_.presentations()[0].feedback.failed());
+
+  // A presentation from before the second draw is no presentation of it.
+  output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  output_->client()->DidReceivePresentationFeedback(
+      gfx::PresentationFeedback(task_environment_.NowTicks() - base::Seconds(1), kInterval, 0));
+  ASSERT_EQ(root_client_.presentations().size(), 2u);
+  EXPECT_EQ(root_client_.presentations()[1].frame_token, tokens[1]);
+  EXPECT_TRUE(root_client_.presentations()[1].feedback.failed());
+}
+
+TEST_F(DisplayTest, DestroyingWithSwapsInFlightReportsFailedPresentations) {
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  display_.reset();
+  EXPECT_TRUE(observer_.destroyed_);
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_TRUE(root_client_.presentations()[0].feedback.failed());
+}
+
+TEST_F(DisplayTest, SwapBlockedUntilResizeStillDrawsButDoesNotSwap) {
+  Surface* root = ShowRoot();
+  bool ran = false;
+  display_->DisableSwapUntilResize(base::BindOnce([](bool* ran) { *ran = true; }, &ran));
+  // A software-like output says nothing of drained swaps: the callback runs at once.
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_EQ(renderer_->swap_count(), 0);
+  EXPECT_NE(std::find(renderer_log_.begin(), renderer_log_.end(), "BeginFrame"),
+            renderer_log_.end());
+
+  display_->Resize(kSize);
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_EQ(renderer_->swap_count(), 1);
+}
+
+TEST_F(DisplayTest, NoRootSurfaceOrEmptyFrameDrawsNothing) {
+  EXPECT_FALSE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  ShowRoot();
+  // The root surface has no frame yet.
+  EXPECT_FALSE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_TRUE(client_.calls().empty());
+}
+
+TEST_F(DisplayTest, SurfaceAtAggregationIsTheOneLastDrawn) {
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_FALSE(display_->GetSurfaceAtAggregation(test::kSinkA).is_valid());
+  RunFrame();
+  EXPECT_EQ(display_->GetSurfaceAtAggregation(test::kSinkA), root_id_.local_surface_id());
+  EXPECT_FALSE(display_->GetSurfaceAtAggregation(test::kSinkB).is_valid());
+}
+
+class RecordingDebugOutput : public LoomDebugOutput {
+ public:
+  explicit RecordingDebugOutput(std::vector<base::Value>* documents) : documents_(documents) {}
+  void LogFrame(base::Value frame_data) override { documents_->push_back(std::move(frame_data)); }
+  bool is_connected() const override { return true; }
+
+ private:
+  std::vector<base::Value>* const documents_;
+};
+
+TEST_F(DisplayTest, DebugStreamGetsTheRootPassOfEachPass) {
+  std::vector<base::Value> documents;
+  LoomDebugger* debugger = LoomDebugger::GetInstance();
+  debugger->StartDebugStream(std::make_unique<RecordingDebugOutput>(&documents));
+  debugger->FilterDebugStream(*base::JSONReader::Read(
+      R"({"filters": [{"selector": {"anno": "frame.root.numquads"}, "active": true}]})"));
+  Surface* root = ShowRoot();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+    RunFrame();
+  }
+  task_environment_.RunUntilIdle();
+  debugger->StopDebugStream();
+  // The first document carries the connection; the filter applies from the second frame on.
+  ASSERT_GE(documents.size(), 2u);
+  const base::Value::Dict& last = documents.back().GetDict();
+  EXPECT_EQ(last.FindInt("windowx"), kSize.width());
+  EXPECT_EQ(last.FindInt("windowy"), kSize.height());
+  const base::Value::List* logs = last.FindList("logs");
+  ASSERT_TRUE(logs);
+  ASSERT_EQ(logs->size(), 1u);
+  EXPECT_EQ(*(*logs)[0].GetDict().FindString("value"), "Num root quads=0");
+}
+
+TEST_F(DisplayTest, NullRendererDisplaySkipsDrawingButAcksTheSurfaces) {
+  auto output = std::make_unique<AnsweringOutputSurface>();
+  output->mutable_capabilities().skips_draw = true;
+  Display null_display(nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
+                       std::make_unique<OverlayProcessorStub>(), nullptr,
+                       task_environment_.GetMainThreadTaskRunner());
+  RecordingDisplayClient client;
+  null_display.Initialize(&client, &manager_);
+  Surface* root = CreateSurface(root_client_, root_id_);
+  manager_.AddSurfaceReferences({SurfaceReference(manager_.GetRootSurfaceId(), root_id_)});
+  null_display.SetLocalSurfaceId(root_id_.local_surface_id(), 1.f);
+  null_display.Resize(kSize);
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_TRUE(null_display.DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_EQ(client.calls(), std::vector<std::string>{"WillDrawAndSwap(false)"});
+  EXPECT_EQ(root_client_.processed_surfaces(), std::vector<Surface*>{root});
+}
+
+TEST_F(DisplayTest, BlockedSwapsAndAnInvalidatedRootAskNothingOfTheFrame) {
+  ShowRoot();
+  const int64_t draw_trace_id = display_->draw_trace_id_for_testing();
+  // The same size re-enables swaps without new damage.
+  display_->DisableSwapUntilResize(base::OnceClosure());
+  display_->Resize(kSize);
+  bool ran = false;
+  // Already blocked: the callback runs at once and no swap is forced.
+  display_->DisableSwapUntilResize(base::OnceClosure());
+  display_->DisableSwapUntilResize(base::BindOnce([](bool* ran) { *ran = true; }, &ran));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(display_->draw_trace_id_for_testing(), draw_trace_id);
+  EXPECT_EQ(display_->CurrentSurfaceId(), root_id_);
+  display_->InvalidateCurrentSurfaceId();
+  EXPECT_FALSE(display_->CurrentSurfaceId().is_valid());
+}
+
+TEST_F(DisplayTest, SkiaOutputKeepsTheDrainedCallbackUntilTheSwapIsAcked) {
+  auto skia_output = std::make_unique<FakeSkiaOutputSurface>();
+  FakeSkiaOutputSurface* output = skia_output.get();
+  CreateDisplay(std::move(skia_output));
+  EXPECT_EQ(output->context_lost_observers(), std::vector<ContextLostObserver*>{display_.get()});
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+
+  bool drained = false;
+  display_->DisableSwapUntilResize(
+      base::BindOnce([](bool* drained) { *drained = true; }, &drained));
+  EXPECT_FALSE(drained);
+  gfx::SwapTimings timings;
+  timings.swap_start = timings.swap_end = task_environment_.NowTicks();
+  output->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  EXPECT_TRUE(drained);
+}
+
+TEST_F(DisplayTest, DestructionRunsAKeptDrainedCallback) {
+  auto skia_output = std::make_unique<FakeSkiaOutputSurface>();
+  CreateDisplay(std::move(skia_output));
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  bool drained = false;
+  display_->DisableSwapUntilResize(
+      base::BindOnce([](bool* drained) { *drained = true; }, &drained));
+  EXPECT_FALSE(drained);
+  display_.reset();
+  EXPECT_TRUE(drained);
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_TRUE(root_client_.presentations()[0].feedback.failed());
+}
+
+TEST_F(DisplayTest, ContextLossTellsTheClientLast) {
+  display_->OnContextLost();
+  EXPECT_EQ(client_.calls(), std::vector<std::string>{"OutputSurfaceLost"});
+}
+
+TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {
+  Display other(nullptr, settings_, &debug_settings_, test::kSinkB,
+                std::make_unique<AnsweringOutputSurface>(),
+                std::make_unique<OverlayProcessorStub>(), nullptr,
+                task_environment_.GetMainThreadTaskRunner());
+  EXPECT_EQ(other.draw_trace_id_for_testing() - display_->draw_trace_id_for_testing(), 65536);
+}
+
+}  // namespace
+}  // namespace loom

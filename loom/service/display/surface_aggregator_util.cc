@@ -1,0 +1,55 @@
+#include "loom/service/display/surface_aggregator_util.h"
+
+#include <utility>
+
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/shared_quad_state.h"
+
+namespace loom::surface_aggregator_util {
+
+bool NeedsFullRedraw(const AggregationPassData& data) {
+  return data.in_cached_render_pass || data.in_copy_request_pass ||
+         data.in_pixel_moving_filter_pass;
+}
+
+gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
+  if (a.IsIdentity()) return b;
+  if (b.IsIdentity()) return a;
+  return a * b;
+}
+
+void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
+                            std::vector<std::unique_ptr<CopyOutputRequest>>& destination) {
+  auto [first, last] = copy_requests.equal_range(pass_id);
+  for (auto it = first; it != last; ++it) destination.push_back(std::move(it->second));
+  copy_requests.erase(first, last);
+}
+
+SharedQuadState* AppendTransformedSharedQuadState(
+    const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
+    const gfx::Transform& target_transform, const gfx::Rect& quad_layer_rect,
+    const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
+    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass) {
+  SharedQuadState* state = dest_pass->CreateAndAppendSharedQuadState();
+  std::optional<gfx::Rect> clip_rect = added_clip_rect;
+  if (source.clip_rect) {
+    const gfx::Rect source_clip =
+        cc::MathUtil::MapEnclosingClippedRect(target_transform, *source.clip_rect);
+    if (clip_rect) {
+      clip_rect->Intersect(source_clip);
+    } else {
+      clip_rect = source_clip;
+    }
+  }
+  state->SetAll(Concat(target_transform, quad_to_target_transform), quad_layer_rect,
+                visible_quad_layer_rect, mask_filter_info.mask_filter_info, clip_rect,
+                source.are_contents_opaque, source.opacity, source.blend_mode,
+                source.sorting_context_id);
+  state->is_fast_rounded_corner = mask_filter_info.is_fast_rounded_corner;
+  state->de_jelly_delta_y = source.de_jelly_delta_y;
+  return state;
+}
+
+}  // namespace loom::surface_aggregator_util

@@ -1,0 +1,45 @@
+#ifndef LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
+#define LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loom/service/display/resolved_frame_data.h"
+#include "loom/service/display/surface_aggregator.h"
+#include "loom/service/surfaces/surface.h"
+#include "platform/frame/ids/compositor_render_pass_id.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/transform.h"
+
+namespace loom {
+
+class AggregatedRenderPass;
+class CopyOutputRequest;
+class SharedQuadState;
+
+// What the parts of the surface aggregator share while they copy passes and quads.
+namespace surface_aggregator_util {
+
+// A pass that must be redrawn whole: its damage is not narrowed to the frame's.
+bool NeedsFullRedraw(const AggregationPassData& data);
+
+// a × b; most transforms met while copying are the identity, which costs no product.
+gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
+
+// Moves the requests filed under `pass_id`, in order, to the end of `destination`.
+void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
+                            std::vector<std::unique_ptr<CopyOutputRequest>>& destination);
+
+// Appends a copy of `source` placed by `target_transform` × `quad_to_target_transform`, its
+// clip mapped into the target and narrowed by `added_clip_rect`, under `mask_filter_info`.
+SharedQuadState* AppendTransformedSharedQuadState(
+    const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
+    const gfx::Transform& target_transform, const gfx::Rect& quad_layer_rect,
+    const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
+    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass);
+
+}  // namespace surface_aggregator_util
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
