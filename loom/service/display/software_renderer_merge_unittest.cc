@@ -19,40 +19,35 @@ constexpr int kSize = 48;
 
 class SoftwareRendererMergeTest : public SurfaceAggregatorTestBase {
  protected:
-  // The child surface's content: a translucent red square over an opaque blue one, moved by
-  // `offset` within `pass`.
-  static void AddChildContent(CompositorRenderPass* pass, const gfx::Vector2d& offset) {
-    SharedQuadState* translucent = AddState(
-        pass, gfx::Rect(4, 4, 12, 12), gfx::Transform::MakeTranslation(offset.x(), offset.y()));
+  // The child surface's content: a translucent red square over an opaque blue one.
+  static void AddChildContent(CompositorRenderPass* pass) {
+    SharedQuadState* translucent = AddState(pass, gfx::Rect(4, 4, 12, 12));
     translucent->opacity = 0.5f;
     AddSolidQuad(pass, gfx::Rect(4, 4, 12, 12), SK_ColorRED);
-    AddState(pass, gfx::Rect(24, 24), gfx::Transform::MakeTranslation(offset.x(), offset.y()));
+    AddState(pass, gfx::Rect(24, 24));
     AddSolidQuad(pass, gfx::Rect(10, 10, 14, 14), SK_ColorBLUE);
   }
 
-  // Aggregates a root surface whose frame holds the child's content itself (`merged`) or shows
-  // it through a child surface, which the aggregator draws through a pass of its own, and draws
-  // the result in software.
-  SkBitmap DrawChildContent(uint32_t parent, bool merged) {
+  // Aggregates a root surface showing a child surface, whose root pass the aggregator merges
+  // into the root's pass or draws through a pass of its own, and draws the result in software.
+  SkBitmap DrawChildContent(uint32_t parent, bool allow_merge) {
     const gfx::Vector2d offset(8, 12);
+    const SurfaceId child_id = MakeId(kChildSink, parent);
+    Surface* child = CreateSurface(child_client_, child_id, gfx::Size(24, 24));
+    CompositorFrame child_frame = MakeFrame();
+    AddChildContent(AddPass(child_frame, 1, gfx::Rect(24, 24), gfx::Rect(24, 24)));
+    Submit(child, std::move(child_frame));
+
     const SurfaceId root_id = MakeId(kRootSink, parent);
     Surface* root = CreateSurface(root_client_, root_id, gfx::Size(kSize, kSize));
     CompositorFrame root_frame = MakeFrame();
     CompositorRenderPass* root_pass =
         AddPass(root_frame, 1, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
-    if (merged) {
-      AddChildContent(root_pass, offset);
-    } else {
-      const SurfaceId child_id = MakeId(kChildSink, parent);
-      Surface* child = CreateSurface(child_client_, child_id, gfx::Size(24, 24));
-      CompositorFrame child_frame = MakeFrame();
-      AddChildContent(AddPass(child_frame, 1, gfx::Rect(24, 24), gfx::Rect(24, 24)),
-                      gfx::Vector2d());
-      Submit(child, std::move(child_frame));
-      AddState(root_pass, gfx::Rect(24, 24),
-               gfx::Transform::MakeTranslation(offset.x(), offset.y()));
-      AddSurfaceQuad(root_pass, gfx::Rect(24, 24), child_id);
-    }
+    SharedQuadState* shown = AddState(root_pass, gfx::Rect(24, 24),
+                                      gfx::Transform::MakeTranslation(offset.x(), offset.y()));
+    auto* surface_quad = root_pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
+    surface_quad->SetAll(shown, gfx::Rect(24, 24), gfx::Rect(24, 24), false, SurfaceRange(child_id),
+                         SK_ColorWHITE, false, false, allow_merge);
     AddState(root_pass, gfx::Rect(kSize, kSize));
     AddSolidQuad(root_pass, gfx::Rect(kSize, kSize), SK_ColorGREEN);
     Submit(root, std::move(root_frame));
@@ -81,8 +76,8 @@ class SoftwareRendererMergeTest : public SurfaceAggregatorTestBase {
 };
 
 TEST_F(SoftwareRendererMergeTest, MergedAndSeparateSurfacePassesDrawTheSamePixels) {
-  const SkBitmap merged = DrawChildContent(1, /*merged=*/true);
-  const SkBitmap separate = DrawChildContent(2, /*merged=*/false);
+  const SkBitmap merged = DrawChildContent(1, /*allow_merge=*/true);
+  const SkBitmap separate = DrawChildContent(2, /*allow_merge=*/false);
   ASSERT_EQ(pass_counts_, (std::vector<size_t>{1, 2}));
   ASSERT_FALSE(merged.drawsNothing());
   ASSERT_FALSE(separate.drawsNothing());
