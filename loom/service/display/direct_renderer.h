@@ -210,6 +210,8 @@ class DirectRenderer {
   const gfx::Rect& current_draw_rect() const { return current_draw_rect_; }
   const gfx::Rect& current_viewport_rect() const { return current_viewport_rect_; }
   const gfx::Size& current_surface_size() const { return current_surface_size_; }
+  // The output surface's size as DrawFrame last gave it.
+  const gfx::Size& surface_size_for_swap_buffers() const { return reshape_surface_size_; }
   const gfx::Rect& current_window_space_viewport() const { return current_window_space_viewport_; }
   const gfx::Rect& last_root_render_pass_scissor_rect() const {
     return last_root_render_pass_scissor_rect_;

@@ -8,9 +8,11 @@
 #include "loom/service/display/display_draw_time_estimate.h"
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_resource_provider_null.h"
+#include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/null_renderer.h"
 #include "loom/service/display/overdraw_removal.h"
 #include "loom/service/display/skia_output_surface.h"
+#include "loom/service/display/skia_renderer.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -85,14 +87,25 @@ void Display::SetRendererFactoryForTesting(RendererFactoryForTesting factory) {
 }
 
 void Display::InitializeRenderer(bool /*enable_shared_images*/) {
-  // Only outputs that skip drawing have a renderer in this build; the Skia, GL and software
-  // renderers bring theirs.
-  CHECK(output_surface_->capabilities().skips_draw || renderer_factory_for_testing_)
-      << "no renderer for this output surface";
-  resource_provider_ = std::make_unique<DisplayResourceProviderNull>();
+  // Skia outputs and outputs that skip drawing have a renderer in this build; the GL and
+  // software renderers bring theirs.
+  DisplayResourceProviderSkia* skia_resource_provider = nullptr;
+  if (skia_output_surface_) {
+    auto provider = std::make_unique<DisplayResourceProviderSkia>();
+    skia_resource_provider = provider.get();
+    resource_provider_ = std::move(provider);
+  } else {
+    CHECK(output_surface_->capabilities().skips_draw || renderer_factory_for_testing_)
+        << "no renderer for this output surface";
+    resource_provider_ = std::make_unique<DisplayResourceProviderNull>();
+  }
   if (renderer_factory_for_testing_) {
     renderer_ = std::move(renderer_factory_for_testing_)
                     .Run(output_surface_.get(), resource_provider_.get(), overlay_processor_.get());
+  } else if (skia_output_surface_) {
+    renderer_ = std::make_unique<SkiaRenderer>(&settings_, debug_settings_, output_surface_.get(),
+                                               skia_resource_provider, overlay_processor_.get(),
+                                               skia_output_surface_);
   } else {
     renderer_ = std::make_unique<NullRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                resource_provider_.get(), overlay_processor_.get());

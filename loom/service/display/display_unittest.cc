@@ -21,6 +21,7 @@
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_skia_output_surface.h"
 #include "testing/display/recording_direct_renderer.h"
+#include "testing/display/test_skia_output_surface.h"
 
 namespace loom {
 namespace {
@@ -98,7 +99,8 @@ class DisplayTest : public test::SurfaceTestBase {
     CreateDisplay(std::move(output));
   }
 
-  void CreateDisplay(std::unique_ptr<OutputSurface> output) {
+  // Without `renderer_from_test` the display picks its renderer itself.
+  void CreateDisplay(std::unique_ptr<OutputSurface> output, bool renderer_from_test = true) {
     display_.reset();
     auto scheduler = std::make_unique<DisplayScheduler>(
         &source_, task_environment_.GetMainThreadTaskRunner().get(), PendingSwapParams(2));
@@ -106,6 +108,12 @@ class DisplayTest : public test::SurfaceTestBase {
         nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
         std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
         task_environment_.GetMainThreadTaskRunner());
+    if (renderer_from_test) SetRendererFactory();
+    display_->Initialize(&client_, &manager_);
+    display_->AddObserver(&observer_);
+  }
+
+  void SetRendererFactory() {
     display_->SetRendererFactoryForTesting(base::BindOnce(
         [](DisplayTest* test, OutputSurface* output_surface, DisplayResourceProvider*,
            OverlayProcessorInterface* overlay_processor) -> std::unique_ptr<DirectRenderer> {
@@ -116,8 +124,6 @@ class DisplayTest : public test::SurfaceTestBase {
           return renderer;
         },
         this));
-    display_->Initialize(&client_, &manager_);
-    display_->AddObserver(&observer_);
   }
 
   // A visible display of the test size showing `root_id_`, referenced from the top so that it
@@ -394,6 +400,17 @@ TEST_F(DisplayTest, SkiaOutputKeepsTheDrainedCallbackUntilTheSwapIsAcked) {
   timings.swap_start = timings.swap_end = task_environment_.NowTicks();
   output->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
   EXPECT_TRUE(drained);
+}
+
+TEST_F(DisplayTest, SkiaOutputDrawsThroughTheSkiaRenderer) {
+  auto skia_output = std::make_unique<TestSkiaOutputSurface>();
+  TestSkiaOutputSurface* output = skia_output.get();
+  CreateDisplay(std::move(skia_output), /*renderer_from_test=*/false);
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  EXPECT_EQ(output->log(), (std::vector<std::string>{"BeginPaintCurrentFrame", "EndPaint",
+                                                     "SwapBuffers", "Flush"}));
 }
 
 TEST_F(DisplayTest, DestructionRunsAKeptDrainedCallback) {

@@ -1,0 +1,112 @@
+#ifndef TESTING_DISPLAY_TEST_SKIA_OUTPUT_SURFACE_H_
+#define TESTING_DISPLAY_TEST_SKIA_OUTPUT_SURFACE_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loom/service/display/output_surface_frame.h"
+#include "platform/gpu/command_buffer/client/shared_image_interface.h"
+#include "testing/display/fake_skia_output_surface.h"
+#include "testing/skia/recording_canvas.h"
+
+namespace loom {
+
+// Shared images held in a map, with every create and destroy recorded.
+class TestSharedImageInterface : public gpu::SharedImageInterface {
+ public:
+  struct Image {
+    ResourceFormat format;
+    gfx::Size size;
+    gfx::ColorSpace color_space;
+    uint32_t usage = 0;
+  };
+
+  gpu::Mailbox CreateSharedImage(ResourceFormat format, const gfx::Size& size,
+                                 const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin,
+                                 SkAlphaType alpha_type, uint32_t usage,
+                                 gpu::SurfaceHandle surface_handle) override;
+  gpu::SyncToken GenerateUnverifiedSyncToken() override { return gpu::SyncToken(); }
+  void DestroySharedImage(const gpu::SyncToken& sync_token, const gpu::Mailbox& mailbox) override;
+
+  const std::map<gpu::Mailbox, Image>& images() const { return images_; }
+  int created() const { return created_; }
+  int destroyed() const { return destroyed_; }
+
+ private:
+  std::map<gpu::Mailbox, Image> images_;
+  int created_ = 0;
+  int destroyed_ = 0;
+};
+
+// A Skia output that hands out a recording canvas per paint (or the root canvas a test gives
+// it), runs EndPaint closures at once as a finished GPU would, and logs the calls the renderer
+// makes, in order.
+class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
+ public:
+  TestSkiaOutputSurface();
+  ~TestSkiaOutputSurface() override;
+
+  Capabilities& mutable_capabilities() { return capabilities_; }
+  // Draws the root pass on `canvas` instead of a recording canvas.
+  void set_root_canvas(SkCanvas* canvas) { external_root_canvas_ = canvas; }
+  // Keeps EndPaint closures until RunPendingClosures instead of running them at once.
+  void set_hold_end_paint_closures(bool hold) { hold_closures_ = hold; }
+  void RunPendingClosures();
+
+  // "BeginPaintCurrentFrame", "BeginPaintRenderPass <id>", "EndPaint" or "EndPaint+closure",
+  // "Flush", "SwapBuffers", "SwapBuffersSkipped", "RemoveRenderPassResource", "CopyOutput <id>",
+  // "ScheduleOutputSurfaceAsOverlay".
+  const std::vector<std::string>& log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+  // The recording canvases handed out, oldest first.
+  const std::vector<std::unique_ptr<RecordingCanvas>>& canvases() const { return canvases_; }
+  const std::vector<OutputSurfaceFrame>& swapped_frames() const { return swapped_frames_; }
+  const std::vector<gfx::Rect>& skipped_damage() const { return skipped_damage_; }
+  const std::vector<std::vector<AggregatedRenderPassId>>& removed_passes() const {
+    return removed_passes_;
+  }
+  const std::vector<gpu::Mailbox>& copy_mailboxes() const { return copy_mailboxes_; }
+  TestSharedImageInterface* shared_images() { return &shared_images_; }
+  // The token the next Flush returns; each flush releases a new one.
+  uint64_t flushes() const { return flushes_; }
+
+  // SkiaOutputSurface:
+  void SwapBuffers(OutputSurfaceFrame frame) override;
+  SkCanvas* BeginPaintCurrentFrame() override;
+  void SwapBuffersSkipped(gfx::Rect root_pass_damage) override;
+  void ScheduleOutputSurfaceAsOverlay(
+      OverlayProcessorInterface::OutputSurfaceOverlayPlane output_surface_plane) override;
+  SkCanvas* BeginPaintRenderPass(const AggregatedRenderPassId& id, const gfx::Size& size,
+                                 ResourceFormat format, bool mipmap,
+                                 sk_sp<SkColorSpace> color_space,
+                                 const gpu::Mailbox& mailbox) override;
+  void EndPaint(base::OnceClosure on_finished) override;
+  void RemoveRenderPassResource(std::vector<AggregatedRenderPassId> ids) override;
+  void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
+                  const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
+                  const gpu::Mailbox& mailbox) override;
+  gpu::SyncToken Flush() override;
+  gpu::SharedImageInterface* GetSharedImageInterface() override { return &shared_images_; }
+
+ private:
+  SkCanvas* NewRecordingCanvas(const gfx::Size& size);
+
+  SkCanvas* external_root_canvas_ = nullptr;
+  bool hold_closures_ = false;
+  std::vector<base::OnceClosure> pending_closures_;
+  std::vector<std::string> log_;
+  std::vector<std::unique_ptr<RecordingCanvas>> canvases_;
+  std::vector<OutputSurfaceFrame> swapped_frames_;
+  std::vector<gfx::Rect> skipped_damage_;
+  std::vector<std::vector<AggregatedRenderPassId>> removed_passes_;
+  std::vector<gpu::Mailbox> copy_mailboxes_;
+  TestSharedImageInterface shared_images_;
+  uint64_t flushes_ = 0;
+};
+
+}  // namespace loom
+
+#endif  // TESTING_DISPLAY_TEST_SKIA_OUTPUT_SURFACE_H_
