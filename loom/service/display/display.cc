@@ -18,6 +18,7 @@
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/settings/display_features.h"
 #include "platform/gpu/scoped_allow_schedule_gpu_task.h"
 
 namespace loom {
@@ -30,6 +31,17 @@ int64_t NextStartingTraceId() {
   static std::atomic<uint64_t> display_count{0};
   const uint64_t count = ++display_count;
   return static_cast<int64_t>((count & 0xffffffffu) << 16);
+}
+
+// A root drawn into a secondary command buffer cannot be read back; an extra root pass gives the
+// renderer something to read.
+SurfaceAggregator::ExtraPassForReadbackOption ExtraPassForReadback(
+    const OutputSurface::Capabilities& capabilities) {
+  using Option = SurfaceAggregator::ExtraPassForReadbackOption;
+  if (!capabilities.root_is_vulkan_secondary_command_buffer) return Option::kNone;
+  return base::FeatureList::IsEnabled(features::kWebViewVulkanIntermediateBuffer)
+             ? Option::kAlwaysAddPass
+             : Option::kAddPassForBackdropFilters;
 }
 
 }  // namespace
@@ -75,9 +87,10 @@ void Display::Initialize(DisplayClient* client, SurfaceManager* surface_manager,
   client_ = client;
   surface_manager_ = surface_manager;
   output_surface_->BindToClient(this);
-  frame_rate_decider_ = std::make_unique<FrameRateDecider>(surface_manager_, this,
-                                                           hw_support_for_multiple_refresh_rates,
-                                                           /*supports_set_frame_rate=*/false);
+  const bool supports_set_frame_rate =
+      output_surface_->capabilities().supports_dc_layers && features::ShouldUseSetPresentDuration();
+  frame_rate_decider_ = std::make_unique<FrameRateDecider>(
+      surface_manager_, this, hw_support_for_multiple_refresh_rates, supports_set_frame_rate);
   InitializeRenderer(enable_shared_images);
   damage_tracker_ = std::make_unique<DisplayDamageTracker>(surface_manager_, aggregator_.get());
   if (scheduler_) scheduler_->SetDamageTracker(damage_tracker_.get());
@@ -129,8 +142,11 @@ void Display::InitializeRenderer(bool /*enable_shared_images*/) {
                                    !overlay_processor_->IsOverlaySupported();
   aggregator_ = std::make_unique<SurfaceAggregator>(
       surface_manager_, resource_provider_.get(), output_partial_list,
-      overlay_processor_->NeedsSurfaceDamageRectList());
+      overlay_processor_->NeedsSurfaceDamageRectList(),
+      ExtraPassForReadback(output_surface_->capabilities()));
   aggregator_->set_output_is_secure(secure_output_);
+  aggregator_->SetDisplayColorSpaces(display_color_spaces_);
+  aggregator_->SetMaxRenderTargetSize(output_surface_->capabilities().max_render_target_size);
   aggregator_->set_take_copy_requests(!output_surface_->capabilities().skips_draw);
 }
 
@@ -151,6 +167,8 @@ void Display::SetVisible(bool visible) {
   if (renderer_) renderer_->SetVisible(visible);
   if (scheduler_) scheduler_->SetVisible(visible);
   is_visible_ = visible;
+  // What was on screen is gone once hidden; the next frame shown must be whole.
+  if (!visible) SetFullDamageForRoot();
 }
 
 void Display::Resize(const gfx::Size& size) {
@@ -185,17 +203,26 @@ void Display::DisableSwapUntilResize(base::OnceClosure callback) {
 
 void Display::SetColorMatrix(const SkM44& matrix) {
   output_surface_->set_color_matrix(matrix);
+  SetFullDamageForRoot();
   damage_tracker_->SetRootSurfaceDamaged();
 }
 
 void Display::SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces) {
   display_color_spaces_ = display_color_spaces;
+  if (aggregator_) aggregator_->SetDisplayColorSpaces(display_color_spaces_);
 }
 
 void Display::SetOutputIsSecure(bool secure) {
   if (secure == secure_output_) return;
   secure_output_ = secure;
-  if (aggregator_) aggregator_->set_output_is_secure(secure);
+  if (!aggregator_) return;
+  aggregator_->set_output_is_secure(secure);
+  SetFullDamageForRoot();
+}
+
+void Display::SetFullDamageForRoot() {
+  if (aggregator_ && root_surface_id_.is_valid())
+    aggregator_->SetFullDamageForSurface(root_surface_id_);
 }
 
 bool Display::IsRootFrameMissing() const { return damage_tracker_->root_frame_missing(); }
@@ -236,6 +263,7 @@ void Display::OnObservingBeginFrameSourceChanged(bool observing) {
 }
 
 void Display::SetNeedsRedrawRect(const gfx::Rect& /*damage_rect*/) {
+  aggregator_->SetFullDamageForSurface(root_surface_id_);
   damage_tracker_->SetRootSurfaceDamaged();
 }
 
@@ -270,6 +298,10 @@ LocalSurfaceId Display::GetSurfaceAtAggregation(const FrameSinkId& frame_sink_id
 }
 
 void Display::SetPreferredFrameInterval(base::TimeDelta interval) {
+  if (frame_rate_decider_->set_frame_rate_supported()) {
+    const float seconds = static_cast<float>(interval.InSecondsF());
+    output_surface_->SetFrameRate(seconds == 0.0f ? 0.0f : 1.0f / seconds);
+  }
   client_->SetPreferredFrameInterval(interval);
 }
 
@@ -285,8 +317,10 @@ base::TimeDelta Display::GetEstimatedDisplayDrawTime(base::TimeDelta interval,
 
 void Display::DidFinishFrame(const BeginFrameAck& ack) {
   for (DisplayObserver& observer : observers_) observer.OnDisplayDidFinishFrame(ack);
-  if (scheduler_ && !renderer_->GetDelegatedInkTrailDamageRect().IsEmpty())
-    scheduler_->SetNeedsOneBeginFrame(true);
+  // A skewed frame, or a growing ink trail, needs the next frame even without new content.
+  const bool needs_next_frame =
+      aggregator_->last_frame_had_jelly() || !renderer_->GetDelegatedInkTrailDamageRect().IsEmpty();
+  if (scheduler_ && needs_next_frame) scheduler_->SetNeedsOneBeginFrame(true);
   last_begin_frame_sequence_ = ack.frame_id.sequence_number;
 }
 

@@ -139,11 +139,15 @@ class Display : public DisplaySchedulerClient,
 
  private:
   void InitializeRenderer(bool enable_shared_images);
+  // The next aggregation damages the whole root surface.
+  void SetFullDamageForRoot();
   // What a pass that will be swapped remembers until the swap's presentation.
   void AddSwapRecord(base::TimeTicks frame_time, base::TimeTicks draw_start);
   void SkipSwap(AggregatedFrame* frame, bool have_damage, bool size_matches, bool should_draw);
   gfx::Size ExpectedRootSize(gfx::OverlayTransform display_transform) const;
   gfx::OverlayTransform ChooseDisplayTransform();
+  // Outlines aggregated damage while the debug settings ask for it.
+  void UpdateDamageAnnotator();
   // Returns when the renderer's part of the draw started.
   base::TimeTicks DrawFrame(AggregatedFrame* frame, const gfx::Size& expected_size);
   void SwapFrame(AggregatedFrame* frame, base::TimeTicks frame_time, base::TimeTicks draw_start);

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "loom/service/debugger/loom_debugger.h"
+#include "loom/service/display/damage_outline_annotator.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/surfaces/surface.h"
@@ -12,6 +13,7 @@
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/benchmark_instrumentation.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/gfx/overlay_transform_utils.h"
 #include "platform/gpu/scoped_allow_schedule_gpu_task.h"
 
@@ -95,6 +97,16 @@ class ScopedDebugFrameCompletion {
 
 }  // namespace
 
+void Display::UpdateDamageAnnotator() {
+  const bool show_damage = debug_settings_->show_aggregated_damage;
+  if (show_damage == aggregator_->HasFrameAnnotator()) return;
+  if (show_damage) {
+    aggregator_->SetFrameAnnotator(std::make_unique<DamageOutlineAnnotator>());
+  } else {
+    aggregator_->DestroyFrameAnnotator();
+  }
+}
+
 gfx::OverlayTransform Display::ChooseDisplayTransform() {
   gfx::OverlayTransform transform = gfx::OVERLAY_TRANSFORM_NONE;
   const Surface* root = surface_manager_->GetSurfaceForId(root_surface_id_);
@@ -114,6 +126,7 @@ gfx::Size Display::ExpectedRootSize(gfx::OverlayTransform display_transform) con
 
 bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_display_time) {
   TRACE_EVENT0("loom", "Display::DrawAndSwap");
+  UpdateDamageAnnotator();
   [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
   if (!root_surface_id_.is_valid()) {
     TRACE_EVENT_INSTANT0("loom", "No root surface.", TRACE_EVENT_SCOPE_THREAD);
@@ -264,6 +277,8 @@ void Display::SwapFrame(AggregatedFrame* frame, base::TimeTicks frame_time,
 void Display::SkipSwap(AggregatedFrame* frame, bool have_damage, bool size_matches,
                        bool should_draw) {
   TRACE_EVENT_INSTANT0("loom", "Swap skipped.", TRACE_EVENT_SCOPE_THREAD);
+  // The damage was not shown; the next frame of the right size must show it all.
+  if (have_damage && !size_matches) aggregator_->SetFullDamageForSurface(root_surface_id_);
   if (have_damage) {
     if (ui::LatencyInfo::Verify(frame->latency_infos, "Display::DrawAndSwap")) {
       deferred_latency_infos_ = std::move(frame->latency_infos);

@@ -17,9 +17,14 @@
 #include "loom/service/surfaces/surface_test_support.h"
 #include "platform/base/bind.h"
 #include "platform/base/json/json_reader.h"
+#include "platform/base/test/scoped_feature_list.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/display_features.h"
+#include "platform/frame/settings/features.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_skia_output_surface.h"
@@ -37,9 +42,12 @@ class AnsweringOutputSurface : public FakeOutputSurface {
  public:
   void BindToClient(OutputSurfaceClient* client) override { client_ = client; }
   OutputSurfaceClient* client() const { return client_; }
+  void SetFrameRate(float frame_rate) override { frame_rates_.push_back(frame_rate); }
+  const std::vector<float>& frame_rates() const { return frame_rates_; }
 
  private:
   OutputSurfaceClient* client_ = nullptr;
+  std::vector<float> frame_rates_;
 };
 
 // Stamps the swap into the frame's latency records as an output surface does, and keeps them.
@@ -67,10 +75,15 @@ class SwappingRenderer : public RecordingDirectRenderer {
 class RecordingDisplayClient : public DisplayClient {
  public:
   const std::vector<std::string>& calls() const { return calls_; }
+  // Of the last frame the display was about to draw.
+  size_t pass_count() const { return pass_sizes_.size(); }
+  const std::vector<gfx::Size>& pass_sizes() const { return pass_sizes_; }
 
   void DisplayOutputSurfaceLost() override { calls_.push_back("OutputSurfaceLost"); }
-  void DisplayWillDrawAndSwap(bool will_draw_and_swap, AggregatedRenderPassList*) override {
+  void DisplayWillDrawAndSwap(bool will_draw_and_swap, AggregatedRenderPassList* passes) override {
     calls_.push_back(will_draw_and_swap ? "WillDrawAndSwap(true)" : "WillDrawAndSwap(false)");
+    pass_sizes_.clear();
+    for (const auto& pass : *passes) pass_sizes_.push_back(pass->output_rect.size());
   }
   void DisplayDidDrawAndSwap() override { calls_.push_back("DidDrawAndSwap"); }
   void DisplayDidReceiveCALayerParams(const gfx::CALayerParams&) override {}
@@ -84,6 +97,7 @@ class RecordingDisplayClient : public DisplayClient {
 
  private:
   std::vector<std::string> calls_;
+  std::vector<gfx::Size> pass_sizes_;
 };
 
 class RecordingDisplayObserver : public DisplayObserver {
@@ -132,13 +146,26 @@ class DisplayTest : public test::SurfaceTestBase {
 
   // A visible display of the test size showing `root_id_`, referenced from the top so that it
   // survives garbage collection.
-  Surface* ShowRoot() {
-    Surface* root = CreateSurface(root_client_, root_id_);
-    manager_.AddSurfaceReferences({SurfaceReference(manager_.GetRootSurfaceId(), root_id_)});
-    display_->SetLocalSurfaceId(root_id_.local_surface_id(), 1.f);
+  Surface* ShowRoot() { return ShowRoot(root_id_); }
+  Surface* ShowRoot(const SurfaceId& root_id) {
+    Surface* root = CreateSurface(root_client_, root_id);
+    manager_.AddSurfaceReferences({SurfaceReference(manager_.GetRootSurfaceId(), root_id)});
+    display_->SetLocalSurfaceId(root_id.local_surface_id(), 1.f);
     display_->Resize(kSize);
     display_->SetVisible(true);
     return root;
+  }
+
+  // A root id of the display's frame sink not used before.
+  SurfaceId NextRootId() {
+    return MakeId(test::kSinkA, 1, ++last_child_sequence_, base::UnguessableToken::Create());
+  }
+
+  // Draws now, outside the scheduler; returns the client's last word on drawing.
+  std::string DrawNow() {
+    EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+    const std::vector<std::string>& calls = client_.calls();
+    return calls.size() < 2 ? std::string() : calls[calls.size() - 2];
   }
 
   // Ticks the begin-frame source and runs until the deadline has passed.
@@ -164,6 +191,7 @@ class DisplayTest : public test::SurfaceTestBase {
   AnsweringOutputSurface* output_ = nullptr;
   SwappingRenderer* renderer_ = nullptr;
   std::unique_ptr<Display> display_;
+  uint32_t last_child_sequence_ = 1;
   const SurfaceId root_id_ = MakeId(test::kSinkA, 1, 1, base::UnguessableToken::Create());
 };
 
@@ -467,6 +495,186 @@ TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {
                 std::make_unique<OverlayProcessorStub>(), nullptr,
                 task_environment_.GetMainThreadTaskRunner());
   EXPECT_EQ(other.draw_trace_id_for_testing() - display_->draw_trace_id_for_testing(), 65536);
+}
+
+
+TEST_F(DisplayTest, WhatInvalidatesTheShownRootRedrawsItInFull) {
+  struct Case {
+    const char* name;
+    void (*invalidate)(Display* display, OutputSurfaceClient* output_client);
+    bool redrawn;
+  };
+  const Case cases[] = {
+      {"nothing", [](Display*, OutputSurfaceClient*) {}, false},
+      {"hidden",
+       [](Display* display, OutputSurfaceClient*) {
+         display->SetVisible(false);
+         display->SetVisible(true);
+       },
+       true},
+      {"colour matrix",
+       [](Display* display, OutputSurfaceClient*) { display->SetColorMatrix(SkM44()); }, true},
+      {"secure output",
+       [](Display* display, OutputSurfaceClient*) { display->SetOutputIsSecure(true); }, true},
+      {"same secure output",
+       [](Display* display, OutputSurfaceClient*) { display->SetOutputIsSecure(true); }, false},
+      {"redraw rect",
+       [](Display*, OutputSurfaceClient* output_client) {
+         output_client->SetNeedsRedrawRect(gfx::Rect(1, 1));
+       },
+       true},
+  };
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.invalidate(display_.get(), output_->client());
+    EXPECT_EQ(DrawNow(), c.redrawn ? "WillDrawAndSwap(true)" : "WillDrawAndSwap(false)");
+  }
+}
+
+TEST_F(DisplayTest, DamageSkippedForASizeMismatchIsShownInFullAtTheRightSize) {
+  settings_.auto_resize_output_surface = false;
+  CreateDisplay(std::make_unique<AnsweringOutputSurface>());
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  display_->Resize(gfx::Size(50, 40));
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_EQ(DrawNow(), "WillDrawAndSwap(false)");
+
+  display_->Resize(kSize);
+  EXPECT_EQ(DrawNow(), "WillDrawAndSwap(true)");
+  EXPECT_EQ(renderer_->swap_count(), 2);
+}
+
+TEST_F(DisplayTest, DamageOutlinesFollowTheDebugSetting) {
+  ASSERT_TRUE(display_->aggregator_for_testing());
+  EXPECT_FALSE(display_->aggregator_for_testing()->HasFrameAnnotator());
+  // Even a pass without a root surface takes the setting.
+  debug_settings_.show_aggregated_damage = true;
+  EXPECT_FALSE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_TRUE(display_->aggregator_for_testing()->HasFrameAnnotator());
+  debug_settings_.show_aggregated_damage = false;
+  EXPECT_FALSE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+  EXPECT_FALSE(display_->aggregator_for_testing()->HasFrameAnnotator());
+}
+
+TEST_F(DisplayTest, OutputColourSpacesThatCannotBlendGetAConversionPass) {
+  Surface* root = ShowRoot();
+  display_->SetDisplayColorSpaces(
+      gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHDR10(), gfx::BufferFormat::RGBA_8888));
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  EXPECT_EQ(DrawNow(), "WillDrawAndSwap(true)");
+  EXPECT_EQ(client_.pass_count(), 2u);
+}
+
+TEST_F(DisplayTest, PassesAreCutToTheOutputsLargestRenderTarget) {
+  auto output = std::make_unique<AnsweringOutputSurface>();
+  output->mutable_capabilities().max_render_target_size = 60;
+  CreateDisplay(std::move(output));
+  // A pass of an embedded surface.
+  const SurfaceId child_id = MakeId(test::kSinkB, 1, 1, base::UnguessableToken::Create());
+  Surface* child = CreateSurface(client_b_, child_id);
+  CompositorFrame frame = MakeFrame();
+  auto child_pass = CompositorRenderPass::Create();
+  child_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(7), gfx::Rect(kSize), gfx::Rect(kSize),
+                     gfx::Transform());
+  frame.render_pass_list.insert(frame.render_pass_list.begin(), std::move(child_pass));
+  CompositorRenderPass* root_pass = frame.render_pass_list.back().get();
+  root_pass->CreateAndAppendSharedQuadState()->SetAll(
+      gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+      /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+  root_pass->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      root_pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
+      CompositorRenderPassId::FromUnsafeValue(7), ResourceId(), gfx::RectF(), gfx::Size(),
+      gfx::Vector2dF(), gfx::PointF(), gfx::RectF(gfx::Rect(kSize)), false, 1.f);
+  ASSERT_EQ(Queue(child, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+
+  Surface* root = ShowRoot();
+  CompositorFrame root_frame = MakeFrame({}, {SurfaceRange(child_id)});
+  CompositorRenderPass* embedding_pass = root_frame.render_pass_list.back().get();
+  embedding_pass->CreateAndAppendSharedQuadState()->SetAll(
+      gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+      /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+  embedding_pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+      embedding_pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
+      SurfaceRange(child_id), SK_ColorWHITE, false);
+  ASSERT_EQ(Queue(root, std::move(root_frame)), Surface::QueueFrameResult::kAcceptedActive);
+  DrawNow();
+  EXPECT_EQ(client_.pass_sizes(), (std::vector<gfx::Size>{{60, 60}, kSize}));
+}
+
+TEST_F(DisplayTest, ARootInASecondaryCommandBufferGetsAnExtraPassWhereAsked) {
+  struct Case {
+    bool secondary_command_buffer;
+    bool intermediate_buffer;
+    size_t passes;
+  };
+  for (const Case& c : {Case{false, true, 1}, Case{true, false, 1}, Case{true, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.secondary_command_buffer << c.intermediate_buffer);
+    base::test::ScopedFeatureList features;
+    if (c.intermediate_buffer) {
+      features.InitAndEnableFeature(features::kWebViewVulkanIntermediateBuffer);
+    } else {
+      features.InitAndDisableFeature(features::kWebViewVulkanIntermediateBuffer);
+    }
+    auto output = std::make_unique<AnsweringOutputSurface>();
+    output->mutable_capabilities().root_is_vulkan_secondary_command_buffer =
+        c.secondary_command_buffer;
+    CreateDisplay(std::move(output));
+    Surface* root = ShowRoot(NextRootId());
+    ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+    DrawNow();
+    EXPECT_EQ(client_.pass_count(), c.passes);
+  }
+}
+
+TEST_F(DisplayTest, ASkewedFrameAsksForTheNextFrame) {
+  for (bool skewed : {false, true}) {
+    SCOPED_TRACE(skewed);
+    base::test::ScopedFeatureList features;
+    features.InitAndEnableFeature(kDeJelly);
+    CreateDisplay(std::make_unique<AnsweringOutputSurface>());
+    Surface* root = ShowRoot(NextRootId());
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = frame.render_pass_list.back().get();
+    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+    state->SetAll(gfx::Transform(), gfx::Rect(10, 10), gfx::Rect(10, 10), gfx::MaskFilterInfo(),
+                  std::nullopt, /*are_contents_opaque=*/true, /*opacity=*/1.f,
+                  SkBlendMode::kSrcOver, 0);
+    state->de_jelly_delta_y = skewed ? 20.f : 0.f;
+    auto* quad = pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+    quad->SetNew(state, gfx::Rect(10, 10), gfx::Rect(10, 10), SK_ColorGREEN, false);
+    ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+    const size_t calls = client_.calls().size();
+    RunFrame();
+    // The skewed frame is followed by one drawn straight again, which has no skew left.
+    EXPECT_EQ(client_.calls().size() - calls, skewed ? 4u : 2u);
+  }
+}
+
+TEST_F(DisplayTest, AChosenFrameRateReachesAnOutputThatTakesIt) {
+  for (bool set_present_duration : {false, true}) {
+    SCOPED_TRACE(set_present_duration);
+    base::test::ScopedFeatureList features;
+    if (set_present_duration) {
+      features.InitAndEnableFeature(features::kUseSetPresentDuration);
+    } else {
+      features.InitAndDisableFeature(features::kUseSetPresentDuration);
+    }
+    auto output = std::make_unique<AnsweringOutputSurface>();
+    output->mutable_capabilities().supports_dc_layers = true;
+    AnsweringOutputSurface* answering = output.get();
+    CreateDisplay(std::move(output));
+    display_->SetPreferredFrameInterval(base::TimeDelta());
+    display_->SetPreferredFrameInterval(base::Milliseconds(20));
+    const std::vector<float> expected =
+        set_present_duration ? std::vector<float>{0.f, 50.f} : std::vector<float>();
+    EXPECT_EQ(answering->frame_rates(), expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "platform/frame/settings/display_features.h"
+
+namespace features {
+
+BASE_FEATURE(kWebViewVulkanIntermediateBuffer, "WebViewVulkanIntermediateBuffer",
+             base::FEATURE_DISABLED_BY_DEFAULT);
+BASE_FEATURE(kUseSetPresentDuration, "UseSetPresentDuration", base::FEATURE_DISABLED_BY_DEFAULT);
+
+bool ShouldUseSetPresentDuration() { return base::FeatureList::IsEnabled(kUseSetPresentDuration); }
+
+}  // namespace features

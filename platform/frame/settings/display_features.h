@@ -1,0 +1,18 @@
+#ifndef PLATFORM_FRAME_SETTINGS_DISPLAY_FEATURES_H_
+#define PLATFORM_FRAME_SETTINGS_DISPLAY_FEATURES_H_
+
+#include "platform/base/feature_list.h"
+
+namespace features {
+
+// Where the root is drawn into a secondary command buffer: an extra root pass on every frame
+// rather than only for frames that read back under backdrop filters.
+BASE_DECLARE_FEATURE(kWebViewVulkanIntermediateBuffer);
+// Outputs with DirectComposition layers take the chosen frame rate as a present duration.
+BASE_DECLARE_FEATURE(kUseSetPresentDuration);
+
+bool ShouldUseSetPresentDuration();
+
+}  // namespace features
+
+#endif  // PLATFORM_FRAME_SETTINGS_DISPLAY_FEATURES_H_
