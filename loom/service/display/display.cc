@@ -9,10 +9,12 @@
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_resource_provider_null.h"
 #include "loom/service/display/display_resource_provider_skia.h"
+#include "loom/service/display/display_resource_provider_software.h"
 #include "loom/service/display/null_renderer.h"
 #include "loom/service/display/overdraw_removal.h"
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/software_renderer.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -100,12 +102,17 @@ void Display::SetRendererFactoryForTesting(RendererFactoryForTesting factory) {
 }
 
 void Display::InitializeRenderer(bool /*enable_shared_images*/) {
-  // Skia outputs and outputs that skip drawing have a renderer in this build; the GL and
-  // software renderers bring theirs.
+  // Skia, software and skipping outputs have a renderer in this build; the GL renderer brings
+  // its own.
   DisplayResourceProviderSkia* skia_resource_provider = nullptr;
+  DisplayResourceProviderSoftware* software_resource_provider = nullptr;
   if (skia_output_surface_) {
     auto provider = std::make_unique<DisplayResourceProviderSkia>();
     skia_resource_provider = provider.get();
+    resource_provider_ = std::move(provider);
+  } else if (output_surface_->software_device() && !output_surface_->capabilities().skips_draw) {
+    auto provider = std::make_unique<DisplayResourceProviderSoftware>(bitmap_manager_);
+    software_resource_provider = provider.get();
     resource_provider_ = std::move(provider);
   } else {
     CHECK(output_surface_->capabilities().skips_draw || renderer_factory_for_testing_)
@@ -119,6 +126,10 @@ void Display::InitializeRenderer(bool /*enable_shared_images*/) {
     renderer_ = std::make_unique<SkiaRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                skia_resource_provider, overlay_processor_.get(),
                                                skia_output_surface_);
+  } else if (software_resource_provider) {
+    renderer_ =
+        std::make_unique<SoftwareRenderer>(&settings_, debug_settings_, output_surface_.get(),
+                                           software_resource_provider, overlay_processor_.get());
   } else {
     renderer_ = std::make_unique<NullRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                resource_provider_.get(), overlay_processor_.get());

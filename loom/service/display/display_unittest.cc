@@ -13,11 +13,13 @@
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_scheduler.h"
 #include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/software_output_device.h"
 #include "loom/service/surfaces/surface_test_support.h"
 #include "platform/base/bind.h"
 #include "platform/base/json/json_reader.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -26,6 +28,7 @@
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_skia_output_surface.h"
+#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/recording_direct_renderer.h"
 #include "testing/display/test_skia_output_surface.h"
 
@@ -440,6 +443,29 @@ TEST_F(DisplayTest, SkiaOutputDrawsThroughTheSkiaRenderer) {
   RunFrame();
   EXPECT_EQ(output->log(), (std::vector<std::string>{"BeginPaintCurrentFrame", "EndPaint",
                                                      "SwapBuffers", "Flush"}));
+}
+
+TEST_F(DisplayTest, SoftwareOutputDrawsRealPixelsThroughTheSoftwareRenderer) {
+  auto software_output =
+      std::make_unique<FakeSoftwareOutputSurface>(std::make_unique<SoftwareOutputDevice>());
+  FakeSoftwareOutputSurface* output = software_output.get();
+  CreateDisplay(std::move(software_output), /*renderer_from_test=*/false);
+  Surface* root = ShowRoot();
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* pass = frame.render_pass_list.back().get();
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(),
+                std::nullopt, /*are_contents_opaque=*/true, 1.0f, SkBlendMode::kSrcOver, 0);
+  auto* quad = pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+  quad->SetNew(state, gfx::Rect(kSize), gfx::Rect(kSize), SK_ColorBLUE, false);
+  ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+
+  RunFrame();
+  EXPECT_EQ(output->swap_count(), 1);
+  const SkBitmap pixels = output->ReadPixels();
+  ASSERT_FALSE(pixels.drawsNothing());
+  EXPECT_EQ(pixels.getColor(0, 0), SK_ColorBLUE);
+  EXPECT_EQ(pixels.getColor(kSize.width() - 1, kSize.height() - 1), SK_ColorBLUE);
 }
 
 TEST_F(DisplayTest, DestructionRunsAKeptDrainedCallback) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "loom/service/display/software_output_device.h"
+
 namespace loom {
 
 OutputSurface::Capabilities::Capabilities() = default;
@@ -14,6 +16,9 @@ OutputSurface::OutputSurface(Type type) : type_(type) {}
 
 OutputSurface::OutputSurface(base::scoped_refptr<ContextProvider> context_provider)
     : context_provider_(std::move(context_provider)), type_(kOpenGL) {}
+
+OutputSurface::OutputSurface(std::unique_ptr<SoftwareOutputDevice> software_device)
+    : software_device_(std::move(software_device)), type_(kSoftware) {}
 
 OutputSurface::~OutputSurface() = default;
 

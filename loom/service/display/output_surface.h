@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "loom/service/display/output_surface_frame.h"
@@ -29,6 +30,7 @@ namespace loom {
 
 class OutputSurfaceClient;
 class SkiaOutputSurface;
+class SoftwareOutputDevice;
 
 // The output of one display: what its renderer draws into and swaps. Subclasses fill in the
 // capabilities in their constructor; readers take them as fixed afterwards.
@@ -92,6 +94,8 @@ class OutputSurface {
   explicit OutputSurface(Type type);
   // A GL output over `context_provider`.
   explicit OutputSurface(base::scoped_refptr<ContextProvider> context_provider);
+  // A software output drawing into `software_device`.
+  explicit OutputSurface(std::unique_ptr<SoftwareOutputDevice> software_device);
   OutputSurface(const OutputSurface&) = delete;
   OutputSurface& operator=(const OutputSurface&) = delete;
   virtual ~OutputSurface();
@@ -134,6 +138,7 @@ class OutputSurface {
 
   const Capabilities& capabilities() const { return capabilities_; }
   ContextProvider* context_provider() const { return context_provider_.get(); }
+  SoftwareOutputDevice* software_device() const { return software_device_.get(); }
   Type type() const { return type_; }
   const SkM44& color_matrix() const { return color_matrix_; }
   void set_color_matrix(const SkM44& color_matrix) { color_matrix_ = color_matrix; }
@@ -141,6 +146,7 @@ class OutputSurface {
  protected:
   Capabilities capabilities_;
   base::scoped_refptr<ContextProvider> context_provider_;
+  std::unique_ptr<SoftwareOutputDevice> software_device_;
 
  private:
   const Type type_;

@@ -18,14 +18,14 @@ class TypedRenderPassDrawQuad : public RenderPassDrawQuadInternal {
 
   TypedRenderPassDrawQuad() : RenderPassDrawQuadInternal(kMaterial) {}
 
-  // Needs no blending of its own and may cover damage under it.
+  // Blends, since a pass's pixels may be transparent, and may cover damage under it.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
               const gfx::Rect& visible_rect, PassId render_pass_id, ResourceId mask_resource_id,
               const gfx::RectF& mask_uv_rect, const gfx::Size& mask_texture_size,
               const gfx::Vector2dF& filters_scale, const gfx::PointF& filters_origin,
               const gfx::RectF& tex_coord_rect, bool force_anti_aliasing_off,
               float backdrop_filter_quality) {
-    SetAll(shared_quad_state, rect, visible_rect, /*needs_blending=*/false, render_pass_id,
+    SetAll(shared_quad_state, rect, visible_rect, /*needs_blending=*/true, render_pass_id,
            mask_resource_id, mask_uv_rect, mask_texture_size, filters_scale, filters_origin,
            tex_coord_rect, force_anti_aliasing_off, backdrop_filter_quality,
            /*intersects_damage_under=*/true);

@@ -1,0 +1,281 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software_renderer.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/png_writer.h"
+#include "testing/display/render_pass_test_util.h"
+
+namespace loom {
+namespace {
+
+constexpr int kSize = 64;
+
+// Premultiplied colour in floats, 0..255.
+struct Pixel {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+Pixel Premultiplied(SkColor color, float alpha) {
+  const float a = SkColorGetA(color) * alpha / 255.0f;
+  return {SkColorGetR(color) * a, SkColorGetG(color) * a, SkColorGetB(color) * a, 255.0f * a};
+}
+
+Pixel SourceOver(const Pixel& src, const Pixel& dst) {
+  const float keep = 1.0f - src.a / 255.0f;
+  return {src.r + dst.r * keep, src.g + dst.g * keep, src.b + dst.b * keep, src.a + dst.a * keep};
+}
+
+// The quad's opacity as the renderer rounds it: truncated to 1/255 steps.
+float PaintAlpha(float opacity) { return std::floor(opacity * 255.0f) / 255.0f; }
+
+// One layer of the expected image: the colour it puts at a device pixel centre, none where it
+// does not reach, or unknown near an edge that anti-aliasing may soften.
+struct ExpectedLayer {
+  std::function<std::optional<Pixel>(float x, float y, bool* unknown)> colour;
+};
+
+bool Inside(const gfx::Rect& rect, float x, float y) {
+  return x >= rect.x() && x < rect.right() && y >= rect.y() && y < rect.bottom();
+}
+
+ExpectedLayer RectLayer(const gfx::Rect& rect, SkColor color, float opacity,
+                        std::optional<gfx::Rect> clip = std::nullopt) {
+  return {[=](float x, float y, bool*) -> std::optional<Pixel> {
+    if (!Inside(rect, x, y) || (clip && !Inside(*clip, x, y))) return std::nullopt;
+    return Premultiplied(color, PaintAlpha(opacity));
+  }};
+}
+
+// A square of `side` centred at (`cx`, `cy`) turned by `degrees`.
+ExpectedLayer RotatedSquareLayer(float cx, float cy, float side, float degrees, SkColor color) {
+  const float radians = degrees * 3.14159265f / 180.0f;
+  return {[=](float x, float y, bool* unknown) -> std::optional<Pixel> {
+    const float dx = x - cx, dy = y - cy;
+    const float u = std::abs(dx * std::cos(radians) + dy * std::sin(radians));
+    const float v = std::abs(-dx * std::sin(radians) + dy * std::cos(radians));
+    const float half = side / 2;
+    if (std::abs(std::max(u, v) - half) < 1.0f) *unknown = true;
+    if (u >= half || v >= half) return std::nullopt;
+    return Premultiplied(color, 1.0f);
+  }};
+}
+
+// A rectangle with corners rounded by `radius`.
+ExpectedLayer RoundedRectLayer(const gfx::Rect& rect, float radius, SkColor color) {
+  return {[=](float x, float y, bool* unknown) -> std::optional<Pixel> {
+    const float cx = std::clamp(x, rect.x() + radius, rect.right() - radius);
+    const float cy = std::clamp(y, rect.y() + radius, rect.bottom() - radius);
+    const bool in_corner = cx != x && cy != y;
+    const float distance =
+        in_corner ? std::hypot(x - cx, y - cy) - radius
+                  : std::max({rect.x() - x, x - rect.right(), rect.y() - y, y - rect.bottom()});
+    if (std::abs(distance) < 1.0f) *unknown = true;
+    if (distance >= 0) return std::nullopt;
+    return Premultiplied(color, 1.0f);
+  }};
+}
+
+class SoftwareRendererGoldenTest : public testing::Test {
+ protected:
+  SoftwareRendererGoldenTest()
+      : output_(std::make_unique<SoftwareOutputDevice>()),
+        resource_provider_(&shared_bitmaps_),
+        renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
+                  &overlay_processor_) {
+    settings_.disable_render_pass_bypassing = true;
+    renderer_.Initialize();
+    renderer_.SetVisible(true);
+    child_ = resource_provider_.CreateChild(base::DoNothing(), {});
+  }
+
+  SkBitmap Draw(AggregatedRenderPassList* passes) {
+    renderer_.DecideRenderPassAllocationsForFrame(*passes);
+    renderer_.DrawFrame(passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(), {});
+    return output_.ReadPixels();
+  }
+
+  // A resource whose top half is `top` and bottom half `bottom`.
+  ResourceId TwoToneResource(const gfx::Size& size, SkColor top, SkColor bottom) {
+    base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
+    auto* pixels = static_cast<uint32_t*>(shm.mapping.memory());
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        pixels[y * size.width() + x] = SkPreMultiplyColor(y < size.height() / 2 ? top : bottom);
+      }
+    }
+    const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
+    EXPECT_TRUE(shared_bitmaps_.ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(1);
+    resource.is_software = true;
+    resource.size = size;
+    resource.format = RGBA_8888;
+    resource.mailbox_holder.mailbox = mailbox;
+    resource_provider_.ReceiveFromChild(child_, {resource});
+    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
+  // Compares with the layers composited back to front over opaque black, ±1 per channel; writes
+  // the drawn image as a PNG beside the test's output when it differs.
+  void ExpectPixels(const SkBitmap& drawn, const std::vector<ExpectedLayer>& layers) {
+    ASSERT_FALSE(drawn.drawsNothing());
+    int mismatches = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        Pixel expected{0, 0, 0, 255};
+        bool unknown = false;
+        for (const ExpectedLayer& layer : layers) {
+          if (std::optional<Pixel> src = layer.colour(x + 0.5f, y + 0.5f, &unknown)) {
+            expected = SourceOver(*src, expected);
+          }
+        }
+        if (unknown) continue;
+        const SkColor got = drawn.getColor(x, y);
+        const bool matches = std::abs(float(SkColorGetR(got)) - expected.r) <= 1.01f &&
+                             std::abs(float(SkColorGetG(got)) - expected.g) <= 1.01f &&
+                             std::abs(float(SkColorGetB(got)) - expected.b) <= 1.01f;
+        if (!matches && ++mismatches <= 5) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << std::dec
+                        << ", expected rgb " << expected.r << " " << expected.g << " "
+                        << expected.b;
+        }
+      }
+    }
+    if (mismatches) {
+      const std::string path =
+          std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+      EXPECT_TRUE(WritePng(drawn, path));
+      ADD_FAILURE() << mismatches << " pixels differ; the drawn frame is in " << path;
+    }
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  FakeSoftwareOutputSurface output_;
+  FakeSharedBitmapManager shared_bitmaps_;
+  DisplayResourceProviderSoftware resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  SoftwareRenderer renderer_;
+  int child_ = 0;
+};
+
+SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
+                          const gfx::Transform& transform = gfx::Transform(),
+                          std::optional<gfx::Rect> clip = std::nullopt) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), clip, opacity >= 1.0f, opacity,
+                SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color, float opacity,
+              const gfx::Transform& transform = gfx::Transform(),
+              std::optional<gfx::Rect> clip = std::nullopt) {
+  auto* quad = pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+  quad->SetAll(AddState(pass, rect, opacity, transform, clip), rect, rect,
+               /*needs_blending=*/opacity < 1.0f, color, false);
+}
+
+// Shows pass `pass_id` of `rect`'s size, moved by `transform`.
+void AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect, uint64_t pass_id,
+                 const gfx::Transform& transform) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddState(pass, rect, 1.0f, transform), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(pass_id), kInvalidResourceId, gfx::RectF(),
+               gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+}
+
+TEST_F(SoftwareRendererGoldenTest, FrameOfPassesMaterialsAndFiltersMatchesItsGeometry) {
+  constexpr SkColor kGrey = 0xFF808080;
+  constexpr SkColor kRed = SK_ColorRED;
+  constexpr SkColor kBlue = SK_ColorBLUE;
+  constexpr SkColor kYellow = SkColorSetARGB(255, 255, 255, 0);
+  constexpr SkColor kGreen = SK_ColorGREEN;
+  constexpr SkColor kCyan = SkColorSetARGB(255, 0, 255, 255);
+  const ResourceId texture = TwoToneResource(gfx::Size(16, 16), kRed, kBlue);
+
+  AggregatedRenderPassList passes;
+  // A child pass holding a texture from shared memory, shown at (36, 36) with opacity 0.75.
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(16, 16), gfx::Rect(16, 16));
+  const float vertex_opacity[4] = {1, 1, 1, 1};
+  auto* texture_quad = child->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  texture_quad->SetNew(AddState(child, gfx::Rect(16, 16), 1.0f), gfx::Rect(16, 16),
+                       gfx::Rect(16, 16), false, texture, true, gfx::PointF(), gfx::PointF(1, 1),
+                       SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
+                       gfx::ProtectedVideoType::kClear);
+
+  // A red pass shown inverted, and an empty pass that inverts what lies behind it.
+  AggregatedRenderPass* filtered = AddRenderPass(&passes, 3, gfx::Rect(8, 8), gfx::Rect(8, 8));
+  AddSolid(filtered, gfx::Rect(8, 8), kRed, 1.0f);
+  filtered->filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* backdrop = AddRenderPass(&passes, 4, gfx::Rect(24, 8), gfx::Rect(24, 8));
+  backdrop->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
+  gfx::Transform rotation;
+  rotation.Translate(48, 16);
+  rotation.Rotate(30);
+  rotation.Translate(-8, -8);
+  AddSolid(root, gfx::Rect(16, 16), kGreen, 1.0f, rotation);
+  AddSolid(root, gfx::Rect(4, 36, 24, 24), kYellow, 0.5f, gfx::Transform(),
+           gfx::Rect(10, 40, 10, 10));
+  gfx::Transform child_offset;
+  child_offset.Translate(36, 36);
+  auto* pass_quad = root->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  pass_quad->SetAll(AddState(root, gfx::Rect(16, 16), 0.75f, child_offset), gfx::Rect(16, 16),
+                    gfx::Rect(16, 16), true, AggregatedRenderPassId::FromUnsafeValue(1),
+                    kInvalidResourceId, gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1),
+                    gfx::PointF(), gfx::RectF(0, 0, 16, 16), false, 1.0f, true);
+  AddSolid(root, gfx::Rect(8, 8, 24, 24), kRed, 0.5f);
+  AddPassQuad(root, gfx::Rect(8, 8), 3, gfx::Transform::MakeTranslation(54, 32));
+  AddPassQuad(root, gfx::Rect(24, 8), 4, gfx::Transform::MakeTranslation(36, 54));
+  const gfx::Rect rounded_rect(22, 36, 12, 24);
+  SharedQuadState* rounded = AddState(root, rounded_rect, 1.0f);
+  rounded->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rounded_rect), 6));
+  auto* rounded_quad = root->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+  rounded_quad->SetNew(rounded, rounded_rect, rounded_rect, kCyan, false);
+  AddSolid(root, gfx::Rect(kSize, kSize), kGrey, 1.0f);
+
+  const SkBitmap drawn = Draw(&passes);
+  ExpectPixels(drawn,
+               {
+                   RectLayer(gfx::Rect(kSize, kSize), kGrey, 1.0f),
+                   RectLayer(gfx::Rect(8, 8, 24, 24), kRed, 0.5f),
+                   RoundedRectLayer(gfx::Rect(22, 36, 12, 24), 6, kCyan),
+                   RectLayer(gfx::Rect(36, 36, 16, 8), kRed, 0.75f),
+                   RectLayer(gfx::Rect(36, 44, 16, 8), kBlue, 0.75f),
+                   RectLayer(gfx::Rect(4, 36, 24, 24), kYellow, 0.5f, gfx::Rect(10, 40, 10, 10)),
+                   RotatedSquareLayer(48, 16, 16, 30, kGreen),
+                   RectLayer(gfx::Rect(54, 32, 8, 8), kCyan, 1.0f),
+                   RectLayer(gfx::Rect(36, 54, 24, 8), 0xFF7F7F7F, 1.0f),
+               });
+}
+
+}  // namespace
+}  // namespace loom

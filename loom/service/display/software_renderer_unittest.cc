@@ -1,0 +1,408 @@
+#include "loom/service/display/software_renderer.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/software_output_device.h"
+#include "platform/base/bind.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/shared_element_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/render_pass_test_util.h"
+
+namespace loom {
+namespace {
+
+constexpr SkColor kBlue = SK_ColorBLUE;
+constexpr SkColor kRed = SK_ColorRED;
+constexpr SkColor kCyan = 0xFF00FFFF;
+
+SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
+                          const gfx::Transform& transform = gfx::Transform()) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/opacity >= 1.0f, opacity, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+std::unique_ptr<CopyOutputRequest> CopyRequest(std::unique_ptr<CopyOutputResult>* result) {
+  return std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::BindOnce([](std::unique_ptr<CopyOutputResult>* out,
+                        std::unique_ptr<CopyOutputResult> in) { *out = std::move(in); },
+                     result));
+}
+
+class SoftwareRendererTest : public testing::Test {
+ protected:
+  SoftwareRendererTest()
+      : output_(std::make_unique<SoftwareOutputDevice>()),
+        resource_provider_(&shared_bitmaps_),
+        renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
+                  &overlay_processor_) {
+    settings_.partial_swap_enabled = true;
+    renderer_.Initialize();
+    renderer_.SetVisible(true);
+    child_ = resource_provider_.CreateChild(base::DoNothing(), {});
+  }
+
+  // Draws `passes` into a viewport of `size` and returns the device's pixels.
+  SkBitmap Draw(AggregatedRenderPassList* passes, const gfx::Size& size) {
+    renderer_.DecideRenderPassAllocationsForFrame(*passes);
+    renderer_.DrawFrame(passes, 1.0f, size, gfx::DisplayColorSpaces(), {});
+    return output_.ReadPixels();
+  }
+
+  // A software resource of `size` filled with `color` (premultiplied, platform order).
+  ResourceId SoftwareResource(const gfx::Size& size, SkColor color) {
+    const size_t bytes = size.GetArea() * 4u;
+    base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(bytes);
+    uint32_t* pixels = static_cast<uint32_t*>(shm.mapping.memory());
+    for (size_t i = 0; i < bytes / 4; ++i) pixels[i] = SkPreMultiplyColor(color);
+    const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
+    EXPECT_TRUE(shared_bitmaps_.ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
+    TransferableResource resource;
+    resource.is_software = true;
+    resource.size = size;
+    resource.format = RGBA_8888;
+    resource.mailbox_holder.mailbox = mailbox;
+    resource.id = ResourceId::FromUnsafeValue(++next_resource_id_);
+    return Import(resource);
+  }
+
+  ResourceId Import(const TransferableResource& resource) {
+    resource_provider_.ReceiveFromChild(child_, {resource});
+    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  FakeSoftwareOutputSurface output_;
+  FakeSharedBitmapManager shared_bitmaps_;
+  DisplayResourceProviderSoftware resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  SoftwareRenderer renderer_;
+  int child_ = 0;
+  uint32_t next_resource_id_ = 0;
+};
+
+TEST(SkMatrixIsScaleAndIntegerTranslationTest, AllowsScaleAndNearlyIntegerTranslationOnly) {
+  const struct {
+    SkMatrix matrix;
+    bool expected;
+  } kCases[] = {
+      {SkMatrix::Translate(3.0002f, 7.0f), true},
+      {SkMatrix::Translate(3.0003f, 7.0f), false},
+      {SkMatrix::Translate(2.9998f, -4.0f), true},
+      {SkMatrix::Scale(2.5f, 0.3f), true},
+      {SkMatrix::MakeAll(1, 0.01f, 0, 0, 1, 0, 0, 0, 1), false},
+      {SkMatrix::MakeAll(1, 0, 0, 0, 1, 0, 0.001f, 0, 1), false},
+      {SkMatrix::MakeAll(1, 0, 0, 0, 1, 0, 0, 0, 1.001f), false},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(SkMatrixIsScaleAndIntegerTranslation(c.matrix), c.expected);
+}
+
+TEST_F(SoftwareRendererTest, DrawsOpaqueAndTranslucentSolidColoursWithCorrectPixels) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  auto* translucent = root->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+  translucent->SetNew(AddState(root, gfx::Rect(5, 5, 10, 10), 0.5f), gfx::Rect(5, 5, 10, 10),
+                      gfx::Rect(5, 5, 10, 10), kRed, false);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  ASSERT_FALSE(pixels.drawsNothing());
+  EXPECT_EQ(pixels.getColor(0, 0), kBlue);
+  EXPECT_EQ(pixels.getColor(19, 19), kBlue);
+  // Half red over blue, with the opacity truncated to 127/255.
+  const SkColor mixed = pixels.getColor(10, 10);
+  EXPECT_NEAR(SkColorGetR(mixed), 127, 1);
+  EXPECT_NEAR(SkColorGetB(mixed), 128, 1);
+  EXPECT_EQ(SkColorGetA(mixed), 255u);
+  EXPECT_EQ(output_.swap_count(), 0);
+  renderer_.SwapBuffers({});
+  EXPECT_EQ(output_.swap_count(), 1);
+}
+
+TEST_F(SoftwareRendererTest, UnsupportedQuadsAreWhiteAndSurfaceQuadsDrawNothing) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(30, 10), gfx::Rect(30, 10));
+  auto* shared_element = root->CreateAndAppendDrawQuad<SharedElementDrawQuad>();
+  shared_element->SetNew(AddState(root, gfx::Rect(0, 0, 10, 10), 1.0f), gfx::Rect(0, 0, 10, 10),
+                         gfx::Rect(0, 0, 10, 10), SharedElementResourceId());
+  auto* surface = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
+  surface->SetNew(AddState(root, gfx::Rect(10, 0, 10, 10), 1.0f), gfx::Rect(10, 0, 10, 10),
+                  gfx::Rect(10, 0, 10, 10), SurfaceRange(), SK_ColorGREEN, false);
+  AddSolidQuad(root, gfx::Rect(30, 10), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(30, 10));
+  EXPECT_EQ(pixels.getColor(5, 5), SK_ColorWHITE);
+  EXPECT_EQ(pixels.getColor(15, 5), kBlue);
+}
+
+TEST_F(SoftwareRendererTest, DebugBorderDrawsTopRightAndBottomEdges) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  auto* border = root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>();
+  border->SetNew(AddState(root, gfx::Rect(4, 4, 10, 10), 1.0f), gfx::Rect(4, 4, 10, 10),
+                 gfx::Rect(4, 4, 10, 10), kRed, 2);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(9, 4), kRed);   // top
+  EXPECT_EQ(pixels.getColor(14, 9), kRed);  // right
+  EXPECT_EQ(pixels.getColor(9, 14), kRed);  // bottom
+  EXPECT_EQ(pixels.getColor(4, 9), kBlue);  // no left edge
+  EXPECT_EQ(pixels.getColor(9, 9), kBlue);
+}
+
+TEST_F(SoftwareRendererTest, TextureQuadDrawsTheSharedBitmapOverItsBackground) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 10), gfx::Rect(20, 10));
+  const ResourceId green = SoftwareResource(gfx::Size(4, 4), SK_ColorGREEN);
+  const ResourceId clear = SoftwareResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
+  const float opacity[4] = {1, 1, 1, 1};
+  auto* texture = root->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  texture->SetNew(AddState(root, gfx::Rect(0, 0, 10, 10), 1.0f), gfx::Rect(0, 0, 10, 10),
+                  gfx::Rect(0, 0, 10, 10), false, green, true, gfx::PointF(), gfx::PointF(1, 1),
+                  SK_ColorTRANSPARENT, opacity, false, true, false,
+                  gfx::ProtectedVideoType::kClear);
+  auto* with_background = root->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  with_background->SetNew(AddState(root, gfx::Rect(10, 0, 10, 10), 1.0f), gfx::Rect(10, 0, 10, 10),
+                          gfx::Rect(10, 0, 10, 10), true, clear, true, gfx::PointF(),
+                          gfx::PointF(1, 1), kRed, opacity, false, true, false,
+                          gfx::ProtectedVideoType::kClear);
+  AddSolidQuad(root, gfx::Rect(20, 10), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 10));
+  EXPECT_EQ(pixels.getColor(5, 5), SK_ColorGREEN);
+  EXPECT_EQ(pixels.getColor(15, 5), kRed);
+}
+
+TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixels) {
+  std::unique_ptr<CopyOutputResult> child_copy;
+  std::unique_ptr<CopyOutputResult> scaled_copy;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(8, 8), gfx::Rect(8, 8));
+  AddSolidQuad(child, gfx::Rect(0, 0, 8, 4), {}, kRed);
+  AddSolidQuad(child, gfx::Rect(0, 4, 8, 4), {}, SK_ColorGREEN);
+  child->copy_requests.push_back(CopyRequest(&child_copy));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  gfx::Transform offset;
+  offset.Translate(6, 6);
+  AddRenderPassQuad(root, gfx::Rect(8, 8), 1, {.transform = offset});
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  auto scaled = CopyRequest(&scaled_copy);
+  scaled->SetScaleRatio(gfx::Vector2d(2, 2), gfx::Vector2d(1, 1));
+  root->copy_requests.push_back(std::move(scaled));
+  settings_.disable_render_pass_bypassing = true;
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(5, 5), kBlue);
+  EXPECT_EQ(pixels.getColor(7, 7), kRed);
+  EXPECT_EQ(pixels.getColor(12, 12), SK_ColorGREEN);
+  EXPECT_EQ(pixels.getColor(14, 14), kBlue);
+
+  ASSERT_TRUE(child_copy);
+  ASSERT_EQ(child_copy->rect().size(), gfx::Size(8, 8));
+  const SkBitmap& child_pixels = child_copy->AsSkBitmap();
+  EXPECT_EQ(child_pixels.getColor(3, 1), kRed);
+  EXPECT_EQ(child_pixels.getColor(3, 6), SK_ColorGREEN);
+  std::vector<uint8_t> y(64), u(16), v(16);
+  ASSERT_TRUE(child_copy->ReadI420Planes(y.data(), 8, u.data(), 4, v.data(), 4));
+  EXPECT_NEAR(y[0], 81, 2);    // BT.601 limited range red
+  EXPECT_NEAR(y[63], 145, 2);  // and green
+
+  ASSERT_TRUE(scaled_copy);
+  ASSERT_EQ(scaled_copy->rect().size(), gfx::Size(10, 10));
+  EXPECT_EQ(scaled_copy->AsSkBitmap().getColor(0, 0), kBlue);
+  // Halved with a smoothing filter: mostly the red of the pass, softened by its neighbours.
+  const SkColor scaled_red = scaled_copy->AsSkBitmap().getColor(4, 4);
+  EXPECT_GT(SkColorGetR(scaled_red), 0xC0u);
+  EXPECT_LT(SkColorGetG(scaled_red), 0x40u);
+  EXPECT_LT(SkColorGetB(scaled_red), 0x40u);
+}
+
+TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackground) {
+  for (bool transparent_background : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+    Draw(&passes, gfx::Size(20, 20));
+
+    root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(0, 0, 5, 5));
+    root->has_transparent_background = transparent_background;
+    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    EXPECT_EQ(pixels.getColor(2, 2), transparent_background ? SK_ColorBLACK : kRed);
+    EXPECT_EQ(pixels.getColor(10, 10), kRed);
+  }
+}
+
+TEST_F(SoftwareRendererTest, PassTooLargeToAllocateIsSkippedWithoutEndingTheProcess) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* huge =
+      AddRenderPass(&passes, 1, gfx::Rect(40000, 30000), gfx::Rect(40000, 30000));
+  AddSolidQuad(huge, gfx::Rect(40000, 30000), {}, kRed);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddRenderPassQuad(root, gfx::Rect(10, 10), 1);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  settings_.disable_render_pass_bypassing = true;
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_FALSE(
+      renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
+  EXPECT_EQ(pixels.getColor(5, 5), kBlue);
+}
+
+// A quad showing pass `child_id` over `rect`, with the given opacity and mask.
+AggregatedRenderPassDrawQuad* AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                          uint64_t child_id, float opacity,
+                                          ResourceId mask = kInvalidResourceId) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddState(pass, rect, opacity), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(child_id), mask, gfx::RectF(0, 0, 1, 1),
+               gfx::Size(4, 4), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+  return quad;
+}
+
+TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly) {
+  settings_.disable_render_pass_bypassing = true;
+  // A mask whose shared bitmap never arrived.
+  TransferableResource unregistered;
+  unregistered.id = ResourceId::FromUnsafeValue(77);
+  unregistered.is_software = true;
+  unregistered.size = gfx::Size(4, 4);
+  unregistered.format = RGBA_8888;
+  unregistered.mailbox_holder.mailbox = SharedBitmap::GenerateId();
+  const ResourceId missing_mask = Import(unregistered);
+  const struct {
+    float opacity;
+    ResourceId mask;
+    SkColor expected;
+  } kCases[] = {
+      {1.0f, kInvalidResourceId, kCyan},
+      {0.0f, kInvalidResourceId, kRed},
+      {1.0f, missing_mask, kRed},
+  };
+  for (const auto& c : kCases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+    AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    AddPassQuad(root, gfx::Rect(10, 10), 1, c.opacity, c.mask);
+    AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    EXPECT_EQ(pixels.getColor(5, 5), c.expected) << c.opacity;
+    EXPECT_EQ(pixels.getColor(15, 15), kRed);
+  }
+}
+
+TEST_F(SoftwareRendererTest, TranslucentPassFadesItsFilteredBackdrop) {
+  settings_.disable_render_pass_bypassing = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 0.5f);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+
+  // Half cyan over red.
+  const SkColor faded = Draw(&passes, gfx::Size(20, 20)).getColor(5, 5);
+  EXPECT_NEAR(SkColorGetR(faded), 128, 2);
+  EXPECT_NEAR(SkColorGetG(faded), 128, 2);
+  EXPECT_NEAR(SkColorGetB(faded), 128, 2);
+}
+
+TEST_F(SoftwareRendererTest, BackdropFilterBoundsLimitTheFilteredBackdrop) {
+  settings_.disable_render_pass_bypassing = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(0, 0, 5, 10), 0);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(2, 5), kCyan);
+  EXPECT_EQ(pixels.getColor(7, 5), kRed);
+}
+
+TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
+  settings_.disable_render_pass_bypassing = true;
+  const ResourceId opaque_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorWHITE);
+  const ResourceId clear_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* masked = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AddSolidQuad(masked, gfx::Rect(10, 10), {}, kRed);
+  AggregatedRenderPass* filtered = AddRenderPass(&passes, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AddSolidQuad(filtered, gfx::Rect(10, 10), {}, kRed);
+  filtered->filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 3, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f, opaque_mask);
+  AggregatedRenderPassDrawQuad* hidden = AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f, clear_mask);
+  const_cast<SharedQuadState*>(hidden->shared_quad_state)
+      ->quad_to_target_transform.Translate(0, 10);
+  AggregatedRenderPassDrawQuad* filtered_quad = AddPassQuad(root, gfx::Rect(10, 10), 2, 1.0f);
+  const_cast<SharedQuadState*>(filtered_quad->shared_quad_state)
+      ->quad_to_target_transform.Translate(10, 10);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(5, 5), kRed);
+  EXPECT_EQ(pixels.getColor(5, 15), kBlue);
+  EXPECT_EQ(pixels.getColor(15, 15), kCyan);
+  EXPECT_EQ(pixels.getColor(15, 5), kBlue);
+}
+
+TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kNearest);
+
+  gfx::Transform rotation;
+  rotation.Rotate(1.0);
+  root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(root, gfx::Rect(5, 5), {.transform = rotation}, kRed);
+  Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kLinear);
+
+  root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kLinear);
+}
+
+TEST_F(SoftwareRendererTest, WithoutDeviceMemoryTheFrameDrawsNothing) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+  std::unique_ptr<CopyOutputResult> copy;
+  root->copy_requests.push_back(CopyRequest(&copy));
+  EXPECT_TRUE(Draw(&passes, gfx::Size()).drawsNothing());
+  EXPECT_TRUE(passes.empty());
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,53 @@
+#ifndef PLATFORM_WIN_FAKE_WINDOW_H_
+#define PLATFORM_WIN_FAKE_WINDOW_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/windef.h"
+#include "platform/win/wingdi.h"
+
+// A window that exists only in memory: what is blitted into it can be read back, and every
+// blit is recorded. Lives on one thread; its handle is valid while it lives.
+class FakeWindow {
+ public:
+  struct Blit {
+    RECT dest;
+    bool blended;
+  };
+
+  FakeWindow(int width, int height, bool layered = false);
+  FakeWindow(const FakeWindow&) = delete;
+  FakeWindow& operator=(const FakeWindow&) = delete;
+  ~FakeWindow();
+
+  // The window behind `window`, or null when none lives there.
+  static FakeWindow* FromHwnd(HWND window);
+
+  HWND hwnd();
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool layered() const { return layered_; }
+  // Premultiplied 32-bit pixel in platform order; 0 until something is blitted there.
+  uint32_t pixel(int x, int y) const { return pixels_[y * width_ + x]; }
+  const std::vector<Blit>& blits() const { return blits_; }
+  // Device contexts handed out and not released.
+  int outstanding_dcs() const { return outstanding_dcs_; }
+  void set_refuses_dc(bool refuses) { refuses_dc_ = refuses; }
+
+ private:
+  friend HDC GetDC(HWND window);
+  friend int ReleaseDC(HWND window, HDC dc);
+  friend bool BitBlt(HDC, int, int, int, int, HDC, int, int);
+  friend bool AlphaBlend(HDC, int, int, int, int, HDC, int, int);
+
+  const int width_;
+  const int height_;
+  const bool layered_;
+  std::vector<uint32_t> pixels_;
+  std::vector<Blit> blits_;
+  int outstanding_dcs_ = 0;
+  bool refuses_dc_ = false;
+};
+
+#endif  // PLATFORM_WIN_FAKE_WINDOW_H_
