@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "loom/public/cpp/compositing/begin_frame_traits.h"
 #include "loom/public/cpp/compositing/copy_output_request_traits.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
 #include "loom/public/cpp/compositing/filter_operation_traits.h"
+#include "loom/public/cpp/compositing/fuzz/fuzz_message.h"
 #include "loom/public/cpp/compositing/identifier_traits.h"
 #include "loom/public/cpp/compositing/resource_traits.h"
 #include "loom/public/wire/begin_frame.weft.h"
@@ -21,50 +21,50 @@
 #include "loom/public/wire/resources.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/weft/message.h"
-#include "platform/weft/message_pipe_handle.h"
-#include "platform/weft/scoped_handle.h"
-#include "platform/weft/serialization.h"
-#include "platform/weft/validation_context.h"
 
 namespace {
 
-template <typename DataView, typename T>
-void ValidateAndRead(weft::Message& message) {
-  using Data = typename weft::internal::WireTraits<DataView>::Data;
-  weft::internal::ValidationContext context(message.payload(), message.payload_num_bytes(),
-                                            message.handles().size(), &message);
-  if (!Data::Validate(message.mutable_payload(), &context)) return;
-  T output{};
-  weft::internal::Deserialize<DataView>(reinterpret_cast<Data*>(message.mutable_payload()),
-                                        &output, &message);
-}
+using loom::fuzz::ValidateAndRead;
 
 void Read(uint8_t selector, weft::Message& message) {
   namespace w = loom::wire;
   switch (selector % 18) {
-    case 0: return ValidateAndRead<w::FrameSinkIdDataView, loom::FrameSinkId>(message);
-    case 1: return ValidateAndRead<w::SurfaceIdDataView, loom::SurfaceId>(message);
-    case 2: return ValidateAndRead<w::SurfaceInfoDataView, loom::SurfaceInfo>(message);
-    case 3: return ValidateAndRead<w::SurfaceRangeDataView, loom::SurfaceRange>(message);
-    case 4: return ValidateAndRead<gfx::wire::RectDataView, gfx::Rect>(message);
-    case 5: return ValidateAndRead<gfx::wire::MaskFilterInfoDataView, gfx::MaskFilterInfo>(message);
-    case 6: return ValidateAndRead<gfx::wire::TransformDataView, gfx::Transform>(message);
-    case 7: return ValidateAndRead<w::BeginFrameArgsDataView, loom::BeginFrameArgs>(message);
-    case 8: return ValidateAndRead<w::BeginFrameAckDataView, loom::BeginFrameAck>(message);
-    case 9: return ValidateAndRead<w::FrameDeadlineDataView, loom::FrameDeadline>(message);
+    case 0:
+      return ValidateAndRead<w::FrameSinkIdDataView, loom::FrameSinkId>(message);
+    case 1:
+      return ValidateAndRead<w::SurfaceIdDataView, loom::SurfaceId>(message);
+    case 2:
+      return ValidateAndRead<w::SurfaceInfoDataView, loom::SurfaceInfo>(message);
+    case 3:
+      return ValidateAndRead<w::SurfaceRangeDataView, loom::SurfaceRange>(message);
+    case 4:
+      return ValidateAndRead<gfx::wire::RectDataView, gfx::Rect>(message);
+    case 5:
+      return ValidateAndRead<gfx::wire::MaskFilterInfoDataView, gfx::MaskFilterInfo>(message);
+    case 6:
+      return ValidateAndRead<gfx::wire::TransformDataView, gfx::Transform>(message);
+    case 7:
+      return ValidateAndRead<w::BeginFrameArgsDataView, loom::BeginFrameArgs>(message);
+    case 8:
+      return ValidateAndRead<w::BeginFrameAckDataView, loom::BeginFrameAck>(message);
+    case 9:
+      return ValidateAndRead<w::FrameDeadlineDataView, loom::FrameDeadline>(message);
     case 10:
       return ValidateAndRead<w::FrameTimingDetailsDataView, loom::FrameTimingDetails>(message);
     case 11:
       return ValidateAndRead<w::TransferableResourceDataView, loom::TransferableResource>(message);
-    case 12: return ValidateAndRead<w::ReturnedResourceDataView, loom::ReturnedResource>(message);
-    case 13: return ValidateAndRead<w::FilterOperationsDataView, cc::FilterOperations>(message);
+    case 12:
+      return ValidateAndRead<w::ReturnedResourceDataView, loom::ReturnedResource>(message);
+    case 13:
+      return ValidateAndRead<w::FilterOperationsDataView, cc::FilterOperations>(message);
     case 14:
       return ValidateAndRead<w::CopyOutputRequestDataView, loom::CopyOutputRequestPtr>(message);
     case 15:
       return ValidateAndRead<w::CopyOutputResultDataView, loom::CopyOutputResultPtr>(message);
     case 16:
       return ValidateAndRead<w::BitmapInSharedMemoryDataView, SkBitmap>(message);
-    case 17: return ValidateAndRead<w::LocalSurfaceIdDataView, loom::LocalSurfaceId>(message);
+    case 17:
+      return ValidateAndRead<w::LocalSurfaceIdDataView, loom::LocalSurfaceId>(message);
   }
 }
 
@@ -75,16 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* task_environment =
       new base::test::TaskEnvironment(base::test::TaskEnvironment::TimeSource::MOCK_TIME);
   if (size < 1) return 0;
-  std::vector<uint8_t> bytes(weft::Message::kHeaderSize, 0);
-  bytes[0] = weft::Message::kHeaderSize;
-  bytes.insert(bytes.end(), data + 1, data + size);
-  std::vector<weft::ScopedHandle> handles;
-  weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-  handles.emplace_back(std::move(pipe.handle0));
-  handles.emplace_back(std::move(pipe.handle1));
   {
-    weft::Message message =
-        weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+    weft::Message message = loom::fuzz::MessageFromInput(data + 1, size - 1);
     Read(data[0], message);
   }
   task_environment->RunUntilIdle();
