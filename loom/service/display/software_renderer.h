@@ -25,6 +25,7 @@ namespace loom {
 class AggregatedRenderPassDrawQuad;
 class DebugBorderDrawQuad;
 class DisplayResourceProviderSoftware;
+class PictureDrawQuad;
 class SoftwareOutputDevice;
 class SolidColorDrawQuad;
 class TextureDrawQuad;
@@ -91,6 +92,7 @@ class SoftwareRenderer : public DirectRenderer {
   void PrepareQuadPaint(const DrawQuad* quad, const SkMatrix& device_matrix);
 
   void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad);
+  void DrawPictureQuad(const PictureDrawQuad* quad);
   void DrawSolidColorQuad(const SolidColorDrawQuad* quad);
   void DrawTextureQuad(const TextureDrawQuad* quad);
   void DrawTileQuad(const TileDrawQuad* quad);

@@ -6,12 +6,16 @@
 #include "loom/service/display/software_renderer_util.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/cc/base/scoped_subnormal_float_disabler.h"
+#include "platform/cc/paint/image_provider.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/picture_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/skia/ext/opacity_filter_canvas.h"
 #include "platform/skia/sk_path.h"
 #include "platform/skia/skia_conversions.h"
 
@@ -48,6 +52,27 @@ std::optional<SkRRect> MapRRect(const gfx::Transform& transform, const gfx::RRec
   result.setRectRadii(matrix.mapRect(gfx::RectFToSkRect(rrect.rect())), radii);
   return result;
 }
+
+// Serves the images of a picture quad's recording at the frames its animation map names.
+class PictureQuadImageProvider : public cc::ImageProvider {
+ public:
+  explicit PictureQuadImageProvider(const PictureDrawQuad::ImageAnimationMap* image_animation_map)
+      : image_animation_map_(image_animation_map) {}
+
+  cc::DecodedDrawImage GetRasterContent(const cc::DrawImage& draw_image) override {
+    const cc::PaintImage& paint_image = draw_image.paint_image();
+    const auto it = image_animation_map_->find(paint_image.stable_id());
+    const size_t frame_index =
+        it == image_animation_map_->end() ? cc::PaintImage::kDefaultFrameIndex : it->second;
+    return cc::DecodedDrawImage(
+        paint_image.GetSkImageForFrame(frame_index, cc::PaintImage::kDefaultGeneratorClientId),
+        /*dark_mode_color_filter=*/nullptr, SkSize::Make(0, 0), SkSize::Make(1, 1),
+        draw_image.filter_quality(), /*is_budgeted=*/true);
+  }
+
+ private:
+  const PictureDrawQuad::ImageAnimationMap* const image_animation_map_;
+};
 
 }  // namespace
 
@@ -119,6 +144,9 @@ void SoftwareRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_r
     case DrawQuad::Material::kDebugBorder:
       DrawDebugBorderQuad(DebugBorderDrawQuad::MaterialCast(quad));
       break;
+    case DrawQuad::Material::kPictureContent:
+      DrawPictureQuad(PictureDrawQuad::MaterialCast(quad));
+      break;
     case DrawQuad::Material::kAggregatedRenderPass:
       DrawRenderPassQuad(AggregatedRenderPassDrawQuad::MaterialCast(quad));
       break;
@@ -138,7 +166,6 @@ void SoftwareRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_r
     case DrawQuad::Material::kVideoHole:
       DrawUnsupportedQuad(quad);
       break;
-    case DrawQuad::Material::kPictureContent:
     case DrawQuad::Material::kCompositorRenderPass:
     case DrawQuad::Material::kSurfaceContent:
       break;
@@ -187,6 +214,29 @@ void SoftwareRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad) {
   current_paint_.setStyle(SkPaint::kStroke_Style);
   current_paint_.setStrokeWidth(static_cast<float>(quad->width));
   current_canvas_->drawPoints(SkCanvas::kPolygon_PointMode, 4, vertices, current_paint_);
+}
+
+void SoftwareRenderer::DrawPictureQuad(const PictureDrawQuad* quad) {
+  // A picture quad is built in this process; one without a recording has nothing to show.
+  if (!quad->display_item_list) return;
+  current_canvas_->concat(
+      SkMatrix::RectToRect(gfx::RectFToSkRect(quad->tex_coord_rect), QuadVertexSkRect()));
+
+  const float opacity = quad->shared_quad_state->opacity;
+  std::optional<skia::OpacityFilterCanvas> filter_canvas;
+  if (std::lround(opacity * 255) < 255 || quad->nearest_neighbor)
+    filter_canvas.emplace(current_canvas_, opacity, quad->nearest_neighbor);
+  SkCanvas* raster_canvas = filter_canvas ? &*filter_canvas : current_canvas_;
+
+  TRACE_EVENT0("loom", "SoftwareRenderer::DrawPictureQuad");
+  cc::ScopedSubnormalFloatDisabler disabler;
+  raster_canvas->save();
+  raster_canvas->translate(-quad->content_rect.x(), -quad->content_rect.y());
+  raster_canvas->clipRect(gfx::RectToSkRect(quad->content_rect));
+  raster_canvas->scale(quad->contents_scale, quad->contents_scale);
+  PictureQuadImageProvider image_provider(&quad->image_animation_map);
+  quad->display_item_list->Raster(raster_canvas, &image_provider);
+  raster_canvas->restore();
 }
 
 void SoftwareRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad) {

@@ -11,10 +11,13 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/display_item_list.h"
 #include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/paint_image.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/picture_draw_quad.h"
 #include "platform/frame/quads/shared_element_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/surface_draw_quad.h"
@@ -39,6 +42,25 @@ SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, flo
   state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
                 /*are_contents_opaque=*/opacity >= 1.0f, opacity, SkBlendMode::kSrcOver, 0);
   return state;
+}
+
+// A picture quad over `rect` whose texture space is `rect` moved to the origin.
+void AddPictureQuad(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
+                    const gfx::Rect& content_rect, float contents_scale,
+                    sk_sp<cc::DisplayItemList> list,
+                    PictureDrawQuad::ImageAnimationMap animation_map = {}) {
+  auto* quad = pass->CreateAndAppendDrawQuad<PictureDrawQuad>();
+  quad->SetAll(AddState(pass, rect, opacity), rect, rect, /*needs_blending=*/true,
+               gfx::RectF(gfx::SizeF(rect.size())), rect.size(), /*is_premultiplied=*/true,
+               /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false, content_rect,
+               contents_scale, std::move(animation_map), std::move(list));
+}
+
+sk_sp<SkImage> SolidImage(SkColor color) {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(4, 4));
+  bitmap.eraseColor(color);
+  return bitmap.asImage();
 }
 
 std::unique_ptr<CopyOutputRequest> CopyRequest(std::unique_ptr<CopyOutputResult>* result) {
@@ -195,6 +217,63 @@ TEST_F(SoftwareRendererTest, TextureQuadDrawsTheSharedBitmapOverItsBackground) {
   const SkBitmap pixels = Draw(&passes, gfx::Size(20, 10));
   EXPECT_EQ(pixels.getColor(5, 5), SK_ColorGREEN);
   EXPECT_EQ(pixels.getColor(15, 5), kRed);
+}
+
+TEST_F(SoftwareRendererTest, PictureQuadRastersItsContentRectAtItsContentsScale) {
+  auto list = sk_make_sp<cc::DisplayItemList>();
+  list->paint_op_buffer().push(
+      cc::DrawRectOp{SkRect::MakeXYWH(0, 0, 3, 2), SkPaint(SkColor4f{1, 0, 0, 1})});
+  list->paint_op_buffer().push(
+      cc::DrawRectOp{SkRect::MakeXYWH(3, 1, 4, 2), SkPaint(SkColor4f{0, 1, 0, 1})});
+  // Left of the content rectangle: clipped away.
+  list->paint_op_buffer().push(
+      cc::DrawRectOp{SkRect::MakeXYWH(0, 3, 1, 1), SkPaint(SkColor4f{1, 1, 1, 1})});
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddPictureQuad(root, gfx::Rect(5, 5, 10, 8), 1.0f, gfx::Rect(2, 0, 10, 8), 2.0f, list);
+  AddPictureQuad(root, gfx::Rect(0, 15, 5, 5), 1.0f, gfx::Rect(5, 5), 1.0f, nullptr);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  // Layer (0, 0, 3, 2) at scale 2 is content (0, 0, 6, 4); from content x 2 on it lands at the
+  // quad's origin (5, 5): window (5, 5)-(9, 9).
+  EXPECT_EQ(pixels.getColor(5, 5), kRed);
+  EXPECT_EQ(pixels.getColor(8, 8), kRed);
+  EXPECT_EQ(pixels.getColor(8, 4), kBlue);
+  // Layer (3, 1, 4, 2) is content (6, 2)-(14, 6), cut at the content rectangle's right edge
+  // (content x 12): window (9, 7)-(15, 11).
+  EXPECT_EQ(pixels.getColor(9, 7), SK_ColorGREEN);
+  EXPECT_EQ(pixels.getColor(14, 10), SK_ColorGREEN);
+  EXPECT_EQ(pixels.getColor(15, 10), kBlue);
+  EXPECT_EQ(pixels.getColor(12, 11), kBlue);
+  EXPECT_EQ(pixels.getColor(4, 12), kBlue);
+  // A quad without a recording draws nothing.
+  EXPECT_EQ(pixels.getColor(2, 17), kBlue);
+}
+
+TEST_F(SoftwareRendererTest, PictureQuadFadesByItsOpacityAndShowsTheAnimatedFrame) {
+  const cc::PaintImage image(cc::PaintImage::GetNextId(),
+                             {SolidImage(kRed), SolidImage(SK_ColorGREEN)});
+  auto list = sk_make_sp<cc::DisplayItemList>();
+  list->paint_op_buffer().push(cc::DrawImageRectOp{
+      image, SkRect::MakeWH(4, 4), SkRect::MakeWH(4, 4), SkSamplingOptions(), std::nullopt});
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(10, 4), gfx::Rect(10, 4));
+  // Scaled to 8 by 8 and cut to its middle, through the fading canvas.
+  AddPictureQuad(root, gfx::Rect(0, 0, 4, 4), 0.5f, gfx::Rect(2, 2, 4, 4), 2.0f, list,
+                 {{image.stable_id(), 1}});
+  AddPictureQuad(root, gfx::Rect(6, 0, 4, 4), 1.0f, gfx::Rect(4, 4), 1.0f, list);
+  AddSolidQuad(root, gfx::Rect(10, 4), {}, kBlue);
+
+  const SkBitmap pixels = Draw(&passes, gfx::Size(10, 4));
+  const SkColor faded_green = pixels.getColor(2, 2);
+  EXPECT_EQ(SkColorGetR(faded_green), 0u);
+  EXPECT_NEAR(SkColorGetG(faded_green), 128, 1);
+  EXPECT_NEAR(SkColorGetB(faded_green), 127, 1);
+  EXPECT_EQ(pixels.getColor(0, 0), faded_green);
+  EXPECT_EQ(pixels.getColor(4, 2), kBlue);
+  // Without an entry in the animation map the default frame shows.
+  EXPECT_EQ(pixels.getColor(8, 2), kRed);
 }
 
 TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixels) {
