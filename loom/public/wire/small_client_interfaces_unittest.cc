@@ -227,8 +227,7 @@ TEST_F(SmallClientInterfacesTest, ReporterCarriesTheWatcherAsAHandle) {
   weft::Receiver<CompositingModeReporter> receiver(
       &impl, weft::PendingReceiver<CompositingModeReporter>(std::move(pipe.handle0)));
   StrictMock<MockWatcher> watcher_impl;
-  weft::Receiver<CompositingModeWatcher> bound_watcher(&watcher_impl,
-                                                        std::move(watcher_receiver));
+  weft::Receiver<CompositingModeWatcher> bound_watcher(&watcher_impl, std::move(watcher_receiver));
   weft::Remote<CompositingModeWatcher> handed_over;
   EXPECT_CALL(impl, Message0(_)).WillOnce([&](weft::PendingRemote<CompositingModeWatcher> remote) {
     handed_over.Bind(std::move(remote));
@@ -277,11 +276,11 @@ TEST_F(SmallClientInterfacesTest, RefusedRequestsCloseThePipe) {
 TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRoundTrip) {
   weft::Remote<InputTargetClient> remote(NearRemote<InputTargetClient>());
   std::optional<std::pair<loom::FrameSinkId, gfx::PointF>> answer;
-  remote->FrameSinkIdAt(gfx::PointF(3.25f, -4.5f), 0x0102030405060708,
-                        base::BindOnce(
-                            [](std::optional<std::pair<loom::FrameSinkId, gfx::PointF>>* answer,
-                               loom::FrameSinkId id, gfx::PointF point) { answer->emplace(id, point); },
-                            &answer));
+  remote->FrameSinkIdAt(
+      gfx::PointF(3.25f, -4.5f), 0x0102030405060708,
+      base::BindOnce([](std::optional<std::pair<loom::FrameSinkId, gfx::PointF>>* answer,
+                        loom::FrameSinkId id, gfx::PointF point) { answer->emplace(id, point); },
+                     &answer));
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kFrameSinkIdAt);
   EXPECT_EQ(sent.flags(), kExpectsReply);
@@ -303,8 +302,8 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtStubReadsThePointAndAnswers) {
       .WillOnce([](gfx::PointF, uint64_t, InputTargetClient::FrameSinkIdAtCallback callback) {
         std::move(callback).Run(loom::FrameSinkId(5, 9), gfx::PointF(1.5f, -2.0f));
       });
-  Send(FrameSinkIdAtRequest(std::pair(7.0f, 8.0f), 42).ToMessage(kFrameSinkIdAt, kExpectsReply,
-                                                                  0, 77));
+  Send(FrameSinkIdAtRequest(std::pair(7.0f, 8.0f), 42)
+           .ToMessage(kFrameSinkIdAt, kExpectsReply, 0, 77));
   Message reply = Sent();
   EXPECT_EQ(reply.name(), kFrameSinkIdAt);
   EXPECT_EQ(reply.flags(), kIsReply);
@@ -340,8 +339,8 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRefusals) {
   {
     SCOPED_TRACE("reply with the id (0, 0)");
     bool ran = false;
-    InputTargetClient_FrameSinkIdAt_ForwardToCallback forward(base::BindOnce(
-        [](bool* ran, loom::FrameSinkId, gfx::PointF) { *ran = true; }, &ran));
+    InputTargetClient_FrameSinkIdAt_ForwardToCallback forward(
+        base::BindOnce([](bool* ran, loom::FrameSinkId, gfx::PointF) { *ran = true; }, &ran));
     recorder_.Clear();
     Message message = FrameSinkIdAtReply(0, 0, true);
     EXPECT_FALSE(forward.Accept(&message));
@@ -356,8 +355,8 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRefusals) {
 TEST_F(SmallClientInterfacesTest, InterfacesWithoutRepliesRefuseResponders) {
   StrictMock<MockVideoDetectorObserver> observer;
   Message message = Empty(kOnVideoActivityStarted, kExpectsReply);
-  EXPECT_FALSE(VideoDetectorObserverStubDispatch::AcceptWithResponder(&observer, &message,
-                                                                      nullptr));
+  EXPECT_FALSE(
+      VideoDetectorObserverStubDispatch::AcceptWithResponder(&observer, &message, nullptr));
   StrictMock<MockInputTargetClient> client;
   Message request =
       FrameSinkIdAtRequest(std::pair(1.0f, 1.0f), 1).ToMessage(kFrameSinkIdAt, kExpectsReply);
