@@ -2,6 +2,7 @@
 // and what validation refuses.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "platform/weft/remote.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
+#include "testing/frame/compositor_frame_builder.h"
 
 namespace loom {
 namespace {
@@ -33,6 +35,17 @@ constexpr uint32_t kFlushNotifications = 0x6A10EB62;
 
 std::vector<uint8_t> Payload(const Message& message) {
   return {message.payload(), message.payload() + message.payload_num_bytes()};
+}
+uint32_t U32At(const Message& message, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, message.payload() + at, 4);
+  return value;
+}
+// The payload offset a relative pointer at `field` names.
+size_t Target(const Message& message, size_t field) {
+  uint64_t offset;
+  std::memcpy(&offset, message.payload() + field, 8);
+  return field + offset;
 }
 
 // One submission as the test lays it out: the union's byte size and tag, and what its payload
@@ -231,6 +244,39 @@ TEST_F(FrameSinkBundleWireTest, SubmitValidation) {
       EXPECT_EQ(recorder_.reports()[0].text, c.text);
     }
   }
+}
+
+TEST_F(FrameSinkBundleWireTest, SubmitWithAnUnreadableFrameIsRefusedAsAWhole) {
+  Message sent = Written<wire::FrameSinkBundle>([](wire::FrameSinkBundle* bundle) {
+    std::vector<BundledFrameSubmission> submissions;
+    submissions.emplace_back(
+        4, BundledFrameSubmissionData::NewDidNotProduceFrame(BeginFrameAck(1, 2, false)));
+    submissions.emplace_back(
+        5, BundledFrameSubmissionData::NewFrame(wire::BundledCompositorFrame(
+               LocalSurfaceId(1, 2, base::UnguessableToken::Create()),
+               CompositorFrameBuilder(gfx::Size(4, 4)).Build(), std::nullopt, 0)));
+    bundle->Submit(std::move(submissions));
+  });
+  // The second submission's frame {40} names its LocalSurfaceId at 8; a parent sequence number
+  // of 0 is not a valid id.
+  const size_t array = Target(sent, 8);
+  const size_t submission = Target(sent, array + 16);
+  EXPECT_EQ(U32At(sent, submission + 20), 0u);
+  const size_t frame = Target(sent, submission + 24);
+  const size_t id = Target(sent, frame + 8);
+  const uint32_t zero = 0;
+  std::memcpy(sent.mutable_payload() + id + 8, &zero, 4);
+
+  RecordingBundle bundle;
+  weft::Receiver<wire::FrameSinkBundle> receiver(&bundle);
+  EXPECT_FALSE(Deliver(receiver, std::move(sent)));
+  EXPECT_TRUE(bundle.submits.empty());
+  // The read failure, then the receiver's refusal of the message.
+  ASSERT_EQ(recorder_.reports().size(), 2u);
+  EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kReadFailed);
+  EXPECT_EQ(recorder_.reports()[0].method_index, 2);
+  EXPECT_EQ(recorder_.reports()[0].interface_name, "loom.wire.FrameSinkBundle");
+  EXPECT_EQ(recorder_.reports()[1].error, ValidationError::kBadMessage);
 }
 
 TEST_F(FrameSinkBundleWireTest, SinkTypeTravelsBesideTheSinkIdAndIsChecked) {
