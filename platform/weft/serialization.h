@@ -365,7 +365,8 @@ struct Serializer<MapDataView<K, V>, M> {
           !DeserializeElement<V>(values->at(i), &value, message)) {
         return false;
       }
-      output->insert_or_assign(std::move(key), std::move(value));
+      // A repeated key keeps the value of its first occurrence.
+      output->try_emplace(std::move(key), std::move(value));
     }
     return true;
   }

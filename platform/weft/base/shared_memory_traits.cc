@@ -9,10 +9,23 @@
 #include "platform/base/unguessable_token.h"
 
 namespace weft {
+namespace {
 
-PlatformHandle StructTraits<weft_base::wire::WritableSharedMemoryRegionDataView,
-                            base::WritableSharedMemoryRegion>::
-    buffer(base::WritableSharedMemoryRegion& input) {
+// Takes a sealed region of `mode` from its descriptor, sized by the memory itself.
+base::subtle::PlatformSharedMemoryRegion TakeRegion(
+    PlatformHandle handle, base::subtle::PlatformSharedMemoryRegion::Mode mode) {
+  base::ScopedFD fd(handle.ReleaseFD());
+  struct stat info;
+  if (!fd.is_valid() || fstat(fd.get(), &info) != 0 || info.st_size <= 0) return {};
+  return base::subtle::PlatformSharedMemoryRegion::Take(
+      std::move(fd), mode, static_cast<size_t>(info.st_size), base::UnguessableToken::Create());
+}
+
+}  // namespace
+
+PlatformHandle
+StructTraits<weft_base::wire::WritableSharedMemoryRegionDataView,
+             base::WritableSharedMemoryRegion>::buffer(base::WritableSharedMemoryRegion& input) {
   base::subtle::PlatformSharedMemoryRegion region =
       base::WritableSharedMemoryRegion::TakeHandleForSerialization(std::move(input));
   return PlatformHandle(region.PassPlatformHandle().release());
@@ -22,14 +35,29 @@ bool StructTraits<weft_base::wire::WritableSharedMemoryRegionDataView,
                   base::WritableSharedMemoryRegion>::
     Read(weft_base::wire::WritableSharedMemoryRegionDataView data,
          base::WritableSharedMemoryRegion* output) {
-  base::ScopedFD fd(data.TakeBuffer().ReleaseFD());
-  struct stat info;
-  if (!fd.is_valid() || fstat(fd.get(), &info) != 0 || info.st_size <= 0) return false;
-  base::subtle::PlatformSharedMemoryRegion region = base::subtle::PlatformSharedMemoryRegion::Take(
-      std::move(fd), base::subtle::PlatformSharedMemoryRegion::Mode::kWritable,
-      static_cast<size_t>(info.st_size), base::UnguessableToken::Create());
+  base::subtle::PlatformSharedMemoryRegion region =
+      TakeRegion(data.TakeBuffer(), base::subtle::PlatformSharedMemoryRegion::Mode::kWritable);
   if (!region.IsValid()) return false;
   *output = base::WritableSharedMemoryRegion::Deserialize(std::move(region));
+  return output->IsValid();
+}
+
+PlatformHandle
+StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
+             base::ReadOnlySharedMemoryRegion>::buffer(base::ReadOnlySharedMemoryRegion& input) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      base::ReadOnlySharedMemoryRegion::TakeHandleForSerialization(std::move(input));
+  return PlatformHandle(region.PassPlatformHandle().release());
+}
+
+bool StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
+                  base::ReadOnlySharedMemoryRegion>::
+    Read(weft_base::wire::ReadOnlySharedMemoryRegionDataView data,
+         base::ReadOnlySharedMemoryRegion* output) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      TakeRegion(data.TakeBuffer(), base::subtle::PlatformSharedMemoryRegion::Mode::kReadOnly);
+  if (!region.IsValid()) return false;
+  *output = base::ReadOnlySharedMemoryRegion::Deserialize(std::move(region));
   return output->IsValid();
 }
 

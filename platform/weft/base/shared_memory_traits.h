@@ -1,6 +1,7 @@
 #ifndef PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
 #define PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
 
+#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/weft/base/shared_memory.weft-shared.h"
 #include "platform/weft/platform_handle.h"
@@ -17,6 +18,17 @@ struct StructTraits<weft_base::wire::WritableSharedMemoryRegionDataView,
   static PlatformHandle buffer(base::WritableSharedMemoryRegion& input);
   static bool Read(weft_base::wire::WritableSharedMemoryRegionDataView data,
                    base::WritableSharedMemoryRegion* output);
+};
+
+// The same for read-only regions: descriptors that are not sealed read-only shared memory are
+// refused.
+template <>
+struct StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
+                    base::ReadOnlySharedMemoryRegion> {
+  // Gives up the region.
+  static PlatformHandle buffer(base::ReadOnlySharedMemoryRegion& input);
+  static bool Read(weft_base::wire::ReadOnlySharedMemoryRegionDataView data,
+                   base::ReadOnlySharedMemoryRegion* output);
 };
 
 }  // namespace weft

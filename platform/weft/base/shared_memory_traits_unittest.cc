@@ -19,6 +19,7 @@
 namespace weft {
 namespace {
 
+using weft_base::wire::ReadOnlySharedMemoryRegionDataView;
 using weft_base::wire::UnguessableTokenDataView;
 using weft_base::wire::WritableSharedMemoryRegionDataView;
 
@@ -54,12 +55,34 @@ TEST(SharedMemoryTraitsTest, OtherDescriptorsAreRefused) {
           .PassPlatformHandle()
           .release()));
   base::WritableSharedMemoryRegion read;
-  EXPECT_FALSE(
-      test::ValidateAndRead<WritableSharedMemoryRegionDataView>(read_only_message, &read));
+  EXPECT_FALSE(test::ValidateAndRead<WritableSharedMemoryRegionDataView>(read_only_message, &read));
 
   Message event_message = RegionMessage(PlatformHandle(eventfd(0, EFD_CLOEXEC)));
   EXPECT_FALSE(test::ValidateAndRead<WritableSharedMemoryRegionDataView>(event_message, &read));
   EXPECT_FALSE(read.IsValid());
+}
+
+TEST(SharedMemoryTraitsTest, ReadOnlyRegionTravelsAsItsDescriptorAndRefusesWritableOnes) {
+  base::MappedReadOnlyRegion mapped = base::ReadOnlySharedMemoryRegion::Create(64);
+  std::memcpy(mapped.mapping.memory(), "bitmap", 7);
+  Message message = test::WriteStruct<ReadOnlySharedMemoryRegionDataView>(std::move(mapped.region));
+  EXPECT_EQ(test::PayloadBytes(message),
+            (std::vector<uint8_t>{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(message.handles().size(), 1u);
+  base::ReadOnlySharedMemoryRegion read;
+  ASSERT_TRUE(test::ValidateAndRead<ReadOnlySharedMemoryRegionDataView>(message, &read));
+  EXPECT_EQ(read.GetSize(), 64u);
+  EXPECT_STREQ(static_cast<const char*>(read.Map().memory()), "bitmap");
+
+  base::WritableSharedMemoryRegion writable = base::WritableSharedMemoryRegion::Create(64);
+  Message writable_message = RegionMessage(PlatformHandle(
+      base::WritableSharedMemoryRegion::TakeHandleForSerialization(std::move(writable))
+          .PassPlatformHandle()
+          .release()));
+  base::ReadOnlySharedMemoryRegion refused;
+  EXPECT_FALSE(
+      test::ValidateAndRead<ReadOnlySharedMemoryRegionDataView>(writable_message, &refused));
+  EXPECT_FALSE(refused.IsValid());
 }
 
 TEST(UnguessableTokenTraitsTest, AllZeroTokenIsRefused) {
