@@ -92,6 +92,14 @@ class Scene {
     }
   }
 
+  // A few frames first, so that the timed ones find every pool and list at its size.
+  void WarmUp() {
+    for (int i = 0; i < 3; ++i) {
+      SubmitAll();
+      DrawAndSwap();
+    }
+  }
+
   // One pass of the display, with the output's answers to its swap.
   void DrawAndSwap() {
     const base::TimeTicks now = base::TimeTicks::Now();
@@ -133,10 +141,7 @@ class Scene {
 
 void BM_DrawAndSwap(benchmark::State& state) {
   Scene scene;
-  for (int i = 0; i < 3; ++i) {
-    scene.SubmitAll();
-    scene.DrawAndSwap();
-  }
+  scene.WarmUp();
   for (auto _ : state) {
     state.PauseTiming();
     scene.SubmitAll();
@@ -153,10 +158,7 @@ void BM_DrawAndSwapStages(benchmark::State& state) {
   Display& display = scene.display();
   DirectRenderer* renderer = display.renderer_for_testing();
   std::chrono::nanoseconds aggregate{0}, overdraw{0}, walk{0};
-  for (int i = 0; i < 3; ++i) {
-    scene.SubmitAll();
-    scene.DrawAndSwap();
-  }
+  scene.WarmUp();
   for (auto _ : state) {
     state.PauseTiming();
     scene.SubmitAll();

@@ -268,6 +268,23 @@ bool DisplayResourceProvider::ReadLockFenceHasPassed(const ChildResource* resour
   return !resource->read_lock_fence || resource->read_lock_fence->HasPassed();
 }
 
+std::vector<ReturnedResource> DisplayResourceProvider::ReturnOrMarkUnused(
+    Child& child_info, DeleteStyle style, const std::vector<ResourceId>& unused) {
+  std::vector<ReturnedResource> to_return;
+  to_return.reserve(unused.size());
+  for (ResourceId local_id : unused) {
+    auto it = resources_.find(local_id);
+    CHECK(it != resources_.end());
+    const CanDeleteNowResult can_delete = CanDeleteNow(child_info, *it->second, style);
+    if (can_delete == kNo) {
+      it->second->marked_for_deletion = true;
+      continue;
+    }
+    ReturnResource(child_info, it, can_delete == kYesButLoseResource, to_return);
+  }
+  return to_return;
+}
+
 void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator it, bool lost,
                                              std::vector<ReturnedResource>& to_return) {
   ChildResource& resource = *it->second;

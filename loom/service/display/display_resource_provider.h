@@ -217,6 +217,10 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
   // appends its return to `to_return`, erases it from the child's map and from `resources_`.
   void ReturnResource(Child& child, ResourceMap::iterator it, bool lost,
                       std::vector<ReturnedResource>& to_return);
+  // The return step of forms that hold nothing per resource: each of `unused` goes back if it
+  // may now and is marked for deletion otherwise.
+  std::vector<ReturnedResource> ReturnOrMarkUnused(Child& child_info, DeleteStyle style,
+                                                   const std::vector<ResourceId>& unused);
 
   const Mode mode_;
   ResourceMap resources_;

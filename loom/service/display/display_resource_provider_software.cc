@@ -52,22 +52,10 @@ bool DisplayResourceProviderSoftware::PopulateSkBitmapWithResource(SkBitmap* sk_
 std::vector<ReturnedResource>
 DisplayResourceProviderSoftware::DeleteAndReturnUnusedResourcesToChildImpl(
     Child& child_info, DeleteStyle style, const std::vector<ResourceId>& unused) {
-  std::vector<ReturnedResource> to_return;
-  to_return.reserve(unused.size());
-  for (ResourceId local_id : unused) {
-    auto it = resources_.find(local_id);
-    CHECK(it != resources_.end());
-    // Dropped even when the resource stays: a lock keeps its own reference, and a later lock
-    // makes a new image.
-    resource_sk_images_.erase(local_id);
-    const CanDeleteNowResult can_delete = CanDeleteNow(child_info, *it->second, style);
-    if (can_delete == kNo) {
-      it->second->marked_for_deletion = true;
-      continue;
-    }
-    ReturnResource(child_info, it, can_delete == kYesButLoseResource, to_return);
-  }
-  return to_return;
+  // Dropped even when the resource stays: a lock keeps its own reference, and a later lock
+  // makes a new image.
+  for (ResourceId local_id : unused) resource_sk_images_.erase(local_id);
+  return ReturnOrMarkUnused(child_info, style, unused);
 }
 
 DisplayResourceProviderSoftware::ScopedReadLockSkImage::ScopedReadLockSkImage(
