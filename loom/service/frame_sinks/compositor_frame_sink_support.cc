@@ -30,9 +30,11 @@ constexpr uint32_t kMaxHitTestRegionCapacity = 10000;
 CompositorFrameSinkSupport::CompositorFrameSinkSupport(FrameSinkSupportClient* client,
                                                        FrameSinkSupportManager* frame_sink_manager,
                                                        const FrameSinkId& frame_sink_id,
-                                                       bool is_root)
+                                                       bool is_root,
+                                                       FrameSinkCaptureManager* capture_manager)
     : client_(client),
       frame_sink_manager_(frame_sink_manager),
+      capture_manager_(capture_manager),
       surface_manager_(frame_sink_manager->surface_manager()),
       frame_sink_id_(frame_sink_id),
       is_root_(is_root),
