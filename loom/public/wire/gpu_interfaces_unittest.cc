@@ -471,6 +471,26 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelStubAnswersWithTheChannel) {
   EXPECT_EQ(reply.handles().size(), 1u);
 }
 
+TEST_F(GpuInterfacesTest, BlockingWaiterClosesTheChannelItHeldWhenANewOneArrives) {
+  StrictMock<MockGpu> impl;
+  weft::Remote<Gpu> remote;
+  weft::Receiver<Gpu> receiver(&impl, remote.BindNewPipeAndPassReceiver());
+  weft::MessagePipe fresh = weft::WeftCreateMessagePipe();
+  EXPECT_CALL(impl, EstablishGpuChannel(_))
+      .WillOnce([&fresh](Gpu::EstablishGpuChannelCallback callback) {
+        std::move(callback).Run(7, std::move(fresh.handle0), gpu::GPUInfo(), gpu::GpuFeatureInfo());
+      });
+  weft::MessagePipe held = weft::WeftCreateMessagePipe();
+  int32_t client_id = 0;
+  gpu::GPUInfo info;
+  gpu::GpuFeatureInfo feature_info;
+  GpuBlockingWaiter(remote.get())
+      .EstablishGpuChannel(&client_id, &held.handle0, &info, &feature_info);
+  EXPECT_EQ(client_id, 7);
+  EXPECT_TRUE(held.handle1.get()->IsPeerClosed());
+  EXPECT_FALSE(fresh.handle1.get()->IsPeerClosed());
+}
+
 TEST_F(GpuInterfacesTest, EstablishGpuChannelReplyRefusals) {
   {
     SCOPED_TRACE("unreadable GPU information");
