@@ -332,7 +332,8 @@ class Parser:
             value_name = self.take_kind("name")
             if value_attributes:
                 if value_attributes != ["Default"] or default is not None:
-                    self.error(f"enum {name}: one [Default] enumerator at most")
+                    self.error(f"enum {name}: enumerators take only [Default], and only one "
+                               "enumerator takes it")
                 default = value_name
             if self.peek() == "=":
                 self.take("=")
