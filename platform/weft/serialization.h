@@ -148,6 +148,11 @@ int32_t SerializeEnum(const T& input) {
 }
 template <typename E, typename T>
 bool DeserializeEnum(int32_t input, T* output) {
+  if constexpr (requires { WireTraits<E>::kDefault; }) {
+    // Extensible enums validate with any value; the reader sees only values it knows.
+    if (!WireTraits<E>::Data::IsKnownValue(input))
+      return EnumTraits<E, T>::FromWire(WireTraits<E>::kDefault, output);
+  }
   return EnumTraits<E, T>::FromWire(static_cast<E>(input), output);
 }
 

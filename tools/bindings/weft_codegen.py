@@ -94,7 +94,7 @@ class ModuleGenerator:
         for interface in self.interfaces:
             w(f"class {interface.name};")
         w("\nnamespace internal {\n")
-        for kind in self.structs + self.unions:
+        for kind in self.enums + self.structs + self.unions:
             w(f"struct {kind.name}_Data;")
         w()
         w("}  // namespace internal\n")
@@ -105,6 +105,11 @@ class ModuleGenerator:
             w(f"struct WireTraits<{qualified(enum)}> {{")
             w("  using Slot = int32_t;")
             w("  static constexpr WireKind kKind = WireKind::kEnum;")
+            if enum.extensible:
+                w(f"  using Data = {data_type(enum)};")
+                w("  // What a value this end does not know reads as.")
+                w(f"  static constexpr {qualified(enum)} kDefault = "
+                  f"{qualified(enum)}::{enum.default};")
             w("};\n")
         for kind in self.structs + self.unions:
             is_struct = kind.kind == "struct"
@@ -725,7 +730,7 @@ class ModuleGenerator:
                 element_kind = handle_kind(type_.element) or element_kind
             if type_.element.kind in ("array", "map", "string"):
                 element = "&" + self.container_params(w, type_.element, name + "_element")
-            if type_.element.kind == "enum":
+            if type_.element.kind == "enum" and not type_.element.ref.extensible:
                 enum_check = f"&{data_type(type_.element.ref)}::IsKnownValue"
         elif type_.kind == "map":
             key = "&" + self.container_params(w, Type("array", element=type_.key), name + "_keys")
@@ -747,6 +752,8 @@ class ModuleGenerator:
         t = field.type
         pos = field.position
         if t.kind == "enum":
+            if t.ref.extensible:
+                return
             w(f"{indent}if (!{data_type(t.ref)}::IsKnownValue({slot}))")
             w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")
         elif t.kind == "handle":

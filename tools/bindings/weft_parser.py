@@ -9,6 +9,7 @@ The format, by example:
     typemap Point = gfx::Point "platform/gfx/point.h" "platform/gfx/wire/point_traits.h";
 
     enum Color { kRed = 0, kGreen = 1, kBlue };
+    [Extensible] enum Mood { kCalm, kCheerful, [Default] kUnknown };
     struct Point { int32 x; int32 y; };
     union Shape { Point point; float radius; };
     interface Toy {
@@ -19,7 +20,8 @@ The format, by example:
 Types: bool int8 uint8 int16 uint16 int32 uint32 int64 uint64 float double string handle
 pipe, named enums / structs / unions, array<T>, array<T, N>, map<K, V>, pending_remote<I>,
 pending_receiver<I>, pending_associated_remote<I>, pending_associated_receiver<I>; a trailing
-? makes a field nullable.
+? makes a field nullable. An Extensible enum passes validation with any value, and a value
+this end does not know reads as its [Default] enumerator.
 """
 
 import os
@@ -93,10 +95,17 @@ class Field:
 class Enum:
     kind = "enum"
 
-    def __init__(self, module, name, values):
+    def __init__(self, module, name, values, default=None):
         self.module = module
         self.name = name
         self.values = values  # [(name, int)]
+        # Extensible enums pass validation with any value; a value this end does not know
+        # reads as the enumerator `default`.
+        self.default = default
+
+    @property
+    def extensible(self):
+        return self.default is not None
 
 
 class Struct:
@@ -244,7 +253,12 @@ class Parser:
             elif word == "typemap":
                 self.parse_typemap()
             elif word == "enum":
-                self.add(self.parse_enum())
+                self.add(self.parse_enum([]))
+            elif word == "[":
+                self.pos -= 1
+                attributes = self.parse_attributes()
+                self.take("enum")
+                self.add(self.parse_enum(attributes))
             elif word == "struct":
                 name = self.take_kind("name")
                 self.add(Struct(self.module, name, self.parse_fields("{", "}")))
@@ -294,13 +308,33 @@ class Parser:
         self.take(";")
         self.module.typemaps[wire_name] = (cpp_type, headers)
 
-    def parse_enum(self):
+    def parse_attributes(self):
+        attributes = []
+        if self.peek() == "[":
+            self.take("[")
+            while self.peek() != "]":
+                attributes.append(self.take_kind("name"))
+                if self.peek() == ",":
+                    self.take(",")
+            self.take("]")
+        return attributes
+
+    def parse_enum(self, attributes):
         name = self.take_kind("name")
+        if any(a != "Extensible" for a in attributes):
+            self.error(f"enum {name}: the only enum attribute is Extensible")
         self.take("{")
         values = []
+        default = None
         next_value = 0
         while self.peek() != "}":
+            value_attributes = self.parse_attributes()
             value_name = self.take_kind("name")
+            if value_attributes:
+                if value_attributes != ["Default"] or default is not None:
+                    self.error(f"enum {name}: enumerators take only [Default], and only one "
+                               "enumerator takes it")
+                default = value_name
             if self.peek() == "=":
                 self.take("=")
                 next_value = self.number()
@@ -312,7 +346,10 @@ class Parser:
         self.take(";")
         if self.module.options["enum_range"] == "unsigned" and any(v < 0 for _, v in values):
             self.error(f"enum {name}: negative values need option enum_range = signed")
-        return Enum(self.module, name, values)
+        if ("Extensible" in attributes) != (default is not None):
+            self.error(f"enum {name}: an Extensible enum needs a [Default] enumerator, and only "
+                       "it has one")
+        return Enum(self.module, name, values, default)
 
     def parse_type(self):
         word = self.take_kind("name")
@@ -368,14 +405,7 @@ class Parser:
         self.take("{")
         methods = []
         while self.peek() != "}":
-            attributes = []
-            if self.peek() == "[":
-                self.take("[")
-                while self.peek() != "]":
-                    attributes.append(self.take_kind("name"))
-                    if self.peek() == ",":
-                        self.take(",")
-                self.take("]")
+            attributes = self.parse_attributes()
             method_name = self.take_kind("name")
             params = self.parse_fields("(", ")")
             response = None

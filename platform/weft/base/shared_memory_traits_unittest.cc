@@ -1,6 +1,8 @@
 #include "platform/weft/base/shared_memory_traits.h"
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
@@ -21,6 +23,7 @@ namespace {
 
 using weft_base::wire::ReadOnlySharedMemoryRegionDataView;
 using weft_base::wire::UnguessableTokenDataView;
+using weft_base::wire::UnsafeSharedMemoryRegionDataView;
 using weft_base::wire::WritableSharedMemoryRegionDataView;
 
 // A region struct naming handle 0, which is `handle`.
@@ -83,6 +86,40 @@ TEST(SharedMemoryTraitsTest, ReadOnlyRegionTravelsAsItsDescriptorAndRefusesWrita
   EXPECT_FALSE(
       test::ValidateAndRead<ReadOnlySharedMemoryRegionDataView>(writable_message, &refused));
   EXPECT_FALSE(refused.IsValid());
+}
+
+TEST(SharedMemoryTraitsTest, UnsafeRegionTravelsAsItsDescriptorAndStaysShared) {
+  base::UnsafeSharedMemoryRegion region = base::UnsafeSharedMemoryRegion::Create(32);
+  base::WritableSharedMemoryMapping mapping = region.Map();
+  Message message = test::WriteStruct<UnsafeSharedMemoryRegionDataView>(std::move(region));
+  EXPECT_EQ(test::PayloadBytes(message),
+            (std::vector<uint8_t>{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(message.handles().size(), 1u);
+  base::UnsafeSharedMemoryRegion read;
+  ASSERT_TRUE(test::ValidateAndRead<UnsafeSharedMemoryRegionDataView>(message, &read));
+  EXPECT_EQ(read.GetSize(), 32u);
+  std::memcpy(read.Map().memory(), "copied", 7);
+  EXPECT_STREQ(static_cast<const char*>(mapping.memory()), "copied");
+}
+
+TEST(SharedMemoryTraitsTest, UnsafeRegionRefusesOtherDescriptors) {
+  base::MappedReadOnlyRegion read_only = base::ReadOnlySharedMemoryRegion::Create(64);
+  const int unsealed = memfd_create("unsealed", MFD_CLOEXEC);
+  ASSERT_EQ(ftruncate(unsealed, 64), 0);
+  PlatformHandle handles[] = {
+      PlatformHandle(
+          base::ReadOnlySharedMemoryRegion::TakeHandleForSerialization(std::move(read_only.region))
+              .PassPlatformHandle()
+              .release()),
+      PlatformHandle(eventfd(0, EFD_CLOEXEC)),
+      PlatformHandle(unsealed),
+  };
+  for (PlatformHandle& handle : handles) {
+    Message message = RegionMessage(std::move(handle));
+    base::UnsafeSharedMemoryRegion read;
+    EXPECT_FALSE(test::ValidateAndRead<UnsafeSharedMemoryRegionDataView>(message, &read));
+    EXPECT_FALSE(read.IsValid());
+  }
 }
 
 TEST(UnguessableTokenTraitsTest, AllZeroTokenIsRefused) {

@@ -1,5 +1,6 @@
-// Feeds bytes to the struct readers of the compositing protocol: the first byte picks the
-// struct, the rest is its payload. Two pipe ends ride along as the message's handles. Each
+// Feeds bytes to the struct readers of the compositing protocol and of the outside types its
+// small interfaces carry: the first byte picks the struct, the rest is its payload. Two pipe
+// ends and a shared-memory region ride along as the message's handles. Each
 // input is validated first and read only when it validates, as messages are.
 
 #include <cstddef>
@@ -17,9 +18,19 @@
 #include "loom/public/wire/begin_frame.weft.h"
 #include "loom/public/wire/copy_output.weft.h"
 #include "loom/public/wire/filter_operations.weft.h"
+#include "loom/public/wire/frame_metadata.weft.h"
 #include "loom/public/wire/identifiers.weft.h"
 #include "loom/public/wire/resources.weft.h"
+#include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/gfx/gpu_memory_buffer.h"
+#include "platform/gfx/selection_bound.h"
+#include "platform/gfx/wire/gpu_memory_buffer_traits.h"
+#include "platform/gfx/wire/selection_bound_traits.h"
+#include "platform/gpu/gpu_feature_info.h"
+#include "platform/gpu/gpu_info.h"
+#include "platform/gpu/wire/gpu_info_traits.h"
+#include "platform/weft/base/shared_memory_traits.h"
 #include "platform/weft/message.h"
 
 namespace {
@@ -28,7 +39,7 @@ using loom::fuzz::ValidateAndRead;
 
 void Read(uint8_t selector, weft::Message& message) {
   namespace w = loom::wire;
-  switch (selector % 18) {
+  switch (selector % 24) {
     case 0:
       return ValidateAndRead<w::FrameSinkIdDataView, loom::FrameSinkId>(message);
     case 1:
@@ -65,6 +76,20 @@ void Read(uint8_t selector, weft::Message& message) {
       return ValidateAndRead<w::BitmapInSharedMemoryDataView, SkBitmap>(message);
     case 17:
       return ValidateAndRead<w::LocalSurfaceIdDataView, loom::LocalSurfaceId>(message);
+    case 18:
+      return ValidateAndRead<gfx::wire::SelectionBoundDataView, gfx::SelectionBound>(message);
+    case 19:
+      return ValidateAndRead<w::SelectionDataView, w::Selection>(message);
+    case 20:
+      return ValidateAndRead<gfx::wire::GpuMemoryBufferHandleDataView, gfx::GpuMemoryBufferHandle>(
+          message);
+    case 21:
+      return ValidateAndRead<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                             base::UnsafeSharedMemoryRegion>(message);
+    case 22:
+      return ValidateAndRead<gpu::wire::GpuInfoDataView, gpu::GPUInfo>(message);
+    case 23:
+      return ValidateAndRead<gpu::wire::GpuFeatureInfoDataView, gpu::GpuFeatureInfo>(message);
   }
 }
 

@@ -1,0 +1,124 @@
+#include "platform/gpu/wire/gpu_info_traits.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/gpu/wire/gpu_info.weft.h"
+#include "platform/weft/test/struct_io.h"
+#include "platform/weft/test/wire_writer.h"
+
+namespace gpu {
+namespace {
+
+using weft::internal::ValidationError;
+using weft::test::WireWriter;
+
+// GpuInfo (32 bytes: device pointer at 8, in-process bit 0 of 16, visibility count at 20,
+// initialization time pointer at 24), then the device (24 bytes) and the duration.
+WireWriter InfoBytes(int64_t initialization_micros, bool with_device = true) {
+  WireWriter w;
+  w.Alloc(32);
+  w.StructHeader(0, 32);
+  if (with_device) {
+    const size_t device = w.Alloc(24);
+    w.StructHeader(device, 24);
+    w.U32(device + 8, 0x8086);
+    w.U32(device + 12, 0x1234);
+    w.U8(device + 16, 1);
+    w.Pointer(8, device);
+  }
+  w.U8(16, 1);
+  w.U32(20, 3);
+  const size_t time = w.Alloc(16);
+  w.StructHeader(time, 16);
+  w.U64(time + 8, static_cast<uint64_t>(initialization_micros));
+  w.Pointer(24, time);
+  return w;
+}
+
+GPUInfo Info() {
+  GPUInfo info;
+  info.gpu = {.vendor_id = 0x8086, .device_id = 0x1234, .active = true};
+  info.in_process_gpu = true;
+  info.initialization_time = base::Microseconds(2500);
+  info.visibility_callback_call_count = 3;
+  return info;
+}
+
+// GpuFeatureInfo (24 bytes: status array pointer at 8, workaround array pointer at 16).
+WireWriter FeatureBytes(const std::vector<uint32_t>& statuses,
+                        const std::vector<int32_t>& workarounds) {
+  WireWriter w;
+  w.Alloc(24);
+  w.StructHeader(0, 24);
+  for (auto [field, values] :
+       {std::pair{8, statuses},
+        std::pair{16, std::vector<uint32_t>(workarounds.begin(), workarounds.end())}}) {
+    const size_t array = w.Alloc(8 + 4 * values.size());
+    w.ArrayHeader(array, static_cast<uint32_t>(8 + 4 * values.size()),
+                  static_cast<uint32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) w.U32(array + 8 + 4 * i, values[i]);
+    w.Pointer(static_cast<size_t>(field), array);
+  }
+  return w;
+}
+
+const std::vector<uint32_t> kStatuses = {0, 1, 2, 3, 4, 0, 2};
+
+TEST(GpuInfoTraitsTest, InfoLayoutBothWays) {
+  EXPECT_EQ(weft::test::PayloadBytes(weft::test::WriteStruct<wire::GpuInfoDataView>(Info())),
+            InfoBytes(2500).payload());
+  weft::Message message = InfoBytes(2500).ToMessage(1, 0);
+  GPUInfo read;
+  ASSERT_TRUE(weft::test::ValidateAndRead<wire::GpuInfoDataView>(message, &read));
+  EXPECT_EQ(read, Info());
+}
+
+TEST(GpuInfoTraitsTest, FeatureInfoLayoutBothWays) {
+  GpuFeatureInfo info;
+  info.status_values = {kGpuFeatureStatusEnabled,   kGpuFeatureStatusBlocklisted,
+                        kGpuFeatureStatusDisabled,  kGpuFeatureStatusSoftware,
+                        kGpuFeatureStatusUndefined, kGpuFeatureStatusEnabled,
+                        kGpuFeatureStatusDisabled};
+  info.enabled_gpu_driver_bug_workarounds = {106, 0};
+  EXPECT_EQ(weft::test::PayloadBytes(weft::test::WriteStruct<wire::GpuFeatureInfoDataView>(info)),
+            FeatureBytes(kStatuses, {106, 0}).payload());
+  weft::Message message = FeatureBytes(kStatuses, {106, 0}).ToMessage(1, 0);
+  GpuFeatureInfo read;
+  ASSERT_TRUE(weft::test::ValidateAndRead<wire::GpuFeatureInfoDataView>(message, &read));
+  EXPECT_EQ(read, info);
+}
+
+TEST(GpuInfoTraitsTest, Refusals) {
+  const struct {
+    const char* name;
+    bool feature_info;
+    WireWriter bytes;
+    ValidationError error;  // kNone: validates, and the reader refuses.
+  } cases[] = {
+      {"negative initialization time", false, InfoBytes(-1), ValidationError::kNone},
+      {"no device", false, InfoBytes(1, false), ValidationError::kMissingValue},
+      {"negative workaround id", true, FeatureBytes(kStatuses, {5, -1}), ValidationError::kNone},
+      {"six statuses", true, FeatureBytes({0, 0, 0, 0, 0, 0}, {}),
+       ValidationError::kBadArrayHeader},
+      {"status 5", true, FeatureBytes({0, 0, 0, 0, 0, 0, 5}, {}),
+       ValidationError::kUnknownEnumValue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    weft::Message message = c.bytes.ToMessage(1, 0);
+    if (c.feature_info) {
+      EXPECT_EQ(weft::test::ValidateStruct<wire::GpuFeatureInfoDataView>(message), c.error);
+      GpuFeatureInfo read;
+      EXPECT_FALSE(weft::test::ValidateAndRead<wire::GpuFeatureInfoDataView>(message, &read));
+    } else {
+      EXPECT_EQ(weft::test::ValidateStruct<wire::GpuInfoDataView>(message), c.error);
+      GPUInfo read;
+      EXPECT_FALSE(weft::test::ValidateAndRead<wire::GpuInfoDataView>(message, &read));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gpu
