@@ -1,6 +1,6 @@
-// The browser's requests that the service does not serve yet: the frame-sink hierarchy and
-// throttling, copies, capture, eviction, back-buffer caching and the video detector. Each is
-// logged and dropped (replies still run), so the browser's pipe stays usable.
+// The browser's requests that the service does not serve yet: the frame-sink hierarchy, copies,
+// capture, eviction, back-buffer caching and the video detector. Each is logged and dropped
+// (replies still run), so the browser's pipe stays usable.
 
 #include <utility>
 
@@ -33,10 +33,6 @@ void FrameSinkManagerImpl::CreateVideoCapturer(
 
 void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId>) {
   LogUnsupported("EvictSurfaces");
-}
-
-void FrameSinkManagerImpl::Throttle(std::vector<FrameSinkId>, base::TimeDelta) {
-  LogUnsupported("Throttle");
 }
 
 void FrameSinkManagerImpl::RequestCopyOfOutput(SurfaceId, CopyOutputRequestPtr) {
