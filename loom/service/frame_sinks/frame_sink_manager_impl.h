@@ -119,6 +119,10 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   std::vector<FrameSinkId> GetRegisteredFrameSinkIds() const;
   // Empty for a sink that is nobody's parent.
   base::flat_set<FrameSinkId> GetChildrenByParent(const FrameSinkId& parent_frame_sink_id) const;
+  // The interval the sink's last frame asked for, and its type through `type` when given; zero
+  // and kUnspecified for an id without a sink.
+  base::TimeDelta GetPreferredFrameIntervalForFrameSinkId(
+      const FrameSinkId& frame_sink_id, wire::CompositorFrameSinkType* type) const;
   void DestroyFrameSinkBundle(const FrameSinkBundleId& bundle_id);
 
   // Called by every support's constructor and destructor.
@@ -190,6 +194,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void ReportBadMessage(std::string_view error);
   // For the browser's requests that the service does not serve yet.
   static void LogUnsupported(const char* request);
+  // Whether `wanted` is below `start`; `start` itself is not compared.
+  bool ChildContains(const FrameSinkId& start, const FrameSinkId& wanted) const;
   // Depth-first, parent before children; a zero interval lifts the throttling.
   void UpdateThrottlingRecursively(const FrameSinkId& frame_sink_id, base::TimeDelta interval);
   // Unthrottles every sink, then throttles the throttled roots' subtrees except the captured ones.
@@ -198,6 +204,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
                                          BeginFrameSource* source);
   void RecursivelyDetachBeginFrameSource(const FrameSinkId& frame_sink_id,
                                          BeginFrameSource* source);
+  // Hands the registered sources out again from their roots, lowest address first, so that a
+  // sink which lost its source takes the first one that still reaches it.
+  void ReattachBeginFrameSources();
 
   SharedBitmapManager* const shared_bitmap_manager_;
   SurfaceManager surface_manager_;

@@ -1,5 +1,5 @@
-// The browser's requests that the service does not serve yet: the frame-sink hierarchy, copies,
-// capture, eviction, back-buffer caching and the video detector. Each is logged and dropped
+// The browser's requests that the service does not serve yet: copies, capture,
+// eviction, back-buffer caching and the video detector. Each is logged and dropped
 // (replies still run), so the browser's pipe stays usable.
 
 #include <utility>
@@ -11,14 +11,6 @@ namespace loom {
 
 void FrameSinkManagerImpl::LogUnsupported(const char* request) {
   LOG(ERROR) << "FrameSinkManager: " << request << " is not supported yet; dropped";
-}
-
-void FrameSinkManagerImpl::RegisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
-  LogUnsupported("RegisterFrameSinkHierarchy");
-}
-
-void FrameSinkManagerImpl::UnregisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
-  LogUnsupported("UnregisterFrameSinkHierarchy");
 }
 
 void FrameSinkManagerImpl::AddVideoDetectorObserver(
