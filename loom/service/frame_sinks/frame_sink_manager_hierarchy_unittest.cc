@@ -50,8 +50,7 @@ class HierarchyRecorder : public FrameSinkObserver {
  private:
   void Add(const char* what, const FrameSinkId& parent, const FrameSinkId& child) {
     events_.push_back(std::string(what) + " " + parent.ToString() + " " + child.ToString() +
-                      " children " +
-                      std::to_string(manager_->GetChildrenByParent(parent).size()));
+                      " children " + std::to_string(manager_->GetChildrenByParent(parent).size()));
   }
 
   const FrameSinkManagerImpl* const manager_;
@@ -121,9 +120,10 @@ TEST_F(FrameSinkManagerHierarchyTest, SourceReachesEverySinkBelowItsRoot) {
   EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kA));
   EXPECT_THAT(manager_.GetChildrenByParent(kA), ElementsAre(kB));
   EXPECT_THAT(manager_.GetChildrenByParent(kB), IsEmpty());
-  EXPECT_THAT(observer_.events_,
-              ElementsAre("registered " + kRoots[0].ToString() + " " + kA.ToString() + " children 1",
-                          "registered " + kA.ToString() + " " + kB.ToString() + " children 1"));
+  EXPECT_THAT(
+      observer_.events_,
+      ElementsAre("registered " + kRoots[0].ToString() + " " + kA.ToString() + " children 1",
+                  "registered " + kA.ToString() + " " + kB.ToString() + " children 1"));
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, SinkKeepsTheFirstSourceAndLosingItTakesTheLowestAddress) {
@@ -215,10 +215,10 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottlingFollowsTheListAndTheHierarchy) {
     base::TimeDelta interval;
     base::TimeDelta expected;
   };
-  for (const Case& c : {Case{{}, kInterval, base::TimeDelta()},
-                        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
-                        Case{{kB, kRoots[0]}, kInterval, kInterval},
-                        Case{{kRoots[0]}, -kInterval, -kInterval}}) {
+  for (const Case& c :
+       {Case{{}, kInterval, base::TimeDelta()},
+        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
+        Case{{kB, kRoots[0]}, kInterval, kInterval}, Case{{kRoots[0]}, -kInterval, -kInterval}}) {
     manager_.Throttle(c.roots, c.interval);
     EXPECT_EQ(IntervalOf(kRoots[0]), c.expected) << c.roots.size() << " " << c.interval;
     EXPECT_EQ(IntervalOf(kA), c.expected) << c.roots.size() << " " << c.interval;

@@ -33,6 +33,7 @@
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_info.h"
+#include "platform/frame/ids/video_capture_target.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
@@ -42,10 +43,12 @@
 namespace loom {
 
 class BeginFrameSource;
+class CapturableFrameSink;
 class CompositorFrameSinkImpl;
 class CompositorFrameSinkSupport;
 class FrameSinkBundleImpl;
 class SharedBitmapManager;
+class VideoDetector;
 
 // The compositor thread's registry of every frame sink: the browser registers and invalidates
 // frame-sink ids and creates and destroys frame sinks and bundles through it, and hears back of
@@ -145,6 +148,14 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void OnCaptureStopped(const FrameSinkId& frame_sink_id);
   // Whether the threads a sandboxed client names are its own; nothing here can tell, so never.
   [[nodiscard]] bool VerifySandboxedThreadIds(base::flat_set<int32_t> thread_ids);
+  // The sink a capturer of `target` copies from: for a crop id, the first sink in id order whose
+  // last drawn frame holds that region, whatever sink the target names; else the named sink.
+  // Null when there is none.
+  CapturableFrameSink* FindCapturableFrameSink(const VideoCaptureTarget& target) const;
+
+  // Drops the copy requests pending on every sink below the source's root. The source must be
+  // registered.
+  void DiscardPendingCopyOfOutputRequests(BeginFrameSource* source);
 
   // Reports of the supports.
   void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
@@ -223,6 +234,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   std::vector<FrameSinkId> throttled_roots_;
   // Every Throttle call replaces it; until the first one no root is throttled.
   base::TimeDelta throttle_interval_ = base::Microseconds(16666);
+  // Made when the browser first asks to hear of video.
+  std::unique_ptr<VideoDetector> video_detector_;
   wire::FrameSinkManagerClient* client_ = nullptr;
   base::scoped_refptr<base::SingleThreadTaskRunner> client_task_runner_;
   weft::Remote<wire::FrameSinkManagerClient> client_endpoint_;
