@@ -15,6 +15,7 @@
 #include "platform/weft/test/validation_error_recorder.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/frame_sinks/recording_capture_client.h"
 
 namespace loom {
 namespace {
@@ -192,7 +193,10 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
   manager_.Throttle({kRoots[0]}, kInterval);
   for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
 
-  manager_.OnCaptureStarted(kA);
+  // A capturing client of kA's sink tells the manager; a repeated start changes nothing.
+  RecordingCaptureClient capturer;
+  capturer.set_capture_started(true);
+  manager_.GetFrameSinkForId(kA)->AttachCaptureClient(&capturer);
   manager_.OnCaptureStarted(kA);
   EXPECT_EQ(IntervalOf(kRoots[0]), kInterval);
   EXPECT_TRUE(IntervalOf(kA).is_zero());
@@ -202,7 +206,7 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
   manager_.Throttle({kRoots[0], kB}, kInterval);
   EXPECT_TRUE(IntervalOf(kB).is_zero());
 
-  manager_.OnCaptureStopped(kA);
+  manager_.GetFrameSinkForId(kA)->DetachCaptureClient(&capturer);
   for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
 }
 
