@@ -16,7 +16,12 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/ids/surface_info.h"
+#include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/pending_receiver.h"
 #include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/validation_error_recorder.h"
 #include "testing/surfaces/fake_surface_client.h"
 
 namespace loom::test {
@@ -205,6 +210,25 @@ TEST_F(FrameSinkManagerServicesTest, SandboxedThreadIdsAreNeverVerified) {
   for (const base::flat_set<int32_t>& ids :
        {base::flat_set<int32_t>(), base::flat_set<int32_t>{1}, base::flat_set<int32_t>{2, 3}})
     EXPECT_FALSE(manager_.VerifySandboxedThreadIds(ids)) << ids.size();
+}
+
+TEST_F(FrameSinkManagerServicesTest, RequestsNotServedYetLeaveTheBrowsersPipeUsable) {
+  weft::test::ValidationErrorRecorder errors;
+  weft::Remote<wire::FrameSinkManager> browser;
+  manager_.BindAndSetClient(browser.BindNewPipeAndPassReceiver(), nullptr, {});
+  weft::MessagePipe capturer = weft::WeftCreateMessagePipe();
+  browser->CreateVideoCapturer(
+      weft::PendingReceiver<wire::FrameSinkVideoCapturer>(std::move(capturer.handle0)));
+  browser->CacheBackBuffer(1, kSinkId);
+  bool replied = false;
+  browser->EvictBackBuffer(1, base::BindOnce([](bool* replied) { *replied = true; }, &replied));
+  task_environment_.RunUntilIdle();
+
+  // The capturer's consumer sees its pipe close; the browser's stays open.
+  EXPECT_TRUE(capturer.handle1.get()->IsPeerClosed());
+  EXPECT_TRUE(replied);
+  EXPECT_TRUE(errors.reports().empty());
+  EXPECT_TRUE(browser.is_connected());
 }
 
 // Surfaces of any sink drawn with large damage at video rate.
