@@ -40,4 +40,11 @@ void FrameSinkManagerImpl::AddVideoDetectorObserver(
   video_detector_->AddObserver(std::move(observer));
 }
 
+VideoDetector* FrameSinkManagerImpl::CreateVideoDetectorForTesting(
+    const base::TickClock* tick_clock, base::scoped_refptr<base::SequencedTaskRunner> task_runner) {
+  video_detector_ = std::make_unique<VideoDetector>(GetRegisteredFrameSinkIds(), &surface_manager_,
+                                                    tick_clock, std::move(task_runner));
+  return video_detector_.get();
+}
+
 }  // namespace loom

@@ -25,6 +25,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/time/tick_clock.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -155,6 +156,12 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   // Drops the copy requests pending on every sink below the source's root. The source must be
   // registered.
   void DiscardPendingCopyOfOutputRequests(BeginFrameSource* source);
+
+  // Replaces the video detector with one on `tick_clock` whose timer runs on `task_runner`
+  // (null: the current sequence); the clock must outlive the manager.
+  VideoDetector* CreateVideoDetectorForTesting(
+      const base::TickClock* tick_clock,
+      base::scoped_refptr<base::SequencedTaskRunner> task_runner);
 
   // Reports of the supports.
   void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,

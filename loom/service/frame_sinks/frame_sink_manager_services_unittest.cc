@@ -13,6 +13,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/test/scoped_trace_recorder.h"
+#include "platform/base/test/simple_test_tick_clock.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/ids/surface_info.h"
@@ -40,7 +41,10 @@ constexpr FrameSinkId kOutside(5, 4);
 class RecordingVideoObserver : public wire::VideoDetectorObserver {
  public:
   weft::PendingRemote<wire::VideoDetectorObserver> BindNewRemote() {
-    return receiver_.BindNewPipeAndPassRemote();
+    weft::PendingRemote<wire::VideoDetectorObserver> remote = receiver_.BindNewPipeAndPassRemote();
+    receiver_.set_disconnect_handler(base::BindOnce(
+        [](std::vector<std::string>* events) { events->push_back("gone"); }, &events_));
+    return remote;
   }
   void OnVideoActivityStarted() override { events_.push_back("started"); }
   void OnVideoActivityEnded() override { events_.push_back("ended"); }
@@ -288,6 +292,23 @@ TEST_F(FrameSinkManagerVideoDetectorTest, DetectorWatchesTheSinksRegisteredBefor
   manager_.InvalidateFrameSinkId(kAfter);
   PlayVideo(kAfter, VideoDetector::kMinVideoDuration);
   EXPECT_EQ(first.events_.size(), 4u);
+}
+
+TEST_F(FrameSinkManagerVideoDetectorTest, DetectorOnAGivenClockReplacesTheFirst) {
+  constexpr FrameSinkId kSink(6, 1);
+  manager_.RegisterFrameSinkId(kSink, false);
+  RecordingVideoObserver first;
+  manager_.AddVideoDetectorObserver(first.BindNewRemote());
+
+  // A clock that stands still never sees three seconds of video.
+  base::SimpleTestTickClock frozen;
+  frozen.SetNowTicks(task_environment_.NowTicks());
+  ASSERT_NE(manager_.CreateVideoDetectorForTesting(&frozen, nullptr), nullptr);
+  RecordingVideoObserver second;
+  manager_.AddVideoDetectorObserver(second.BindNewRemote());
+  PlayVideo(kSink, 2 * VideoDetector::kMinVideoDuration);
+  EXPECT_THAT(first.events_, ElementsAre("gone"));
+  EXPECT_THAT(second.events_, IsEmpty());
 }
 
 }  // namespace
