@@ -10,6 +10,7 @@
 #include "loom/service/surfaces/pending_copy_output_request.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/base/unguessable_token.h"
 
 namespace loom {
 
@@ -26,7 +27,7 @@ void FrameSinkManagerImpl::RequestCopyOfOutput(SurfaceId surface_id, CopyOutputR
 void FrameSinkManagerImpl::DiscardPendingCopyOfOutputRequests(BeginFrameSource* source) {
   auto found = begin_frame_sources_.find(source);
   CHECK(found != begin_frame_sources_.end());
-  // Taking up to the greatest id takes every request, bar one aimed at that very id.
+  // Every request is taken but one aimed at a surface with both greatest sequence numbers.
   const LocalSurfaceId every_surface(0xFFFFFFFF, 0xFFFFFFFF, base::UnguessableToken());
   std::deque<FrameSinkId> queue = {found->second};
   while (!queue.empty()) {
