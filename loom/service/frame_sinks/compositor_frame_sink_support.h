@@ -2,13 +2,13 @@
 #define LOOM_SERVICE_FRAME_SINKS_COMPOSITOR_FRAME_SINK_SUPPORT_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/frame_sinks/begin_frame_tracker.h"
-#include "loom/service/frame_sinks/frame_sink_capture_manager.h"
 #include "loom/service/frame_sinks/submit_result.h"
 #include "loom/service/frame_sinks/surface_animation_manager.h"
 #include "loom/service/frame_sinks/surface_resource_holder.h"
@@ -48,8 +48,7 @@
 namespace loom {
 
 class BeginFrameSource;
-class FrameSinkSupportClient;
-class FrameSinkSupportManager;
+class FrameSinkManagerImpl;
 class HitTestAggregator;
 class LatestLocalSurfaceIdLookupDelegate;
 class Surface;
@@ -66,18 +65,17 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   using SubmitCompositorFrameSyncCallback = base::OnceCallback<void(std::vector<ReturnedResource>)>;
   using AggregatedDamageCallback = base::RepeatingCallback<void(
       const LocalSurfaceId&, const gfx::Size&, const gfx::Rect&, base::TimeTicks)>;
-  using FrameTimingDetailsMap = base::flat_map<uint32_t, FrameTimingDetails>;
+  // The wire's own map type, so that a begin frame hands it on without a copy.
+  using FrameTimingDetailsMap = std::map<uint32_t, FrameTimingDetails>;
 
   static constexpr uint64_t kFrameIndexStart = 2;
   // Begin frames keep flowing while at most this many activated frames wait to be drawn.
   static constexpr uint32_t kUndrawnFrameLimit = 3;
 
-  // `capture_manager` hears of capture and verifies thread ids; without one, capture is
-  // counted unheard and a sandboxed client's thread ids are never taken.
-  CompositorFrameSinkSupport(FrameSinkSupportClient* client,
-                             FrameSinkSupportManager* frame_sink_manager,
-                             const FrameSinkId& frame_sink_id, bool is_root,
-                             FrameSinkCaptureManager* capture_manager = nullptr);
+  // `client` may be null; `frame_sink_manager` outlives the support and hears of its capture.
+  CompositorFrameSinkSupport(wire::CompositorFrameSinkClient* client,
+                             FrameSinkManagerImpl* frame_sink_manager,
+                             const FrameSinkId& frame_sink_id, bool is_root);
   CompositorFrameSinkSupport(const CompositorFrameSinkSupport&) = delete;
   CompositorFrameSinkSupport& operator=(const CompositorFrameSinkSupport&) = delete;
   ~CompositorFrameSinkSupport() override;
@@ -127,6 +125,13 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   void DidDeleteSharedBitmap(const gpu::Mailbox& id);
 
   const FrameSinkId& frame_sink_id() const { return frame_sink_id_; }
+  BeginFrameSource* begin_frame_source() const { return begin_frame_source_; }
+  // Zero while the sink's begin frames are not throttled.
+  base::TimeDelta begin_frame_interval() const { return begin_frame_interval_; }
+  // The crop regions of the last frame drawn with damage.
+  const RegionCaptureBounds& last_capture_bounds() const { return last_capture_bounds_; }
+  // Whether the sink has a reason to receive begin frames now.
+  bool needs_begin_frame() const { return needs_begin_frame_; }
   const SurfaceId& last_activated_surface_id() const { return last_activated_surface_id_; }
 
   // BeginFrameObserver:
@@ -227,9 +232,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // The transition driver finished or refused a directive.
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id);
 
-  FrameSinkSupportClient* const client_;
-  FrameSinkSupportManager* const frame_sink_manager_;
-  FrameSinkCaptureManager* const capture_manager_;
+  wire::CompositorFrameSinkClient* const client_;
+  FrameSinkManagerImpl* const frame_sink_manager_;
   SurfaceManager* const surface_manager_;
   const FrameSinkId frame_sink_id_;
   SurfaceId last_activated_surface_id_;

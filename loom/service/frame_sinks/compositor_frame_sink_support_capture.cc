@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 
@@ -28,8 +29,7 @@ void CompositorFrameSinkSupport::DetachCaptureClient(CapturableFrameSink::Client
 
 void CompositorFrameSinkSupport::OnClientCaptureStarted() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  if (++number_clients_capturing_ == 1 && capture_manager_)
-    capture_manager_->OnCaptureStarted(frame_sink_id_);
+  if (++number_clients_capturing_ == 1) frame_sink_manager_->OnCaptureStarted(frame_sink_id_);
 }
 
 void CompositorFrameSinkSupport::OnClientCaptureStopped() {
@@ -37,8 +37,7 @@ void CompositorFrameSinkSupport::OnClientCaptureStopped() {
   // A stop without a start must not take the count below zero, where the sink would read as
   // captured with nobody capturing and a later start would go unheard.
   if (number_clients_capturing_ == 0) return;
-  if (--number_clients_capturing_ == 0 && capture_manager_)
-    capture_manager_->OnCaptureStopped(frame_sink_id_);
+  if (--number_clients_capturing_ == 0) frame_sink_manager_->OnCaptureStopped(frame_sink_id_);
 }
 
 bool CompositorFrameSinkSupport::IsVideoCaptureStarted() {
@@ -126,10 +125,7 @@ void CompositorFrameSinkSupport::OnSurfaceAggregatedDamage(Surface*,
 void CompositorFrameSinkSupport::SetThreadIds(bool from_untrusted_client,
                                               base::flat_set<int32_t> thread_ids) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  if (from_untrusted_client &&
-      !(capture_manager_ && capture_manager_->VerifySandboxedThreadIds(thread_ids))) {
-    return;
-  }
+  if (from_untrusted_client && !frame_sink_manager_->VerifySandboxedThreadIds(thread_ids)) return;
   thread_ids_ = std::move(thread_ids);
 }
 

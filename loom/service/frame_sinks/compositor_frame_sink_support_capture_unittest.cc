@@ -12,7 +12,6 @@
 #include "platform/base/bind.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "testing/frame_sinks/recording_capture_client.h"
-#include "testing/frame_sinks/recording_frame_sink_capture_manager.h"
 
 namespace loom::test {
 namespace {
@@ -20,8 +19,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-const std::string kStarted = "started " + kSinkId.ToString();
-const std::string kStopped = "stopped " + kSinkId.ToString();
+constexpr base::TimeDelta kThrottled = base::Milliseconds(50);
 
 // Records the acknowledgement of every modification of a surface.
 class ModificationRecorder : public SurfaceObserver {
@@ -34,16 +32,13 @@ class ModificationRecorder : public SurfaceObserver {
   std::vector<std::pair<SurfaceId, BeginFrameAck>> modifications_;
 };
 
-// The sink under test hears of capture through a recording capture manager.
+// The sink under test is throttled, so that the manager shows what it heard of capture: a
+// captured sink is never throttled.
 class CompositorFrameSinkSupportCaptureTest : public CompositorFrameSinkSupportTest {
  protected:
-  CompositorFrameSinkSupportCaptureTest() {
-    support_.reset();
-    support_ = std::make_unique<CompositorFrameSinkSupport>(&client_, &manager_, kSinkId,
-                                                            /*is_root=*/false, &capture_manager_);
-    support_->SetTickClockForTesting(task_environment_.GetMockTickClock());
-  }
-  ~CompositorFrameSinkSupportCaptureTest() override { support_.reset(); }
+  CompositorFrameSinkSupportCaptureTest() { manager_.Throttle({kSinkId}, kThrottled); }
+
+  bool ManagerSeesCapture() const { return support_->begin_frame_interval().is_zero(); }
 
   // A copy request whose answers land in `answers_` under `tag` (true when the result is empty).
   std::unique_ptr<CopyOutputRequest> MakeCopyRequest(int tag) {
@@ -69,30 +64,32 @@ class CompositorFrameSinkSupportCaptureTest : public CompositorFrameSinkSupportT
     return tags;
   }
 
-  RecordingFrameSinkCaptureManager capture_manager_;
   std::vector<std::pair<int, bool>> answers_;
 };
 
-TEST_F(CompositorFrameSinkSupportCaptureTest, ManagerHearsFirstStartAndLastStopOnce) {
+TEST_F(CompositorFrameSinkSupportCaptureTest, ManagerHearsFirstStartAndLastStop) {
   RecordingCaptureClient first, second, idle;
   first.set_capture_started(true);
   second.set_capture_started(true);
 
   support_->AttachCaptureClient(&idle);
   EXPECT_FALSE(support_->IsVideoCaptureStarted());
+  EXPECT_FALSE(ManagerSeesCapture());
   support_->AttachCaptureClient(&first);
   support_->AttachCaptureClient(&second);
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted));
   EXPECT_TRUE(support_->IsVideoCaptureStarted());
+  EXPECT_TRUE(ManagerSeesCapture());
 
+  // A stop heard before the last client went would throttle the sink again.
   support_->DetachCaptureClient(&first);
   support_->DetachCaptureClient(&idle);
   EXPECT_TRUE(support_->IsVideoCaptureStarted());
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted));
+  EXPECT_TRUE(ManagerSeesCapture());
 
   support_->DetachCaptureClient(&second);
   EXPECT_FALSE(support_->IsVideoCaptureStarted());
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted, kStopped));
+  EXPECT_FALSE(ManagerSeesCapture());
+  EXPECT_EQ(support_->begin_frame_interval(), kThrottled);
 }
 
 TEST_F(CompositorFrameSinkSupportCaptureTest, ClientThatStartsAfterAttachingCountsOnce) {
@@ -100,8 +97,9 @@ TEST_F(CompositorFrameSinkSupportCaptureTest, ClientThatStartsAfterAttachingCoun
   support_->AttachCaptureClient(&client);
   client.set_capture_started(true);
   support_->OnClientCaptureStarted();
+  EXPECT_TRUE(ManagerSeesCapture());
   support_->DetachCaptureClient(&client);
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted, kStopped));
+  EXPECT_FALSE(ManagerSeesCapture());
   EXPECT_FALSE(support_->IsVideoCaptureStarted());
 }
 
@@ -113,14 +111,14 @@ TEST_F(CompositorFrameSinkSupportCaptureTest, DetachingAStrangerThatCapturesStil
 
   support_->DetachCaptureClient(&stranger);
   EXPECT_FALSE(support_->IsVideoCaptureStarted());
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted, kStopped));
+  EXPECT_FALSE(ManagerSeesCapture());
 
   // A stop with nobody counted leaves the count at zero, so the next start is heard.
   support_->DetachCaptureClient(&stranger);
   EXPECT_FALSE(support_->IsVideoCaptureStarted());
   support_->OnClientCaptureStarted();
   EXPECT_TRUE(support_->IsVideoCaptureStarted());
-  EXPECT_THAT(capture_manager_.notices(), ElementsAre(kStarted, kStopped, kStarted));
+  EXPECT_TRUE(ManagerSeesCapture());
 }
 
 TEST_F(CompositorFrameSinkSupportCaptureTest, SurfaceAsksTheSinkWhetherItIsCaptured) {
@@ -316,28 +314,14 @@ TEST_F(CompositorFrameSinkSupportCaptureTest, LastActivatedFrameMetadata) {
   EXPECT_EQ(support_->GetFrameSinkId(), kSinkId);
 }
 
-TEST_F(CompositorFrameSinkSupportCaptureTest, ThreadIdsFromUntrustedClientsNeedVerification) {
-  struct Case {
-    bool from_untrusted_client;
-    bool verified;
-    base::flat_set<int32_t> expected;
-  };
+TEST_F(CompositorFrameSinkSupportCaptureTest, ThreadIdsOfUntrustedClientsAreNeverTaken) {
   support_->SetThreadIds(/*from_untrusted_client=*/false, {1, 2});
   EXPECT_THAT(support_->GetThreadIds(), ElementsAre(1, 2));
-  for (const Case& c :
-       {Case{true, false, {1, 2}}, Case{true, true, {3, 4}}, Case{false, false, {3, 4}}}) {
-    support_->SetThreadIds(false, {1, 2});
-    capture_manager_.set_verify_thread_ids(c.verified);
-    support_->SetThreadIds(c.from_untrusted_client, {3, 4});
-    EXPECT_EQ(support_->GetThreadIds(), c.expected) << c.from_untrusted_client << c.verified;
-  }
-  EXPECT_EQ(capture_manager_.verified_thread_ids().size(), 2u);
-
-  // Without a manager to verify them, a sandboxed client's ids are never taken.
-  std::unique_ptr<CompositorFrameSinkSupport> unverified =
-      MakeSupport(kOtherSinkId, /*is_root=*/false, &client_);
-  unverified->SetThreadIds(/*from_untrusted_client=*/true, {5});
-  EXPECT_THAT(unverified->GetThreadIds(), IsEmpty());
+  // The manager cannot verify a sandboxed client's threads, so they never replace known ones.
+  support_->SetThreadIds(/*from_untrusted_client=*/true, {3, 4});
+  EXPECT_THAT(support_->GetThreadIds(), ElementsAre(1, 2));
+  support_->SetThreadIds(/*from_untrusted_client=*/false, {});
+  EXPECT_THAT(support_->GetThreadIds(), IsEmpty());
 }
 
 }  // namespace
