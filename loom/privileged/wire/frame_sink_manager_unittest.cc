@@ -330,12 +330,8 @@ class FrameSinkManagerWireTest : public testing::Test {
     manager_end_ = std::move(stub_pipe.handle1);
   }
 
-  // The one message waiting at `end`.
   Message Take(weft::ScopedMessagePipeHandle& end) {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(end.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
+    return wire_test::Take(end, task_environment_);
   }
   // Delivers `message` to the manager's stub; whether its pipe stayed open.
   bool DeliverToManager(Message message) {
@@ -347,25 +343,8 @@ class FrameSinkManagerWireTest : public testing::Test {
   // Delivers `message` to a client stub of its own; whether its pipe stayed open.
   bool DeliverToClient(Message message) {
     recorder_.Clear();
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<FrameSinkManagerClient> receiver(&client_,
-        weft::PendingReceiver<FrameSinkManagerClient>(std::move(pipe.handle0)));
-    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-    return !pipe.handle1.get()->IsPeerClosed();
+    return Deliver<FrameSinkManagerClient>(&client_, std::move(message), task_environment_);
   }
-  // A read failure: code 17 for `method` of the interface, and the pipe closed.
-  void ExpectReadFailure(const char* interface_name, int method, bool open) {
-    EXPECT_FALSE(open);
-    // The library follows the refusal with a report of its own as it closes the pipe.
-    ASSERT_FALSE(recorder_.reports().empty());
-    const weft::internal::ValidationErrorReport report = recorder_.reports()[0];
-    EXPECT_EQ(report.error, ValidationError::kReadFailed);
-    EXPECT_EQ(report.interface_name, interface_name);
-    EXPECT_EQ(report.method_index, method);
-    EXPECT_FALSE(report.is_reply);
-  }
-
   base::test::TaskEnvironment task_environment_;
   weft::test::ValidationErrorRecorder recorder_;
   weft::Remote<FrameSinkManager> manager_remote_;
@@ -486,13 +465,9 @@ TEST_F(FrameSinkManagerWireTest, ReadFailuresAreRefusedWithTheMessageIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingFrameSinkManager manager;
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<FrameSinkManager> receiver(
-        &manager, weft::PendingReceiver<FrameSinkManager>(std::move(pipe.handle0)));
     recorder_.Clear();
-    EXPECT_TRUE(pipe.handle1.get()->Write(c.message()));
-    task_environment_.RunUntilIdle();
-    ExpectReadFailure("loom.wire.FrameSinkManager", c.method, !pipe.handle1.get()->IsPeerClosed());
+    EXPECT_FALSE(Deliver<FrameSinkManager>(&manager, c.message(), task_environment_));
+    ExpectReadFailure(recorder_, "loom.wire.FrameSinkManager", c.method);
     EXPECT_TRUE(manager.calls.empty());
     EXPECT_TRUE(manager.replies.empty());
   }
@@ -607,11 +582,8 @@ TEST_F(FrameSinkManagerWireTest, SyncDestroyIsTracedAndAnsweredOrRefused) {
     EXPECT_EQ(request->flags(), kExpectsReply | kSync | kNoInterrupt);
     EXPECT_EQ(Payload(*request), Payload(OneId(kDestroyCompositorFrameSink, 1, 2)));
     std::optional<Message> reply;
-    if (answered) {
-      WireWriter w;
-      w.StructHeader(w.Alloc(8), 8);
-      reply = w.ToMessage(kDestroyCompositorFrameSink, kIsReply | kSync, 0, request->request_id());
-    }
+    if (answered)
+      reply = EmptyMessage(kDestroyCompositorFrameSink, kIsReply | kSync, request->request_id());
     EXPECT_EQ(peer.Answer(std::move(reply)), answered);
   }
   std::vector<base::test::ScopedTraceRecorder::Event> events =
@@ -631,9 +603,7 @@ TEST_F(FrameSinkManagerWireTest, SyncEvictBackBufferIsSentWithFlags5) {
   ASSERT_TRUE(request);
   EXPECT_EQ(request->flags(), kExpectsReply | kSync);
   EXPECT_EQ(Payload(*request), Payload(EvictBackBufferMessage(6, 0)));
-  WireWriter w;
-  w.StructHeader(w.Alloc(8), 8);
-  EXPECT_EQ(peer.Answer(w.ToMessage(kEvictBackBuffer, kIsReply | kSync, 0, request->request_id())),
+  EXPECT_EQ(peer.Answer(EmptyMessage(kEvictBackBuffer, kIsReply | kSync, request->request_id())),
             true);
 }
 
@@ -764,8 +734,8 @@ TEST_F(FrameSinkManagerWireTest, ClientReadFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const bool open = DeliverToClient(c.message());
-    ExpectReadFailure("loom.wire.FrameSinkManagerClient", c.method, open);
+    EXPECT_FALSE(DeliverToClient(c.message()));
+    ExpectReadFailure(recorder_, "loom.wire.FrameSinkManagerClient", c.method);
   }
   EXPECT_TRUE(client_.activations().empty());
   EXPECT_TRUE(client_.hit_test_updates().empty());

@@ -6,7 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "gtest/gtest.h"
+#include "platform/base/test/task_environment.h"
 #include "platform/weft/message.h"
+#include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
@@ -141,6 +147,59 @@ weft::PendingReceiver<Interface> NewReceiver() {
 template <typename Interface>
 weft::PendingAssociatedReceiver<Interface> NewAssociatedReceiver() {
   return weft::PendingAssociatedReceiver<Interface>(NewReceiver<Interface>().PassPipe());
+}
+
+// A proxy over a pipe whose other end the test reads.
+template <typename Interface>
+struct RemoteAndPeer {
+  RemoteAndPeer() {
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    remote.Bind(weft::PendingRemote<Interface>(std::move(pipe.handle0), 0));
+    peer = std::move(pipe.handle1);
+  }
+  weft::Remote<Interface> remote;
+  weft::ScopedMessagePipeHandle peer;
+};
+
+// The one message waiting at `end` once everything posted has run.
+inline weft::Message Take(weft::ScopedMessagePipeHandle& end,
+                          base::test::TaskEnvironment& task_environment) {
+  task_environment.RunUntilIdle();
+  weft::Message message;
+  EXPECT_TRUE(end.get()->TakeMessageIf([](const weft::Message&) { return true; }, &message));
+  return message;
+}
+
+// Binds `impl` to a new pipe, writes `message` into it and runs until idle; whether the pipe
+// stayed open (a refused message closes it).
+template <typename Interface>
+bool Deliver(Interface* impl, weft::Message message,
+             base::test::TaskEnvironment& task_environment) {
+  weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+  weft::Receiver<Interface> receiver(impl,
+                                     weft::PendingReceiver<Interface>(std::move(pipe.handle0)));
+  EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
+  task_environment.RunUntilIdle();
+  return !pipe.handle1.get()->IsPeerClosed();
+}
+
+// The first refusal recorded is a failed read (code 17) of message `method` of `interface_name`;
+// the library follows it with a report of its own as it closes the pipe.
+inline void ExpectReadFailure(const weft::test::ValidationErrorRecorder& recorder,
+                              const char* interface_name, int method, bool is_reply = false) {
+  const std::vector<weft::internal::ValidationErrorReport> reports = recorder.reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].error, weft::internal::ValidationError::kReadFailed);
+  EXPECT_EQ(reports[0].interface_name, interface_name);
+  EXPECT_EQ(reports[0].method_index, method);
+  EXPECT_EQ(reports[0].is_reply, is_reply);
+}
+
+// An empty struct {8}: the params of a message without fields, or an empty reply.
+inline weft::Message EmptyMessage(uint32_t name, uint32_t flags, uint64_t request_id = 0) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(8), 8);
+  return w.ToMessage(name, flags, 0, request_id);
 }
 
 }  // namespace loom::wire_test
