@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -415,6 +416,15 @@ TEST_F(FrameSinkManagerWireTest, MessagesAtTheirLayoutsReachTheManager) {
       {"Throttle",
        [](auto* m) { m->Throttle({FrameSinkId(1, 2), FrameSinkId(1, 3)}, base::Milliseconds(8)); },
        [] { return ThrottleMessage({2, 3}, 8000); }, "Throttle 1:2 1:3 8000us"},
+      {"RequestCopyOfOutput",
+       [](auto* m) {
+         m->RequestCopyOfOutput(
+             MakeSurfaceId(1, 2, 3, 1),
+             std::make_unique<CopyOutputRequest>(CopyOutputRequest::ResultFormat::RGBA,
+                                                 CopyOutputRequest::ResultDestination::kSystemMemory,
+                                                 base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+       },
+       [] { return CopyMessage(3, 1); }, "RequestCopyOfOutput 1:2/3.1 request"},
       {"CacheBackBuffer", [](auto* m) { m->CacheBackBuffer(6, FrameSinkId(1, 2)); },
        [] { return CacheMessage(6, 1, 2); }, "CacheBackBuffer 6 1:2"},
       {"UpdateDebugRendererSettings",
@@ -472,11 +482,6 @@ TEST_F(FrameSinkManagerWireTest, ReadFailuresAreRefusedWithTheMessageIndex) {
     EXPECT_TRUE(manager.calls.empty());
     EXPECT_TRUE(manager.replies.empty());
   }
-}
-
-TEST_F(FrameSinkManagerWireTest, CopyRequestReachesTheManager) {
-  EXPECT_TRUE(DeliverToManager(CopyMessage(3, 1)));
-  EXPECT_EQ(manager_.calls, std::vector<std::string>{"RequestCopyOfOutput 1:2/3.1 request"});
 }
 
 TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
