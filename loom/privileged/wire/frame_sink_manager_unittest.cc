@@ -17,9 +17,11 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/message_receiver.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/validation_errors.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/privileged/recording_browser_interfaces.h"
 #include "testing/privileged/sync_call_peer.h"
@@ -482,6 +484,33 @@ TEST_F(FrameSinkManagerWireTest, ReadFailuresAreRefusedWithTheMessageIndex) {
     EXPECT_TRUE(manager.calls.empty());
     EXPECT_TRUE(manager.replies.empty());
   }
+}
+
+// A reply path that is never connected.
+class UnconnectedResponder : public weft::MessageReceiverWithStatus {
+ public:
+  bool Accept(Message*) override { return false; }
+  bool IsConnected() override { return false; }
+};
+
+TEST_F(FrameSinkManagerWireTest, TheStubTakesOnlyItsOwnMessagesOnTheirOwnPath) {
+  using Stub = wire::FrameSinkManagerStubDispatch;
+  Message unknown = OneId(0x12345678, 1, 2);
+  EXPECT_FALSE(Stub::Accept(&manager_, &unknown));
+  Message evict = EvictBackBufferMessage(6, kExpectsReply);
+  EXPECT_FALSE(Stub::Accept(&manager_, &evict));
+  Message reg = RegisterMessage(1, 2, false);
+  EXPECT_FALSE(
+      Stub::AcceptWithResponder(&manager_, &reg, std::make_unique<UnconnectedResponder>()));
+  EXPECT_TRUE(recorder_.reports().empty());
+  EXPECT_TRUE(manager_.calls.empty());
+}
+
+TEST_F(FrameSinkManagerWireTest, LabelsThatAreNotUtf8AreCountedAndDelivered) {
+  const size_t before = weft::internal::GetInvalidStringDeserializationCountForTesting();
+  EXPECT_TRUE(DeliverToManager(LabelMessage(1, 2, "\xFF\xFEsink")));
+  EXPECT_EQ(manager_.calls, std::vector<std::string>{"SetFrameSinkDebugLabel 1:2 \xFF\xFEsink"});
+  EXPECT_EQ(weft::internal::GetInvalidStringDeserializationCountForTesting(), before + 1);
 }
 
 TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
