@@ -518,6 +518,13 @@ TEST_F(FrameSinkManagerWireTest, TheStubTakesOnlyItsOwnMessagesOnTheirOwnPath) {
   EXPECT_TRUE(manager_.calls.empty());
 }
 
+TEST_F(FrameSinkManagerWireTest, SyncFormsOfAnImplementationAnswerFalse) {
+  FrameSinkManager& manager = manager_;
+  EXPECT_FALSE(manager.DestroyCompositorFrameSink(FrameSinkId(1, 2)));
+  EXPECT_FALSE(manager.EvictBackBuffer(6));
+  EXPECT_TRUE(manager_.calls.empty());
+}
+
 TEST_F(FrameSinkManagerWireTest, LabelsThatAreNotUtf8AreCountedAndDelivered) {
   const size_t before = weft::internal::GetInvalidStringDeserializationCountForTesting();
   EXPECT_TRUE(DeliverToManager(LabelMessage(1, 2, "\xFF\xFEsink")));
