@@ -61,4 +61,23 @@ bool StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
   return output->IsValid();
 }
 
+PlatformHandle
+StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+             base::UnsafeSharedMemoryRegion>::buffer(base::UnsafeSharedMemoryRegion& input) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(std::move(input));
+  return PlatformHandle(region.PassPlatformHandle().release());
+}
+
+bool StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                  base::UnsafeSharedMemoryRegion>::
+    Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
+         base::UnsafeSharedMemoryRegion* output) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      TakeRegion(data.TakeBuffer(), base::subtle::PlatformSharedMemoryRegion::Mode::kUnsafe);
+  if (!region.IsValid()) return false;
+  *output = base::UnsafeSharedMemoryRegion::Deserialize(std::move(region));
+  return output->IsValid();
+}
+
 }  // namespace weft

@@ -2,6 +2,7 @@
 #define PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
 
 #include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/weft/base/shared_memory.weft-shared.h"
 #include "platform/weft/platform_handle.h"
@@ -29,6 +30,16 @@ struct StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
   static PlatformHandle buffer(base::ReadOnlySharedMemoryRegion& input);
   static bool Read(weft_base::wire::ReadOnlySharedMemoryRegionDataView data,
                    base::ReadOnlySharedMemoryRegion* output);
+};
+
+// The same for unsafe regions: descriptors that are not sealed writable shared memory are refused.
+template <>
+struct StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                    base::UnsafeSharedMemoryRegion> {
+  // Gives up the region.
+  static PlatformHandle buffer(base::UnsafeSharedMemoryRegion& input);
+  static bool Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
+                   base::UnsafeSharedMemoryRegion* output);
 };
 
 }  // namespace weft
