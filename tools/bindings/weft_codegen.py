@@ -44,7 +44,9 @@ class ModuleGenerator:
         self.structs = [k for k in module.order if k.kind == "struct"]
         self.unions = [k for k in module.order if k.kind == "union"]
         self.enums = [k for k in module.order if k.kind == "enum"]
-        self.interfaces = [k for k in module.order if k.kind == "interface"]
+        self.interfaces = [k for k in module.order if k.kind == "interface" and not k.forward]
+        self.forward_interfaces = [k for k in module.order
+                                   if k.kind == "interface" and k.forward]
         for struct in self.structs:
             struct.size = layout(struct.fields, module)
         self.params = []  # (name, fields, size) of every params and response params struct
@@ -91,7 +93,7 @@ class ModuleGenerator:
             w(f"class {kind.name}DataView;")
         for kind in self.structs + self.unions:
             w(f"{'struct' if kind.kind == 'struct' else 'class'} {kind.name};")
-        for interface in self.interfaces:
+        for interface in self.interfaces + self.forward_interfaces:
             w(f"class {interface.name};")
         w("\nnamespace internal {\n")
         for kind in self.structs + self.unions:
@@ -472,7 +474,8 @@ class ModuleGenerator:
             w(f"\n  bool operator==(const {name}& other) const = default;")
         w()
         for field in struct.fields:
-            w(f"  {program_type(field.type, self.module)} {field.name}{{}};")
+            init = field.default if field.default is not None else ""
+            w(f"  {program_type(field.type, self.module)} {field.name}{{{init}}};")
         w("};\n")
 
     def plain_struct_traits(self, w, struct):

@@ -15,6 +15,8 @@ The format, by example:
       Ping(int32 value) @0x0A0B0C0D hash 0x11223344;
       [Sync, NoInterrupt, Unlimited] Echo(string text) => (string text) @0x2 hash 0x3;
     };
+    interface Elsewhere;                    // defined in a module not imported here
+    struct Options { bool enabled = true; };  // a default of the plain struct's member
 
 Types: bool int8 uint8 int16 uint16 int32 uint32 int64 uint64 float double string handle
 pipe, named enums / structs / unions, array<T>, array<T, N>, map<K, V>, pending_remote<I>,
@@ -82,10 +84,11 @@ class Type:
 
 
 class Field:
-    def __init__(self, name, type_, position):
+    def __init__(self, name, type_, position, default=None):
         self.name = name
         self.type = type_
         self.position = position  # 1-based, declaration order
+        self.default = default  # C++ initializer of the plain struct's member, or None
         self.offset = None
         self.bit = None
 
@@ -137,7 +140,11 @@ class Interface:
     def __init__(self, module, name, methods):
         self.module = module
         self.name = name
-        self.methods = methods
+        self.methods = methods  # None: declared here, defined in another module
+
+    @property
+    def forward(self):
+        return self.methods is None
 
 
 class Module:
@@ -357,7 +364,13 @@ class Parser:
         while self.peek() != close:
             type_ = self.parse_type()
             name = self.take_kind("name")
-            fields.append(Field(name, type_, len(fields) + 1))
+            default = None
+            if self.peek() == "=":
+                self.take("=")
+                default = self.take()
+                if type_.kind not in ("scalar", "bool"):
+                    self.error(f"{name}: only scalars and bools take a default")
+            fields.append(Field(name, type_, len(fields) + 1, default))
             if self.peek() in (";", ","):
                 self.take()
         self.take(close)
@@ -365,6 +378,9 @@ class Parser:
 
     def parse_interface(self):
         name = self.take_kind("name")
+        if self.peek() == ";":
+            self.take(";")
+            return Interface(self.module, name, None)
         self.take("{")
         methods = []
         while self.peek() != "}":
@@ -433,7 +449,7 @@ def resolve(module):
                 if field.type.nullable and field.type.kind in ("scalar", "bool", "enum"):
                     raise DefinitionError(f"{module.path}: {kind.name}.{field.name}: nullable "
                                           "scalars are not supported")
-        elif kind.kind == "interface":
+        elif kind.kind == "interface" and not kind.forward:
             for method in kind.methods:
                 for field in method.params + (method.response or []):
                     resolve_type(field.type, f"{kind.name}.{method.name}.{field.name}")
