@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/privileged/wire/display_client.weft.h"
 #include "loom/privileged/wire/layered_window_updater.weft.h"
-#include "loom/service/display_embedder/software_output_device_win_proxy.h"
+#include "loom/service/display_embedder/display_client_layered_windows.h"
+#include "loom/service/display_embedder/output_device_backing.h"
+#include "loom/service/display_embedder/software_output_device_win.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
 #include "platform/win/fake_window.h"
+#include "testing/privileged/recording_browser_interfaces.h"
 
 namespace loom {
 namespace {
@@ -32,32 +37,44 @@ class RecordingBrowser : public wire::LayeredWindowUpdater {
   std::vector<DrawCallback> held_draws;
 };
 
+// A layered window's software output device made as the display makes it: its updater comes
+// from the browser's display client over the wire, and the browser binds the receiving end.
 class LayeredWindowUpdaterRemoteTest : public testing::Test {
  protected:
-  LayeredWindowUpdaterRemoteTest()
-      : device_(window_.hwnd(), std::make_unique<LayeredWindowUpdaterRemote>(
-                                    receiver_->BindNewPipeAndPassRemote())) {}
+  LayeredWindowUpdaterRemoteTest() {
+    device_ = CreateSoftwareOutputDeviceWin(window_.hwnd(), &backing_, &layered_windows_);
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(display_client_.receivers().size(), 1u);
+    if (!display_client_.receivers().empty())
+      receiver_->Bind(std::move(display_client_.receivers()[0]));
+  }
 
   void PaintRed() {
-    SkCanvas* canvas = device_.BeginPaint(gfx::Rect(8, 8));
+    SkCanvas* canvas = device_->BeginPaint(gfx::Rect(8, 8));
     ASSERT_NE(canvas, nullptr);
     canvas->clear(SK_ColorRED);
-    device_.EndPaint();
+    device_->EndPaint();
   }
   void Swap(int* acks) {
-    device_.OnSwapBuffers(base::BindOnce([](int* acks, const gfx::Size&) { ++*acks; }, acks));
+    device_->OnSwapBuffers(base::BindOnce([](int* acks, const gfx::Size&) { ++*acks; }, acks));
   }
 
   base::test::TaskEnvironment task_environment_;
   FakeWindow window_{8, 8, /*layered=*/true};
+  OutputDeviceBacking backing_;
+  RecordingDisplayClient display_client_;
+  weft::Receiver<wire::DisplayClient> display_client_receiver_{&display_client_};
+  weft::Remote<wire::DisplayClient> display_client_remote_{
+      display_client_receiver_.BindNewPipeAndPassRemote()};
+  DisplayClientLayeredWindows layered_windows_{display_client_remote_.get()};
   RecordingBrowser browser_;
   std::unique_ptr<weft::Receiver<wire::LayeredWindowUpdater>> receiver_ =
       std::make_unique<weft::Receiver<wire::LayeredWindowUpdater>>(&browser_);
-  SoftwareOutputDeviceWinProxy device_;
+  std::unique_ptr<SoftwareOutputDevice> device_;
 };
 
 TEST_F(LayeredWindowUpdaterRemoteTest, TheBrowsersDrawReplyReleasesTheHeldSwap) {
-  device_.Resize(gfx::Size(8, 8), 1.0f);
+  device_->Resize(gfx::Size(8, 8), 1.0f);
   PaintRed();
   int acks = 0;
   Swap(&acks);
@@ -84,7 +101,7 @@ TEST_F(LayeredWindowUpdaterRemoteTest, TheBrowsersDrawReplyReleasesTheHeldSwap) 
 }
 
 TEST_F(LayeredWindowUpdaterRemoteTest, ABrowserHangingUpMidDrawReleasesTheSwap) {
-  device_.Resize(gfx::Size(8, 8), 1.0f);
+  device_->Resize(gfx::Size(8, 8), 1.0f);
   PaintRed();
   int acks = 0;
   Swap(&acks);
