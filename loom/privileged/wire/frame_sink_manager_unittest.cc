@@ -14,6 +14,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/trace_event/traced_value.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -482,6 +483,15 @@ TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
   wire::RootCompositorFrameSinkParams defaults;
   EXPECT_TRUE(defaults.gpu_compositing);
   EXPECT_EQ(defaults.renderer_settings, RendererSettings());
+  base::trace_event::TracedValueJSON trace;
+  defaults.WriteIntoTrace(&trace);
+  EXPECT_EQ(trace.ToJSON(),
+            "{\"frame_sink_id\":\"<value>\",\"widget\":\"<value>\",\"gpu_compositing\":true,"
+            "\"renderer_settings\":\"<value>\",\"send_swap_size_notifications\":false,"
+            "\"disable_frame_rate_limit\":false,\"use_preferred_interval_for_video\":false,"
+            "\"set_present_duration_allowed\":false,\"compositor_frame_sink\":\"<value>\","
+            "\"compositor_frame_sink_client\":\"<value>\",\"display_private\":\"<value>\","
+            "\"display_client\":\"<value>\",\"external_begin_frame_controller\":\"<value>\"}");
 
   wire::RootCompositorFrameSinkParams params;
   params.frame_sink_id = FrameSinkId(1, 2);

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/renderer_settings.weft.h"
+#include "platform/base/trace_event/traced_value.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -86,6 +87,17 @@ TEST(RendererSettingsTraitsTest, TheWireStructHoldsTheTwelveFieldsInOrder) {
   wire::RendererSettings read;
   ASSERT_TRUE(ValidateAndRead<Settings>(message, &read));
   EXPECT_EQ(read, all);
+
+  base::trace_event::TracedValueJSON trace;
+  all.WriteIntoTrace(&trace);
+  EXPECT_EQ(trace.ToJSON(),
+            "{\"apply_simple_frame_rate_throttling\":true,\"allow_antialiasing\":true,"
+            "\"force_antialiasing\":true,\"force_blending_with_shaders\":true,"
+            "\"highp_threshold_min\":-2,\"partial_swap_enabled\":true,"
+            "\"release_overlay_resources_after_gpu_query\":true,"
+            "\"should_clear_root_render_pass\":true,\"slow_down_compositing_scale_factor\":4,"
+            "\"use_skia_renderer\":true,\"auto_resize_output_surface\":true,"
+            "\"requires_alpha_channel\":true}");
 }
 
 TEST(RendererSettingsTraitsTest, DebugSettingsHaveFiveBits) {
@@ -108,6 +120,12 @@ TEST(RendererSettingsTraitsTest, DebugSettingsHaveFiveBits) {
     ASSERT_EQ(PayloadBytes(WriteStruct<DebugSettings>(read)),
               PayloadBytes(written.ToMessage(1, 0)));
   }
+  base::trace_event::TracedValueJSON trace;
+  wire::DebugRendererSettings(true, false, true, false, true).WriteIntoTrace(&trace);
+  EXPECT_EQ(trace.ToJSON(),
+            "{\"tint_composited_content\":true,\"tint_composited_content_modulate\":false,"
+            "\"show_overdraw_feedback\":true,\"show_dc_layer_debug_borders\":false,"
+            "\"show_aggregated_damage\":true}");
 }
 
 TEST(RendererSettingsTraitsTest, OverlayStrategyNames) {
