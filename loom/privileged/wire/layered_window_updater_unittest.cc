@@ -61,10 +61,10 @@ WireWriter AllocatedRequest(std::optional<std::pair<int32_t, int32_t>> size, boo
 }
 
 weft::PlatformHandle UnsafeRegionHandle(base::UnsafeSharedMemoryRegion region) {
-  return weft::PlatformHandle(base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(
-                                  std::move(region))
-                                  .PassPlatformHandle()
-                                  .release());
+  return weft::PlatformHandle(
+      base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(std::move(region))
+          .PassPlatformHandle()
+          .release());
 }
 
 Message WithHandle(const WireWriter& w, weft::PlatformHandle handle) {
@@ -307,8 +307,7 @@ TEST_F(LayeredWindowUpdaterTest, MessagesOnTheWrongPathAreRefused) {
   EXPECT_FALSE(LayeredWindowUpdaterStubDispatch::Accept(&impl_, &draw));
   Message allocated = WithHandle(AllocatedRequest(std::pair(1, 1), true),
                                  UnsafeRegionHandle(base::UnsafeSharedMemoryRegion::Create(16)));
-  EXPECT_FALSE(
-      LayeredWindowUpdaterStubDispatch::AcceptWithResponder(&impl_, &allocated, nullptr));
+  EXPECT_FALSE(LayeredWindowUpdaterStubDispatch::AcceptWithResponder(&impl_, &allocated, nullptr));
   Message unknown = Empty(0x12345678, 1);
   EXPECT_FALSE(LayeredWindowUpdaterStubDispatch::AcceptWithResponder(&impl_, &unknown, nullptr));
   EXPECT_TRUE(recorder_.reports().empty());

@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/main.weft.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/trace_event/traced_value.h"
 #include "platform/base/values.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
@@ -164,7 +165,7 @@ class LoomMainTest : public testing::Test {
   StrictMock<MockLoomMain> impl_;
 };
 
-TEST(FrameSinkManagerParamsTest, Defaults) {
+TEST(FrameSinkManagerParamsTest, DefaultsAndTraceForm) {
   FrameSinkManagerParams params;
   EXPECT_EQ(params.restart_id, 0u);
   EXPECT_TRUE(params.use_activation_deadline);
@@ -172,6 +173,14 @@ TEST(FrameSinkManagerParamsTest, Defaults) {
   EXPECT_FALSE(params.frame_sink_manager.is_valid());
   EXPECT_FALSE(params.frame_sink_manager_client.is_valid());
   EXPECT_EQ(params.debug_renderer_settings, loom::DebugRendererSettings());
+
+  base::trace_event::TracedValueJSON trace;
+  params.WriteIntoTrace(&trace);
+  EXPECT_EQ(trace.ToJSON(),
+            "{\"restart_id\":0,\"use_activation_deadline\":true,"
+            "\"activation_deadline_in_frames\":4,\"frame_sink_manager\":\"<value>\","
+            "\"frame_sink_manager_client\":\"<value>\","
+            "\"debug_renderer_settings\":\"<value>\"}");
 }
 
 TEST_F(LoomMainTest, CreateFrameSinkManagerRoundTrip) {
@@ -190,10 +199,8 @@ TEST_F(LoomMainTest, CreateFrameSinkManagerRoundTrip) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kCreateFrameSinkManager);
   EXPECT_EQ(sent.flags(), 0u);
-  ParamsBytes expected{.restart_id = 7,
-                       .use_deadline = false,
-                       .deadline_frames = 9,
-                       .debug_bits = 0b10010};
+  ParamsBytes expected{
+      .restart_id = 7, .use_deadline = false, .deadline_frames = 9, .debug_bits = 0b10010};
   EXPECT_EQ(Payload(sent), CreateFrameSinkManagerRequest(expected).payload());
   ASSERT_EQ(sent.handles().size(), 2u);
 
@@ -258,8 +265,8 @@ TEST_F(LoomMainTest, UnnamedMessagesRoundTrip) {
   EXPECT_CALL(impl_, Message1(_, _, _, _, 3))
       .WillOnce([](weft::PendingReceiver<EmbedderInterface> receiver,
                    weft::PendingRemote<EmbedderInterface> first,
-                   weft::PendingRemote<EmbedderInterface> second,
-                   weft::PlatformHandle handle, int32_t) {
+                   weft::PendingRemote<EmbedderInterface> second, weft::PlatformHandle handle,
+                   int32_t) {
         EXPECT_TRUE(receiver.is_valid());
         EXPECT_TRUE(first.is_valid());
         EXPECT_TRUE(second.is_valid());
@@ -340,8 +347,8 @@ TEST_F(LoomMainTest, UnreadableRequestsAreReportedWithTheirIndex) {
   weft::MessagePipe taken = weft::WeftCreateMessagePipe();
   std::vector<weft::ScopedHandle> handles = PipeEnds(2);
   handles.insert(handles.begin(), weft::ScopedHandle(std::move(taken.handle0)));
-  Message mode_five = Message1Request(0, 1, 2, kNoHandle, 5).ToMessage(kMessage1, 0,
-                                                                        std::move(handles));
+  Message mode_five =
+      Message1Request(0, 1, 2, kNoHandle, 5).ToMessage(kMessage1, 0, std::move(handles));
   EXPECT_FALSE(LoomMainStubDispatch::Accept(&impl_, &mode_five));
   ASSERT_EQ(recorder_.reports().size(), 1u);
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kReadFailed);
@@ -365,8 +372,12 @@ TEST_F(LoomMainTest, RespondersAreRefusedAndEveryMessageHasItsTraceHash) {
     uint32_t hash;
   };
   const Case cases[] = {
-      {kCreateFrameSinkManager, 0xE3BDD31D}, {kMessage1, 0x13532D12}, {kMessage2, 0x527161F7},
-      {kMessage3, 0x19F60AA8},               {kMessage4, 0x7D9D76B5}, {kMessage5, 0x4214C9E9},
+      {kCreateFrameSinkManager, 0xE3BDD31D},
+      {kMessage1, 0x13532D12},
+      {kMessage2, 0x527161F7},
+      {kMessage3, 0x19F60AA8},
+      {kMessage4, 0x7D9D76B5},
+      {kMessage5, 0x4214C9E9},
       {0x12345678, 0},
   };
   for (const Case& c : cases) {

@@ -69,10 +69,10 @@ StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
   return PlatformHandle(region.PassPlatformHandle().release());
 }
 
-bool StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
-                  base::UnsafeSharedMemoryRegion>::
-    Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
-         base::UnsafeSharedMemoryRegion* output) {
+bool StructTraits<
+    weft_base::wire::UnsafeSharedMemoryRegionDataView,
+    base::UnsafeSharedMemoryRegion>::Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
+                                          base::UnsafeSharedMemoryRegion* output) {
   base::subtle::PlatformSharedMemoryRegion region =
       TakeRegion(data.TakeBuffer(), base::subtle::PlatformSharedMemoryRegion::Mode::kUnsafe);
   if (!region.IsValid()) return false;
@@ -82,8 +82,9 @@ bool StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
 
 namespace internal {
 
-void Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView, base::UnsafeSharedMemoryRegion>::
-    Serialize(base::UnsafeSharedMemoryRegion& input, MessageFragment<Data>& fragment) {
+void Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                base::UnsafeSharedMemoryRegion>::Serialize(base::UnsafeSharedMemoryRegion& input,
+                                                           MessageFragment<Data>& fragment) {
   if (!input.IsValid()) return;
   fragment.Allocate();
   PlatformHandle buffer = StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
@@ -91,8 +92,10 @@ void Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView, base::UnsafeS
   SerializeHandleLike(buffer, fragment.message(), &fragment->buffer);
 }
 
-bool Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView, base::UnsafeSharedMemoryRegion>::
-    Deserialize(Data* input, base::UnsafeSharedMemoryRegion* output, Message* message) {
+bool Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                base::UnsafeSharedMemoryRegion>::Deserialize(Data* input,
+                                                             base::UnsafeSharedMemoryRegion* output,
+                                                             Message* message) {
   if (!input) {
     *output = base::UnsafeSharedMemoryRegion();
     return true;

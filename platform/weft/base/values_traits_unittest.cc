@@ -158,8 +158,8 @@ TEST(ValuesTraitsTest, MalformedValuesAreRefused) {
 TEST(ValuesTraitsTest, NestingIsBoundedByTheValidator) {
   // Each list level is two pointers deep: 99 lists inside the outer one reach depth 199 and
   // pass, 100 reach 201.
-  for (auto [depth, error] : {std::pair{99, ValidationError::kNone},
-                              std::pair{100, ValidationError::kNestingTooDeep}}) {
+  for (auto [depth, error] :
+       {std::pair{99, ValidationError::kNone}, std::pair{100, ValidationError::kNestingTooDeep}}) {
     base::Value::List list;
     list.Append(NestedLists(depth - 1));
     Message message = test::WriteStruct<ListValueDataView>(list);

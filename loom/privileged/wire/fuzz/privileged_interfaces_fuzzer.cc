@@ -1,9 +1,9 @@
 // Feeds bytes to the layered window updater, debug-output and main interfaces as a browser or
 // service peer could send them: the first byte picks the message, the rest is its payload. The
-// ends of two pipes and an unsafe shared-memory region ride along as handles 0 to 4. Each message goes
-// through its interface's validator and, when it passes, through the stub to an implementation
-// that drops what it is given, as a receiver would; the Draw reply goes through the response
-// validator and the reply reader.
+// ends of two pipes and an unsafe shared-memory region ride along as handles 0 to 4. Each
+// message goes through its interface's validator and, when it passes, through the stub to an
+// implementation that drops what it is given, as a receiver would; the Draw reply goes through
+// the response validator and the reply reader.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,11 +62,11 @@ Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, siz
     handles.emplace_back(std::move(pipe.handle0));
     handles.emplace_back(std::move(pipe.handle1));
   }
-  handles.emplace_back(weft::PlatformHandle(
-      base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(
-          base::UnsafeSharedMemoryRegion::Create(64))
-          .PassPlatformHandle()
-          .release()));
+  handles.emplace_back(
+      weft::PlatformHandle(base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(
+                               base::UnsafeSharedMemoryRegion::Create(64))
+                               .PassPlatformHandle()
+                               .release()));
   return Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
 }
 
