@@ -313,6 +313,32 @@ TEST_F(LayeredWindowUpdaterTest, MessagesOnTheWrongPathAreRefused) {
   EXPECT_TRUE(recorder_.reports().empty());
 }
 
+// The interceptor hands both messages on; the blocking waiter's Draw returns once the reply came.
+TEST_F(LayeredWindowUpdaterTest, TestingAids) {
+  class Interceptor : public LayeredWindowUpdaterTestInterceptor {
+   public:
+    explicit Interceptor(LayeredWindowUpdater* impl) : impl_(impl) {}
+    LayeredWindowUpdater* GetForwardingInterface() override { return impl_; }
+
+   private:
+    LayeredWindowUpdater* const impl_;
+  };
+  Interceptor interceptor(&impl_);
+  weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+  weft::Receiver<LayeredWindowUpdater> receiver(
+      &interceptor, weft::PendingReceiver<LayeredWindowUpdater>(std::move(pipe.handle0)));
+  weft::Remote<LayeredWindowUpdater> remote(
+      weft::PendingRemote<LayeredWindowUpdater>(std::move(pipe.handle1), 0));
+
+  EXPECT_CALL(impl_, OnAllocatedSharedMemory(gfx::Size(2, 3), _));
+  remote->OnAllocatedSharedMemory(gfx::Size(2, 3), base::UnsafeSharedMemoryRegion::Create(24));
+  EXPECT_CALL(impl_, Draw(_)).WillOnce([](LayeredWindowUpdater::DrawCallback done) {
+    std::move(done).Run();
+  });
+  LayeredWindowUpdaterBlockingWaiter(remote.get()).Draw();
+  testing::Mock::VerifyAndClearExpectations(&impl_);
+}
+
 TEST(LayeredWindowUpdaterTraceTest, HashesAndLabels) {
   struct Case {
     uint32_t name;
