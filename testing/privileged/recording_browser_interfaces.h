@@ -55,9 +55,7 @@ class RecordingDisplayClient : public wire::DisplayClient {
     receivers_.push_back(std::move(receiver));
   }
 
-  std::vector<weft::PendingReceiver<wire::LayeredWindowUpdater>>& receivers() {
-    return receivers_;
-  }
+  std::vector<weft::PendingReceiver<wire::LayeredWindowUpdater>>& receivers() { return receivers_; }
 
  private:
   std::vector<weft::PendingReceiver<wire::LayeredWindowUpdater>> receivers_;

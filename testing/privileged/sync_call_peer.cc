@@ -24,14 +24,14 @@ void SyncCallPeer::Start(base::OnceCallback<bool(weft::ScopedMessagePipeHandle)>
   weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
   peer_ = std::move(pipe.handle1);
   caller_thread_.task_runner()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](SyncCallPeer* self,
-                        base::OnceCallback<bool(weft::ScopedMessagePipeHandle)> call,
-                        weft::ScopedMessagePipeHandle end) {
-                       self->result_ = std::move(call).Run(std::move(end));
-                       self->returned_.Signal();
-                     },
-                     base::Unretained(this), std::move(call), std::move(pipe.handle0)));
+      FROM_HERE,
+      base::BindOnce(
+          [](SyncCallPeer* self, base::OnceCallback<bool(weft::ScopedMessagePipeHandle)> call,
+             weft::ScopedMessagePipeHandle end) {
+            self->result_ = std::move(call).Run(std::move(end));
+            self->returned_.Signal();
+          },
+          base::Unretained(this), std::move(call), std::move(pipe.handle0)));
 }
 
 std::optional<weft::Message> SyncCallPeer::TakeRequest() {

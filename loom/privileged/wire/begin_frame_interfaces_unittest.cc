@@ -36,9 +36,9 @@ constexpr uint32_t kOnVSyncParametersUpdated = 0x2B3A011A;
 // Frame 2 of source 1 at 1 ms, deadline 9 ms, interval 16666 us, trace id 5, three frames
 // throttled, on the critical path.
 BeginFrameArgs TestArgs() {
-  BeginFrameArgs args = BeginFrameArgs::Create(
-      1, 2, base::TimeTicks() + base::Milliseconds(1), base::TimeTicks() + base::Milliseconds(9),
-      base::Microseconds(16666), BeginFrameArgs::NORMAL);
+  BeginFrameArgs args = BeginFrameArgs::Create(1, 2, base::TimeTicks() + base::Milliseconds(1),
+                                               base::TimeTicks() + base::Milliseconds(9),
+                                               base::Microseconds(16666), BeginFrameArgs::NORMAL);
   args.trace_id = 5;
   args.frames_throttled_since_last = 3;
   args.on_critical_path = true;
@@ -79,15 +79,6 @@ Message AckReply(uint64_t sequence_number, uint64_t request_id) {
   w.Pointer(8, BeginFrameAckBlock(w, 1, sequence_number, 5, true));
   return w.ToMessage(kIssueExternalBeginFrame, kIsReply, 0, request_id);
 }
-// OnVSyncParametersUpdated {24}: TimeTicks pointer at 8, TimeDelta pointer at 16.
-Message VSyncMessage(int64_t timebase, std::optional<int64_t> interval) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(24), 24);
-  w.Pointer(8, Int64(w, timebase));
-  if (interval) w.Pointer(16, Int64(w, *interval));
-  return w.ToMessage(kOnVSyncParametersUpdated, 0);
-}
-
 // The external begin-frame source's side: keeps each begin frame with its reply callback.
 class RecordingExternalBeginFrameController : public ExternalBeginFrameController {
  public:
@@ -171,9 +162,9 @@ TEST_F(BeginFrameInterfacesTest, TheCallerRefusesAZeroSequenceAcknowledgement) {
     RemoteAndPeer<ExternalBeginFrameController> proxy;
     std::optional<BeginFrameAck> acked;
     proxy.remote->IssueExternalBeginFrame(
-        TestArgs(), true, base::BindOnce([](std::optional<BeginFrameAck>* out,
-                                            BeginFrameAck ack) { *out = ack; },
-                                         &acked));
+        TestArgs(), true,
+        base::BindOnce([](std::optional<BeginFrameAck>* out, BeginFrameAck ack) { *out = ack; },
+                       &acked));
     Message request = Take(proxy.peer, task_environment_);
     EXPECT_EQ(request.flags(), kExpectsReply);
     EXPECT_EQ(Payload(request), Payload(IssueMessage(1, true)));
@@ -194,17 +185,17 @@ TEST_F(BeginFrameInterfacesTest, VSyncUpdatesArrive) {
                                          base::Microseconds(8333));
   Message sent = Take(proxy.peer, task_environment_);
   EXPECT_EQ(sent.name(), kOnVSyncParametersUpdated);
-  EXPECT_EQ(Payload(sent), Payload(VSyncMessage(500, 8333)));
+  EXPECT_EQ(Payload(sent), Payload(TimesMessage(kOnVSyncParametersUpdated, 500, 8333)));
 
   RecordingVSyncParameterObserver observer;
-  EXPECT_TRUE(
-      Deliver<VSyncParameterObserver>(&observer, VSyncMessage(500, 8333), task_environment_));
+  EXPECT_TRUE(Deliver<VSyncParameterObserver>(
+      &observer, TimesMessage(kOnVSyncParametersUpdated, 500, 8333), task_environment_));
   ASSERT_EQ(observer.updates().size(), 1u);
   EXPECT_EQ(observer.updates()[0].timebase, base::TimeTicks() + base::Microseconds(500));
   EXPECT_EQ(observer.updates()[0].interval, base::Microseconds(8333));
 
-  EXPECT_FALSE(Deliver<VSyncParameterObserver>(&observer, VSyncMessage(500, std::nullopt),
-                                               task_environment_));
+  EXPECT_FALSE(Deliver<VSyncParameterObserver>(
+      &observer, TimesMessage(kOnVSyncParametersUpdated, 500, std::nullopt), task_environment_));
   ASSERT_FALSE(recorder_.reports().empty());
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);
   EXPECT_EQ(recorder_.reports()[0].field_position, 2);

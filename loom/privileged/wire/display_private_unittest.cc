@@ -125,24 +125,6 @@ Message ColorMatrixMessage(float scale) {
   }
   return w.ToMessage(kSetDisplayColorMatrix, 0);
 }
-// SetDisplayVSyncParameters {24}: TimeTicks pointer at 8, TimeDelta pointer at 16 (left null
-// when `interval` is absent).
-Message VSyncMessage(int64_t timebase, std::optional<int64_t> interval) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(24), 24);
-  w.Pointer(8, Int64(w, timebase));
-  if (interval) w.Pointer(16, Int64(w, *interval));
-  return w.ToMessage(kSetDisplayVSyncParameters, 0);
-}
-// {16} with a handle slot or an interface info (handle 0, version 0) at 8; `handles` 0 writes
-// the invalid slot instead.
-Message EndpointMessage(uint32_t name, size_t handles = 1) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(16), 16);
-  w.U32(8, handles ? 0 : weft::internal::kInvalidHandleIndex);
-  return w.ToMessage(name, 0, handles);
-}
-
 gfx::DisplayColorSpaces HdrSpaces() {
   gfx::DisplayColorSpaces spaces(gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888);
   spaces.SetOutputColorSpaceAndBufferFormat(gfx::ContentColorUsage::kHDR, true,
@@ -186,11 +168,12 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
   const Case cases[] = {
       {"SetDisplayVisible", [](auto* d) { d->SetDisplayVisible(true); },
        [] { return BoolMessage(kSetDisplayVisible, true); }, "SetDisplayVisible true"},
-      {"Resize", [](auto* d) { d->Resize(gfx::Size(30, 20)); }, [] { return ResizeMessage(30, 20); },
-       "Resize 30x20"},
+      {"Resize", [](auto* d) { d->Resize(gfx::Size(30, 20)); },
+       [] { return ResizeMessage(30, 20); }, "Resize 30x20"},
       {"Resize to nothing", [](auto* d) { d->Resize(gfx::Size()); },
        [] { return ResizeMessage(0, 0); }, "Resize 0x0"},
-      {"SetDisplayColorMatrix identity", [](auto* d) { d->SetDisplayColorMatrix(gfx::Transform()); },
+      {"SetDisplayColorMatrix identity",
+       [](auto* d) { d->SetDisplayColorMatrix(gfx::Transform()); },
        [] { return ColorMatrixMessage(0); }, "SetDisplayColorMatrix identity"},
       {"SetDisplayColorMatrix scale",
        [](auto* d) { d->SetDisplayColorMatrix(gfx::Transform::MakeScale(2)); },
@@ -202,14 +185,16 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
          d->SetDisplayVSyncParameters(base::TimeTicks() + base::Microseconds(1000),
                                       base::Microseconds(16666));
        },
-       [] { return VSyncMessage(1000, 16666); }, "SetDisplayVSyncParameters 1000 16666"},
+       [] { return TimesMessage(kSetDisplayVSyncParameters, 1000, 16666); },
+       "SetDisplayVSyncParameters 1000 16666"},
       {"ForceImmediateDrawAndSwapIfPossible",
        [](auto* d) { d->ForceImmediateDrawAndSwapIfPossible(); },
        [] { return EmptyMessage(kForceImmediateDrawAndSwapIfPossible, 0); },
        "ForceImmediateDrawAndSwapIfPossible"},
       {"AddVSyncParameterObserver",
        [](auto* d) { d->AddVSyncParameterObserver(NewRemote<wire::VSyncParameterObserver>()); },
-       [] { return EndpointMessage(kAddVSyncParameterObserver); }, "AddVSyncParameterObserver valid"},
+       [] { return EndpointMessage(kAddVSyncParameterObserver); },
+       "AddVSyncParameterObserver valid"},
       {"SetDelegatedInkPointRenderer",
        [](auto* d) {
          d->SetDelegatedInkPointRenderer(NewReceiver<gfx::wire::DelegatedInkPointRenderer>());
@@ -283,9 +268,9 @@ TEST_F(DisplayPrivateWireTest, Refusals) {
          return m;
        },
        ValidationError::kUnknownEnumValue, -1, ""},
-      {"no interval", [] { return VSyncMessage(1000, std::nullopt); },
+      {"no interval", [] { return TimesMessage(kSetDisplayVSyncParameters, 1000, std::nullopt); },
        ValidationError::kMissingValue, 2, ""},
-      {"no observer", [] { return EndpointMessage(kAddVSyncParameterObserver, 0); },
+      {"no observer", [] { return EndpointMessage(kAddVSyncParameterObserver, false); },
        ValidationError::kMissingValue, 1, ""},
   };
   for (const Case& c : cases) {
@@ -337,9 +322,9 @@ TEST_F(DisplayPrivateWireTest, SyncDisableSwapUntilResizeIsTracedAndReturnsOnThe
   ASSERT_TRUE(request);
   EXPECT_EQ(request->name(), kDisableSwapUntilResize);
   EXPECT_EQ(request->flags(), kExpectsReply | kSync);
-  EXPECT_EQ(peer.Answer(
-                EmptyMessage(kDisableSwapUntilResize, kIsReply | kSync, request->request_id())),
-            true);
+  EXPECT_EQ(
+      peer.Answer(EmptyMessage(kDisableSwapUntilResize, kIsReply | kSync, request->request_id())),
+      true);
   std::vector<base::test::ScopedTraceRecorder::Event> events =
       traces.FindEvents("DisplayPrivate::DisableSwapUntilResize");
   ASSERT_EQ(events.size(), 1u);
@@ -359,7 +344,7 @@ TEST_F(DisplayPrivateWireTest, DisplayClientHandsOverTheUpdatersReceiver) {
   ASSERT_EQ(client.receivers().size(), 1u);
   EXPECT_TRUE(client.receivers()[0].is_valid());
   recorder_.Clear();
-  EXPECT_FALSE(Deliver<DisplayClient>(&client, EndpointMessage(kCreateLayeredWindowUpdater, 0),
+  EXPECT_FALSE(Deliver<DisplayClient>(&client, EndpointMessage(kCreateLayeredWindowUpdater, false),
                                       task_environment_));
   ASSERT_FALSE(recorder_.reports().empty());
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,10 +17,12 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/message_receiver.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
+#include "platform/weft/validation_errors.h"
 #include "testing/privileged/recording_browser_interfaces.h"
 #include "testing/privileged/sync_call_peer.h"
 
@@ -57,7 +60,9 @@ constexpr uint32_t kOnFrameTokenChanged = 0x5E80B178;
 constexpr uint64_t kTokenHigh = 0x1122334455667788;
 constexpr uint64_t kTokenLow = 0x99AABBCCDDEEFF00;
 
-base::UnguessableToken Token() { return *base::UnguessableToken::Deserialize(kTokenHigh, kTokenLow); }
+base::UnguessableToken Token() {
+  return *base::UnguessableToken::Deserialize(kTokenHigh, kTokenLow);
+}
 loom::SurfaceId MakeSurfaceId(uint32_t client, uint32_t sink, uint32_t parent, uint32_t child) {
   return loom::SurfaceId(FrameSinkId(client, sink), loom::LocalSurfaceId(parent, child, Token()));
 }
@@ -213,13 +218,6 @@ Message CreateSinkMessage(uint32_t sink, std::optional<uint32_t> bundle) {
   w.U32(28, 1);
   return w.ToMessage(kCreateCompositorFrameSink, 0, 2);
 }
-// {16} with a handle slot or interface info at 8.
-Message EndpointMessage(uint32_t name) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(16), 16);
-  w.U32(8, 0);
-  return w.ToMessage(name, 0, 1);
-}
 // EvictSurfaces {16}: pointer at 8 to an array of SurfaceId pointers; the parent sequence
 // numbers are given, the rest fixed.
 Message EvictMessage(const std::vector<uint32_t>& parents) {
@@ -237,8 +235,7 @@ Message ThrottleMessage(const std::vector<uint32_t>& sinks, int64_t interval_us)
   w.StructHeader(w.Alloc(24), 24);
   const size_t array = PointerArray(w, sinks.size());
   w.Pointer(8, array);
-  for (size_t i = 0; i < sinks.size(); ++i)
-    w.Pointer(array + 8 + 8 * i, SinkId(w, sinks[i]));
+  for (size_t i = 0; i < sinks.size(); ++i) w.Pointer(array + 8 + 8 * i, SinkId(w, sinks[i]));
   w.Pointer(16, Int64(w, interval_us));
   return w.ToMessage(kThrottle, 0);
 }
@@ -410,11 +407,30 @@ TEST_F(FrameSinkManagerWireTest, MessagesAtTheirLayoutsReachTheManager) {
        [](auto* m) { m->CreateVideoCapturer(NewReceiver<wire::FrameSinkVideoCapturer>()); },
        [] { return EndpointMessage(kCreateVideoCapturer); }, "CreateVideoCapturer valid"},
       {"EvictSurfaces",
-       [](auto* m) { m->EvictSurfaces({MakeSurfaceId(1, 2, 3, 1), MakeSurfaceId(1, 2, 4, 1)}); },
-       [] { return EvictMessage({3, 4}); }, "EvictSurfaces 1:2/3.1 1:2/4.1"},
+       [](auto* m) {
+         m->EvictSurfaces({MakeSurfaceId(1, 2, 3, 1), MakeSurfaceId(1, 2, 4, 1)});
+       },
+       [] {
+         return EvictMessage({3, 4});
+       },
+       "EvictSurfaces 1:2/3.1 1:2/4.1"},
       {"Throttle",
-       [](auto* m) { m->Throttle({FrameSinkId(1, 2), FrameSinkId(1, 3)}, base::Milliseconds(8)); },
-       [] { return ThrottleMessage({2, 3}, 8000); }, "Throttle 1:2 1:3 8000us"},
+       [](auto* m) {
+         m->Throttle({FrameSinkId(1, 2), FrameSinkId(1, 3)}, base::Milliseconds(8));
+       },
+       [] {
+         return ThrottleMessage({2, 3}, 8000);
+       },
+       "Throttle 1:2 1:3 8000us"},
+      {"RequestCopyOfOutput",
+       [](auto* m) {
+         m->RequestCopyOfOutput(MakeSurfaceId(1, 2, 3, 1),
+                                std::make_unique<CopyOutputRequest>(
+                                    CopyOutputRequest::ResultFormat::RGBA,
+                                    CopyOutputRequest::ResultDestination::kSystemMemory,
+                                    base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+       },
+       [] { return CopyMessage(3, 1); }, "RequestCopyOfOutput 1:2/3.1 request"},
       {"CacheBackBuffer", [](auto* m) { m->CacheBackBuffer(6, FrameSinkId(1, 2)); },
        [] { return CacheMessage(6, 1, 2); }, "CacheBackBuffer 6 1:2"},
       {"UpdateDebugRendererSettings",
@@ -457,8 +473,16 @@ TEST_F(FrameSinkManagerWireTest, ReadFailuresAreRefusedWithTheMessageIndex) {
       {"destroy (0, 0)", [] { return OneId(kDestroyCompositorFrameSink, 0, 0, kExpectsReply); }, 6},
       {"hierarchy parent (0, 0)", [] { return TwoIds(kRegisterFrameSinkHierarchy, 0, 3); }, 7},
       {"unhierarchy child (0, 0)", [] { return TwoIds(kUnregisterFrameSinkHierarchy, 2, 0); }, 8},
-      {"one bad surface among many", [] { return EvictMessage({3, 0, 4}); }, 11},
-      {"throttle (0, 0)", [] { return ThrottleMessage({2, 0}, 8000); }, 12},
+      {"one bad surface among many",
+       [] {
+         return EvictMessage({3, 0, 4});
+       },
+       11},
+      {"throttle (0, 0)",
+       [] {
+         return ThrottleMessage({2, 0}, 8000);
+       },
+       12},
       {"copy of a bad surface", [] { return CopyMessage(0, 1); }, 13},
       {"copy scaled from 0", [] { return CopyMessage(3, 0); }, 13},
       {"cache (0, 0)", [] { return CacheMessage(6, 0, 0); }, 14},
@@ -474,9 +498,38 @@ TEST_F(FrameSinkManagerWireTest, ReadFailuresAreRefusedWithTheMessageIndex) {
   }
 }
 
-TEST_F(FrameSinkManagerWireTest, CopyRequestReachesTheManager) {
-  EXPECT_TRUE(DeliverToManager(CopyMessage(3, 1)));
-  EXPECT_EQ(manager_.calls, std::vector<std::string>{"RequestCopyOfOutput 1:2/3.1 request"});
+// A reply path that is never connected.
+class UnconnectedResponder : public weft::MessageReceiverWithStatus {
+ public:
+  bool Accept(Message*) override { return false; }
+  bool IsConnected() override { return false; }
+};
+
+TEST_F(FrameSinkManagerWireTest, TheStubTakesOnlyItsOwnMessagesOnTheirOwnPath) {
+  using Stub = wire::FrameSinkManagerStubDispatch;
+  Message unknown = OneId(0x12345678, 1, 2);
+  EXPECT_FALSE(Stub::Accept(&manager_, &unknown));
+  Message evict = EvictBackBufferMessage(6, kExpectsReply);
+  EXPECT_FALSE(Stub::Accept(&manager_, &evict));
+  Message reg = RegisterMessage(1, 2, false);
+  EXPECT_FALSE(
+      Stub::AcceptWithResponder(&manager_, &reg, std::make_unique<UnconnectedResponder>()));
+  EXPECT_TRUE(recorder_.reports().empty());
+  EXPECT_TRUE(manager_.calls.empty());
+}
+
+TEST_F(FrameSinkManagerWireTest, SyncFormsOfAnImplementationAnswerFalse) {
+  FrameSinkManager& manager = manager_;
+  EXPECT_FALSE(manager.DestroyCompositorFrameSink(FrameSinkId(1, 2)));
+  EXPECT_FALSE(manager.EvictBackBuffer(6));
+  EXPECT_TRUE(manager_.calls.empty());
+}
+
+TEST_F(FrameSinkManagerWireTest, LabelsThatAreNotUtf8AreCountedAndDelivered) {
+  const size_t before = weft::internal::GetInvalidStringDeserializationCountForTesting();
+  EXPECT_TRUE(DeliverToManager(LabelMessage(1, 2, "\xFF\xFEsink")));
+  EXPECT_EQ(manager_.calls, std::vector<std::string>{"SetFrameSinkDebugLabel 1:2 \xFF\xFEsink"});
+  EXPECT_EQ(weft::internal::GetInvalidStringDeserializationCountForTesting(), before + 1);
 }
 
 TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
@@ -583,7 +636,8 @@ TEST_F(FrameSinkManagerWireTest, SyncDestroyIsTracedAndAnsweredOrRefused) {
     SCOPED_TRACE(answered);
     SyncCallPeer peer;
     peer.Start(base::BindOnce([](weft::ScopedMessagePipeHandle end) {
-      weft::Remote<FrameSinkManager> remote(weft::PendingRemote<FrameSinkManager>(std::move(end), 0));
+      weft::Remote<FrameSinkManager> remote(
+          weft::PendingRemote<FrameSinkManager>(std::move(end), 0));
       return remote->DestroyCompositorFrameSink(FrameSinkId(1, 2));
     }));
     std::optional<Message> request = peer.TakeRequest();
@@ -619,15 +673,24 @@ TEST_F(FrameSinkManagerWireTest, SyncEvictBackBufferIsSentWithFlags5) {
 
 TEST_F(FrameSinkManagerWireTest, TraceHashesAndLabels) {
   const std::pair<uint32_t, uint32_t> hashes[] = {
-      {kRegisterFrameSinkId, 0x20349E3E},   {kInvalidateFrameSinkId, 0x35FF1A46},
-      {kSetFrameSinkDebugLabel, 0x69FBB309}, {kCreateRootCompositorFrameSink, 0xB2B98602},
-      {kCreateFrameSinkBundle, 0xC42CF4C2},  {kCreateCompositorFrameSink, 0xC7063703},
-      {kDestroyCompositorFrameSink, 0x67CBAB2B}, {kRegisterFrameSinkHierarchy, 0x954F9205},
-      {kUnregisterFrameSinkHierarchy, 0x612A2087}, {kAddVideoDetectorObserver, 0x52FE02EA},
-      {kCreateVideoCapturer, 0x4D1BBDD3},    {kEvictSurfaces, 0x466CD25F},
-      {kThrottle, 0xAD4E56CB},               {kRequestCopyOfOutput, 0x4CC0560C},
-      {kCacheBackBuffer, 0x06A695E1},        {kEvictBackBuffer, 0x8C3FF797},
-      {kUpdateDebugRendererSettings, 0x44B0A735}, {0x12345678, 0},
+      {kRegisterFrameSinkId, 0x20349E3E},
+      {kInvalidateFrameSinkId, 0x35FF1A46},
+      {kSetFrameSinkDebugLabel, 0x69FBB309},
+      {kCreateRootCompositorFrameSink, 0xB2B98602},
+      {kCreateFrameSinkBundle, 0xC42CF4C2},
+      {kCreateCompositorFrameSink, 0xC7063703},
+      {kDestroyCompositorFrameSink, 0x67CBAB2B},
+      {kRegisterFrameSinkHierarchy, 0x954F9205},
+      {kUnregisterFrameSinkHierarchy, 0x612A2087},
+      {kAddVideoDetectorObserver, 0x52FE02EA},
+      {kCreateVideoCapturer, 0x4D1BBDD3},
+      {kEvictSurfaces, 0x466CD25F},
+      {kThrottle, 0xAD4E56CB},
+      {kRequestCopyOfOutput, 0x4CC0560C},
+      {kCacheBackBuffer, 0x06A695E1},
+      {kEvictBackBuffer, 0x8C3FF797},
+      {kUpdateDebugRendererSettings, 0x44B0A735},
+      {0x12345678, 0},
   };
   for (const auto& [name, hash] : hashes) {
     Message message = OneId(name, 1, 2);
@@ -739,7 +802,11 @@ TEST_F(FrameSinkManagerWireTest, ClientReadFailures) {
       {"height 0", [] { return ActivationMessage(3, 1, 30, 0); }, 0},
       {"negative width", [] { return ActivationMessage(3, 1, -1, 20); }, 0},
       {"hit test of (0, 0)", [] { return HitTestMessage(0, {7}); }, 1},
-      {"a region of (0, 0)", [] { return HitTestMessage(2, {7, 0}); }, 1},
+      {"a region of (0, 0)",
+       [] {
+         return HitTestMessage(2, {7, 0});
+       },
+       1},
       {"token of (0, 0)", [] { return FrameTokenMessage(0, 0, 9, 500); }, 2},
   };
   for (const Case& c : cases) {

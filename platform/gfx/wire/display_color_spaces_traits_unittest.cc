@@ -105,13 +105,19 @@ TEST(DisplayColorSpacesTraitsTest, Refusals) {
     std::string text;
   };
   const Case cases[] = {
-      {"five colour spaces", {.count = 5}, ValidationError::kBadArrayHeader,
+      {"five colour spaces",
+       {.count = 5},
+       ValidationError::kBadArrayHeader,
        "fixed-size array has wrong number of elements"},
-      {"seven formats", {.format_count = 7}, ValidationError::kBadArrayHeader,
+      {"seven formats",
+       {.format_count = 7},
+       ValidationError::kBadArrayHeader,
        "fixed-size array has wrong number of elements"},
       {"format 16", {.last_format = 16}, ValidationError::kUnknownEnumValue, ""},
       {"format -1", {.last_format = -1}, ValidationError::kUnknownEnumValue, ""},
-      {"null colour space", {.null_color_space = true}, ValidationError::kMissingValue,
+      {"null colour space",
+       {.null_color_space = true},
+       ValidationError::kMissingValue,
        "null in array expecting valid pointers"},
       {"primaries 16", {.primaries = 16}, ValidationError::kNone, ""},
       {"transfer 25", {.transfer = 25}, ValidationError::kNone, ""},

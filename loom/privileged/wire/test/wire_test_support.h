@@ -4,19 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/weft/message.h"
 #include "platform/weft/message_pipe_endpoint.h"
-#include "platform/weft/receiver.h"
-#include "platform/weft/remote.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
+#include "platform/weft/wire_types.h"
 
 // Support for tests of the privileged messages. The common blocks are laid out by hand: each
 // function appends its block (and the blocks it points to, in the order a writer allocates them)
@@ -54,7 +56,7 @@ inline size_t SizeBlock(WireWriter& w, int32_t width, int32_t height) {
 
 // LocalSurfaceId {24}: sequence numbers at 8 and 12, pointer at 16 to the token {24}.
 inline size_t LocalSurfaceIdBlock(WireWriter& w, uint32_t parent, uint32_t child, uint64_t high,
-                             uint64_t low) {
+                                  uint64_t low) {
   const size_t at = w.Alloc(24);
   w.StructHeader(at, 24);
   w.U32(at + 8, parent);
@@ -69,7 +71,7 @@ inline size_t LocalSurfaceIdBlock(WireWriter& w, uint32_t parent, uint32_t child
 
 // SurfaceId {24}: pointers at 8 (FrameSinkId) and 16 (LocalSurfaceId).
 inline size_t SurfaceIdBlock(WireWriter& w, uint32_t client, uint32_t sink, uint32_t parent,
-                        uint32_t child, uint64_t high, uint64_t low) {
+                             uint32_t child, uint64_t high, uint64_t low) {
   const size_t at = w.Alloc(24);
   w.StructHeader(at, 24);
   w.Pointer(at + 8, IdPair(w, client, sink));
@@ -114,7 +116,7 @@ inline size_t BeginFrameArgsBlock(WireWriter& w, const Args& a) {
 
 // BeginFrameAck {40}: source id 8, sequence number 16, trace id 24, has_damage bit 0 of 32.
 inline size_t BeginFrameAckBlock(WireWriter& w, uint64_t source_id, uint64_t sequence_number,
-                            int64_t trace_id, bool has_damage) {
+                                 int64_t trace_id, bool has_damage) {
   const size_t at = w.Alloc(40);
   w.StructHeader(at, 40);
   w.U64(at + 8, source_id);
@@ -193,6 +195,26 @@ inline void ExpectReadFailure(const weft::test::ValidationErrorRecorder& recorde
   EXPECT_EQ(reports[0].interface_name, interface_name);
   EXPECT_EQ(reports[0].method_index, method);
   EXPECT_EQ(reports[0].is_reply, is_reply);
+}
+
+// {16} with a handle slot or an interface info (handle 0, version 0) at 8, with one pipe end
+// attached; without `valid` the slot holds the invalid index and nothing is attached.
+inline weft::Message EndpointMessage(uint32_t name, bool valid = true) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  w.U32(8, valid ? 0 : weft::internal::kInvalidHandleIndex);
+  return w.ToMessage(name, 0, valid ? 1 : 0);
+}
+
+// {24} with a TimeTicks pointer at 8 and a TimeDelta pointer at 16 (left null without
+// `interval`), in microseconds.
+inline weft::Message TimesMessage(uint32_t name, int64_t timebase,
+                                  std::optional<int64_t> interval) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(24), 24);
+  w.Pointer(8, Int64(w, timebase));
+  if (interval) w.Pointer(16, Int64(w, *interval));
+  return w.ToMessage(name, 0);
 }
 
 // An empty struct {8}: the params of a message without fields, or an empty reply.
