@@ -80,4 +80,30 @@ bool StructTraits<
   return output->IsValid();
 }
 
+namespace internal {
+
+void Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                base::UnsafeSharedMemoryRegion>::Serialize(base::UnsafeSharedMemoryRegion& input,
+                                                           MessageFragment<Data>& fragment) {
+  if (!input.IsValid()) return;
+  fragment.Allocate();
+  PlatformHandle buffer = StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                                       base::UnsafeSharedMemoryRegion>::buffer(input);
+  SerializeHandleLike(buffer, fragment.message(), &fragment->buffer);
+}
+
+bool Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                base::UnsafeSharedMemoryRegion>::Deserialize(Data* input,
+                                                             base::UnsafeSharedMemoryRegion* output,
+                                                             Message* message) {
+  if (!input) {
+    *output = base::UnsafeSharedMemoryRegion();
+    return true;
+  }
+  return StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                      base::UnsafeSharedMemoryRegion>::
+      Read(weft_base::wire::UnsafeSharedMemoryRegionDataView(input, message), output);
+}
+
+}  // namespace internal
 }  // namespace weft

@@ -43,6 +43,18 @@ struct StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
                    base::UnsafeSharedMemoryRegion* output);
 };
 
+namespace internal {
+
+// An invalid unsafe region is written as a null pointer, which reads back as an invalid region.
+template <>
+struct Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                  base::UnsafeSharedMemoryRegion> {
+  using Data = weft_base::wire::internal::UnsafeSharedMemoryRegion_Data;
+  static void Serialize(base::UnsafeSharedMemoryRegion& input, MessageFragment<Data>& fragment);
+  static bool Deserialize(Data* input, base::UnsafeSharedMemoryRegion* output, Message* message);
+};
+
+}  // namespace internal
 }  // namespace weft
 
 #endif  // PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
