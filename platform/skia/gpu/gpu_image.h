@@ -1,0 +1,68 @@
+#ifndef PLATFORM_SKIA_GPU_GPU_IMAGE_H_
+#define PLATFORM_SKIA_GPU_GPU_IMAGE_H_
+
+#include <mutex>
+
+#include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image_info.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+class GrContextThreadSafeProxy;
+class SkPromiseImageTexture;
+
+namespace skia_gpu {
+
+using PromiseContext = void*;
+using PromiseFulfillProc = sk_sp<SkPromiseImageTexture> (*)(PromiseContext);
+using PromiseReleaseProc = void (*)(PromiseContext);
+
+// Pixels of `texture` seen with `info`'s size, alpha type and colour space. Null pixels when
+// the texture is smaller than the info.
+SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info);
+
+// What ties an image to GPU memory: a texture it wraps, or a promise of one that is fulfilled
+// when a recording that draws the image is replayed.
+class GpuImage {
+ public:
+  using ReleaseProc = void (*)(void*);
+
+  // Wraps a texture; `release_proc` runs when the image is gone.
+  GpuImage(sk_sp<Texture> texture, const GrBackendTexture& backend_texture,
+           GrSurfaceOrigin origin, ReleaseProc release_proc, void* release_context);
+  // A promise; `release_proc` runs once when the image is gone, fulfilled or not.
+  GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, GrSurfaceOrigin origin,
+           PromiseFulfillProc fulfill_proc, PromiseReleaseProc release_proc,
+           PromiseContext context);
+  GpuImage(const GpuImage&) = delete;
+  GpuImage& operator=(const GpuImage&) = delete;
+  ~GpuImage();
+
+  bool is_promise() const { return fulfill_proc_ != nullptr; }
+  GrSurfaceOrigin origin() const { return origin_; }
+  // The texture wrapped, or the one a fulfilled promise gave; invalid before that.
+  GrBackendTexture backend_texture() const;
+
+  // The promised pixels: asks for the texture the first time, then keeps the answer. Empty when
+  // the promise was not kept (no texture, one the context does not know, or of another size).
+  const SkBitmap& Fulfill(const SkImageInfo& info);
+
+ private:
+  const GrSurfaceOrigin origin_;
+  const sk_sp<GrContextThreadSafeProxy> proxy_;
+  const PromiseFulfillProc fulfill_proc_ = nullptr;
+  const ReleaseProc release_proc_;
+  void* const release_context_;
+
+  mutable std::mutex lock_;
+  GrBackendTexture backend_texture_;
+  bool fulfill_attempted_ = false;
+  sk_sp<Texture> texture_;
+  SkBitmap fulfilled_;
+};
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_GPU_IMAGE_H_

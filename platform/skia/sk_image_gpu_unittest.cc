@@ -1,0 +1,184 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_promise_image_texture.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/skia/gpu_test_util.h"
+
+namespace {
+
+using skia_gpu::MakeTestContext;
+using skia_gpu::ReadAll;
+
+constexpr int kSize = 4;
+
+// What a promise's procedures see: the texture to hand over and how often they ran.
+struct Promise {
+  GrBackendTexture texture;
+  int fulfilled = 0;
+  int released = 0;
+};
+
+sk_sp<SkPromiseImageTexture> Fulfill(void* context) {
+  auto* promise = static_cast<Promise*>(context);
+  ++promise->fulfilled;
+  return SkPromiseImageTexture::Make(promise->texture);
+}
+
+void Release(void* context) { ++static_cast<Promise*>(context)->released; }
+
+GrBackendFormat RGBA8() { return GrBackendFormat::MakeGL(GL_RGBA8_OES, GL_TEXTURE_2D); }
+
+class SkImageGpuTest : public testing::Test {
+ protected:
+  // A shared image: a texture of the context holding a known pattern, one colour per column.
+  GrBackendTexture MakeSharedImage(int width, int height) {
+    GrBackendTexture texture = context_->createBackendTexture(width, height, RGBA8(),
+                                                              GrMipmapped::kNo, GrRenderable::kYes);
+    sk_sp<SkSurface> writer = SkSurface::MakeFromBackendTexture(
+        context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1, kRGBA_8888_SkColorType, nullptr,
+        nullptr);
+    for (int x = 0; x < width; ++x) {
+      SkPaint paint;
+      paint.setColor(kColumns[x % 4]);
+      writer->getCanvas()->drawRect(SkRect::MakeXYWH(float(x), 0, 1, float(height)), paint);
+    }
+    writer->flushAndSubmit();
+    return texture;
+  }
+
+  sk_sp<SkImage> MakePromise(Promise* promise) {
+    return SkImage::MakePromiseTexture(context_->threadSafeProxy(), RGBA8(), {kSize, kSize},
+                                       GrMipmapped::kNo, kTopLeft_GrSurfaceOrigin,
+                                       kRGBA_8888_SkColorType, kPremul_SkAlphaType, nullptr,
+                                       Fulfill, Release, promise);
+  }
+
+  // Records the image drawn at the origin and replays it onto a surface cleared to blue.
+  std::vector<uint32_t> Replay(sk_sp<SkImage> image) {
+    sk_sp<GrContextThreadSafeProxy> proxy = context_->threadSafeProxy();
+    SkSurfaceCharacterization characterization = proxy->createCharacterization(
+        0, SkImageInfo::MakeN32Premul(kSize, kSize),
+        proxy->defaultBackendFormat(kBGRA_8888_SkColorType, GrRenderable::kYes), 1,
+        kTopLeft_GrSurfaceOrigin, SkSurfaceProps(), false);
+    SkDeferredDisplayListRecorder recorder(characterization);
+    recorder.getCanvas()->drawImage(image, 0, 0);
+    sk_sp<SkDeferredDisplayList> display_list = recorder.detach();
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRenderTarget(context_.get(), characterization, SkBudgeted::kNo);
+    surface->getCanvas()->clear(kBlue);
+    recorded_ = promise_recorded_ ? promise_recorded_->fulfilled : 0;
+    EXPECT_TRUE(surface->draw(display_list));
+    surface->flushAndSubmit();
+    return ReadAll(*surface);
+  }
+
+  static constexpr SkColor kBlue = 0xFF0000FF;
+  static constexpr SkColor kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+  sk_sp<GrDirectContext> context_ = MakeTestContext();
+  Promise* promise_recorded_ = nullptr;
+  int recorded_ = 0;
+};
+
+TEST_F(SkImageGpuTest, PromiseFulfilledFromASharedImageDrawsItsPixels) {
+  Promise promise;
+  promise.texture = MakeSharedImage(kSize, kSize);
+  sk_sp<SkImage> image = MakePromise(&promise);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), kSize);
+  EXPECT_TRUE(image->isTextureBacked());
+  EXPECT_FALSE(image->getBackendTexture(false).isValid());
+  promise_recorded_ = &promise;
+
+  std::vector<uint32_t> expected;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) expected.push_back(kColumns[x]);
+  }
+  EXPECT_EQ(Replay(image), expected);
+  // Recording did not ask for the texture; the replay did, once.
+  EXPECT_EQ(recorded_, 0);
+  EXPECT_EQ(promise.fulfilled, 1);
+  GrSurfaceOrigin origin = kBottomLeft_GrSurfaceOrigin;
+  GrGLTextureInfo got, want;
+  ASSERT_TRUE(image->getBackendTexture(false, &origin).getGLTextureInfo(&got));
+  ASSERT_TRUE(promise.texture.getGLTextureInfo(&want));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(origin, kTopLeft_GrSurfaceOrigin);
+
+  EXPECT_EQ(Replay(image), expected);
+  EXPECT_EQ(promise.fulfilled, 1);
+  EXPECT_EQ(promise.released, 0);
+  image.reset();
+  EXPECT_EQ(promise.released, 1);
+}
+
+TEST_F(SkImageGpuTest, PromiseNotKeptDrawsNothing) {
+  const GrBackendTexture unknown(kSize, kSize, GrMipmapped::kNo,
+                                 GrGLTextureInfo{GL_TEXTURE_2D, 777, GL_RGBA8_OES});
+  const GrBackendTexture cases[] = {GrBackendTexture(), unknown, MakeSharedImage(2, 2)};
+  for (const GrBackendTexture& texture : cases) {
+    Promise promise;
+    promise.texture = texture;
+    EXPECT_EQ(Replay(MakePromise(&promise)), std::vector<uint32_t>(kSize * kSize, kBlue));
+    EXPECT_EQ(promise.fulfilled, 1);
+    EXPECT_EQ(promise.released, 1);
+  }
+}
+
+TEST_F(SkImageGpuTest, RefusedPromiseIsReleasedAtOnce) {
+  struct Case {
+    const char* name;
+    sk_sp<GrContextThreadSafeProxy> proxy;
+    GrBackendFormat format;
+    SkISize size;
+    SkColorType color_type;
+  } cases[] = {
+      {"no proxy", nullptr, RGBA8(), {kSize, kSize}, kRGBA_8888_SkColorType},
+      {"no format", context_->threadSafeProxy(), GrBackendFormat(), {kSize, kSize},
+       kRGBA_8888_SkColorType},
+      {"empty", context_->threadSafeProxy(), RGBA8(), {0, kSize}, kRGBA_8888_SkColorType},
+      {"no colour type", context_->threadSafeProxy(), RGBA8(), {kSize, kSize},
+       kUnknown_SkColorType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Promise promise;
+    EXPECT_FALSE(SkImage::MakePromiseTexture(c.proxy, c.format, c.size, GrMipmapped::kNo,
+                                             kTopLeft_GrSurfaceOrigin, c.color_type,
+                                             kPremul_SkAlphaType, nullptr, Fulfill, Release,
+                                             &promise));
+    EXPECT_EQ(promise.released, 1);
+    EXPECT_EQ(promise.fulfilled, 0);
+  }
+}
+
+TEST_F(SkImageGpuTest, ImageOfATextureReadsItAsItIs) {
+  GrBackendTexture texture = MakeSharedImage(kSize, 1);
+  Promise release;
+  sk_sp<SkImage> image = SkImage::MakeFromTexture(
+      context_.get(), texture, kBottomLeft_GrSurfaceOrigin, kRGBA_8888_SkColorType,
+      kPremul_SkAlphaType, nullptr, Release, &release);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->isTextureBacked());
+  GrSurfaceOrigin origin = kTopLeft_GrSurfaceOrigin;
+  EXPECT_TRUE(image->getBackendTexture(true, &origin).isValid());
+  EXPECT_EQ(origin, kBottomLeft_GrSurfaceOrigin);
+  EXPECT_EQ(ReadAll(*image), (std::vector<uint32_t>{kColumns[0], kColumns[1], kColumns[2],
+                                                    kColumns[3]}));
+  image.reset();
+  EXPECT_EQ(release.released, 1);
+  EXPECT_FALSE(SkImage::MakeFromTexture(context_.get(), GrBackendTexture(),
+                                        kTopLeft_GrSurfaceOrigin, kRGBA_8888_SkColorType,
+                                        kPremul_SkAlphaType, nullptr, Release, &release));
+  EXPECT_EQ(release.released, 2);
+}
+
+}  // namespace
