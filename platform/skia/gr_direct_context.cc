@@ -60,7 +60,11 @@ GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
     return GrSemaphoresSubmitted::kNo;
   }
   for (skia_gpu::RenderTarget* target : render_targets_) target->Execute();
-  if (info.fFinishedProc) flushed_.push_back(info);
+  if (info.fFinishedProc) {
+    flushed_.push_back([proc = info.fFinishedProc, context = info.fFinishedContext] {
+      proc(context);
+    });
+  }
   return info.fNumSemaphores > 0 ? GrSemaphoresSubmitted::kNo : GrSemaphoresSubmitted::kYes;
 }
 
@@ -126,7 +130,11 @@ void GrDirectContext::RemoveRenderTarget(skia_gpu::RenderTarget* target) {
                         render_targets_.end());
 }
 
-void GrDirectContext::RunAll(std::vector<GrFlushInfo>& infos) {
-  std::vector<GrFlushInfo> run = std::exchange(infos, {});
-  for (const GrFlushInfo& info : run) info.fFinishedProc(info.fFinishedContext);
+void GrDirectContext::AddCompletedWork(std::function<void()> callback) {
+  submitted_.push_back(std::move(callback));
+}
+
+void GrDirectContext::RunAll(std::vector<std::function<void()>>& callbacks) {
+  std::vector<std::function<void()>> run = std::exchange(callbacks, {});
+  for (const auto& callback : run) callback();
 }

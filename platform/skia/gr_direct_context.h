@@ -2,6 +2,7 @@
 #define PLATFORM_SKIA_GR_DIRECT_CONTEXT_H_
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/skia/gr_backend_surface.h"
@@ -101,13 +102,15 @@ class GrDirectContext : public GrRecordingContext {
 
   void AddRenderTarget(skia_gpu::RenderTarget* target);
   void RemoveRenderTarget(skia_gpu::RenderTarget* target);
-  static void RunAll(std::vector<GrFlushInfo>& infos);
+  // Work whose GPU part is done: `callback` runs when the context next looks for completions.
+  void AddCompletedWork(std::function<void()> callback);
+  static void RunAll(std::vector<std::function<void()>>& callbacks);
 
   size_t resource_cache_limit_ = 256 * 1024 * 1024;
   std::vector<skia_gpu::RenderTarget*> render_targets_;
-  // Finished procedures of flushed work, and of submitted work.
-  std::vector<GrFlushInfo> flushed_;
-  std::vector<GrFlushInfo> submitted_;
+  // Callbacks of flushed work, and of submitted work.
+  std::vector<std::function<void()>> flushed_;
+  std::vector<std::function<void()>> submitted_;
 };
 
 #endif  // PLATFORM_SKIA_GR_DIRECT_CONTEXT_H_

@@ -13,6 +13,7 @@
 #include "platform/skia/sk_ref_cnt.h"
 #include "platform/skia/sk_surface_characterization.h"
 #include "platform/skia/sk_surface_props.h"
+#include "platform/skia/sk_yuva_info.h"
 
 class GrRecordingContext;
 class SkDeferredDisplayList;
@@ -33,6 +34,9 @@ class SkSurface : public SkRefCnt {
   enum class BackendSurfaceAccess { kNoAccess, kPresent };
   using ReleaseContext = void*;
   using TextureReleaseProc = void (*)(ReleaseContext);
+  using ReadPixelsContext = void*;
+  using ReadPixelsCallback = void (*)(ReadPixelsContext context,
+                                      std::unique_ptr<const SkImage::AsyncReadResult> result);
 
   // A surface over new zeroed memory: 32-bit BGRA, premultiplied or opaque. Null when the info
   // is not one of those, is empty, or the memory cannot be had. `row_bytes` 0 means the
@@ -85,6 +89,24 @@ class SkSurface : public SkRefCnt {
   GrSemaphoresSubmitted flush(BackendSurfaceAccess access, const GrFlushInfo& info);
   // Flushes the surface's context and submits the work.
   void flushAndSubmit(bool sync_cpu = false);
+
+  // Reads `src_rect`, rescaled to the size of `info` as the mode says and converted to its
+  // layout, as one plane. The rescale works on the stored values whatever the gamma asked. The
+  // callback gets null when the rectangle is empty or leaves the surface, or the layout cannot
+  // be written. A raster surface answers at once; a GPU surface when its context next finds
+  // work complete (checkAsyncWorkCompletion, a synchronous submit, or when it goes).
+  void asyncRescaleAndReadPixels(const SkImageInfo& info, const SkIRect& src_rect,
+                                 SkImage::RescaleGamma rescale_gamma,
+                                 SkImage::RescaleMode rescale_mode, ReadPixelsCallback callback,
+                                 ReadPixelsContext context);
+  // The same as Y, U and V planes of 4:2:0 video of `dst_size`, in the matrix and range of
+  // `yuv_color_space`; the pixels are taken as already in `dst_color_space`.
+  void asyncRescaleAndReadPixelsYUV420(SkYUVColorSpace yuv_color_space,
+                                       sk_sp<SkColorSpace> dst_color_space,
+                                       const SkIRect& src_rect, const SkISize& dst_size,
+                                       SkImage::RescaleGamma rescale_gamma,
+                                       SkImage::RescaleMode rescale_mode,
+                                       ReadPixelsCallback callback, ReadPixelsContext context);
   // An image of the pixels as they are now; later drawing does not change it.
   sk_sp<SkImage> makeImageSnapshot();
   // The same for `bounds` ∩ the surface; null when that is empty.
@@ -107,6 +129,10 @@ class SkSurface : public SkRefCnt {
 
   // Draws what a GPU surface has recorded, so that its pixels are current.
   void ExecutePending();
+  // The current pixels of `src_rect` rescaled to `size`; empty when that cannot be done.
+  SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);
+  void Answer(ReadPixelsCallback callback, ReadPixelsContext context,
+              std::unique_ptr<const SkImage::AsyncReadResult> result);
 
   SkBitmap bitmap_;
   SkSurfaceProps props_;

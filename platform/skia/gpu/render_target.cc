@@ -55,4 +55,9 @@ void RenderTarget::Execute() {
   for (const auto& op : work) op(&target_);
 }
 
+
+void RenderTarget::WhenComplete(std::function<void()> callback) {
+  context_->AddCompletedWork(std::move(callback));
+}
+
 }  // namespace skia_gpu

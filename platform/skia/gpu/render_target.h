@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SKIA_GPU_RENDER_TARGET_H_
 #define PLATFORM_SKIA_GPU_RENDER_TARGET_H_
 
+#include <functional>
+
 #include "platform/skia/gpu/recording_canvas.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_types.h"
@@ -40,6 +42,8 @@ class RenderTarget {
   bool AddDisplayList(sk_sp<const SkDeferredDisplayList> display_list, int x, int y);
   // Draws the queued work into the texture; drops it when the context is abandoned.
   void Execute();
+  // Runs `callback` once the context finds the work so far complete.
+  void WhenComplete(std::function<void()> callback);
 
  private:
   const sk_sp<GrDirectContext> context_;
