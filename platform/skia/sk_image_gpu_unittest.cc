@@ -1,7 +1,9 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -179,6 +181,37 @@ TEST_F(SkImageGpuTest, ImageOfATextureReadsItAsItIs) {
                                         kTopLeft_GrSurfaceOrigin, kRGBA_8888_SkColorType,
                                         kPremul_SkAlphaType, nullptr, Release, &release));
   EXPECT_EQ(release.released, 2);
+}
+
+TEST_F(SkImageGpuTest, RecordedOnOneThreadReplayedOnTheGpuThread) {
+  Promise promise;
+  promise.texture = MakeSharedImage(kSize, kSize);
+  sk_sp<GrContextThreadSafeProxy> proxy = context_->threadSafeProxy();
+  const SkSurfaceCharacterization characterization = proxy->createCharacterization(
+      0, SkImageInfo::MakeN32Premul(kSize, kSize),
+      proxy->defaultBackendFormat(kBGRA_8888_SkColorType, GrRenderable::kYes), 1,
+      kTopLeft_GrSurfaceOrigin, SkSurfaceProps(), false);
+  auto record = [&] {
+    SkDeferredDisplayListRecorder recorder(characterization);
+    recorder.getCanvas()->drawImage(MakePromise(&promise), 0, 0);
+    return recorder.detach();
+  };
+  sk_sp<SkDeferredDisplayList> first = record();
+  // The GPU thread owns the context from here on; this thread keeps recording meanwhile.
+  std::future<std::vector<uint32_t>> replayed = std::async(std::launch::async, [&] {
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRenderTarget(context_.get(), characterization, SkBudgeted::kNo);
+    surface->draw(first);
+    surface->flushAndSubmit(/*sync_cpu=*/true);
+    return ReadAll(*surface);
+  });
+  sk_sp<SkDeferredDisplayList> second = record();
+  ASSERT_EQ(replayed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  std::vector<uint32_t> pixels = replayed.get();
+  ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+  for (int x = 0; x < kSize; ++x) EXPECT_EQ(pixels[x], kColumns[x]);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(promise.fulfilled, 1);
 }
 
 }  // namespace
