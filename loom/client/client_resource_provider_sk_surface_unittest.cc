@@ -87,6 +87,8 @@ TEST(ScopedSkSurfaceTest, RefusedTextureGivesNoSurface) {
       {"other size", context.get(), texture.id, GL_TEXTURE_2D, gfx::Size(4, 5), RGBA_8888},
       {"empty size", context.get(), texture.id, GL_TEXTURE_2D, gfx::Size(), RGBA_8888},
       {"unknown target", context.get(), texture.id, 0x1234, gfx::Size(4, 4), RGBA_8888},
+      {"another target", context.get(), texture.id, GL_TEXTURE_EXTERNAL_OES,
+       gfx::Size(4, 4), RGBA_8888},
       {"format without a surface", context.get(), texture.id, GL_TEXTURE_2D, gfx::Size(4, 4),
        ETC1},
       {"format out of range", context.get(), texture.id, GL_TEXTURE_2D, gfx::Size(4, 4),

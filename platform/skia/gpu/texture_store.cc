@@ -27,7 +27,8 @@ sk_sp<Texture> TextureStore::Find(const GrBackendTexture& backend_texture) const
   if (!backend_texture.getGLTextureInfo(&info)) return nullptr;
   sk_sp<Texture> texture = Find(info.fID);
   if (!texture || texture->pixels.width() != backend_texture.width() ||
-      texture->pixels.height() != backend_texture.height()) {
+      texture->pixels.height() != backend_texture.height() ||
+      texture->format.textureType() != backend_texture.getBackendFormat().textureType()) {
     return nullptr;
   }
   return texture;

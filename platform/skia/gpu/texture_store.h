@@ -26,7 +26,7 @@ class TextureStore : public SkNVRefCnt<TextureStore> {
   GrGLuint Create(int width, int height, const GrBackendFormat& format, int max_size);
   // The texture under `id`, or null.
   sk_sp<Texture> Find(GrGLuint id) const;
-  // The texture the backend texture names, when it is valid, known and of its size.
+  // The texture the backend texture names, when it is valid, known, of its size and target.
   sk_sp<Texture> Find(const GrBackendTexture& backend_texture) const;
   void Remove(GrGLuint id);
   // Forgets every texture, as when the context is abandoned.
