@@ -121,6 +121,14 @@ GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
                               renderable, is_protected);
 }
 
+void GrDirectContext::deleteBackendTexture(const GrBackendTexture& texture) {
+  if (sk_sp<skia_gpu::Texture> memory = proxy_->textures()->Find(texture)) {
+    GrGLTextureInfo info;
+    texture.getGLTextureInfo(&info);
+    proxy_->textures()->Remove(info.fID);
+  }
+}
+
 void GrDirectContext::AddRenderTarget(skia_gpu::RenderTarget* target) {
   render_targets_.push_back(target);
 }

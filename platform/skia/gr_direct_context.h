@@ -94,6 +94,9 @@ class GrDirectContext : public GrRecordingContext {
   GrBackendTexture createBackendTexture(int width, int height, SkColorType color_type,
                                         GrMipmapped mipmapped, GrRenderable renderable,
                                         GrProtected is_protected = GrProtected::kNo);
+  // Frees a texture made by createBackendTexture; surfaces and images that use it keep its
+  // memory until they go. Unknown textures are ignored.
+  void deleteBackendTexture(const GrBackendTexture& texture);
 
  private:
   friend class skia_gpu::RenderTarget;

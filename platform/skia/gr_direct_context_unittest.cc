@@ -72,6 +72,21 @@ TEST(GrDirectContextTest, CreatesTexturesZeroedOrFilled) {
   EXPECT_EQ(by_type.getBackendFormat(), RGBA8());
 }
 
+TEST(GrDirectContextTest, DeletedTextureOutlivesItsUsersOnly) {
+  sk_sp<GrDirectContext> context = MakeTestContext();
+  GrBackendTexture texture = context->createBackendTexture(
+      2, 1, RGBA8(), SkColor4f::FromColor(SK_ColorGREEN), GrMipmapped::kNo, GrRenderable::kYes);
+  sk_sp<SkImage> user = SkImage::MakeFromTexture(context.get(), texture, kTopLeft_GrSurfaceOrigin,
+                                                 kRGBA_8888_SkColorType, kPremul_SkAlphaType,
+                                                 nullptr);
+  ASSERT_TRUE(user);
+  context->deleteBackendTexture(texture);
+  EXPECT_TRUE(ReadTexture(context.get(), texture).empty());
+  EXPECT_EQ(skia_gpu::ReadAll(*user), std::vector<uint32_t>(2, 0xFF00FF00));
+  context->deleteBackendTexture(texture);
+  context->deleteBackendTexture(GrBackendTexture());
+}
+
 TEST(GrDirectContextTest, FinishedProceduresRunOnceTheWorkIsSubmittedAndComplete) {
   sk_sp<GrDirectContext> context = MakeTestContext();
   int finished = 0;
