@@ -16,6 +16,7 @@
 
 class GrContextThreadSafeProxy;
 class GrRecordingContext;
+class GrYUVABackendTextureInfo;
 class SkPromiseImageTexture;
 
 namespace skia_gpu {
@@ -63,6 +64,15 @@ class SkImage : public SkRefCnt {
                                            PromiseImageTextureFulfillProc fulfill,
                                            PromiseImageTextureReleaseProc release,
                                            PromiseImageTextureContext context);
+  // The same for an image made of YUV(A) planes, one texture per plane, each asked for with its
+  // entry of `contexts` (one per plane); `release` runs once per context. The planes become
+  // premultiplied RGB(A) with the layout's matrix and range when they are fulfilled.
+  static sk_sp<SkImage> MakePromiseYUVATexture(sk_sp<GrContextThreadSafeProxy> proxy,
+                                               const GrYUVABackendTextureInfo& backend_info,
+                                               sk_sp<SkColorSpace> image_color_space,
+                                               PromiseImageTextureFulfillProc fulfill,
+                                               PromiseImageTextureReleaseProc release,
+                                               PromiseImageTextureContext contexts[]);
   // An image that reads a texture of the context as it is when drawn. Null (and `release_proc`
   // run) when the context or texture is not known or the colour type does not fit.
   static sk_sp<SkImage> MakeFromTexture(GrRecordingContext* context,

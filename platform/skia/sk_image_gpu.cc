@@ -1,9 +1,11 @@
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/skia/gpu/gpu_image.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/gr_yuva_backend_textures.h"
 #include "platform/skia/sk_image.h"
 
 sk_sp<SkImage> SkImage::MakePromiseTexture(
@@ -24,6 +26,33 @@ sk_sp<SkImage> SkImage::MakePromiseTexture(
   return sk_sp<SkImage>(new SkImage(
       shape, std::make_unique<skia_gpu::GpuImage>(std::move(proxy), origin, fulfill, release,
                                                    context)));
+}
+
+sk_sp<SkImage> SkImage::MakePromiseYUVATexture(sk_sp<GrContextThreadSafeProxy> proxy,
+                                               const GrYUVABackendTextureInfo& backend_info,
+                                               sk_sp<SkColorSpace> image_color_space,
+                                               PromiseImageTextureFulfillProc fulfill,
+                                               PromiseImageTextureReleaseProc release,
+                                               PromiseImageTextureContext contexts[]) {
+  const int planes = backend_info.numPlanes();
+  std::vector<PromiseImageTextureContext> plane_contexts(contexts, contexts + planes);
+  const SkYUVAInfo& yuva_info = backend_info.yuvaInfo();
+  const bool has_alpha = SkYUVAInfo::HasAlpha(yuva_info.planeConfig());
+  SkBitmap shape;
+  if (!proxy || proxy->abandoned() || !backend_info.isValid() || !fulfill ||
+      !shape.setInfo(SkImageInfo::Make(yuva_info.width(), yuva_info.height(),
+                                       kBGRA_8888_SkColorType,
+                                       has_alpha ? kPremul_SkAlphaType : kOpaque_SkAlphaType,
+                                       std::move(image_color_space)))) {
+    if (release) {
+      for (PromiseImageTextureContext context : plane_contexts) release(context);
+    }
+    return nullptr;
+  }
+  return sk_sp<SkImage>(new SkImage(
+      shape, std::make_unique<skia_gpu::GpuImage>(std::move(proxy), yuva_info,
+                                                   backend_info.textureOrigin(), fulfill, release,
+                                                   std::move(plane_contexts))));
 }
 
 sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <ios>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/gr_yuva_backend_textures.h"
 #include "platform/skia/sk_deferred_display_list.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_promise_image_texture.h"
@@ -54,6 +56,33 @@ class SkImageGpuTest : public testing::Test {
     }
     writer->flushAndSubmit();
     return texture;
+  }
+
+  // A texture whose pixels are `colors`, row by row.
+  GrBackendTexture MakeTextureOf(int width, int height, const std::vector<SkColor>& colors) {
+    GrBackendTexture texture = context_->createBackendTexture(width, height, RGBA8(),
+                                                              GrMipmapped::kNo, GrRenderable::kYes);
+    sk_sp<SkSurface> writer = SkSurface::MakeFromBackendTexture(
+        context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1, kRGBA_8888_SkColorType, nullptr,
+        nullptr);
+    for (int i = 0; i < width * height; ++i) {
+      SkPaint paint;
+      paint.setColor(colors[i]);
+      writer->getCanvas()->drawRect(SkRect::MakeXYWH(float(i % width), float(i / width), 1, 1),
+                                    paint);
+    }
+    writer->flushAndSubmit();
+    return texture;
+  }
+
+  sk_sp<SkImage> MakeYUVAPromise(const SkYUVAInfo& yuva_info, std::vector<Promise>& planes) {
+    GrBackendFormat formats[SkYUVAInfo::kMaxPlanes] = {RGBA8(), RGBA8(), RGBA8(), RGBA8()};
+    void* contexts[SkYUVAInfo::kMaxPlanes] = {};
+    for (size_t i = 0; i < planes.size(); ++i) contexts[i] = &planes[i];
+    return SkImage::MakePromiseYUVATexture(
+        context_->threadSafeProxy(),
+        GrYUVABackendTextureInfo(yuva_info, formats, GrMipmapped::kNo, kTopLeft_GrSurfaceOrigin),
+        SkColorSpace::MakeSRGB(), Fulfill, Release, contexts);
   }
 
   sk_sp<SkImage> MakePromise(Promise* promise) {
@@ -181,6 +210,83 @@ TEST_F(SkImageGpuTest, ImageOfATextureReadsItAsItIs) {
                                         kTopLeft_GrSurfaceOrigin, kRGBA_8888_SkColorType,
                                         kPremul_SkAlphaType, nullptr, Release, &release));
   EXPECT_EQ(release.released, 2);
+}
+
+// A one-channel plane value sits in red; a two-channel plane's in red and green.
+SkColor Channels(unsigned first, unsigned second = 0, unsigned third = 0) {
+  return SkColorSetARGB(0xFF, first, second, third);
+}
+
+void ExpectNearColor(uint32_t actual, uint32_t expected) {
+  for (int shift : {0, 8, 16, 24}) {
+    EXPECT_NEAR(int((actual >> shift) & 0xFF), int((expected >> shift) & 0xFF), 2)
+        << std::hex << actual << " vs " << expected;
+  }
+}
+
+TEST_F(SkImageGpuTest, YUVPromiseBecomesRGBWhenItsPlanesAreFulfilled) {
+  // 4×2 of red and white in Rec. 709 limited range, luma full size, chroma 4:2:0.
+  std::vector<Promise> planes(2);
+  planes[0].texture = MakeTextureOf(
+      4, 2, {Channels(63), Channels(63), Channels(235), Channels(235), Channels(63), Channels(63),
+             Channels(235), Channels(235)});
+  planes[1].texture = MakeTextureOf(2, 1, {Channels(102, 240), Channels(128, 128)});
+  sk_sp<SkImage> image = MakeYUVAPromise(
+      SkYUVAInfo({4, 2}, SkYUVAInfo::PlaneConfig::kY_UV, SkYUVAInfo::Subsampling::k420,
+                 kRec709_Limited_SkYUVColorSpace),
+      planes);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 4);
+  EXPECT_TRUE(image->isOpaque());
+  std::vector<uint32_t> pixels = Replay(image);
+  ASSERT_EQ(pixels.size(), 16u);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) ExpectNearColor(pixels[y * 4 + x], x < 2 ? 0xFFFF0000 : 0xFFFFFFFF);
+  }
+  EXPECT_EQ(planes[0].fulfilled, 1);
+  EXPECT_EQ(planes[1].fulfilled, 1);
+  image.reset();
+  EXPECT_EQ(planes[0].released, 1);
+  EXPECT_EQ(planes[1].released, 1);
+}
+
+TEST_F(SkImageGpuTest, IdentityYUVAPlanesMapOntoChannels) {
+  // Y is green, U blue, V red; alpha from its own plane.
+  std::vector<Promise> planes(4);
+  planes[0].texture = MakeTextureOf(2, 1, {Channels(10), Channels(200)});
+  planes[1].texture = MakeTextureOf(2, 1, {Channels(20), Channels(210)});
+  planes[2].texture = MakeTextureOf(2, 1, {Channels(30), Channels(220)});
+  planes[3].texture = MakeTextureOf(2, 1, {Channels(255), Channels(255)});
+  sk_sp<SkImage> image = MakeYUVAPromise(
+      SkYUVAInfo({2, 1}, SkYUVAInfo::PlaneConfig::kY_U_V_A, SkYUVAInfo::Subsampling::k444,
+                 kIdentity_SkYUVColorSpace),
+      planes);
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(image->isOpaque());
+  EXPECT_EQ(ReadAll(*image), (std::vector<uint32_t>{0xFF1E0A14, 0xFFDCC8D2}));
+}
+
+TEST_F(SkImageGpuTest, YUVPromiseWithAPlaneNotKeptDrawsNothing) {
+  std::vector<Promise> planes(2);
+  planes[0].texture = MakeTextureOf(2, 2, std::vector<SkColor>(4, Channels(100)));
+  const SkYUVAInfo layout({2, 2}, SkYUVAInfo::PlaneConfig::kY_UV, SkYUVAInfo::Subsampling::k420,
+                          kRec709_Limited_SkYUVColorSpace);
+  EXPECT_EQ(Replay(MakeYUVAPromise(layout, planes)), std::vector<uint32_t>(kSize * kSize, kBlue));
+  EXPECT_EQ(planes[0].released, 1);
+  EXPECT_EQ(planes[1].released, 1);
+
+  // A layout without planes is refused, and every context released at once.
+  std::vector<Promise> refused(2);
+  EXPECT_FALSE(MakeYUVAPromise(SkYUVAInfo(), refused));
+  EXPECT_EQ(refused[0].released + refused[1].released, 0) << "no plane, no context";
+  GrBackendFormat formats[SkYUVAInfo::kMaxPlanes] = {RGBA8(), GrBackendFormat()};
+  void* contexts[2] = {&refused[0], &refused[1]};
+  EXPECT_FALSE(SkImage::MakePromiseYUVATexture(
+      context_->threadSafeProxy(),
+      GrYUVABackendTextureInfo(layout, formats, GrMipmapped::kNo, kTopLeft_GrSurfaceOrigin),
+      nullptr, Fulfill, Release, contexts));
+  EXPECT_EQ(refused[0].released, 1);
+  EXPECT_EQ(refused[1].released, 1);
 }
 
 TEST_F(SkImageGpuTest, RecordedOnOneThreadReplayedOnTheGpuThread) {

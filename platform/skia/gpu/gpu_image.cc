@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/skia/gpu/yuva_planes.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
 #include "platform/skia/sk_promise_image_texture.h"
 
@@ -23,9 +24,10 @@ GpuImage::GpuImage(sk_sp<Texture> texture, const GrBackendTexture& backend_textu
                    GrSurfaceOrigin origin, ReleaseProc release_proc, void* release_context)
     : origin_(origin),
       release_proc_(release_proc),
-      release_context_(release_context),
-      backend_texture_(backend_texture),
-      texture_(std::move(texture)) {}
+      release_contexts_{release_context},
+      backend_texture_(backend_texture) {
+  textures_.push_back(std::move(texture));
+}
 
 GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, GrSurfaceOrigin origin,
                    PromiseFulfillProc fulfill_proc, PromiseReleaseProc release_proc,
@@ -34,10 +36,21 @@ GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, GrSurfaceOrigin origin
       proxy_(std::move(proxy)),
       fulfill_proc_(fulfill_proc),
       release_proc_(release_proc),
-      release_context_(context) {}
+      release_contexts_{context} {}
+
+GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, const SkYUVAInfo& yuva_info,
+                   GrSurfaceOrigin origin, PromiseFulfillProc fulfill_proc,
+                   PromiseReleaseProc release_proc, std::vector<PromiseContext> contexts)
+    : origin_(origin),
+      proxy_(std::move(proxy)),
+      fulfill_proc_(fulfill_proc),
+      release_proc_(release_proc),
+      release_contexts_(std::move(contexts)),
+      yuva_info_(yuva_info) {}
 
 GpuImage::~GpuImage() {
-  if (release_proc_) release_proc_(release_context_);
+  if (!release_proc_) return;
+  for (void* context : release_contexts_) release_proc_(context);
 }
 
 GrBackendTexture GpuImage::backend_texture() const {
@@ -45,21 +58,46 @@ GrBackendTexture GpuImage::backend_texture() const {
   return backend_texture_;
 }
 
+sk_sp<Texture> GpuImage::FulfillOne(PromiseContext context, SkISize size,
+                                    GrBackendTexture* backend) {
+  sk_sp<SkPromiseImageTexture> promised = fulfill_proc_(context);
+  if (!promised) return nullptr;
+  *backend = promised->backendTexture();
+  if (backend->width() != size.width() || backend->height() != size.height()) return nullptr;
+  return proxy_->textures()->Find(*backend);
+}
+
 const SkBitmap& GpuImage::Fulfill(const SkImageInfo& info) {
   std::lock_guard<std::mutex> hold(lock_);
   if (fulfill_attempted_) return fulfilled_;
   fulfill_attempted_ = true;
   if (proxy_->abandoned()) return fulfilled_;
-  sk_sp<SkPromiseImageTexture> promised = fulfill_proc_(release_context_);
-  if (!promised) return fulfilled_;
-  const GrBackendTexture& backend_texture = promised->backendTexture();
-  if (backend_texture.width() != info.width() || backend_texture.height() != info.height()) {
+  if (!yuva_info_) {
+    GrBackendTexture backend;
+    sk_sp<Texture> texture = FulfillOne(release_contexts_[0], info.dimensions(), &backend);
+    if (!texture) return fulfilled_;
+    backend_texture_ = backend;
+    fulfilled_ = TexturePixels(texture, info);
+    textures_.push_back(std::move(texture));
     return fulfilled_;
   }
-  texture_ = proxy_->textures()->Find(backend_texture);
-  if (!texture_) return fulfilled_;
-  backend_texture_ = backend_texture;
-  fulfilled_ = TexturePixels(texture_, info);
+  SkISize sizes[SkYUVAInfo::kMaxPlanes];
+  const int count = yuva_info_->planeDimensions(sizes);
+  std::vector<SkBitmap> planes;
+  for (int i = 0; i < count; ++i) {
+    GrBackendTexture backend;
+    sk_sp<Texture> texture = FulfillOne(release_contexts_[i], sizes[i], &backend);
+    if (!texture) return fulfilled_;
+    planes.push_back(TexturePixels(texture, SkImageInfo::MakeN32Premul(sizes[i].width(),
+                                                                       sizes[i].height())));
+    textures_.push_back(std::move(texture));
+  }
+  SkBitmap composed;
+  if (ComposeYUVA(*yuva_info_, planes, &composed)) {
+    fulfilled_ = std::move(composed);
+  }
+  // The composed pixels are a copy: the plane textures need not be kept.
+  textures_.clear();
   return fulfilled_;
 }
 
