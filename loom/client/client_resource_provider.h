@@ -12,7 +12,16 @@
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
+#include "platform/frame/resources/resource_format.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gpu/capabilities.h"
 #include "platform/gpu/sync_token.h"
+#include "platform/skia/sk_color_space.h"
+#include "platform/skia/sk_ref_cnt.h"
+#include "platform/skia/sk_surface.h"
+#include "platform/skia/sk_surface_props.h"
+
+class GrDirectContext;
 
 namespace gpu::gles2 {
 class GLES2Interface;
@@ -37,6 +46,27 @@ class LOOM_CLIENT_EXPORT ClientResourceProvider {
   using ReleaseCallback = base::OnceCallback<void(const gpu::SyncToken& sync_token, bool lost)>;
   // Verifies, in place and in one go, the sync tokens an export is about to send.
   using VerifyCallback = base::OnceCallback<void(std::vector<gpu::SyncToken*>* sync_tokens)>;
+
+  // A GL texture of the client's context seen as a drawing surface while the scope lasts; what
+  // was drawn is flushed to the texture when the scope ends.
+  class LOOM_CLIENT_EXPORT ScopedSkSurface {
+   public:
+    // The surface is null when the context refuses the texture (unknown id, size or format).
+    // The storage format honours the context's RGBX internal format capability.
+    ScopedSkSurface(GrDirectContext* gr_context, const gpu::Capabilities& capabilities,
+                    sk_sp<SkColorSpace> color_space, uint32_t texture_id,
+                    uint32_t texture_target, const gfx::Size& size, ResourceFormat format,
+                    const SkSurfaceProps& surface_props, int msaa_sample_count);
+    ScopedSkSurface(const ScopedSkSurface&) = delete;
+    ScopedSkSurface& operator=(const ScopedSkSurface&) = delete;
+    // Flushes and submits the surface's work without waiting for it.
+    ~ScopedSkSurface();
+
+    SkSurface* surface() const { return surface_.get(); }
+
+   private:
+    sk_sp<SkSurface> surface_;
+  };
 
   ClientResourceProvider();
   ClientResourceProvider(const ClientResourceProvider&) = delete;

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/gfx/content_color_usage.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+class SkColorSpace;
 
 namespace gfx {
 
@@ -170,6 +173,11 @@ class ColorSpace {
   // content already takes 1.0 as SDR white, and PQ and HLG leave the white level to the colour
   // transform.
   ColorSpace GetWithSDRWhiteLevel(float sdr_white_level) const;
+
+  // The drawing library's form of the primaries and transfer function (the YUV matrix and range
+  // do not take part); null when the space is invalid or has no parametric form there (PQ, HLG,
+  // log and piecewise transfers, or primaries without known chromaticities).
+  sk_sp<SkColorSpace> ToSkColorSpace() const;
 
   std::string ToString() const;
 

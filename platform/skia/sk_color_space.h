@@ -19,6 +19,10 @@ struct skcms_Matrix3x3 {
 class SkColorSpace : public SkNVRefCnt<SkColorSpace> {
  public:
   static sk_sp<SkColorSpace> MakeSRGB();
+  // A space of the given transfer function and gamut; null when a value is not finite or the
+  // gamut cannot be inverted.
+  static sk_sp<SkColorSpace> MakeRGB(const skcms_TransferFunction& transfer_fn,
+                                     const skcms_Matrix3x3& to_xyz_d50);
 
   const skcms_TransferFunction& transferFn() const { return transfer_fn_; }
   const skcms_Matrix3x3& toXYZD50() const { return to_xyz_d50_; }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
+#include "platform/skia/gpu/gpu_image.h"
 #include "platform/skia/raster/image_shader.h"
 #include "platform/skia/raster/pixel_convert.h"
 
@@ -17,6 +19,16 @@ uint32_t NextImageId() {
 
 SkImage::SkImage(const SkBitmap& immutable_bitmap)
     : bitmap_(immutable_bitmap), unique_id_(NextImageId()) {}
+
+SkImage::SkImage(const SkBitmap& bitmap, std::unique_ptr<skia_gpu::GpuImage> gpu)
+    : bitmap_(bitmap), unique_id_(NextImageId()), gpu_(std::move(gpu)) {}
+
+SkImage::~SkImage() = default;
+
+const SkBitmap& SkImage::Pixels() const {
+  if (gpu_ && gpu_->is_promise()) return gpu_->Fulfill(bitmap_.info());
+  return bitmap_;
+}
 
 sk_sp<SkImage> SkImage::MakeFromBitmap(const SkBitmap& bitmap) {
   if (bitmap.drawsNothing() || !bitmap.getPixels() ||

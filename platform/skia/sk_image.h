@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_matrix.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -11,9 +14,25 @@
 #include "platform/skia/sk_shader.h"
 #include "platform/skia/sk_tile_mode.h"
 
-// Immutable pixels with their image info.
+class GrContextThreadSafeProxy;
+class GrRecordingContext;
+class GrYUVABackendTextureInfo;
+class SkPromiseImageTexture;
+
+namespace skia_gpu {
+class GpuImage;
+}  // namespace skia_gpu
+
+// Immutable pixels with their image info; or pixels of a GPU texture, wrapped or promised.
 class SkImage : public SkRefCnt {
  public:
+  using PromiseImageTextureContext = void*;
+  using PromiseImageTextureFulfillProc =
+      sk_sp<SkPromiseImageTexture> (*)(PromiseImageTextureContext);
+  using PromiseImageTextureReleaseProc = void (*)(PromiseImageTextureContext);
+  using ReleaseContext = void*;
+  using TextureReleaseProc = void (*)(ReleaseContext);
+
   enum class RescaleGamma : bool { kSrc = false, kLinear = true };
   enum class RescaleMode { kNearest = 0, kRepeatedLinear = 1, kRepeatedCubic = 2 };
 
@@ -32,6 +51,43 @@ class SkImage : public SkRefCnt {
   // An image of the bitmap's pixels: shared when the bitmap is immutable, a copy otherwise.
   // Null when the bitmap has no pixels or a layout this layer cannot read.
   static sk_sp<SkImage> MakeFromBitmap(const SkBitmap& bitmap);
+  // An image of a texture that does not exist yet: `fulfill` is asked for it the first time a
+  // recording that draws the image is replayed, and `release` runs once when the image is gone.
+  // Null (and `release` run) when the proxy, format, size, colour type or fulfil procedure is
+  // missing or invalid. A promise not kept draws nothing.
+  static sk_sp<SkImage> MakePromiseTexture(sk_sp<GrContextThreadSafeProxy> proxy,
+                                           const GrBackendFormat& backend_format,
+                                           SkISize dimensions, GrMipmapped mipmapped,
+                                           GrSurfaceOrigin origin, SkColorType color_type,
+                                           SkAlphaType alpha_type,
+                                           sk_sp<SkColorSpace> color_space,
+                                           PromiseImageTextureFulfillProc fulfill,
+                                           PromiseImageTextureReleaseProc release,
+                                           PromiseImageTextureContext context);
+  // The same for an image made of YUV(A) planes, one texture per plane, each asked for with its
+  // entry of `contexts` (one per plane); `release` runs once per context. The planes become
+  // premultiplied RGB(A) with the layout's matrix and range when they are fulfilled.
+  static sk_sp<SkImage> MakePromiseYUVATexture(sk_sp<GrContextThreadSafeProxy> proxy,
+                                               const GrYUVABackendTextureInfo& backend_info,
+                                               sk_sp<SkColorSpace> image_color_space,
+                                               PromiseImageTextureFulfillProc fulfill,
+                                               PromiseImageTextureReleaseProc release,
+                                               PromiseImageTextureContext contexts[]);
+  // An image that reads a texture of the context as it is when drawn. Null (and `release_proc`
+  // run) when the context or texture is not known or the colour type does not fit.
+  static sk_sp<SkImage> MakeFromTexture(GrRecordingContext* context,
+                                        const GrBackendTexture& backend_texture,
+                                        GrSurfaceOrigin origin, SkColorType color_type,
+                                        SkAlphaType alpha_type, sk_sp<SkColorSpace> color_space,
+                                        TextureReleaseProc release_proc = nullptr,
+                                        ReleaseContext release_context = nullptr);
+
+  ~SkImage() override;
+
+  bool isTextureBacked() const;
+  // The texture behind the image; invalid for raster images and unfulfilled promises.
+  GrBackendTexture getBackendTexture(bool flush_pending_gr_context_io,
+                                     GrSurfaceOrigin* origin = nullptr) const;
 
   int width() const { return bitmap_.width(); }
   int height() const { return bitmap_.height(); }
@@ -58,24 +114,29 @@ class SkImage : public SkRefCnt {
     return makeShader(SkTileMode::kClamp, SkTileMode::kClamp, sampling, local_matrix);
   }
 
-  bool peekPixels(SkPixmap* pixmap) const { return bitmap_.peekPixels(pixmap); }
+  bool peekPixels(SkPixmap* pixmap) const { return Pixels().peekPixels(pixmap); }
   [[nodiscard]] bool readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
                                 int src_x, int src_y) const {
-    return bitmap_.readPixels(dst_info, dst_pixels, dst_row_bytes, src_x, src_y);
+    return Pixels().readPixels(dst_info, dst_pixels, dst_row_bytes, src_x, src_y);
   }
   [[nodiscard]] bool readPixels(const SkPixmap& dst, int src_x, int src_y) const {
     return readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
   }
   // Resamples the whole image onto `dst`.
   [[nodiscard]] bool scalePixels(const SkPixmap& dst, const SkSamplingOptions& sampling) const {
-    return bitmap_.pixmap().scalePixels(dst, sampling);
+    return Pixels().pixmap().scalePixels(dst, sampling);
   }
 
  private:
   explicit SkImage(const SkBitmap& immutable_bitmap);
+  SkImage(const SkBitmap& bitmap, std::unique_ptr<skia_gpu::GpuImage> gpu);
+
+  // The pixels to read: a promise's once fulfilled (none before or when it was not kept).
+  const SkBitmap& Pixels() const;
 
   const SkBitmap bitmap_;
   const uint32_t unique_id_;
+  const std::unique_ptr<skia_gpu::GpuImage> gpu_;
 };
 
 #endif  // PLATFORM_SKIA_SK_IMAGE_H_

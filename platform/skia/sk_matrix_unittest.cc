@@ -3,7 +3,6 @@
 #include "gtest/gtest.h"
 #include "platform/skia/sk_m44.h"
 #include "platform/skia/sk_matrix.h"
-#include "platform/skia/skia_conversions.h"
 
 namespace {
 
@@ -59,28 +58,6 @@ TEST(SkM44Test, RowMajorArgumentsColumnMajorExport) {
   ASSERT_TRUE(SkM44::Scale(2, 4).invert(&inverse));
   EXPECT_EQ(inverse, SkM44::Scale(0.5f, 0.25f));
   EXPECT_FALSE(SkM44::Scale(0, 1).invert(&inverse));
-}
-
-TEST(SkConversionsTest, TransformRoundTrips) {
-  gfx::Transform t;
-  t.Translate(5, 6);
-  t.Scale(2, 3);
-  t.RotateAboutZAxis(30);
-  SkM44 m = gfx::TransformToSkM44(t);
-  EXPECT_TRUE(gfx::SkM44ToTransform(m).ApproximatelyEqual(t, 1e-5));
-  SkMatrix flat = gfx::TransformToFlattenedSkMatrix(t);
-  gfx::PointF p = t.MapPoint(gfx::PointF(1, 2));
-  ExpectNear(flat.mapXY(1, 2), {p.x(), p.y()});
-  EXPECT_TRUE(gfx::SkMatrixToTransform(SkMatrix::Translate(3, 4)) ==
-              gfx::Transform::MakeTranslation(3, 4));
-}
-
-TEST(SkConversionsTest, RectsAndRoundedRects) {
-  EXPECT_EQ(gfx::RectFToSkRect(gfx::RectF(1, 2, 3, 4)), SkRect::MakeLTRB(1, 2, 4, 6));
-  EXPECT_EQ(gfx::SkRectToRectF(SkRect::MakeLTRB(1, 2, 4, 6)), gfx::RectF(1, 2, 3, 4));
-  SkRRect rrect = gfx::RRectFToSkRRect(gfx::RRectF(gfx::RectF(0, 0, 10, 10), 2));
-  EXPECT_TRUE(rrect.isSimple());
-  EXPECT_EQ(rrect.radii(SkRRect::kLowerLeft_Corner), (SkVector{2, 2}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/skia/gpu/render_target.h"
+
 sk_sp<SkSurface> SkSurface::MakeRaster(const SkImageInfo& info, size_t row_bytes,
                                        const SkSurfaceProps* props) {
   if (info.colorType() != kBGRA_8888_SkColorType || info.isEmpty() ||
@@ -18,9 +20,18 @@ SkSurface::SkSurface(const SkBitmap& bitmap, const SkSurfaceProps& props)
 
 SkSurface::~SkSurface() = default;
 
+SkImageInfo SkSurface::imageInfo() const {
+  return render_target_ ? render_target_->characterization().imageInfo() : bitmap_.info();
+}
+
+SkCanvas* SkSurface::getCanvas() {
+  return render_target_ ? render_target_->canvas() : canvas_.get();
+}
+
 sk_sp<SkImage> SkSurface::makeImageSnapshot() { return makeImageSnapshot(bitmap_.bounds()); }
 
 sk_sp<SkImage> SkSurface::makeImageSnapshot(const SkIRect& bounds) {
+  ExecutePending();
   SkBitmap part;
   if (!bitmap_.extractSubset(&part, bounds)) return nullptr;
   // The bitmap stays mutable, so the image takes a copy.
@@ -32,4 +43,13 @@ void SkSurface::draw(SkCanvas* canvas, float x, float y, const SkSamplingOptions
   if (!canvas) return;
   sk_sp<SkImage> image = makeImageSnapshot();
   canvas->drawImage(image.get(), x, y, sampling, paint);
+}
+
+bool SkSurface::peekPixels(SkPixmap* pixmap) {
+  return !render_target_ && bitmap_.peekPixels(pixmap);
+}
+
+bool SkSurface::readPixels(const SkPixmap& dst, int src_x, int src_y) {
+  ExecutePending();
+  return bitmap_.readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
 }

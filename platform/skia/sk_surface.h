@@ -4,16 +4,40 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_ref_cnt.h"
+#include "platform/skia/sk_surface_characterization.h"
 #include "platform/skia/sk_surface_props.h"
+#include "platform/skia/sk_yuva_info.h"
 
-// Pixels with a canvas that draws into them.
+class GrRecordingContext;
+class SkDeferredDisplayList;
+
+namespace skia_gpu {
+class RenderTarget;
+}  // namespace skia_gpu
+
+// Whether a GPU surface's memory counts against the context's cache budget.
+enum class SkBudgeted : bool { kNo = false, kYes = true };
+
+// Pixels with a canvas that draws into them: raster memory drawn at once, or a texture of a GPU
+// context whose canvas records and whose work is drawn when the context or the surface is
+// flushed.
 class SkSurface : public SkRefCnt {
  public:
+  // What the flush prepares the surface for.
+  enum class BackendSurfaceAccess { kNoAccess, kPresent };
+  using ReleaseContext = void*;
+  using TextureReleaseProc = void (*)(ReleaseContext);
+  using ReadPixelsContext = void*;
+  using ReadPixelsCallback = void (*)(ReadPixelsContext context,
+                                      std::unique_ptr<const SkImage::AsyncReadResult> result);
+
   // A surface over new zeroed memory: 32-bit BGRA, premultiplied or opaque. Null when the info
   // is not one of those, is empty, or the memory cannot be had. `row_bytes` 0 means the
   // minimum.
@@ -27,14 +51,62 @@ class SkSurface : public SkRefCnt {
     return MakeRaster(SkImageInfo::MakeN32Premul(width, height), props);
   }
 
+  // A surface over a texture of the context. Null when the context is not a live direct
+  // context, the texture is not one of its own, or the colour type does not fit its format.
+  // The release procedure runs when the surface is gone (also when it is refused).
+  static sk_sp<SkSurface> MakeFromBackendTexture(GrRecordingContext* context,
+                                                 const GrBackendTexture& backend_texture,
+                                                 GrSurfaceOrigin origin, int sample_count,
+                                                 SkColorType color_type,
+                                                 sk_sp<SkColorSpace> color_space,
+                                                 const SkSurfaceProps* props,
+                                                 TextureReleaseProc release_proc = nullptr,
+                                                 ReleaseContext release_context = nullptr);
+  // A surface over a new texture of the context; null as above or when the size is refused.
+  static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext* context, SkBudgeted budgeted,
+                                           const SkImageInfo& info, int sample_count,
+                                           GrSurfaceOrigin origin, const SkSurfaceProps* props,
+                                           bool should_create_with_mips = false);
+  // A surface that display lists recorded for `characterization` can be drawn onto.
+  static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext* context,
+                                           const SkSurfaceCharacterization& characterization,
+                                           SkBudgeted budgeted);
+
   ~SkSurface() override;
 
   int width() const { return bitmap_.width(); }
   int height() const { return bitmap_.height(); }
-  SkImageInfo imageInfo() const { return bitmap_.info(); }
+  SkImageInfo imageInfo() const;
   const SkSurfaceProps& props() const { return props_; }
 
-  SkCanvas* getCanvas() { return canvas_.get(); }
+  SkCanvas* getCanvas();
+
+  // Queues the list's work at (x, y) after what the canvas recorded so far. False on a raster
+  // surface and for a list recorded for another kind of surface or context.
+  bool draw(sk_sp<const SkDeferredDisplayList> display_list, int x = 0, int y = 0);
+  // Draws this surface's recorded work into its texture; what the flush info asks is handled
+  // as the context's flush does. Raster surfaces have nothing to flush.
+  GrSemaphoresSubmitted flush(BackendSurfaceAccess access, const GrFlushInfo& info);
+  // Flushes the surface's context and submits the work.
+  void flushAndSubmit(bool sync_cpu = false);
+
+  // Reads `src_rect`, rescaled to the size of `info` as the mode says and converted to its
+  // layout, as one plane. The rescale works on the stored values whatever the gamma asked. The
+  // callback gets null when the rectangle is empty or leaves the surface, or the layout cannot
+  // be written. A raster surface answers at once; a GPU surface when its context next finds
+  // work complete (checkAsyncWorkCompletion, a synchronous submit, or when it goes).
+  void asyncRescaleAndReadPixels(const SkImageInfo& info, const SkIRect& src_rect,
+                                 SkImage::RescaleGamma rescale_gamma,
+                                 SkImage::RescaleMode rescale_mode, ReadPixelsCallback callback,
+                                 ReadPixelsContext context);
+  // The same as Y, U and V planes of 4:2:0 video of `dst_size`, in the matrix and range of
+  // `yuv_color_space`; the pixels are taken as already in `dst_color_space`.
+  void asyncRescaleAndReadPixelsYUV420(SkYUVColorSpace yuv_color_space,
+                                       sk_sp<SkColorSpace> dst_color_space,
+                                       const SkIRect& src_rect, const SkISize& dst_size,
+                                       SkImage::RescaleGamma rescale_gamma,
+                                       SkImage::RescaleMode rescale_mode,
+                                       ReadPixelsCallback callback, ReadPixelsContext context);
   // An image of the pixels as they are now; later drawing does not change it.
   sk_sp<SkImage> makeImageSnapshot();
   // The same for `bounds` ∩ the surface; null when that is empty.
@@ -46,17 +118,26 @@ class SkSurface : public SkRefCnt {
     draw(canvas, x, y, SkSamplingOptions(), paint);
   }
 
-  bool peekPixels(SkPixmap* pixmap) { return bitmap_.peekPixels(pixmap); }
-  [[nodiscard]] bool readPixels(const SkPixmap& dst, int src_x, int src_y) {
-    return bitmap_.readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
-  }
+  // Raster surfaces only: a GPU surface's pixels are not addressable.
+  bool peekPixels(SkPixmap* pixmap);
+  // Reads after drawing what is recorded.
+  [[nodiscard]] bool readPixels(const SkPixmap& dst, int src_x, int src_y);
 
  private:
   SkSurface(const SkBitmap& bitmap, const SkSurfaceProps& props);
+  explicit SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target);
+
+  // Draws what a GPU surface has recorded, so that its pixels are current.
+  void ExecutePending();
+  // The current pixels of `src_rect` rescaled to `size`; empty when that cannot be done.
+  SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);
+  void Answer(ReadPixelsCallback callback, ReadPixelsContext context,
+              std::unique_ptr<const SkImage::AsyncReadResult> result);
 
   SkBitmap bitmap_;
   SkSurfaceProps props_;
   std::unique_ptr<SkCanvas> canvas_;
+  std::unique_ptr<skia_gpu::RenderTarget> render_target_;
 };
 
 #endif  // PLATFORM_SKIA_SK_SURFACE_H_

@@ -24,6 +24,10 @@ SkYUVAInfo::SkYUVAInfo(SkISize dimensions, PlaneConfig plane_config, Subsampling
   siting_y_ = siting_y;
 }
 
+bool SkYUVAInfo::HasAlpha(PlaneConfig plane_config) {
+  return plane_config >= PlaneConfig::kY_U_V_A;
+}
+
 int SkYUVAInfo::NumPlanes(PlaneConfig plane_config) {
   switch (plane_config) {
     case PlaneConfig::kUnknown:

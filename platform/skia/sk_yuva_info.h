@@ -79,6 +79,8 @@ class SkYUVAInfo {
              Siting siting_x = Siting::kCentered, Siting siting_y = Siting::kCentered);
 
   static int NumPlanes(PlaneConfig plane_config);
+  // Whether the configuration carries an alpha channel.
+  static bool HasAlpha(PlaneConfig plane_config);
   // Width and height divisors of the chroma planes.
   static void SubsamplingFactors(Subsampling subsampling, int* x_factor, int* y_factor);
   // Writes the dimensions of each plane and returns the plane count (0 when invalid).

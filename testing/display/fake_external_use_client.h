@@ -35,9 +35,10 @@ class FakeExternalUseClient : public ExternalUseClient {
   std::unique_ptr<ImageContext> CreateImageContext(
       const gpu::MailboxHolder& holder, const gfx::Size& size, ResourceFormat format,
       bool maybe_concurrent_reads, const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info,
-      bool raw_draw_if_possible) override {
+      sk_sp<SkColorSpace> color_space, bool raw_draw_if_possible) override {
     create_calls_.push_back({holder.mailbox, maybe_concurrent_reads, raw_draw_if_possible});
-    return std::make_unique<ImageContext>(holder, size, format, ycbcr_info);
+    return std::make_unique<ImageContext>(holder, size, format, ycbcr_info,
+                                          std::move(color_space));
   }
   gpu::SyncToken ReleaseImageContexts(
       std::vector<std::unique_ptr<ImageContext>> image_contexts) override {

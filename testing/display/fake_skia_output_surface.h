@@ -42,8 +42,9 @@ class FakeSkiaOutputSurface : public SkiaOutputSurface {
                                                    const gfx::Size& size, ResourceFormat format,
                                                    bool,
                                                    const std::optional<gpu::VulkanYCbCrInfo>& ycbcr,
+                                                   sk_sp<SkColorSpace> color_space,
                                                    bool) override {
-    return std::make_unique<ImageContext>(holder, size, format, ycbcr);
+    return std::make_unique<ImageContext>(holder, size, format, ycbcr, std::move(color_space));
   }
   gpu::SyncToken ReleaseImageContexts(std::vector<std::unique_ptr<ImageContext>>) override {
     return gpu::SyncToken();

@@ -4,7 +4,7 @@
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/skia/sk_paint.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 

@@ -67,17 +67,24 @@ DisplayResourceProviderSkia::LockSetForExternalUse::LockSetForExternalUse(
 DisplayResourceProviderSkia::LockSetForExternalUse::~LockSetForExternalUse() = default;
 
 ExternalUseClient::ImageContext* DisplayResourceProviderSkia::LockSetForExternalUse::LockResource(
-    ResourceId id, bool maybe_concurrent_reads, bool /*is_video_plane*/,
-    const std::optional<gfx::ColorSpace>& /*override_color_space*/, bool raw_draw_if_possible) {
+    ResourceId id, bool maybe_concurrent_reads, bool is_video_plane,
+    const std::optional<gfx::ColorSpace>& override_color_space, bool raw_draw_if_possible) {
   ChildResource* resource = resource_provider_->GetResource(id);
   if (resource->locked_for_external_use) return resource->image_context.get();
 
   resources_.emplace_back(id, resource);
   if (!resource->image_context) {
     const TransferableResource& transferable = resource->transferable;
+    // Video planes carry no colour space of their own: the planes' conversion supplies it.
+    sk_sp<SkColorSpace> color_space;
+    if (!is_video_plane) {
+      color_space = override_color_space
+                        ? override_color_space->ToSkColorSpace()
+                        : transferable.color_space.GetAsFullRangeRGB().ToSkColorSpace();
+    }
     resource->image_context = resource_provider_->external_use_client_->CreateImageContext(
         transferable.mailbox_holder, transferable.size, transferable.format, maybe_concurrent_reads,
-        transferable.ycbcr_info, raw_draw_if_possible);
+        transferable.ycbcr_info, std::move(color_space), raw_draw_if_possible);
   }
   resource->locked_for_external_use = true;
   if (resource->transferable.read_lock_fences_enabled)

@@ -1,6 +1,7 @@
 #include "loom/service/display/display_resource_provider_skia.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/base/trace_event/memory_allocator_dump.h"
 #include "platform/base/trace_event/process_memory_dump.h"
 #include "platform/gpu/shared_image_trace_utils.h"
+#include "platform/skia/sk_bitmap.h"
 #include "testing/display/fake_external_use_client.h"
 #include "testing/display/fake_read_lock_fence.h"
 
@@ -63,9 +65,10 @@ class DisplayResourceProviderSkiaTest : public ::testing::Test {
   }
 
   void Record(std::vector<ReturnedResource> returned) { returns_.push_back(std::move(returned)); }
-  ResourceId Import(uint32_t client_id) {
-    provider_->ReceiveFromChild(child_, {Resource(client_id)});
-    return provider_->GetChildToParentMap(child_).at(Id(client_id));
+  ResourceId Import(uint32_t client_id) { return Import(Resource(client_id)); }
+  ResourceId Import(const TransferableResource& resource) {
+    provider_->ReceiveFromChild(child_, {resource});
+    return provider_->GetChildToParentMap(child_).at(resource.id);
   }
   ExternalUseClient::ImageContext* Lock(ResourceId id) {
     return lock_set_->LockResource(id, /*maybe_concurrent_reads=*/true, /*is_video_plane=*/false,
@@ -103,6 +106,102 @@ TEST_F(DisplayResourceProviderSkiaTest, LockingTwiceInAFrameMakesOneContext) {
   // The context stays with the resource across frames.
   EXPECT_EQ(Lock(id), first);
   EXPECT_EQ(client_.create_calls().size(), 1u);
+}
+
+TEST_F(DisplayResourceProviderSkiaTest, NewContextTakesTheColourSpaceTheLockAsks) {
+  using gfx::ColorSpace;
+  const ColorSpace bt709_limited_yuv = ColorSpace::CreateREC709();
+  const ColorSpace bt709_full_rgb(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709);
+  const ColorSpace srgb_limited(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kSRGB,
+                                ColorSpace::MatrixID::kRGB, ColorSpace::RangeID::kLimited);
+  struct Case {
+    const char* name;
+    ColorSpace resource;
+    bool is_video_plane;
+    std::optional<ColorSpace> override_color_space;
+    sk_sp<SkColorSpace> expected;
+  } cases[] = {
+      {"resource's own", ColorSpace::CreateSRGB(), false, std::nullopt, SkColorSpace::MakeSRGB()},
+      {"full-range RGB form of YUV", bt709_limited_yuv, false, std::nullopt,
+       bt709_full_rgb.ToSkColorSpace()},
+      {"full-range form of limited RGB", srgb_limited, false, std::nullopt,
+       SkColorSpace::MakeSRGB()},
+      {"video plane", ColorSpace::CreateSRGB(), true, std::nullopt, nullptr},
+      {"video plane with override", ColorSpace::CreateSRGB(), true,
+       ColorSpace::CreateSRGBLinear(), nullptr},
+      {"override as given", ColorSpace::CreateSRGB(), false, ColorSpace::CreateSRGBLinear(),
+       ColorSpace::CreateSRGBLinear().ToSkColorSpace()},
+      {"invalid", ColorSpace(), false, std::nullopt, nullptr},
+      {"no parametric form", ColorSpace::CreateHDR10(), false, std::nullopt, nullptr},
+  };
+  uint32_t client_id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferableResource resource = Resource(client_id++);
+    resource.color_space = c.resource;
+    const ResourceId id = Import(resource);
+    ExternalUseClient::ImageContext* context =
+        lock_set_->LockResource(id, false, c.is_video_plane, c.override_color_space, false);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->color_space() == nullptr, c.expected == nullptr);
+    EXPECT_TRUE(SkColorSpace::Equals(context->color_space().get(), c.expected.get()));
+  }
+  lock_set_->UnlockResources(gpu::SyncToken());
+}
+
+TEST_F(DisplayResourceProviderSkiaTest, LaterLocksKeepTheFirstColourSpace) {
+  TransferableResource resource = Resource(10);
+  resource.color_space = gfx::ColorSpace::CreateSRGB();
+  const ResourceId id = Import(resource);
+  ExternalUseClient::ImageContext* first = Lock(id);
+  lock_set_->UnlockResources(gpu::SyncToken());
+  ExternalUseClient::ImageContext* second = lock_set_->LockResource(
+      id, false, /*is_video_plane=*/true, gfx::ColorSpace::CreateSRGBLinear(), false);
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(second->color_space()->isSRGB());
+  lock_set_->UnlockResources(gpu::SyncToken());
+}
+
+TEST(ImageContextTest, StartsPremultipliedTopLeftWithoutAnImage) {
+  ExternalUseClient::ImageContext context(Resource(1).mailbox_holder, gfx::Size(4, 4), RGBA_8888,
+                                          std::nullopt, SkColorSpace::MakeSRGB());
+  EXPECT_TRUE(context.color_space()->isSRGB());
+  EXPECT_EQ(context.alpha_type(), kPremul_SkAlphaType);
+  EXPECT_EQ(context.origin(), kTopLeft_GrSurfaceOrigin);
+  EXPECT_FALSE(context.image());
+  EXPECT_FALSE(context.backend_format().isValid());
+  EXPECT_FALSE(context.clear_color());
+  EXPECT_EQ(context.paint_op_buffer(), nullptr);
+
+  context.set_alpha_type(kOpaque_SkAlphaType);
+  context.set_origin(kBottomLeft_GrSurfaceOrigin);
+  context.set_clear_color(SkColor4f::FromColor(SK_ColorRED));
+  EXPECT_EQ(context.alpha_type(), kOpaque_SkAlphaType);
+  EXPECT_EQ(context.origin(), kBottomLeft_GrSurfaceOrigin);
+  EXPECT_EQ(context.clear_color(), SkColor4f::FromColor(SK_ColorRED));
+}
+
+TEST(ImageContextTest, SetImageReplacesImageAndFormat) {
+  SkBitmap bitmap;
+  ASSERT_TRUE(bitmap.tryAllocN32Pixels(2, 2));
+  sk_sp<SkImage> first = SkImage::MakeFromBitmap(bitmap);
+  sk_sp<SkImage> second = SkImage::MakeFromBitmap(bitmap);
+  const GrBackendFormat rgba = GrBackendFormat::MakeGL(/*GL_RGBA8=*/0x8058, /*GL_TEXTURE_2D=*/0x0DE1);
+  const GrBackendFormat bgra = GrBackendFormat::MakeGL(/*GL_BGRA8=*/0x93A1, /*GL_TEXTURE_2D=*/0x0DE1);
+  {
+    ExternalUseClient::ImageContext context(Resource(1).mailbox_holder, gfx::Size(2, 2),
+                                            RGBA_8888, std::nullopt, nullptr);
+    EXPECT_FALSE(context.color_space());
+    context.SetImage(first, rgba);
+    EXPECT_EQ(context.image(), first);
+    EXPECT_EQ(context.backend_format(), rgba);
+    context.SetImage(second, bgra);
+    EXPECT_EQ(context.image(), second);
+    EXPECT_EQ(context.backend_format(), bgra);
+    EXPECT_TRUE(first->unique()) << "the replaced image is let go";
+    EXPECT_FALSE(second->unique());
+  }
+  EXPECT_TRUE(second->unique()) << "the context lets its image go";
 }
 
 TEST_F(DisplayResourceProviderSkiaTest, UnlockTakesTheFramesToken) {

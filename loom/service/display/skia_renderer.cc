@@ -11,7 +11,7 @@
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/gr_types.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 namespace {

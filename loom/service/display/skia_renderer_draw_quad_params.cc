@@ -6,7 +6,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/rect_conversions.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 namespace {

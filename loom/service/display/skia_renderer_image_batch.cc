@@ -4,7 +4,7 @@
 
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/quads/draw_quad.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/skia/ext/image_operations.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_surface_props.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 

@@ -17,7 +17,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/skia/ext/opacity_filter_canvas.h"
 #include "platform/skia/sk_path.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 

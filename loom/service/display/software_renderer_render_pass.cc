@@ -20,7 +20,7 @@
 #include "platform/skia/sk_shader.h"
 #include "platform/skia/sk_surface.h"
 #include "platform/skia/sk_tile_mode.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 

@@ -1,7 +1,7 @@
 #include "loom/service/display/software_renderer_util.h"
 
 #include "platform/cc/base/math_util.h"
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 

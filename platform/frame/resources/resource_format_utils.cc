@@ -1,5 +1,8 @@
 #include "platform/frame/resources/resource_format_utils.h"
 
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
 namespace loom {
 
 int BitsPerPixel(ResourceFormat format) {
@@ -116,6 +119,104 @@ gfx::BufferFormat BufferFormat(ResourceFormat format) {
       break;
   }
   return gfx::BufferFormat::RGBA_8888;
+}
+
+SkColorType ResourceFormatToClosestSkColorType(bool gpu_compositing, ResourceFormat format) {
+  if (!gpu_compositing) {
+    switch (format) {
+      case RGBA_8888:
+      case BGRA_8888:
+      case RGBX_8888:
+      case BGRX_8888:
+        return kN32_SkColorType;
+      default:
+        break;
+    }
+  }
+  switch (format) {
+    case RGBA_4444:
+      return kARGB_4444_SkColorType;
+    case RGBA_8888:
+      return kRGBA_8888_SkColorType;
+    case BGRA_8888:
+      return kBGRA_8888_SkColorType;
+    case ALPHA_8:
+      return kAlpha_8_SkColorType;
+    case BGR_565:
+    case RGB_565:
+      return kRGB_565_SkColorType;
+    case LUMINANCE_8:
+      return kGray_8_SkColorType;
+    case RGBX_8888:
+    case BGRX_8888:
+    case ETC1:
+      return kRGB_888x_SkColorType;
+    case P010:
+    case RGBX_1010102:
+      return kRGBA_1010102_SkColorType;
+    case BGRX_1010102:
+      return kBGRA_1010102_SkColorType;
+    case RED_8:
+      return kAlpha_8_SkColorType;
+    case RG_88:
+      return kR8G8_unorm_SkColorType;
+    case LUMINANCE_F16:
+    case R16_EXT:
+      return kA16_float_SkColorType;
+    case RG16_EXT:
+      return kR16G16_unorm_SkColorType;
+    case RGBA_F16:
+      return kRGBA_F16_SkColorType;
+    case YVU_420:
+    case YUV_420_BIPLANAR:
+      return kRGB_888x_SkColorType;
+  }
+  return kUnknown_SkColorType;
+}
+
+uint32_t TextureStorageFormat(ResourceFormat format, bool use_rgbx_internal_format) {
+  // The RGBX internal format of the extension that offers it; the system headers predate it.
+  constexpr uint32_t kRGBX8 = 0x96BA;
+  switch (format) {
+    case RGBA_8888:
+      return GL_RGBA8_OES;
+    case RGBX_8888:
+      return use_rgbx_internal_format ? kRGBX8 : GL_RGB8_OES;
+    case BGRA_8888:
+      return GL_BGRA8_EXT;
+    case RGBA_F16:
+      return GL_RGBA16F_EXT;
+    case RGBA_4444:
+      return GL_RGBA4;
+    case ALPHA_8:
+      return GL_ALPHA8_EXT;
+    case LUMINANCE_8:
+      return GL_LUMINANCE8_EXT;
+    case BGR_565:
+    case RGB_565:
+      return GL_RGB565;
+    case RED_8:
+      return GL_R8_EXT;
+    case RG_88:
+      return GL_RG8_EXT;
+    case LUMINANCE_F16:
+      return GL_LUMINANCE16F_EXT;
+    case R16_EXT:
+      return GL_R16_EXT;
+    case RG16_EXT:
+      return GL_RG16_EXT;
+    case RGBX_1010102:
+    case BGRX_1010102:
+      return GL_RGB10_A2_EXT;
+    case ETC1:
+      return GL_ETC1_RGB8_OES;
+    case BGRX_8888:
+    case YVU_420:
+    case YUV_420_BIPLANAR:
+    case P010:
+      return GL_RGB8_OES;
+  }
+  return GL_RGBA8_OES;
 }
 
 }  // namespace loom

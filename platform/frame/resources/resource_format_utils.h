@@ -1,8 +1,11 @@
 #ifndef PLATFORM_FRAME_RESOURCES_RESOURCE_FORMAT_UTILS_H_
 #define PLATFORM_FRAME_RESOURCES_RESOURCE_FORMAT_UTILS_H_
 
+#include <cstdint>
+
 #include "platform/frame/resources/resource_format.h"
 #include "platform/gfx/buffer_types.h"
+#include "platform/skia/sk_color_type.h"
 
 namespace loom {
 
@@ -17,6 +20,15 @@ ResourceFormat GetResourceFormat(gfx::BufferFormat format);
 // (ALPHA_8, LUMINANCE_8, ETC1, LUMINANCE_F16 and values outside the enum) give RGBA_8888,
 // so that a bad format from a client never reaches an unchecked table.
 gfx::BufferFormat BufferFormat(ResourceFormat format);
+
+// The colour type a surface or image of `format` is drawn with. Without GPU compositing the
+// 32-bit formats all become N32, the only layout the software path draws. Unknown for formats
+// Skia has no colour type for and for values outside the enum.
+SkColorType ResourceFormatToClosestSkColorType(bool gpu_compositing, ResourceFormat format);
+
+// The sized GL internal format for immutable texture storage of `format`; RGBX_8888 takes the
+// RGBX format when `use_rgbx_internal_format`, else RGB8. Values outside the enum give RGBA8.
+uint32_t TextureStorageFormat(ResourceFormat format, bool use_rgbx_internal_format);
 
 }  // namespace loom
 

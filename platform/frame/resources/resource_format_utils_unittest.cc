@@ -46,5 +46,35 @@ TEST(ResourceFormatUtilsTest, FormatsWithoutABufferFallBackToRgba) {
   EXPECT_EQ(BufferFormat(RGBX_1010102), gfx::BufferFormat::RGBA_1010102);
 }
 
+TEST(ResourceFormatUtilsTest, ClosestSkColorType) {
+  struct Case {
+    ResourceFormat format;
+    SkColorType gpu;
+    SkColorType software;
+  } cases[] = {
+      {RGBA_8888, kRGBA_8888_SkColorType, kN32_SkColorType},
+      {BGRA_8888, kBGRA_8888_SkColorType, kN32_SkColorType},
+      {RGBX_8888, kRGB_888x_SkColorType, kN32_SkColorType},
+      {RGB_565, kRGB_565_SkColorType, kRGB_565_SkColorType},
+      {RGBA_F16, kRGBA_F16_SkColorType, kRGBA_F16_SkColorType},
+      {RG_88, kR8G8_unorm_SkColorType, kR8G8_unorm_SkColorType},
+      {static_cast<ResourceFormat>(99), kUnknown_SkColorType, kUnknown_SkColorType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    EXPECT_EQ(ResourceFormatToClosestSkColorType(true, c.format), c.gpu);
+    EXPECT_EQ(ResourceFormatToClosestSkColorType(false, c.format), c.software);
+  }
+}
+
+TEST(ResourceFormatUtilsTest, TextureStorageFormat) {
+  EXPECT_EQ(TextureStorageFormat(RGBA_8888, false), 0x8058u);  // RGBA8
+  EXPECT_EQ(TextureStorageFormat(BGRA_8888, false), 0x93A1u);  // BGRA8
+  EXPECT_EQ(TextureStorageFormat(RGBX_8888, false), 0x8051u);  // RGB8
+  EXPECT_EQ(TextureStorageFormat(RGBX_8888, true), 0x96BAu);   // RGBX8
+  EXPECT_EQ(TextureStorageFormat(RGBA_F16, true), 0x881Au);    // RGBA16F
+  EXPECT_EQ(TextureStorageFormat(static_cast<ResourceFormat>(99), false), 0x8058u);
+}
+
 }  // namespace
 }  // namespace loom

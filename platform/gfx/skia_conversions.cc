@@ -1,4 +1,4 @@
-#include "platform/skia/skia_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 
 namespace gfx {
 

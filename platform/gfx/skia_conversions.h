@@ -1,5 +1,5 @@
-#ifndef PLATFORM_SKIA_SKIA_CONVERSIONS_H_
-#define PLATFORM_SKIA_SKIA_CONVERSIONS_H_
+#ifndef PLATFORM_GFX_SKIA_CONVERSIONS_H_
+#define PLATFORM_GFX_SKIA_CONVERSIONS_H_
 
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -26,4 +26,4 @@ SkRRect RRectFToSkRRect(const RRectF& rrect);
 
 }  // namespace gfx
 
-#endif  // PLATFORM_SKIA_SKIA_CONVERSIONS_H_
+#endif  // PLATFORM_GFX_SKIA_CONVERSIONS_H_

@@ -1,0 +1,104 @@
+#include "platform/skia/gpu/gpu_image.h"
+
+#include <utility>
+
+#include "platform/skia/gpu/yuva_planes.h"
+#include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/sk_promise_image_texture.h"
+
+namespace skia_gpu {
+
+SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info) {
+  SkBitmap result;
+  const SkBitmap& pixels = texture->pixels;
+  if (pixels.width() < info.width() || pixels.height() < info.height()) return result;
+  // Textures hold premultiplied pixels, so only an opaque view differs.
+  SkAlphaType alpha =
+      info.alphaType() == kOpaque_SkAlphaType ? kOpaque_SkAlphaType : kPremul_SkAlphaType;
+  SkImageInfo view = SkImageInfo::MakeN32(info.width(), info.height(), alpha, info.refColorSpace());
+  if (!result.installPixels(view, pixels.getPixels(), pixels.rowBytes())) result.reset();
+  return result;
+}
+
+GpuImage::GpuImage(sk_sp<Texture> texture, const GrBackendTexture& backend_texture,
+                   GrSurfaceOrigin origin, ReleaseProc release_proc, void* release_context)
+    : origin_(origin),
+      release_proc_(release_proc),
+      release_contexts_{release_context},
+      backend_texture_(backend_texture) {
+  textures_.push_back(std::move(texture));
+}
+
+GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, GrSurfaceOrigin origin,
+                   PromiseFulfillProc fulfill_proc, PromiseReleaseProc release_proc,
+                   PromiseContext context)
+    : origin_(origin),
+      proxy_(std::move(proxy)),
+      fulfill_proc_(fulfill_proc),
+      release_proc_(release_proc),
+      release_contexts_{context} {}
+
+GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, const SkYUVAInfo& yuva_info,
+                   GrSurfaceOrigin origin, PromiseFulfillProc fulfill_proc,
+                   PromiseReleaseProc release_proc, std::vector<PromiseContext> contexts)
+    : origin_(origin),
+      proxy_(std::move(proxy)),
+      fulfill_proc_(fulfill_proc),
+      release_proc_(release_proc),
+      release_contexts_(std::move(contexts)),
+      yuva_info_(yuva_info) {}
+
+GpuImage::~GpuImage() {
+  if (!release_proc_) return;
+  for (void* context : release_contexts_) release_proc_(context);
+}
+
+GrBackendTexture GpuImage::backend_texture() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return backend_texture_;
+}
+
+sk_sp<Texture> GpuImage::FulfillOne(PromiseContext context, SkISize size,
+                                    GrBackendTexture* backend) {
+  sk_sp<SkPromiseImageTexture> promised = fulfill_proc_(context);
+  if (!promised) return nullptr;
+  *backend = promised->backendTexture();
+  if (backend->width() != size.width() || backend->height() != size.height()) return nullptr;
+  return proxy_->textures()->Find(*backend);
+}
+
+const SkBitmap& GpuImage::Fulfill(const SkImageInfo& info) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (fulfill_attempted_) return fulfilled_;
+  fulfill_attempted_ = true;
+  if (proxy_->abandoned()) return fulfilled_;
+  if (!yuva_info_) {
+    GrBackendTexture backend;
+    sk_sp<Texture> texture = FulfillOne(release_contexts_[0], info.dimensions(), &backend);
+    if (!texture) return fulfilled_;
+    backend_texture_ = backend;
+    fulfilled_ = TexturePixels(texture, info);
+    textures_.push_back(std::move(texture));
+    return fulfilled_;
+  }
+  SkISize sizes[SkYUVAInfo::kMaxPlanes];
+  const int count = yuva_info_->planeDimensions(sizes);
+  std::vector<SkBitmap> planes;
+  for (int i = 0; i < count; ++i) {
+    GrBackendTexture backend;
+    sk_sp<Texture> texture = FulfillOne(release_contexts_[i], sizes[i], &backend);
+    if (!texture) return fulfilled_;
+    planes.push_back(TexturePixels(texture, SkImageInfo::MakeN32Premul(sizes[i].width(),
+                                                                       sizes[i].height())));
+    textures_.push_back(std::move(texture));
+  }
+  SkBitmap composed;
+  if (ComposeYUVA(*yuva_info_, planes, &composed)) {
+    fulfilled_ = std::move(composed);
+  }
+  // The composed pixels are a copy: the plane textures need not be kept.
+  textures_.clear();
+  return fulfilled_;
+}
+
+}  // namespace skia_gpu

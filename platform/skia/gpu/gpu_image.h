@@ -1,0 +1,82 @@
+#ifndef PLATFORM_SKIA_GPU_GPU_IMAGE_H_
+#define PLATFORM_SKIA_GPU_GPU_IMAGE_H_
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image_info.h"
+#include "platform/skia/sk_ref_cnt.h"
+#include "platform/skia/sk_yuva_info.h"
+
+class GrContextThreadSafeProxy;
+class SkPromiseImageTexture;
+
+namespace skia_gpu {
+
+using PromiseContext = void*;
+using PromiseFulfillProc = sk_sp<SkPromiseImageTexture> (*)(PromiseContext);
+using PromiseReleaseProc = void (*)(PromiseContext);
+
+// Pixels of `texture` seen with `info`'s size, alpha type and colour space. Null pixels when
+// the texture is smaller than the info.
+SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info);
+
+// What ties an image to GPU memory: a texture it wraps, or a promise of one that is fulfilled
+// when a recording that draws the image is replayed.
+class GpuImage {
+ public:
+  using ReleaseProc = void (*)(void*);
+
+  // Wraps a texture; `release_proc` runs when the image is gone.
+  GpuImage(sk_sp<Texture> texture, const GrBackendTexture& backend_texture,
+           GrSurfaceOrigin origin, ReleaseProc release_proc, void* release_context);
+  // A promise; `release_proc` runs once when the image is gone, fulfilled or not.
+  GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, GrSurfaceOrigin origin,
+           PromiseFulfillProc fulfill_proc, PromiseReleaseProc release_proc,
+           PromiseContext context);
+  // A promise of one texture per plane of `yuva_info`, each asked for with its own context;
+  // `release_proc` runs once per context when the image is gone.
+  GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, const SkYUVAInfo& yuva_info,
+           GrSurfaceOrigin origin, PromiseFulfillProc fulfill_proc,
+           PromiseReleaseProc release_proc, std::vector<PromiseContext> contexts);
+  GpuImage(const GpuImage&) = delete;
+  GpuImage& operator=(const GpuImage&) = delete;
+  ~GpuImage();
+
+  bool is_promise() const { return fulfill_proc_ != nullptr; }
+  GrSurfaceOrigin origin() const { return origin_; }
+  // The texture wrapped, or the one a fulfilled single-plane promise gave; invalid before
+  // that and for planes.
+  GrBackendTexture backend_texture() const;
+
+  // The promised pixels: asks for the textures the first time, then keeps the answer. Empty
+  // when the promise was not kept (a texture missing, unknown to the context, or of another
+  // size than its plane).
+  const SkBitmap& Fulfill(const SkImageInfo& info);
+
+ private:
+  // The texture the context's procedure gives, when the context knows it at `size`.
+  sk_sp<Texture> FulfillOne(PromiseContext context, SkISize size, GrBackendTexture* backend);
+
+  const GrSurfaceOrigin origin_;
+  const sk_sp<GrContextThreadSafeProxy> proxy_;
+  const PromiseFulfillProc fulfill_proc_ = nullptr;
+  const ReleaseProc release_proc_;
+  const std::vector<void*> release_contexts_;
+  const std::optional<SkYUVAInfo> yuva_info_;
+
+  mutable std::mutex lock_;
+  GrBackendTexture backend_texture_;
+  bool fulfill_attempted_ = false;
+  std::vector<sk_sp<Texture>> textures_;
+  SkBitmap fulfilled_;
+};
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_GPU_IMAGE_H_

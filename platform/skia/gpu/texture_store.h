@@ -1,0 +1,43 @@
+#ifndef PLATFORM_SKIA_GPU_TEXTURE_STORE_H_
+#define PLATFORM_SKIA_GPU_TEXTURE_STORE_H_
+
+#include <map>
+#include <mutex>
+
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+namespace skia_gpu {
+
+// The memory of one simulated GPU texture: premultiplied 32-bit pixels in platform order,
+// whatever its GL format, since the raster back end draws and samples only those.
+struct Texture : public SkNVRefCnt<Texture> {
+  SkBitmap pixels;
+  GrBackendFormat format;
+};
+
+// The textures of one GPU context under their GL ids. Shared by the context and its thread-safe
+// proxy, so that promise images recorded on another thread find their textures at replay.
+class TextureStore : public SkNVRefCnt<TextureStore> {
+ public:
+  // A zeroed texture under a new id; 0 when the memory cannot be had or the size is not
+  // positive or above `max_size`.
+  GrGLuint Create(int width, int height, const GrBackendFormat& format, int max_size);
+  // The texture under `id`, or null.
+  sk_sp<Texture> Find(GrGLuint id) const;
+  // The texture the backend texture names, when it is valid, known, of its size and target.
+  sk_sp<Texture> Find(const GrBackendTexture& backend_texture) const;
+  void Remove(GrGLuint id);
+  // Forgets every texture, as when the context is abandoned.
+  void Clear();
+
+ private:
+  mutable std::mutex lock_;
+  std::map<GrGLuint, sk_sp<Texture>> textures_;
+  GrGLuint next_id_ = 1;
+};
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_TEXTURE_STORE_H_

@@ -1,0 +1,148 @@
+#include "platform/skia/gr_direct_context.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/skia/gpu/render_target.h"
+#include "platform/skia/gpu/texture_store.h"
+
+namespace {
+
+// The largest texture or render target side, as a desktop GPU offers.
+constexpr int kMaxRenderTargetSize = 16384;
+
+}  // namespace
+
+GrRecordingContext::GrRecordingContext(sk_sp<GrContextThreadSafeProxy> proxy)
+    : proxy_(std::move(proxy)) {}
+
+GrRecordingContext::~GrRecordingContext() = default;
+
+GrDirectContext::GrDirectContext(const GrContextOptions& options)
+    : GrRecordingContext(sk_sp<GrContextThreadSafeProxy>(
+          new GrContextThreadSafeProxy(options, kMaxRenderTargetSize))) {}
+
+GrDirectContext::~GrDirectContext() {
+  RunAll(flushed_);
+  RunAll(submitted_);
+  proxy_->textures()->Clear();
+}
+
+sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface,
+                                               const GrContextOptions& options) {
+  if (!interface) return nullptr;
+  return sk_sp<GrDirectContext>(new GrDirectContext(options));
+}
+
+sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface) {
+  return MakeGL(std::move(interface), GrContextOptions());
+}
+
+void GrDirectContext::resetContext(uint32_t /*state*/) {}
+
+void GrDirectContext::abandonContext() {
+  if (abandoned()) return;
+  proxy_->Abandon();
+  proxy_->textures()->Clear();
+  RunAll(flushed_);
+  RunAll(submitted_);
+}
+
+void GrDirectContext::releaseResourcesAndAbandonContext() { abandonContext(); }
+
+void GrDirectContext::freeGpuResources() {}
+
+GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
+  if (abandoned()) {
+    if (info.fFinishedProc) info.fFinishedProc(info.fFinishedContext);
+    return GrSemaphoresSubmitted::kNo;
+  }
+  for (skia_gpu::RenderTarget* target : render_targets_) target->Execute();
+  if (info.fFinishedProc) {
+    flushed_.push_back([proc = info.fFinishedProc, context = info.fFinishedContext] {
+      proc(context);
+    });
+  }
+  return info.fNumSemaphores > 0 ? GrSemaphoresSubmitted::kNo : GrSemaphoresSubmitted::kYes;
+}
+
+bool GrDirectContext::submit(GrSyncCpu sync) {
+  if (abandoned()) return false;
+  submitted_.insert(submitted_.end(), flushed_.begin(), flushed_.end());
+  flushed_.clear();
+  if (sync == GrSyncCpu::kYes) checkAsyncWorkCompletion();
+  return true;
+}
+
+void GrDirectContext::checkAsyncWorkCompletion() { RunAll(submitted_); }
+
+GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
+                                                       const GrBackendFormat& format,
+                                                       GrMipmapped mipmapped,
+                                                       GrRenderable /*renderable*/,
+                                                       GrProtected is_protected) {
+  if (abandoned() || format.textureType() != GrTextureType::k2D ||
+      format.asGLFormat() == GrGLFormat::kUnknown) {
+    return {};
+  }
+  GrGLuint id = proxy_->textures()->Create(width, height, format, maxRenderTargetSize());
+  if (!id) return {};
+  GrGLTextureInfo info;
+  info.fTarget = GL_TEXTURE_2D;
+  info.fID = id;
+  info.fFormat = format.asGLFormatEnum();
+  info.fProtected = is_protected;
+  return GrBackendTexture(width, height, mipmapped, info);
+}
+
+GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
+                                                       const GrBackendFormat& format,
+                                                       const SkColor4f& color,
+                                                       GrMipmapped mipmapped,
+                                                       GrRenderable renderable,
+                                                       GrProtected is_protected) {
+  GrBackendTexture texture =
+      createBackendTexture(width, height, format, mipmapped, renderable, is_protected);
+  if (sk_sp<skia_gpu::Texture> memory = proxy_->textures()->Find(texture)) {
+    memory->pixels.eraseColor(color.toSkColor());
+  }
+  return texture;
+}
+
+GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
+                                                       SkColorType color_type,
+                                                       GrMipmapped mipmapped,
+                                                       GrRenderable renderable,
+                                                       GrProtected is_protected) {
+  return createBackendTexture(width, height,
+                              proxy_->defaultBackendFormat(color_type, renderable), mipmapped,
+                              renderable, is_protected);
+}
+
+void GrDirectContext::deleteBackendTexture(const GrBackendTexture& texture) {
+  if (sk_sp<skia_gpu::Texture> memory = proxy_->textures()->Find(texture)) {
+    GrGLTextureInfo info;
+    texture.getGLTextureInfo(&info);
+    proxy_->textures()->Remove(info.fID);
+  }
+}
+
+void GrDirectContext::AddRenderTarget(skia_gpu::RenderTarget* target) {
+  render_targets_.push_back(target);
+}
+
+void GrDirectContext::RemoveRenderTarget(skia_gpu::RenderTarget* target) {
+  render_targets_.erase(std::remove(render_targets_.begin(), render_targets_.end(), target),
+                        render_targets_.end());
+}
+
+void GrDirectContext::AddCompletedWork(std::function<void()> callback) {
+  submitted_.push_back(std::move(callback));
+}
+
+void GrDirectContext::RunAll(std::vector<std::function<void()>>& callbacks) {
+  std::vector<std::function<void()>> run = std::exchange(callbacks, {});
+  for (const auto& callback : run) callback();
+}

@@ -1,0 +1,119 @@
+#ifndef PLATFORM_SKIA_GR_DIRECT_CONTEXT_H_
+#define PLATFORM_SKIA_GR_DIRECT_CONTEXT_H_
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_context_options.h"
+#include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/gr_gl_interface.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_color.h"
+#include "platform/skia/sk_color_type.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+namespace skia_gpu {
+class RenderTarget;
+}  // namespace skia_gpu
+
+class GrDirectContext;
+
+// A context that records GPU work for later.
+class GrRecordingContext : public SkRefCnt {
+ public:
+  ~GrRecordingContext() override;
+
+  int maxRenderTargetSize() const { return proxy_->maxRenderTargetSize(); }
+  sk_sp<GrContextThreadSafeProxy> threadSafeProxy() const { return proxy_; }
+  bool abandoned() const { return proxy_->abandoned(); }
+  virtual GrDirectContext* asDirectContext() { return nullptr; }
+
+ protected:
+  explicit GrRecordingContext(sk_sp<GrContextThreadSafeProxy> proxy);
+
+  const sk_sp<GrContextThreadSafeProxy> proxy_;
+};
+
+// The simulated GPU: its textures are memory, and the work recorded on its surfaces is drawn by
+// the raster back end when the context or a surface is flushed. One thread uses it.
+class GrDirectContext : public GrRecordingContext {
+ public:
+  // Null without an interface.
+  static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface,
+                                       const GrContextOptions& options);
+  static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface);
+
+  // Runs the finished procedures still waiting.
+  ~GrDirectContext() override;
+
+  GrDirectContext* asDirectContext() override { return this; }
+
+  // Tells the context that GL state it may have cached was changed behind its back; the
+  // simulated GPU caches none.
+  void resetContext(uint32_t state = kAll_GrBackendState);
+
+  // Drops every texture and the recorded work; later calls do nothing. Finished procedures
+  // still waiting run now.
+  void abandonContext();
+  void releaseResourcesAndAbandonContext();
+
+  // Frees what the context keeps for reuse; the simulated GPU keeps nothing beyond the textures
+  // its clients own.
+  void freeGpuResources();
+  size_t getResourceCacheLimit() const { return resource_cache_limit_; }
+  void setResourceCacheLimit(size_t max_resource_bytes) {
+    resource_cache_limit_ = max_resource_bytes;
+  }
+
+  // Draws the work recorded on every surface of the context into their textures. Semaphores
+  // cannot be signalled here: asked for any, the flush reports kNo. The finished procedure runs
+  // once the flush is submitted and found complete.
+  GrSemaphoresSubmitted flush(const GrFlushInfo& info);
+  void flush() { flush(GrFlushInfo()); }
+  // Submits what was flushed; with kYes the finished procedures of that work run before it
+  // returns. False when the context is abandoned.
+  bool submit(GrSyncCpu sync = GrSyncCpu::kNo);
+  void flushAndSubmit(GrSyncCpu sync = GrSyncCpu::kNo) {
+    flush();
+    submit(sync);
+  }
+  // Runs the finished procedures of submitted work.
+  void checkAsyncWorkCompletion();
+
+  // A new texture of the context, zeroed or filled with `color`; invalid when the context is
+  // abandoned, the format is invalid or the size is not positive or too large.
+  GrBackendTexture createBackendTexture(int width, int height, const GrBackendFormat& format,
+                                        GrMipmapped mipmapped, GrRenderable renderable,
+                                        GrProtected is_protected = GrProtected::kNo);
+  GrBackendTexture createBackendTexture(int width, int height, const GrBackendFormat& format,
+                                        const SkColor4f& color, GrMipmapped mipmapped,
+                                        GrRenderable renderable,
+                                        GrProtected is_protected = GrProtected::kNo);
+  GrBackendTexture createBackendTexture(int width, int height, SkColorType color_type,
+                                        GrMipmapped mipmapped, GrRenderable renderable,
+                                        GrProtected is_protected = GrProtected::kNo);
+  // Frees a texture made by createBackendTexture; surfaces and images that use it keep its
+  // memory until they go. Unknown textures are ignored.
+  void deleteBackendTexture(const GrBackendTexture& texture);
+
+ private:
+  friend class skia_gpu::RenderTarget;
+
+  explicit GrDirectContext(const GrContextOptions& options);
+
+  void AddRenderTarget(skia_gpu::RenderTarget* target);
+  void RemoveRenderTarget(skia_gpu::RenderTarget* target);
+  // Work whose GPU part is done: `callback` runs when the context next looks for completions.
+  void AddCompletedWork(std::function<void()> callback);
+  static void RunAll(std::vector<std::function<void()>>& callbacks);
+
+  size_t resource_cache_limit_ = 256 * 1024 * 1024;
+  std::vector<skia_gpu::RenderTarget*> render_targets_;
+  // Callbacks of flushed work, and of submitted work.
+  std::vector<std::function<void()>> flushed_;
+  std::vector<std::function<void()>> submitted_;
+};
+
+#endif  // PLATFORM_SKIA_GR_DIRECT_CONTEXT_H_

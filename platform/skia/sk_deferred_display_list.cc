@@ -1,0 +1,27 @@
+#include "platform/skia/sk_deferred_display_list.h"
+
+#include <utility>
+
+SkDeferredDisplayList::SkDeferredDisplayList(const SkSurfaceCharacterization& characterization,
+                                             skia_gpu::OpList ops)
+    : characterization_(characterization), ops_(std::move(ops)) {}
+
+SkDeferredDisplayList::~SkDeferredDisplayList() = default;
+
+SkDeferredDisplayListRecorder::SkDeferredDisplayListRecorder(
+    const SkSurfaceCharacterization& characterization)
+    : characterization_(characterization) {
+  if (characterization_.isValid()) {
+    canvas_ = std::make_unique<skia_gpu::RecordingCanvas>(
+        characterization_.width(), characterization_.height(), characterization_.surfaceProps());
+  }
+}
+
+SkDeferredDisplayListRecorder::~SkDeferredDisplayListRecorder() = default;
+
+sk_sp<SkDeferredDisplayList> SkDeferredDisplayListRecorder::detach() {
+  if (!canvas_) return nullptr;
+  skia_gpu::OpList ops = canvas_->TakeOps();
+  canvas_.reset();
+  return sk_make_sp<SkDeferredDisplayList>(characterization_, std::move(ops));
+}

@@ -1,0 +1,62 @@
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/skia/gpu/render_target.h"
+#include "platform/skia/raster/rescale.h"
+#include "platform/skia/sk_surface.h"
+
+SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
+                                   SkImage::RescaleMode mode) {
+  SkBitmap result;
+  SkBitmap source;
+  if (src_rect.isEmpty() || !bitmap_.bounds().contains(src_rect) || size.isEmpty()) return result;
+  ExecutePending();
+  if (!bitmap_.extractSubset(&source, src_rect) ||
+      !skia_raster::Rescale(source.pixmap(), size, mode, &result)) {
+    result.reset();
+  }
+  return result;
+}
+
+void SkSurface::Answer(ReadPixelsCallback callback, ReadPixelsContext context,
+                       std::unique_ptr<const SkImage::AsyncReadResult> result) {
+  if (!render_target_) {
+    callback(context, std::move(result));
+    return;
+  }
+  // The callback is copyable, the result is not: it waits in a holder the callback shares.
+  auto holder =
+      std::make_shared<std::unique_ptr<const SkImage::AsyncReadResult>>(std::move(result));
+  render_target_->WhenComplete(
+      [callback, context, holder] { callback(context, std::move(*holder)); });
+}
+
+void SkSurface::asyncRescaleAndReadPixels(const SkImageInfo& info, const SkIRect& src_rect,
+                                          SkImage::RescaleGamma /*rescale_gamma*/,
+                                          SkImage::RescaleMode rescale_mode,
+                                          ReadPixelsCallback callback, ReadPixelsContext context) {
+  SkBitmap pixels = RescaledPixels(src_rect, info.dimensions(), rescale_mode);
+  std::unique_ptr<skia_raster::PlaneReadResult> result;
+  const size_t row_bytes = info.minRowBytes();
+  const size_t byte_size = info.computeByteSize(row_bytes);
+  if (!pixels.drawsNothing() && row_bytes != 0 && byte_size != SIZE_MAX) {
+    std::vector<uint8_t> data(byte_size);
+    if (pixels.readPixels(info, data.data(), row_bytes, 0, 0)) {
+      std::vector<skia_raster::PlaneReadResult::Plane> planes;
+      planes.push_back({std::move(data), row_bytes});
+      result = std::make_unique<skia_raster::PlaneReadResult>(std::move(planes));
+    }
+  }
+  Answer(callback, context, std::move(result));
+}
+
+void SkSurface::asyncRescaleAndReadPixelsYUV420(
+    SkYUVColorSpace yuv_color_space, sk_sp<SkColorSpace> /*dst_color_space*/,
+    const SkIRect& src_rect, const SkISize& dst_size, SkImage::RescaleGamma /*rescale_gamma*/,
+    SkImage::RescaleMode rescale_mode, ReadPixelsCallback callback, ReadPixelsContext context) {
+  SkBitmap pixels = RescaledPixels(src_rect, dst_size, rescale_mode);
+  std::unique_ptr<const SkImage::AsyncReadResult> result;
+  if (!pixels.drawsNothing()) result = skia_raster::ConvertToYUV420(pixels.pixmap(), yuv_color_space);
+  Answer(callback, context, std::move(result));
+}

@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "platform/skia/gpu/render_target.h"
+#include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_surface.h"
+
+namespace {
+
+// The direct context behind `context`, when it is one and alive.
+GrDirectContext* LiveDirectContext(GrRecordingContext* context) {
+  GrDirectContext* direct = context ? context->asDirectContext() : nullptr;
+  return direct && !direct->abandoned() ? direct : nullptr;
+}
+
+}  // namespace
+
+sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(
+    GrRecordingContext* context, const GrBackendTexture& backend_texture, GrSurfaceOrigin origin,
+    int sample_count, SkColorType color_type, sk_sp<SkColorSpace> color_space,
+    const SkSurfaceProps* props, TextureReleaseProc release_proc, ReleaseContext release_context) {
+  GrDirectContext* direct = LiveDirectContext(context);
+  sk_sp<skia_gpu::Texture> texture =
+      direct ? direct->threadSafeProxy()->textures()->Find(backend_texture) : nullptr;
+  SkSurfaceCharacterization characterization;
+  if (texture) {
+    characterization = direct->threadSafeProxy()->createCharacterization(
+        0,
+        SkImageInfo::Make(backend_texture.width(), backend_texture.height(), color_type,
+                          kPremul_SkAlphaType, std::move(color_space)),
+        backend_texture.getBackendFormat(), std::max(sample_count, 1), origin,
+        props ? *props : SkSurfaceProps(), backend_texture.hasMipmaps());
+  }
+  if (!characterization.isValid()) {
+    if (release_proc) release_proc(release_context);
+    return nullptr;
+  }
+  return sk_sp<SkSurface>(new SkSurface(std::make_unique<skia_gpu::RenderTarget>(
+      sk_ref_sp(direct), std::move(texture), characterization, 0, release_proc,
+      release_context)));
+}
+
+sk_sp<SkSurface> SkSurface::MakeRenderTarget(GrRecordingContext* context, SkBudgeted /*budgeted*/,
+                                             const SkImageInfo& info, int sample_count,
+                                             GrSurfaceOrigin origin, const SkSurfaceProps* props,
+                                             bool should_create_with_mips) {
+  GrDirectContext* direct = LiveDirectContext(context);
+  if (!direct) return nullptr;
+  GrContextThreadSafeProxy* proxy = direct->threadSafeProxy().get();
+  GrBackendFormat format = proxy->defaultBackendFormat(info.colorType(), GrRenderable::kYes);
+  SkSurfaceCharacterization characterization = proxy->createCharacterization(
+      0, info, format, std::max(sample_count, 1), origin, props ? *props : SkSurfaceProps(),
+      should_create_with_mips);
+  if (!characterization.isValid()) return nullptr;
+  GrGLuint id = proxy->textures()->Create(info.width(), info.height(), format,
+                                          direct->maxRenderTargetSize());
+  if (!id) return nullptr;
+  return sk_sp<SkSurface>(new SkSurface(std::make_unique<skia_gpu::RenderTarget>(
+      sk_ref_sp(direct), proxy->textures()->Find(id), characterization, id, nullptr, nullptr)));
+}
+
+sk_sp<SkSurface> SkSurface::MakeRenderTarget(GrRecordingContext* context,
+                                             const SkSurfaceCharacterization& characterization,
+                                             SkBudgeted budgeted) {
+  if (!context || !characterization.isValid() ||
+      characterization.contextInfo() != context->threadSafeProxy().get() ||
+      characterization.usesGLFBO0()) {
+    return nullptr;
+  }
+  return MakeRenderTarget(context, budgeted, characterization.imageInfo(),
+                          characterization.sampleCount(), characterization.origin(),
+                          &characterization.surfaceProps(), characterization.isMipMapped());
+}
+
+SkSurface::SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target)
+    : bitmap_(render_target->texture()->pixels),
+      props_(render_target->characterization().surfaceProps()),
+      render_target_(std::move(render_target)) {}
+
+void SkSurface::ExecutePending() {
+  if (render_target_) render_target_->Execute();
+}
+
+bool SkSurface::draw(sk_sp<const SkDeferredDisplayList> display_list, int x, int y) {
+  if (!render_target_ || !display_list) return false;
+  return render_target_->AddDisplayList(std::move(display_list), x, y);
+}
+
+GrSemaphoresSubmitted SkSurface::flush(BackendSurfaceAccess /*access*/, const GrFlushInfo& info) {
+  if (!render_target_) {
+    if (info.fFinishedProc) info.fFinishedProc(info.fFinishedContext);
+    return GrSemaphoresSubmitted::kNo;
+  }
+  return render_target_->context()->flush(info);
+}
+
+void SkSurface::flushAndSubmit(bool sync_cpu) {
+  if (!render_target_) return;
+  render_target_->context()->flushAndSubmit(sync_cpu ? GrSyncCpu::kYes : GrSyncCpu::kNo);
+}
