@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/frame/resources/resource_format.h"
@@ -10,6 +11,11 @@
 #include "platform/gpu/mailbox_holder.h"
 #include "platform/gpu/sync_token.h"
 #include "platform/gpu/vulkan_ycbcr_info.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_color.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_info.h"
+#include "platform/skia/sk_ref_cnt.h"
 
 namespace cc {
 class PaintOpBuffer;
@@ -43,6 +49,20 @@ class ExternalUseClient {
     // when the output surface makes the promise image.
     const cc::PaintOpBuffer* paint_op_buffer() const { return paint_op_buffer_; }
     void set_paint_op_buffer(const cc::PaintOpBuffer* buffer) { paint_op_buffer_ = buffer; }
+    // What the buffer's area is cleared to before it is replayed, when it says.
+    const std::optional<SkColor>& clear_color() const { return clear_color_; }
+    void set_clear_color(std::optional<SkColor> color) { clear_color_ = color; }
+
+    // The promise image, once the output surface has made one.
+    const sk_sp<SkImage>& image() const { return image_; }
+    bool has_image() const { return image_ != nullptr; }
+    void SetImage(sk_sp<SkImage> image) { image_ = std::move(image); }
+
+    // How the image is to be read; set before it is made.
+    SkAlphaType alpha_type() const { return alpha_type_; }
+    void set_alpha_type(SkAlphaType alpha_type) { alpha_type_ = alpha_type; }
+    GrSurfaceOrigin origin() const { return origin_; }
+    void set_origin(GrSurfaceOrigin origin) { origin_ = origin; }
 
    private:
     const gpu::MailboxHolder mailbox_holder_;
@@ -50,6 +70,10 @@ class ExternalUseClient {
     const ResourceFormat resource_format_;
     const std::optional<gpu::VulkanYCbCrInfo> ycbcr_info_;
     const cc::PaintOpBuffer* paint_op_buffer_ = nullptr;
+    std::optional<SkColor> clear_color_;
+    sk_sp<SkImage> image_;
+    SkAlphaType alpha_type_ = kPremul_SkAlphaType;
+    GrSurfaceOrigin origin_ = kTopLeft_GrSurfaceOrigin;
   };
 
   // Always gives a new context built from the arguments.

@@ -1,0 +1,286 @@
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/skia/sk_canvas.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/skia_renderer_test_fixture.h"
+
+namespace loom {
+namespace {
+
+using Op = RecordedCall::Op;
+
+SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& layer, float opacity = 1.0f,
+                          const gfx::Transform& transform = gfx::Transform()) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, layer, layer, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/false, opacity, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+struct TextureSpec {
+  float vertex_opacity[4] = {1, 1, 1, 1};
+  SkColor background = SK_ColorTRANSPARENT;
+  float opacity = 1.0f;
+};
+
+TextureDrawQuad* AddTexture(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId id,
+                            const TextureSpec& spec = {}) {
+  auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  quad->SetAll(AddState(pass, rect, spec.opacity), rect, rect, /*needs_blending=*/true, id,
+               rect.size(), /*premultiplied_alpha=*/true, gfx::PointF(0, 0), gfx::PointF(1, 1),
+               spec.background, spec.vertex_opacity, false, false, false,
+               gfx::ProtectedVideoType::kClear);
+  return quad;
+}
+
+class SkiaRendererMaterialsTest : public SkiaRendererTestBase {
+ protected:
+  // Draws the root on a raster canvas of `size`, transparent at first.
+  SkBitmap DrawOnRaster(AggregatedRenderPassList* passes, const gfx::Size& size) {
+    SkBitmap bitmap;
+    EXPECT_TRUE(bitmap.tryAllocN32Pixels(size.width(), size.height()));
+    bitmap.eraseColor(SK_ColorTRANSPARENT);
+    SkCanvas canvas(bitmap);
+    output_.set_root_canvas(&canvas);
+    Draw(passes, size);
+    output_.set_root_canvas(nullptr);
+    return bitmap;
+  }
+
+  const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
+};
+
+TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlendedAlone) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  const ResourceId opaque = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  AddTexture(root, gfx::Rect(0, 0, 10, 10), opaque, {.background = SK_ColorBLUE});
+  AddTexture(root, gfx::Rect(10, 0, 10, 10), opaque);
+  Draw(&passes);
+  std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].entries.size(), 2u);
+
+  // Half-transparent red over an opaque blue background: drawn alone, blue under red.
+  const ResourceId translucent =
+      AddResource(SolidImage(4, 4, SkColorSetARGB(0x80, 0xFF, 0, 0)), gfx::Size(4, 4));
+  AggregatedRenderPassList frame;
+  root = AddRenderPass(&frame, 1, gfx::Rect(4, 4), gfx::Rect(4, 4));
+  AddTexture(root, gfx::Rect(4, 4), translucent, {.background = SK_ColorBLUE});
+  const SkBitmap pixels = DrawOnRaster(&frame, gfx::Size(4, 4));
+  const SkColor got = pixels.getColor(2, 2);
+  EXPECT_EQ(SkColorGetA(got), 0xFFu);
+  EXPECT_NEAR(SkColorGetR(got), 0x80, 2);
+  EXPECT_EQ(SkColorGetG(got), 0u);
+  EXPECT_NEAR(SkColorGetB(got), 0x7F, 2);
+}
+
+TEST_F(SkiaRendererMaterialsTest, VertexOpacityBecomesAGradientOrNothing) {
+  CreateRenderer();
+  const ResourceId white = AddResource(SolidImage(100, 100, SK_ColorWHITE), gfx::Size(100, 100));
+  struct Case {
+    float vertex_opacity[4];
+    float opacity;
+    // Expected alpha at the middle of the left, right, top and bottom edges.
+    float left, right, top, bottom;
+  } cases[] = {
+      // Upper left, lower left, lower right, upper right.
+      {{1, 1, 0.5f, 0.5f}, 0.8f, 0.8f, 0.4f, 0.6f, 0.6f},
+      {{1, 0.5f, 0.5f, 1}, 1.0f, 0.75f, 0.75f, 1.0f, 0.5f},
+      {{0.5f, 0.5f, 0.5f, 0.5f}, 0.5f, 0.25f, 0.25f, 0.25f, 0.25f},
+      {{1, 0.5f, 1, 0.5f}, 1.0f, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    TextureSpec spec{.opacity = c.opacity};
+    std::copy(std::begin(c.vertex_opacity), std::end(c.vertex_opacity), spec.vertex_opacity);
+    AddTexture(root, gfx::Rect(100, 100), white, spec);
+    const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(100, 100));
+    const float tolerance = 3.0f;
+    EXPECT_NEAR(SkColorGetA(pixels.getColor(0, 50)), c.left * 255, tolerance) << c.opacity;
+    EXPECT_NEAR(SkColorGetA(pixels.getColor(99, 50)), c.right * 255, tolerance) << c.opacity;
+    EXPECT_NEAR(SkColorGetA(pixels.getColor(50, 0)), c.top * 255, tolerance) << c.opacity;
+    EXPECT_NEAR(SkColorGetA(pixels.getColor(50, 99)), c.bottom * 255, tolerance) << c.opacity;
+  }
+}
+
+// A plane image whose red channel holds `first` and green `second` everywhere.
+sk_sp<SkImage> PlaneImage(const gfx::Size& size, uint8_t first, uint8_t second = 0) {
+  return SolidImage(size.width(), size.height(), SkColorSetARGB(0xFF, first, second, 0));
+}
+
+struct Rgb {
+  float r, g, b;
+};
+
+// BT.709 with video levels, as published.
+Rgb Rec709Limited(float y, float u, float v) {
+  const float luma = 1.164383f * (y - 16);
+  return {luma + 1.792741f * (v - 128), luma - 0.213249f * (u - 128) - 0.532909f * (v - 128),
+          luma + 2.112402f * (u - 128)};
+}
+
+// BT.601 with full levels (JPEG).
+Rgb Rec601Full(float y, float u, float v) {
+  return {y + 1.402f * (v - 128), y - 0.344136f * (u - 128) - 0.714136f * (v - 128),
+          y + 1.772f * (u - 128)};
+}
+
+float Clamp255(float value) { return std::fmin(255.0f, std::fmax(0.0f, value)); }
+
+TEST_F(SkiaRendererMaterialsTest, YuvPlanesAreConvertedToRgb) {
+  CreateRenderer();
+  const gfx::Size y_size(8, 8), uv_size(4, 4);
+  const gfx::ColorSpace jpeg(gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kSRGB,
+                             gfx::ColorSpace::MatrixID::kSMPTE170M,
+                             gfx::ColorSpace::RangeID::kFull);
+  struct Case {
+    const char* name;
+    bool interleaved;
+    gfx::ColorSpace color_space;  // invalid: the default, BT.709 with video levels
+    Rgb (*convert)(float, float, float);
+    uint8_t y, u, v;
+  } cases[] = {
+      {"I420 709", false, gfx::ColorSpace(), Rec709Limited, 120, 90, 200},
+      {"NV12 709", true, gfx::ColorSpace::CreateREC709(), Rec709Limited, 60, 160, 110},
+      {"I420 jpeg", false, jpeg, Rec601Full, 200, 100, 140},
+      {"NV12 jpeg", true, jpeg, Rec601Full, 30, 150, 90},
+  };
+  for (const Case& c : cases) {
+    const ResourceId y = AddResource(PlaneImage(y_size, c.y), y_size);
+    ResourceId u, v;
+    if (c.interleaved) {
+      u = v = AddResource(PlaneImage(uv_size, c.u, c.v), uv_size);
+    } else {
+      u = AddResource(PlaneImage(uv_size, c.u), uv_size);
+      v = AddResource(PlaneImage(uv_size, c.v), uv_size);
+    }
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(8, 8), gfx::Rect(8, 8));
+    auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
+    quad->SetAll(AddState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
+                 gfx::RectF(0, 0, 8, 8), gfx::RectF(0, 0, 4, 4), y_size, uv_size, y, u, v,
+                 kInvalidResourceId, c.color_space, 0.0f, 1.0f, 8, gfx::ProtectedVideoType::kClear,
+                 gfx::HDRMetadata());
+    const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(8, 8));
+
+    ASSERT_FALSE(output_.yuv_calls().empty());
+    EXPECT_EQ(output_.yuv_calls().back().planes, c.interleaved ? 2u : 3u) << c.name;
+    const Rgb expected = c.convert(c.y, c.u, c.v);
+    const SkColor got = pixels.getColor(3, 5);
+    EXPECT_NEAR(SkColorGetR(got), Clamp255(expected.r), 2.0f) << c.name;
+    EXPECT_NEAR(SkColorGetG(got), Clamp255(expected.g), 2.0f) << c.name;
+    EXPECT_NEAR(SkColorGetB(got), Clamp255(expected.b), 2.0f) << c.name;
+  }
+}
+
+TEST_F(SkiaRendererMaterialsTest, YuvSubsamplingFollowsThePlaneSizes) {
+  CreateRenderer();
+  using Subsampling = SkYUVAInfo::Subsampling;
+  struct Case {
+    gfx::Size uv;
+    Subsampling expected;
+  } cases[] = {
+      {{960, 540}, Subsampling::k420},     {{960, 1080}, Subsampling::k422},
+      {{961, 540}, Subsampling::kUnknown}, {{1920, 1080}, Subsampling::k444},
+      {{480, 540}, Subsampling::k410},
+  };
+  const ResourceId y = AddResource(nullptr, gfx::Size(1920, 1080));
+  const ResourceId uv = AddResource(nullptr, gfx::Size(960, 540));
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect());
+    auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
+    quad->SetAll(AddState(root, gfx::Rect(100, 100)), gfx::Rect(100, 100), gfx::Rect(100, 100),
+                 false, gfx::RectF(0, 0, 1920, 1080), gfx::RectF(), gfx::Size(1920, 1080), c.uv, y,
+                 uv, uv, kInvalidResourceId, gfx::ColorSpace(), 0.0f, 1.0f, 8,
+                 gfx::ProtectedVideoType::kClear, gfx::HDRMetadata());
+    Draw(&passes);
+    ASSERT_FALSE(output_.yuv_calls().empty());
+    EXPECT_EQ(output_.yuv_calls().back().plane_config, SkYUVAInfo::PlaneConfig::kY_UV);
+    EXPECT_EQ(output_.yuv_calls().back().subsampling, c.expected) << c.uv.ToString();
+    // Without plane images the frame shows nothing of the video.
+    EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
+  }
+}
+
+TEST_F(SkiaRendererMaterialsTest, OnlyTheLastTileOfALayerIsClampedToItsContent) {
+  CreateRenderer();
+  const ResourceId tile = AddResource(SolidImage(64, 64, SK_ColorGREEN), gfx::Size(64, 64));
+  // Two tiles of a 100-wide layer; the right one holds 50 columns of content.
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(200, 200), gfx::Rect(200, 200));
+  SharedQuadState* state = AddState(root, gfx::Rect(0, 0, 114, 64));
+  state->are_contents_opaque = true;
+  for (const gfx::Rect& rect : {gfx::Rect(0, 0, 64, 64), gfx::Rect(64, 0, 50, 64)}) {
+    auto* quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
+    quad->SetAll(state, rect, rect, /*needs_blending=*/true, tile,
+                 gfx::RectF(0, 0, rect.width(), rect.height()), gfx::Size(64, 64), true, false,
+                 false);
+  }
+  Draw(&passes);
+  const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+  // Drawn back to front: the last tile first. The constraints differ, so each gets a call.
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].constraint, SkCanvas::kStrict_SrcRectConstraint);
+  EXPECT_EQ(sets[0].entries[0].fSrcRect, SkRect::MakeWH(50, 64));
+  EXPECT_EQ(sets[1].constraint, SkCanvas::kFast_SrcRectConstraint);
+}
+
+TEST_F(SkiaRendererMaterialsTest, DebugBorderIsStrokedInDevicePixels) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  gfx::Transform transform;
+  transform.Translate(10, 20);
+  transform.Scale(2, 2);
+  auto* quad = root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>();
+  quad->SetAll(AddState(root, gfx::Rect(20, 20), 0.5f, transform), gfx::Rect(20, 20),
+               gfx::Rect(20, 20), true, SkColorSetARGB(0x80, 0, 0xFF, 0), 3);
+  Draw(&passes);
+  const std::vector<RecordedCall> paths = root_canvas().CallsOf(Op::kDrawPath);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_TRUE(paths[0].matrix.isIdentity());
+  EXPECT_EQ(paths[0].path.getBounds(), SkRect::MakeXYWH(10, 20, 40, 40));
+  const SkPaint& paint = *paths[0].paint;
+  EXPECT_EQ(paint.getStyle(), SkPaint::kStroke_Style);
+  EXPECT_EQ(paint.getStrokeJoin(), SkPaint::kMiter_Join);
+  EXPECT_EQ(paint.getStrokeWidth(), 3.0f);
+  EXPECT_NEAR(paint.getAlphaf(), 0.5f * 0x80 / 255.0f, 1e-6);
+}
+
+TEST_F(SkiaRendererMaterialsTest, StreamVideoJoinsTheBatchOfTextures) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  const ResourceId image = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  AddTexture(root, gfx::Rect(10, 10), image);
+  auto* quad = root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>();
+  quad->SetAll(AddState(root, gfx::Rect(10, 0, 10, 10)), gfx::Rect(10, 0, 10, 10),
+               gfx::Rect(10, 0, 10, 10), true, image, gfx::Size(10, 10), gfx::PointF(0, 0),
+               gfx::PointF(1, 1));
+  Draw(&passes);
+  const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].entries.size(), 2u);
+}
+
+TEST_F(SkiaRendererMaterialsTest, ResourceWithoutAnImageDrawsNothing) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  AddTexture(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
+  Draw(&passes);
+  EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,307 @@
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software_renderer.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/skia/sk_canvas.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/skia_renderer_test_fixture.h"
+
+namespace loom {
+namespace {
+
+using Op = RecordedCall::Op;
+
+SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& layer, float opacity = 1.0f,
+                          SkBlendMode blend_mode = SkBlendMode::kSrcOver,
+                          std::optional<gfx::Rect> clip = std::nullopt) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), layer, layer, gfx::MaskFilterInfo(), clip,
+                /*are_contents_opaque=*/false, opacity, blend_mode, 0);
+  return state;
+}
+
+TextureDrawQuad* AddTexture(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId id,
+                            const float vertex_opacity[4] = nullptr,
+                            SkBlendMode blend_mode = SkBlendMode::kSrcOver) {
+  static constexpr float kOpaque[4] = {1, 1, 1, 1};
+  auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  quad->SetAll(AddState(pass, rect, 1.0f, blend_mode), rect, rect, true, id, rect.size(), true,
+               gfx::PointF(0, 0), gfx::PointF(1, 1), SK_ColorTRANSPARENT,
+               vertex_opacity ? vertex_opacity : kOpaque, false, false, false,
+               gfx::ProtectedVideoType::kClear);
+  return quad;
+}
+
+// A quad drawing pass `child_id` at `rect` with filters applied at scale 1.
+AggregatedRenderPassDrawQuad* AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                          uint64_t child_id, float opacity = 1.0f,
+                                          std::optional<gfx::Rect> clip = std::nullopt) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddState(pass, rect, opacity, SkBlendMode::kSrcOver, clip), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(child_id), kInvalidResourceId, gfx::RectF(),
+               gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+  return quad;
+}
+
+cc::FilterOperations Blur(float sigma) {
+  cc::FilterOperations filters;
+  filters.Append(cc::FilterOperation::CreateBlurFilter(sigma));
+  return filters;
+}
+
+class SkiaRendererRenderPassTest : public SkiaRendererTestBase {
+ protected:
+  const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
+};
+
+TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
+  CreateRenderer();
+  const ResourceId image = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  const float half_corner[4] = {1, 1, 0.5f, 1};
+  struct Case {
+    const char* name;
+    void (*fill)(AggregatedRenderPass*, ResourceId, const float*);
+    bool bypassed;
+  } cases[] = {
+      {"texture",
+       [](AggregatedRenderPass* p, ResourceId id, const float*) {
+         AddTexture(p, gfx::Rect(10, 10), id);
+       },
+       true},
+      {"vertex opacity",
+       [](AggregatedRenderPass* p, ResourceId id, const float* o) {
+         AddTexture(p, gfx::Rect(10, 10), id, o);
+       },
+       false},
+      {"overlay blend",
+       [](AggregatedRenderPass* p, ResourceId id, const float*) {
+         AddTexture(p, gfx::Rect(10, 10), id, nullptr, SkBlendMode::kOverlay);
+       },
+       false},
+      {"two quads",
+       [](AggregatedRenderPass* p, ResourceId, const float*) {
+         AddSolidQuad(p, gfx::Rect(5, 5));
+         AddSolidQuad(p, gfx::Rect(5, 5));
+       },
+       false},
+      {"debug border",
+       [](AggregatedRenderPass* p, ResourceId, const float*) {
+         p->CreateAndAppendDrawQuad<DebugBorderDrawQuad>()->SetAll(
+             AddState(p, gfx::Rect(10, 10)), gfx::Rect(10, 10), gfx::Rect(10, 10), true,
+             SK_ColorRED, 1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+    c.fill(pass, image, half_corner);
+    EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(pass) != nullptr, c.bypassed) << c.name;
+  }
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+  AddTexture(pass, gfx::Rect(10, 10), image);
+  pass->generate_mipmap = true;
+  EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(pass), nullptr);
+}
+
+TEST_F(SkiaRendererRenderPassTest, ClearingQuadIsSkippedOrDrawnTransparent) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+  const TextureDrawQuad* clear =
+      AddTexture(pass, gfx::Rect(10, 10), kInvalidResourceId, nullptr, SkBlendMode::kClear);
+  const TextureDrawQuad* plain = AddTexture(pass, gfx::Rect(4, 4), kInvalidResourceId);
+  struct Case {
+    const DrawQuad* bypass;
+    SkBlendMode pass_blend_mode;
+    SkiaBypassMode expected;
+  } cases[] = {
+      {clear, SkBlendMode::kSrcOver, SkiaBypassMode::kSkip},
+      {clear, SkBlendMode::kSrc, SkiaBypassMode::kDrawTransparentQuad},
+      {clear, SkBlendMode::kMultiply, SkiaBypassMode::kDrawTransparentQuad},
+      {plain, SkBlendMode::kSrcOver, SkiaBypassMode::kDrawBypassQuad},
+  };
+  for (const Case& c : cases) {
+    SkiaDrawQuadParams params;
+    params.blend_mode = c.pass_blend_mode;
+    params.rect = params.visible_rect = gfx::RectF(0, 0, 10, 10);
+    params.opacity = 0.5f;
+    SkiaDrawRPDQParams rpdq;
+    EXPECT_EQ(CalculateSkiaBypassParams(settings_, *c.bypass, &rpdq, &params), c.expected);
+    EXPECT_EQ(rpdq.bypass_geometry.has_value(), c.expected == SkiaBypassMode::kDrawBypassQuad);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, FilterBoundsAreCutByTheClip) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  struct Case {
+    gfx::Rect clip;
+    bool drawn;
+  } cases[] = {{gfx::Rect(20, 20, 10, 10), true}, {gfx::Rect(80, 80, 10, 10), false}};
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->filters = Blur(2);
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(50, 50), 1, 1.0f, c.clip);
+    Draw(&passes);
+    const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), c.drawn ? 1u : 0u) << c.clip.ToString();
+    if (c.drawn) {
+      EXPECT_NE(sets[0].paint->getImageFilter(), nullptr);
+    }
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, BackdropFilterWithEmptyBoundsIsDropped) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (bool empty_bounds : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->backdrop_filters = Blur(2);
+    child->backdrop_filter_bounds =
+        empty_bounds ? gfx::RRectF() : gfx::RRectF(gfx::RectF(10, 10, 20, 20), 0);
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(50, 50), 1);
+    Draw(&passes);
+    const std::vector<RecordedCall> layers = root_canvas().CallsOf(Op::kSaveLayer);
+    if (empty_bounds) {
+      EXPECT_TRUE(layers.empty());
+    } else {
+      ASSERT_EQ(layers.size(), 1u);
+      EXPECT_NE(layers[0].backdrop, nullptr);
+    }
+    EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 1u);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, BypassedTextureTakesBlurAndOpacityInItsPaintUnlessItReachesOut) {
+  CreateRenderer();
+  const ResourceId image = AddResource(SolidImage(40, 40, SK_ColorRED), gfx::Size(40, 40));
+  for (bool reaches_out : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->filters = Blur(2);
+    AddTexture(child, reaches_out ? gfx::Rect(30, 30, 40, 40) : gfx::Rect(40, 40), image);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(50, 50), 1, 0.5f);
+    Draw(&passes);
+    const RecordingCanvas& canvas = root_canvas();
+    const std::vector<RecordedCall> sets = canvas.CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), 1u) << reaches_out;
+    EXPECT_EQ(canvas.CallsOf(Op::kSaveLayer).size(), reaches_out ? 1u : 0u);
+    if (!reaches_out) {
+      // Opacity goes into a colour filter over the blur.
+      EXPECT_NE(sets[0].paint->getImageFilter(), nullptr);
+      EXPECT_EQ(sets[0].paint->getAlphaf(), 1.0f);
+      EXPECT_EQ(sets[0].entries[0].fAlpha, 1.0f);
+    } else {
+      EXPECT_EQ(canvas.CallsOf(Op::kSaveLayer)[0].paint->getAlphaf(), 0.5f);
+    }
+    // The texture keeps its own place through the bypass matrix.
+    ASSERT_EQ(sets[0].pre_view_matrices.size(), 1u);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (bool mipmap : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->generate_mipmap = mipmap;
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(50, 50), 1);
+    Draw(&passes);
+    const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].sampling.filter, SkFilterMode::kLinear);
+    EXPECT_EQ(sets[0].sampling.mipmap, mipmap ? SkMipmapMode::kLinear : SkMipmapMode::kNone);
+  }
+}
+
+// The same frame, with a blurred pass, drawn by this renderer and by the software renderer.
+TEST_F(SkiaRendererRenderPassTest, BlurredPassMatchesTheSoftwareRenderer) {
+  constexpr int kSize = 64;
+  auto build = [](AggregatedRenderPassList* passes) {
+    AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+    child->filters = Blur(3);
+    AddSolidQuad(child, gfx::Rect(0, 0, 32, 16), {}, SK_ColorRED);
+    AddSolidQuad(child, gfx::Rect(0, 16, 32, 16), {}, SK_ColorBLUE);
+    AggregatedRenderPass* root =
+        AddRenderPass(passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
+    gfx::Transform move;
+    move.Translate(16, 16);
+    auto* quad = AddPassQuad(root, gfx::Rect(32, 32), 1);
+    const_cast<SharedQuadState*>(quad->shared_quad_state)->quad_to_target_transform = move;
+    AddSolidQuad(root, gfx::Rect(kSize, kSize), {}, SK_ColorWHITE);
+  };
+
+  settings_.disable_render_pass_bypassing = true;
+  output_.set_raster_render_passes(true);
+  CreateRenderer();
+  SkBitmap skia;
+  ASSERT_TRUE(skia.tryAllocN32Pixels(kSize, kSize));
+  skia.eraseColor(SK_ColorTRANSPARENT);
+  SkCanvas canvas(skia);
+  output_.set_root_canvas(&canvas);
+  AggregatedRenderPassList passes;
+  build(&passes);
+  Draw(&passes, gfx::Size(kSize, kSize));
+
+  base::test::TaskEnvironment task_environment;
+  FakeSoftwareOutputSurface software_output(std::make_unique<SoftwareOutputDevice>());
+  FakeSharedBitmapManager shared_bitmaps;
+  DisplayResourceProviderSoftware software_resources(&shared_bitmaps);
+  SoftwareRenderer software(&settings_, &debug_settings_, &software_output, &software_resources,
+                            &overlay_processor_);
+  software.Initialize();
+  software.SetVisible(true);
+  AggregatedRenderPassList software_passes;
+  build(&software_passes);
+  software.DecideRenderPassAllocationsForFrame(software_passes);
+  software.DrawFrame(&software_passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(),
+                     {});
+  const SkBitmap reference = software_output.ReadPixels();
+
+  // The blur reaches past the pass quad's edges and mixes red into blue in the middle.
+  EXPECT_NE(skia.getColor(14, 32), SK_ColorWHITE);
+  EXPECT_NE(skia.getColor(32, 32), SK_ColorRED);
+  int mismatches = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const SkColor a = skia.getColor(x, y), b = reference.getColor(x, y);
+      const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
+                         std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
+                         std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
+      if (!close && ++mismatches <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << a << " vs " << b;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace loom

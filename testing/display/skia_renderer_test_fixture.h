@@ -1,0 +1,110 @@
+#ifndef TESTING_DISPLAY_SKIA_RENDERER_TEST_FIXTURE_H_
+#define TESTING_DISPLAY_SKIA_RENDERER_TEST_FIXTURE_H_
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_skia.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/skia_renderer.h"
+#include "platform/base/bind.h"
+#include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/resources/returned_resource.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image.h"
+#include "testing/display/test_skia_output_surface.h"
+
+namespace loom {
+
+// An image of one colour, opaque when the colour is.
+inline sk_sp<SkImage> SolidImage(int width, int height, SkColor color) {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(width, height, SkColorGetA(color) == 0xFF));
+  bitmap.eraseColor(color);
+  bitmap.setImmutable();
+  return SkImage::MakeFromBitmap(bitmap);
+}
+
+// Reaches the steps of the Skia renderer that the renderer base calls.
+class TestSkiaRenderer : public SkiaRenderer {
+ public:
+  using SkiaRenderer::AllocateRenderPassResourceIfNeeded;
+  using SkiaRenderer::BindFramebufferToOutputSurface;
+  using SkiaRenderer::CanPassBeDrawnDirectly;
+  using SkiaRenderer::FinishDrawingFrame;
+  using SkiaRenderer::GetRenderPassBackingPixelSize;
+  using SkiaRenderer::IsRenderPassResourceAllocated;
+  using SkiaRenderer::PrepareSurfaceForPass;
+  using SkiaRenderer::SkiaRenderer;
+  using SkiaRenderer::UpdateRenderPassTextures;
+};
+
+// A Skia renderer over the test Skia output surface, with one client whose resources are
+// drawn from raster images.
+class SkiaRendererTestBase : public testing::Test {
+ protected:
+  SkiaRendererTestBase() {
+    child_ = resource_provider_.CreateChild(
+        base::BindRepeating(
+            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+              for (ReturnedResource& one : in) out->push_back(std::move(one));
+            },
+            &returned_),
+        {});
+  }
+  ~SkiaRendererTestBase() override {
+    renderer_.reset();
+    resource_provider_.DestroyChild(child_);
+  }
+
+  void CreateRenderer() {
+    renderer_ = std::make_unique<TestSkiaRenderer>(
+        &settings_, &debug_settings_, &output_, &resource_provider_, &overlay_processor_, &output_);
+    renderer_->Initialize();
+    renderer_->SetVisible(true);
+  }
+
+  void Draw(AggregatedRenderPassList* passes, const gfx::Size& viewport = gfx::Size(100, 100)) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, viewport, gfx::DisplayColorSpaces(), {});
+  }
+
+  // A resource of the client drawn from `image` (none: a resource without pixels); returns its
+  // local id.
+  ResourceId AddResource(sk_sp<SkImage> image, const gfx::Size& size, bool read_lock_fence = false,
+                         bool overlay_candidate = false) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(++next_client_id_);
+    resource.size = size;
+    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
+                                                 gpu::SyncToken(), /*texture_target=*/0x0DE1);
+    resource.read_lock_fences_enabled = read_lock_fence;
+    resource.is_overlay_candidate = overlay_candidate;
+    if (image) output_.SetImage(resource.mailbox_holder.mailbox, std::move(image));
+    resource_provider_.ReceiveFromChild(child_, {resource});
+    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
+  // Gives back every resource the client lent that no frame uses any more.
+  void ReleaseUnused() { resource_provider_.DeclareUsedResourcesFromChild(child_, {}); }
+
+  // Outlives the provider, which may still return resources as it goes.
+  std::vector<ReturnedResource> returned_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  TestSkiaOutputSurface output_;
+  DisplayResourceProviderSkia resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<TestSkiaRenderer> renderer_;
+  int child_ = 0;
+  uint32_t next_client_id_ = 0;
+};
+
+}  // namespace loom
+
+#endif  // TESTING_DISPLAY_SKIA_RENDERER_TEST_FIXTURE_H_
