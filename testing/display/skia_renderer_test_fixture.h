@@ -77,17 +77,28 @@ class SkiaRendererTestBase : public testing::Test {
   // A resource of the client drawn from `image` (none: a resource without pixels); returns its
   // local id.
   ResourceId AddResource(sk_sp<SkImage> image, const gfx::Size& size, bool read_lock_fence = false,
-                         bool overlay_candidate = false) {
+                         bool overlay_candidate = false,
+                         const gpu::SyncToken& sync_token = gpu::SyncToken()) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(++next_client_id_);
     resource.size = size;
-    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
-                                                 gpu::SyncToken(), /*texture_target=*/0x0DE1);
+    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(), sync_token,
+                                                 /*texture_target=*/0x0DE1);
     resource.read_lock_fences_enabled = read_lock_fence;
     resource.is_overlay_candidate = overlay_candidate;
     if (image) output_.SetImage(resource.mailbox_holder.mailbox, std::move(image));
     resource_provider_.ReceiveFromChild(child_, {resource});
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
+  gpu::Mailbox MailboxOf(ResourceId id) { return resource_provider_.GetMailbox(id); }
+
+  // Whether the client got back the resource it lent as `client_id`.
+  bool WasReturned(uint32_t client_id) const {
+    for (const ReturnedResource& resource : returned_) {
+      if (resource.id == ResourceId::FromUnsafeValue(client_id)) return true;
+    }
+    return false;
   }
 
   // Gives back every resource the client lent that no frame uses any more.
