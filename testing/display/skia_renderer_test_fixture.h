@@ -74,21 +74,32 @@ class SkiaRendererTestBase : public testing::Test {
     renderer_->DrawFrame(passes, 1.0f, viewport, gfx::DisplayColorSpaces(), {});
   }
 
-  // A resource of the client drawn from `image` (none: a resource without pixels); returns its
-  // local id.
-  ResourceId AddResource(sk_sp<SkImage> image, const gfx::Size& size, bool read_lock_fence = false,
-                         bool overlay_candidate = false,
-                         const gpu::SyncToken& sync_token = gpu::SyncToken()) {
+  // A resource of the client, drawn from `image` (none: a resource without pixels).
+  struct TestResource {
+    sk_sp<SkImage> image;
+    gfx::Size size{4, 4};
+    bool read_lock_fence = false;
+    bool overlay_candidate = false;
+    gpu::SyncToken sync_token;
+    gfx::ColorSpace color_space;
+  };
+
+  // Returns the resource's local id; the client's ids count up from 1.
+  ResourceId AddResource(const TestResource& spec) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(++next_client_id_);
-    resource.size = size;
-    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(), sync_token,
-                                                 /*texture_target=*/0x0DE1);
-    resource.read_lock_fences_enabled = read_lock_fence;
-    resource.is_overlay_candidate = overlay_candidate;
-    if (image) output_.SetImage(resource.mailbox_holder.mailbox, std::move(image));
+    resource.size = spec.size;
+    resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
+                                                 spec.sync_token, /*texture_target=*/0x0DE1);
+    resource.read_lock_fences_enabled = spec.read_lock_fence;
+    resource.is_overlay_candidate = spec.overlay_candidate;
+    resource.color_space = spec.color_space;
+    if (spec.image) output_.SetImage(resource.mailbox_holder.mailbox, spec.image);
     resource_provider_.ReceiveFromChild(child_, {resource});
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+  ResourceId AddResource(sk_sp<SkImage> image, const gfx::Size& size) {
+    return AddResource({.image = std::move(image), .size = size});
   }
 
   gpu::Mailbox MailboxOf(ResourceId id) { return resource_provider_.GetMailbox(id); }

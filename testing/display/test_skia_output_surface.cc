@@ -74,8 +74,29 @@ SkCanvas* TestSkiaOutputSurface::BeginPaintRenderPass(const AggregatedRenderPass
   return pass.canvas.get();
 }
 
+std::unique_ptr<ExternalUseClient::ImageContext> TestSkiaOutputSurface::CreateImageContext(
+    const gpu::MailboxHolder& holder, const gfx::Size& size, ResourceFormat format,
+    bool maybe_concurrent_reads, const std::optional<gpu::VulkanYCbCrInfo>& ycbcr,
+    bool raw_draw_if_possible) {
+  auto context = std::make_unique<ImageContext>(holder, size, format, ycbcr);
+  if (raw_draw_if_possible) raw_draw_contexts_.insert(context.get());
+  return context;
+}
+
+gpu::SyncToken TestSkiaOutputSurface::ReleaseImageContexts(
+    std::vector<std::unique_ptr<ImageContext>> image_contexts) {
+  for (const auto& context : image_contexts) raw_draw_contexts_.erase(context.get());
+  return gpu::SyncToken();
+}
+
 void TestSkiaOutputSurface::MakePromiseSkImage(ImageContext* image_context) {
-  if (image_context->has_image()) return;
+  if (image_context->has_image() || image_context->paint_op_buffer()) return;
+  auto ops = paint_ops_.find(image_context->mailbox_holder().mailbox);
+  if (ops != paint_ops_.end() && raw_draw_contexts_.contains(image_context)) {
+    image_context->set_paint_op_buffer(ops->second.buffer);
+    image_context->set_clear_color(ops->second.clear_color);
+    return;
+  }
   auto it = images_.find(image_context->mailbox_holder().mailbox);
   if (it == images_.end()) return;
   image_context->SetImage(it->second);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
   // The image of every resource with this mailbox. A video plane's values are read from its
   // red channel (and green, for the second value of an interleaved plane).
   void SetImage(const gpu::Mailbox& mailbox, sk_sp<SkImage> image) { images_[mailbox] = image; }
+  // Replays `buffer` (cleared to `clear_color` first, when given) instead of the image of the
+  // resource with this mailbox, when its lock allows raw drawing.
+  void SetPaintOps(const gpu::Mailbox& mailbox, const cc::PaintOpBuffer* buffer,
+                   std::optional<SkColor> clear_color) {
+    paint_ops_[mailbox] = {buffer, clear_color};
+  }
   // Draws render passes on raster canvases, so that their images carry their pixels.
   void set_raster_render_passes(bool raster) { raster_render_passes_ = raster; }
   const std::vector<YUVCall>& yuv_calls() const { return yuv_calls_; }
@@ -94,6 +101,15 @@ class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
   TestSharedImageInterface* shared_images() { return &shared_images_; }
   // The token the next Flush returns; each flush releases a new one.
   uint64_t flushes() const { return flushes_; }
+
+  // ExternalUseClient:
+  std::unique_ptr<ImageContext> CreateImageContext(const gpu::MailboxHolder& holder,
+                                                   const gfx::Size& size, ResourceFormat format,
+                                                   bool maybe_concurrent_reads,
+                                                   const std::optional<gpu::VulkanYCbCrInfo>& ycbcr,
+                                                   bool raw_draw_if_possible) override;
+  gpu::SyncToken ReleaseImageContexts(
+      std::vector<std::unique_ptr<ImageContext>> image_contexts) override;
 
   // SkiaOutputSurface:
   void SwapBuffers(OutputSurfaceFrame frame) override;
@@ -135,7 +151,15 @@ class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
   };
 
   SkCanvas* external_root_canvas_ = nullptr;
+  struct PaintOps {
+    const cc::PaintOpBuffer* buffer = nullptr;
+    std::optional<SkColor> clear_color;
+  };
+
   std::map<gpu::Mailbox, sk_sp<SkImage>> images_;
+  std::map<gpu::Mailbox, PaintOps> paint_ops_;
+  // Contexts of locks that allow raw drawing.
+  std::set<const ImageContext*> raw_draw_contexts_;
   bool raster_render_passes_ = false;
   std::map<AggregatedRenderPassId, RasterPass> raster_passes_;
   std::vector<YUVCall> yuv_calls_;

@@ -3,8 +3,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/metrics/histogram_tester.h"
+#include "platform/base/test/scoped_feature_list.h"
+#include "platform/cc/paint/display_item_list.h"
+#include "platform/cc/paint/paint_op_buffer.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/settings/display_features.h"
 #include "platform/skia/sk_canvas.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/skia_renderer_test_fixture.h"
@@ -280,6 +285,73 @@ TEST_F(SkiaRendererMaterialsTest, ResourceWithoutAnImageDrawsNothing) {
   AddTexture(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
   Draw(&passes);
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
+}
+
+TEST_F(SkiaRendererMaterialsTest, HdrVideoIsConvertedByTheRenderer) {
+  CreateRenderer();
+  for (bool hdr : {false, true}) {
+    const ResourceId video = AddResource(
+        {.image = SolidImage(10, 10, SK_ColorRED),
+         .size = gfx::Size(10, 10),
+         .color_space = hdr ? gfx::ColorSpace::CreateHDR10() : gfx::ColorSpace::CreateSRGB()});
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddTexture(root, gfx::Rect(10, 10), video)->is_video_frame = true;
+    Draw(&passes);
+    const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), 1u);
+    // SDR video joins the batch, whose paint has no filter of its own.
+    EXPECT_EQ(sets[0].paint->getColorFilter() != nullptr, hdr);
+  }
+}
+
+TEST_F(SkiaRendererMaterialsTest, RawDrawnTileReplaysItsPaintOperations) {
+  base::test::ScopedFeatureList features;
+  features.InitAndEnableFeature(features::kRawDraw);
+  base::HistogramTester histograms;
+  CreateRenderer();
+  cc::PaintOpBuffer buffer;
+  SkPaint red;
+  red.setColor(SK_ColorRED);
+  buffer.push(cc::DrawRectOp{SkRect::MakeWH(5, 10), red});
+  const ResourceId tile = AddResource({.size = gfx::Size(10, 10)});
+  output_.SetPaintOps(MailboxOf(tile), &buffer, SK_ColorBLUE);
+
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  SharedQuadState* state = AddState(root, gfx::Rect(20, 20));
+  state->are_contents_opaque = true;
+  auto* quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
+  quad->SetAll(state, gfx::Rect(20, 20), gfx::Rect(20, 20), /*needs_blending=*/false, tile,
+               gfx::RectF(0, 0, 10, 10), gfx::Size(10, 10), true, false, false);
+  // Raw-drawn tiles keep their pass.
+  EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(root), nullptr);
+  const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(5, 5), SK_ColorRED);  // the content, scaled by 2
+  EXPECT_EQ(pixels.getColor(15, 5), SK_ColorBLUE);
+  histograms.ExpectUniqueSample("Compositing.SkiaRenderer.DrawTileDrawQuad.UsingRawDraw", true, 1);
+  histograms.ExpectUniqueSample("Compositing.SkiaRenderer.DrawTileDrawQuad.CDT.IsTranslateOnly",
+                                true, 1);
+}
+
+TEST_F(SkiaRendererMaterialsTest, PictureIsRasteredAtItsContentsScale) {
+  CreateRenderer();
+  auto list = sk_make_sp<cc::DisplayItemList>();
+  SkPaint green;
+  green.setColor(SK_ColorGREEN);
+  list->paint_op_buffer().push(cc::DrawRectOp{SkRect::MakeWH(5, 10), green});
+  for (bool nearest : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    auto* quad = root->CreateAndAppendDrawQuad<PictureDrawQuad>();
+    quad->SetAll(AddState(root, gfx::Rect(20, 20)), gfx::Rect(20, 20), gfx::Rect(20, 20), false,
+                 gfx::RectF(0, 0, 20, 20), gfx::Size(20, 20), true, nearest, false,
+                 gfx::Rect(20, 20), 2.0f, {}, list);
+    const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(20, 20));
+    EXPECT_EQ(pixels.getColor(9, 19), SK_ColorGREEN) << nearest;
+    EXPECT_EQ(pixels.getColor(11, 5), SK_ColorTRANSPARENT) << nearest;
+  }
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST_F(SkiaRendererOverlaysTest, LayersGetMailboxesAndTokensOfTheirResources) {
   gpu::SyncToken token(gpu::CommandBufferNamespace::kInProcess,
                        gpu::CommandBufferId::FromUnsafeValue(7), 3);
   token.SetVerifyFlush();
-  const ResourceId a = AddResource(nullptr, gfx::Size(4, 4), false, true, token);
-  const ResourceId b = AddResource(nullptr, gfx::Size(4, 4));
+  const ResourceId a = AddResource({.overlay_candidate = true, .sync_token = token});
+  const ResourceId b = AddResource({});
   EndFrame({Layer(a), Layer(kInvalidResourceId, b)});
   ReleaseUnused();
 
@@ -65,7 +65,7 @@ TEST_F(SkiaRendererOverlaysTest, LayersGetMailboxesAndTokensOfTheirResources) {
 }
 
 TEST_F(SkiaRendererOverlaysTest, LocksLastUntilTheNextSwapCompletes) {
-  const ResourceId a = AddResource(nullptr, gfx::Size(4, 4));
+  const ResourceId a = AddResource({});
   EndFrame({Layer(a)});
   ReleaseUnused();
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
@@ -82,8 +82,8 @@ TEST_F(SkiaRendererOverlaysTest, ReleaseFenceHoldsFencedResourcesUntilPresentati
   for (bool with_fence : {false, true}) {
     returned_.clear();
     const uint32_t fenced_id = next_client_id_ + 1, plain_id = next_client_id_ + 2;
-    const ResourceId fenced = AddResource(nullptr, gfx::Size(4, 4), /*read_lock_fence=*/true);
-    const ResourceId plain = AddResource(nullptr, gfx::Size(4, 4));
+    const ResourceId fenced = AddResource({.read_lock_fence = true});
+    const ResourceId plain = AddResource({});
     EndFrame({Layer(fenced, plain)});
     ReleaseUnused();
     renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
@@ -101,8 +101,8 @@ TEST_F(SkiaRendererOverlaysTest, ReleaseFenceHoldsFencedResourcesUntilPresentati
 }
 
 TEST_F(SkiaRendererOverlaysTest, SkippedSwapReleasesItsFrameAtOnce) {
-  const ResourceId first = AddResource(nullptr, gfx::Size(4, 4));
-  const ResourceId second = AddResource(nullptr, gfx::Size(4, 4));
+  const ResourceId first = AddResource({});
+  const ResourceId second = AddResource({});
   EndFrame({Layer(first)});
   EndFrame({Layer(second)});
   ReleaseUnused();
@@ -119,7 +119,7 @@ TEST_F(SkiaRendererOverlaysTest, UnmatchedFeedbackAndAcknowledgementChangeNothin
   renderer_->SwapBuffersComplete(Fence());
   renderer_->SwapBuffersSkipped();
 
-  const ResourceId a = AddResource(nullptr, gfx::Size(4, 4), /*read_lock_fence=*/true);
+  const ResourceId a = AddResource({.read_lock_fence = true});
   EndFrame({Layer(a)});
   ReleaseUnused();
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
