@@ -241,66 +241,117 @@ TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
   }
 }
 
-// The same frame, with a blurred pass, drawn by this renderer and by the software renderer.
-TEST_F(SkiaRendererRenderPassTest, BlurredPassMatchesTheSoftwareRenderer) {
+// The same frame drawn by this renderer and by the software renderer, which draws every pass
+// into a backing of its own.
+TEST_F(SkiaRendererRenderPassTest, FilteredPassesMatchTheSoftwareRenderer) {
   constexpr int kSize = 64;
-  auto build = [](AggregatedRenderPassList* passes) {
-    AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
-    child->filters = Blur(3);
-    AddSolidQuad(child, gfx::Rect(0, 0, 32, 16), {}, SK_ColorRED);
-    AddSolidQuad(child, gfx::Rect(0, 16, 32, 16), {}, SK_ColorBLUE);
-    AggregatedRenderPass* root =
-        AddRenderPass(passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
-    gfx::Transform move;
-    move.Translate(16, 16);
-    auto* quad = AddPassQuad(root, gfx::Rect(32, 32), 1);
-    const_cast<SharedQuadState*>(quad->shared_quad_state)->quad_to_target_transform = move;
-    AddSolidQuad(root, gfx::Rect(kSize, kSize), {}, SK_ColorWHITE);
-  };
+  struct Case {
+    const char* name;
+    // One quad in the pass: drawn in place of the pass by this renderer.
+    bool single_quad;
+    float opacity;
+  } cases[] = {{"blurred pass", false, 1.0f}, {"blurred bypassed quad", true, 0.5f}};
+  for (const Case& c : cases) {
+    auto build = [&c](AggregatedRenderPassList* passes) {
+      AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+      child->filters = Blur(3);
+      if (c.single_quad) {
+        TestQuadState inner;
+        inner.transform.Translate(4, 6);
+        AddSolidQuad(child, gfx::Rect(20, 16), inner, SK_ColorRED);
+      } else {
+        AddSolidQuad(child, gfx::Rect(0, 0, 32, 16), {}, SK_ColorRED);
+        AddSolidQuad(child, gfx::Rect(0, 16, 32, 16), {}, SK_ColorBLUE);
+      }
+      AggregatedRenderPass* root =
+          AddRenderPass(passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
+      auto* quad = AddPassQuad(root, gfx::Rect(32, 32), 1, c.opacity);
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(16, 16);
+      AddSolidQuad(root, gfx::Rect(kSize, kSize), {}, SK_ColorWHITE);
+    };
 
+    output_.set_raster_render_passes(true);
+    CreateRenderer();
+    SkBitmap skia;
+    ASSERT_TRUE(skia.tryAllocN32Pixels(kSize, kSize));
+    skia.eraseColor(SK_ColorTRANSPARENT);
+    SkCanvas canvas(skia);
+    output_.set_root_canvas(&canvas);
+    AggregatedRenderPassList passes;
+    build(&passes);
+    EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.single_quad);
+    Draw(&passes, gfx::Size(kSize, kSize));
+
+    base::test::TaskEnvironment task_environment;
+    FakeSoftwareOutputSurface software_output(std::make_unique<SoftwareOutputDevice>());
+    FakeSharedBitmapManager shared_bitmaps;
+    DisplayResourceProviderSoftware software_resources(&shared_bitmaps);
+    SoftwareRenderer software(&settings_, &debug_settings_, &software_output, &software_resources,
+                              &overlay_processor_);
+    software.Initialize();
+    software.SetVisible(true);
+    AggregatedRenderPassList software_passes;
+    build(&software_passes);
+    software.DecideRenderPassAllocationsForFrame(software_passes);
+    software.DrawFrame(&software_passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(),
+                       {});
+    const SkBitmap reference = software_output.ReadPixels();
+
+    // The blur reaches past the content's edges.
+    EXPECT_NE(skia.getColor(19, 32), SK_ColorWHITE) << c.name;
+    int mismatches = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const SkColor a = skia.getColor(x, y), b = reference.getColor(x, y);
+        const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
+                           std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
+                           std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
+        if (!close && ++mismatches <= 5) {
+          ADD_FAILURE() << c.name << " (" << x << ", " << y << "): " << std::hex << a << " vs "
+                        << b;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+    output_.set_root_canvas(nullptr);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, MaskStaysOnTheWholeQuadWhenOnlyPartIsVisible) {
   settings_.disable_render_pass_bypassing = true;
   output_.set_raster_render_passes(true);
   CreateRenderer();
-  SkBitmap skia;
-  ASSERT_TRUE(skia.tryAllocN32Pixels(kSize, kSize));
-  skia.eraseColor(SK_ColorTRANSPARENT);
-  SkCanvas canvas(skia);
-  output_.set_root_canvas(&canvas);
-  AggregatedRenderPassList passes;
-  build(&passes);
-  Draw(&passes, gfx::Size(kSize, kSize));
-
-  base::test::TaskEnvironment task_environment;
-  FakeSoftwareOutputSurface software_output(std::make_unique<SoftwareOutputDevice>());
-  FakeSharedBitmapManager shared_bitmaps;
-  DisplayResourceProviderSoftware software_resources(&shared_bitmaps);
-  SoftwareRenderer software(&settings_, &debug_settings_, &software_output, &software_resources,
-                            &overlay_processor_);
-  software.Initialize();
-  software.SetVisible(true);
-  AggregatedRenderPassList software_passes;
-  build(&software_passes);
-  software.DecideRenderPassAllocationsForFrame(software_passes);
-  software.DrawFrame(&software_passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(),
-                     {});
-  const SkBitmap reference = software_output.ReadPixels();
-
-  // The blur reaches past the pass quad's edges and mixes red into blue in the middle.
-  EXPECT_NE(skia.getColor(14, 32), SK_ColorWHITE);
-  EXPECT_NE(skia.getColor(32, 32), SK_ColorRED);
-  int mismatches = 0;
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      const SkColor a = skia.getColor(x, y), b = reference.getColor(x, y);
-      const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
-                         std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
-                         std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
-      if (!close && ++mismatches <= 5) {
-        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << a << " vs " << b;
-      }
-    }
+  // Opaque on its left half only.
+  SkBitmap mask_pixels;
+  ASSERT_TRUE(mask_pixels.tryAllocN32Pixels(20, 20));
+  mask_pixels.eraseColor(SK_ColorTRANSPARENT);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 10; ++x) *mask_pixels.getAddr32(x, y) = SkPreMultiplyColor(SK_ColorWHITE);
   }
-  EXPECT_EQ(mismatches, 0);
+  mask_pixels.setImmutable();
+  const ResourceId mask = AddResource(SkImage::MakeFromBitmap(mask_pixels), gfx::Size(20, 20));
+
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  auto* quad = AddPassQuad(root, gfx::Rect(20, 20), 1);
+  quad->visible_rect = gfx::Rect(0, 0, 16, 20);
+  quad->resources.ids[AggregatedRenderPassDrawQuad::kMaskResourceIdIndex] = mask;
+  quad->mask_uv_rect = gfx::RectF(0, 0, 1, 1);
+  quad->mask_texture_size = gfx::Size(20, 20);
+  quad->tex_coord_rect = gfx::RectF(0, 0, 20, 20);
+
+  SkBitmap pixels;
+  ASSERT_TRUE(pixels.tryAllocN32Pixels(20, 20));
+  pixels.eraseColor(SK_ColorTRANSPARENT);
+  SkCanvas canvas(pixels);
+  output_.set_root_canvas(&canvas);
+  Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(8, 10), SK_ColorRED);
+  EXPECT_EQ(pixels.getColor(12, 10), SK_ColorTRANSPARENT);
+  EXPECT_EQ(pixels.getColor(18, 10), SK_ColorTRANSPARENT);
 }
 
 }  // namespace
