@@ -1,9 +1,11 @@
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/software_output_device.h"
 #include "loom/service/display/software_renderer.h"
 #include "platform/base/callback_helpers.h"
@@ -241,10 +243,73 @@ TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
   }
 }
 
-// The same frame drawn by this renderer and by the software renderer, which draws every pass
-// into a backing of its own.
-TEST_F(SkiaRendererRenderPassTest, FilteredPassesMatchTheSoftwareRenderer) {
-  constexpr int kSize = 64;
+constexpr int kFrameSize = 64;
+using FrameBuilder = std::function<void(AggregatedRenderPassList*)>;
+
+// The frame drawn by the software renderer, which draws every pass into a backing of its own.
+SkBitmap DrawWithSoftwareRenderer(const FrameBuilder& build, const RendererSettings& settings,
+                                  const DebugRendererSettings& debug_settings) {
+  base::test::TaskEnvironment task_environment;
+  FakeSoftwareOutputSurface output(std::make_unique<SoftwareOutputDevice>());
+  FakeSharedBitmapManager shared_bitmaps;
+  DisplayResourceProviderSoftware resources(&shared_bitmaps);
+  OverlayProcessorStub overlay_processor;
+  SoftwareRenderer renderer(&settings, &debug_settings, &output, &resources, &overlay_processor);
+  renderer.Initialize();
+  renderer.SetVisible(true);
+  AggregatedRenderPassList passes;
+  build(&passes);
+  renderer.DecideRenderPassAllocationsForFrame(passes);
+  renderer.DrawFrame(&passes, 1.0f, gfx::Size(kFrameSize, kFrameSize), gfx::DisplayColorSpaces(),
+                     {});
+  return output.ReadPixels();
+}
+
+// Pixels whose channels differ by more than 1, reporting the first few.
+int CountMismatches(const SkBitmap& drawn, const SkBitmap& reference, const char* name) {
+  int mismatches = 0;
+  for (int y = 0; y < kFrameSize; ++y) {
+    for (int x = 0; x < kFrameSize; ++x) {
+      const SkColor a = drawn.getColor(x, y), b = reference.getColor(x, y);
+      const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
+                         std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
+                         std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
+      if (!close && ++mismatches <= 5) {
+        ADD_FAILURE() << name << " (" << x << ", " << y << "): " << std::hex << a << " vs " << b;
+      }
+    }
+  }
+  return mismatches;
+}
+
+class SkiaRendererSoftwareComparisonTest : public SkiaRendererRenderPassTest {
+ protected:
+  SkBitmap DrawWithSkiaRenderer(const FrameBuilder& build) {
+    output_.set_raster_render_passes(true);
+    CreateRenderer();
+    SkBitmap bitmap;
+    EXPECT_TRUE(bitmap.tryAllocN32Pixels(kFrameSize, kFrameSize));
+    bitmap.eraseColor(SK_ColorTRANSPARENT);
+    SkCanvas canvas(bitmap);
+    output_.set_root_canvas(&canvas);
+    AggregatedRenderPassList passes;
+    build(&passes);
+    Draw(&passes, gfx::Size(kFrameSize, kFrameSize));
+    output_.set_root_canvas(nullptr);
+    return bitmap;
+  }
+};
+
+// The pass (32 x 32) shown at (16, 16) over a white root.
+AggregatedRenderPassDrawQuad* AddRootWithPass(AggregatedRenderPassList* passes, float opacity) {
+  AggregatedRenderPass* root = AddRenderPass(passes, 2, gfx::Rect(kFrameSize, kFrameSize),
+                                             gfx::Rect(kFrameSize, kFrameSize));
+  auto* quad = AddPassQuad(root, gfx::Rect(32, 32), 1, opacity);
+  const_cast<SharedQuadState*>(quad->shared_quad_state)->quad_to_target_transform.Translate(16, 16);
+  return quad;
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
   struct Case {
     const char* name;
     // One quad in the pass: drawn in place of the pass by this renderer.
@@ -252,7 +317,7 @@ TEST_F(SkiaRendererRenderPassTest, FilteredPassesMatchTheSoftwareRenderer) {
     float opacity;
   } cases[] = {{"blurred pass", false, 1.0f}, {"blurred bypassed quad", true, 0.5f}};
   for (const Case& c : cases) {
-    auto build = [&c](AggregatedRenderPassList* passes) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes) {
       AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
       child->filters = Blur(3);
       if (c.single_quad) {
@@ -263,59 +328,41 @@ TEST_F(SkiaRendererRenderPassTest, FilteredPassesMatchTheSoftwareRenderer) {
         AddSolidQuad(child, gfx::Rect(0, 0, 32, 16), {}, SK_ColorRED);
         AddSolidQuad(child, gfx::Rect(0, 16, 32, 16), {}, SK_ColorBLUE);
       }
-      AggregatedRenderPass* root =
-          AddRenderPass(passes, 2, gfx::Rect(kSize, kSize), gfx::Rect(kSize, kSize));
-      auto* quad = AddPassQuad(root, gfx::Rect(32, 32), 1, c.opacity);
-      const_cast<SharedQuadState*>(quad->shared_quad_state)
-          ->quad_to_target_transform.Translate(16, 16);
-      AddSolidQuad(root, gfx::Rect(kSize, kSize), {}, SK_ColorWHITE);
+      AddRootWithPass(passes, c.opacity);
+      AddSolidQuad(passes->back().get(), gfx::Rect(kFrameSize, kFrameSize), {}, SK_ColorWHITE);
     };
-
-    output_.set_raster_render_passes(true);
-    CreateRenderer();
-    SkBitmap skia;
-    ASSERT_TRUE(skia.tryAllocN32Pixels(kSize, kSize));
-    skia.eraseColor(SK_ColorTRANSPARENT);
-    SkCanvas canvas(skia);
-    output_.set_root_canvas(&canvas);
+    const SkBitmap drawn = DrawWithSkiaRenderer(build);
     AggregatedRenderPassList passes;
     build(&passes);
     EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.single_quad);
-    Draw(&passes, gfx::Size(kSize, kSize));
-
-    base::test::TaskEnvironment task_environment;
-    FakeSoftwareOutputSurface software_output(std::make_unique<SoftwareOutputDevice>());
-    FakeSharedBitmapManager shared_bitmaps;
-    DisplayResourceProviderSoftware software_resources(&shared_bitmaps);
-    SoftwareRenderer software(&settings_, &debug_settings_, &software_output, &software_resources,
-                              &overlay_processor_);
-    software.Initialize();
-    software.SetVisible(true);
-    AggregatedRenderPassList software_passes;
-    build(&software_passes);
-    software.DecideRenderPassAllocationsForFrame(software_passes);
-    software.DrawFrame(&software_passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(),
-                       {});
-    const SkBitmap reference = software_output.ReadPixels();
-
     // The blur reaches past the content's edges.
-    EXPECT_NE(skia.getColor(19, 32), SK_ColorWHITE) << c.name;
-    int mismatches = 0;
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const SkColor a = skia.getColor(x, y), b = reference.getColor(x, y);
-        const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
-                           std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
-                           std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
-        if (!close && ++mismatches <= 5) {
-          ADD_FAILURE() << c.name << " (" << x << ", " << y << "): " << std::hex << a << " vs "
-                        << b;
-        }
-      }
-    }
-    EXPECT_EQ(mismatches, 0) << c.name;
-    output_.set_root_canvas(nullptr);
+    EXPECT_NE(drawn.getColor(19, 32), SK_ColorWHITE) << c.name;
+    EXPECT_EQ(
+        CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
+        0);
   }
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFilterMatchesInsideItsBounds) {
+  const FrameBuilder build = [](AggregatedRenderPassList* passes) {
+    AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+    child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+    child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(4, 4, 20, 20), 0);
+    child->has_transparent_background = true;
+    AddSolidQuad(child, gfx::Rect(8, 8), {}, SK_ColorGREEN);
+    AddSolidQuad(child, gfx::Rect(24, 24, 8, 8), {}, SK_ColorGREEN);
+    AddRootWithPass(passes, 1.0f);
+    AggregatedRenderPass* root = passes->back().get();
+    AddSolidQuad(root, gfx::Rect(0, 0, 32, kFrameSize), {}, SK_ColorRED);
+    AddSolidQuad(root, gfx::Rect(32, 0, 32, kFrameSize), {}, SK_ColorBLUE);
+  };
+  const SkBitmap drawn = DrawWithSkiaRenderer(build);
+  // Inverted red inside the bounds, untouched red outside them.
+  EXPECT_EQ(drawn.getColor(30, 30), SkColorSetRGB(0, 0xFF, 0xFF));
+  EXPECT_EQ(drawn.getColor(18, 30), SK_ColorRED);
+  EXPECT_EQ(CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_),
+                            "backdrop"),
+            0);
 }
 
 TEST_F(SkiaRendererRenderPassTest, MaskStaysOnTheWholeQuadWhenOnlyPartIsVisible) {
