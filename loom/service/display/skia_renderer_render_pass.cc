@@ -117,8 +117,9 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     }
   }
 
+  // A pass too large for a backing is not drawn, and neither is the quad that shows it.
   auto it = render_pass_backings_.find(quad->render_pass_id);
-  CHECK(it != render_pass_backings_.end());
+  if (it == render_pass_backings_.end()) return;
   const RenderPassBacking& backing = it->second;
   sk_sp<SkImage> image = skia_output_surface_->MakePromiseSkImageFromRenderPass(
       quad->render_pass_id, backing.size, backing.format, backing.generate_mipmap,

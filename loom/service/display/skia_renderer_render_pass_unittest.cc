@@ -24,6 +24,8 @@ namespace {
 
 using Op = RecordedCall::Op;
 
+AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::FromUnsafeValue(id); }
+
 SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& layer, float opacity = 1.0f,
                           SkBlendMode blend_mode = SkBlendMode::kSrcOver,
                           std::optional<gfx::Rect> clip = std::nullopt) {
@@ -222,6 +224,21 @@ TEST_F(SkiaRendererRenderPassTest, BypassedTextureTakesBlurAndOpacityInItsPaintU
     // The texture keeps its own place through the bypass matrix.
     ASSERT_EQ(sets[0].pre_view_matrices.size(), 1u);
   }
+}
+
+TEST_F(SkiaRendererRenderPassTest, PassTooLargeForABackingIsNotDrawn) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, 1, gfx::Rect(DirectRenderer::kMaxRenderPassTextureDimension + 1, 10),
+                    gfx::Rect(10, 10));
+  AddSolidQuad(child, gfx::Rect(10, 10));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  AddPassQuad(root, gfx::Rect(50, 50), 1);
+  Draw(&passes);
+  EXPECT_FALSE(renderer_->IsRenderPassResourceAllocated(PassId(1)));
+  EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
 }
 
 TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
