@@ -1,3 +1,4 @@
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -105,14 +106,16 @@ sk_sp<SkImage> SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
   } else {
     config = has_alpha ? SkYUVAInfo::PlaneConfig::kY_U_V_A : SkYUVAInfo::PlaneConfig::kY_U_V;
   }
-  std::vector<ResourceId> planes{quad->y_plane_resource_id(), quad->u_plane_resource_id()};
-  if (!interleaved_uv) planes.push_back(quad->v_plane_resource_id());
-  if (has_alpha) planes.push_back(quad->a_plane_resource_id());
-  std::vector<ExternalUseClient::ImageContext*> contexts;
-  contexts.reserve(planes.size());
-  for (ResourceId plane : planes) {
-    contexts.push_back(lock_set_for_external_use_->LockResource(
-        plane, /*maybe_concurrent_reads=*/true, /*is_video_plane=*/true, std::nullopt, false));
+  std::array<ResourceId, SkYUVAInfo::kMaxPlanes> planes;
+  size_t count = 0;
+  planes[count++] = quad->y_plane_resource_id();
+  planes[count++] = quad->u_plane_resource_id();
+  if (!interleaved_uv) planes[count++] = quad->v_plane_resource_id();
+  if (has_alpha) planes[count++] = quad->a_plane_resource_id();
+  std::vector<ExternalUseClient::ImageContext*> contexts(count);
+  for (size_t i = 0; i < count; ++i) {
+    contexts[i] = lock_set_for_external_use_->LockResource(
+        planes[i], /*maybe_concurrent_reads=*/true, /*is_video_plane=*/true, std::nullopt, false);
   }
   sk_sp<SkImage> image = skia_output_surface_->MakePromiseSkImageFromYUV(
       contexts, std::move(dst_color_space), config,
