@@ -217,6 +217,29 @@ TEST_F(SkiaRendererMaterialsTest, YuvSubsamplingFollowsThePlaneSizes) {
   }
 }
 
+TEST_F(SkiaRendererMaterialsTest, OverlayCandidateVideoIsDrawnAsSrgbOnDirectCompositionOutputs) {
+  output_.mutable_capabilities().supports_dc_layers = true;
+  CreateRenderer();
+  const gfx::DisplayColorSpaces linear_output(gfx::ColorSpace::CreateSRGBLinear(),
+                                              gfx::BufferFormat::RGBA_8888);
+  for (bool candidate : {false, true}) {
+    const ResourceId y = AddResource({.size = gfx::Size(8, 8), .overlay_candidate = candidate});
+    const ResourceId uv = AddResource({.size = gfx::Size(4, 4)});
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(8, 8), gfx::Rect(8, 8));
+    auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
+    quad->SetAll(AddState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
+                 gfx::RectF(0, 0, 8, 8), gfx::RectF(0, 0, 4, 4), gfx::Size(8, 8), gfx::Size(4, 4),
+                 y, uv, uv, kInvalidResourceId, gfx::ColorSpace(), 0.0f, 1.0f, 8,
+                 gfx::ProtectedVideoType::kClear, gfx::HDRMetadata());
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, gfx::Size(8, 8), linear_output, {});
+    ASSERT_FALSE(output_.yuv_calls().empty());
+    // The linear output space has no Skia form here; sRGB does.
+    EXPECT_EQ(output_.yuv_calls().back().color_space != nullptr, candidate);
+  }
+}
+
 TEST_F(SkiaRendererMaterialsTest, OnlyTheLastTileOfALayerIsClampedToItsContent) {
   CreateRenderer();
   const ResourceId tile = AddResource(SolidImage(64, 64, SK_ColorGREEN), gfx::Size(64, 64));
