@@ -13,6 +13,7 @@
 #include "loom/service/display/skia_renderer_draw_quad_params.h"
 #include "loom/service/display/skia_renderer_image_batch.h"
 #include "loom/service/display/skia_renderer_rpdq_params.h"
+#include "platform/base/callback.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/memory/ref_counted.h"
@@ -190,7 +191,8 @@ class SkiaRenderer : public DirectRenderer {
 
   using OverlayLocks = std::vector<DisplayResourceProvider::ScopedReadLockSharedImage>;
 
-  // Destroyed in reverse order: the cache, then the overlay locks, then the lock set.
+  // Members go in reverse order: the conversion cache first, then the overlay locks, which
+  // return resources, and only then the lock set and the rest.
   std::unique_ptr<DelegatedInkDispatcher> delegated_ink_handler_;
   base::flat_map<AggregatedRenderPassId, RenderPassBacking> render_pass_backings_;
   SkCanvas* root_canvas_ = nullptr;
