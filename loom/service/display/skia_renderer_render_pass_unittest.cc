@@ -360,26 +360,35 @@ TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
   }
 }
 
-TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFilterMatchesInsideItsBounds) {
-  const FrameBuilder build = [](AggregatedRenderPassList* passes) {
-    AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
-    child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
-    child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(4, 4, 20, 20), 0);
-    child->has_transparent_background = true;
-    AddSolidQuad(child, gfx::Rect(8, 8), {}, SK_ColorGREEN);
-    AddSolidQuad(child, gfx::Rect(24, 24, 8, 8), {}, SK_ColorGREEN);
-    AddRootWithPass(passes, 1.0f);
-    AggregatedRenderPass* root = passes->back().get();
-    AddSolidQuad(root, gfx::Rect(0, 0, 32, kFrameSize), {}, SK_ColorRED);
-    AddSolidQuad(root, gfx::Rect(32, 0, 32, kFrameSize), {}, SK_ColorBLUE);
+TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFiltersMatchInsideTheirBounds) {
+  struct Case {
+    const char* name;
+    cc::FilterOperation filter;
+  } cases[] = {
+      {"invert", cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)},
+      {"blur", cc::FilterOperation::CreateBlurFilter(2)},
   };
-  const SkBitmap drawn = DrawWithSkiaRenderer(build);
-  // Inverted red inside the bounds, untouched red outside them.
-  EXPECT_EQ(drawn.getColor(30, 30), SkColorSetRGB(0, 0xFF, 0xFF));
-  EXPECT_EQ(drawn.getColor(18, 30), SK_ColorRED);
-  EXPECT_EQ(CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_),
-                            "backdrop"),
-            0);
+  for (const Case& c : cases) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes) {
+      AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+      child->backdrop_filters.Append(c.filter);
+      child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(4, 4, 20, 20), 0);
+      child->has_transparent_background = true;
+      AddSolidQuad(child, gfx::Rect(8, 8), {}, SK_ColorGREEN);
+      AddSolidQuad(child, gfx::Rect(24, 24, 8, 8), {}, SK_ColorGREEN);
+      AddRootWithPass(passes, 1.0f);
+      AggregatedRenderPass* root = passes->back().get();
+      AddSolidQuad(root, gfx::Rect(0, 0, 32, kFrameSize), {}, SK_ColorRED);
+      AddSolidQuad(root, gfx::Rect(32, 0, 32, kFrameSize), {}, SK_ColorBLUE);
+    };
+    const SkBitmap drawn = DrawWithSkiaRenderer(build);
+    // Filtered red inside the bounds, untouched red outside them.
+    EXPECT_NE(drawn.getColor(30, 30), SK_ColorRED) << c.name;
+    EXPECT_EQ(drawn.getColor(18, 30), SK_ColorRED) << c.name;
+    EXPECT_EQ(
+        CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
+        0);
+  }
 }
 
 TEST_F(SkiaRendererRenderPassTest, MaskStaysOnTheWholeQuadWhenOnlyPartIsVisible) {
