@@ -9,10 +9,12 @@
 #include "loom/service/display/software_output_device.h"
 #include "loom/service/display/software_renderer.h"
 #include "platform/base/callback_helpers.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/resources/transferable_resource.h"
 #include "platform/skia/sk_canvas.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/fake_software_output_surface.h"
@@ -261,11 +263,32 @@ TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
 }
 
 constexpr int kFrameSize = 64;
-using FrameBuilder = std::function<void(AggregatedRenderPassList*)>;
+// Builds a frame that may show the texture of the given resource.
+using FrameBuilder = std::function<void(AggregatedRenderPassList*, ResourceId texture)>;
+
+// A resource of a client of the software provider holding `pixels`.
+ResourceId AddSoftwareResource(DisplayResourceProviderSoftware* resources,
+                               FakeSharedBitmapManager* shared_bitmaps, const SkBitmap& pixels) {
+  const gfx::Size size(pixels.width(), pixels.height());
+  base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
+  EXPECT_TRUE(pixels.readPixels(pixels.info(), shm.mapping.memory(), size.width() * 4u, 0, 0));
+  const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
+  EXPECT_TRUE(shared_bitmaps->ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(1);
+  resource.is_software = true;
+  resource.size = size;
+  resource.format = RGBA_8888;
+  resource.mailbox_holder.mailbox = mailbox;
+  const int child = resources->CreateChild(base::DoNothing(), {});
+  resources->ReceiveFromChild(child, {resource});
+  return resources->GetChildToParentMap(child).at(resource.id);
+}
 
 // The frame drawn by the software renderer, which draws every pass into a backing of its own.
 SkBitmap DrawWithSoftwareRenderer(const FrameBuilder& build, const RendererSettings& settings,
-                                  const DebugRendererSettings& debug_settings) {
+                                  const DebugRendererSettings& debug_settings,
+                                  const SkBitmap* texture = nullptr) {
   base::test::TaskEnvironment task_environment;
   FakeSoftwareOutputSurface output(std::make_unique<SoftwareOutputDevice>());
   FakeSharedBitmapManager shared_bitmaps;
@@ -275,7 +298,8 @@ SkBitmap DrawWithSoftwareRenderer(const FrameBuilder& build, const RendererSetti
   renderer.Initialize();
   renderer.SetVisible(true);
   AggregatedRenderPassList passes;
-  build(&passes);
+  build(&passes,
+        texture ? AddSoftwareResource(&resources, &shared_bitmaps, *texture) : kInvalidResourceId);
   renderer.DecideRenderPassAllocationsForFrame(passes);
   renderer.DrawFrame(&passes, 1.0f, gfx::Size(kFrameSize, kFrameSize), gfx::DisplayColorSpaces(),
                      {});
@@ -301,16 +325,20 @@ int CountMismatches(const SkBitmap& drawn, const SkBitmap& reference, const char
 
 class SkiaRendererSoftwareComparisonTest : public SkiaRendererRenderPassTest {
  protected:
-  SkBitmap DrawWithSkiaRenderer(const FrameBuilder& build) {
+  SkBitmap DrawWithSkiaRenderer(const FrameBuilder& build, const SkBitmap* texture = nullptr) {
     output_.set_raster_render_passes(true);
     CreateRenderer();
+    const ResourceId texture_id = texture
+                                      ? AddResource(SkImage::MakeFromBitmap(*texture),
+                                                    gfx::Size(texture->width(), texture->height()))
+                                      : kInvalidResourceId;
     SkBitmap bitmap;
     EXPECT_TRUE(bitmap.tryAllocN32Pixels(kFrameSize, kFrameSize));
     bitmap.eraseColor(SK_ColorTRANSPARENT);
     SkCanvas canvas(bitmap);
     output_.set_root_canvas(&canvas);
     AggregatedRenderPassList passes;
-    build(&passes);
+    build(&passes, texture_id);
     Draw(&passes, gfx::Size(kFrameSize, kFrameSize));
     output_.set_root_canvas(nullptr);
     return bitmap;
@@ -334,7 +362,7 @@ TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
     float opacity;
   } cases[] = {{"blurred pass", false, 1.0f}, {"blurred bypassed quad", true, 0.5f}};
   for (const Case& c : cases) {
-    const FrameBuilder build = [&c](AggregatedRenderPassList* passes) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes, ResourceId) {
       AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
       child->filters = Blur(3);
       if (c.single_quad) {
@@ -350,7 +378,7 @@ TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
     };
     const SkBitmap drawn = DrawWithSkiaRenderer(build);
     AggregatedRenderPassList passes;
-    build(&passes);
+    build(&passes, kInvalidResourceId);
     EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.single_quad);
     // The blur reaches past the content's edges.
     EXPECT_NE(drawn.getColor(19, 32), SK_ColorWHITE) << c.name;
@@ -369,7 +397,7 @@ TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFiltersMatchInsideTheirBounds
       {"blur", cc::FilterOperation::CreateBlurFilter(2)},
   };
   for (const Case& c : cases) {
-    const FrameBuilder build = [&c](AggregatedRenderPassList* passes) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes, ResourceId) {
       AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
       child->backdrop_filters.Append(c.filter);
       child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(4, 4, 20, 20), 0);
@@ -389,6 +417,34 @@ TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFiltersMatchInsideTheirBounds
         CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
         0);
   }
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, ScaledTranslucentTexturesMatch) {
+  // Red over green halves, 8 x 8.
+  SkBitmap texture;
+  ASSERT_TRUE(texture.tryAllocN32Pixels(8, 8, /*is_opaque=*/true));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      *texture.getAddr32(x, y) = SkPreMultiplyColor(y < 4 ? SK_ColorRED : SK_ColorGREEN);
+    }
+  }
+  const FrameBuilder build = [](AggregatedRenderPassList* passes, ResourceId texture) {
+    AggregatedRenderPass* root = AddRenderPass(passes, 1, gfx::Rect(kFrameSize, kFrameSize),
+                                               gfx::Rect(kFrameSize, kFrameSize));
+    gfx::Transform move;
+    move.Translate(8, 16);
+    auto* quad = AddTexture(root, gfx::Rect(32, 16), texture);
+    auto* state = const_cast<SharedQuadState*>(quad->shared_quad_state);
+    state->quad_to_target_transform = move;
+    state->opacity = 0.5f;
+    AddSolidQuad(root, gfx::Rect(kFrameSize, kFrameSize), {}, SK_ColorBLUE);
+  };
+  const SkBitmap drawn = DrawWithSkiaRenderer(build, &texture);
+  EXPECT_NE(drawn.getColor(20, 18), SK_ColorBLUE);
+  EXPECT_EQ(
+      CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_, &texture),
+                      "texture"),
+      0);
 }
 
 TEST_F(SkiaRendererRenderPassTest, MaskStaysOnTheWholeQuadWhenOnlyPartIsVisible) {
