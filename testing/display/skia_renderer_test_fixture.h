@@ -10,7 +10,11 @@
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/skia_renderer.h"
 #include "platform/base/bind.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
+#include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -20,6 +24,54 @@
 #include "testing/display/test_skia_output_surface.h"
 
 namespace loom {
+
+// A shared quad state of its own for a quad over `layer`.
+inline SharedQuadState* AddQuadState(AggregatedRenderPass* pass, const gfx::Rect& layer,
+                                     float opacity = 1.0f,
+                                     SkBlendMode blend_mode = SkBlendMode::kSrcOver,
+                                     std::optional<gfx::Rect> clip = std::nullopt) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), layer, layer, gfx::MaskFilterInfo(), clip,
+                /*are_contents_opaque=*/false, opacity, blend_mode, 0);
+  return state;
+}
+
+struct TestTexture {
+  // Upper left, lower left, lower right, upper right.
+  float vertex_opacity[4] = {1, 1, 1, 1};
+  SkColor background = SK_ColorTRANSPARENT;
+  float opacity = 1.0f;
+  SkBlendMode blend_mode = SkBlendMode::kSrcOver;
+};
+
+// A premultiplied texture quad showing the whole resource `id` over `rect`.
+inline TextureDrawQuad* AddTextureQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                       ResourceId id, const TestTexture& texture = {}) {
+  auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  quad->SetAll(AddQuadState(pass, rect, texture.opacity, texture.blend_mode), rect, rect,
+               /*needs_blending=*/true, id, rect.size(), /*premultiplied_alpha=*/true,
+               gfx::PointF(0, 0), gfx::PointF(1, 1), texture.background, texture.vertex_opacity,
+               false, false, false, gfx::ProtectedVideoType::kClear);
+  return quad;
+}
+
+// A quad drawing pass `child_id` at `rect`, its filters applied at scale 1.
+inline AggregatedRenderPassDrawQuad* AddFilteredPassQuad(
+    AggregatedRenderPass* pass, const gfx::Rect& rect, uint64_t child_id, float opacity = 1.0f,
+    std::optional<gfx::Rect> clip = std::nullopt) {
+  auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(AddQuadState(pass, rect, opacity, SkBlendMode::kSrcOver, clip), rect, rect, true,
+               AggregatedRenderPassId::FromUnsafeValue(child_id), kInvalidResourceId, gfx::RectF(),
+               gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
+               true);
+  return quad;
+}
+
+inline cc::FilterOperations BlurFilters(float sigma) {
+  cc::FilterOperations filters;
+  filters.Append(cc::FilterOperation::CreateBlurFilter(sigma));
+  return filters;
+}
 
 // An image of one colour, opaque when the colour is.
 inline sk_sp<SkImage> SolidImage(int width, int height, SkColor color) {

@@ -19,30 +19,6 @@ namespace {
 
 using Op = RecordedCall::Op;
 
-SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& layer, float opacity = 1.0f,
-                          const gfx::Transform& transform = gfx::Transform()) {
-  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-  state->SetAll(transform, layer, layer, gfx::MaskFilterInfo(), std::nullopt,
-                /*are_contents_opaque=*/false, opacity, SkBlendMode::kSrcOver, 0);
-  return state;
-}
-
-struct TextureSpec {
-  float vertex_opacity[4] = {1, 1, 1, 1};
-  SkColor background = SK_ColorTRANSPARENT;
-  float opacity = 1.0f;
-};
-
-TextureDrawQuad* AddTexture(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId id,
-                            const TextureSpec& spec = {}) {
-  auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
-  quad->SetAll(AddState(pass, rect, spec.opacity), rect, rect, /*needs_blending=*/true, id,
-               rect.size(), /*premultiplied_alpha=*/true, gfx::PointF(0, 0), gfx::PointF(1, 1),
-               spec.background, spec.vertex_opacity, false, false, false,
-               gfx::ProtectedVideoType::kClear);
-  return quad;
-}
-
 class SkiaRendererMaterialsTest : public SkiaRendererTestBase {
  protected:
   // Draws the root on a raster canvas of `size`, transparent at first.
@@ -65,8 +41,8 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   const ResourceId opaque = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
-  AddTexture(root, gfx::Rect(0, 0, 10, 10), opaque, {.background = SK_ColorBLUE});
-  AddTexture(root, gfx::Rect(10, 0, 10, 10), opaque);
+  AddTextureQuad(root, gfx::Rect(0, 0, 10, 10), opaque, {.background = SK_ColorBLUE});
+  AddTextureQuad(root, gfx::Rect(10, 0, 10, 10), opaque);
   Draw(&passes);
   std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
   ASSERT_EQ(sets.size(), 1u);
@@ -77,7 +53,7 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
       AddResource(SolidImage(4, 4, SkColorSetARGB(0x80, 0xFF, 0, 0)), gfx::Size(4, 4));
   AggregatedRenderPassList frame;
   root = AddRenderPass(&frame, 1, gfx::Rect(4, 4), gfx::Rect(4, 4));
-  AddTexture(root, gfx::Rect(4, 4), translucent, {.background = SK_ColorBLUE});
+  AddTextureQuad(root, gfx::Rect(4, 4), translucent, {.background = SK_ColorBLUE});
   const SkBitmap pixels = DrawOnRaster(&frame, gfx::Size(4, 4));
   const SkColor got = pixels.getColor(2, 2);
   EXPECT_EQ(SkColorGetA(got), 0xFFu);
@@ -105,9 +81,9 @@ TEST_F(SkiaRendererMaterialsTest, VertexOpacityBecomesAGradientOrNothing) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    TextureSpec spec{.opacity = c.opacity};
+    TestTexture spec{.opacity = c.opacity};
     std::copy(std::begin(c.vertex_opacity), std::end(c.vertex_opacity), spec.vertex_opacity);
-    AddTexture(root, gfx::Rect(100, 100), white, spec);
+    AddTextureQuad(root, gfx::Rect(100, 100), white, spec);
     const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(100, 100));
     const float tolerance = 3.0f;
     EXPECT_NEAR(SkColorGetA(pixels.getColor(0, 50)), c.left * 255, tolerance) << c.opacity;
@@ -171,7 +147,7 @@ TEST_F(SkiaRendererMaterialsTest, YuvPlanesAreConvertedToRgb) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(8, 8), gfx::Rect(8, 8));
     auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
-    quad->SetAll(AddState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
+    quad->SetAll(AddQuadState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
                  gfx::RectF(0, 0, 8, 8), gfx::RectF(0, 0, 4, 4), y_size, uv_size, y, u, v,
                  kInvalidResourceId, c.color_space, 0.0f, 1.0f, 8, gfx::ProtectedVideoType::kClear,
                  gfx::HDRMetadata());
@@ -204,7 +180,7 @@ TEST_F(SkiaRendererMaterialsTest, YuvSubsamplingFollowsThePlaneSizes) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect());
     auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
-    quad->SetAll(AddState(root, gfx::Rect(100, 100)), gfx::Rect(100, 100), gfx::Rect(100, 100),
+    quad->SetAll(AddQuadState(root, gfx::Rect(100, 100)), gfx::Rect(100, 100), gfx::Rect(100, 100),
                  false, gfx::RectF(0, 0, 1920, 1080), gfx::RectF(), gfx::Size(1920, 1080), c.uv, y,
                  uv, uv, kInvalidResourceId, gfx::ColorSpace(), 0.0f, 1.0f, 8,
                  gfx::ProtectedVideoType::kClear, gfx::HDRMetadata());
@@ -228,7 +204,7 @@ TEST_F(SkiaRendererMaterialsTest, OverlayCandidateVideoIsDrawnAsSrgbOnDirectComp
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(8, 8), gfx::Rect(8, 8));
     auto* quad = root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>();
-    quad->SetAll(AddState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
+    quad->SetAll(AddQuadState(root, gfx::Rect(8, 8)), gfx::Rect(8, 8), gfx::Rect(8, 8), false,
                  gfx::RectF(0, 0, 8, 8), gfx::RectF(0, 0, 4, 4), gfx::Size(8, 8), gfx::Size(4, 4),
                  y, uv, uv, kInvalidResourceId, gfx::ColorSpace(), 0.0f, 1.0f, 8,
                  gfx::ProtectedVideoType::kClear, gfx::HDRMetadata());
@@ -246,7 +222,7 @@ TEST_F(SkiaRendererMaterialsTest, OnlyTheLastTileOfALayerIsClampedToItsContent) 
   // Two tiles of a 100-wide layer; the right one holds 50 columns of content.
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(200, 200), gfx::Rect(200, 200));
-  SharedQuadState* state = AddState(root, gfx::Rect(0, 0, 114, 64));
+  SharedQuadState* state = AddQuadState(root, gfx::Rect(0, 0, 114, 64));
   state->are_contents_opaque = true;
   for (const gfx::Rect& rect : {gfx::Rect(0, 0, 64, 64), gfx::Rect(64, 0, 50, 64)}) {
     auto* quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
@@ -271,8 +247,10 @@ TEST_F(SkiaRendererMaterialsTest, DebugBorderIsStrokedInDevicePixels) {
   transform.Translate(10, 20);
   transform.Scale(2, 2);
   auto* quad = root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>();
-  quad->SetAll(AddState(root, gfx::Rect(20, 20), 0.5f, transform), gfx::Rect(20, 20),
-               gfx::Rect(20, 20), true, SkColorSetARGB(0x80, 0, 0xFF, 0), 3);
+  SharedQuadState* state = AddQuadState(root, gfx::Rect(20, 20), 0.5f);
+  state->quad_to_target_transform = transform;
+  quad->SetAll(state, gfx::Rect(20, 20), gfx::Rect(20, 20), true, SkColorSetARGB(0x80, 0, 0xFF, 0),
+               3);
   Draw(&passes);
   const std::vector<RecordedCall> paths = root_canvas().CallsOf(Op::kDrawPath);
   ASSERT_EQ(paths.size(), 1u);
@@ -290,9 +268,9 @@ TEST_F(SkiaRendererMaterialsTest, StreamVideoJoinsTheBatchOfTextures) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   const ResourceId image = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
-  AddTexture(root, gfx::Rect(10, 10), image);
+  AddTextureQuad(root, gfx::Rect(10, 10), image);
   auto* quad = root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>();
-  quad->SetAll(AddState(root, gfx::Rect(10, 0, 10, 10)), gfx::Rect(10, 0, 10, 10),
+  quad->SetAll(AddQuadState(root, gfx::Rect(10, 0, 10, 10)), gfx::Rect(10, 0, 10, 10),
                gfx::Rect(10, 0, 10, 10), true, image, gfx::Size(10, 10), gfx::PointF(0, 0),
                gfx::PointF(1, 1));
   Draw(&passes);
@@ -305,7 +283,7 @@ TEST_F(SkiaRendererMaterialsTest, ResourceWithoutAnImageDrawsNothing) {
   CreateRenderer();
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-  AddTexture(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
+  AddTextureQuad(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
   Draw(&passes);
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
 }
@@ -320,7 +298,7 @@ TEST_F(SkiaRendererMaterialsTest, HdrVideoIsConvertedByTheRenderer) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    AddTexture(root, gfx::Rect(10, 10), video)->is_video_frame = true;
+    AddTextureQuad(root, gfx::Rect(10, 10), video)->is_video_frame = true;
     Draw(&passes);
     const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
     ASSERT_EQ(sets.size(), 1u);
@@ -343,7 +321,7 @@ TEST_F(SkiaRendererMaterialsTest, RawDrawnTileReplaysItsPaintOperations) {
 
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
-  SharedQuadState* state = AddState(root, gfx::Rect(20, 20));
+  SharedQuadState* state = AddQuadState(root, gfx::Rect(20, 20));
   state->are_contents_opaque = true;
   auto* quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
   quad->SetAll(state, gfx::Rect(20, 20), gfx::Rect(20, 20), /*needs_blending=*/false, tile,
@@ -368,7 +346,7 @@ TEST_F(SkiaRendererMaterialsTest, PictureIsRasteredAtItsContentsScale) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
     auto* quad = root->CreateAndAppendDrawQuad<PictureDrawQuad>();
-    quad->SetAll(AddState(root, gfx::Rect(20, 20)), gfx::Rect(20, 20), gfx::Rect(20, 20), false,
+    quad->SetAll(AddQuadState(root, gfx::Rect(20, 20)), gfx::Rect(20, 20), gfx::Rect(20, 20), false,
                  gfx::RectF(0, 0, 20, 20), gfx::Size(20, 20), true, nearest, false,
                  gfx::Rect(20, 20), 2.0f, {}, list);
     const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(20, 20));
