@@ -128,6 +128,7 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad,
                                    const SkiaDrawRPDQParams* rpdq_params,
                                    SkiaDrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTextureQuad");
+  if (quad->resource_id() == kInvalidResourceId) return;
   const gfx::ColorSpace& src_color_space = resource_provider_->GetColorSpace(quad->resource_id());
   // Converted by this renderer's filter below, so Skia must not convert it as well.
   const bool needs_hdr_conversion = quad->is_video_frame && src_color_space.IsHDR();
@@ -288,6 +289,7 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad,
                                     const SkiaDrawRPDQParams* rpdq_params,
                                     SkiaDrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawYUVVideoQuad");
+  if (quad->y_plane_resource_id() == kInvalidResourceId) return;
   const gfx::ColorSpace src_color_space =
       quad->video_color_space.IsValid() ? quad->video_color_space : gfx::ColorSpace::CreateREC709();
   gfx::ColorSpace dst_color_space = CurrentRenderPassColorSpace();

@@ -284,6 +284,7 @@ TEST_F(SkiaRendererMaterialsTest, ResourceWithoutAnImageDrawsNothing) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   AddTextureQuad(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
+  AddTextureQuad(root, gfx::Rect(10, 10), kInvalidResourceId);
   Draw(&passes);
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
 }

@@ -24,6 +24,7 @@ namespace loom {
 namespace {
 
 constexpr int kFrameSize = 64;
+
 // Builds a frame that may show the texture of the given resource.
 using FrameBuilder = std::function<void(AggregatedRenderPassList*, ResourceId texture)>;
 
