@@ -91,6 +91,8 @@ gpu::SyncToken TestSkiaOutputSurface::ReleaseImageContexts(
 
 void TestSkiaOutputSurface::MakePromiseSkImage(ImageContext* image_context) {
   if (image_context->has_image() || image_context->paint_op_buffer()) return;
+  image_requests_.push_back({image_context->mailbox_holder().mailbox, image_context->alpha_type(),
+                             image_context->origin()});
   auto ops = paint_ops_.find(image_context->mailbox_holder().mailbox);
   if (ops != paint_ops_.end() && raw_draw_contexts_.contains(image_context)) {
     image_context->set_paint_op_buffer(ops->second.buffer);
@@ -100,7 +102,6 @@ void TestSkiaOutputSurface::MakePromiseSkImage(ImageContext* image_context) {
   auto it = images_.find(image_context->mailbox_holder().mailbox);
   if (it == images_.end()) return;
   image_context->SetImage(it->second);
-  ++promise_images_;
 }
 
 namespace {

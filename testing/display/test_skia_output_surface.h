@@ -78,8 +78,13 @@ class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
   void set_raster_render_passes(bool raster) { raster_render_passes_ = raster; }
   const std::vector<YUVCall>& yuv_calls() const { return yuv_calls_; }
   const std::vector<OverlayCall>& overlay_calls() const { return overlay_calls_; }
-  // The image contexts given images, in order.
-  int promise_images() const { return promise_images_; }
+  // How each context asked for an image was to be read, in order.
+  struct ImageRequest {
+    gpu::Mailbox mailbox;
+    SkAlphaType alpha_type;
+    GrSurfaceOrigin origin;
+  };
+  const std::vector<ImageRequest>& image_requests() const { return image_requests_; }
 
   // Keeps EndPaint closures until RunPendingClosures instead of running them at once.
   void set_hold_end_paint_closures(bool hold) { hold_closures_ = hold; }
@@ -164,7 +169,7 @@ class TestSkiaOutputSurface : public FakeSkiaOutputSurface {
   std::map<AggregatedRenderPassId, RasterPass> raster_passes_;
   std::vector<YUVCall> yuv_calls_;
   std::vector<OverlayCall> overlay_calls_;
-  int promise_images_ = 0;
+  std::vector<ImageRequest> image_requests_;
   bool hold_closures_ = false;
   std::vector<base::OnceClosure> pending_closures_;
   std::vector<std::string> log_;

@@ -62,6 +62,31 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
   EXPECT_NEAR(SkColorGetB(got), 0x7F, 2);
 }
 
+TEST_F(SkiaRendererMaterialsTest, ImagesAreReadAsTheirQuadsSay) {
+  CreateRenderer();
+  const ResourceId texture = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  const ResourceId tile = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  TextureDrawQuad* flipped = AddTextureQuad(root, gfx::Rect(10, 10), texture);
+  flipped->y_flipped = true;
+  flipped->premultiplied_alpha = false;
+  auto* tile_quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
+  tile_quad->SetAll(AddQuadState(root, gfx::Rect(10, 10)), gfx::Rect(10, 10), gfx::Rect(10, 10),
+                    true, tile, gfx::RectF(0, 0, 10, 10), gfx::Size(10, 10),
+                    /*is_premultiplied=*/true, false, false);
+  Draw(&passes);
+  // Drawn back to front: the tile first.
+  const auto& requests = output_.image_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].mailbox, MailboxOf(tile));
+  EXPECT_EQ(requests[0].alpha_type, kPremul_SkAlphaType);
+  EXPECT_EQ(requests[0].origin, kTopLeft_GrSurfaceOrigin);
+  EXPECT_EQ(requests[1].mailbox, MailboxOf(texture));
+  EXPECT_EQ(requests[1].alpha_type, kUnpremul_SkAlphaType);
+  EXPECT_EQ(requests[1].origin, kBottomLeft_GrSurfaceOrigin);
+}
+
 TEST_F(SkiaRendererMaterialsTest, VertexOpacityBecomesAGradientOrNothing) {
   CreateRenderer();
   const ResourceId white = AddResource(SolidImage(100, 100, SK_ColorWHITE), gfx::Size(100, 100));
