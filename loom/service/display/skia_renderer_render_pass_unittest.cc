@@ -150,6 +150,33 @@ TEST_F(SkiaRendererRenderPassTest, BackdropFilterWithEmptyBoundsIsDropped) {
   }
 }
 
+// Outside rounded bounds the layer is cleared, so that the backdrop filter shows only inside.
+TEST_F(SkiaRendererRenderPassTest, RoundedBackdropBoundsClearTheLayerOutsideThem) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  child->backdrop_filters = BlurFilters(2);
+  child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(10, 10, 20, 20), 5);
+  AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  AddFilteredPassQuad(root, gfx::Rect(50, 50), 1);
+  Draw(&passes);
+  const std::vector<RecordedCall>& calls = root_canvas().calls();
+  auto layer = std::find_if(calls.begin(), calls.end(),
+                            [](const RecordedCall& call) { return call.op == Op::kSaveLayer; });
+  ASSERT_NE(layer, calls.end());
+  ASSERT_GE(calls.end() - layer, 5);
+  EXPECT_EQ(layer->rect, SkRect::MakeWH(50, 50));
+  EXPECT_EQ(layer[1].op, Op::kSave);
+  EXPECT_EQ(layer[2].op, Op::kClipRRect);
+  EXPECT_EQ(layer[2].clip_op, SkClipOp::kDifference);
+  EXPECT_EQ(layer[2].rrect, SkRRect::MakeRectXY(SkRect::MakeXYWH(10, 10, 20, 20), 5, 5));
+  EXPECT_EQ(layer[3].op, Op::kDrawPaint);
+  EXPECT_EQ(layer[3].paint->getBlendMode(), SkBlendMode::kSrc);
+  EXPECT_EQ(layer[4].op, Op::kRestore);
+}
+
 TEST_F(SkiaRendererRenderPassTest, BypassedTextureTakesBlurAndOpacityInItsPaintUnlessItReachesOut) {
   CreateRenderer();
   const ResourceId image = AddResource(SolidImage(40, 40, SK_ColorRED), gfx::Size(40, 40));
