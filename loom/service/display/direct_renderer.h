@@ -203,6 +203,9 @@ class DirectRenderer {
   static void QuadRectTransform(gfx::Transform* quad_rect_transform,
                                 const gfx::Transform& quad_transform, const gfx::RectF& quad_rect);
 
+  const base::flat_map<AggregatedRenderPassId, const DrawQuad*>& render_pass_bypass_quads() const {
+    return render_pass_bypass_quads_;
+  }
   const DrawingFrame& current_frame() const { return current_frame_; }
   DrawingFrame* mutable_current_frame() { return &current_frame_; }
   bool current_frame_valid() const { return current_frame_valid_; }

@@ -56,6 +56,8 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
     // The client receives `release_fence` with the resource when it goes back.
     void SetReleaseFence(gfx::GpuFenceHandle release_fence);
     bool HasReadLockFence() const;
+    const gpu::Mailbox& mailbox() const;
+    const gpu::SyncToken& sync_token() const;
 
    private:
     void Reset();

@@ -52,6 +52,14 @@ bool DisplayResourceProvider::ScopedReadLockSharedImage::HasReadLockFence() cons
   return resource_->transferable.read_lock_fences_enabled;
 }
 
+const gpu::Mailbox& DisplayResourceProvider::ScopedReadLockSharedImage::mailbox() const {
+  return resource_->transferable.mailbox_holder.mailbox;
+}
+
+const gpu::SyncToken& DisplayResourceProvider::ScopedReadLockSharedImage::sync_token() const {
+  return resource_->sync_token;
+}
+
 DisplayResourceProvider::ScopedBatchReturnResources::ScopedBatchReturnResources(
     DisplayResourceProvider* resource_provider, bool allow_access_to_gpu_thread)
     : resource_provider_(resource_provider),

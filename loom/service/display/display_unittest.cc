@@ -445,6 +445,26 @@ TEST_F(DisplayTest, SkiaOutputDrawsThroughTheSkiaRenderer) {
                                                      "SwapBuffers", "Flush"}));
 }
 
+// The output may report presentation without a swap, or acknowledge a swap twice; the Skia
+// renderer's overlay locks take no record that is not there.
+TEST_F(DisplayTest, SkiaOutputFeedbackWithoutASwapAndAnExtraAckAreHarmless) {
+  auto skia_output = std::make_unique<TestSkiaOutputSurface>();
+  TestSkiaOutputSurface* output = skia_output.get();
+  CreateDisplay(std::move(skia_output), /*renderer_from_test=*/false);
+  gfx::PresentationFeedback feedback(task_environment_.NowTicks(), base::TimeDelta(), 0);
+  output->client()->DidReceivePresentationFeedback(feedback);
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  gfx::SwapTimings timings;
+  timings.swap_start = timings.swap_end = task_environment_.NowTicks();
+  output->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  output->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  output->client()->DidReceivePresentationFeedback(feedback);
+  output->client()->DidReceivePresentationFeedback(feedback);
+  EXPECT_EQ(output->swapped_frames().size(), 1u);
+}
+
 TEST_F(DisplayTest, SoftwareOutputDrawsRealPixelsThroughTheSoftwareRenderer) {
   auto software_output =
       std::make_unique<FakeSoftwareOutputSurface>(std::make_unique<SoftwareOutputDevice>());

@@ -8,20 +8,18 @@
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/settings/display_features.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/gr_types.h"
 #include "platform/gfx/skia_conversions.h"
 
 namespace loom {
-namespace {
 
 // The stand-in Skia knows only sRGB; other spaces are drawn unmanaged.
-sk_sp<SkColorSpace> BackingSkColorSpace(const gfx::ColorSpace& color_space) {
+sk_sp<SkColorSpace> SkiaRenderer::ToSkColorSpace(const gfx::ColorSpace& color_space) {
   return color_space == gfx::ColorSpace::CreateSRGB() ? SkColorSpace::MakeSRGB() : nullptr;
 }
-
-}  // namespace
 
 SkiaRenderer::FrameReadLockFence::FrameReadLockFence() = default;
 SkiaRenderer::FrameReadLockFence::~FrameReadLockFence() = default;
@@ -39,7 +37,8 @@ SkiaRenderer::SkiaRenderer(const RendererSettings* settings,
     : DirectRenderer(settings, debug_settings, output_surface, resource_provider,
                      overlay_processor),
       skia_output_surface_(skia_output_surface),
-      resource_provider_skia_(resource_provider) {
+      resource_provider_skia_(resource_provider),
+      is_using_raw_draw_(features::IsUsingRawDraw()) {
   lock_set_for_external_use_.emplace(resource_provider_skia_, skia_output_surface_);
   InstallNewReadLockFence();
 }
@@ -122,7 +121,7 @@ void SkiaRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_i
   const RenderPassBacking& backing = it->second;
   current_canvas_ = skia_output_surface_->BeginPaintRenderPass(
       render_pass_id, backing.size, backing.format, backing.generate_mipmap,
-      BackingSkColorSpace(backing.color_space), backing.mailbox);
+      ToSkColorSpace(backing.color_space), backing.mailbox);
 }
 
 void SkiaRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {
@@ -165,17 +164,20 @@ void SkiaRenderer::BeginDrawingFrame() { TRACE_EVENT0("loom", "SkiaRenderer::Beg
 void SkiaRenderer::FinishDrawingQuadList() {
   TRACE_EVENT0("loom", "SkiaRenderer::FinishDrawingQuadList");
   if (!current_canvas_) return;
-  if (!batch_.empty()) batch_.Flush(current_canvas_, GetContentColorFilter());
-
-  base::OnceClosure on_finished;
-  if (current_frame_resource_fence_->is_set()) {
-    on_finished =
-        base::BindOnce([](base::scoped_refptr<FrameReadLockFence> fence) { fence->Signal(); },
-                       current_frame_resource_fence_);
-    InstallNewReadLockFence();
-  }
-  skia_output_surface_->EndPaint(std::move(on_finished));
+  if (!batch_.empty()) FlushBatchedQuads();
+  // Ink lies above everything else of the root pass.
+  if (IsDrawingRootPass() && UsingSkiaForDelegatedInk()) DrawDelegatedInkTrail();
+  skia_output_surface_->EndPaint(MakeFrameFinishedClosure());
   if (!IsDrawingRootPass()) FlushOutputSurface();
+}
+
+base::OnceClosure SkiaRenderer::MakeFrameFinishedClosure() {
+  if (!current_frame_resource_fence_->is_set()) return base::OnceClosure();
+  base::OnceClosure on_finished =
+      base::BindOnce([](base::scoped_refptr<FrameReadLockFence> fence) { fence->Signal(); },
+                     current_frame_resource_fence_);
+  InstallNewReadLockFence();
+  return on_finished;
 }
 
 void SkiaRenderer::FinishDrawingFrame() {
@@ -187,6 +189,7 @@ void SkiaRenderer::FinishDrawingFrame() {
   if (current_frame().output_surface_plane) {
     skia_output_surface_->ScheduleOutputSurfaceAsOverlay(*current_frame().output_surface_plane);
   }
+  ScheduleOverlays();
   ++frame_count_;
 }
 
@@ -203,6 +206,9 @@ void SkiaRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
   } else if (swap_buffer_rect_.IsEmpty() && allow_empty_swap()) {
     output_frame.partial_swap_rect = gfx::Rect();
   }
+  if (delegated_ink_handler_ && !UsingSkiaForDelegatedInk()) {
+    output_frame.delegated_ink_metadata = delegated_ink_handler_->TakeMetadataForPlatform();
+  }
   skia_output_surface_->SwapBuffers(std::move(output_frame));
   swap_buffer_rect_ = gfx::Rect();
   FlushOutputSurface();
@@ -211,6 +217,7 @@ void SkiaRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
 void SkiaRenderer::SwapBuffersSkipped() {
   gfx::Rect root_pass_damage(surface_size_for_swap_buffers());
   if (use_partial_swap()) root_pass_damage.Intersect(swap_buffer_rect_);
+  if (!pending_overlay_locks_.empty()) pending_overlay_locks_.pop_back();
   skia_output_surface_->SwapBuffersSkipped(root_pass_damage);
   swap_buffer_rect_ = gfx::Rect();
   FlushOutputSurface();

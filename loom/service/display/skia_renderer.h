@@ -4,21 +4,39 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "loom/service/display/delegated_ink_dispatcher.h"
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/read_lock_fence.h"
 #include "loom/service/display/skia_renderer_draw_quad_params.h"
 #include "loom/service/display/skia_renderer_image_batch.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
+#include "platform/base/callback.h"
+#include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/frame/resources/resource_format.h"
+#include "platform/gfx/color_conversion_sk_filter_cache.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_paint.h"
+
+namespace cc {
+class PaintOpBuffer;
+}  // namespace cc
 
 namespace loom {
 
+class AggregatedRenderPassDrawQuad;
+class DebugBorderDrawQuad;
+class PictureDrawQuad;
+class StreamVideoDrawQuad;
+class TextureDrawQuad;
+class TileDrawQuad;
+class YUVVideoDrawQuad;
 class SkiaOutputSurface;
 
 // The renderer of a display whose output is a Skia output surface: records every pass on a
@@ -62,7 +80,19 @@ class SkiaRenderer : public DirectRenderer {
 
   void SwapBuffers(SwapFrameData swap_frame_data) override;
   void SwapBuffersSkipped() override;
+  void SwapBuffersComplete(gfx::GpuFenceHandle release_fence) override;
+  void BuffersPresented() override;
   void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) override;
+  DelegatedInkPointRendererBase* GetDelegatedInkPointRenderer(bool create_if_necessary) override;
+  void SetDelegatedInkMetadata(std::unique_ptr<gfx::DelegatedInkMetadata> metadata) override;
+  void SetDelegatedInkPointRendererSkiaForTest(
+      std::unique_ptr<DelegatedInkPointRendererSkia> renderer);
+
+  // Converts from `src` (with the frame's SDR white level) to `dst`.
+  sk_sp<SkColorFilter> GetColorSpaceConversionFilter(const gfx::ColorSpace& src,
+                                                     const gfx::ColorSpace& dst,
+                                                     float resource_offset,
+                                                     float resource_multiplier);
 
  protected:
   bool CanPartialSwap() override;
@@ -88,8 +118,18 @@ class SkiaRenderer : public DirectRenderer {
   void CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                            std::unique_ptr<CopyOutputRequest> request) override;
   void GenerateMipmap() override;
+  const DrawQuad* CanPassBeDrawnDirectly(const AggregatedRenderPass* pass) override;
+  void DrawDelegatedInkTrail() override;
 
  private:
+  // A resource as drawn: its image, or the paint operations that replay it.
+  struct LockedImage {
+    const SkImage* image = nullptr;
+    const cc::PaintOpBuffer* paint_op_buffer = nullptr;
+    std::optional<SkColor4f> clear_color;
+  };
+
+  static sk_sp<SkColorSpace> ToSkColorSpace(const gfx::ColorSpace& color_space);
   bool IsDrawingRootPass() const;
   void ClearCanvas();
   // Sends the recorded work to the GPU thread and unlocks what it read behind its token.
@@ -97,14 +137,63 @@ class SkiaRenderer : public DirectRenderer {
   void InstallNewReadLockFence();
 
   // Quad drawing.
-  void DrawQuadInternal(const DrawQuad* quad, SkiaDrawQuadParams* params);
-  void DrawColoredQuad(SkColor4f color, SkiaDrawQuadParams* params);
+  void DrawQuadInternal(const DrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                        SkiaDrawQuadParams* params);
+  void DrawColoredQuad(SkColor4f color, const SkiaDrawRPDQParams* rpdq_params,
+                       SkiaDrawQuadParams* params);
+  void DrawSingleImage(const SkImage* image, const gfx::RectF& valid_texel_bounds,
+                       const SkiaDrawRPDQParams* rpdq_params, SkPaint* paint,
+                       SkiaDrawQuadParams* params);
+  void AddQuadToBatch(const SkImage* image, const gfx::RectF& valid_texel_bounds,
+                      SkiaDrawQuadParams* params);
+  void FlushBatchedQuads();
   void PrepareCanvas(const std::optional<gfx::Rect>& scissor_rect,
                      const std::optional<SkRRect>& rounded_corner_bounds,
                      const gfx::Transform* transform);
   sk_sp<SkColorFilter> GetContentColorFilter() const;
   sk_sp<SkColorFilter> MakeRootContentColorFilter() const;
+  // Signals the current read-lock fence once the GPU has run the work recorded so far; null
+  // when no resource of the frame asked for the fence.
+  base::OnceClosure MakeFrameFinishedClosure();
 
+  // Render-pass quads.
+  void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad, SkiaDrawQuadParams* params);
+  SkiaDrawRPDQParams CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
+                                         const SkiaDrawQuadParams* params);
+  void PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params, SkiaDrawQuadParams* params);
+  void PreparePaintOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
+                                   SkiaDrawQuadParams* params, SkPaint* paint);
+  void PrepareColorOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
+                                   SkiaDrawQuadParams* params, SkColor4f* color);
+
+  // Materials.
+  LockedImage LockResourceImage(ResourceId id, bool maybe_concurrent_reads, SkAlphaType alpha_type,
+                                GrSurfaceOrigin origin,
+                                const std::optional<gfx::ColorSpace>& override_color_space,
+                                bool raw_draw);
+  sk_sp<SkImage> LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
+  void DrawTextureQuad(const TextureDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                       SkiaDrawQuadParams* params);
+  void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                           SkiaDrawQuadParams* params);
+  void DrawTileDrawQuad(const TileDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                        SkiaDrawQuadParams* params);
+  void DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer, const std::optional<SkColor4f>& clear_color,
+                         const TileDrawQuad* quad, SkiaDrawQuadParams* params);
+  void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                        SkiaDrawQuadParams* params);
+  void DrawPictureQuad(const PictureDrawQuad* quad, SkiaDrawQuadParams* params);
+  void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, SkiaDrawQuadParams* params);
+
+  // Overlays and ink.
+  void ScheduleOverlays();
+  bool UsingSkiaForDelegatedInk() const;
+
+  using OverlayLocks = std::vector<DisplayResourceProvider::ScopedReadLockSharedImage>;
+
+  // Members go in reverse order: the conversion cache first, then the overlay locks, which
+  // return resources, and only then the lock set and the rest.
+  std::unique_ptr<DelegatedInkDispatcher> delegated_ink_handler_;
   base::flat_map<AggregatedRenderPassId, RenderPassBacking> render_pass_backings_;
   SkCanvas* root_canvas_ = nullptr;
   SkCanvas* current_canvas_ = nullptr;
@@ -116,7 +205,15 @@ class SkiaRenderer : public DirectRenderer {
   SkiaImageBatch batch_;
   SkiaOutputSurface* const skia_output_surface_;
   DisplayResourceProviderSkia* const resource_provider_skia_;
+  const bool is_using_raw_draw_;
   std::optional<DisplayResourceProviderSkia::LockSetForExternalUse> lock_set_for_external_use_;
+  // One entry per drawn frame whose swap has not completed, oldest first.
+  base::circular_deque<OverlayLocks> pending_overlay_locks_;
+  // The locks of the frame on screen.
+  OverlayLocks committed_overlay_locks_;
+  // One entry per completed swap not yet presented: locks that wait for their read-lock fence.
+  base::circular_deque<OverlayLocks> release_fence_overlay_locks_;
+  gfx::ColorConversionSkFilterCache color_filter_cache_;
   uint32_t frame_count_ = 0;
 };
 

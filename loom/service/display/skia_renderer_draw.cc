@@ -4,8 +4,7 @@
 #include "loom/service/display/skia_renderer.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/debug_colors.h"
-#include "platform/frame/quads/draw_quad.h"
-#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/skia/sk_color_space.h"
@@ -45,39 +44,62 @@ void SkiaRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_regio
   context.device_transform = current_frame().window_matrix * current_frame().projection_matrix;
   if (is_scissor_enabled_) context.scissor_rect = scissor_rect_;
   context.apply_rounded_corner = ShouldApplyRoundedCorner(quad);
+  if (quad->material == DrawQuad::Material::kAggregatedRenderPass) {
+    const AggregatedRenderPassId id =
+        static_cast<const AggregatedRenderPassDrawQuad*>(quad)->render_pass_id;
+    context.pass_has_filters = FiltersForPass(id) || BackdropFiltersForPass(id);
+  }
   SkiaDrawQuadParams params = CalculateSkiaDrawQuadParams(*settings_, context, *quad, clip_region);
-  DrawQuadInternal(quad, &params);
+  DrawQuadInternal(quad, nullptr, &params);
 }
 
-void SkiaRenderer::DrawQuadInternal(const DrawQuad* quad, SkiaDrawQuadParams* params) {
-  if (batch_.MustFlush(*quad, /*has_rpdq_params=*/false, *params)) {
-    batch_.Flush(current_canvas_, GetContentColorFilter());
-  }
+void SkiaRenderer::DrawQuadInternal(const DrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
+                                    SkiaDrawQuadParams* params) {
+  if (batch_.MustFlush(*quad, rpdq_params != nullptr, *params)) FlushBatchedQuads();
   switch (quad->material) {
+    case DrawQuad::Material::kDebugBorder:
+      DrawDebugBorderQuad(static_cast<const DebugBorderDrawQuad*>(quad), params);
+      return;
+    case DrawQuad::Material::kPictureContent:
+      DrawPictureQuad(static_cast<const PictureDrawQuad*>(quad), params);
+      return;
+    case DrawQuad::Material::kAggregatedRenderPass:
+      DrawRenderPassQuad(static_cast<const AggregatedRenderPassDrawQuad*>(quad), params);
+      return;
     case DrawQuad::Material::kSolidColor:
       DrawColoredQuad(SkColor4f::FromColor(static_cast<const SolidColorDrawQuad*>(quad)->color),
-                      params);
+                      rpdq_params, params);
       return;
-    case DrawQuad::Material::kDebugBorder:
-    case DrawQuad::Material::kPictureContent:
-    case DrawQuad::Material::kAggregatedRenderPass:
     case DrawQuad::Material::kStreamVideoContent:
+      DrawStreamVideoQuad(static_cast<const StreamVideoDrawQuad*>(quad), rpdq_params, params);
+      return;
     case DrawQuad::Material::kTextureContent:
+      DrawTextureQuad(static_cast<const TextureDrawQuad*>(quad), rpdq_params, params);
+      return;
     case DrawQuad::Material::kTiledContent:
+      DrawTileDrawQuad(static_cast<const TileDrawQuad*>(quad), rpdq_params, params);
+      return;
     case DrawQuad::Material::kYuvVideoContent:
-      // Drawn by their materials, which this renderer does not have yet.
+      DrawYUVVideoQuad(static_cast<const YUVVideoDrawQuad*>(quad), rpdq_params, params);
       return;
     default:
-      DrawColoredQuad(SkColors::kWhite, params);
+      DrawColoredQuad(SkColors::kWhite, rpdq_params, params);
       return;
   }
 }
 
-void SkiaRenderer::DrawColoredQuad(SkColor4f color, SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawColoredQuad(SkColor4f color, const SkiaDrawRPDQParams* rpdq_params,
+                                   SkiaDrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawColoredQuad");
-  current_canvas_->save();
+  const int save_count = current_canvas_->save();
   PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds,
                 &params->content_device_transform);
+  if (rpdq_params) {
+    PrepareColorOrCanvasForRPDQ(*rpdq_params, params, &color);
+    if (rpdq_params->bypass_geometry) {
+      current_canvas_->concat(rpdq_params->bypass_geometry->transform);
+    }
+  }
   if (sk_sp<SkColorFilter> filter = GetContentColorFilter()) {
     color = filter->filterColor4f(color, SkColorSpace::MakeSRGB().get(),
                                   current_canvas_->imageInfo().colorSpace());
@@ -87,8 +109,40 @@ void SkiaRenderer::DrawColoredQuad(SkColor4f color, SkiaDrawQuadParams* params) 
   current_canvas_->experimental_DrawEdgeAAQuad(gfx::RectFToSkRect(params->visible_rect), clip,
                                                static_cast<SkCanvas::QuadAAFlags>(params->aa_flags),
                                                color, params->blend_mode);
-  current_canvas_->restore();
+  current_canvas_->restoreToCount(save_count);
 }
+
+void SkiaRenderer::DrawSingleImage(const SkImage* image, const gfx::RectF& valid_texel_bounds,
+                                   const SkiaDrawRPDQParams* rpdq_params, SkPaint* paint,
+                                   SkiaDrawQuadParams* params) {
+  TRACE_EVENT0("loom", "SkiaRenderer::DrawSingleImage");
+  const int save_count = current_canvas_->save();
+  PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds,
+                &params->content_device_transform);
+  const SkMatrix* pre_view_matrix = nullptr;
+  if (rpdq_params) {
+    PreparePaintOrCanvasForRPDQ(*rpdq_params, params, paint);
+    if (rpdq_params->bypass_geometry) pre_view_matrix = &rpdq_params->bypass_geometry->transform;
+  }
+  // The paint carries the opacity.
+  params->opacity = 1.0f;
+  const SkCanvas::SrcRectConstraint constraint =
+      SkiaImageBatch::ResolveTextureConstraints(*image, valid_texel_bounds, params);
+  const SkCanvas::ImageSetEntry entry =
+      SkiaImageBatch::MakeEntry(image, pre_view_matrix ? 0 : -1, *params);
+  current_canvas_->experimental_DrawEdgeAAImageSet(
+      &entry, 1, params->draw_region ? params->draw_region->data() : nullptr, pre_view_matrix,
+      params->sampling, paint, constraint);
+  current_canvas_->restoreToCount(save_count);
+}
+
+void SkiaRenderer::AddQuadToBatch(const SkImage* image, const gfx::RectF& valid_texel_bounds,
+                                  SkiaDrawQuadParams* params) {
+  batch_.Add(current_canvas_, GetContentColorFilter(), sk_ref_sp(image), valid_texel_bounds,
+             params);
+}
+
+void SkiaRenderer::FlushBatchedQuads() { batch_.Flush(current_canvas_, GetContentColorFilter()); }
 
 void SkiaRenderer::PrepareCanvas(const std::optional<gfx::Rect>& scissor_rect,
                                  const std::optional<SkRRect>& rounded_corner_bounds,

@@ -1,6 +1,7 @@
 #include "loom/service/display/skia_renderer_draw_quad_params.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
@@ -213,6 +214,15 @@ SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
         context.device_transform, sqs.mask_filter_info.rounded_corner_bounds());
   }
   return params;
+}
+
+SkPaint MakeSkiaQuadPaint(const SkiaDrawQuadParams& params, sk_sp<SkColorFilter> color_filter) {
+  SkPaint paint;
+  if (color_filter) paint.setColorFilter(std::move(color_filter));
+  paint.setBlendMode(params.blend_mode);
+  paint.setAlphaf(params.opacity);
+  paint.setAntiAlias(params.aa_flags != SkCanvas::kNone_QuadAAFlags);
+  return paint;
 }
 
 }  // namespace loom

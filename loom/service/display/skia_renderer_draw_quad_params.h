@@ -10,6 +10,8 @@
 #include "platform/gfx/geometry/transform.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_point.h"
 #include "platform/skia/sk_rrect.h"
 #include "platform/skia/sk_sampling_options.h"
@@ -56,6 +58,10 @@ struct SkiaDrawQuadContext {
 SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
                                                const SkiaDrawQuadContext& context,
                                                const DrawQuad& quad, const gfx::QuadF* draw_region);
+
+// The paint a quad draws with: its blend mode and opacity, anti-aliased when any edge is, and
+// `color_filter` when given.
+SkPaint MakeSkiaQuadPaint(const SkiaDrawQuadParams& params, sk_sp<SkColorFilter> color_filter);
 
 }  // namespace loom
 

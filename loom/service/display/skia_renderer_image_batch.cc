@@ -39,7 +39,7 @@ bool SkiaImageBatch::MustFlush(const DrawQuad& quad, bool has_rpdq_params,
 }
 
 void SkiaImageBatch::Add(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter,
-                         sk_sp<SkImage> image, const gfx::RectF& valid_texel_bounds,
+                         sk_sp<const SkImage> image, const gfx::RectF& valid_texel_bounds,
                          SkiaDrawQuadParams* params) {
   const SkCanvas::SrcRectConstraint constraint =
       ResolveTextureConstraints(*image, valid_texel_bounds, params);

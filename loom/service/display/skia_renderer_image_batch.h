@@ -29,8 +29,9 @@ class SkiaImageBatch {
   bool MustFlush(const DrawQuad& quad, bool has_rpdq_params,
                  const SkiaDrawQuadParams& params) const;
   // Flushes first when the quad's source-rectangle constraint differs from the batch's.
-  void Add(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter, sk_sp<SkImage> image,
-           const gfx::RectF& valid_texel_bounds, SkiaDrawQuadParams* params);
+  void Add(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter,
+           sk_sp<const SkImage> image, const gfx::RectF& valid_texel_bounds,
+           SkiaDrawQuadParams* params);
   void Flush(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter);
 
   static SkCanvas::ImageSetEntry MakeEntry(const SkImage* image, int matrix_index,

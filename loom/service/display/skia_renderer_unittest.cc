@@ -97,6 +97,8 @@ TEST_F(SkiaRendererTest, FramePaintsEachPassThenSwapsAndFlushes) {
 }
 
 TEST_F(SkiaRendererTest, OnlyTransparentPassesAreCleared) {
+  // A pass of one quad would otherwise be drawn straight into the root.
+  settings_.disable_render_pass_bypassing = true;
   CreateRenderer();
   AggregatedRenderPassList passes;
   AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
@@ -316,6 +318,7 @@ TEST_F(SkiaRendererTest, RootContentGoesThroughTintThenOutputColorMatrix) {
                                  0, 0, 0, 1));
   debug_settings_.tint_composited_content = true;
   debug_settings_.tint_composited_content_modulate = true;
+  settings_.disable_render_pass_bypassing = true;
   CreateRenderer();
   std::vector<SkColor4f> drawn;
   for (int frame = 0; frame < 2; ++frame) {

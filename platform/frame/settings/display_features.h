@@ -10,8 +10,11 @@ namespace features {
 BASE_DECLARE_FEATURE(kWebViewVulkanIntermediateBuffer);
 // Outputs with DirectComposition layers take the chosen frame rate as a present duration.
 BASE_DECLARE_FEATURE(kUseSetPresentDuration);
+// Tiles whose content was recorded as paint operations are drawn by replaying them.
+BASE_DECLARE_FEATURE(kRawDraw);
 
 bool ShouldUseSetPresentDuration();
+bool IsUsingRawDraw();
 
 }  // namespace features
 

@@ -1,0 +1,213 @@
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software_renderer.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "platform/skia/sk_canvas.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/skia_renderer_test_fixture.h"
+
+// Frames drawn by the Skia renderer on raster canvases, compared pixel by pixel with the same
+// frames drawn by the software renderer.
+namespace loom {
+namespace {
+
+constexpr int kFrameSize = 64;
+
+// Builds a frame that may show the texture of the given resource.
+using FrameBuilder = std::function<void(AggregatedRenderPassList*, ResourceId texture)>;
+
+// A resource of a client of the software provider holding `pixels`.
+ResourceId AddSoftwareResource(DisplayResourceProviderSoftware* resources,
+                               FakeSharedBitmapManager* shared_bitmaps, const SkBitmap& pixels) {
+  const gfx::Size size(pixels.width(), pixels.height());
+  base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
+  EXPECT_TRUE(pixels.readPixels(pixels.info(), shm.mapping.memory(), size.width() * 4u, 0, 0));
+  const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
+  EXPECT_TRUE(shared_bitmaps->ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(1);
+  resource.is_software = true;
+  resource.size = size;
+  resource.format = RGBA_8888;
+  resource.mailbox_holder.mailbox = mailbox;
+  const int child = resources->CreateChild(base::DoNothing(), {});
+  resources->ReceiveFromChild(child, {resource});
+  return resources->GetChildToParentMap(child).at(resource.id);
+}
+
+// The frame drawn by the software renderer, which draws every pass into a backing of its own.
+SkBitmap DrawWithSoftwareRenderer(const FrameBuilder& build, const RendererSettings& settings,
+                                  const DebugRendererSettings& debug_settings,
+                                  const SkBitmap* texture = nullptr) {
+  base::test::TaskEnvironment task_environment;
+  FakeSoftwareOutputSurface output(std::make_unique<SoftwareOutputDevice>());
+  FakeSharedBitmapManager shared_bitmaps;
+  DisplayResourceProviderSoftware resources(&shared_bitmaps);
+  OverlayProcessorStub overlay_processor;
+  SoftwareRenderer renderer(&settings, &debug_settings, &output, &resources, &overlay_processor);
+  renderer.Initialize();
+  renderer.SetVisible(true);
+  AggregatedRenderPassList passes;
+  build(&passes,
+        texture ? AddSoftwareResource(&resources, &shared_bitmaps, *texture) : kInvalidResourceId);
+  renderer.DecideRenderPassAllocationsForFrame(passes);
+  renderer.DrawFrame(&passes, 1.0f, gfx::Size(kFrameSize, kFrameSize), gfx::DisplayColorSpaces(),
+                     {});
+  return output.ReadPixels();
+}
+
+// Pixels whose channels differ by more than 1, reporting the first few.
+int CountMismatches(const SkBitmap& drawn, const SkBitmap& reference, const char* name) {
+  int mismatches = 0;
+  for (int y = 0; y < kFrameSize; ++y) {
+    for (int x = 0; x < kFrameSize; ++x) {
+      const SkColor a = drawn.getColor(x, y), b = reference.getColor(x, y);
+      const bool close = std::abs(int(SkColorGetR(a)) - int(SkColorGetR(b))) <= 1 &&
+                         std::abs(int(SkColorGetG(a)) - int(SkColorGetG(b))) <= 1 &&
+                         std::abs(int(SkColorGetB(a)) - int(SkColorGetB(b))) <= 1;
+      if (!close && ++mismatches <= 5) {
+        ADD_FAILURE() << name << " (" << x << ", " << y << "): " << std::hex << a << " vs " << b;
+      }
+    }
+  }
+  return mismatches;
+}
+
+class SkiaRendererSoftwareComparisonTest : public SkiaRendererTestBase {
+ protected:
+  SkBitmap DrawWithSkiaRenderer(const FrameBuilder& build, const SkBitmap* texture = nullptr) {
+    output_.set_raster_render_passes(true);
+    CreateRenderer();
+    const ResourceId texture_id = texture
+                                      ? AddResource(SkImage::MakeFromBitmap(*texture),
+                                                    gfx::Size(texture->width(), texture->height()))
+                                      : kInvalidResourceId;
+    SkBitmap bitmap;
+    EXPECT_TRUE(bitmap.tryAllocN32Pixels(kFrameSize, kFrameSize));
+    bitmap.eraseColor(SK_ColorTRANSPARENT);
+    SkCanvas canvas(bitmap);
+    output_.set_root_canvas(&canvas);
+    AggregatedRenderPassList passes;
+    build(&passes, texture_id);
+    Draw(&passes, gfx::Size(kFrameSize, kFrameSize));
+    output_.set_root_canvas(nullptr);
+    return bitmap;
+  }
+};
+
+// The pass (32 x 32) shown at (16, 16) over a white root.
+AggregatedRenderPassDrawQuad* AddRootWithPass(AggregatedRenderPassList* passes, float opacity) {
+  AggregatedRenderPass* root = AddRenderPass(passes, 2, gfx::Rect(kFrameSize, kFrameSize),
+                                             gfx::Rect(kFrameSize, kFrameSize));
+  auto* quad = AddFilteredPassQuad(root, gfx::Rect(32, 32), 1, opacity);
+  const_cast<SharedQuadState*>(quad->shared_quad_state)->quad_to_target_transform.Translate(16, 16);
+  return quad;
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
+  struct Case {
+    const char* name;
+    // One quad in the pass: drawn in place of the pass by this renderer.
+    bool single_quad;
+    float opacity;
+  } cases[] = {{"blurred pass", false, 1.0f}, {"blurred bypassed quad", true, 0.5f}};
+  for (const Case& c : cases) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes, ResourceId) {
+      AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+      child->filters = BlurFilters(3);
+      if (c.single_quad) {
+        TestQuadState inner;
+        inner.transform.Translate(4, 6);
+        AddSolidQuad(child, gfx::Rect(20, 16), inner, SK_ColorRED);
+      } else {
+        AddSolidQuad(child, gfx::Rect(0, 0, 32, 16), {}, SK_ColorRED);
+        AddSolidQuad(child, gfx::Rect(0, 16, 32, 16), {}, SK_ColorBLUE);
+      }
+      AddRootWithPass(passes, c.opacity);
+      AddSolidQuad(passes->back().get(), gfx::Rect(kFrameSize, kFrameSize), {}, SK_ColorWHITE);
+    };
+    const SkBitmap drawn = DrawWithSkiaRenderer(build);
+    AggregatedRenderPassList passes;
+    build(&passes, kInvalidResourceId);
+    EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.single_quad);
+    // The blur reaches past the content's edges.
+    EXPECT_NE(drawn.getColor(19, 32), SK_ColorWHITE) << c.name;
+    EXPECT_EQ(
+        CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
+        0);
+  }
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, BackdropFiltersMatchInsideTheirBounds) {
+  struct Case {
+    const char* name;
+    cc::FilterOperation filter;
+  } cases[] = {
+      {"invert", cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)},
+      {"blur", cc::FilterOperation::CreateBlurFilter(2)},
+  };
+  for (const Case& c : cases) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes, ResourceId) {
+      AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+      child->backdrop_filters.Append(c.filter);
+      child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(4, 4, 20, 20), 0);
+      child->has_transparent_background = true;
+      AddSolidQuad(child, gfx::Rect(8, 8), {}, SK_ColorGREEN);
+      AddSolidQuad(child, gfx::Rect(24, 24, 8, 8), {}, SK_ColorGREEN);
+      AddRootWithPass(passes, 1.0f);
+      AggregatedRenderPass* root = passes->back().get();
+      AddSolidQuad(root, gfx::Rect(0, 0, 32, kFrameSize), {}, SK_ColorRED);
+      AddSolidQuad(root, gfx::Rect(32, 0, 32, kFrameSize), {}, SK_ColorBLUE);
+    };
+    const SkBitmap drawn = DrawWithSkiaRenderer(build);
+    // Filtered red inside the bounds, untouched red outside them.
+    EXPECT_NE(drawn.getColor(30, 30), SK_ColorRED) << c.name;
+    EXPECT_EQ(drawn.getColor(18, 30), SK_ColorRED) << c.name;
+    EXPECT_EQ(
+        CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
+        0);
+  }
+}
+
+TEST_F(SkiaRendererSoftwareComparisonTest, ScaledTranslucentTexturesMatch) {
+  // Red over green halves, 8 x 8.
+  SkBitmap texture;
+  ASSERT_TRUE(texture.tryAllocN32Pixels(8, 8, /*is_opaque=*/true));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      *texture.getAddr32(x, y) = SkPreMultiplyColor(y < 4 ? SK_ColorRED : SK_ColorGREEN);
+    }
+  }
+  const FrameBuilder build = [](AggregatedRenderPassList* passes, ResourceId texture) {
+    AggregatedRenderPass* root = AddRenderPass(passes, 1, gfx::Rect(kFrameSize, kFrameSize),
+                                               gfx::Rect(kFrameSize, kFrameSize));
+    gfx::Transform move;
+    move.Translate(8, 16);
+    auto* quad = AddTextureQuad(root, gfx::Rect(32, 16), texture);
+    auto* state = const_cast<SharedQuadState*>(quad->shared_quad_state);
+    state->quad_to_target_transform = move;
+    state->opacity = 0.5f;
+    AddSolidQuad(root, gfx::Rect(kFrameSize, kFrameSize), {}, SK_ColorBLUE);
+  };
+  const SkBitmap drawn = DrawWithSkiaRenderer(build, &texture);
+  EXPECT_NE(drawn.getColor(20, 18), SK_ColorBLUE);
+  EXPECT_EQ(
+      CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_, &texture),
+                      "texture"),
+      0);
+}
+
+}  // namespace
+}  // namespace loom

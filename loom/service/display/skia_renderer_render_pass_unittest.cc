@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/skia/sk_canvas.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/skia_renderer_test_fixture.h"
+
+namespace loom {
+namespace {
+
+using Op = RecordedCall::Op;
+
+AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::FromUnsafeValue(id); }
+
+class SkiaRendererRenderPassTest : public SkiaRendererTestBase {
+ protected:
+  const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
+};
+
+TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
+  CreateRenderer();
+  const ResourceId image = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
+  const float half_corner[4] = {1, 1, 0.5f, 1};
+  struct Case {
+    const char* name;
+    void (*fill)(AggregatedRenderPass*, ResourceId, const float*);
+    bool bypassed;
+  } cases[] = {
+      {"texture",
+       [](AggregatedRenderPass* p, ResourceId id, const float*) {
+         AddTextureQuad(p, gfx::Rect(10, 10), id);
+       },
+       true},
+      {"vertex opacity",
+       [](AggregatedRenderPass* p, ResourceId id, const float* o) {
+         TestTexture texture;
+         std::copy(o, o + 4, texture.vertex_opacity);
+         AddTextureQuad(p, gfx::Rect(10, 10), id, texture);
+       },
+       false},
+      {"overlay blend",
+       [](AggregatedRenderPass* p, ResourceId id, const float*) {
+         AddTextureQuad(p, gfx::Rect(10, 10), id, {.blend_mode = SkBlendMode::kOverlay});
+       },
+       false},
+      {"two quads",
+       [](AggregatedRenderPass* p, ResourceId, const float*) {
+         AddSolidQuad(p, gfx::Rect(5, 5));
+         AddSolidQuad(p, gfx::Rect(5, 5));
+       },
+       false},
+      {"debug border",
+       [](AggregatedRenderPass* p, ResourceId, const float*) {
+         p->CreateAndAppendDrawQuad<DebugBorderDrawQuad>()->SetAll(
+             AddQuadState(p, gfx::Rect(10, 10)), gfx::Rect(10, 10), gfx::Rect(10, 10), true,
+             SK_ColorRED, 1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+    c.fill(pass, image, half_corner);
+    EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(pass) != nullptr, c.bypassed) << c.name;
+  }
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+  AddTextureQuad(pass, gfx::Rect(10, 10), image);
+  pass->generate_mipmap = true;
+  EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(pass), nullptr);
+}
+
+TEST_F(SkiaRendererRenderPassTest, ClearingQuadIsSkippedOrDrawnTransparent) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
+  const TextureDrawQuad* clear = AddTextureQuad(pass, gfx::Rect(10, 10), kInvalidResourceId,
+                                                {.blend_mode = SkBlendMode::kClear});
+  const TextureDrawQuad* plain = AddTextureQuad(pass, gfx::Rect(4, 4), kInvalidResourceId);
+  struct Case {
+    const DrawQuad* bypass;
+    SkBlendMode pass_blend_mode;
+    SkiaBypassMode expected;
+  } cases[] = {
+      {clear, SkBlendMode::kSrcOver, SkiaBypassMode::kSkip},
+      {clear, SkBlendMode::kSrc, SkiaBypassMode::kDrawTransparentQuad},
+      {clear, SkBlendMode::kMultiply, SkiaBypassMode::kDrawTransparentQuad},
+      {plain, SkBlendMode::kSrcOver, SkiaBypassMode::kDrawBypassQuad},
+  };
+  for (const Case& c : cases) {
+    SkiaDrawQuadParams params;
+    params.blend_mode = c.pass_blend_mode;
+    params.rect = params.visible_rect = gfx::RectF(0, 0, 10, 10);
+    params.opacity = 0.5f;
+    SkiaDrawRPDQParams rpdq;
+    EXPECT_EQ(CalculateSkiaBypassParams(settings_, *c.bypass, &rpdq, &params), c.expected);
+    EXPECT_EQ(rpdq.bypass_geometry.has_value(), c.expected == SkiaBypassMode::kDrawBypassQuad);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, FilterBoundsAreCutByTheClip) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  struct Case {
+    gfx::Rect clip;
+    bool drawn;
+  } cases[] = {{gfx::Rect(20, 20, 10, 10), true}, {gfx::Rect(80, 80, 10, 10), false}};
+  for (const Case& c : cases) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->filters = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddFilteredPassQuad(root, gfx::Rect(50, 50), 1, 1.0f, c.clip);
+    Draw(&passes);
+    const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), c.drawn ? 1u : 0u) << c.clip.ToString();
+    if (c.drawn) {
+      EXPECT_NE(sets[0].paint->getImageFilter(), nullptr);
+    }
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, BackdropFilterWithEmptyBoundsIsDropped) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (bool empty_bounds : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->backdrop_filters = BlurFilters(2);
+    child->backdrop_filter_bounds =
+        empty_bounds ? gfx::RRectF() : gfx::RRectF(gfx::RectF(10, 10, 20, 20), 0);
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddFilteredPassQuad(root, gfx::Rect(50, 50), 1);
+    Draw(&passes);
+    const std::vector<RecordedCall> layers = root_canvas().CallsOf(Op::kSaveLayer);
+    if (empty_bounds) {
+      EXPECT_TRUE(layers.empty());
+    } else {
+      ASSERT_EQ(layers.size(), 1u);
+      EXPECT_NE(layers[0].backdrop, nullptr);
+    }
+    EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 1u);
+  }
+}
+
+// Outside rounded bounds the layer is cleared, so that the backdrop filter shows only inside.
+TEST_F(SkiaRendererRenderPassTest, RoundedBackdropBoundsClearTheLayerOutsideThem) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  child->backdrop_filters = BlurFilters(2);
+  child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(10, 10, 20, 20), 5);
+  AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  AddFilteredPassQuad(root, gfx::Rect(50, 50), 1);
+  Draw(&passes);
+  const std::vector<RecordedCall>& calls = root_canvas().calls();
+  auto layer = std::find_if(calls.begin(), calls.end(),
+                            [](const RecordedCall& call) { return call.op == Op::kSaveLayer; });
+  ASSERT_NE(layer, calls.end());
+  ASSERT_GE(calls.end() - layer, 5);
+  EXPECT_EQ(layer->rect, SkRect::MakeWH(50, 50));
+  EXPECT_EQ(layer[1].op, Op::kSave);
+  EXPECT_EQ(layer[2].op, Op::kClipRRect);
+  EXPECT_EQ(layer[2].clip_op, SkClipOp::kDifference);
+  EXPECT_EQ(layer[2].rrect, SkRRect::MakeRectXY(SkRect::MakeXYWH(10, 10, 20, 20), 5, 5));
+  EXPECT_EQ(layer[3].op, Op::kDrawPaint);
+  EXPECT_EQ(layer[3].paint->getBlendMode(), SkBlendMode::kSrc);
+  EXPECT_EQ(layer[4].op, Op::kRestore);
+}
+
+TEST_F(SkiaRendererRenderPassTest, BypassedTextureTakesBlurAndOpacityInItsPaintUnlessItReachesOut) {
+  CreateRenderer();
+  const ResourceId image = AddResource(SolidImage(40, 40, SK_ColorRED), gfx::Size(40, 40));
+  for (bool reaches_out : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->filters = BlurFilters(2);
+    AddTextureQuad(child, reaches_out ? gfx::Rect(30, 30, 40, 40) : gfx::Rect(40, 40), image);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddFilteredPassQuad(root, gfx::Rect(50, 50), 1, 0.5f);
+    Draw(&passes);
+    const RecordingCanvas& canvas = root_canvas();
+    const std::vector<RecordedCall> sets = canvas.CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), 1u) << reaches_out;
+    EXPECT_EQ(canvas.CallsOf(Op::kSaveLayer).size(), reaches_out ? 1u : 0u);
+    if (!reaches_out) {
+      // Opacity goes into a colour filter over the blur.
+      EXPECT_NE(sets[0].paint->getImageFilter(), nullptr);
+      EXPECT_EQ(sets[0].paint->getAlphaf(), 1.0f);
+      EXPECT_EQ(sets[0].entries[0].fAlpha, 1.0f);
+    } else {
+      EXPECT_EQ(canvas.CallsOf(Op::kSaveLayer)[0].paint->getAlphaf(), 0.5f);
+    }
+    // The texture keeps its own place through the bypass matrix.
+    ASSERT_EQ(sets[0].pre_view_matrices.size(), 1u);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, PassTooLargeForABackingIsNotDrawn) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, 1, gfx::Rect(DirectRenderer::kMaxRenderPassTextureDimension + 1, 10),
+                    gfx::Rect(10, 10));
+  AddSolidQuad(child, gfx::Rect(10, 10));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  AddFilteredPassQuad(root, gfx::Rect(50, 50), 1);
+  Draw(&passes);
+  EXPECT_FALSE(renderer_->IsRenderPassResourceAllocated(PassId(1)));
+  EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
+}
+
+TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (bool mipmap : {false, true}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    child->generate_mipmap = mipmap;
+    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddFilteredPassQuad(root, gfx::Rect(50, 50), 1);
+    Draw(&passes);
+    const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].sampling.filter, SkFilterMode::kLinear);
+    EXPECT_EQ(sets[0].sampling.mipmap, mipmap ? SkMipmapMode::kLinear : SkMipmapMode::kNone);
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, MaskStaysOnTheWholeQuadWhenOnlyPartIsVisible) {
+  settings_.disable_render_pass_bypassing = true;
+  output_.set_raster_render_passes(true);
+  CreateRenderer();
+  // Opaque on its left half only.
+  SkBitmap mask_pixels;
+  ASSERT_TRUE(mask_pixels.tryAllocN32Pixels(20, 20));
+  mask_pixels.eraseColor(SK_ColorTRANSPARENT);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 10; ++x) *mask_pixels.getAddr32(x, y) = SkPreMultiplyColor(SK_ColorWHITE);
+  }
+  mask_pixels.setImmutable();
+  const ResourceId mask = AddResource(SkImage::MakeFromBitmap(mask_pixels), gfx::Size(20, 20));
+
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
+  quad->visible_rect = gfx::Rect(0, 0, 16, 20);
+  quad->resources.ids[AggregatedRenderPassDrawQuad::kMaskResourceIdIndex] = mask;
+  quad->mask_uv_rect = gfx::RectF(0, 0, 1, 1);
+  quad->mask_texture_size = gfx::Size(20, 20);
+  quad->tex_coord_rect = gfx::RectF(0, 0, 20, 20);
+
+  SkBitmap pixels;
+  ASSERT_TRUE(pixels.tryAllocN32Pixels(20, 20));
+  pixels.eraseColor(SK_ColorTRANSPARENT);
+  SkCanvas canvas(pixels);
+  output_.set_root_canvas(&canvas);
+  Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(8, 10), SK_ColorRED);
+  EXPECT_EQ(pixels.getColor(12, 10), SK_ColorTRANSPARENT);
+  EXPECT_EQ(pixels.getColor(18, 10), SK_ColorTRANSPARENT);
+}
+
+}  // namespace
+}  // namespace loom

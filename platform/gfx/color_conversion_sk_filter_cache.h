@@ -1,0 +1,36 @@
+#ifndef PLATFORM_GFX_COLOR_CONVERSION_SK_FILTER_CACHE_H_
+#define PLATFORM_GFX_COLOR_CONVERSION_SK_FILTER_CACHE_H_
+
+#include <map>
+#include <tuple>
+
+#include "platform/gfx/color_space.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+namespace gfx {
+
+// Colour filters that convert from one colour space to another, made once per set of
+// arguments. The raster stand-in converts YUV to RGB by the source's matrix and range, after
+// undoing `resource_offset` and `resource_multiplier` (sample = (value - offset) * multiplier);
+// primaries and transfer functions are not converted, since the stand-in Skia draws in sRGB
+// only.
+class ColorConversionSkFilterCache {
+ public:
+  ColorConversionSkFilterCache();
+  ColorConversionSkFilterCache(const ColorConversionSkFilterCache&) = delete;
+  ColorConversionSkFilterCache& operator=(const ColorConversionSkFilterCache&) = delete;
+  ~ColorConversionSkFilterCache();
+
+  sk_sp<SkColorFilter> Get(const ColorSpace& src, const ColorSpace& dst, float resource_offset,
+                           float resource_multiplier, float sdr_max_luminance_nits,
+                           float dst_max_luminance_relative);
+
+ private:
+  using Key = std::tuple<ColorSpace, ColorSpace, float, float, float, float>;
+  std::map<Key, sk_sp<SkColorFilter>> cache_;
+};
+
+}  // namespace gfx
+
+#endif  // PLATFORM_GFX_COLOR_CONVERSION_SK_FILTER_CACHE_H_
