@@ -18,6 +18,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/validation_error_recorder.h"
+#include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/frame_sinks/fake_frame_sink_bundle_client.h"
 #include "testing/frame_sinks/fake_frame_sink_manager_client.h"
@@ -342,6 +343,18 @@ TEST_F(FrameSinkManagerImplTest, FrameTokenOfALocalClientWithARunnerIsPostedWith
   EXPECT_EQ(local.frame_tokens()[0].frame_sink_id, kSinkA);
   EXPECT_EQ(local.frame_tokens()[0].frame_token, 42u);
   EXPECT_EQ(local.frame_tokens()[0].activation_time, activation_time);
+}
+
+TEST_F(FrameSinkManagerImplTest, SinkTakesTheSourceOfItsIdAtCreationAndLosesItWithTheSource) {
+  ManualBeginFrameSource source;
+  manager_.RegisterBeginFrameSource(&source, kSinkA);
+  std::unique_ptr<TestFrameSinkClient> client = CreateSink(kSinkA);
+  CompositorFrameSinkSupport* support = manager_.GetFrameSinkForId(kSinkA);
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->begin_frame_source(), &source);
+
+  manager_.UnregisterBeginFrameSource(&source);
+  EXPECT_EQ(support->begin_frame_source(), nullptr);
 }
 
 TEST_F(FrameSinkManagerImplTest, ChangedAggregationRaisesTheHitTestSubmissionCount) {
