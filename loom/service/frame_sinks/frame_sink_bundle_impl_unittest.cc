@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -272,6 +273,16 @@ TEST_F(FrameSinkBundleImplTest, GroupObservesItsSourceOnlyWhileAMemberNeedsBegin
   task_environment_.RunUntilIdle();
   EXPECT_EQ(manager_.GetFrameSinkBundle(kBundleId), nullptr);
   EXPECT_FALSE(source_a_.needs_begin_frames());
+}
+
+TEST_F(FrameSinkBundleImplTest, PausesAndFinishedDirectivesGoAtOnce) {
+  AddMember(1, &source_a_);
+  CompositorFrameSinkSupport* support = manager_.GetFrameSinkForId(FrameSinkId(kClientId, 1));
+  support->OnBeginFrameSourcePausedChanged(true);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(bundle_client_.direct_messages(), (std::vector<std::string>{"paused 1 1"}));
+  EXPECT_TRUE(flushes().empty());
+  ExpectMembersHeardNothing();
 }
 
 TEST_F(FrameSinkBundleImplTest, SubmissionsForUnknownSinksAreSkipped) {
