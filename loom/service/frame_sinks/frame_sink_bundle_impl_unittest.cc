@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,16 @@ TEST_F(FrameSinkBundleImplTest, GroupObservesItsSourceOnlyWhileAMemberNeedsBegin
   EXPECT_FALSE(source_a_.needs_begin_frames());
 }
 
+TEST_F(FrameSinkBundleImplTest, PausesAndFinishedDirectivesGoAtOnce) {
+  AddMember(1, &source_a_);
+  CompositorFrameSinkSupport* support = manager_.GetFrameSinkForId(FrameSinkId(kClientId, 1));
+  support->OnBeginFrameSourcePausedChanged(true);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(bundle_client_.direct_messages(), (std::vector<std::string>{"paused 1 1"}));
+  EXPECT_TRUE(flushes().empty());
+  ExpectMembersHeardNothing();
+}
+
 TEST_F(FrameSinkBundleImplTest, SubmissionsForUnknownSinksAreSkipped) {
   AddMember(1, &source_a_);
   Submit(Batch(
@@ -282,6 +293,22 @@ TEST_F(FrameSinkBundleImplTest, SubmissionsForUnknownSinksAreSkipped) {
                                            BeginFrameAck::CreateManualAckWithDamage()))));
   ASSERT_EQ(flushes().size(), 1u);
   EXPECT_EQ(Sinks(flushes()[0].acks), (std::vector<uint32_t>{1}));
+}
+
+TEST_F(FrameSinkBundleImplTest, MemberRefusedWithinABatchTakesItsGroupAndLeavesTheRest) {
+  AddMember(1, &source_a_);
+  AddMember(2, &source_b_);
+  Submit(Batch(Frame(2, {}, 2)));
+  bundle_client_.Clear();
+  // Member 2's id goes backwards: it is refused and destroyed, and with it its group.
+  Submit(Batch(Frame(2, {}, 1), Frame(1, {11})));
+  EXPECT_EQ(manager_.GetFrameSinkImpl(FrameSinkId(kClientId, 2)), nullptr);
+  ASSERT_TRUE(members_[1]->disconnect());
+  EXPECT_EQ(members_[1]->disconnect()->reason, 4u);
+  // The refused frame is still acknowledged, before its sink goes.
+  ASSERT_EQ(flushes().size(), 2u);
+  EXPECT_EQ(Sinks(flushes()[0].acks), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(Sinks(flushes()[1].acks), (std::vector<uint32_t>{1}));
 }
 
 TEST_F(FrameSinkBundleImplTest, RemovingAMemberFlushesItsGroupAndReleasesTheHold) {
