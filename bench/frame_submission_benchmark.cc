@@ -6,14 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
-#include "loom/service/frame_sinks/frame_sink_support_client.h"
-#include "loom/service/frame_sinks/frame_sink_support_manager.h"
-#include "loom/service/surfaces/surface_manager.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -27,12 +26,12 @@ constexpr FrameSinkId kSinkId(1, 1);
 constexpr gfx::Size kSize(256, 256);
 
 // A client that only counts what comes back, so the figure is the sink's own cost.
-class CountingClient : public FrameSinkSupportClient {
+class CountingClient : public wire::CompositorFrameSinkClient {
  public:
   void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {
     returned_ += resources.size();
   }
-  void OnBeginFrame(BeginFrameArgs, base::flat_map<uint32_t, FrameTimingDetails>) override {}
+  void OnBeginFrame(BeginFrameArgs, std::map<uint32_t, FrameTimingDetails>) override {}
   void OnBeginFrameSourcePausedChanged(bool) override {}
   void ReturnResources(std::vector<ReturnedResource> resources) override {
     returned_ += resources.size();
@@ -45,39 +44,13 @@ class CountingClient : public FrameSinkSupportClient {
   size_t returned_ = 0;
 };
 
-// A frame-sink manager with nothing behind it but the surface manager.
-class NullFrameSinkManager : public FrameSinkSupportManager {
- public:
-  explicit NullFrameSinkManager(SurfaceManager* surface_manager)
-      : surface_manager_(surface_manager) {}
-
-  SurfaceManager* surface_manager() override { return surface_manager_; }
-  const HitTestManager* hit_test_manager() override { return nullptr; }
-  HitTestAggregatorDelegate* hit_test_aggregator_delegate() override { return nullptr; }
-  SharedBitmapManager* shared_bitmap_manager() override { return nullptr; }
-  void RegisterCompositorFrameSinkSupport(const FrameSinkId&,
-                                          CompositorFrameSinkSupport*) override {}
-  void UnregisterCompositorFrameSinkSupport(const FrameSinkId&) override {}
-  void DestroyCompositorFrameSink(const FrameSinkId&, base::OnceClosure) override {}
-  FrameSinkSupportBundle* GetFrameSinkBundle(const FrameSinkBundleId&) override { return nullptr; }
-  void SubmitHitTestRegionList(const SurfaceId&, uint64_t,
-                               std::optional<HitTestRegionList>) override {}
-  void OnFrameTokenChanged(const FrameSinkId&, uint32_t) override {}
-  void DidBeginFrame(const FrameSinkId&, const BeginFrameArgs&) override {}
-  void DidFinishFrame(const FrameSinkId&, const BeginFrameArgs&) override {}
-
- private:
-  SurfaceManager* const surface_manager_;
-};
-
 CompositorFrame MakeFrame(uint32_t frame_token,
                           const std::vector<TransferableResource>& resources) {
   return CompositorFrameBuilder(kSize).SetFrameToken(frame_token).SetResources(resources).Build();
 }
 
 void BM_SubmitActivateAck(benchmark::State& state) {
-  SurfaceManager surface_manager(nullptr, kDefaultActivationDeadlineInFrames);
-  NullFrameSinkManager manager(&surface_manager);
+  FrameSinkManagerImpl manager{FrameSinkManagerImpl::InitParams()};
   CountingClient client;
   CompositorFrameSinkSupport support(&client, &manager, kSinkId, /*is_root=*/false);
   const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());

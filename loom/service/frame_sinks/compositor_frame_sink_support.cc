@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "loom/service/display/shared_bitmap_manager.h"
-#include "loom/service/frame_sinks/frame_sink_support_bundle.h"
-#include "loom/service/frame_sinks/frame_sink_support_client.h"
-#include "loom/service/frame_sinks/frame_sink_support_manager.h"
+#include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/hit_test/hit_test_aggregator.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
@@ -27,8 +26,8 @@ constexpr uint32_t kMaxHitTestRegionCapacity = 10000;
 
 }  // namespace
 
-CompositorFrameSinkSupport::CompositorFrameSinkSupport(FrameSinkSupportClient* client,
-                                                       FrameSinkSupportManager* frame_sink_manager,
+CompositorFrameSinkSupport::CompositorFrameSinkSupport(wire::CompositorFrameSinkClient* client,
+                                                       FrameSinkManagerImpl* frame_sink_manager,
                                                        const FrameSinkId& frame_sink_id,
                                                        bool is_root)
     : client_(client),
@@ -68,7 +67,7 @@ CompositorFrameSinkSupport::~CompositorFrameSinkSupport() {
   }
   if (added_frame_observer_) begin_frame_source_->RemoveObserver(this);
   if (bundle_id_) {
-    if (FrameSinkSupportBundle* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_))
+    if (FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_))
       bundle->RemoveFrameSink(this);
   }
   weak_factory_.InvalidateWeakPtrs();
@@ -378,7 +377,7 @@ void CompositorFrameSinkSupport::SetUpHitTest(
     LatestLocalSurfaceIdLookupDelegate* local_surface_id_lookup_delegate) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   hit_test_aggregator_ = std::make_unique<HitTestAggregator>(
-      frame_sink_manager_->hit_test_manager(), frame_sink_manager_->hit_test_aggregator_delegate(),
+      frame_sink_manager_->hit_test_manager(), frame_sink_manager_,
       local_surface_id_lookup_delegate, frame_sink_id_, kInitialHitTestRegionCapacity,
       kMaxHitTestRegionCapacity);
 }

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_FRAME_SINKS_COMPOSITOR_FRAME_SINK_SUPPORT_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,8 +44,7 @@
 namespace loom {
 
 class BeginFrameSource;
-class FrameSinkSupportClient;
-class FrameSinkSupportManager;
+class FrameSinkManagerImpl;
 class HitTestAggregator;
 class LatestLocalSurfaceIdLookupDelegate;
 class Surface;
@@ -60,14 +60,16 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   using SubmitCompositorFrameSyncCallback = base::OnceCallback<void(std::vector<ReturnedResource>)>;
   using AggregatedDamageCallback = base::RepeatingCallback<void(
       const LocalSurfaceId&, const gfx::Size&, const gfx::Rect&, base::TimeTicks)>;
-  using FrameTimingDetailsMap = base::flat_map<uint32_t, FrameTimingDetails>;
+  // The wire's own map type, so that a begin frame hands it on without a copy.
+  using FrameTimingDetailsMap = std::map<uint32_t, FrameTimingDetails>;
 
   static constexpr uint64_t kFrameIndexStart = 2;
   // Begin frames keep flowing while at most this many activated frames wait to be drawn.
   static constexpr uint32_t kUndrawnFrameLimit = 3;
 
-  CompositorFrameSinkSupport(FrameSinkSupportClient* client,
-                             FrameSinkSupportManager* frame_sink_manager,
+  // `client` may be null; `frame_sink_manager` outlives the support.
+  CompositorFrameSinkSupport(wire::CompositorFrameSinkClient* client,
+                             FrameSinkManagerImpl* frame_sink_manager,
                              const FrameSinkId& frame_sink_id, bool is_root);
   CompositorFrameSinkSupport(const CompositorFrameSinkSupport&) = delete;
   CompositorFrameSinkSupport& operator=(const CompositorFrameSinkSupport&) = delete;
@@ -115,6 +117,9 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   void DidDeleteSharedBitmap(const gpu::Mailbox& id);
 
   const FrameSinkId& frame_sink_id() const { return frame_sink_id_; }
+  BeginFrameSource* begin_frame_source() const { return begin_frame_source_; }
+  // Whether the sink has a reason to receive begin frames now.
+  bool needs_begin_frame() const { return needs_begin_frame_; }
   const SurfaceId& last_activated_surface_id() const { return last_activated_surface_id_; }
 
   // BeginFrameObserver:
@@ -205,8 +210,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // The transition driver finished or refused a directive.
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id);
 
-  FrameSinkSupportClient* const client_;
-  FrameSinkSupportManager* const frame_sink_manager_;
+  wire::CompositorFrameSinkClient* const client_;
+  FrameSinkManagerImpl* const frame_sink_manager_;
   SurfaceManager* const surface_manager_;
   const FrameSinkId frame_sink_id_;
   SurfaceId last_activated_surface_id_;

@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
-#include "loom/service/frame_sinks/frame_sink_support_bundle.h"
-#include "loom/service/frame_sinks/frame_sink_support_client.h"
-#include "loom/service/frame_sinks/frame_sink_support_manager.h"
+#include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -61,7 +60,7 @@ void CompositorFrameSinkSupport::SetBeginFrameSource(BeginFrameSource* begin_fra
   }
   begin_frame_source_ = begin_frame_source;
   if (bundle_id_) {
-    FrameSinkSupportBundle* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_);
+    FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_);
     if (!bundle) {
       ScheduleSelfDestruction();
       return;
@@ -73,7 +72,7 @@ void CompositorFrameSinkSupport::SetBeginFrameSource(BeginFrameSource* begin_fra
 
 void CompositorFrameSinkSupport::SetBundle(const FrameSinkBundleId& bundle_id) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  FrameSinkSupportBundle* bundle = frame_sink_manager_->GetFrameSinkBundle(bundle_id);
+  FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(bundle_id);
   if (!bundle) {
     ScheduleSelfDestruction();
     return;
@@ -97,7 +96,7 @@ void CompositorFrameSinkSupport::UpdateNeedsBeginFramesInternal() {
   if (bundle_id_) {
     // The bundle observes the source for all of its sinks.
     if (added_frame_observer_) StopObservingBeginFrameSource();
-    if (FrameSinkSupportBundle* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_))
+    if (FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_))
       bundle->SetSinkNeedsBeginFrame(frame_sink_id_.sink_id(), needs);
     return;
   }

@@ -5,27 +5,11 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
-#include "loom/service/frame_sinks/frame_sink_support_bundle.h"
 #include "platform/base/bind.h"
 #include "platform/power_scheduler/power_mode_arbiter.h"
 
 namespace loom::test {
 namespace {
-
-// Records what its sinks tell it, in order.
-class RecordingBundle : public FrameSinkSupportBundle {
- public:
-  void AddFrameSink(CompositorFrameSinkSupport*) override { events_.push_back("add"); }
-  void UpdateFrameSink(CompositorFrameSinkSupport*, BeginFrameSource*) override {
-    events_.push_back("update");
-  }
-  void RemoveFrameSink(CompositorFrameSinkSupport*) override { events_.push_back("remove"); }
-  void SetSinkNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame) override {
-    events_.push_back("needs " + std::to_string(sink_id) + (needs_begin_frame ? " yes" : " no"));
-  }
-
-  std::vector<std::string> events_;
-};
 
 class CompositorFrameSinkSupportBeginFrameTest : public CompositorFrameSinkSupportTest {
  protected:
@@ -83,7 +67,7 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, UnresponsiveClientIsThrottledTh
 }
 
 TEST_F(CompositorFrameSinkSupportBeginFrameTest, TraceIdCarriesSinkIdsAndSequence) {
-  FakeFrameSinkSupportClient client;
+  FakeCompositorFrameSinkClient client;
   support_ = MakeSupport(FrameSinkId(0x12345, 0x6789A), /*is_root=*/false, &client);
   ObserveSource();
   TickAfter();
@@ -247,23 +231,6 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, RequestedThrottlingCountsWithhe
   TickAfter(base::Milliseconds(20));
   ASSERT_EQ(begin_frames_sent(), 2u);
   EXPECT_EQ(client_.begin_frames()[1].args.frames_throttled_since_last, 2u);
-}
-
-TEST_F(CompositorFrameSinkSupportBeginFrameTest, SinkInBundleReportsItsNeedInsteadOfObserving) {
-  RecordingBundle bundle;
-  const FrameSinkBundleId bundle_id(1, 7);
-  manager_.AddBundle(bundle_id, &bundle);
-  support_->SetBeginFrameSource(&source_);
-  support_->SetBundle(bundle_id);
-  support_->SetNeedsBeginFrame(true);
-  EXPECT_FALSE(source_.needs_begin_frames());
-
-  support_->SetBeginFrameSource(nullptr);
-  support_->SetBeginFrameSource(&source_);
-  support_.reset();
-  EXPECT_EQ(bundle.events_,
-            (std::vector<std::string>{"add", "needs 1 no", "needs 1 yes", "update", "update",
-                                      "needs 1 yes", "needs 1 no", "remove"}));
 }
 
 TEST_F(CompositorFrameSinkSupportBeginFrameTest, PowerVotesFollowObservationBySinkType) {

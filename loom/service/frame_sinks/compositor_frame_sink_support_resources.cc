@@ -5,8 +5,7 @@
 
 #include "loom/service/display/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
-#include "loom/service/frame_sinks/frame_sink_support_client.h"
-#include "loom/service/frame_sinks/frame_sink_support_manager.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 
 namespace loom {
 

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/test/task_environment.h"
@@ -16,8 +17,7 @@
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/frame/compositor_frame_builder.h"
-#include "testing/frame_sinks/fake_frame_sink_support_client.h"
-#include "testing/frame_sinks/fake_frame_sink_support_manager.h"
+#include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom::test {
@@ -25,8 +25,8 @@ namespace loom::test {
 inline constexpr FrameSinkId kSinkId(1, 1);
 inline constexpr FrameSinkId kOtherSinkId(2, 1);
 
-// One non-root frame sink over a real surface manager on mock time, with a fake client, a
-// fake frame-sink manager and a hand-ticked begin-frame source.
+// One non-root frame sink of a real frame-sink manager on mock time, with a fake client and a
+// hand-ticked begin-frame source.
 class CompositorFrameSinkSupportTest : public testing::Test {
  protected:
   static constexpr gfx::Size kSize{100, 80};
@@ -37,7 +37,7 @@ class CompositorFrameSinkSupportTest : public testing::Test {
   }
 
   std::unique_ptr<CompositorFrameSinkSupport> MakeSupport(const FrameSinkId& id, bool is_root,
-                                                          FrameSinkSupportClient* client) {
+                                                          wire::CompositorFrameSinkClient* client) {
     auto support = std::make_unique<CompositorFrameSinkSupport>(client, &manager_, id, is_root);
     support->SetTickClockForTesting(task_environment_.GetMockTickClock());
     return support;
@@ -94,10 +94,10 @@ class CompositorFrameSinkSupportTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
-  SurfaceManager surface_manager_{nullptr, kDefaultActivationDeadlineInFrames};
   FakeSharedBitmapManager bitmaps_;
-  FakeFrameSinkSupportManager manager_{&surface_manager_, &bitmaps_};
-  FakeFrameSinkSupportClient client_;
+  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  SurfaceManager& surface_manager_ = *manager_.surface_manager();
+  FakeCompositorFrameSinkClient client_;
   ManualBeginFrameSource source_;
   const base::UnguessableToken token_ = base::UnguessableToken::Create();
   uint32_t next_frame_token_ = 1;

@@ -9,10 +9,10 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
 #include "loom/service/hit_test/hit_test_aggregator.h"
 #include "loom/service/hit_test/hit_test_manager.h"
-#include "loom/service/hit_test/hit_test_test_support.h"
 #include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/frame/copy_output/copy_output_request.h"
+#include "testing/frame_sinks/fake_frame_sink_manager_client.h"
 
 namespace loom::test {
 namespace {
@@ -31,32 +31,6 @@ class ReferenceRecorder : public SurfaceObserver {
   }
 
   std::vector<std::string> events_;
-};
-
-// A frame-sink manager with a real hit-test store, whose aggregated arrays are recorded.
-class HitTestingFrameSinkManager : public FakeFrameSinkSupportManager {
- public:
-  HitTestingFrameSinkManager(SurfaceManager* surface_manager, SharedBitmapManager* bitmaps)
-      : FakeFrameSinkSupportManager(surface_manager, bitmaps),
-        surface_manager_(surface_manager),
-        hit_test_manager_(surface_manager) {
-    surface_manager_->AddObserver(&hit_test_manager_);
-  }
-  ~HitTestingFrameSinkManager() override { surface_manager_->RemoveObserver(&hit_test_manager_); }
-
-  const RecordingHitTestAggregatorDelegate& delegate() const { return delegate_; }
-
-  const HitTestManager* hit_test_manager() override { return &hit_test_manager_; }
-  HitTestAggregatorDelegate* hit_test_aggregator_delegate() override { return &delegate_; }
-  void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
-                               std::optional<HitTestRegionList> list) override {
-    hit_test_manager_.SubmitHitTestRegionList(surface_id, frame_index, std::move(list));
-  }
-
- private:
-  SurfaceManager* const surface_manager_;
-  RecordingHitTestAggregatorDelegate delegate_;
-  HitTestManager hit_test_manager_;
 };
 
 // A display that aggregated one surface of every frame sink.
@@ -97,14 +71,21 @@ TEST_F(CompositorFrameSinkSupportTest, FirstAcceptedFrameGetsIndexTwo) {
       base::DoNothing()));
   EXPECT_EQ(Submit(Id(1, 1), std::move(with_copy)), SubmitResult::kCopyOutputRequestsNotAllowed);
 
-  EXPECT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  HitTestRegionList list;
+  list.bounds = gfx::Rect(kSize);
+  EXPECT_EQ(support_->MaybeSubmitCompositorFrame(Id(1, 1), MakeFrame(), list, 0, {}),
+            SubmitResult::kAccepted);
   ASSERT_NE(SurfaceFor(Id(1, 1)), nullptr);
   EXPECT_EQ(SurfaceFor(Id(1, 1))->GetActiveFrameIndex(), 2u);
   EXPECT_EQ(support_->last_activated_surface_id(), SurfaceId(kSinkId, Id(1, 1)));
   // The hit-test list goes to the surface created, under the frame's index.
-  ASSERT_EQ(manager_.hit_test_submissions().size(), 1u);
-  EXPECT_EQ(manager_.hit_test_submissions()[0].surface_id, SurfaceId(kSinkId, Id(1, 1)));
-  EXPECT_EQ(manager_.hit_test_submissions()[0].frame_index, 2u);
+  const FixedSurfaceLookup lookup(Id(1, 1));
+  uint64_t frame_index = 0;
+  const HitTestRegionList* stored =
+      manager_.hit_test_manager()->GetActiveHitTestRegionList(&lookup, kSinkId, &frame_index);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->bounds, gfx::Rect(kSize));
+  EXPECT_EQ(frame_index, 2u);
 }
 
 TEST_F(CompositorFrameSinkSupportTest, LowerSequenceNumberIsRefusedUnderSameTokenOnly) {
@@ -128,12 +109,16 @@ TEST_F(CompositorFrameSinkSupportTest, FrameTokenForTheEmbedderReachesTheManager
   CompositorFrame frame = MakeFrame();
   frame.metadata.send_frame_token_to_embedder = true;
   const uint32_t token = frame.metadata.frame_token;
+  FakeFrameSinkManagerClient browser;
+  manager_.SetLocalClient(&browser);
   ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
-  EXPECT_EQ(manager_.frame_tokens(), (std::vector<uint32_t>{token}));
+  ASSERT_EQ(browser.frame_tokens().size(), 1u);
+  EXPECT_EQ(browser.frame_tokens()[0].frame_sink_id, kSinkId);
+  EXPECT_EQ(browser.frame_tokens()[0].frame_token, token);
 }
 
 TEST_F(CompositorFrameSinkSupportTest, TokenOfAnotherSinkIsCodeFive) {
-  FakeFrameSinkSupportClient other_client;
+  FakeCompositorFrameSinkClient other_client;
   auto other = MakeSupport(kOtherSinkId, /*is_root=*/false, &other_client);
   ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
   EXPECT_EQ(other->MaybeSubmitCompositorFrame(Id(2, 1), MakeFrame(), std::nullopt, 0, {}),
@@ -218,7 +203,7 @@ TEST_F(CompositorFrameSinkSupportTest, OlderSurfaceActivatingLateIsMarkedAndNotC
 }
 
 TEST_F(CompositorFrameSinkSupportTest, SharedBitmapsAreDeletedOnlyByTheSinkThatRegisteredThem) {
-  FakeFrameSinkSupportClient other_client;
+  FakeCompositorFrameSinkClient other_client;
   auto other = MakeSupport(kOtherSinkId, /*is_root=*/false, &other_client);
   const gpu::Mailbox mine = gpu::Mailbox::Generate();
   const gpu::Mailbox theirs = gpu::Mailbox::Generate();
@@ -241,16 +226,9 @@ TEST_F(CompositorFrameSinkSupportTest, SharedBitmapsAreDeletedOnlyByTheSinkThatR
 }
 
 TEST_F(CompositorFrameSinkSupportTest, RegistersForItsWholeLife) {
-  EXPECT_EQ(manager_.GetSupport(kSinkId), support_.get());
+  EXPECT_EQ(manager_.GetFrameSinkForId(kSinkId), support_.get());
   support_.reset();
-  EXPECT_EQ(manager_.GetSupport(kSinkId), nullptr);
-}
-
-TEST_F(CompositorFrameSinkSupportTest, MissingBundleSchedulesSelfDestructionAsATask) {
-  support_->SetBundle(FrameSinkBundleId(1, 7));
-  EXPECT_TRUE(manager_.destroy_requests().empty());
-  task_environment_.RunUntilIdle();
-  EXPECT_EQ(manager_.destroy_requests(), (std::vector<FrameSinkId>{kSinkId}));
+  EXPECT_EQ(manager_.GetFrameSinkForId(kSinkId), nullptr);
 }
 
 TEST_F(CompositorFrameSinkSupportTest, OnlyTheFirstSpecifiedTypeIsKept) {
@@ -297,8 +275,8 @@ TEST_F(CompositorFrameSinkSupportTest, DependencyResolvedWhileQueueingIsNotWaite
   // Sink E (this test's sink) embeds Y, which waits for X(1,1), which waits for a surface
   // that never comes. E's frame names Y and then X(1,2): naming X(1,2) activates X(1,1) as a
   // fallback, which activates Y while E still gathers its dependencies.
-  FakeFrameSinkSupportClient x_client;
-  FakeFrameSinkSupportClient y_client;
+  FakeCompositorFrameSinkClient x_client;
+  FakeCompositorFrameSinkClient y_client;
   auto x_sink = MakeSupport(kOtherSinkId, /*is_root=*/false, &x_client);
   auto y_sink = MakeSupport(FrameSinkId(3, 1), /*is_root=*/false, &y_client);
   const base::UnguessableToken x_token = base::UnguessableToken::Create();
@@ -347,9 +325,10 @@ TEST_F(CompositorFrameSinkSupportTest, DependencyResolvedWhileQueueingIsNotWaite
 
 TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsForThisSink) {
   support_.reset();
-  HitTestingFrameSinkManager manager(&surface_manager_, &bitmaps_);
+  FakeFrameSinkManagerClient browser;
+  manager_.SetLocalClient(&browser);
   FixedSurfaceLookup lookup(Id(1, 1));
-  CompositorFrameSinkSupport root(&client_, &manager, kSinkId, /*is_root=*/true);
+  CompositorFrameSinkSupport root(&client_, &manager_, kSinkId, /*is_root=*/true);
   EXPECT_EQ(root.GetHitTestAggregator(), nullptr);
   root.SetUpHitTest(&lookup);
   ASSERT_NE(root.GetHitTestAggregator(), nullptr);
@@ -365,19 +344,19 @@ TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsFor
 
   const SurfaceId display_surface(kSinkId, Id(1, 1));
   root.GetHitTestAggregator()->Aggregate(display_surface);
-  ASSERT_EQ(manager.delegate().updates().size(), 1u);
-  EXPECT_EQ(manager.delegate().updates()[0].root_frame_sink_id, kSinkId);
+  ASSERT_EQ(browser.hit_test_updates().size(), 1u);
+  EXPECT_EQ(browser.hit_test_updates()[0].frame_sink_id, kSinkId);
   const std::vector<AggregatedHitTestRegion> expected = {
       {kSinkId, 0, 0, gfx::Rect(kSize), 1, gfx::Transform()},
       {kSinkId, 0, 0, gfx::Rect(10, 10), 0, gfx::Transform()},
   };
-  EXPECT_EQ(manager.delegate().last_regions(), expected);
+  EXPECT_EQ(browser.hit_test_updates()[0].regions, expected);
 
   // Setting up again replaces the aggregator: the new one sends although nothing changed.
   root.SetUpHitTest(&lookup);
   root.GetHitTestAggregator()->Aggregate(display_surface);
-  ASSERT_EQ(manager.delegate().updates().size(), 2u);
-  EXPECT_EQ(manager.delegate().last_regions(), expected);
+  ASSERT_EQ(browser.hit_test_updates().size(), 2u);
+  EXPECT_EQ(browser.hit_test_updates()[1].regions, expected);
 }
 
 #if DCHECK_IS_ON()

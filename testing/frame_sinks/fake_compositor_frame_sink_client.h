@@ -1,27 +1,28 @@
-#ifndef TESTING_FRAME_SINKS_FAKE_FRAME_SINK_SUPPORT_CLIENT_H_
-#define TESTING_FRAME_SINKS_FAKE_FRAME_SINK_SUPPORT_CLIENT_H_
+#ifndef TESTING_FRAME_SINKS_FAKE_COMPOSITOR_FRAME_SINK_CLIENT_H_
+#define TESTING_FRAME_SINKS_FAKE_COMPOSITOR_FRAME_SINK_CLIENT_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "loom/service/frame_sinks/frame_sink_support_client.h"
+#include "loom/public/wire/compositor_frame_sink.weft.h"
 
 namespace loom {
 
 // The client end of a frame sink, recording what it is sent. `calls()` names every message in
 // order, so tests can check the order across kinds.
-class FakeFrameSinkSupportClient : public FrameSinkSupportClient {
+class FakeCompositorFrameSinkClient : public wire::CompositorFrameSinkClient {
  public:
   struct BeginFrame {
     BeginFrameArgs args;
-    base::flat_map<uint32_t, FrameTimingDetails> details;
+    std::map<uint32_t, FrameTimingDetails> details;
   };
 
-  FakeFrameSinkSupportClient();
-  FakeFrameSinkSupportClient(const FakeFrameSinkSupportClient&) = delete;
-  FakeFrameSinkSupportClient& operator=(const FakeFrameSinkSupportClient&) = delete;
-  ~FakeFrameSinkSupportClient() override;
+  FakeCompositorFrameSinkClient();
+  FakeCompositorFrameSinkClient(const FakeCompositorFrameSinkClient&) = delete;
+  FakeCompositorFrameSinkClient& operator=(const FakeCompositorFrameSinkClient&) = delete;
+  ~FakeCompositorFrameSinkClient() override;
 
   const std::vector<std::string>& calls() const { return calls_; }
   // The resources of each acknowledgement, one entry per ack.
@@ -33,10 +34,10 @@ class FakeFrameSinkSupportClient : public FrameSinkSupportClient {
   const std::vector<uint32_t>& finished_directives() const { return finished_directives_; }
   void Clear();
 
-  // FrameSinkSupportClient:
+  // wire::CompositorFrameSinkClient:
   void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override;
   void OnBeginFrame(BeginFrameArgs args,
-                    base::flat_map<uint32_t, FrameTimingDetails> details) override;
+                    std::map<uint32_t, FrameTimingDetails> details) override;
   void OnBeginFrameSourcePausedChanged(bool paused) override;
   void ReturnResources(std::vector<ReturnedResource> resources) override;
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override;
@@ -52,4 +53,4 @@ class FakeFrameSinkSupportClient : public FrameSinkSupportClient {
 
 }  // namespace loom
 
-#endif  // TESTING_FRAME_SINKS_FAKE_FRAME_SINK_SUPPORT_CLIENT_H_
+#endif  // TESTING_FRAME_SINKS_FAKE_COMPOSITOR_FRAME_SINK_CLIENT_H_

@@ -1,13 +1,13 @@
-#include "testing/frame_sinks/fake_frame_sink_support_client.h"
+#include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
 
 #include <utility>
 
 namespace loom {
 
-FakeFrameSinkSupportClient::FakeFrameSinkSupportClient() = default;
-FakeFrameSinkSupportClient::~FakeFrameSinkSupportClient() = default;
+FakeCompositorFrameSinkClient::FakeCompositorFrameSinkClient() = default;
+FakeCompositorFrameSinkClient::~FakeCompositorFrameSinkClient() = default;
 
-void FakeFrameSinkSupportClient::Clear() {
+void FakeCompositorFrameSinkClient::Clear() {
   calls_.clear();
   acks_.clear();
   returns_.clear();
@@ -16,29 +16,29 @@ void FakeFrameSinkSupportClient::Clear() {
   finished_directives_.clear();
 }
 
-void FakeFrameSinkSupportClient::DidReceiveCompositorFrameAck(
+void FakeCompositorFrameSinkClient::DidReceiveCompositorFrameAck(
     std::vector<ReturnedResource> resources) {
   calls_.push_back("DidReceiveCompositorFrameAck");
   acks_.push_back(std::move(resources));
 }
 
-void FakeFrameSinkSupportClient::OnBeginFrame(
-    BeginFrameArgs args, base::flat_map<uint32_t, FrameTimingDetails> details) {
+void FakeCompositorFrameSinkClient::OnBeginFrame(
+    BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
   calls_.push_back("OnBeginFrame");
   begin_frames_.push_back({args, std::move(details)});
 }
 
-void FakeFrameSinkSupportClient::OnBeginFrameSourcePausedChanged(bool paused) {
+void FakeCompositorFrameSinkClient::OnBeginFrameSourcePausedChanged(bool paused) {
   calls_.push_back("OnBeginFrameSourcePausedChanged");
   paused_changes_.push_back(paused);
 }
 
-void FakeFrameSinkSupportClient::ReturnResources(std::vector<ReturnedResource> resources) {
+void FakeCompositorFrameSinkClient::ReturnResources(std::vector<ReturnedResource> resources) {
   calls_.push_back("ReturnResources");
   returns_.push_back(std::move(resources));
 }
 
-void FakeFrameSinkSupportClient::OnCompositorFrameTransitionDirectiveProcessed(
+void FakeCompositorFrameSinkClient::OnCompositorFrameTransitionDirectiveProcessed(
     uint32_t sequence_id) {
   calls_.push_back("OnCompositorFrameTransitionDirectiveProcessed");
   finished_directives_.push_back(sequence_id);

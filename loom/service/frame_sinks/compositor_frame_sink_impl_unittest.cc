@@ -1,0 +1,205 @@
+#include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "platform/base/bind.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/weft/remote.h"
+#include "testing/begin_frame/manual_begin_frame_source.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/frame_sinks/fake_frame_sink_bundle_client.h"
+#include "testing/frame_sinks/test_frame_sink_client.h"
+
+namespace loom {
+namespace {
+
+constexpr FrameSinkId kSinkA(1, 1);
+constexpr FrameSinkId kSinkB(1, 2);
+constexpr gfx::Size kSize(100, 80);
+
+std::vector<uint32_t> Ids(const std::vector<ReturnedResource>& resources) {
+  std::vector<uint32_t> ids;
+  for (const ReturnedResource& resource : resources) ids.push_back(resource.id.GetUnsafeValue());
+  return ids;
+}
+
+// Sinks made by a real manager, driven over real pipes on one thread.
+class CompositorFrameSinkImplTest : public testing::Test {
+ protected:
+  std::unique_ptr<TestFrameSinkClient> Connect(
+      const FrameSinkId& id, std::optional<FrameSinkBundleId> bundle_id = std::nullopt) {
+    auto client = std::make_unique<TestFrameSinkClient>();
+    manager_.CreateCompositorFrameSink(id, bundle_id, client->BindSinkReceiver(),
+                                       client->BindClientRemote());
+    return client;
+  }
+
+  LocalSurfaceId Id(uint32_t parent, const base::UnguessableToken& token) const {
+    return LocalSurfaceId(parent, 1, token);
+  }
+
+  void Submit(TestFrameSinkClient& client, const LocalSurfaceId& id, CompositorFrame frame) {
+    client.sink()->SubmitCompositorFrame(id, std::move(frame), std::nullopt, 0);
+    task_environment_.RunUntilIdle();
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  FakeSharedBitmapManager bitmaps_;
+  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  ManualBeginFrameSource source_;
+  const base::UnguessableToken token_a_ = base::UnguessableToken::Create();
+  uint32_t next_frame_token_ = 1;
+};
+
+TEST_F(CompositorFrameSinkImplTest, RefusedFrameClosesOnlyItsPipeWithCodeAndText) {
+  struct Case {
+    const char* what;
+    uint32_t code;
+    const char* text;
+  };
+  for (const Case& c : {Case{"decreased", 4, "LocalSurfaceId sequence numbers decreased"},
+                        Case{"size", 3, "CompositorFrame size doesn't match surface size"},
+                        Case{"owner", 5, "Surface belongs to another client"}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+    std::unique_ptr<TestFrameSinkClient> b = Connect(kSinkB);
+    const base::UnguessableToken token = base::UnguessableToken::Create();
+    const base::UnguessableToken token_b = base::UnguessableToken::Create();
+    Submit(*a, Id(2, token), MakeTestFrame(kSize, next_frame_token_++, {1}));
+    ASSERT_EQ(a->client().acks().size(), 1u);
+
+    const std::string what = c.what;
+    if (what == "decreased") {
+      Submit(*a, Id(1, token), MakeTestFrame(kSize, next_frame_token_++));
+    } else if (what == "size") {
+      Submit(*a, Id(2, token), MakeTestFrame(gfx::Size(10, 10), next_frame_token_++));
+    } else {
+      // B's embed token is B's: A may not create a surface under it.
+      Submit(*b, Id(3, token_b), MakeTestFrame(kSize, next_frame_token_++));
+      Submit(*a, Id(1, token_b), MakeTestFrame(kSize, next_frame_token_++));
+    }
+    ASSERT_TRUE(a->disconnect());
+    EXPECT_EQ(a->disconnect()->reason, c.code);
+    EXPECT_EQ(a->disconnect()->description, c.text);
+    EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+    EXPECT_EQ(manager_.GetFrameSinkForId(kSinkA), nullptr);
+
+    // The other sink keeps working.
+    b->client().Clear();
+    Submit(*b, Id(4, token_b), MakeTestFrame(kSize, next_frame_token_++));
+    EXPECT_FALSE(b->disconnect());
+    EXPECT_EQ(b->client().acks().size(), 1u);
+    manager_.DestroyCompositorFrameSink(kSinkB, base::DoNothing());
+  }
+}
+
+TEST_F(CompositorFrameSinkImplTest, RefusedSynchronousSubmissionNeverReplies) {
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  Submit(*a, Id(2, token_a_), MakeTestFrame(kSize, next_frame_token_++));
+  bool replied = false;
+  a->sink()->SubmitCompositorFrameSync(
+      Id(1, token_a_), MakeTestFrame(kSize, next_frame_token_++), std::nullopt, 0,
+      base::BindOnce([](bool* replied, std::vector<ReturnedResource>) { *replied = true; },
+                     &replied));
+  task_environment_.RunUntilIdle();
+  ASSERT_TRUE(a->disconnect());
+  EXPECT_EQ(a->disconnect()->reason, 4u);
+  EXPECT_FALSE(replied);
+}
+
+TEST_F(CompositorFrameSinkImplTest, SecondSynchronousSubmissionBeforeTheReplyKeepsTheSink) {
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  manager_.RegisterBeginFrameSource(&source_, kSinkA);
+  std::vector<std::vector<uint32_t>> replies(2);
+  auto reply = [&replies](size_t index) {
+    return base::BindOnce(
+        [](std::vector<uint32_t>* into, std::vector<ReturnedResource> resources) {
+          *into = Ids(resources);
+          into->push_back(0);
+        },
+        &replies[index]);
+  };
+  // The first reply waits for a begin frame; the second submission arrives meanwhile.
+  a->sink()->SubmitCompositorFrameSync(Id(1, token_a_),
+                                       MakeTestFrame(kSize, next_frame_token_++, {1}),
+                                       std::nullopt, 0, reply(0));
+  a->sink()->SubmitCompositorFrameSync(Id(1, token_a_),
+                                       MakeTestFrame(kSize, next_frame_token_++, {2}),
+                                       std::nullopt, 0, reply(1));
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(replies[0].empty());
+  // The second is answered on its own, with its own resources.
+  EXPECT_EQ(replies[1], (std::vector<uint32_t>{2, 0}));
+  EXPECT_FALSE(a->disconnect());
+
+  source_.Tick(task_environment_.NowTicks());
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(replies[0], (std::vector<uint32_t>{0}));
+  Submit(*a, Id(1, token_a_), MakeTestFrame(kSize, next_frame_token_++));
+  EXPECT_FALSE(a->disconnect());
+  EXPECT_EQ(a->client().acks().size(), 1u);
+  manager_.UnregisterBeginFrameSource(&source_);
+}
+
+TEST_F(CompositorFrameSinkImplTest, RefusedSharedBitmapClosesWithoutReason) {
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  const gpu::Mailbox id = gpu::Mailbox::Generate();
+  base::MappedReadOnlyRegion first = base::ReadOnlySharedMemoryRegion::Create(64);
+  base::MappedReadOnlyRegion second = base::ReadOnlySharedMemoryRegion::Create(64);
+  a->sink()->DidAllocateSharedBitmap(std::move(first.region), id);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(bitmaps_.IsRegistered(id));
+  EXPECT_FALSE(a->disconnect());
+
+  // The id is taken.
+  a->sink()->DidAllocateSharedBitmap(std::move(second.region), id);
+  task_environment_.RunUntilIdle();
+  ASSERT_TRUE(a->disconnect());
+  EXPECT_EQ(a->disconnect()->reason, 0u);
+  EXPECT_EQ(a->disconnect()->description, "");
+  EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  // The sink took its bitmaps with it.
+  EXPECT_FALSE(bitmaps_.IsRegistered(id));
+}
+
+TEST_F(CompositorFrameSinkImplTest, ClosedClientPipeDestroysTheSink) {
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  ASSERT_NE(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  a->sink().reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  EXPECT_EQ(manager_.GetFrameSinkForId(kSinkA), nullptr);
+}
+
+TEST_F(CompositorFrameSinkImplTest, SinkWhoseBundleIsGoneDestroysItselfOnItsNextSource) {
+  const FrameSinkBundleId bundle_id(kSinkA.client_id(), 9);
+  weft::Remote<wire::FrameSinkBundle> bundle;
+  FakeFrameSinkBundleClient bundle_client;
+  weft::Receiver<wire::FrameSinkBundleClient> bundle_client_receiver(&bundle_client);
+  manager_.CreateFrameSinkBundle(bundle_id, bundle.BindNewPipeAndPassReceiver(),
+                                 bundle_client_receiver.BindNewPipeAndPassRemote());
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA, bundle_id);
+  ASSERT_NE(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  bundle.reset();
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(manager_.GetFrameSinkBundle(bundle_id), nullptr);
+
+  manager_.RegisterBeginFrameSource(&source_, kSinkA);
+  // Through a posted task, not while the manager hands out the source.
+  EXPECT_NE(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  EXPECT_TRUE(a->disconnect());
+  manager_.UnregisterBeginFrameSource(&source_);
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,208 @@
+#ifndef LOOM_SERVICE_FRAME_SINKS_FRAME_SINK_MANAGER_IMPL_H_
+#define LOOM_SERVICE_FRAME_SINKS_FRAME_SINK_MANAGER_IMPL_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "loom/public/wire/frame_sink_bundle.weft.h"
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "loom/service/frame_sinks/frame_sink_observer.h"
+#include "loom/service/hit_test/hit_test_aggregator_delegate.h"
+#include "loom/service/hit_test/hit_test_manager.h"
+#include "loom/service/service_export.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "loom/service/surfaces/surface_manager_delegate.h"
+#include "loom/service/surfaces/surface_observer.h"
+#include "platform/base/callback.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/base/containers/observer_list.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/task/sequenced_task_runner.h"
+#include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/time/time.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
+#include "platform/frame/frame/frame_deadline.h"
+#include "platform/frame/hit_test/hit_test_region_list.h"
+#include "platform/frame/ids/frame_sink_bundle_id.h"
+#include "platform/frame/ids/frame_sink_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/ids/surface_info.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/weft/pending_receiver.h"
+#include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+
+namespace loom {
+
+class BeginFrameSource;
+class CompositorFrameSinkImpl;
+class CompositorFrameSinkSupport;
+class FrameSinkBundleImpl;
+class SharedBitmapManager;
+
+// The compositor thread's registry of every frame sink: the browser registers and invalidates
+// frame-sink ids and creates and destroys frame sinks and bundles through it, and hears back of
+// first activations, frame tokens and hit-test regions. It owns the surface manager, the
+// hit-test manager and every sink and bundle made over IPC, and knows the support of every live
+// sink, which registers itself.
+class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
+                                                 public wire::FrameSinkManager,
+                                                 public HitTestAggregatorDelegate,
+                                                 public SurfaceManagerDelegate {
+ public:
+  struct LOOM_SERVICE_EXPORT InitParams {
+    InitParams();
+    explicit InitParams(SharedBitmapManager* shared_bitmap_manager);
+    InitParams(InitParams&&);
+    InitParams& operator=(InitParams&&);
+    ~InitParams();
+
+    SharedBitmapManager* shared_bitmap_manager = nullptr;
+    // Disengaged: surfaces have no default activation deadline.
+    std::optional<uint32_t> activation_deadline_in_frames = kDefaultActivationDeadlineInFrames;
+    DebugRendererSettings debug_renderer_settings;
+  };
+
+  explicit FrameSinkManagerImpl(InitParams params);
+  FrameSinkManagerImpl(const FrameSinkManagerImpl&) = delete;
+  FrameSinkManagerImpl& operator=(const FrameSinkManagerImpl&) = delete;
+  ~FrameSinkManagerImpl() override;
+
+  // The two ways of connecting the manager: to the browser's pipes (a null runner: the
+  // current sequence's), or to a client in this process whose reports of frame tokens go
+  // through `task_runner` when it is given.
+  void BindAndSetClient(weft::PendingReceiver<wire::FrameSinkManager> receiver,
+                        base::scoped_refptr<base::SequencedTaskRunner> task_runner,
+                        weft::PendingRemote<wire::FrameSinkManagerClient> client);
+  void SetLocalClient(wire::FrameSinkManagerClient* client,
+                      base::scoped_refptr<base::SingleThreadTaskRunner> task_runner = nullptr);
+
+  // wire::FrameSinkManager. An id registered twice keeps its first label and flag; an
+  // unknown id is left alone; a duplicate sink or bundle is refused as a bad message.
+  void RegisterFrameSinkId(FrameSinkId frame_sink_id, bool report_first_activation) override;
+  void InvalidateFrameSinkId(FrameSinkId frame_sink_id) override;
+  void SetFrameSinkDebugLabel(FrameSinkId frame_sink_id, std::string debug_label) override;
+  void CreateRootCompositorFrameSink(wire::RootCompositorFrameSinkParams params) override;
+  void CreateFrameSinkBundle(FrameSinkBundleId bundle_id,
+                             weft::PendingReceiver<wire::FrameSinkBundle> receiver,
+                             weft::PendingRemote<wire::FrameSinkBundleClient> client) override;
+  void CreateCompositorFrameSink(
+      FrameSinkId frame_sink_id, std::optional<FrameSinkBundleId> bundle_id,
+      weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+      weft::PendingRemote<wire::CompositorFrameSinkClient> client) override;
+  // Runs `callback` also when the id has no sink.
+  using wire::FrameSinkManager::DestroyCompositorFrameSink;
+  void DestroyCompositorFrameSink(FrameSinkId frame_sink_id,
+                                  DestroyCompositorFrameSinkCallback callback) override;
+  void RegisterFrameSinkHierarchy(FrameSinkId parent_frame_sink_id,
+                                  FrameSinkId child_frame_sink_id) override;
+  void UnregisterFrameSinkHierarchy(FrameSinkId parent_frame_sink_id,
+                                    FrameSinkId child_frame_sink_id) override;
+  void AddVideoDetectorObserver(
+      weft::PendingRemote<wire::VideoDetectorObserver> observer) override;
+  void CreateVideoCapturer(weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver) override;
+  void EvictSurfaces(std::vector<SurfaceId> surface_ids) override;
+  void Throttle(std::vector<FrameSinkId> frame_sink_ids, base::TimeDelta interval) override;
+  void RequestCopyOfOutput(SurfaceId surface_id, CopyOutputRequestPtr request) override;
+  void CacheBackBuffer(uint32_t cache_id, FrameSinkId root_frame_sink_id) override;
+  using wire::FrameSinkManager::EvictBackBuffer;
+  void EvictBackBuffer(uint32_t cache_id, EvictBackBufferCallback callback) override;
+  void UpdateDebugRendererSettings(DebugRendererSettings debug_settings) override;
+
+  std::vector<FrameSinkId> GetRegisteredFrameSinkIds() const;
+  void DestroyFrameSinkBundle(const FrameSinkBundleId& bundle_id);
+
+  // Called by every support's constructor and destructor.
+  void RegisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id,
+                                          CompositorFrameSinkSupport* support);
+  void UnregisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id);
+
+  // Lookups; null when absent.
+  CompositorFrameSinkSupport* GetFrameSinkForId(const FrameSinkId& frame_sink_id) const;
+  CompositorFrameSinkImpl* GetFrameSinkImpl(const FrameSinkId& frame_sink_id) const;
+  FrameSinkBundleImpl* GetFrameSinkBundle(const FrameSinkBundleId& bundle_id) const;
+
+  // Begin-frame sources, each driving the sink of its root id.
+  void RegisterBeginFrameSource(BeginFrameSource* source, const FrameSinkId& root_frame_sink_id);
+  void UnregisterBeginFrameSource(BeginFrameSource* source);
+
+  // Reports of the supports.
+  void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
+                               std::optional<HitTestRegionList> hit_test_region_list);
+  // Reports to the client; through the local client's runner when there is one.
+  void OnFrameTokenChanged(const FrameSinkId& frame_sink_id, uint32_t frame_token);
+  void OnFrameTokenChangedDirect(const FrameSinkId& frame_sink_id, uint32_t frame_token,
+                                 base::TimeTicks activation_time);
+  void DidBeginFrame(const FrameSinkId& frame_sink_id, const BeginFrameArgs& args);
+  void DidFinishFrame(const FrameSinkId& frame_sink_id, const BeginFrameArgs& args);
+
+  // Observers are not owned; adding one twice or removing an absent one does nothing.
+  void AddObserver(FrameSinkObserver* observer);
+  void RemoveObserver(FrameSinkObserver* observer);
+
+  SurfaceManager* surface_manager() { return &surface_manager_; }
+  HitTestManager* hit_test_manager() { return &hit_test_manager_; }
+  SharedBitmapManager* shared_bitmap_manager() const { return shared_bitmap_manager_; }
+  // Displays read the settings through this pointer at each use.
+  const DebugRendererSettings* debug_renderer_settings() const { return &debug_renderer_settings_; }
+
+  // SurfaceObserver:
+  void OnFirstSurfaceActivation(const SurfaceInfo& surface_info) override;
+
+  // SurfaceManagerDelegate:
+  std::string_view GetFrameSinkDebugLabel(const FrameSinkId& frame_sink_id) const override;
+  void AggregatedFrameSinksChanged() override;
+
+  // HitTestAggregatorDelegate:
+  void OnAggregatedHitTestRegionListUpdated(
+      const FrameSinkId& frame_sink_id,
+      const std::vector<AggregatedHitTestRegion>& regions) override;
+
+ private:
+  struct FrameSinkRegistration {
+    std::string debug_label;
+    bool report_first_activation = false;
+  };
+  struct HierarchyNode {
+    BeginFrameSource* source = nullptr;
+    base::flat_set<FrameSinkId> children;
+  };
+
+  // Whether a live sink, root or not, has this id: a second one would take its registration.
+  bool HasFrameSink(const FrameSinkId& frame_sink_id) const;
+  // Refuses the browser's message being handled.
+  void ReportBadMessage(std::string_view error);
+  // For the browser's requests that the service does not serve yet.
+  static void LogUnsupported(const char* request);
+  void RecursivelyAttachBeginFrameSource(const FrameSinkId& frame_sink_id,
+                                         BeginFrameSource* source);
+  void RecursivelyDetachBeginFrameSource(const FrameSinkId& frame_sink_id,
+                                         BeginFrameSource* source);
+
+  SharedBitmapManager* const shared_bitmap_manager_;
+  SurfaceManager surface_manager_;
+  HitTestManager hit_test_manager_;
+  DebugRendererSettings debug_renderer_settings_;
+  base::flat_map<FrameSinkId, FrameSinkRegistration> registrations_;
+  base::flat_map<BeginFrameSource*, FrameSinkId> begin_frame_sources_;
+  base::flat_map<FrameSinkId, HierarchyNode> hierarchy_;
+  base::flat_map<FrameSinkId, CompositorFrameSinkSupport*> supports_;
+  base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
+  base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;
+  wire::FrameSinkManagerClient* client_ = nullptr;
+  base::scoped_refptr<base::SingleThreadTaskRunner> client_task_runner_;
+  weft::Remote<wire::FrameSinkManagerClient> client_endpoint_;
+  weft::Receiver<wire::FrameSinkManager> manager_receiver_{this};
+  base::ObserverList<FrameSinkObserver> observers_;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_FRAME_SINKS_FRAME_SINK_MANAGER_IMPL_H_

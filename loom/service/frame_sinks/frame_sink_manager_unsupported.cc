@@ -1,0 +1,55 @@
+// The browser's requests that the service does not serve yet: the frame-sink hierarchy and
+// throttling, copies, capture, eviction, back-buffer caching and the video detector. Each is
+// logged and dropped (replies still run), so the browser's pipe stays usable.
+
+#include <utility>
+
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "platform/base/logging.h"
+
+namespace loom {
+
+void FrameSinkManagerImpl::LogUnsupported(const char* request) {
+  LOG(ERROR) << "FrameSinkManager: " << request << " is not supported yet; dropped";
+}
+
+void FrameSinkManagerImpl::RegisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
+  LogUnsupported("RegisterFrameSinkHierarchy");
+}
+
+void FrameSinkManagerImpl::UnregisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
+  LogUnsupported("UnregisterFrameSinkHierarchy");
+}
+
+void FrameSinkManagerImpl::AddVideoDetectorObserver(
+    weft::PendingRemote<wire::VideoDetectorObserver>) {
+  LogUnsupported("AddVideoDetectorObserver");
+}
+
+void FrameSinkManagerImpl::CreateVideoCapturer(
+    weft::PendingReceiver<wire::FrameSinkVideoCapturer>) {
+  LogUnsupported("CreateVideoCapturer");
+}
+
+void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId>) {
+  LogUnsupported("EvictSurfaces");
+}
+
+void FrameSinkManagerImpl::Throttle(std::vector<FrameSinkId>, base::TimeDelta) {
+  LogUnsupported("Throttle");
+}
+
+void FrameSinkManagerImpl::RequestCopyOfOutput(SurfaceId, CopyOutputRequestPtr) {
+  LogUnsupported("RequestCopyOfOutput");
+}
+
+void FrameSinkManagerImpl::CacheBackBuffer(uint32_t, FrameSinkId) {
+  LogUnsupported("CacheBackBuffer");
+}
+
+void FrameSinkManagerImpl::EvictBackBuffer(uint32_t, EvictBackBufferCallback callback) {
+  LogUnsupported("EvictBackBuffer");
+  std::move(callback).Run();
+}
+
+}  // namespace loom

@@ -1,0 +1,42 @@
+#include "testing/frame_sinks/test_frame_sink_client.h"
+
+#include <utility>
+
+#include "platform/base/bind.h"
+#include "testing/frame/compositor_frame_builder.h"
+
+namespace loom {
+
+TestFrameSinkClient::TestFrameSinkClient() = default;
+TestFrameSinkClient::~TestFrameSinkClient() = default;
+
+weft::PendingReceiver<wire::CompositorFrameSink> TestFrameSinkClient::BindSinkReceiver() {
+  weft::PendingReceiver<wire::CompositorFrameSink> receiver = sink_.BindNewPipeAndPassReceiver();
+  sink_.set_disconnect_with_reason_handler(base::BindOnce(
+      [](std::optional<Disconnect>* disconnect, uint32_t reason, const std::string& description) {
+        *disconnect = Disconnect{reason, description};
+      },
+      base::Unretained(&disconnect_)));
+  return receiver;
+}
+
+weft::PendingRemote<wire::CompositorFrameSinkClient> TestFrameSinkClient::BindClientRemote() {
+  return client_receiver_.BindNewPipeAndPassRemote();
+}
+
+CompositorFrame MakeTestFrame(const gfx::Size& size, uint32_t frame_token,
+                              const std::vector<uint32_t>& resource_ids) {
+  std::vector<TransferableResource> resources;
+  for (uint32_t id : resource_ids) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(id);
+    resource.size = size;
+    resources.push_back(resource);
+  }
+  return CompositorFrameBuilder(size)
+      .SetFrameToken(frame_token)
+      .SetResources(std::move(resources))
+      .Build();
+}
+
+}  // namespace loom

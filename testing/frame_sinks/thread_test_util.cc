@@ -1,0 +1,42 @@
+#include "testing/frame_sinks/thread_test_util.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/time/time.h"
+
+namespace loom::test {
+
+bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
+  base::WaitableEvent done;
+  runner->PostTask(FROM_HERE, base::BindOnce(
+                                  [](base::OnceClosure task, base::WaitableEvent* done) {
+                                    std::move(task).Run();
+                                    done->Signal();
+                                  },
+                                  std::move(task), base::Unretained(&done)));
+  return done.TimedWait(kThreadTimeout);
+}
+
+bool WaitOn(base::SingleThreadTaskRunner* runner, base::RepeatingCallback<bool()> condition) {
+  const base::TimeTicks give_up = base::TimeTicks::Now() + kThreadTimeout;
+  while (base::TimeTicks::Now() < give_up) {
+    bool holds = false;
+    if (!RunOn(runner, base::BindOnce(
+                           [](const base::RepeatingCallback<bool()>& condition, bool* holds) {
+                             *holds = condition.Run();
+                           },
+                           condition, base::Unretained(&holds)))) {
+      return false;
+    }
+    if (holds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace loom::test

@@ -1,0 +1,22 @@
+#ifndef TESTING_FRAME_SINKS_THREAD_TEST_UTIL_H_
+#define TESTING_FRAME_SINKS_THREAD_TEST_UTIL_H_
+
+#include "platform/base/callback.h"
+#include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/time/time.h"
+
+namespace loom::test {
+
+// How long a test waits for another thread before it fails.
+inline constexpr base::TimeDelta kThreadTimeout = base::Seconds(10);
+
+// Runs `task` on `runner` and waits until it has run; false on timeout.
+[[nodiscard]] bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task);
+
+// Asks `condition` on `runner` until it holds; false when it still does not after the timeout.
+[[nodiscard]] bool WaitOn(base::SingleThreadTaskRunner* runner,
+                          base::RepeatingCallback<bool()> condition);
+
+}  // namespace loom::test
+
+#endif  // TESTING_FRAME_SINKS_THREAD_TEST_UTIL_H_
