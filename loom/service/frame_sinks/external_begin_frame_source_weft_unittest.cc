@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
+#include "loom/service/display/display_scheduler.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
 #include "platform/base/bind.h"
@@ -53,17 +54,9 @@ class ExternalBeginFrameSourceWeftTest : public test::CompositorFrameSinkSupport
   ExternalBeginFrameSourceWeftTest() {
     source_ = std::make_unique<ExternalBeginFrameSourceWeft>(
         &manager_, controller_.BindNewPipeAndPassReceiver(), /*restart_id=*/3);
-    // The display draws nothing: the test stands in for its scheduler.
-    auto output = std::make_unique<FakeOutputSurface>();
-    output->mutable_capabilities().skips_draw = true;
     auto scheduler = std::make_unique<RecordingDisplayScheduler>();
     scheduler_ = scheduler.get();
-    display_ = std::make_unique<Display>(
-        &bitmaps_, settings_, &debug_settings_, test::kSinkId, std::move(output),
-        std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
-        task_environment_.GetMainThreadTaskRunner());
-    display_->Initialize(&display_client_, &surface_manager_);
-    source_->SetDisplay(display_.get());
+    CreateDisplay(std::move(scheduler));
     support_b_ = MakeSupport(test::kOtherSinkId, /*is_root=*/false, &client_b_);
     for (CompositorFrameSinkSupport* support : {support_.get(), support_b_.get()})
       support->SetBeginFrameSource(source_.get());
@@ -74,6 +67,19 @@ class ExternalBeginFrameSourceWeftTest : public test::CompositorFrameSinkSupport
     support_.reset();
     display_.reset();
     source_.reset();
+  }
+
+  // A display that draws nothing, answering through `scheduler`.
+  void CreateDisplay(std::unique_ptr<DisplaySchedulerBase> scheduler) {
+    display_.reset();
+    auto output = std::make_unique<FakeOutputSurface>();
+    output->mutable_capabilities().skips_draw = true;
+    display_ = std::make_unique<Display>(
+        &bitmaps_, settings_, &debug_settings_, test::kSinkId, std::move(output),
+        std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
+        task_environment_.GetMainThreadTaskRunner());
+    display_->Initialize(&display_client_, &surface_manager_);
+    source_->SetDisplay(display_.get());
   }
 
   // Gives the display its root frame.
@@ -192,6 +198,25 @@ TEST_F(ExternalBeginFrameSourceWeftTest, DestroyedSinkNoLongerHoldsTheAnswer) {
   task_environment_.RunUntilIdle();
   ASSERT_TRUE(frame.ack->has_value());
   EXPECT_EQ(**frame.ack, display_ack);
+}
+
+TEST_F(ExternalBeginFrameSourceWeftTest, DisplaySchedulerDrawsTheIssuedFrameAndAnswersIt) {
+  scheduler_ = nullptr;
+  CreateDisplay(std::make_unique<DisplayScheduler>(
+      source_.get(), task_environment_.GetMainThreadTaskRunner().get(), PendingSwapParams(1)));
+  display_->Resize(kSize);
+  display_->SetVisible(true);
+  ShowRoot();
+  NeedBeginFrames();
+
+  const IssuedFrame frame = Issue(4);
+  SinkFinishes(support_.get(), frame);
+  SinkFinishes(support_b_.get(), frame);
+  EXPECT_FALSE(frame.ack->has_value());
+  task_environment_.FastForwardBy(BeginFrameArgs::DefaultInterval());
+  ASSERT_TRUE(frame.ack->has_value());
+  EXPECT_EQ((*frame.ack)->frame_id, frame.args.frame_id);
+  EXPECT_TRUE((*frame.ack)->has_damage);
 }
 
 TEST_F(ExternalBeginFrameSourceWeftTest, DisplayAckWithoutIssuedFrameDoesNothing) {
