@@ -13,7 +13,9 @@
 #include "loom/service/frame_sinks/surface_animation_manager.h"
 #include "loom/service/frame_sinks/surface_resource_holder.h"
 #include "loom/service/frame_sinks/surface_resource_holder_client.h"
+#include "loom/service/frame_sinks/video_capture/capturable_frame_sink.h"
 #include "loom/service/service_export.h"
+#include "loom/service/surfaces/pending_copy_output_request.h"
 #include "loom/service/surfaces/surface_client.h"
 #include "loom/service/surfaces/surface_reference.h"
 #include "platform/base/callback.h"
@@ -30,11 +32,13 @@
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 #include "platform/frame/begin_frame/frame_timing_details.h"
 #include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/frame/region_capture_bounds.h"
 #include "platform/frame/hit_test/hit_test_region_list.h"
 #include "platform/frame/ids/frame_sink_bundle_id.h"
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/local_surface_id.h"
 #include "platform/frame/ids/surface_id.h"
+#include "platform/frame/ids/video_capture_target.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/mailbox.h"
@@ -55,7 +59,8 @@ class SurfaceManager;
 // resources its frames lend until they can go back. Compositor thread only.
 class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver,
                                    public SurfaceResourceHolderClient,
-                                   public SurfaceClient {
+                                   public SurfaceClient,
+                                   public CapturableFrameSink {
  public:
   using SubmitCompositorFrameSyncCallback = base::OnceCallback<void(std::vector<ReturnedResource>)>;
   using AggregatedDamageCallback = base::RepeatingCallback<void(
@@ -67,7 +72,7 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // Begin frames keep flowing while at most this many activated frames wait to be drawn.
   static constexpr uint32_t kUndrawnFrameLimit = 3;
 
-  // `client` may be null; `frame_sink_manager` outlives the support.
+  // `client` may be null; `frame_sink_manager` outlives the support and hears of its capture.
   CompositorFrameSinkSupport(wire::CompositorFrameSinkClient* client,
                              FrameSinkManagerImpl* frame_sink_manager,
                              const FrameSinkId& frame_sink_id, bool is_root);
@@ -111,6 +116,9 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // The interval the last submitted frame asked for (zero: none); the sink's type goes to
   // `type` when given.
   base::TimeDelta GetPreferredFrameInterval(wire::CompositorFrameSinkType* type) const;
+  // The threads that produce the sink's frames; a sandboxed client's are taken only once the
+  // manager verified them.
+  void SetThreadIds(bool from_untrusted_client, base::flat_set<int32_t> thread_ids);
 
   // Shared bitmaps. False when the region cannot be mapped or the id is taken.
   bool DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region, const gpu::Mailbox& id);
@@ -118,6 +126,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
 
   const FrameSinkId& frame_sink_id() const { return frame_sink_id_; }
   BeginFrameSource* begin_frame_source() const { return begin_frame_source_; }
+  // Zero while the sink's begin frames are not throttled.
+  base::TimeDelta begin_frame_interval() const { return begin_frame_interval_; }
   // Whether the sink has a reason to receive begin frames now.
   bool needs_begin_frame() const { return needs_begin_frame_; }
   const SurfaceId& last_activated_surface_id() const { return last_activated_surface_id_; }
@@ -151,6 +161,16 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
                                  base::TimeTicks expected_display_time) override;
   bool IsVideoCaptureStarted() override;
   base::flat_set<int32_t> GetThreadIds() override;
+
+  // CapturableFrameSink:
+  const FrameSinkId& GetFrameSinkId() const override;
+  void AttachCaptureClient(CapturableFrameSink::Client* client) override;
+  void DetachCaptureClient(CapturableFrameSink::Client* client) override;
+  gfx::Rect GetCopyOutputRequestRegion(const VideoCaptureSubTarget& sub_target) const override;
+  void OnClientCaptureStarted() override;
+  void OnClientCaptureStopped() override;
+  void RequestCopyOfOutput(PendingCopyOutputRequest pending_copy_output_request) override;
+  const CompositorFrameMetadata* GetLastActivatedFrameMetadata() const override;
 
   // Testing.
   Surface* GetLastCreatedSurfaceForTesting();
@@ -233,7 +253,11 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   const bool allow_copy_output_requests_;
   AggregatedDamageCallback aggregated_damage_callback_;
   uint64_t last_frame_index_ = kFrameIndexStart - 1;
+  // In attach order; a client attached twice is listed twice.
+  std::vector<CapturableFrameSink::Client*> capture_clients_;
   base::flat_set<gpu::Mailbox> owned_bitmaps_;
+  // In arrival order. Destroying one unanswered sends its requester an empty result.
+  std::vector<PendingCopyOutputRequest> copy_output_requests_;
   SubmitCompositorFrameSyncCallback compositor_frame_callback_;
   bool callback_received_begin_frame_ = true;
   bool callback_received_receive_ack_ = true;
@@ -252,7 +276,11 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // Votes for animation power while the sink observes its begin-frame source; root sinks
   // have none.
   const std::unique_ptr<power_scheduler::PowerModeVoter> power_mode_voter_;
+  base::flat_set<int32_t> thread_ids_;
   uint64_t frames_throttled_since_last_ = 0;
+  int32_t number_clients_capturing_ = 0;
+  // The crop regions of the last frame drawn with damage.
+  RegionCaptureBounds last_capture_bounds_;
   const base::TickClock* tick_clock_;
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<CompositorFrameSinkSupport> weak_factory_{this};

@@ -61,29 +61,6 @@ void CompositorFrameSinkSupport::DidDeleteSharedBitmap(const gpu::Mailbox& id) {
     bitmaps->ChildDeletedSharedBitmap(id);
 }
 
-std::vector<PendingCopyOutputRequest> CompositorFrameSinkSupport::TakeCopyOutputRequests(
-    const LocalSurfaceId&) {
-  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  // Copy requests reach a sink only through capture, which this sink does not offer yet.
-  return {};
-}
-
-void CompositorFrameSinkSupport::OnSurfaceAggregatedDamage(Surface*,
-                                                           const LocalSurfaceId& local_surface_id,
-                                                           const CompositorFrame& frame,
-                                                           const gfx::Rect& damage_rect,
-                                                           base::TimeTicks expected_display_time) {
-  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  if (!aggregated_damage_callback_ || frame.render_pass_list.empty()) return;
-  aggregated_damage_callback_.Run(local_surface_id,
-                                  frame.render_pass_list.back()->output_rect.size(), damage_rect,
-                                  expected_display_time);
-}
-
-bool CompositorFrameSinkSupport::IsVideoCaptureStarted() { return false; }
-
-base::flat_set<int32_t> CompositorFrameSinkSupport::GetThreadIds() { return {}; }
-
 void CompositorFrameSinkSupport::OnCompositorFrameTransitionDirectiveProcessed(
     uint32_t sequence_id) {
   if (client_) client_->OnCompositorFrameTransitionDirectiveProcessed(sequence_id);

@@ -22,11 +22,13 @@ void FrameSinkManagerImpl::UnregisterBeginFrameSource(BeginFrameSource* source) 
   begin_frame_sources_.erase(it);
   if (!hierarchy_.contains(root)) return;
   RecursivelyDetachBeginFrameSource(root, source);
-  // Sinks that lost their source take the next one that reaches them.
-  const std::vector<std::pair<BeginFrameSource*, FrameSinkId>> remaining(
+  ReattachBeginFrameSources();
+}
+
+void FrameSinkManagerImpl::ReattachBeginFrameSources() {
+  const std::vector<std::pair<BeginFrameSource*, FrameSinkId>> sources(
       begin_frame_sources_.begin(), begin_frame_sources_.end());
-  for (const auto& [other_source, other_root] : remaining)
-    RecursivelyAttachBeginFrameSource(other_root, other_source);
+  for (const auto& [source, root] : sources) RecursivelyAttachBeginFrameSource(root, source);
 }
 
 void FrameSinkManagerImpl::RecursivelyAttachBeginFrameSource(const FrameSinkId& frame_sink_id,

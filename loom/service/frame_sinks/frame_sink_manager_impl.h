@@ -117,6 +117,12 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void UpdateDebugRendererSettings(DebugRendererSettings debug_settings) override;
 
   std::vector<FrameSinkId> GetRegisteredFrameSinkIds() const;
+  // Empty for a sink that is nobody's parent.
+  base::flat_set<FrameSinkId> GetChildrenByParent(const FrameSinkId& parent_frame_sink_id) const;
+  // The interval the sink's last frame asked for, and its type through `type` when given; zero
+  // and kUnspecified for an id without a sink.
+  base::TimeDelta GetPreferredFrameIntervalForFrameSinkId(
+      const FrameSinkId& frame_sink_id, wire::CompositorFrameSinkType* type) const;
   void DestroyFrameSinkBundle(const FrameSinkBundleId& bundle_id);
 
   // Called by every support's constructor and destructor.
@@ -132,6 +138,13 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   // Begin-frame sources, each driving the sink of its root id.
   void RegisterBeginFrameSource(BeginFrameSource* source, const FrameSinkId& root_frame_sink_id);
   void UnregisterBeginFrameSource(BeginFrameSource* source);
+
+  // A sink's first capture client started, or its last one stopped: a captured sink and
+  // everything below it are never throttled.
+  void OnCaptureStarted(const FrameSinkId& frame_sink_id);
+  void OnCaptureStopped(const FrameSinkId& frame_sink_id);
+  // Whether the threads a sandboxed client names are its own; nothing here can tell, so never.
+  [[nodiscard]] bool VerifySandboxedThreadIds(base::flat_set<int32_t> thread_ids);
 
   // Reports of the supports.
   void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
@@ -181,10 +194,19 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void ReportBadMessage(std::string_view error);
   // For the browser's requests that the service does not serve yet.
   static void LogUnsupported(const char* request);
+  // Whether `wanted` is below `start`; `start` itself is not compared.
+  bool ChildContains(const FrameSinkId& start, const FrameSinkId& wanted) const;
+  // Depth-first, parent before children; a zero interval lifts the throttling.
+  void UpdateThrottlingRecursively(const FrameSinkId& frame_sink_id, base::TimeDelta interval);
+  // Unthrottles every sink, then throttles the throttled roots' subtrees except the captured ones.
+  void UpdateThrottling();
   void RecursivelyAttachBeginFrameSource(const FrameSinkId& frame_sink_id,
                                          BeginFrameSource* source);
   void RecursivelyDetachBeginFrameSource(const FrameSinkId& frame_sink_id,
                                          BeginFrameSource* source);
+  // Hands the registered sources out again from their roots, lowest address first, so that a
+  // sink which lost its source takes the first one that still reaches it.
+  void ReattachBeginFrameSources();
 
   SharedBitmapManager* const shared_bitmap_manager_;
   SurfaceManager surface_manager_;
@@ -196,6 +218,11 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   base::flat_map<FrameSinkId, CompositorFrameSinkSupport*> supports_;
   base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
   base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;
+  base::flat_set<FrameSinkId> captured_sinks_;
+  // In the order the browser gave them.
+  std::vector<FrameSinkId> throttled_roots_;
+  // Every Throttle call replaces it; until the first one no root is throttled.
+  base::TimeDelta throttle_interval_ = base::Microseconds(16666);
   wire::FrameSinkManagerClient* client_ = nullptr;
   base::scoped_refptr<base::SingleThreadTaskRunner> client_task_runner_;
   weft::Remote<wire::FrameSinkManagerClient> client_endpoint_;

@@ -1,6 +1,6 @@
-// The browser's requests that the service does not serve yet: the frame-sink hierarchy and
-// throttling, copies, capture, eviction, back-buffer caching and the video detector. Each is
-// logged and dropped (replies still run), so the browser's pipe stays usable.
+// The browser's requests that the service does not serve yet: copies, capture,
+// eviction, back-buffer caching and the video detector. Each is logged and dropped
+// (replies still run), so the browser's pipe stays usable.
 
 #include <utility>
 
@@ -11,14 +11,6 @@ namespace loom {
 
 void FrameSinkManagerImpl::LogUnsupported(const char* request) {
   LOG(ERROR) << "FrameSinkManager: " << request << " is not supported yet; dropped";
-}
-
-void FrameSinkManagerImpl::RegisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
-  LogUnsupported("RegisterFrameSinkHierarchy");
-}
-
-void FrameSinkManagerImpl::UnregisterFrameSinkHierarchy(FrameSinkId, FrameSinkId) {
-  LogUnsupported("UnregisterFrameSinkHierarchy");
 }
 
 void FrameSinkManagerImpl::AddVideoDetectorObserver(
@@ -33,10 +25,6 @@ void FrameSinkManagerImpl::CreateVideoCapturer(
 
 void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId>) {
   LogUnsupported("EvictSurfaces");
-}
-
-void FrameSinkManagerImpl::Throttle(std::vector<FrameSinkId>, base::TimeDelta) {
-  LogUnsupported("Throttle");
 }
 
 void FrameSinkManagerImpl::RequestCopyOfOutput(SurfaceId, CopyOutputRequestPtr) {
