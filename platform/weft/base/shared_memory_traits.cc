@@ -61,4 +61,46 @@ bool StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
   return output->IsValid();
 }
 
+PlatformHandle
+StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+             base::UnsafeSharedMemoryRegion>::buffer(base::UnsafeSharedMemoryRegion& input) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      base::UnsafeSharedMemoryRegion::TakeHandleForSerialization(std::move(input));
+  return PlatformHandle(region.PassPlatformHandle().release());
+}
+
+bool StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                  base::UnsafeSharedMemoryRegion>::
+    Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
+         base::UnsafeSharedMemoryRegion* output) {
+  base::subtle::PlatformSharedMemoryRegion region =
+      TakeRegion(data.TakeBuffer(), base::subtle::PlatformSharedMemoryRegion::Mode::kUnsafe);
+  if (!region.IsValid()) return false;
+  *output = base::UnsafeSharedMemoryRegion::Deserialize(std::move(region));
+  return output->IsValid();
+}
+
+namespace internal {
+
+void Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView, base::UnsafeSharedMemoryRegion>::
+    Serialize(base::UnsafeSharedMemoryRegion& input, MessageFragment<Data>& fragment) {
+  if (!input.IsValid()) return;
+  fragment.Allocate();
+  PlatformHandle buffer = StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                                       base::UnsafeSharedMemoryRegion>::buffer(input);
+  SerializeHandleLike(buffer, fragment.message(), &fragment->buffer);
+}
+
+bool Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView, base::UnsafeSharedMemoryRegion>::
+    Deserialize(Data* input, base::UnsafeSharedMemoryRegion* output, Message* message) {
+  if (!input) {
+    *output = base::UnsafeSharedMemoryRegion();
+    return true;
+  }
+  return StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                      base::UnsafeSharedMemoryRegion>::
+      Read(weft_base::wire::UnsafeSharedMemoryRegionDataView(input, message), output);
+}
+
+}  // namespace internal
 }  // namespace weft

@@ -2,6 +2,7 @@
 #define PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_
 
 #include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/weft/base/shared_memory.weft-shared.h"
 #include "platform/weft/platform_handle.h"
@@ -31,6 +32,28 @@ struct StructTraits<weft_base::wire::ReadOnlySharedMemoryRegionDataView,
                    base::ReadOnlySharedMemoryRegion* output);
 };
 
+// The same for unsafe regions: descriptors that are not sealed writable shared memory are refused.
+template <>
+struct StructTraits<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                    base::UnsafeSharedMemoryRegion> {
+  // Gives up the region.
+  static PlatformHandle buffer(base::UnsafeSharedMemoryRegion& input);
+  static bool Read(weft_base::wire::UnsafeSharedMemoryRegionDataView data,
+                   base::UnsafeSharedMemoryRegion* output);
+};
+
+namespace internal {
+
+// An invalid unsafe region is written as a null pointer, which reads back as an invalid region.
+template <>
+struct Serializer<weft_base::wire::UnsafeSharedMemoryRegionDataView,
+                  base::UnsafeSharedMemoryRegion> {
+  using Data = weft_base::wire::internal::UnsafeSharedMemoryRegion_Data;
+  static void Serialize(base::UnsafeSharedMemoryRegion& input, MessageFragment<Data>& fragment);
+  static bool Deserialize(Data* input, base::UnsafeSharedMemoryRegion* output, Message* message);
+};
+
+}  // namespace internal
 }  // namespace weft
 
 #endif  // PLATFORM_WEFT_BASE_SHARED_MEMORY_TRAITS_H_

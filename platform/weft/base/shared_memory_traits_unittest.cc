@@ -21,6 +21,7 @@ namespace {
 
 using weft_base::wire::ReadOnlySharedMemoryRegionDataView;
 using weft_base::wire::UnguessableTokenDataView;
+using weft_base::wire::UnsafeSharedMemoryRegionDataView;
 using weft_base::wire::WritableSharedMemoryRegionDataView;
 
 // A region struct naming handle 0, which is `handle`.
@@ -82,6 +83,29 @@ TEST(SharedMemoryTraitsTest, ReadOnlyRegionTravelsAsItsDescriptorAndRefusesWrita
   base::ReadOnlySharedMemoryRegion refused;
   EXPECT_FALSE(
       test::ValidateAndRead<ReadOnlySharedMemoryRegionDataView>(writable_message, &refused));
+  EXPECT_FALSE(refused.IsValid());
+}
+
+TEST(SharedMemoryTraitsTest, UnsafeRegionTravelsAsItsDescriptorAndRefusesReadOnlyOnes) {
+  base::UnsafeSharedMemoryRegion region = base::UnsafeSharedMemoryRegion::Create(32);
+  std::memcpy(region.Map().memory(), "canvas", 7);
+  Message message = test::WriteStruct<UnsafeSharedMemoryRegionDataView>(std::move(region));
+  EXPECT_EQ(test::PayloadBytes(message),
+            (std::vector<uint8_t>{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(message.handles().size(), 1u);
+  base::UnsafeSharedMemoryRegion read;
+  ASSERT_TRUE(test::ValidateAndRead<UnsafeSharedMemoryRegionDataView>(message, &read));
+  EXPECT_EQ(read.GetSize(), 32u);
+  EXPECT_STREQ(static_cast<const char*>(read.Map().memory()), "canvas");
+
+  base::MappedReadOnlyRegion read_only = base::ReadOnlySharedMemoryRegion::Create(64);
+  Message read_only_message = RegionMessage(PlatformHandle(
+      base::ReadOnlySharedMemoryRegion::TakeHandleForSerialization(std::move(read_only.region))
+          .PassPlatformHandle()
+          .release()));
+  base::UnsafeSharedMemoryRegion refused;
+  EXPECT_FALSE(
+      test::ValidateAndRead<UnsafeSharedMemoryRegionDataView>(read_only_message, &refused));
   EXPECT_FALSE(refused.IsValid());
 }
 

@@ -1,0 +1,218 @@
+// The debug-output interface at its byte layout: a document travels as an inline value union.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "loom/privileged/wire/debug_output.weft.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/values.h"
+#include "platform/weft/message_pipe_endpoint.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/wire_writer.h"
+
+namespace loom::wire {
+namespace {
+
+using testing::StrictMock;
+using weft::Message;
+using weft::internal::ValidationError;
+using weft::test::WireWriter;
+
+constexpr uint32_t kLogFrame = 0x04B61AFE;
+
+std::vector<uint8_t> Payload(const Message& message) {
+  return {message.payload(), message.payload() + message.payload_num_bytes()};
+}
+
+size_t String(WireWriter& w, const std::string& text) {
+  const size_t at = w.Alloc(8 + text.size());
+  w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
+  for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
+  return at;
+}
+
+// Params {24} with the value union {16, tag, payload} at 8 (tag 4 string, 5 dictionary), holding
+// {"connection": "ok"}: a DictionaryValue {16: map at 8}, the map {24: keys at 8, values at 16},
+// then the keys and the values arrays.
+WireWriter ConnectionOk() {
+  WireWriter w;
+  w.StructHeader(w.Alloc(24), 24);
+  w.U32(8, 16);
+  w.U32(12, 5);
+  const size_t dict = w.Alloc(16);
+  w.StructHeader(dict, 16);
+  w.Pointer(16, dict);
+  const size_t map = w.Alloc(24);
+  w.StructHeader(map, 24);
+  w.Pointer(dict + 8, map);
+  const size_t keys = w.Alloc(16);
+  w.ArrayHeader(keys, 16, 1);
+  w.Pointer(map + 8, keys);
+  w.Pointer(keys + 8, String(w, "connection"));
+  const size_t values = w.Alloc(24);
+  w.ArrayHeader(values, 24, 1);
+  w.Pointer(map + 16, values);
+  w.U32(values + 8, 16);
+  w.U32(values + 12, 4);
+  w.Pointer(values + 16, String(w, "ok"));
+  return w;
+}
+
+base::Value ConnectionOkValue() {
+  base::Value::Dict dict;
+  dict.Set("connection", "ok");
+  return base::Value(std::move(dict));
+}
+
+// A frame document as the debug stream builds them: dictionaries within lists within
+// dictionaries, with every kind of value.
+base::Value FrameDocument() {
+  base::Value::List quads;
+  for (int i = 0; i < 3; ++i) {
+    base::Value::Dict quad;
+    quad.Set("material", i);
+    quad.Set("opacity", 0.25 * i);
+    quad.Set("visible", i != 1);
+    quads.Append(std::move(quad));
+  }
+  base::Value::Dict pass;
+  pass.Set("id", 7);
+  pass.Set("quads", std::move(quads));
+  pass.Set("filters", base::Value());
+  base::Value::List passes;
+  passes.Append(std::move(pass));
+  base::Value::Dict frame;
+  frame.Set("frame", 42);
+  frame.Set("surface", "FrameSinkId(3, 1)");
+  frame.Set("passes", std::move(passes));
+  return base::Value(std::move(frame));
+}
+
+class MockDebugOutput : public LoomDebugOutput {
+ public:
+  MOCK_METHOD(void, LogFrame, (base::Value), (override));
+};
+
+class LoomDebugOutputTest : public testing::Test {
+ protected:
+  LoomDebugOutputTest() {
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    remote_.Bind(weft::PendingRemote<LoomDebugOutput>(std::move(pipe.handle0), 0));
+    peer_ = std::move(pipe.handle1);
+  }
+
+  Message Sent() {
+    task_environment_.RunUntilIdle();
+    Message message;
+    EXPECT_TRUE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message));
+    return message;
+  }
+
+  // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
+  bool Deliver(Message message) {
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    weft::Receiver<LoomDebugOutput> receiver(
+        &impl_, weft::PendingReceiver<LoomDebugOutput>(std::move(pipe.handle0)));
+    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
+    task_environment_.RunUntilIdle();
+    return !pipe.handle1.get()->IsPeerClosed();
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  weft::test::ValidationErrorRecorder recorder_;
+  weft::Remote<LoomDebugOutput> remote_;
+  weft::ScopedMessagePipeHandle peer_;
+  StrictMock<MockDebugOutput> impl_;
+};
+
+TEST_F(LoomDebugOutputTest, ConnectionDocumentLayout) {
+  remote_->LogFrame(ConnectionOkValue());
+  Message sent = Sent();
+  EXPECT_EQ(sent.name(), kLogFrame);
+  EXPECT_EQ(sent.flags(), 0u);
+  EXPECT_EQ(Payload(sent), ConnectionOk().payload());
+
+  const base::Value expected = ConnectionOkValue();
+  EXPECT_CALL(impl_, LogFrame(testing::Eq(testing::ByRef(expected))));
+  EXPECT_TRUE(Deliver(ConnectionOk().ToMessage(kLogFrame, 0)));
+}
+
+TEST_F(LoomDebugOutputTest, NestedFrameDocumentRoundTrips) {
+  remote_->LogFrame(ConnectionOkValue());
+  remote_->LogFrame(FrameDocument());
+  Message connection = Sent();
+  Message frame = Sent();
+  testing::InSequence order;
+  const base::Value expected_connection = ConnectionOkValue();
+  const base::Value expected_frame = FrameDocument();
+  EXPECT_CALL(impl_, LogFrame(testing::Eq(testing::ByRef(expected_connection))));
+  EXPECT_CALL(impl_, LogFrame(testing::Eq(testing::ByRef(expected_frame))));
+  EXPECT_TRUE(Deliver(std::move(connection)));
+  EXPECT_TRUE(Deliver(std::move(frame)));
+  EXPECT_TRUE(recorder_.reports().empty());
+}
+
+TEST_F(LoomDebugOutputTest, RefusedDocuments) {
+  struct Case {
+    const char* what;
+    Message message;
+    ValidationError error;
+    int field_position;
+    const char* text;
+  };
+  auto with_slot = [](uint32_t size, uint32_t tag) {
+    WireWriter w = ConnectionOk();
+    w.U32(8, size);
+    w.U32(12, tag);
+    return w.ToMessage(kLogFrame, 0);
+  };
+  // The keys array at 64 claims no elements; the values array still holds one.
+  WireWriter unbalanced = ConnectionOk();
+  unbalanced.ArrayHeader(64, 8, 0);
+  // Lists nested past the validator's depth limit.
+  base::Value deep(base::Value::List{});
+  for (int i = 0; i < 120; ++i) {
+    base::Value::List outer;
+    outer.Append(std::move(deep));
+    deep = base::Value(std::move(outer));
+  }
+  remote_->LogFrame(std::move(deep));
+  Case cases[] = {
+      {"null union", with_slot(0, 0), ValidationError::kMissingValue, 1, ""},
+      {"unknown tag", with_slot(16, 7), ValidationError::kUnknownUnionTag, -1,
+       "unknown tag in Value"},
+      {"more values than keys", unbalanced.ToMessage(kLogFrame, 0),
+       ValidationError::kMapKeyValueCountMismatch, -1, ""},
+      {"nesting too deep", Sent(), ValidationError::kNestingTooDeep, -1, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder_.Clear();
+    EXPECT_FALSE(Deliver(std::move(c.message)));
+    ASSERT_FALSE(recorder_.reports().empty());
+    const weft::internal::ValidationErrorReport report = recorder_.reports()[0];
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_EQ(report.field_position, c.field_position);
+    EXPECT_EQ(report.interface_name, "loom.wire.LoomDebugOutput");
+    EXPECT_EQ(report.text, c.text);
+  }
+}
+
+TEST_F(LoomDebugOutputTest, RespondersAndUnknownMessagesAreRefused) {
+  Message with_reply = ConnectionOk().ToMessage(kLogFrame, 1);
+  EXPECT_FALSE(LoomDebugOutputStubDispatch::AcceptWithResponder(&impl_, &with_reply, nullptr));
+  Message unknown = ConnectionOk().ToMessage(0x12345678, 0);
+  EXPECT_FALSE(LoomDebugOutputStubDispatch::Accept(&impl_, &unknown));
+  EXPECT_EQ(LoomDebugOutput::MessageToMethodHash(unknown), 0u);
+  Message log_frame = ConnectionOk().ToMessage(kLogFrame, 0);
+  EXPECT_EQ(LoomDebugOutput::MessageToMethodHash(log_frame), 0xC4B1C516u);
+}
+
+}  // namespace
+}  // namespace loom::wire
