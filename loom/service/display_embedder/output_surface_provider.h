@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "loom/service/display/output_surface.h"
+#include "loom/service/display_embedder/display_compositor_memory_and_task_controller.h"
 #include "platform/win/windef.h"
 
 namespace loom {
 
-class DisplayCompositorMemoryAndTaskController;
 class LayeredWindowDisplayClient;
 struct DebugRendererSettings;
 struct RendererSettings;
@@ -17,6 +17,10 @@ struct RendererSettings;
 class OutputSurfaceProvider {
  public:
   virtual ~OutputSurfaceProvider() = default;
+
+  // What a GPU-composited display needs of the GPU service; null for software compositing.
+  virtual std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
+      bool gpu_compositing, HWND window, const RendererSettings& renderer_settings) = 0;
 
   // Null when no output surface could be made for the display. `window` is null for an offscreen
   // display; `display_client` is the browser's side of the display.

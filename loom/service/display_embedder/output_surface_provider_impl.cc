@@ -11,6 +11,11 @@ OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(bool plain_device)
 
 OutputSurfaceProviderImpl::~OutputSurfaceProviderImpl() = default;
 
+std::unique_ptr<DisplayCompositorMemoryAndTaskController>
+OutputSurfaceProviderImpl::CreateGpuDependency(bool, HWND, const RendererSettings&) {
+  return nullptr;
+}
+
 std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateOutputSurface(
     HWND window, bool gpu_compositing, LayeredWindowDisplayClient* display_client,
     DisplayCompositorMemoryAndTaskController* gpu_dependency,

@@ -20,7 +20,9 @@ class OutputSurfaceProviderImpl : public OutputSurfaceProvider {
   OutputSurfaceProviderImpl& operator=(const OutputSurfaceProviderImpl&) = delete;
   ~OutputSurfaceProviderImpl() override;
 
-  // OutputSurfaceProvider. GPU compositing gets no output surface here.
+  // OutputSurfaceProvider. GPU compositing gets neither a dependency nor an output surface here.
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
+      bool gpu_compositing, HWND window, const RendererSettings& renderer_settings) override;
   std::unique_ptr<OutputSurface> CreateOutputSurface(
       HWND window, bool gpu_compositing, LayeredWindowDisplayClient* display_client,
       DisplayCompositorMemoryAndTaskController* gpu_dependency,
