@@ -43,6 +43,8 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
                         const std::vector<gfx::Rect>& cells) {
   manager_.Bind(std::move(manager));
   root_id_ = root_id;
+  clients_ = clients;
+  cells_ = cells;
   manager_->RegisterFrameSinkId(root_id, /*report_activation=*/false);
   for (const SurfaceId& client : clients) {
     manager_->RegisterFrameSinkId(client.frame_sink_id(), false);
@@ -60,7 +62,17 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
   manager_->CreateRootCompositorFrameSink(std::move(params));
   display_private_->Resize(display_size_);
   display_private_->SetDisplayVisible(true);
-  SubmitRootFrame(clients, cells);
+  root_sink_->SetNeedsBeginFrame(true);
+}
+
+void DemoBrowser::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails>) {
+  if (root_frame_submitted_) {
+    root_sink_->DidNotProduceFrame(BeginFrameAck(args, false));
+    return;
+  }
+  root_frame_submitted_ = true;
+  SubmitRootFrame(args);
+  root_sink_->SetNeedsBeginFrame(false);
 }
 
 void DemoBrowser::CreateClientSink(const FrameSinkId& id,
@@ -72,8 +84,9 @@ void DemoBrowser::CreateClientSink(const FrameSinkId& id,
                                       std::move(client_remote));
 }
 
-void DemoBrowser::SubmitRootFrame(const std::vector<SurfaceId>& clients,
-                                  const std::vector<gfx::Rect>& cells) {
+void DemoBrowser::SubmitRootFrame(const BeginFrameArgs& args) {
+  const std::vector<SurfaceId>& clients = clients_;
+  const std::vector<gfx::Rect>& cells = cells_;
   const gfx::Rect bounds(display_size_);
   auto pass = CompositorRenderPass::Create(clients.size() + 1, clients.size() + 1);
   pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), bounds, bounds, gfx::Transform());
@@ -96,7 +109,7 @@ void DemoBrowser::SubmitRootFrame(const std::vector<SurfaceId>& clients,
                                                               kDesktopColor, false);
   frame.render_pass_list.push_back(std::move(pass));
   frame.metadata.device_scale_factor = 1.0f;
-  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
+  frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
   frame.metadata.frame_token = 1;
   root_sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
                                     std::move(frame), std::nullopt, /*submit_time=*/0);

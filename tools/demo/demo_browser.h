@@ -49,12 +49,10 @@ class DemoBrowser : public wire::DisplayClient,
   ~DemoBrowser() override;
 
   // Connects to the service's frame-sink manager and builds the display for `clients`.
-  void Start(weft::PendingRemote<wire::FrameSinkManager> manager,
-             const FrameSinkId& root_id, const std::vector<SurfaceId>& clients,
-             const std::vector<gfx::Rect>& cells);
+  void Start(weft::PendingRemote<wire::FrameSinkManager> manager, const FrameSinkId& root_id,
+             const std::vector<SurfaceId>& clients, const std::vector<gfx::Rect>& cells);
   // A new frame sink for a client's surface; the client's ends are returned.
-  void CreateClientSink(const FrameSinkId& id,
-                        weft::PendingRemote<wire::CompositorFrameSink>* sink,
+  void CreateClientSink(const FrameSinkId& id, weft::PendingRemote<wire::CompositorFrameSink>* sink,
                         weft::PendingReceiver<wire::CompositorFrameSinkClient>* client);
 
   int draws() const { return draws_; }
@@ -72,14 +70,14 @@ class DemoBrowser : public wire::DisplayClient,
 
   // wire::CompositorFrameSinkClient, for the browser's own root frame:
   void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {}
-  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override {
-  }
+  // The root frame goes at the first begin frame, once the display has its size.
+  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
   void OnBeginFrameSourcePausedChanged(bool paused) override {}
   void ReturnResources(std::vector<ReturnedResource> resources) override {}
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override {}
 
  private:
-  void SubmitRootFrame(const std::vector<SurfaceId>& clients, const std::vector<gfx::Rect>& cells);
+  void SubmitRootFrame(const BeginFrameArgs& args);
   void CopyPixels(Image* image) const;
 
   const gfx::Size display_size_;
@@ -94,6 +92,9 @@ class DemoBrowser : public wire::DisplayClient,
   weft::Receiver<wire::CompositorFrameSinkClient> root_client_receiver_{this};
   weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
   FrameSinkId root_id_;
+  std::vector<SurfaceId> clients_;
+  std::vector<gfx::Rect> cells_;
+  bool root_frame_submitted_ = false;
   gfx::Size canvas_size_;
   base::WritableSharedMemoryMapping canvas_;
   int draws_ = 0;

@@ -50,8 +50,7 @@ SkColor SquareColor(uint64_t frame_index) {
 }  // namespace
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
-                       std::optional<SurfaceId> embedded, int frames,
-                       std::atomic<bool>* freeze)
+                       std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
@@ -98,8 +97,7 @@ void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
     returns_[resource.id.GetUnsafeValue()] += resource.count;
 }
 
-void DemoClient::OnBeginFrame(BeginFrameArgs args,
-                              std::map<uint32_t, FrameTimingDetails> details) {
+void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
   for (const auto& [token, timing] : details) {
     auto it = submit_times_.find(token);
     if (it == submit_times_.end()) continue;
@@ -107,7 +105,13 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args,
     if (timing.presentation_feedback.flags & gfx::PresentationFeedback::kFailure) {
       ++stats_.failed_presentations;
     } else {
-      stats_.latencies.push_back(timing.presentation_feedback.timestamp - it->second);
+      const base::TimeTicks presented = timing.presentation_feedback.timestamp;
+      stats_.latencies.push_back(presented - it->second);
+      stats_.to_receipt.push_back(timing.received_compositor_frame_timestamp - it->second);
+      stats_.to_draw.push_back(timing.draw_start_timestamp -
+                               timing.received_compositor_frame_timestamp);
+      stats_.drawing.push_back(timing.swap_timings.swap_start - timing.draw_start_timestamp);
+      stats_.swapping.push_back(presented - timing.swap_timings.swap_start);
     }
     submit_times_.erase(it);
   }

@@ -28,6 +28,12 @@ struct ClientStats {
   int failed_presentations = 0;
   // From each presented frame's submission to its presentation.
   std::vector<base::TimeDelta> latencies;
+  // The same time in its stages: submission to receipt by the service, receipt to the start of
+  // the display's draw, the draw until the swap starts, the swap until the presentation.
+  std::vector<base::TimeDelta> to_receipt;
+  std::vector<base::TimeDelta> to_draw;
+  std::vector<base::TimeDelta> drawing;
+  std::vector<base::TimeDelta> swapping;
   int resources_lent = 0;
   // Lendings that came back more than once, or never.
   int resources_returned_twice = 0;

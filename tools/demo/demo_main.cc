@@ -28,8 +28,7 @@ bool WritePng(const loom::demo::Image& image, const std::string& path) {
 }
 
 // "name=value" arguments; false for anything else.
-bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options,
-                   std::string* out) {
+bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, std::string* out) {
   const size_t equals = argument.find('=');
   if (argument.substr(0, 2) != "--" || equals == std::string_view::npos) return false;
   const std::string name(argument.substr(2, equals - 2));
@@ -41,8 +40,8 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options,
   if (name == "size") {
     int width = 0;
     int height = 0;
-    if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 16 ||
-        height < 16 || width > 8192 || height > 8192) {
+    if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+        width > 8192 || height > 8192) {
       return false;
     }
     options->display_size = gfx::Size(width, height);
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::string stem = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4)
-                                                                    : out;
+  const std::string stem =
+      out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
   if (options.snapshot_every > 0) {
     options.on_snapshot = [stem](int draw_index, const loom::demo::Image& image) {
       WritePng(image, stem + "-" + std::to_string(draw_index) + ".png");
@@ -110,6 +109,11 @@ int main(int argc, char** argv) {
   std::printf("client frames dropped:         %d\n", report.frames_dropped);
   std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
               Ms(report.latency_p99));
+  std::printf(
+      "  medians: to the service %.2f ms, to the draw %.2f ms, drawing %.2f ms, "
+      "swap to presentation %.2f ms\n",
+      Ms(report.to_receipt_p50), Ms(report.to_draw_p50), Ms(report.drawing_p50),
+      Ms(report.swapping_p50));
   std::printf("per drawn frame:               aggregation %.3f ms, draw %.3f ms\n",
               Ms(report.aggregation_time), Ms(report.draw_time));
   std::printf("resources not returned once:   %d\n", missing);

@@ -42,7 +42,8 @@ bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
 struct Service {
   ServerSharedBitmapManager bitmaps;
   OutputSurfaceProviderImpl output_surface_provider{/*plain_device=*/false};
-  FrameSinkManagerImpl manager{FrameSinkManagerImpl::InitParams(&bitmaps, &output_surface_provider)};
+  FrameSinkManagerImpl manager{
+      FrameSinkManagerImpl::InitParams(&bitmaps, &output_surface_provider)};
 };
 
 struct ClientThread {
@@ -133,9 +134,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   RunOn(browser_runner,
         base::BindOnce(
             [](std::unique_ptr<DemoBrowser>* browser, const DemoOptions* options, HWND window,
-               const std::atomic<bool>* freeze,
-               weft::PendingRemote<wire::FrameSinkManager> manager, const FrameSinkId* root_id,
-               const std::vector<SurfaceId>* surfaces, const std::vector<gfx::Rect>* cells) {
+               const std::atomic<bool>* freeze, weft::PendingRemote<wire::FrameSinkManager> manager,
+               const FrameSinkId* root_id, const std::vector<SurfaceId>* surfaces,
+               const std::vector<gfx::Rect>* cells) {
               *browser = std::make_unique<DemoBrowser>(
                   options->display_size, reinterpret_cast<gpu::SurfaceHandle>(window), freeze,
                   options->snapshot_every, options->on_snapshot);
@@ -160,8 +161,8 @@ DemoReport RunDemo(const DemoOptions& options) {
                  std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze,
                  weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
-                client_thread->client = std::make_unique<DemoClient>(index, surface, size,
-                                                                     embedded, frames, freeze);
+                client_thread->client =
+                    std::make_unique<DemoClient>(index, surface, size, embedded, frames, freeze);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames, &freeze,
@@ -186,17 +187,28 @@ DemoReport RunDemo(const DemoOptions& options) {
 
   // Tear down: clients, then the browser, then the service.
   std::vector<base::TimeDelta> latencies;
+  std::vector<base::TimeDelta> to_receipt;
+  std::vector<base::TimeDelta> to_draw;
+  std::vector<base::TimeDelta> drawing;
+  std::vector<base::TimeDelta> swapping;
+  const auto append = [](std::vector<base::TimeDelta>* all,
+                         const std::vector<base::TimeDelta>& some) {
+    all->insert(all->end(), some.begin(), some.end());
+  };
   for (auto& client_thread : client_threads) {
     ClientStats stats;
-    RunOn(client_thread->thread.task_runner().get(),
-          base::BindOnce(
-              [](ClientThread* t, ClientStats* stats) {
-                *stats = t->client->stats();
-                t->client.reset();
-              },
-              client_thread.get(), &stats));
+    RunOn(client_thread->thread.task_runner().get(), base::BindOnce(
+                                                         [](ClientThread* t, ClientStats* stats) {
+                                                           *stats = t->client->stats();
+                                                           t->client.reset();
+                                                         },
+                                                         client_thread.get(), &stats));
     report.frames_dropped += stats.failed_presentations;
-    latencies.insert(latencies.end(), stats.latencies.begin(), stats.latencies.end());
+    append(&latencies, stats.latencies);
+    append(&to_receipt, stats.to_receipt);
+    append(&to_draw, stats.to_draw);
+    append(&drawing, stats.drawing);
+    append(&swapping, stats.swapping);
     report.clients.push_back(std::move(stats));
     client_thread->thread.Stop();
   }
@@ -216,6 +228,10 @@ DemoReport RunDemo(const DemoOptions& options) {
   ReadDrawTimes(tracing->TakeEvents(), &report);
   report.latency_p50 = Percentile(latencies, 0.5);
   report.latency_p99 = Percentile(latencies, 0.99);
+  report.to_receipt_p50 = Percentile(std::move(to_receipt), 0.5);
+  report.to_draw_p50 = Percentile(std::move(to_draw), 0.5);
+  report.drawing_p50 = Percentile(std::move(drawing), 0.5);
+  report.swapping_p50 = Percentile(std::move(swapping), 0.5);
   return report;
 }
 

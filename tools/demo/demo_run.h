@@ -33,6 +33,11 @@ struct DemoReport {
   // From submission to presentation, over every presented client frame.
   base::TimeDelta latency_p50;
   base::TimeDelta latency_p99;
+  // Medians of the latency's stages (see ClientStats).
+  base::TimeDelta to_receipt_p50;
+  base::TimeDelta to_draw_p50;
+  base::TimeDelta drawing_p50;
+  base::TimeDelta swapping_p50;
   // Means over the display's draws.
   base::TimeDelta aggregation_time;
   base::TimeDelta draw_time;
