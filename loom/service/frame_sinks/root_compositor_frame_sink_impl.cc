@@ -179,9 +179,8 @@ BeginFrameSource* RootCompositorFrameSinkImpl::begin_frame_source() const {
 
 void RootCompositorFrameSinkImpl::DidEvictSurface(const SurfaceId& surface_id) {
   const SurfaceId& current = display_->CurrentSurfaceId();
-  if (current.is_valid() &&
-      surface_id.local_surface_id().parent_sequence_number() >=
-          current.local_surface_id().parent_sequence_number()) {
+  if (current.is_valid() && surface_id.local_surface_id().parent_sequence_number() >=
+                                current.local_surface_id().parent_sequence_number()) {
     display_->InvalidateCurrentSurfaceId();
   }
 }
@@ -208,8 +207,7 @@ void RootCompositorFrameSinkImpl::SubmitCompositorFrame(
   if (local_surface_id != support_->last_activated_surface_id().local_surface_id() &&
       !support_->IsEvicted(local_surface_id)) {
     display_->SetLocalSurfaceId(local_surface_id, frame.metadata.device_scale_factor);
-    if (resize_based_on_root_surface_ &&
-        !frame.render_pass_list.empty()) {
+    if (resize_based_on_root_surface_ && !frame.render_pass_list.empty()) {
       display_->Resize(frame.render_pass_list.back()->output_rect.size());
     }
   }

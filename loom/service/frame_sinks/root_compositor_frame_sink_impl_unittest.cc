@@ -84,8 +84,7 @@ class RootCompositorFrameSinkImplTest : public testing::Test {
 
   std::unique_ptr<RootCompositorFrameSinkImpl> Create(wire::RootCompositorFrameSinkParams params) {
     return RootCompositorFrameSinkImpl::Create(std::move(params), &manager_, &provider_,
-                                               /*restart_id=*/0, false, &debug_settings_,
-                                               nullptr);
+                                               /*restart_id=*/0, false, &debug_settings_, nullptr);
   }
 
   static std::vector<base::TimeDelta> SupportedIntervals(const RootCompositorFrameSinkImpl& sink) {
