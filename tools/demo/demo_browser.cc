@@ -42,7 +42,6 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
                         const FrameSinkId& root_id, const std::vector<SurfaceId>& clients,
                         const std::vector<gfx::Rect>& cells) {
   manager_.Bind(std::move(manager));
-  root_id_ = root_id;
   clients_ = clients;
   cells_ = cells;
   manager_->RegisterFrameSinkId(root_id, /*report_activation=*/false);

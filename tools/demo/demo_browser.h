@@ -91,7 +91,6 @@ class DemoBrowser : public wire::DisplayClient,
   weft::AssociatedRemote<wire::CompositorFrameSink> root_sink_;
   weft::Receiver<wire::CompositorFrameSinkClient> root_client_receiver_{this};
   weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
-  FrameSinkId root_id_;
   std::vector<SurfaceId> clients_;
   std::vector<gfx::Rect> cells_;
   bool root_frame_submitted_ = false;

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/frame_rate_decider.h"
+#include "loom/service/display/software_output_device.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/frame_sinks/external_begin_frame_source_weft.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
@@ -20,6 +21,7 @@
 #include "platform/weft/remote.h"
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
 #include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
 #include "testing/privileged/recording_browser_interfaces.h"
@@ -40,6 +42,15 @@ class TestOutputSurface : public FakeOutputSurface {
   UpdateVSyncParametersCallback vsync_callback;
 };
 
+// A software output that draws, with the capabilities it is given.
+class DrawingOutputSurface : public FakeSoftwareOutputSurface {
+ public:
+  explicit DrawingOutputSurface(const Capabilities& capabilities)
+      : FakeSoftwareOutputSurface(std::make_unique<SoftwareOutputDevice>()) {
+    capabilities_ = capabilities;
+  }
+};
+
 class TestOutputSurfaceProvider : public OutputSurfaceProvider {
  public:
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
@@ -51,6 +62,11 @@ class TestOutputSurfaceProvider : public OutputSurfaceProvider {
                                                      const RendererSettings&,
                                                      const DebugRendererSettings*) override {
     if (!make_output) return nullptr;
+    if (drawing_output) {
+      auto output = std::make_unique<DrawingOutputSurface>(capabilities);
+      last_drawing_output = output.get();
+      return output;
+    }
     auto output = std::make_unique<TestOutputSurface>();
     output->mutable_capabilities() = capabilities;
     output->mutable_capabilities().skips_draw = true;
@@ -59,6 +75,8 @@ class TestOutputSurfaceProvider : public OutputSurfaceProvider {
   }
 
   bool make_output = true;
+  bool drawing_output = false;
+  DrawingOutputSurface* last_drawing_output = nullptr;
   OutputSurface::Capabilities capabilities;
   TestOutputSurface* last_output = nullptr;
 };
@@ -298,6 +316,30 @@ TEST_F(RootCompositorFrameSinkImplTest, HitTestIsAggregatedBeforeTheDrawAndObser
   begin_frames_receiver.reset();
   task_environment_.FastForwardBy(k60Hz * 3);
   EXPECT_EQ(begin_frames.received().size(), received);
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, RootFramesSizeADisplayWhoseOutputFollowsThem) {
+  provider_.drawing_output = true;
+  struct Case {
+    const char* what;
+    bool output_follows_root;
+    bool draws;
+  };
+  for (const Case& c : {Case{"sized by the browser only", false, false},
+                        Case{"sized by its root frames", true, true}}) {
+    SCOPED_TRACE(c.what);
+    sink_.reset();
+    display_private_.reset();
+    sink_client_receiver_.reset();
+    display_client_receiver_.reset();
+    provider_.capabilities.resize_based_on_root_surface = c.output_follows_root;
+    std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+    display_private_->SetDisplayVisible(true);
+    Submit(LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+    task_environment_.FastForwardBy(k60Hz * 3);
+    // Only a display with a size draws.
+    EXPECT_EQ(provider_.last_drawing_output->swap_count() > 0, c.draws);
+  }
 }
 
 TEST_F(RootCompositorFrameSinkImplTest, RejectedFrameClosesOnlyTheFrameSinkPipe) {
