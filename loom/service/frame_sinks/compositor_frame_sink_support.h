@@ -128,6 +128,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   BeginFrameSource* begin_frame_source() const { return begin_frame_source_; }
   // Zero while the sink's begin frames are not throttled.
   base::TimeDelta begin_frame_interval() const { return begin_frame_interval_; }
+  // The crop regions of the last frame drawn with damage.
+  const RegionCaptureBounds& last_capture_bounds() const { return last_capture_bounds_; }
   // Whether the sink has a reason to receive begin frames now.
   bool needs_begin_frame() const { return needs_begin_frame_; }
   const SurfaceId& last_activated_surface_id() const { return last_activated_surface_id_; }

@@ -1,7 +1,15 @@
-// What the frame-sink manager does for capture: it answers the sinks' questions about their
-// clients' threads.
+// What the frame-sink manager does for capture and video activity: it resolves capture
+// targets to sinks, answers the sinks' questions about their clients' threads, and keeps the
+// video detector that the browser listens to.
 
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/video_detector.h"
+#include "platform/base/time/default_tick_clock.h"
 
 namespace loom {
 
@@ -9,6 +17,34 @@ bool FrameSinkManagerImpl::VerifySandboxedThreadIds(base::flat_set<int32_t>) {
   // No platform this builds for can tell which process a thread belongs to, so a sandboxed
   // client's word is never taken.
   return false;
+}
+
+CapturableFrameSink* FrameSinkManagerImpl::FindCapturableFrameSink(
+    const VideoCaptureTarget& target) const {
+  if (const base::Token* crop_id = std::get_if<base::Token>(&target.sub_target)) {
+    for (const auto& [id, support] : supports_) {
+      if (support->last_capture_bounds().bounds().contains(*crop_id)) return support;
+    }
+    return nullptr;
+  }
+  if (!target.frame_sink_id.is_valid()) return nullptr;
+  return GetFrameSinkForId(target.frame_sink_id);
+}
+
+void FrameSinkManagerImpl::AddVideoDetectorObserver(
+    weft::PendingRemote<wire::VideoDetectorObserver> observer) {
+  if (!video_detector_) {
+    video_detector_ = std::make_unique<VideoDetector>(
+        GetRegisteredFrameSinkIds(), &surface_manager_, base::DefaultTickClock::GetInstance());
+  }
+  video_detector_->AddObserver(std::move(observer));
+}
+
+VideoDetector* FrameSinkManagerImpl::CreateVideoDetectorForTesting(
+    const base::TickClock* tick_clock, base::scoped_refptr<base::SequencedTaskRunner> task_runner) {
+  video_detector_ = std::make_unique<VideoDetector>(GetRegisteredFrameSinkIds(), &surface_manager_,
+                                                    tick_clock, std::move(task_runner));
+  return video_detector_.get();
 }
 
 }  // namespace loom

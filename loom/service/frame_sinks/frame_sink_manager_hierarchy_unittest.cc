@@ -15,6 +15,7 @@
 #include "platform/weft/test/validation_error_recorder.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/frame_sinks/recording_capture_client.h"
 
 namespace loom {
 namespace {
@@ -50,8 +51,7 @@ class HierarchyRecorder : public FrameSinkObserver {
  private:
   void Add(const char* what, const FrameSinkId& parent, const FrameSinkId& child) {
     events_.push_back(std::string(what) + " " + parent.ToString() + " " + child.ToString() +
-                      " children " +
-                      std::to_string(manager_->GetChildrenByParent(parent).size()));
+                      " children " + std::to_string(manager_->GetChildrenByParent(parent).size()));
   }
 
   const FrameSinkManagerImpl* const manager_;
@@ -121,9 +121,10 @@ TEST_F(FrameSinkManagerHierarchyTest, SourceReachesEverySinkBelowItsRoot) {
   EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kA));
   EXPECT_THAT(manager_.GetChildrenByParent(kA), ElementsAre(kB));
   EXPECT_THAT(manager_.GetChildrenByParent(kB), IsEmpty());
-  EXPECT_THAT(observer_.events_,
-              ElementsAre("registered " + kRoots[0].ToString() + " " + kA.ToString() + " children 1",
-                          "registered " + kA.ToString() + " " + kB.ToString() + " children 1"));
+  EXPECT_THAT(
+      observer_.events_,
+      ElementsAre("registered " + kRoots[0].ToString() + " " + kA.ToString() + " children 1",
+                  "registered " + kA.ToString() + " " + kB.ToString() + " children 1"));
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, SinkKeepsTheFirstSourceAndLosingItTakesTheLowestAddress) {
@@ -192,7 +193,10 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
   manager_.Throttle({kRoots[0]}, kInterval);
   for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
 
-  manager_.OnCaptureStarted(kA);
+  // A capturing client of kA's sink tells the manager; a repeated start changes nothing.
+  RecordingCaptureClient capturer;
+  capturer.set_capture_started(true);
+  manager_.GetFrameSinkForId(kA)->AttachCaptureClient(&capturer);
   manager_.OnCaptureStarted(kA);
   EXPECT_EQ(IntervalOf(kRoots[0]), kInterval);
   EXPECT_TRUE(IntervalOf(kA).is_zero());
@@ -202,7 +206,7 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
   manager_.Throttle({kRoots[0], kB}, kInterval);
   EXPECT_TRUE(IntervalOf(kB).is_zero());
 
-  manager_.OnCaptureStopped(kA);
+  manager_.GetFrameSinkForId(kA)->DetachCaptureClient(&capturer);
   for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
 }
 
@@ -215,10 +219,10 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottlingFollowsTheListAndTheHierarchy) {
     base::TimeDelta interval;
     base::TimeDelta expected;
   };
-  for (const Case& c : {Case{{}, kInterval, base::TimeDelta()},
-                        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
-                        Case{{kB, kRoots[0]}, kInterval, kInterval},
-                        Case{{kRoots[0]}, -kInterval, -kInterval}}) {
+  for (const Case& c :
+       {Case{{}, kInterval, base::TimeDelta()},
+        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
+        Case{{kB, kRoots[0]}, kInterval, kInterval}, Case{{kRoots[0]}, -kInterval, -kInterval}}) {
     manager_.Throttle(c.roots, c.interval);
     EXPECT_EQ(IntervalOf(kRoots[0]), c.expected) << c.roots.size() << " " << c.interval;
     EXPECT_EQ(IntervalOf(kA), c.expected) << c.roots.size() << " " << c.interval;

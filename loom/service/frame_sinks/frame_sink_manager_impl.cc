@@ -7,6 +7,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
+#include "loom/service/frame_sinks/video_detector.h"
 #include "platform/base/logging.h"
 
 namespace loom {
@@ -83,11 +84,13 @@ void FrameSinkManagerImpl::RegisterFrameSinkId(FrameSinkId frame_sink_id,
                                                bool report_first_activation) {
   registrations_.try_emplace(frame_sink_id,
                              FrameSinkRegistration{std::string(), report_first_activation});
+  if (video_detector_) video_detector_->OnFrameSinkIdRegistered(frame_sink_id);
   for (FrameSinkObserver& observer : observers_) observer.OnRegisteredFrameSinkId(frame_sink_id);
 }
 
 void FrameSinkManagerImpl::InvalidateFrameSinkId(FrameSinkId frame_sink_id) {
   surface_manager_.InvalidateFrameSinkId(frame_sink_id);
+  if (video_detector_) video_detector_->OnFrameSinkIdInvalidated(frame_sink_id);
   EraseAndDestroy(frame_sinks_, frame_sink_id);
   EraseAndDestroy(root_frame_sinks_, frame_sink_id);
   registrations_.erase(frame_sink_id);
@@ -150,9 +153,9 @@ void FrameSinkManagerImpl::CreateCompositorFrameSink(
     VLOG(1) << "Terminating sink established with non-existent bundle";
     return;
   }
-  frame_sinks_.try_emplace(frame_sink_id, std::make_unique<CompositorFrameSinkImpl>(
-                                              this, frame_sink_id, bundle_id,
-                                              std::move(receiver), std::move(client)));
+  frame_sinks_.try_emplace(
+      frame_sink_id, std::make_unique<CompositorFrameSinkImpl>(
+                         this, frame_sink_id, bundle_id, std::move(receiver), std::move(client)));
 }
 
 bool FrameSinkManagerImpl::HasFrameSink(const FrameSinkId& frame_sink_id) const {

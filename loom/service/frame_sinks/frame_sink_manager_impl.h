@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
-#include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
 #include "loom/service/hit_test/hit_test_aggregator_delegate.h"
 #include "loom/service/hit_test/hit_test_manager.h"
@@ -25,6 +25,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/time/tick_clock.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/frame/frame_deadline.h"
@@ -33,6 +34,7 @@
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/ids/surface_info.h"
+#include "platform/frame/ids/video_capture_target.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
@@ -42,6 +44,7 @@
 namespace loom {
 
 class BeginFrameSource;
+class CapturableFrameSink;
 class CompositorFrameSinkImpl;
 class CompositorFrameSinkSupport;
 class FrameSinkBundleImpl;
@@ -49,6 +52,7 @@ class HintSessionFactory;
 class OutputSurfaceProvider;
 class RootCompositorFrameSinkImpl;
 class SharedBitmapManager;
+class VideoDetector;
 
 // The compositor thread's registry of every frame sink: the browser registers and invalidates
 // frame-sink ids and creates and destroys frame sinks and bundles through it, and hears back of
@@ -116,8 +120,7 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
                                   FrameSinkId child_frame_sink_id) override;
   void UnregisterFrameSinkHierarchy(FrameSinkId parent_frame_sink_id,
                                     FrameSinkId child_frame_sink_id) override;
-  void AddVideoDetectorObserver(
-      weft::PendingRemote<wire::VideoDetectorObserver> observer) override;
+  void AddVideoDetectorObserver(weft::PendingRemote<wire::VideoDetectorObserver> observer) override;
   void CreateVideoCapturer(weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver) override;
   void EvictSurfaces(std::vector<SurfaceId> surface_ids) override;
   void Throttle(std::vector<FrameSinkId> frame_sink_ids, base::TimeDelta interval) override;
@@ -156,6 +159,20 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void OnCaptureStopped(const FrameSinkId& frame_sink_id);
   // Whether the threads a sandboxed client names are its own; nothing here can tell, so never.
   [[nodiscard]] bool VerifySandboxedThreadIds(base::flat_set<int32_t> thread_ids);
+  // The sink a capturer of `target` copies from: for a crop id, the first sink in id order whose
+  // last drawn frame holds that region, whatever sink the target names; else the named sink.
+  // Null when there is none.
+  CapturableFrameSink* FindCapturableFrameSink(const VideoCaptureTarget& target) const;
+
+  // Drops the copy requests pending on every sink below the source's root. The source must be
+  // registered.
+  void DiscardPendingCopyOfOutputRequests(BeginFrameSource* source);
+
+  // Replaces the video detector with one on `tick_clock` whose timer runs on `task_runner`
+  // (null: the current sequence); the clock must outlive the manager.
+  VideoDetector* CreateVideoDetectorForTesting(
+      const base::TickClock* tick_clock,
+      base::scoped_refptr<base::SequencedTaskRunner> task_runner);
 
   // Reports of the supports.
   void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
@@ -239,6 +256,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   std::vector<FrameSinkId> throttled_roots_;
   // Every Throttle call replaces it; until the first one no root is throttled.
   base::TimeDelta throttle_interval_ = base::Microseconds(16666);
+  // Made when the browser first asks to hear of video.
+  std::unique_ptr<VideoDetector> video_detector_;
   wire::FrameSinkManagerClient* client_ = nullptr;
   base::scoped_refptr<base::SingleThreadTaskRunner> client_task_runner_;
   weft::Remote<wire::FrameSinkManagerClient> client_endpoint_;

@@ -108,8 +108,8 @@ class FrameSinkManagerImplTest : public testing::Test {
 
   void Submit(TestFrameSinkClient& client, CompositorFrame frame,
               std::optional<HitTestRegionList> hit_test = std::nullopt) {
-    client.sink()->SubmitCompositorFrame(local_surface_id_, std::move(frame),
-                                         std::move(hit_test), 0);
+    client.sink()->SubmitCompositorFrame(local_surface_id_, std::move(frame), std::move(hit_test),
+                                         0);
     task_environment_.RunUntilIdle();
   }
 
@@ -187,12 +187,10 @@ TEST_F(FrameSinkManagerImplTest, RegistryKeepsTheFirstRegistrationAndInvalidatio
   EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
   EXPECT_TRUE(client->disconnect());
   EXPECT_EQ(observer_.events_,
-            (std::vector<std::string>{"registered " + kSinkB.ToString(),
-                                      "registered " + kSinkA.ToString(),
-                                      "registered " + kSinkA.ToString(),
-                                      "created " + kSinkA.ToString(),
-                                      "destroyed " + kSinkA.ToString(),
-                                      "invalidated " + kSinkA.ToString()}));
+            (std::vector<std::string>{
+                "registered " + kSinkB.ToString(), "registered " + kSinkA.ToString(),
+                "registered " + kSinkA.ToString(), "created " + kSinkA.ToString(),
+                "destroyed " + kSinkA.ToString(), "invalidated " + kSinkA.ToString()}));
 }
 
 TEST_F(FrameSinkManagerImplTest, DuplicateIdIsABadMessageAndTheFirstSinkKeepsWorking) {
@@ -346,9 +344,9 @@ TEST_F(FrameSinkManagerImplTest, FrameTokenOfALocalClientWithARunnerIsPostedWith
   CompositorFrame frame = MakeTestFrame(kSize, 42);
   frame.metadata.send_frame_token_to_embedder = true;
   const base::TimeTicks activation_time = task_environment_.NowTicks();
-  ASSERT_EQ(support.MaybeSubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt,
-                                               0, {}),
-            SubmitResult::kAccepted);
+  ASSERT_EQ(
+      support.MaybeSubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt, 0, {}),
+      SubmitResult::kAccepted);
   EXPECT_TRUE(local.frame_tokens().empty());
 
   task_environment_.AdvanceClock(base::Milliseconds(5));

@@ -1,5 +1,5 @@
-// The browser's requests that the service does not serve yet: copies, capture,
-// eviction, back-buffer caching and the video detector. Each is logged and dropped
+// The browser's requests that the service does not serve yet: video capturers, and the
+// back-buffer cache, whose buffers belong to displays' root sinks. Each is logged and dropped
 // (replies still run), so the browser's pipe stays usable.
 
 #include <utility>
@@ -13,22 +13,9 @@ void FrameSinkManagerImpl::LogUnsupported(const char* request) {
   LOG(ERROR) << "FrameSinkManager: " << request << " is not supported yet; dropped";
 }
 
-void FrameSinkManagerImpl::AddVideoDetectorObserver(
-    weft::PendingRemote<wire::VideoDetectorObserver>) {
-  LogUnsupported("AddVideoDetectorObserver");
-}
-
 void FrameSinkManagerImpl::CreateVideoCapturer(
     weft::PendingReceiver<wire::FrameSinkVideoCapturer>) {
   LogUnsupported("CreateVideoCapturer");
-}
-
-void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId>) {
-  LogUnsupported("EvictSurfaces");
-}
-
-void FrameSinkManagerImpl::RequestCopyOfOutput(SurfaceId, CopyOutputRequestPtr) {
-  LogUnsupported("RequestCopyOfOutput");
 }
 
 void FrameSinkManagerImpl::CacheBackBuffer(uint32_t, FrameSinkId) {
