@@ -342,6 +342,22 @@ TEST_F(RootCompositorFrameSinkImplTest, RootFramesSizeADisplayWhoseOutputFollows
   }
 }
 
+TEST_F(RootCompositorFrameSinkImplTest, ColorMatrixReachesTheOutputUnchanged) {
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  gfx::Transform matrix;
+  matrix.Scale(0.5f, 2.0f);
+  matrix.Translate(3.0f, 4.0f);
+  display_private_->SetDisplayColorMatrix(matrix);
+  task_environment_.RunUntilIdle();
+  const SkM44& color_matrix = provider_.last_output->color_matrix();
+  EXPECT_EQ(color_matrix.rc(0, 0), 0.5f);
+  EXPECT_EQ(color_matrix.rc(1, 1), 2.0f);
+  // The translation, scaled, sits in the last column.
+  EXPECT_EQ(color_matrix.rc(0, 3), 1.5f);
+  EXPECT_EQ(color_matrix.rc(1, 3), 8.0f);
+  EXPECT_EQ(color_matrix.rc(3, 0), 0.0f);
+}
+
 TEST_F(RootCompositorFrameSinkImplTest, RejectedFrameClosesOnlyTheFrameSinkPipe) {
   std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
   std::optional<uint32_t> reason;
