@@ -134,6 +134,9 @@ class Display : public DisplaySchedulerClient,
 
   DirectRenderer* renderer_for_testing() const { return renderer_.get(); }
   SurfaceAggregator* aggregator_for_testing() const { return aggregator_.get(); }
+  const FrameRateDecider* frame_rate_decider_for_testing() const {
+    return frame_rate_decider_.get();
+  }
   int64_t draw_trace_id_for_testing() const { return draw_trace_id_; }
   int32_t pending_swap_count_for_testing() const { return pending_swap_count_; }
 

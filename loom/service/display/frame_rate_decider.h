@@ -54,6 +54,7 @@ class FrameRateDecider : public SurfaceObserver {
   void SetSupportedFrameIntervals(std::vector<base::TimeDelta> supported_intervals);
 
   bool multiple_refresh_rates_supported() const;
+  const std::vector<base::TimeDelta>& supported_intervals() const { return supported_intervals_; }
   bool set_frame_rate_supported() const { return set_frame_rate_supported_; }
 
   // SurfaceObserver:

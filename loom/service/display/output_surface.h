@@ -69,6 +69,8 @@ class OutputSurface {
     bool supports_dc_layers = false;
     // The display draws nothing.
     bool skips_draw = false;
+    // The output takes its size from each new root frame instead of the browser's resizes.
+    bool resize_based_on_root_surface = false;
     bool only_invalidates_damage_rect = true;
     bool supports_target_damage = false;
     bool supports_surfaceless = false;

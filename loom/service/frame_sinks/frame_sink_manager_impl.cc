@@ -6,6 +6,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/video_detector.h"
 #include "platform/base/logging.h"
 
@@ -25,8 +26,10 @@ void EraseAndDestroy(Map& map, const Key& key) {
 }  // namespace
 
 FrameSinkManagerImpl::InitParams::InitParams() = default;
-FrameSinkManagerImpl::InitParams::InitParams(SharedBitmapManager* shared_bitmap_manager)
-    : shared_bitmap_manager(shared_bitmap_manager) {}
+FrameSinkManagerImpl::InitParams::InitParams(SharedBitmapManager* shared_bitmap_manager,
+                                             OutputSurfaceProvider* output_surface_provider)
+    : shared_bitmap_manager(shared_bitmap_manager),
+      output_surface_provider(output_surface_provider) {}
 FrameSinkManagerImpl::InitParams::InitParams(InitParams&&) = default;
 FrameSinkManagerImpl::InitParams& FrameSinkManagerImpl::InitParams::operator=(InitParams&&) =
     default;
@@ -36,7 +39,11 @@ FrameSinkManagerImpl::FrameSinkManagerImpl(InitParams params)
     : shared_bitmap_manager_(params.shared_bitmap_manager),
       surface_manager_(this, params.activation_deadline_in_frames),
       hit_test_manager_(&surface_manager_),
-      debug_renderer_settings_(params.debug_renderer_settings) {
+      debug_renderer_settings_(params.debug_renderer_settings),
+      output_surface_provider_(params.output_surface_provider),
+      restart_id_(params.restart_id),
+      draw_when_all_surfaces_ready_(params.draw_when_all_surfaces_ready),
+      hint_session_factory_(params.hint_session_factory) {
   // The hit-test manager hears of every surface event before the manager does.
   surface_manager_.AddObserver(&hit_test_manager_);
   surface_manager_.AddObserver(this);
@@ -49,6 +56,8 @@ FrameSinkManagerImpl::~FrameSinkManagerImpl() {
   // Sinks and bundles go while every registry they call into on their way out still exists.
   while (!bundles_.empty()) EraseAndDestroy(bundles_, std::prev(bundles_.end())->first);
   while (!frame_sinks_.empty()) EraseAndDestroy(frame_sinks_, std::prev(frame_sinks_.end())->first);
+  while (!root_frame_sinks_.empty())
+    EraseAndDestroy(root_frame_sinks_, std::prev(root_frame_sinks_.end())->first);
 }
 
 void FrameSinkManagerImpl::BindAndSetClient(
@@ -83,6 +92,7 @@ void FrameSinkManagerImpl::InvalidateFrameSinkId(FrameSinkId frame_sink_id) {
   surface_manager_.InvalidateFrameSinkId(frame_sink_id);
   if (video_detector_) video_detector_->OnFrameSinkIdInvalidated(frame_sink_id);
   EraseAndDestroy(frame_sinks_, frame_sink_id);
+  EraseAndDestroy(root_frame_sinks_, frame_sink_id);
   registrations_.erase(frame_sink_id);
   for (FrameSinkObserver& observer : observers_) observer.OnInvalidatedFrameSinkId(frame_sink_id);
 }
@@ -112,9 +122,12 @@ void FrameSinkManagerImpl::CreateRootCompositorFrameSink(
     ReportBadMessage("Duplicate FrameSinkId");
     return;
   }
-  // The endpoints in the params close as the params go.
-  LOG(ERROR) << "Root compositor frame sinks are not supported yet; "
-             << params.frame_sink_id.ToString() << " is not created";
+  if (!output_surface_provider_) return;
+  const FrameSinkId frame_sink_id = params.frame_sink_id;
+  std::unique_ptr<RootCompositorFrameSinkImpl> root_sink = RootCompositorFrameSinkImpl::Create(
+      std::move(params), this, output_surface_provider_, restart_id_,
+      draw_when_all_surfaces_ready_, &debug_renderer_settings_, hint_session_factory_);
+  if (root_sink) root_frame_sinks_.try_emplace(frame_sink_id, std::move(root_sink));
 }
 
 void FrameSinkManagerImpl::CreateFrameSinkBundle(
@@ -146,8 +159,8 @@ void FrameSinkManagerImpl::CreateCompositorFrameSink(
 }
 
 bool FrameSinkManagerImpl::HasFrameSink(const FrameSinkId& frame_sink_id) const {
-  // Root sinks are found through their supports.
-  return frame_sinks_.contains(frame_sink_id) || supports_.contains(frame_sink_id);
+  return frame_sinks_.contains(frame_sink_id) || root_frame_sinks_.contains(frame_sink_id) ||
+         supports_.contains(frame_sink_id);
 }
 
 void FrameSinkManagerImpl::ReportBadMessage(std::string_view error) {
@@ -157,6 +170,7 @@ void FrameSinkManagerImpl::ReportBadMessage(std::string_view error) {
 void FrameSinkManagerImpl::DestroyCompositorFrameSink(FrameSinkId frame_sink_id,
                                                       DestroyCompositorFrameSinkCallback callback) {
   EraseAndDestroy(frame_sinks_, frame_sink_id);
+  EraseAndDestroy(root_frame_sinks_, frame_sink_id);
   std::move(callback).Run();
 }
 

@@ -48,6 +48,9 @@ class CapturableFrameSink;
 class CompositorFrameSinkImpl;
 class CompositorFrameSinkSupport;
 class FrameSinkBundleImpl;
+class HintSessionFactory;
+class OutputSurfaceProvider;
+class RootCompositorFrameSinkImpl;
 class SharedBitmapManager;
 class VideoDetector;
 
@@ -63,7 +66,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
  public:
   struct LOOM_SERVICE_EXPORT InitParams {
     InitParams();
-    explicit InitParams(SharedBitmapManager* shared_bitmap_manager);
+    explicit InitParams(SharedBitmapManager* shared_bitmap_manager,
+                        OutputSurfaceProvider* output_surface_provider = nullptr);
     InitParams(InitParams&&);
     InitParams& operator=(InitParams&&);
     ~InitParams();
@@ -71,7 +75,14 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
     SharedBitmapManager* shared_bitmap_manager = nullptr;
     // Disengaged: surfaces have no default activation deadline.
     std::optional<uint32_t> activation_deadline_in_frames = kDefaultActivationDeadlineInFrames;
+    // Builds every root sink's output surface; without one no root sink is made.
+    OutputSurfaceProvider* output_surface_provider = nullptr;
+    // Given to every begin-frame source of a root sink.
+    uint32_t restart_id = 0;
+    // Displays draw only once every surface they wait for is ready.
+    bool draw_when_all_surfaces_ready = false;
     DebugRendererSettings debug_renderer_settings;
+    HintSessionFactory* hint_session_factory = nullptr;
   };
 
   explicit FrameSinkManagerImpl(InitParams params);
@@ -233,6 +244,11 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   base::flat_map<BeginFrameSource*, FrameSinkId> begin_frame_sources_;
   base::flat_map<FrameSinkId, HierarchyNode> hierarchy_;
   base::flat_map<FrameSinkId, CompositorFrameSinkSupport*> supports_;
+  OutputSurfaceProvider* const output_surface_provider_;
+  const uint32_t restart_id_;
+  const bool draw_when_all_surfaces_ready_;
+  HintSessionFactory* const hint_session_factory_;
+  base::flat_map<FrameSinkId, std::unique_ptr<RootCompositorFrameSinkImpl>> root_frame_sinks_;
   base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
   base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;
   base::flat_set<FrameSinkId> captured_sinks_;

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
+#include "loom/service/display_embedder/output_surface_provider_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
 #include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
@@ -63,10 +64,12 @@ class SingleSurfaceLookup : public LatestLocalSurfaceIdLookupDelegate {
   const LocalSurfaceId id_;
 };
 
-// Params with every required endpoint, as a browser sends them.
-wire::RootCompositorFrameSinkParams MakeRootParams(const FrameSinkId& id) {
+// Params with every required endpoint, as a browser sends them; the browser's ends are dropped.
+wire::RootCompositorFrameSinkParams MakeRootParams(const FrameSinkId& id,
+                                                   bool gpu_compositing = false) {
   wire::RootCompositorFrameSinkParams params;
   params.frame_sink_id = id;
+  params.gpu_compositing = gpu_compositing;
   weft::PendingAssociatedRemote<wire::CompositorFrameSink> sink;
   params.compositor_frame_sink = sink.InitWithNewEndpointAndPassReceiver();
   weft::PendingReceiver<wire::CompositorFrameSinkClient> client =
@@ -123,7 +126,9 @@ class FrameSinkManagerImplTest : public testing::Test {
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   weft::test::ValidationErrorRecorder errors_;
   FakeSharedBitmapManager bitmaps_;
-  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  OutputSurfaceProviderImpl output_surface_provider_{/*plain_device=*/true};
+  FrameSinkManagerImpl manager_{
+      FrameSinkManagerImpl::InitParams(&bitmaps_, &output_surface_provider_)};
   RecordingObserver observer_;
   weft::Remote<wire::FrameSinkManager> browser_;
   RecordingFrameSinkManagerClient browser_client_;
@@ -215,17 +220,16 @@ TEST_F(FrameSinkManagerImplTest, RootAndNonRootSinksOfOneIdRefuseEachOther) {
     errors_.Clear();
     BindBrowser();
     const FrameSinkId id(5, next_frame_token_++);
-    // A root sink's support is what registers it; root sinks are not made over the wire yet.
-    std::unique_ptr<CompositorFrameSinkSupport> root;
     std::unique_ptr<TestFrameSinkClient> non_root;
     if (c.root_first) {
-      root = std::make_unique<CompositorFrameSinkSupport>(nullptr, &manager_, id,
-                                                          /*is_root=*/true);
+      browser_->CreateRootCompositorFrameSink(MakeRootParams(id));
+      task_environment_.RunUntilIdle();
     } else {
       non_root = CreateSink(id);
     }
     CompositorFrameSinkSupport* const first = manager_.GetFrameSinkForId(id);
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->IsRoot(), c.root_first);
 
     std::unique_ptr<TestFrameSinkClient> refused;
     if (c.root_second) {
@@ -242,22 +246,31 @@ TEST_F(FrameSinkManagerImplTest, RootAndNonRootSinksOfOneIdRefuseEachOther) {
     if (non_root) {
       Submit(*non_root, MakeTestFrame(kSize, next_frame_token_++));
       EXPECT_EQ(non_root->client().acks().size(), 1u);
-      manager_.DestroyCompositorFrameSink(id, base::DoNothing());
     }
-    root.reset();
+    manager_.DestroyCompositorFrameSink(id, base::DoNothing());
     EXPECT_EQ(manager_.GetFrameSinkForId(id), nullptr);
   }
 }
 
-TEST_F(FrameSinkManagerImplTest, RootSinkCreationIsRefusedWithoutHarm) {
-  browser_->CreateRootCompositorFrameSink(MakeRootParams(kSinkA));
+TEST_F(FrameSinkManagerImplTest, RootSinkLivesUntilDestroyedAndIsNotMadeWithoutAnOutput) {
+  browser_->CreateRootCompositorFrameSink(MakeRootParams(kSinkA, /*gpu_compositing=*/true));
   task_environment_.RunUntilIdle();
   EXPECT_EQ(manager_.GetFrameSinkForId(kSinkA), nullptr);
-  EXPECT_TRUE(BadMessages().empty());
 
-  // The browser's pipe still serves.
-  std::unique_ptr<TestFrameSinkClient> client = CreateSink(kSinkA);
-  EXPECT_NE(manager_.GetFrameSinkImpl(kSinkA), nullptr);
+  browser_->CreateRootCompositorFrameSink(MakeRootParams(kSinkB));
+  task_environment_.RunUntilIdle();
+  ASSERT_NE(manager_.GetFrameSinkForId(kSinkB), nullptr);
+  EXPECT_TRUE(manager_.GetFrameSinkForId(kSinkB)->IsRoot());
+  EXPECT_NE(manager_.GetFrameSinkForId(kSinkB)->begin_frame_source(), nullptr);
+
+  bool replied = false;
+  manager_.DestroyCompositorFrameSink(kSinkB,
+                                      base::BindOnce([](bool* r) { *r = true; }, &replied));
+  EXPECT_TRUE(replied);
+  EXPECT_EQ(manager_.GetFrameSinkForId(kSinkB), nullptr);
+  EXPECT_TRUE(BadMessages().empty());
+  EXPECT_EQ(observer_.events_, (std::vector<std::string>{"created root " + kSinkB.ToString(),
+                                                         "destroyed " + kSinkB.ToString()}));
 }
 
 TEST_F(FrameSinkManagerImplTest, DestroyingASinkRemovesEveryTraceOfIt) {

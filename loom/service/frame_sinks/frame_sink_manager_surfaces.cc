@@ -7,6 +7,7 @@
 
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "loom/service/surfaces/pending_copy_output_request.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -42,8 +43,12 @@ void FrameSinkManagerImpl::DiscardPendingCopyOfOutputRequests(BeginFrameSource* 
 
 void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId> surface_ids) {
   for (const SurfaceId& surface_id : surface_ids) {
-    if (CompositorFrameSinkSupport* support = GetFrameSinkForId(surface_id.frame_sink_id()))
-      support->EvictSurface(surface_id.local_surface_id());
+    CompositorFrameSinkSupport* support = GetFrameSinkForId(surface_id.frame_sink_id());
+    if (!support) continue;
+    support->EvictSurface(surface_id.local_surface_id());
+    auto root = root_frame_sinks_.find(surface_id.frame_sink_id());
+    if (support->IsRoot() && root != root_frame_sinks_.end())
+      root->second->DidEvictSurface(surface_id);
   }
 }
 

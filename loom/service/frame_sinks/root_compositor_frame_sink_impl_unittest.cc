@@ -1,0 +1,382 @@
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
+
+#include <memory>
+#include <optional>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/frame_rate_decider.h"
+#include "loom/service/display/software_output_device.h"
+#include "loom/service/display_embedder/output_surface_provider.h"
+#include "loom/service/frame_sinks/external_begin_frame_source_weft.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/gpu_vsync_begin_frame_source.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/begin_frame/back_to_back_begin_frame_source.h"
+#include "platform/frame/begin_frame/delay_based_begin_frame_source.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "testing/display/fake_output_surface.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
+#include "testing/frame_sinks/test_frame_sink_client.h"
+#include "testing/privileged/recording_browser_interfaces.h"
+
+namespace loom {
+namespace {
+
+constexpr FrameSinkId kRootId(1, 1);
+constexpr gfx::Size kSize(40, 30);
+constexpr base::TimeDelta k60Hz = base::Microseconds(16666);
+
+// An output that draws nothing and keeps the vsync callback it is given.
+class TestOutputSurface : public FakeOutputSurface {
+ public:
+  void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback callback) override {
+    vsync_callback = std::move(callback);
+  }
+  UpdateVSyncParametersCallback vsync_callback;
+};
+
+// A software output that draws, with the capabilities it is given.
+class DrawingOutputSurface : public FakeSoftwareOutputSurface {
+ public:
+  explicit DrawingOutputSurface(const Capabilities& capabilities)
+      : FakeSoftwareOutputSurface(std::make_unique<SoftwareOutputDevice>()) {
+    capabilities_ = capabilities;
+  }
+};
+
+class TestOutputSurfaceProvider : public OutputSurfaceProvider {
+ public:
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
+      bool, HWND, const RendererSettings&) override {
+    return nullptr;
+  }
+  std::unique_ptr<OutputSurface> CreateOutputSurface(HWND, bool, LayeredWindowDisplayClient*,
+                                                     DisplayCompositorMemoryAndTaskController*,
+                                                     const RendererSettings&,
+                                                     const DebugRendererSettings*) override {
+    if (!make_output) return nullptr;
+    if (drawing_output) {
+      auto output = std::make_unique<DrawingOutputSurface>(capabilities);
+      last_drawing_output = output.get();
+      return output;
+    }
+    auto output = std::make_unique<TestOutputSurface>();
+    output->mutable_capabilities() = capabilities;
+    output->mutable_capabilities().skips_draw = true;
+    last_output = output.get();
+    return output;
+  }
+
+  bool make_output = true;
+  bool drawing_output = false;
+  DrawingOutputSurface* last_drawing_output = nullptr;
+  OutputSurface::Capabilities capabilities;
+  TestOutputSurface* last_output = nullptr;
+};
+
+// The browser's and the display client's ends of one root sink, over real pipes.
+class RootCompositorFrameSinkImplTest : public testing::Test {
+ protected:
+  RootCompositorFrameSinkImplTest() {
+    manager_.BindAndSetClient(weft::PendingReceiver<wire::FrameSinkManager>(), nullptr,
+                              manager_client_receiver_.BindNewPipeAndPassRemote());
+  }
+
+  wire::RootCompositorFrameSinkParams MakeParams() {
+    wire::RootCompositorFrameSinkParams params;
+    params.frame_sink_id = kRootId;
+    params.gpu_compositing = false;
+    params.compositor_frame_sink = sink_.BindNewPipeAndPassReceiver();
+    params.compositor_frame_sink_client = sink_client_receiver_.BindNewPipeAndPassRemote();
+    params.display_private = display_private_.BindNewPipeAndPassReceiver();
+    params.display_client = display_client_receiver_.BindNewPipeAndPassRemote();
+    return params;
+  }
+
+  std::unique_ptr<RootCompositorFrameSinkImpl> Create(wire::RootCompositorFrameSinkParams params) {
+    return RootCompositorFrameSinkImpl::Create(std::move(params), &manager_, &provider_,
+                                               /*restart_id=*/0, false, &debug_settings_, nullptr);
+  }
+
+  static std::vector<base::TimeDelta> SupportedIntervals(const RootCompositorFrameSinkImpl& sink) {
+    return sink.display()->frame_rate_decider_for_testing()->supported_intervals();
+  }
+
+  // A vsync observer added through the browser's pipe.
+  void AddVSyncObserver() {
+    display_private_->AddVSyncParameterObserver(vsync_receiver_.BindNewPipeAndPassRemote());
+    task_environment_.RunUntilIdle();
+  }
+
+  void Submit(const LocalSurfaceId& id, std::optional<HitTestRegionList> hit_test = std::nullopt) {
+    sink_->SubmitCompositorFrame(id, MakeTestFrame(kSize, next_token_++), std::move(hit_test), 0);
+    task_environment_.RunUntilIdle();
+  }
+
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
+  FakeSharedBitmapManager bitmaps_;
+  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  RecordingFrameSinkManagerClient manager_client_;
+  weft::Receiver<wire::FrameSinkManagerClient> manager_client_receiver_{&manager_client_};
+  TestOutputSurfaceProvider provider_;
+  DebugRendererSettings debug_settings_;
+  weft::AssociatedRemote<wire::CompositorFrameSink> sink_;
+  FakeCompositorFrameSinkClient sink_client_;
+  weft::Receiver<wire::CompositorFrameSinkClient> sink_client_receiver_{&sink_client_};
+  weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
+  RecordingDisplayClient display_client_;
+  weft::Receiver<wire::DisplayClient> display_client_receiver_{&display_client_};
+  RecordingVSyncParameterObserver vsync_observer_;
+  weft::Receiver<wire::VSyncParameterObserver> vsync_receiver_{&vsync_observer_};
+  uint32_t next_token_ = 1;
+};
+
+TEST_F(RootCompositorFrameSinkImplTest, NoOutputSurfaceMeansNoSinkAndNoDisplay) {
+  provider_.make_output = false;
+  EXPECT_EQ(Create(MakeParams()), nullptr);
+  EXPECT_EQ(manager_.GetFrameSinkForId(kRootId), nullptr);
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, BeginFrameSourceIsTheFirstCaseThatApplies) {
+  struct Case {
+    const char* what;
+    bool external_controller;
+    bool disable_frame_rate_limit;
+    bool gpu_vsync;
+    const std::type_info& source_type;
+    bool vsync_callback;
+    std::vector<base::TimeDelta> supported_intervals;
+  };
+  const std::vector<base::TimeDelta> kManaged = {k60Hz, k60Hz * 2};
+  // What the display starts with when nobody sets them.
+  const std::vector<base::TimeDelta> kUnmanaged = {k60Hz};
+  const Case cases[] = {
+      {"controller wins over everything", true, true, true, typeid(ExternalBeginFrameSourceWeft),
+       false, kManaged},
+      {"unlimited frame rate", false, true, true, typeid(BackToBackBeginFrameSource), true,
+       kManaged},
+      // DirectComposition layers with present durations: the hardware picks the rates.
+      {"GPU vsync", false, false, true, typeid(GpuVSyncBeginFrameSource), true, kUnmanaged},
+      {"timer", false, false, false, typeid(DelayBasedBeginFrameSource), true, kManaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink_.reset();
+    display_private_.reset();
+    sink_client_receiver_.reset();
+    display_client_receiver_.reset();
+    provider_.capabilities.supports_gpu_vsync = c.gpu_vsync;
+    provider_.capabilities.supports_dc_layers = true;
+    wire::RootCompositorFrameSinkParams params = MakeParams();
+    weft::AssociatedRemote<wire::ExternalBeginFrameController> controller;
+    if (c.external_controller)
+      params.external_begin_frame_controller = controller.BindNewPipeAndPassReceiver();
+    params.disable_frame_rate_limit = c.disable_frame_rate_limit;
+    params.use_preferred_interval_for_video = true;
+    params.set_present_duration_allowed = true;
+    std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
+    ASSERT_NE(sink, nullptr);
+
+    BeginFrameSource& source = *sink->begin_frame_source();
+    EXPECT_EQ(typeid(source), c.source_type);
+    EXPECT_EQ(sink->support()->begin_frame_source(), &source);
+    EXPECT_EQ(static_cast<bool>(provider_.last_output->vsync_callback), c.vsync_callback);
+    EXPECT_EQ(SupportedIntervals(*sink), c.supported_intervals);
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, SupportedIntervalsFollowTheDisplayIntervalOnlyWhenManaged) {
+  wire::RootCompositorFrameSinkParams params = MakeParams();
+  params.use_preferred_interval_for_video = true;
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
+  provider_.last_output->vsync_callback.Run(base::TimeTicks(), base::Microseconds(20000));
+  EXPECT_EQ(SupportedIntervals(*sink),
+            (std::vector<base::TimeDelta>{base::Microseconds(20000), base::Microseconds(40000)}));
+
+  display_private_.reset();
+  sink_.reset();
+  sink_client_receiver_.reset();
+  display_client_receiver_.reset();
+  sink.reset();
+  sink = Create(MakeParams());
+  provider_.last_output->vsync_callback.Run(base::TimeTicks(), base::Microseconds(20000));
+  EXPECT_EQ(SupportedIntervals(*sink), std::vector<base::TimeDelta>{k60Hz});
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, TimebaseMovesOnlyBeyondFivePercentOfTheInterval) {
+  wire::RootCompositorFrameSinkParams params = MakeParams();
+  params.use_preferred_interval_for_video = true;
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
+  AddVSyncObserver();
+  const base::TimeTicks t0 = base::TimeTicks() + base::Microseconds(1000);
+  sink->SetDisplayVSyncParameters(t0, k60Hz);
+  sink->SetPreferredFrameInterval(k60Hz * 2);
+  task_environment_.RunUntilIdle();
+  ASSERT_FALSE(vsync_observer_.updates().empty());
+  EXPECT_EQ(vsync_observer_.updates().back().timebase, t0);
+  EXPECT_EQ(vsync_observer_.updates().back().interval, k60Hz * 2);
+
+  struct Case {
+    const char* what;
+    base::TimeDelta shift;
+    bool adopted;
+  };
+  // 5 % of 16,666 us is 833 us.
+  for (const Case& c : {Case{"within", base::Microseconds(833), false},
+                        Case{"within, the short way round", k60Hz - base::Microseconds(800), false},
+                        Case{"beyond", base::Microseconds(900), true}}) {
+    SCOPED_TRACE(c.what);
+    const size_t before = vsync_observer_.updates().size();
+    sink->SetDisplayVSyncParameters(t0 + c.shift, k60Hz);
+    task_environment_.RunUntilIdle();
+    // The listener sends only what changed: a kept timebase sends nothing.
+    ASSERT_EQ(vsync_observer_.updates().size(), before + (c.adopted ? 1 : 0));
+    if (c.adopted) {
+      EXPECT_EQ(vsync_observer_.updates().back().timebase, t0 + c.shift);
+    }
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, SimpleThrottlingDrivesA60HzDisplayAt30Hz) {
+  wire::RootCompositorFrameSinkParams params = MakeParams();
+  params.renderer_settings.apply_simple_frame_rate_throttling = true;
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
+  AddVSyncObserver();
+  const base::TimeTicks t = base::TimeTicks() + base::Microseconds(500);
+  display_private_->SetDisplayVSyncParameters(t, k60Hz);
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(vsync_observer_.updates().size(), 1u);
+  EXPECT_EQ(vsync_observer_.updates()[0].timebase, base::TimeTicks());
+  EXPECT_EQ(vsync_observer_.updates()[0].interval, base::Microseconds(33333));
+
+  display_private_->SetDisplayVSyncParameters(t, base::Microseconds(33334));
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(vsync_observer_.updates().size(), 2u);
+  EXPECT_EQ(vsync_observer_.updates()[1].timebase, t);
+  EXPECT_EQ(vsync_observer_.updates()[1].interval, base::Microseconds(33334));
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, VSyncObserverHearsNothingWithoutASyntheticSource) {
+  provider_.capabilities.supports_gpu_vsync = true;
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  AddVSyncObserver();
+  display_private_->SetDisplayVSyncParameters(base::TimeTicks() + base::Microseconds(7), k60Hz);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(vsync_observer_.updates().empty());
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, FramesSetTheDisplaySurfaceUnlessEvictedOrCurrent) {
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  const LocalSurfaceId first(2, 1, base::UnguessableToken::Create());
+  Submit(first);
+  EXPECT_EQ(sink->CurrentSurfaceId(), SurfaceId(kRootId, first));
+
+  // An evicted id reaches the support but not the display.
+  const LocalSurfaceId evicted(3, 1, base::UnguessableToken::Create());
+  sink->support()->EvictSurface(evicted);
+  Submit(evicted);
+  EXPECT_EQ(sink->CurrentSurfaceId(), SurfaceId(kRootId, first));
+
+  // Evicting an older surface leaves the display's newer one alone.
+  sink->DidEvictSurface(SurfaceId(kRootId, LocalSurfaceId(1, 1, first.embed_token())));
+  EXPECT_TRUE(sink->CurrentSurfaceId().is_valid());
+  sink->DidEvictSurface(SurfaceId(kRootId, first));
+  EXPECT_FALSE(sink->CurrentSurfaceId().is_valid());
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, HitTestIsAggregatedBeforeTheDrawAndObserversGetFrames) {
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  RecordingStandaloneBeginFrameObserver begin_frames;
+  weft::Receiver<wire::BeginFrameObserver> begin_frames_receiver(&begin_frames);
+  display_private_->SetStandaloneBeginFrameObserver(
+      begin_frames_receiver.BindNewPipeAndPassRemote());
+  HitTestRegionList hit_test;
+  hit_test.bounds = gfx::Rect(kSize);
+  Submit(LocalSurfaceId(1, 1, base::UnguessableToken::Create()), hit_test);
+  task_environment_.FastForwardBy(k60Hz * 3);
+  // A hidden display without a size draws nothing, and so aggregates nothing.
+  EXPECT_TRUE(manager_client_.hit_test_updates().empty());
+
+  display_private_->SetDisplayVisible(true);
+  display_private_->Resize(kSize);
+  task_environment_.FastForwardBy(k60Hz * 3);
+  ASSERT_FALSE(manager_client_.hit_test_updates().empty());
+  EXPECT_EQ(manager_client_.hit_test_updates()[0].frame_sink_id, kRootId);
+  EXPECT_FALSE(begin_frames.received().empty());
+
+  // The observer that goes away stops observing; the sink stays.
+  const size_t received = begin_frames.received().size();
+  begin_frames_receiver.reset();
+  task_environment_.FastForwardBy(k60Hz * 3);
+  EXPECT_EQ(begin_frames.received().size(), received);
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, RootFramesSizeADisplayWhoseOutputFollowsThem) {
+  provider_.drawing_output = true;
+  struct Case {
+    const char* what;
+    bool output_follows_root;
+    bool draws;
+  };
+  for (const Case& c : {Case{"sized by the browser only", false, false},
+                        Case{"sized by its root frames", true, true}}) {
+    SCOPED_TRACE(c.what);
+    sink_.reset();
+    display_private_.reset();
+    sink_client_receiver_.reset();
+    display_client_receiver_.reset();
+    provider_.capabilities.resize_based_on_root_surface = c.output_follows_root;
+    std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+    display_private_->SetDisplayVisible(true);
+    Submit(LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+    task_environment_.FastForwardBy(k60Hz * 3);
+    // Only a display with a size draws.
+    EXPECT_EQ(provider_.last_drawing_output->swap_count() > 0, c.draws);
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, ColorMatrixReachesTheOutputUnchanged) {
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  gfx::Transform matrix;
+  matrix.Scale(0.5f, 2.0f);
+  matrix.Translate(3.0f, 4.0f);
+  display_private_->SetDisplayColorMatrix(matrix);
+  task_environment_.RunUntilIdle();
+  const SkM44& color_matrix = provider_.last_output->color_matrix();
+  EXPECT_EQ(color_matrix.rc(0, 0), 0.5f);
+  EXPECT_EQ(color_matrix.rc(1, 1), 2.0f);
+  // The translation, scaled, sits in the last column.
+  EXPECT_EQ(color_matrix.rc(0, 3), 1.5f);
+  EXPECT_EQ(color_matrix.rc(1, 3), 8.0f);
+  EXPECT_EQ(color_matrix.rc(3, 0), 0.0f);
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, RejectedFrameClosesOnlyTheFrameSinkPipe) {
+  std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+  std::optional<uint32_t> reason;
+  sink_.set_disconnect_with_reason_handler(base::BindOnce(
+      [](std::optional<uint32_t>* out, uint32_t code, const std::string&) { *out = code; },
+      &reason));
+  const base::UnguessableToken token = base::UnguessableToken::Create();
+  Submit(LocalSurfaceId(2, 1, token));
+  Submit(LocalSurfaceId(1, 1, token));
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_EQ(*reason, static_cast<uint32_t>(SubmitResult::kSurfaceIdDecreased));
+
+  // The display's control still serves.
+  bool answered = false;
+  display_private_->DisableSwapUntilResize(base::BindOnce([](bool* a) { *a = true; }, &answered));
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(manager_.GetFrameSinkForId(kRootId), sink->support());
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,148 @@
+#include "tools/demo/demo_browser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+
+namespace loom::demo {
+namespace {
+
+constexpr SkColor kDesktopColor = SkColorSetARGB(255, 32, 32, 36);
+
+}  // namespace
+
+SkColor Image::ColorAt(int x, int y) const {
+  const uint32_t pixel = pixels[static_cast<size_t>(y) * size.width() + x];
+  const uint32_t a = pixel >> 24;
+  if (a == 0) return SK_ColorTRANSPARENT;
+  const auto unpremultiply = [a](uint32_t channel) {
+    return static_cast<uint8_t>(std::min<uint32_t>(255, (channel * 255 + a / 2) / a));
+  };
+  return SkColorSetARGB(static_cast<uint8_t>(a), unpremultiply((pixel >> 16) & 0xFF),
+                        unpremultiply((pixel >> 8) & 0xFF), unpremultiply(pixel & 0xFF));
+}
+
+DemoBrowser::DemoBrowser(const gfx::Size& display_size, gpu::SurfaceHandle window,
+                         const std::atomic<bool>* freeze, int snapshot_every,
+                         SnapshotCallback on_snapshot)
+    : display_size_(display_size),
+      window_(window),
+      freeze_(freeze),
+      snapshot_every_(snapshot_every),
+      on_snapshot_(std::move(on_snapshot)) {}
+
+DemoBrowser::~DemoBrowser() = default;
+
+void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
+                        const FrameSinkId& root_id, const std::vector<SurfaceId>& clients,
+                        const std::vector<gfx::Rect>& cells) {
+  manager_.Bind(std::move(manager));
+  clients_ = clients;
+  cells_ = cells;
+  manager_->RegisterFrameSinkId(root_id, /*report_activation=*/false);
+  for (const SurfaceId& client : clients) {
+    manager_->RegisterFrameSinkId(client.frame_sink_id(), false);
+    manager_->RegisterFrameSinkHierarchy(root_id, client.frame_sink_id());
+  }
+
+  wire::RootCompositorFrameSinkParams params;
+  params.frame_sink_id = root_id;
+  params.widget = window_;
+  params.gpu_compositing = false;
+  params.compositor_frame_sink = root_sink_.BindNewPipeAndPassReceiver();
+  params.compositor_frame_sink_client = root_client_receiver_.BindNewPipeAndPassRemote();
+  params.display_private = display_private_.BindNewPipeAndPassReceiver();
+  params.display_client = display_client_receiver_.BindNewPipeAndPassRemote();
+  manager_->CreateRootCompositorFrameSink(std::move(params));
+  display_private_->Resize(display_size_);
+  display_private_->SetDisplayVisible(true);
+  root_sink_->SetNeedsBeginFrame(true);
+}
+
+void DemoBrowser::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails>) {
+  if (root_frame_submitted_) {
+    root_sink_->DidNotProduceFrame(BeginFrameAck(args, false));
+    return;
+  }
+  root_frame_submitted_ = true;
+  SubmitRootFrame(args);
+  root_sink_->SetNeedsBeginFrame(false);
+}
+
+void DemoBrowser::CreateClientSink(const FrameSinkId& id,
+                                   weft::PendingRemote<wire::CompositorFrameSink>* sink,
+                                   weft::PendingReceiver<wire::CompositorFrameSinkClient>* client) {
+  weft::PendingRemote<wire::CompositorFrameSinkClient> client_remote;
+  *client = client_remote.InitWithNewPipeAndPassReceiver();
+  manager_->CreateCompositorFrameSink(id, std::nullopt, sink->InitWithNewPipeAndPassReceiver(),
+                                      std::move(client_remote));
+}
+
+void DemoBrowser::SubmitRootFrame(const BeginFrameArgs& args) {
+  const std::vector<SurfaceId>& clients = clients_;
+  const std::vector<gfx::Rect>& cells = cells_;
+  const gfx::Rect bounds(display_size_);
+  auto pass = CompositorRenderPass::Create(clients.size() + 1, clients.size() + 1);
+  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), bounds, bounds, gfx::Transform());
+  CompositorFrame frame;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const gfx::Rect cell(cells[i].size());
+    gfx::Transform transform;
+    transform.Translate(cells[i].x(), cells[i].y());
+    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+    state->SetAll(transform, cell, cell, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
+                  SkBlendMode::kSrcOver, 0);
+    pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+        state, cell, cell, SurfaceRange(clients[i]), kDesktopColor, false);
+    frame.metadata.referenced_surfaces.push_back(SurfaceRange(clients[i]));
+  }
+  SharedQuadState* desktop = pass->CreateAndAppendSharedQuadState();
+  desktop->SetAll(gfx::Transform(), bounds, bounds, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
+                  SkBlendMode::kSrcOver, 0);
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(desktop, bounds, bounds,
+                                                              kDesktopColor, false);
+  frame.render_pass_list.push_back(std::move(pass));
+  frame.metadata.device_scale_factor = 1.0f;
+  frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
+  frame.metadata.frame_token = 1;
+  root_sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+                                    std::move(frame), std::nullopt, /*submit_time=*/0);
+}
+
+void DemoBrowser::CreateLayeredWindowUpdater(
+    weft::PendingReceiver<wire::LayeredWindowUpdater> receiver) {
+  updater_receiver_.reset();
+  updater_receiver_.Bind(std::move(receiver));
+}
+
+void DemoBrowser::OnAllocatedSharedMemory(gfx::Size pixel_size,
+                                          base::UnsafeSharedMemoryRegion region) {
+  canvas_ = region.Map();
+  const size_t needed = static_cast<size_t>(pixel_size.GetArea()) * 4;
+  canvas_size_ = canvas_.IsValid() && canvas_.size() >= needed ? pixel_size : gfx::Size();
+}
+
+void DemoBrowser::Draw(DrawCallback callback) {
+  ++draws_;
+  if (!freeze_->load(std::memory_order_acquire)) CopyPixels(&last_frame_);
+  if (snapshot_every_ > 0 && draws_ % snapshot_every_ == 0 && on_snapshot_) {
+    Image snapshot;
+    CopyPixels(&snapshot);
+    on_snapshot_(draws_, snapshot);
+  }
+  std::move(callback).Run();
+}
+
+void DemoBrowser::CopyPixels(Image* image) const {
+  image->size = canvas_size_;
+  const size_t count = static_cast<size_t>(canvas_size_.GetArea());
+  image->pixels.resize(count);
+  if (count) std::memcpy(image->pixels.data(), canvas_.memory(), count * 4);
+}
+
+}  // namespace loom::demo

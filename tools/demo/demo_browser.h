@@ -1,0 +1,105 @@
+#ifndef TOOLS_DEMO_DEMO_BROWSER_H_
+#define TOOLS_DEMO_DEMO_BROWSER_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "loom/privileged/wire/display_client.weft.h"
+#include "loom/privileged/wire/display_private.weft.h"
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "loom/privileged/wire/layered_window_updater.weft.h"
+#include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "platform/base/memory/shared_memory_mapping.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gpu/command_buffer/common/surface_handle.h"
+#include "platform/skia/sk_color.h"
+#include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+
+namespace loom::demo {
+
+// The pixels of one presented frame: premultiplied 32-bit pixels in the platform's order (the
+// layout cairo's ARGB32 images have on this machine).
+struct Image {
+  gfx::Size size;
+  std::vector<uint32_t> pixels;
+
+  SkColor ColorAt(int x, int y) const;
+};
+
+// The browser's side of the demo: it registers the frame sinks, creates the display's root sink
+// for its window, composes the clients' surfaces into its own root frame, and draws the pixels
+// the display sends it into its layered window. Lives on the browser thread.
+class DemoBrowser : public wire::DisplayClient,
+                    public wire::LayeredWindowUpdater,
+                    public wire::CompositorFrameSinkClient {
+ public:
+  using SnapshotCallback = std::function<void(int draw_index, const Image& image)>;
+
+  // `freeze` stops the keeping of presented frames once set.
+  DemoBrowser(const gfx::Size& display_size, gpu::SurfaceHandle window,
+              const std::atomic<bool>* freeze, int snapshot_every, SnapshotCallback on_snapshot);
+  DemoBrowser(const DemoBrowser&) = delete;
+  DemoBrowser& operator=(const DemoBrowser&) = delete;
+  ~DemoBrowser() override;
+
+  // Connects to the service's frame-sink manager and builds the display for `clients`.
+  void Start(weft::PendingRemote<wire::FrameSinkManager> manager, const FrameSinkId& root_id,
+             const std::vector<SurfaceId>& clients, const std::vector<gfx::Rect>& cells);
+  // A new frame sink for a client's surface; the client's ends are returned.
+  void CreateClientSink(const FrameSinkId& id, weft::PendingRemote<wire::CompositorFrameSink>* sink,
+                        weft::PendingReceiver<wire::CompositorFrameSinkClient>* client);
+
+  int draws() const { return draws_; }
+  // The last frame kept before the freeze.
+  const Image& last_frame() const { return last_frame_; }
+
+  // wire::DisplayClient:
+  void CreateLayeredWindowUpdater(
+      weft::PendingReceiver<wire::LayeredWindowUpdater> receiver) override;
+
+  // wire::LayeredWindowUpdater:
+  void OnAllocatedSharedMemory(gfx::Size pixel_size,
+                               base::UnsafeSharedMemoryRegion region) override;
+  void Draw(DrawCallback callback) override;
+
+  // wire::CompositorFrameSinkClient, for the browser's own root frame:
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {}
+  // The root frame goes at the first begin frame, once the display has its size.
+  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
+  void OnBeginFrameSourcePausedChanged(bool paused) override {}
+  void ReturnResources(std::vector<ReturnedResource> resources) override {}
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override {}
+
+ private:
+  void SubmitRootFrame(const BeginFrameArgs& args);
+  void CopyPixels(Image* image) const;
+
+  const gfx::Size display_size_;
+  const gpu::SurfaceHandle window_;
+  const std::atomic<bool>* const freeze_;
+  const int snapshot_every_;
+  const SnapshotCallback on_snapshot_;
+  weft::Remote<wire::FrameSinkManager> manager_;
+  weft::Receiver<wire::DisplayClient> display_client_receiver_{this};
+  weft::Receiver<wire::LayeredWindowUpdater> updater_receiver_{this};
+  weft::AssociatedRemote<wire::CompositorFrameSink> root_sink_;
+  weft::Receiver<wire::CompositorFrameSinkClient> root_client_receiver_{this};
+  weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
+  std::vector<SurfaceId> clients_;
+  std::vector<gfx::Rect> cells_;
+  bool root_frame_submitted_ = false;
+  gfx::Size canvas_size_;
+  base::WritableSharedMemoryMapping canvas_;
+  int draws_ = 0;
+  Image last_frame_;
+};
+
+}  // namespace loom::demo
+
+#endif  // TOOLS_DEMO_DEMO_BROWSER_H_

@@ -1,0 +1,182 @@
+#include "tools/demo/demo_client.h"
+
+#include <utility>
+
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/gfx/presentation_feedback.h"
+#include "platform/skia/sk_color.h"
+#include "tools/demo/demo_scene.h"
+
+namespace loom::demo {
+namespace {
+
+base::MappedReadOnlyRegion MakeCheckerBitmap() {
+  base::MappedReadOnlyRegion bitmap =
+      base::ReadOnlySharedMemoryRegion::Create(kCheckerBitmapSize * kCheckerBitmapSize * 4);
+  auto* pixels = static_cast<uint32_t*>(bitmap.mapping.memory());
+  for (int y = 0; y < kCheckerBitmapSize; ++y) {
+    for (int x = 0; x < kCheckerBitmapSize; ++x) {
+      const int square = (x / kCheckerSquare + y / kCheckerSquare) % 2;
+      pixels[y * kCheckerBitmapSize + x] = SkPreMultiplyColor(kCheckerColors[square]);
+    }
+  }
+  return bitmap;
+}
+
+SharedQuadState* AddLayer(CompositorRenderPass* pass, const gfx::Rect& rect,
+                          const gfx::Transform& transform = gfx::Transform(),
+                          float opacity = 1.0f) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/opacity == 1.0f, opacity, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+void AddSolid(CompositorRenderPass* pass, const gfx::Rect& rect, SkColor color,
+              float opacity = 1.0f) {
+  SharedQuadState* state = AddLayer(pass, rect, gfx::Transform(), opacity);
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
+}
+
+// Lighter and darker in turn as frames go by.
+SkColor SquareColor(uint64_t frame_index) {
+  const uint8_t level = static_cast<uint8_t>(160 + (frame_index * 4) % 96);
+  return SkColorSetARGB(255, level, level, 255);
+}
+
+}  // namespace
+
+DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
+                       std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze)
+    : index_(index),
+      surface_id_(surface_id),
+      size_(size),
+      embedded_(embedded),
+      frames_(frames),
+      freeze_(freeze),
+      bitmap_(MakeCheckerBitmap()),
+      bitmap_id_(SharedBitmap::GenerateId()) {}
+
+DemoClient::~DemoClient() = default;
+
+void DemoClient::Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
+                       weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
+  sink_.Bind(std::move(sink));
+  receiver_.Bind(std::move(client));
+  sink_->DidAllocateSharedBitmap(bitmap_.region.Duplicate(), bitmap_id_);
+  sink_->SetNeedsBeginFrame(true);
+}
+
+bool DemoClient::done() const {
+  return drained_ && !ack_pending_ && submit_times_.empty() &&
+         static_cast<int>(returns_.size()) == stats_.resources_lent;
+}
+
+ClientStats DemoClient::stats() const {
+  ClientStats stats = stats_;
+  for (const auto& [id, count] : returns_) stats.resources_returned_twice += count > 1 ? 1 : 0;
+  stats.resources_missing = stats.resources_lent - static_cast<int>(returns_.size());
+  return stats;
+}
+
+void DemoClient::DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) {
+  ack_pending_ = false;
+  ++stats_.acks;
+  TakeReturns(resources);
+}
+
+void DemoClient::ReturnResources(std::vector<ReturnedResource> resources) {
+  TakeReturns(resources);
+}
+
+void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
+  for (const ReturnedResource& resource : resources)
+    returns_[resource.id.GetUnsafeValue()] += resource.count;
+}
+
+void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
+  for (const auto& [token, timing] : details) {
+    auto it = submit_times_.find(token);
+    if (it == submit_times_.end()) continue;
+    ++stats_.presentations;
+    if (timing.presentation_feedback.flags & gfx::PresentationFeedback::kFailure) {
+      ++stats_.failed_presentations;
+    } else {
+      const base::TimeTicks presented = timing.presentation_feedback.timestamp;
+      stats_.latencies.push_back(presented - it->second);
+      stats_.to_receipt.push_back(timing.received_compositor_frame_timestamp - it->second);
+      stats_.to_draw.push_back(timing.draw_start_timestamp -
+                               timing.received_compositor_frame_timestamp);
+      stats_.drawing.push_back(timing.swap_timings.swap_start - timing.draw_start_timestamp);
+      stats_.swapping.push_back(presented - timing.swap_timings.swap_start);
+    }
+    submit_times_.erase(it);
+  }
+  // One frame in flight at a time; the last frame lends nothing, so everything comes back.
+  const bool drain = stats_.frames_submitted == frames_;
+  if (ack_pending_ || drained_ || (drain && !submit_times_.empty())) {
+    sink_->DidNotProduceFrame(BeginFrameAck(args, false));
+    return;
+  }
+  if (drain) {
+    drained_ = true;
+    freeze_->store(true, std::memory_order_release);
+  }
+  CompositorFrame frame = BuildFrame(args, /*lend_bitmap=*/!drain);
+  submit_times_[frame.metadata.frame_token] = base::TimeTicks::Now();
+  ack_pending_ = true;
+  ++stats_.frames_submitted;
+  sink_->SubmitCompositorFrame(surface_id_.local_surface_id(), std::move(frame), std::nullopt,
+                               /*submit_time=*/0);
+}
+
+CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bitmap) {
+  const gfx::Rect bounds(size_);
+  auto pass = CompositorRenderPass::Create(6, 6);
+  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), bounds, bounds, gfx::Transform());
+  CompositorFrame frame;
+
+  // Front to back.
+  AddSolid(pass.get(), BandRect(size_), SK_ColorBLACK, kBandOpacity);
+  if (embedded_) {
+    gfx::Transform transform;
+    const gfx::Rect embed = EmbedRect(size_);
+    transform.Translate(embed.x(), embed.y());
+    transform.Scale(0.5f, 0.5f);
+    SharedQuadState* state = AddLayer(pass.get(), bounds, transform);
+    state->clip_rect = embed;
+    pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+        state, bounds, bounds, SurfaceRange(*embedded_), SK_ColorWHITE, false);
+    frame.metadata.referenced_surfaces.push_back(SurfaceRange(*embedded_));
+  }
+  if (lend_bitmap) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
+    resource.is_software = true;
+    resource.size = gfx::Size(kCheckerBitmapSize, kCheckerBitmapSize);
+    resource.format = RGBA_8888;
+    resource.mailbox_holder.mailbox = bitmap_id_;
+    frame.resource_list.push_back(resource);
+    ++stats_.resources_lent;
+    const gfx::Rect rect = TextureRect(size_);
+    const float opacity[4] = {1, 1, 1, 1};
+    pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        AddLayer(pass.get(), rect), rect, rect, false, resource.id, true, gfx::PointF(0, 0),
+        gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false, /*nearest_neighbor=*/true, false,
+        gfx::ProtectedVideoType::kClear);
+  }
+  AddSolid(pass.get(), SquareRect(size_, args.frame_id.sequence_number),
+           SquareColor(args.frame_id.sequence_number));
+  AddSolid(pass.get(), bounds, BackgroundColor(index_));
+
+  frame.render_pass_list.push_back(std::move(pass));
+  frame.metadata.device_scale_factor = 1.0f;
+  frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
+  frame.metadata.frame_token = next_frame_token_++;
+  return frame;
+}
+
+}  // namespace loom::demo

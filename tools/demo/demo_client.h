@@ -1,0 +1,99 @@
+#ifndef TOOLS_DEMO_DEMO_CLIENT_H_
+#define TOOLS_DEMO_DEMO_CLIENT_H_
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/time/time.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/resources/shared_bitmap.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/weft/pending_receiver.h"
+#include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+
+namespace loom::demo {
+
+// What one client saw, read once its thread is idle.
+struct ClientStats {
+  int frames_submitted = 0;
+  int acks = 0;
+  int presentations = 0;
+  int failed_presentations = 0;
+  // From each presented frame's submission to its presentation.
+  std::vector<base::TimeDelta> latencies;
+  // The same time in its stages: submission to receipt by the service, receipt to the start of
+  // the display's draw, the draw until the swap starts, the swap until the presentation.
+  std::vector<base::TimeDelta> to_receipt;
+  std::vector<base::TimeDelta> to_draw;
+  std::vector<base::TimeDelta> drawing;
+  std::vector<base::TimeDelta> swapping;
+  int resources_lent = 0;
+  // Lendings that came back more than once, or never.
+  int resources_returned_twice = 0;
+  int resources_missing = 0;
+};
+
+// A renderer's compositor: on the display's begin frames it submits animated frames (a solid
+// background, a moving square, a shared-bitmap texture, a translucent band and, for one client,
+// another client's surface) until it has submitted its quota, then one frame that lends nothing
+// so that every lent bitmap comes back. Lives on its own thread.
+class DemoClient : public wire::CompositorFrameSinkClient {
+ public:
+  // `freeze` is set as the first client stops drawing its content, so that the browser keeps
+  // the last frame that shows everything.
+  DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
+             std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze);
+  DemoClient(const DemoClient&) = delete;
+  DemoClient& operator=(const DemoClient&) = delete;
+  ~DemoClient() override;
+
+  void Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
+             weft::PendingReceiver<wire::CompositorFrameSinkClient> client);
+
+  // Every frame submitted, acknowledged and given its presentation feedback, and every
+  // resource back.
+  bool done() const;
+  ClientStats stats() const;
+
+  // wire::CompositorFrameSinkClient:
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override;
+  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
+  void OnBeginFrameSourcePausedChanged(bool paused) override {}
+  void ReturnResources(std::vector<ReturnedResource> resources) override;
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override {}
+
+ private:
+  CompositorFrame BuildFrame(const BeginFrameArgs& args, bool lend_bitmap);
+  void TakeReturns(const std::vector<ReturnedResource>& resources);
+
+  const int index_;
+  const SurfaceId surface_id_;
+  const gfx::Size size_;
+  const std::optional<SurfaceId> embedded_;
+  const int frames_;
+  std::atomic<bool>* const freeze_;
+  base::MappedReadOnlyRegion bitmap_;
+  const SharedBitmapId bitmap_id_;
+  weft::Remote<wire::CompositorFrameSink> sink_;
+  weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
+  bool ack_pending_ = false;
+  bool drained_ = false;
+  uint32_t next_frame_token_ = 1;
+  uint32_t next_resource_id_ = 1;
+  // Submission times of frames still waiting for their presentation feedback.
+  std::map<uint32_t, base::TimeTicks> submit_times_;
+  // How often each lent resource came back.
+  std::map<uint32_t, int> returns_;
+  ClientStats stats_;
+};
+
+}  // namespace loom::demo
+
+#endif  // TOOLS_DEMO_DEMO_CLIENT_H_

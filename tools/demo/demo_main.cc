@@ -1,0 +1,130 @@
+// The end-to-end example: a display of the given size, several clients drawing animated frames
+// into it, the last presented frame written as a PNG and a summary of how it went.
+//
+//   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/demo/demo_run.h"
+
+namespace {
+
+bool WritePng(const loom::demo::Image& image, const std::string& path) {
+  if (image.pixels.empty()) return false;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.size.width());
+  if (stride != image.size.width() * 4) return false;
+  // Cairo only reads the pixels here.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
+      CAIRO_FORMAT_ARGB32, image.size.width(), image.size.height(), stride);
+  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return written;
+}
+
+// "name=value" arguments; false for anything else.
+bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, std::string* out) {
+  const size_t equals = argument.find('=');
+  if (argument.substr(0, 2) != "--" || equals == std::string_view::npos) return false;
+  const std::string name(argument.substr(2, equals - 2));
+  const std::string value(argument.substr(equals + 1));
+  if (name == "out") {
+    *out = value;
+    return true;
+  }
+  if (name == "size") {
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+        width > 8192 || height > 8192) {
+      return false;
+    }
+    options->display_size = gfx::Size(width, height);
+    return true;
+  }
+  const int number = std::atoi(value.c_str());
+  if (name == "clients" && number >= 1 && number <= 64) {
+    options->clients = number;
+    return true;
+  }
+  if (name == "frames" && number >= 1) {
+    options->frames = number;
+    return true;
+  }
+  if (name == "every" && number >= 0) {
+    options->snapshot_every = number;
+    return true;
+  }
+  return false;
+}
+
+double Ms(base::TimeDelta delta) { return delta.InMillisecondsF(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  loom::demo::DemoOptions options;
+  std::string out = "loom_demo.png";
+  for (int i = 1; i < argc; ++i) {
+    if (!ParseArgument(argv[i], &options, &out)) {
+      std::fprintf(stderr,
+                   "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
+                   "[--every=N]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  const std::string stem =
+      out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
+  if (options.snapshot_every > 0) {
+    options.on_snapshot = [stem](int draw_index, const loom::demo::Image& image) {
+      WritePng(image, stem + "-" + std::to_string(draw_index) + ".png");
+    };
+  }
+  options.timeout = base::Milliseconds(options.frames * 100 + 10000);
+
+  std::printf("loom demo: %dx%d software display, %d clients, %d frames each\n",
+              options.display_size.width(), options.display_size.height(), options.clients,
+              options.frames);
+  const loom::demo::DemoReport report = loom::demo::RunDemo(options);
+
+  int submitted = 0;
+  int acks = 0;
+  int presented = 0;
+  int missing = 0;
+  for (const loom::demo::ClientStats& client : report.clients) {
+    submitted += client.frames_submitted;
+    acks += client.acks;
+    presented += client.presentations;
+    missing += client.resources_missing + client.resources_returned_twice;
+  }
+  std::printf("frames drawn by the display:   %d\n", report.frames_drawn);
+  std::printf("client frames submitted:       %d (acknowledged %d, presentation feedback %d)\n",
+              submitted, acks, presented);
+  std::printf("client frames dropped:         %d\n", report.frames_dropped);
+  std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
+              Ms(report.latency_p99));
+  std::printf(
+      "  medians: to the service %.2f ms, to the draw %.2f ms, drawing %.2f ms, "
+      "swap to presentation %.2f ms\n",
+      Ms(report.to_receipt_p50), Ms(report.to_draw_p50), Ms(report.drawing_p50),
+      Ms(report.swapping_p50));
+  std::printf("per drawn frame:               aggregation %.3f ms, draw %.3f ms\n",
+              Ms(report.aggregation_time), Ms(report.draw_time));
+  std::printf("resources not returned once:   %d\n", missing);
+  if (!WritePng(report.last_frame, out)) {
+    std::fprintf(stderr, "could not write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("last presented frame:          %s\n", out.c_str());
+  if (!report.completed) {
+    std::fprintf(stderr, "the run did not finish in time\n");
+    return 1;
+  }
+  return 0;
+}

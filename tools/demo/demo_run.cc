@@ -1,0 +1,238 @@
+#include "tools/demo/demo_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "loom/service/display_embedder/output_surface_provider_impl.h"
+#include "loom/service/display_embedder/server_shared_bitmap_manager.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/trace_event/trace_recorder.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/win/fake_window.h"
+#include "tools/demo/demo_scene.h"
+
+namespace loom::demo {
+namespace {
+
+constexpr base::TimeDelta kThreadTimeout = base::Seconds(10);
+constexpr uint32_t kClientIdBase = 100;
+
+// Runs `task` on `runner` and waits for it; false when it did not run in time.
+bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
+  base::WaitableEvent done;
+  runner->PostTask(FROM_HERE, base::BindOnce(
+                                  [](base::OnceClosure task, base::WaitableEvent* done) {
+                                    std::move(task).Run();
+                                    done->Signal();
+                                  },
+                                  std::move(task), base::Unretained(&done)));
+  return done.TimedWait(kThreadTimeout);
+}
+
+// The service as the GPU process holds it: on the compositor thread.
+struct Service {
+  ServerSharedBitmapManager bitmaps;
+  OutputSurfaceProviderImpl output_surface_provider{/*plain_device=*/false};
+  FrameSinkManagerImpl manager{
+      FrameSinkManagerImpl::InitParams(&bitmaps, &output_surface_provider)};
+};
+
+struct ClientThread {
+  explicit ClientThread(int index) : thread("client" + std::to_string(index)) {}
+  base::Thread thread;
+  std::unique_ptr<DemoClient> client;
+};
+
+base::TimeDelta Percentile(std::vector<base::TimeDelta> values, double fraction) {
+  if (values.empty()) return base::TimeDelta();
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
+  return values[index];
+}
+
+base::TimeDelta Mean(const std::vector<base::TimeDelta>& values) {
+  if (values.empty()) return base::TimeDelta();
+  base::TimeDelta sum;
+  for (base::TimeDelta value : values) sum += value;
+  return sum / static_cast<int64_t>(values.size());
+}
+
+// The durations of the display's aggregations and renderer draws in the recorded events.
+void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& events,
+                   DemoReport* report) {
+  std::vector<base::TimeDelta> aggregations;
+  std::vector<base::TimeDelta> draws;
+  for (const auto& event : events) {
+    if (event.phase != TRACE_EVENT_PHASE_COMPLETE) continue;
+    if (event.name == "DirectRenderer::DrawFrame") draws.push_back(event.duration);
+    if (event.name != "Graphics.Pipeline") continue;
+    const base::trace_event::TraceArgValue* step = event.FindArg("step");
+    const std::string* text = step ? std::get_if<std::string>(step) : nullptr;
+    if (text && *text == "SurfaceAggregation") aggregations.push_back(event.duration);
+  }
+  report->aggregation_time = Mean(aggregations);
+  report->draw_time = Mean(draws);
+}
+
+}  // namespace
+
+DemoReport RunDemo(const DemoOptions& options) {
+  DemoReport report;
+  const SceneLayout layout(options.display_size, options.clients);
+  const FrameSinkId root_id(1, 1);
+  std::vector<SurfaceId> surfaces;
+  std::vector<gfx::Rect> cells;
+  for (int i = 0; i < options.clients; ++i) {
+    surfaces.emplace_back(FrameSinkId(kClientIdBase + i, 1),
+                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+    cells.push_back(layout.CellOf(i));
+  }
+
+  auto* tracing = base::trace_event::TraceRecorder::GetInstance();
+  tracing->Clear();
+  tracing->Enable({"benchmark"});
+
+  FakeWindow window(options.display_size.width(), options.display_size.height(),
+                    /*layered=*/true);
+  std::atomic<bool> freeze{false};
+  base::Thread compositor_thread("compositor");
+  base::Thread browser_thread("browser");
+  compositor_thread.Start();
+  browser_thread.Start();
+  std::vector<std::unique_ptr<ClientThread>> client_threads;
+  for (int i = 0; i < options.clients; ++i) {
+    client_threads.push_back(std::make_unique<ClientThread>(i));
+    client_threads.back()->thread.Start();
+  }
+  base::SingleThreadTaskRunner* compositor = compositor_thread.task_runner().get();
+  base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
+
+  std::unique_ptr<Service> service;
+  weft::PendingRemote<wire::FrameSinkManager> manager_remote;
+  weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
+      manager_remote.InitWithNewPipeAndPassReceiver();
+  RunOn(compositor, base::BindOnce(
+                        [](std::unique_ptr<Service>* service,
+                           weft::PendingReceiver<wire::FrameSinkManager> receiver) {
+                          *service = std::make_unique<Service>();
+                          (*service)->manager.BindAndSetClient(
+                              std::move(receiver), nullptr,
+                              weft::PendingRemote<wire::FrameSinkManagerClient>());
+                        },
+                        &service, std::move(manager_receiver)));
+
+  std::unique_ptr<DemoBrowser> browser;
+  RunOn(browser_runner,
+        base::BindOnce(
+            [](std::unique_ptr<DemoBrowser>* browser, const DemoOptions* options, HWND window,
+               const std::atomic<bool>* freeze, weft::PendingRemote<wire::FrameSinkManager> manager,
+               const FrameSinkId* root_id, const std::vector<SurfaceId>* surfaces,
+               const std::vector<gfx::Rect>* cells) {
+              *browser = std::make_unique<DemoBrowser>(
+                  options->display_size, reinterpret_cast<gpu::SurfaceHandle>(window), freeze,
+                  options->snapshot_every, options->on_snapshot);
+              (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
+            },
+            &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
+            &surfaces, &cells));
+
+  for (int i = 0; i < options.clients; ++i) {
+    weft::PendingRemote<wire::CompositorFrameSink> sink;
+    weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
+    RunOn(browser_runner,
+          base::BindOnce(&DemoBrowser::CreateClientSink, base::Unretained(browser.get()),
+                         surfaces[i].frame_sink_id(), &sink, &client));
+    std::optional<SurfaceId> embedded;
+    if (i == kEmbeddingClient && options.clients > kEmbeddedClient)
+      embedded = surfaces[kEmbeddedClient];
+    ClientThread* client_thread = client_threads[i].get();
+    RunOn(client_thread->thread.task_runner().get(),
+          base::BindOnce(
+              [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
+                 std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze,
+                 weft::PendingRemote<wire::CompositorFrameSink> sink,
+                 weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
+                client_thread->client =
+                    std::make_unique<DemoClient>(index, surface, size, embedded, frames, freeze);
+                client_thread->client->Start(std::move(sink), std::move(client));
+              },
+              client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames, &freeze,
+              std::move(sink), std::move(client)));
+  }
+
+  // Wait for every client to finish.
+  const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
+  bool all_done = false;
+  while (!all_done && base::TimeTicks::Now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    all_done = true;
+    for (auto& client_thread : client_threads) {
+      bool done = false;
+      RunOn(client_thread->thread.task_runner().get(),
+            base::BindOnce([](ClientThread* t, bool* done) { *done = t->client->done(); },
+                           client_thread.get(), &done));
+      all_done = all_done && done;
+    }
+  }
+  report.completed = all_done;
+
+  // Tear down: clients, then the browser, then the service.
+  std::vector<base::TimeDelta> latencies;
+  std::vector<base::TimeDelta> to_receipt;
+  std::vector<base::TimeDelta> to_draw;
+  std::vector<base::TimeDelta> drawing;
+  std::vector<base::TimeDelta> swapping;
+  const auto append = [](std::vector<base::TimeDelta>* all,
+                         const std::vector<base::TimeDelta>& some) {
+    all->insert(all->end(), some.begin(), some.end());
+  };
+  for (auto& client_thread : client_threads) {
+    ClientStats stats;
+    RunOn(client_thread->thread.task_runner().get(), base::BindOnce(
+                                                         [](ClientThread* t, ClientStats* stats) {
+                                                           *stats = t->client->stats();
+                                                           t->client.reset();
+                                                         },
+                                                         client_thread.get(), &stats));
+    report.frames_dropped += stats.failed_presentations;
+    append(&latencies, stats.latencies);
+    append(&to_receipt, stats.to_receipt);
+    append(&to_draw, stats.to_draw);
+    append(&drawing, stats.drawing);
+    append(&swapping, stats.swapping);
+    report.clients.push_back(std::move(stats));
+    client_thread->thread.Stop();
+  }
+  RunOn(browser_runner, base::BindOnce(
+                            [](std::unique_ptr<DemoBrowser>* browser, DemoReport* report) {
+                              report->frames_drawn = (*browser)->draws();
+                              report->last_frame = (*browser)->last_frame();
+                              browser->reset();
+                            },
+                            &browser, &report));
+  RunOn(compositor,
+        base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); }, &service));
+  browser_thread.Stop();
+  compositor_thread.Stop();
+
+  tracing->Disable();
+  ReadDrawTimes(tracing->TakeEvents(), &report);
+  report.latency_p50 = Percentile(latencies, 0.5);
+  report.latency_p99 = Percentile(latencies, 0.99);
+  report.to_receipt_p50 = Percentile(std::move(to_receipt), 0.5);
+  report.to_draw_p50 = Percentile(std::move(to_draw), 0.5);
+  report.drawing_p50 = Percentile(std::move(drawing), 0.5);
+  report.swapping_p50 = Percentile(std::move(swapping), 0.5);
+  return report;
+}
+
+}  // namespace loom::demo

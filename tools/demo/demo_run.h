@@ -1,0 +1,53 @@
+#ifndef TOOLS_DEMO_DEMO_RUN_H_
+#define TOOLS_DEMO_DEMO_RUN_H_
+
+#include <vector>
+
+#include "platform/base/time/time.h"
+#include "platform/gfx/geometry/size.h"
+#include "tools/demo/demo_browser.h"
+#include "tools/demo/demo_client.h"
+
+namespace loom::demo {
+
+struct DemoOptions {
+  gfx::Size display_size{640, 480};
+  int clients = 4;
+  // Frames each client submits before it stops.
+  int frames = 120;
+  // Every this many drawn frames the callback gets a copy; 0: never.
+  int snapshot_every = 0;
+  DemoBrowser::SnapshotCallback on_snapshot;
+  // The whole run gives up after this.
+  base::TimeDelta timeout = base::Seconds(60);
+};
+
+struct DemoReport {
+  // Every client finished: all frames acknowledged and given their presentation feedback, and
+  // every lent resource back.
+  bool completed = false;
+  int frames_drawn = 0;
+  // Client frames that were never presented.
+  int frames_dropped = 0;
+  std::vector<ClientStats> clients;
+  // From submission to presentation, over every presented client frame.
+  base::TimeDelta latency_p50;
+  base::TimeDelta latency_p99;
+  // Medians of the latency's stages (see ClientStats).
+  base::TimeDelta to_receipt_p50;
+  base::TimeDelta to_draw_p50;
+  base::TimeDelta drawing_p50;
+  base::TimeDelta swapping_p50;
+  // Means over the display's draws.
+  base::TimeDelta aggregation_time;
+  base::TimeDelta draw_time;
+  Image last_frame;
+};
+
+// Runs the service, the browser and the clients, each on threads of their own, until every
+// client has finished or the timeout passes, and tears everything down again.
+DemoReport RunDemo(const DemoOptions& options);
+
+}  // namespace loom::demo
+
+#endif  // TOOLS_DEMO_DEMO_RUN_H_

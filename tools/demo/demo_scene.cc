@@ -1,0 +1,48 @@
+#include "tools/demo/demo_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace loom::demo {
+
+SceneLayout::SceneLayout(const gfx::Size& display_size, int client_count)
+    : columns(std::max(1, static_cast<int>(std::ceil(std::sqrt(client_count))))) {
+  const int rows = std::max(1, (client_count + columns - 1) / columns);
+  cell_size = gfx::Size(display_size.width() / columns, display_size.height() / rows);
+}
+
+gfx::Rect SceneLayout::CellOf(int client) const {
+  return gfx::Rect((client % columns) * cell_size.width(), (client / columns) * cell_size.height(),
+                   cell_size.width(), cell_size.height());
+}
+
+SkColor BackgroundColor(int client) {
+  static constexpr SkColor kPalette[] = {
+      SkColorSetARGB(255, 40, 90, 200),  SkColorSetARGB(255, 40, 160, 80),
+      SkColorSetARGB(255, 200, 130, 40), SkColorSetARGB(255, 140, 60, 170),
+      SkColorSetARGB(255, 30, 150, 160), SkColorSetARGB(255, 170, 50, 80),
+  };
+  return kPalette[client % std::size(kPalette)];
+}
+
+gfx::Rect TextureRect(const gfx::Size& size) {
+  return gfx::Rect(size.width() / 16, size.height() / 16, size.width() / 4, size.height() / 4);
+}
+
+gfx::Rect BandRect(const gfx::Size& size) {
+  const int top = size.height() * 5 / 8;
+  return gfx::Rect(0, top, size.width(), size.height() - top);
+}
+
+gfx::Rect EmbedRect(const gfx::Size& size) {
+  return gfx::Rect(size.width() / 2, size.height() / 4, size.width() / 2, size.height() / 2);
+}
+
+gfx::Rect SquareRect(const gfx::Size& size, uint64_t frame_index) {
+  const int side = std::max(1, size.height() / 8);
+  const int travel = std::max(1, size.width() - side);
+  const int x = static_cast<int>((frame_index * 3) % static_cast<uint64_t>(travel));
+  return gfx::Rect(x, size.height() * 2 / 5, side, side);
+}
+
+}  // namespace loom::demo
