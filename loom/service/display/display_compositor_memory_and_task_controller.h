@@ -30,7 +30,6 @@ class DisplayCompositorMemoryAndTaskController {
       const DisplayCompositorMemoryAndTaskController&) = delete;
   ~DisplayCompositorMemoryAndTaskController();
 
-  gpu::GpuTaskSchedulerHelper* gpu_task_scheduler() const { return gpu_task_scheduler_.get(); }
   // Made and destroyed on the GPU sequence; present from the end of construction.
   gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* controller_on_gpu() const {
     return controller_on_gpu_.get();
