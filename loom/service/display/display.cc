@@ -271,10 +271,9 @@ void Display::InitDelegatedInkPointRendererReceiver(
     output_surface_->InitDelegatedInkPointRendererReceiver(std::move(pending_receiver));
     return;
   }
-  if (DelegatedInkPointRendererBase* ink_renderer =
-          renderer_->GetDelegatedInkPointRenderer(/*create_if_necessary=*/true)) {
-    ink_renderer->InitMessagePipeline(std::move(pending_receiver));
-  }
+  DelegatedInkPointRendererBase* ink_renderer =
+      renderer_ ? renderer_->GetDelegatedInkPointRenderer(/*create_if_necessary=*/true) : nullptr;
+  if (ink_renderer) ink_renderer->InitMessagePipeline(std::move(pending_receiver));
 }
 
 void Display::RemoveOverdrawQuads(AggregatedFrame* frame) {
