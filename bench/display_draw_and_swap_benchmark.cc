@@ -69,7 +69,7 @@ class Scene {
 
     display_ =
         std::make_unique<Display>(nullptr, settings_, &debug_settings_, ids_[0].frame_sink_id(),
-                                  std::make_unique<FakeOutputSurface>(),
+                                  nullptr, std::make_unique<FakeOutputSurface>(),
                                   std::make_unique<OverlayProcessorStub>(), nullptr, nullptr);
     display_->SetRendererFactoryForTesting(base::BindOnce(
         [](const RendererSettings* settings, const DebugRendererSettings* debug_settings,

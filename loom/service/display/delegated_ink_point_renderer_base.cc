@@ -25,16 +25,21 @@ DelegatedInkPointRendererBase::DelegatedInkPointRendererBase() { trails_.max_loa
 
 DelegatedInkPointRendererBase::~DelegatedInkPointRendererBase() = default;
 
-void DelegatedInkPointRendererBase::InitMessagePipeline() {
-  metadata_.reset();
-  trails_.clear();
+void DelegatedInkPointRendererBase::InitMessagePipeline(
+    weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver) {
+  if (receiver_.is_bound()) {
+    receiver_.reset();
+    metadata_.reset();
+    trails_.clear();
+  }
+  receiver_.Bind(std::move(pending_receiver));
 }
 
 DelegatedInkTrailData& DelegatedInkPointRendererBase::TrailOf(int32_t pointer_id) {
   return trails_[pointer_id];
 }
 
-void DelegatedInkPointRendererBase::StoreDelegatedInkPoint(const gfx::DelegatedInkPoint& point) {
+void DelegatedInkPointRendererBase::StoreDelegatedInkPoint(gfx::DelegatedInkPoint point) {
   if (!IsFinite(point.point()) || point.timestamp().is_inf()) return;
   if (!trails_.contains(point.pointer_id()) && trails_.size() >= kMaximumTrails) return;
   TRACE_EVENT_WITH_FLOW1(

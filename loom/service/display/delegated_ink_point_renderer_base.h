@@ -8,18 +8,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "loom/service/display/delegated_ink_point_renderer_interface.h"
 #include "loom/service/display/delegated_ink_trail_data.h"
 #include "platform/gfx/delegated_ink_metadata.h"
 #include "platform/gfx/delegated_ink_point.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/wire/delegated_ink.weft.h"
+#include "platform/weft/pending_receiver.h"
+#include "platform/weft/receiver.h"
 
 namespace loom {
 
 // Receives the raw ink points of the browser, keeps them per pointer, follows the metadata of
 // the drawn frames and chooses the points of the trail to draw: those newer than the metadata
 // and a few predicted ones. Lives on the compositor thread.
-class DelegatedInkPointRendererBase : public DelegatedInkPointRendererInterface {
+class DelegatedInkPointRendererBase : public gfx::wire::DelegatedInkPointRenderer {
  public:
   // Points for further pointers are dropped: every trail holds four predictors.
   static constexpr size_t kMaximumTrails = 16;
@@ -29,12 +31,14 @@ class DelegatedInkPointRendererBase : public DelegatedInkPointRendererInterface 
   DelegatedInkPointRendererBase& operator=(const DelegatedInkPointRendererBase&) = delete;
   ~DelegatedInkPointRendererBase() override;
 
-  // Starts a new pipe from the browser: the metadata and every trail go (the pointer stays).
-  void InitMessagePipeline();
+  // Takes the browser's pipe on the current sequence. Replacing a bound pipe starts afresh: the
+  // metadata and every trail go (the pointer stays). An invalid receiver leaves no pipe.
+  void InitMessagePipeline(
+      weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver);
 
-  // DelegatedInkPointRendererInterface. Points whose position is not finite or whose timestamp
+  // gfx::wire::DelegatedInkPointRenderer. Points whose position is not finite or whose timestamp
   // is infinite are dropped.
-  void StoreDelegatedInkPoint(const gfx::DelegatedInkPoint& point) override;
+  void StoreDelegatedInkPoint(gfx::DelegatedInkPoint point) override;
   void ResetPrediction() override;
 
   // A metadata whose point, diameter or area is not finite is dropped as if none came.
@@ -61,6 +65,7 @@ class DelegatedInkPointRendererBase : public DelegatedInkPointRendererInterface 
 
   std::optional<int32_t> pointer_id_;
   std::unordered_map<int32_t, DelegatedInkTrailData> trails_;
+  weft::Receiver<gfx::wire::DelegatedInkPointRenderer> receiver_{this};
 };
 
 }  // namespace loom

@@ -9,9 +9,11 @@
 #include "loom/service/display/delegated_ink_dispatcher.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/scoped_feature_list.h"
+#include "platform/base/test/task_environment.h"
 #include "platform/frame/settings/delegated_ink_features.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/weft/remote.h"
 
 namespace loom {
 namespace {
@@ -189,13 +191,28 @@ TEST_F(DelegatedInkPointRendererSkiaTest, WithoutMetadataPredictionsReset) {
   EXPECT_TRUE(renderer_.path_for_test().isEmpty());
 }
 
-TEST_F(DelegatedInkPointRendererSkiaTest, NewPipeDropsMetadataAndTrails) {
-  StoreStroke(3);
+TEST_F(DelegatedInkPointRendererSkiaTest, PointsArriveOverThePipeAndANewPipeStartsAfresh) {
+  base::test::TaskEnvironment task_environment;
+  weft::Remote<gfx::wire::DelegatedInkPointRenderer> first;
+  renderer_.InitMessagePipeline(first.BindNewPipeAndPassReceiver());
+  first->StoreDelegatedInkPoint(Point(0, 0, 0));
+  first->StoreDelegatedInkPoint(Point(8, 8, 8));
+  task_environment.RunUntilIdle();
+  ASSERT_EQ(renderer_.trails_for_test().size(), 1u);
   renderer_.SetDelegatedInkMetadata(Metadata(gfx::PointF(0, 0), 0));
-  renderer_.InitMessagePipeline();
+  ASSERT_EQ(renderer_.pointer_id_for_test(), 1);
+
+  weft::Remote<gfx::wire::DelegatedInkPointRenderer> second;
+  renderer_.InitMessagePipeline(second.BindNewPipeAndPassReceiver());
+  task_environment.RunUntilIdle();
+  EXPECT_FALSE(first.is_connected());
   EXPECT_EQ(renderer_.metadata_for_test(), nullptr);
   EXPECT_TRUE(renderer_.trails_for_test().empty());
   EXPECT_EQ(renderer_.pointer_id_for_test(), 1);
+  second->StoreDelegatedInkPoint(Point(16, 16, 16, /*pointer=*/2));
+  task_environment.RunUntilIdle();
+  EXPECT_EQ(renderer_.trails_for_test().size(), 1u);
+  EXPECT_TRUE(renderer_.trails_for_test().contains(2));
 }
 
 TEST_F(DelegatedInkPointRendererSkiaTest, BadPointsAndMetadataAreDropped) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_draw_time_estimate.h"
 #include "loom/service/display/display_observer.h"
@@ -18,6 +19,7 @@
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/settings/delegated_ink_features.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/gpu/scoped_allow_schedule_gpu_task.h"
 
@@ -48,6 +50,7 @@ SurfaceAggregator::ExtraPassForReadbackOption ExtraPassForReadback(
 
 Display::Display(SharedBitmapManager* bitmap_manager, const RendererSettings& settings,
                  const DebugRendererSettings* debug_settings, const FrameSinkId& frame_sink_id,
+                 std::unique_ptr<DisplayCompositorMemoryAndTaskController> gpu_dependency,
                  std::unique_ptr<OutputSurface> output_surface,
                  std::unique_ptr<OverlayProcessorInterface> overlay_processor,
                  std::unique_ptr<DisplaySchedulerBase> scheduler,
@@ -56,6 +59,7 @@ Display::Display(SharedBitmapManager* bitmap_manager, const RendererSettings& se
       settings_(settings),
       debug_settings_(debug_settings),
       frame_sink_id_(frame_sink_id),
+      gpu_dependency_(std::move(gpu_dependency)),
       output_surface_(std::move(output_surface)),
       skia_output_surface_(output_surface_->AsSkiaOutputSurface()),
       scheduler_(std::move(scheduler)),
@@ -74,7 +78,11 @@ Display::~Display() {
   for (DisplayObserver& observer : observers_) observer.OnDisplayDestroyed();
   observers_.Clear();
   swap_records_.clear();
-  if (client_ && skia_output_surface_) skia_output_surface_->RemoveContextLostObserver(this);
+  if (client_) {
+    if (ContextProvider* context_provider = output_surface_->context_provider())
+      context_provider->RemoveObserver(this);
+    if (skia_output_surface_) skia_output_surface_->RemoveContextLostObserver(this);
+  }
   if (scheduler_) scheduler_->SetClient(nullptr);
   if (damage_tracker_) damage_tracker_->RunDrawCallbacks();
 }
@@ -87,6 +95,7 @@ void Display::Initialize(DisplayClient* client, SurfaceManager* surface_manager,
   client_ = client;
   surface_manager_ = surface_manager;
   output_surface_->BindToClient(this);
+  if (output_surface_->software_device()) output_surface_->software_device()->BindToClient(this);
   const bool supports_set_frame_rate =
       output_surface_->capabilities().supports_dc_layers && features::ShouldUseSetPresentDuration();
   frame_rate_decider_ = std::make_unique<FrameRateDecider>(
@@ -94,6 +103,8 @@ void Display::Initialize(DisplayClient* client, SurfaceManager* surface_manager,
   InitializeRenderer(enable_shared_images);
   damage_tracker_ = std::make_unique<DisplayDamageTracker>(surface_manager_, aggregator_.get());
   if (scheduler_) scheduler_->SetDamageTracker(damage_tracker_.get());
+  if (ContextProvider* context_provider = output_surface_->context_provider())
+    context_provider->AddObserver(this);
   if (skia_output_surface_) skia_output_surface_->AddContextLostObserver(this);
 }
 
@@ -253,6 +264,18 @@ void Display::PreserveChildSurfaceControls() {
   if (skia_output_surface_) skia_output_surface_->PreserveChildSurfaceControls();
 }
 
+void Display::InitDelegatedInkPointRendererReceiver(
+    weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver) {
+  if (output_surface_->capabilities().supports_delegated_ink &&
+      features::ShouldUsePlatformDelegatedInk()) {
+    output_surface_->InitDelegatedInkPointRendererReceiver(std::move(pending_receiver));
+    return;
+  }
+  DelegatedInkPointRendererBase* ink_renderer =
+      renderer_ ? renderer_->GetDelegatedInkPointRenderer(/*create_if_necessary=*/true) : nullptr;
+  if (ink_renderer) ink_renderer->InitMessagePipeline(std::move(pending_receiver));
+}
+
 void Display::RemoveOverdrawQuads(AggregatedFrame* frame) {
   loom::RemoveOverdrawQuads(frame,
                             {&settings_, scale_factor_, overlay_processor_.get(), &split_rects_});
@@ -277,6 +300,10 @@ void Display::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& releas
 }
 
 void Display::DidReceiveCALayerParams(const gfx::CALayerParams& ca_layer_params) {
+  if (client_) client_->DisplayDidReceiveCALayerParams(ca_layer_params);
+}
+
+void Display::SoftwareDeviceUpdatedCALayerParams(const gfx::CALayerParams& ca_layer_params) {
   if (client_) client_->DisplayDidReceiveCALayerParams(ca_layer_params);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loom/service/display/direct_renderer.h"
+#include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/display/display_damage_tracker.h"
 #include "loom/service/display/display_resource_provider.h"
 #include "loom/service/display/display_scheduler_base.h"
@@ -14,6 +15,7 @@
 #include "loom/service/display/output_surface.h"
 #include "loom/service/display/output_surface_client.h"
 #include "loom/service/display/overlay_processor_interface.h"
+#include "loom/service/display/software_output_device.h"
 #include "loom/service/display/surface_aggregator.h"
 #include "loom/service/display/swap_presentation_record.h"
 #include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
@@ -29,6 +31,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/display_color_spaces.h"
 #include "platform/skia/sk_m44.h"
+#include "platform/weft/pending_receiver.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -48,6 +51,7 @@ class Display : public DisplaySchedulerClient,
                 public OutputSurfaceClient,
                 public ContextLostObserver,
                 public LatestLocalSurfaceIdLookupDelegate,
+                public SoftwareOutputDeviceClient,
                 public FrameRateDecider::Client {
  public:
   static constexpr base::TimeDelta kDrawToSwapMin = base::Microseconds(5);
@@ -57,6 +61,7 @@ class Display : public DisplaySchedulerClient,
 
   Display(SharedBitmapManager* bitmap_manager, const RendererSettings& settings,
           const DebugRendererSettings* debug_settings, const FrameSinkId& frame_sink_id,
+          std::unique_ptr<DisplayCompositorMemoryAndTaskController> gpu_dependency,
           std::unique_ptr<OutputSurface> output_surface,
           std::unique_ptr<OverlayProcessorInterface> overlay_processor,
           std::unique_ptr<DisplaySchedulerBase> scheduler,
@@ -92,6 +97,10 @@ class Display : public DisplaySchedulerClient,
   base::ScopedClosureRunner GetCacheBackBufferCb();
   void DisableGPUAccessByDefault();
   void PreserveChildSurfaceControls();
+  // The browser's pipe of ink points goes to the output when it draws the trail itself, else to
+  // the renderer's ink renderer; without either the pipe closes.
+  void InitDelegatedInkPointRendererReceiver(
+      weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver);
 
   // Hidden quads emptied, shrunk or split before drawing.
   void RemoveOverdrawQuads(AggregatedFrame* frame);
@@ -119,6 +128,9 @@ class Display : public DisplaySchedulerClient,
 
   // LatestLocalSurfaceIdLookupDelegate:
   LocalSurfaceId GetSurfaceAtAggregation(const FrameSinkId& frame_sink_id) const override;
+
+  // SoftwareOutputDeviceClient:
+  void SoftwareDeviceUpdatedCALayerParams(const gfx::CALayerParams& ca_layer_params) override;
 
   // FrameRateDecider::Client:
   void SetPreferredFrameInterval(base::TimeDelta interval) override;
@@ -169,6 +181,8 @@ class Display : public DisplaySchedulerClient,
   bool is_visible_ = false;
   bool swapped_after_resize_ = false;
   bool secure_output_ = false;
+  // May be null; destroyed after the output surface, whose GPU work runs on its sequence.
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> gpu_dependency_;
   std::unique_ptr<OutputSurface> output_surface_;
   SkiaOutputSurface* const skia_output_surface_;
   std::unique_ptr<DisplayDamageTracker> damage_tracker_;

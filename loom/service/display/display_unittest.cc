@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/debugger/loom_debug_output.h"
 #include "loom/service/debugger/loom_debugger.h"
+#include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_scheduler.h"
@@ -18,19 +19,24 @@
 #include "platform/base/bind.h"
 #include "platform/base/json/json_reader.h"
 #include "platform/base/test/scoped_feature_list.h"
+#include "platform/base/threading/thread.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/delegated_ink_features.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/frame/settings/features.h"
+#include "platform/weft/remote.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_skia_output_surface.h"
 #include "testing/display/fake_software_output_surface.h"
 #include "testing/display/recording_direct_renderer.h"
 #include "testing/display/test_skia_output_surface.h"
+#include "testing/gpu/test_context_provider.h"
+#include "testing/gpu/thread_task_sequence.h"
 
 namespace loom {
 namespace {
@@ -44,10 +50,24 @@ class AnsweringOutputSurface : public FakeOutputSurface {
   OutputSurfaceClient* client() const { return client_; }
   void SetFrameRate(float frame_rate) override { frame_rates_.push_back(frame_rate); }
   const std::vector<float>& frame_rates() const { return frame_rates_; }
+  void InitDelegatedInkPointRendererReceiver(
+      weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver) override {
+    ink_receiver_ = std::move(pending_receiver);
+  }
+  bool has_ink_receiver() const { return ink_receiver_.is_valid(); }
 
  private:
   OutputSurfaceClient* client_ = nullptr;
   std::vector<float> frame_rates_;
+  weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> ink_receiver_;
+};
+
+// A device of a window system that composites layers itself: it hands its layer to its client.
+class LayerHandingDevice : public SoftwareOutputDevice {
+ public:
+  void HandLayer(const gfx::CALayerParams& params) {
+    client()->SoftwareDeviceUpdatedCALayerParams(params);
+  }
 };
 
 // Stamps the swap into the frame's latency records as an output surface does, and keeps them.
@@ -79,14 +99,23 @@ class RecordingDisplayClient : public DisplayClient {
   size_t pass_count() const { return pass_sizes_.size(); }
   const std::vector<gfx::Size>& pass_sizes() const { return pass_sizes_; }
 
-  void DisplayOutputSurfaceLost() override { calls_.push_back("OutputSurfaceLost"); }
+  // Runs `on_lost` when the output is lost, as a client that destroys its display there does.
+  void set_on_output_surface_lost(base::OnceClosure on_lost) { on_lost_ = std::move(on_lost); }
+  const std::vector<gfx::CALayerParams>& ca_layer_params() const { return ca_layer_params_; }
+
+  void DisplayOutputSurfaceLost() override {
+    calls_.push_back("OutputSurfaceLost");
+    if (on_lost_) std::move(on_lost_).Run();
+  }
   void DisplayWillDrawAndSwap(bool will_draw_and_swap, AggregatedRenderPassList* passes) override {
     calls_.push_back(will_draw_and_swap ? "WillDrawAndSwap(true)" : "WillDrawAndSwap(false)");
     pass_sizes_.clear();
     for (const auto& pass : *passes) pass_sizes_.push_back(pass->output_rect.size());
   }
   void DisplayDidDrawAndSwap() override { calls_.push_back("DidDrawAndSwap"); }
-  void DisplayDidReceiveCALayerParams(const gfx::CALayerParams&) override {}
+  void DisplayDidReceiveCALayerParams(const gfx::CALayerParams& params) override {
+    ca_layer_params_.push_back(params);
+  }
   void DisplayDidCompleteSwapWithSize(const gfx::Size&) override {}
   void SetWideColorEnabled(bool) override {}
   void SetPreferredFrameInterval(base::TimeDelta) override {}
@@ -98,6 +127,8 @@ class RecordingDisplayClient : public DisplayClient {
  private:
   std::vector<std::string> calls_;
   std::vector<gfx::Size> pass_sizes_;
+  std::vector<gfx::CALayerParams> ca_layer_params_;
+  base::OnceClosure on_lost_;
 };
 
 class RecordingDisplayObserver : public DisplayObserver {
@@ -118,13 +149,15 @@ class DisplayTest : public test::SurfaceTestBase {
   }
 
   // Without `renderer_from_test` the display picks its renderer itself.
-  void CreateDisplay(std::unique_ptr<OutputSurface> output, bool renderer_from_test = true) {
+  void CreateDisplay(
+      std::unique_ptr<OutputSurface> output, bool renderer_from_test = true,
+      std::unique_ptr<DisplayCompositorMemoryAndTaskController> gpu_dependency = nullptr) {
     display_.reset();
     auto scheduler = std::make_unique<DisplayScheduler>(
         &source_, task_environment_.GetMainThreadTaskRunner().get(), PendingSwapParams(2));
     display_ = std::make_unique<Display>(
-        nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
-        std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
+        nullptr, settings_, &debug_settings_, test::kSinkA, std::move(gpu_dependency),
+        std::move(output), std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
         task_environment_.GetMainThreadTaskRunner());
     if (renderer_from_test) SetRendererFactory();
     display_->Initialize(&client_, &manager_);
@@ -382,8 +415,8 @@ TEST_F(DisplayTest, DebugStreamGetsTheRootPassOfEachPass) {
 TEST_F(DisplayTest, NullRendererDisplaySkipsDrawingButAcksTheSurfaces) {
   auto output = std::make_unique<AnsweringOutputSurface>();
   output->mutable_capabilities().skips_draw = true;
-  Display null_display(nullptr, settings_, &debug_settings_, test::kSinkA, std::move(output),
-                       std::make_unique<OverlayProcessorStub>(), nullptr,
+  Display null_display(nullptr, settings_, &debug_settings_, test::kSinkA, nullptr,
+                       std::move(output), std::make_unique<OverlayProcessorStub>(), nullptr,
                        task_environment_.GetMainThreadTaskRunner());
   RecordingDisplayClient client;
   null_display.Initialize(&client, &manager_);
@@ -509,8 +542,96 @@ TEST_F(DisplayTest, ContextLossTellsTheClientLast) {
   EXPECT_EQ(client_.calls(), std::vector<std::string>{"OutputSurfaceLost"});
 }
 
+TEST_F(DisplayTest, LossOfTheGLContextReachesTheClientWhichMayDestroyTheDisplay) {
+  auto context_provider = base::MakeRefCounted<TestContextProvider>();
+  CreateDisplay(std::make_unique<FakeOutputSurface>(context_provider));
+  const Display* display = display_.get();
+  EXPECT_TRUE(context_provider->HasObserver(display));
+  client_.set_on_output_surface_lost(
+      base::BindOnce([](std::unique_ptr<Display>* display) { display->reset(); }, &display_));
+
+  context_provider->LoseContext();
+  EXPECT_EQ(client_.calls(), std::vector<std::string>{"OutputSurfaceLost"});
+  EXPECT_EQ(display_, nullptr);
+  EXPECT_FALSE(context_provider->HasObserver(display));
+}
+
+TEST_F(DisplayTest, LayerParamsOfTheOutputAndOfItsSoftwareDeviceReachTheClient) {
+  auto device = std::make_unique<LayerHandingDevice>();
+  LayerHandingDevice* device_ptr = device.get();
+  auto output = std::make_unique<AnsweringOutputSurface>();
+  AnsweringOutputSurface* output_ptr = output.get();
+  CreateDisplay(std::make_unique<FakeSoftwareOutputSurface>(std::move(device)));
+  gfx::CALayerParams from_device;
+  from_device.is_empty = false;
+  from_device.ca_context_id = 7;
+  device_ptr->HandLayer(from_device);
+  CreateDisplay(std::move(output));
+  gfx::CALayerParams from_output;
+  from_output.pixel_size = gfx::Size(3, 4);
+  output_ptr->client()->DidReceiveCALayerParams(from_output);
+  EXPECT_EQ(client_.ca_layer_params(), (std::vector<gfx::CALayerParams>{from_device, from_output}));
+}
+
+TEST_F(DisplayTest, InkPointsReachTheSkiaRendererOverThePipe) {
+  CreateDisplay(std::make_unique<TestSkiaOutputSurface>(), /*renderer_from_test=*/false);
+  weft::Remote<gfx::wire::DelegatedInkPointRenderer> remote;
+  display_->InitDelegatedInkPointRendererReceiver(remote.BindNewPipeAndPassReceiver());
+  remote->StoreDelegatedInkPoint(
+      gfx::DelegatedInkPoint(gfx::PointF(5, 6), task_environment_.NowTicks(), /*pointer_id=*/3));
+  task_environment_.RunUntilIdle();
+  DelegatedInkPointRendererBase* ink =
+      display_->renderer_for_testing()->GetDelegatedInkPointRenderer(false);
+  ASSERT_NE(ink, nullptr);
+  EXPECT_TRUE(ink->trails_for_test().contains(3));
+  EXPECT_TRUE(remote.is_connected());
+}
+
+TEST_F(DisplayTest, InkPipeGoesToAnOutputThatDrawsInkElseClosesWithoutAnInkRenderer) {
+  for (const bool platform_ink : {true, false}) {
+    SCOPED_TRACE(platform_ink);
+    base::test::ScopedFeatureList features;
+    if (platform_ink) {
+      features.InitAndEnableFeature(features::kUsePlatformDelegatedInk);
+    } else {
+      features.InitAndDisableFeature(features::kUsePlatformDelegatedInk);
+    }
+    auto output = std::make_unique<AnsweringOutputSurface>();
+    AnsweringOutputSurface* output_ptr = output.get();
+    output->mutable_capabilities().supports_delegated_ink = true;
+    CreateDisplay(std::move(output));
+    weft::Remote<gfx::wire::DelegatedInkPointRenderer> remote;
+    display_->InitDelegatedInkPointRendererReceiver(remote.BindNewPipeAndPassReceiver());
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(output_ptr->has_ink_receiver(), platform_ink);
+    // The recording renderer has no ink renderer: the pipe closes.
+    EXPECT_EQ(remote.is_connected(), platform_ink);
+  }
+}
+
+TEST_F(DisplayTest, TheGpuSequenceOutlivesTheOutputSurface) {
+  // An output whose GPU work would run on the display's sequence.
+  class LoggingOutputSurface : public AnsweringOutputSurface {
+   public:
+    explicit LoggingOutputSurface(std::vector<std::string>* log) : log_(log) {}
+    ~LoggingOutputSurface() override { log_->push_back("output destroyed"); }
+
+   private:
+    std::vector<std::string>* const log_;
+  };
+  base::Thread gpu_thread("gpu");
+  ASSERT_TRUE(gpu_thread.Start());
+  std::vector<std::string> log;
+  ThreadTaskExecutor executor(gpu_thread.task_runner(), &log);
+  CreateDisplay(std::make_unique<LoggingOutputSurface>(&log), /*renderer_from_test=*/true,
+                std::make_unique<DisplayCompositorMemoryAndTaskController>(&executor, nullptr));
+  display_.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"gpu task", "output destroyed", "gpu task"}));
+  gpu_thread.Stop();
+}
+
 TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {
-  Display other(nullptr, settings_, &debug_settings_, test::kSinkB,
+  Display other(nullptr, settings_, &debug_settings_, test::kSinkB, nullptr,
                 std::make_unique<AnsweringOutputSurface>(),
                 std::make_unique<OverlayProcessorStub>(), nullptr,
                 task_environment_.GetMainThreadTaskRunner());

@@ -48,6 +48,9 @@ void OutputSurface::SetNeedsMeasureNextDrawLatency() {}
 
 void OutputSurface::SetFrameRate(float frame_rate) {}
 
+void OutputSurface::InitDelegatedInkPointRendererReceiver(
+    weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> /*pending_receiver*/) {}
+
 // static
 void OutputSurface::UpdateLatencyInfoOnSwap(const gfx::SwapResponse& response,
                                             std::vector<ui::LatencyInfo>* latency_info) {

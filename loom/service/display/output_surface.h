@@ -23,8 +23,13 @@
 #include "platform/gpu/mailbox.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_m44.h"
+#include "platform/weft/pending_receiver.h"
 #include "platform/win/windef.h"
 #include "ui/latency/latency_info.h"
+
+namespace gfx::wire {
+class DelegatedInkPointRenderer;
+}  // namespace gfx::wire
 
 namespace loom {
 
@@ -133,6 +138,9 @@ class OutputSurface {
   virtual void SetNeedsSwapSizeNotifications(bool needs_swap_size_notifications);
   virtual void SetNeedsMeasureNextDrawLatency();
   virtual void SetFrameRate(float frame_rate);
+  // For outputs that draw the ink trail themselves; dropping the receiver closes the pipe.
+  virtual void InitDelegatedInkPointRendererReceiver(
+      weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> pending_receiver);
 
   // Stamps the swap's start and end into every record, in order; the end terminates them.
   static void UpdateLatencyInfoOnSwap(const gfx::SwapResponse& response,

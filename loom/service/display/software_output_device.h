@@ -59,6 +59,8 @@ class SoftwareOutputDevice {
 
  protected:
   base::SequencedTaskRunner* task_runner() const { return task_runner_.get(); }
+  // The display once bound, else null.
+  SoftwareOutputDeviceClient* client() const { return client_; }
   void set_viewport_pixel_size(const gfx::Size& size) { viewport_pixel_size_ = size; }
   void set_damage_rect(const gfx::Rect& rect) { damage_rect_ = rect; }
   void set_vsync_provider(std::unique_ptr<gfx::VSyncProvider> provider) {

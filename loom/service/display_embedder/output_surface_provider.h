@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "loom/service/display/output_surface.h"
-#include "loom/service/display_embedder/display_compositor_memory_and_task_controller.h"
+#include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "platform/win/windef.h"
 
 namespace loom {

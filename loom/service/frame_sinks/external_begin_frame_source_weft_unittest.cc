@@ -74,10 +74,11 @@ class ExternalBeginFrameSourceWeftTest : public test::CompositorFrameSinkSupport
     display_.reset();
     auto output = std::make_unique<FakeOutputSurface>();
     output->mutable_capabilities().skips_draw = true;
-    display_ = std::make_unique<Display>(
-        &bitmaps_, settings_, &debug_settings_, test::kSinkId, std::move(output),
-        std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
-        task_environment_.GetMainThreadTaskRunner());
+    display_ =
+        std::make_unique<Display>(&bitmaps_, settings_, &debug_settings_, test::kSinkId,
+                                  /*memory_and_task_controller=*/nullptr, std::move(output),
+                                  std::make_unique<OverlayProcessorStub>(), std::move(scheduler),
+                                  task_environment_.GetMainThreadTaskRunner());
     display_->Initialize(&display_client_, &surface_manager_);
     source_->SetDisplay(display_.get());
   }

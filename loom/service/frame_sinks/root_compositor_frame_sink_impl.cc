@@ -99,22 +99,20 @@ std::unique_ptr<RootCompositorFrameSinkImpl> RootCompositorFrameSinkImpl::Create
       chosen_source, task_runner.get(), output_surface->capabilities().pending_swap_params,
       hint_session_factory, run_all_compositor_stages_before_draw);
 
-  // Software and GL outputs have no shared-image interface of their own yet.
-  gpu::SharedImageInterface* shared_image_interface =
-      pipeline.gpu_dependency ? pipeline.gpu_dependency->shared_image_interface() : nullptr;
+  // No output or GPU dependency has a shared-image interface yet.
   std::unique_ptr<OverlayProcessorInterface> overlay_processor =
       OverlayProcessorInterface::CreateOverlayProcessor(
           output_surface.get(), output_surface->GetSurfaceHandle(), output_surface->capabilities(),
-          pipeline.gpu_dependency.get(), shared_image_interface, params.renderer_settings,
-          debug_settings);
+          pipeline.gpu_dependency.get(), /*shared_image_interface=*/nullptr,
+          params.renderer_settings, debug_settings);
 
   OutputSurface* output_surface_ptr = output_surface.get();
   pipeline.resize_based_on_root_surface =
       output_surface->capabilities().resize_based_on_root_surface;
   pipeline.display = std::make_unique<Display>(
       frame_sink_manager->shared_bitmap_manager(), params.renderer_settings, debug_settings,
-      params.frame_sink_id, std::move(output_surface), std::move(overlay_processor),
-      std::move(scheduler), std::move(task_runner));
+      params.frame_sink_id, std::move(pipeline.gpu_dependency), std::move(output_surface),
+      std::move(overlay_processor), std::move(scheduler), std::move(task_runner));
   if (source.controlled) source.controlled->SetDisplay(pipeline.display.get());
 
   const bool has_synthetic_source = source.synthetic != nullptr;
@@ -153,7 +151,6 @@ RootCompositorFrameSinkImpl::RootCompositorFrameSinkImpl(
   support_ = std::make_unique<CompositorFrameSinkSupport>(
       compositor_frame_sink_client_ ? compositor_frame_sink_client_.get() : nullptr,
       frame_sink_manager, frame_sink_id, /*is_root=*/true);
-  gpu_dependency_ = std::move(pipeline.gpu_dependency);
   synthetic_begin_frame_source_ = std::move(pipeline.synthetic_source);
   external_begin_frame_source_ = std::move(pipeline.external_source);
   display_ = std::move(pipeline.display);
@@ -279,7 +276,9 @@ void RootCompositorFrameSinkImpl::AddVSyncParameterObserver(
 }
 
 void RootCompositorFrameSinkImpl::SetDelegatedInkPointRenderer(
-    weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer>) {}
+    weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> receiver) {
+  display_->InitDelegatedInkPointRendererReceiver(std::move(receiver));
+}
 
 void RootCompositorFrameSinkImpl::SetStandaloneBeginFrameObserver(
     weft::PendingRemote<wire::BeginFrameObserver> observer) {

@@ -12,7 +12,7 @@
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display_embedder/display_client_layered_windows.h"
-#include "loom/service/display_embedder/display_compositor_memory_and_task_controller.h"
+#include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/standalone_begin_frame_observer.h"
 #include "loom/service/frame_sinks/vsync_parameter_listener.h"
@@ -141,8 +141,6 @@ class LOOM_SERVICE_EXPORT RootCompositorFrameSinkImpl : public wire::CompositorF
   weft::AssociatedReceiver<wire::DisplayPrivate> display_private_receiver_{this};
   std::unique_ptr<VSyncParameterListener> vsync_listener_;
   std::unique_ptr<CompositorFrameSinkSupport> support_;
-  // The display cannot take the GPU dependency yet; it is kept here, for the display's life.
-  std::unique_ptr<DisplayCompositorMemoryAndTaskController> gpu_dependency_;
   std::unique_ptr<SyntheticBeginFrameSource> synthetic_begin_frame_source_;
   std::unique_ptr<ExternalBeginFrameSource> external_begin_frame_source_;
   std::unique_ptr<Display> display_;

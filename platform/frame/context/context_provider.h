@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_CONTEXT_CONTEXT_PROVIDER_H_
 
 #include "platform/base/memory/ref_counted.h"
+#include "platform/frame/context/context_lost_observer.h"
 #include "platform/gpu/capabilities.h"
 
 namespace gpu::gles2 {
@@ -17,6 +18,9 @@ class ContextProvider : public base::RefCountedThreadSafe<ContextProvider> {
   ContextProvider(const ContextProvider&) = delete;
   ContextProvider& operator=(const ContextProvider&) = delete;
 
+  // Told of the context's loss, in the order added; adding an observer twice has no effect.
+  virtual void AddObserver(ContextLostObserver* observer) = 0;
+  virtual void RemoveObserver(ContextLostObserver* observer) = 0;
   // The context's command stream; owned by the provider.
   virtual gpu::gles2::GLES2Interface* ContextGL() = 0;
   // What the context can do; fixed once the context is bound.

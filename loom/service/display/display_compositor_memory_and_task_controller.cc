@@ -1,0 +1,62 @@
+#include "loom/service/display/display_compositor_memory_and_task_controller.h"
+
+#include <utility>
+
+#include "platform/base/bind.h"
+#include "platform/gpu/scoped_allow_schedule_gpu_task.h"
+
+namespace loom {
+
+DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskController(
+    std::unique_ptr<SkiaOutputSurfaceDependency> dependency)
+    : dependency_(std::move(dependency)),
+      gpu_task_scheduler_(
+          std::make_unique<gpu::GpuTaskSchedulerHelper>(dependency_->CreateSequence())) {
+  base::WaitableEvent event;
+  gpu_task_scheduler_->ScheduleGpuTask(
+      base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia,
+                     base::Unretained(this), &event),
+      {});
+  event.Wait();
+}
+
+DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskController(
+    gpu::CommandBufferTaskExecutor* task_executor, gpu::ImageFactory* image_factory)
+    : gpu_task_scheduler_(std::make_unique<gpu::GpuTaskSchedulerHelper>(task_executor)) {
+  base::WaitableEvent event;
+  gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
+      base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL,
+                     base::Unretained(this), task_executor, image_factory, &event),
+      {});
+  event.Wait();
+}
+
+DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskController() {
+  [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
+  base::WaitableEvent event;
+  gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
+      base::BindOnce(&DisplayCompositorMemoryAndTaskController::DestroyOnGpu,
+                     base::Unretained(this), &event),
+      {});
+  event.Wait();
+}
+
+void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(base::WaitableEvent* event) {
+  controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>();
+  event->Signal();
+}
+
+void DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL(
+    gpu::CommandBufferTaskExecutor* task_executor, gpu::ImageFactory* image_factory,
+    base::WaitableEvent* event) {
+  controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
+      task_executor, image_factory);
+  event->Signal();
+}
+
+void DisplayCompositorMemoryAndTaskController::DestroyOnGpu(base::WaitableEvent* event) {
+  controller_on_gpu_.reset();
+  event->Signal();
+}
+
+}  // namespace loom

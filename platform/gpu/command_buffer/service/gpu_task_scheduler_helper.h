@@ -1,0 +1,34 @@
+#ifndef PLATFORM_GPU_COMMAND_BUFFER_SERVICE_GPU_TASK_SCHEDULER_HELPER_H_
+#define PLATFORM_GPU_COMMAND_BUFFER_SERVICE_GPU_TASK_SCHEDULER_HELPER_H_
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/callback.h"
+#include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
+#include "platform/gpu/command_buffer/service/single_task_sequence.h"
+#include "platform/gpu/sync_token.h"
+
+namespace gpu {
+
+// A display's GPU task sequence: the work it schedules runs there in hand-over order.
+class GpuTaskSchedulerHelper {
+ public:
+  explicit GpuTaskSchedulerHelper(std::unique_ptr<SingleTaskSequence> task_sequence);
+  // Over a new sequence of `command_buffer_task_executor`.
+  explicit GpuTaskSchedulerHelper(CommandBufferTaskExecutor* command_buffer_task_executor);
+  GpuTaskSchedulerHelper(const GpuTaskSchedulerHelper&) = delete;
+  GpuTaskSchedulerHelper& operator=(const GpuTaskSchedulerHelper&) = delete;
+  ~GpuTaskSchedulerHelper();
+
+  // Runs `callback` once on the sequence after every token in `sync_tokens` is released.
+  void ScheduleGpuTask(base::OnceClosure callback, std::vector<SyncToken> sync_tokens);
+  SingleTaskSequence* GetTaskSequence() const { return task_sequence_.get(); }
+
+ private:
+  const std::unique_ptr<SingleTaskSequence> task_sequence_;
+};
+
+}  // namespace gpu
+
+#endif  // PLATFORM_GPU_COMMAND_BUFFER_SERVICE_GPU_TASK_SCHEDULER_HELPER_H_
