@@ -106,7 +106,7 @@ TEST_F(BeginFrameInterfacesTest, StandaloneBeginFramesAreForwardedWhole) {
   Message sent = Take(proxy.peer, task_environment_);
   EXPECT_EQ(sent.name(), kOnStandaloneBeginFrame);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(Payload(sent), Payload(StandaloneMessage(1)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(StandaloneMessage(1)));
 
   RecordingStandaloneBeginFrameObserver observer;
   EXPECT_TRUE(Deliver<BeginFrameObserver>(&observer, StandaloneMessage(1), task_environment_));
@@ -138,7 +138,7 @@ TEST_F(BeginFrameInterfacesTest, ExternalBeginFrameIsAnsweredWithTheAcknowledgem
   EXPECT_EQ(reply.name(), kIssueExternalBeginFrame);
   EXPECT_EQ(reply.flags(), kIsReply);
   EXPECT_EQ(reply.request_id(), 12u);
-  EXPECT_EQ(Payload(reply), Payload(AckReply(2, 12)));
+  EXPECT_EQ(weft::test::PayloadBytes(reply), weft::test::PayloadBytes(AckReply(2, 12)));
 
   ASSERT_TRUE(pipe.handle1.get()->Write(IssueMessage(1, true)));
   task_environment_.RunUntilIdle();
@@ -167,7 +167,7 @@ TEST_F(BeginFrameInterfacesTest, TheCallerRefusesAZeroSequenceAcknowledgement) {
                        &acked));
     Message request = Take(proxy.peer, task_environment_);
     EXPECT_EQ(request.flags(), kExpectsReply);
-    EXPECT_EQ(Payload(request), Payload(IssueMessage(1, true)));
+    EXPECT_EQ(weft::test::PayloadBytes(request), weft::test::PayloadBytes(IssueMessage(1, true)));
     ASSERT_TRUE(proxy.peer.get()->Write(AckReply(sequence_number, request.request_id())));
     task_environment_.RunUntilIdle();
     if (sequence_number != 0) {
@@ -185,7 +185,8 @@ TEST_F(BeginFrameInterfacesTest, VSyncUpdatesArrive) {
                                          base::Microseconds(8333));
   Message sent = Take(proxy.peer, task_environment_);
   EXPECT_EQ(sent.name(), kOnVSyncParametersUpdated);
-  EXPECT_EQ(Payload(sent), Payload(TimesMessage(kOnVSyncParametersUpdated, 500, 8333)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent),
+            weft::test::PayloadBytes(TimesMessage(kOnVSyncParametersUpdated, 500, 8333)));
 
   RecordingVSyncParameterObserver observer;
   EXPECT_TRUE(Deliver<VSyncParameterObserver>(

@@ -13,6 +13,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -25,10 +26,6 @@ using weft::internal::ValidationError;
 using weft::test::WireWriter;
 
 constexpr uint32_t kLogFrame = 0x04B61AFE;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 size_t String(WireWriter& w, const std::string& text) {
   const size_t at = w.Alloc(8 + text.size());
@@ -136,7 +133,7 @@ TEST_F(LoomDebugOutputTest, ConnectionDocumentLayout) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kLogFrame);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(Payload(sent), ConnectionOk().payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), ConnectionOk().payload());
 
   const base::Value expected = ConnectionOkValue();
   EXPECT_CALL(impl_, LogFrame(testing::Eq(testing::ByRef(expected))));

@@ -213,7 +213,7 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
     Message expected = c.expected();
     EXPECT_EQ(sent.name(), expected.name());
     EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(Payload(sent), Payload(expected));
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
     EXPECT_TRUE(DeliverToDisplay(std::move(expected)));
     EXPECT_EQ(display_.calls, std::vector<std::string>{c.call});
   }
@@ -292,7 +292,8 @@ TEST_F(DisplayPrivateWireTest, DisableSwapUntilResizeIsAnsweredWithTheRequestsSy
   proxy_.remote->DisableSwapUntilResize(base::BindOnce([] {}));
   Message sent = Take(proxy_.peer, task_environment_);
   EXPECT_EQ(sent.flags(), kExpectsReply);
-  EXPECT_EQ(Payload(sent), Payload(EmptyMessage(kDisableSwapUntilResize, 0)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent),
+            weft::test::PayloadBytes(EmptyMessage(kDisableSwapUntilResize, 0)));
   for (uint32_t flags : {kExpectsReply, kExpectsReply | kSync}) {
     SCOPED_TRACE(flags);
     weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
@@ -307,7 +308,8 @@ TEST_F(DisplayPrivateWireTest, DisableSwapUntilResizeIsAnsweredWithTheRequestsSy
     EXPECT_EQ(reply.name(), kDisableSwapUntilResize);
     EXPECT_EQ(reply.flags(), kIsReply | (flags & kSync));
     EXPECT_EQ(reply.request_id(), 41u);
-    EXPECT_EQ(Payload(reply), Payload(EmptyMessage(kDisableSwapUntilResize, 0)));
+    EXPECT_EQ(weft::test::PayloadBytes(reply),
+              weft::test::PayloadBytes(EmptyMessage(kDisableSwapUntilResize, 0)));
   }
 }
 
@@ -336,7 +338,8 @@ TEST_F(DisplayPrivateWireTest, DisplayClientHandsOverTheUpdatersReceiver) {
   client_proxy.remote->CreateLayeredWindowUpdater(NewReceiver<wire::LayeredWindowUpdater>());
   Message sent = Take(client_proxy.peer, task_environment_);
   EXPECT_EQ(sent.handles().size(), 1u);
-  EXPECT_EQ(Payload(sent), Payload(EndpointMessage(kCreateLayeredWindowUpdater)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent),
+            weft::test::PayloadBytes(EndpointMessage(kCreateLayeredWindowUpdater)));
 
   RecordingDisplayClient client;
   EXPECT_TRUE(Deliver<DisplayClient>(&client, EndpointMessage(kCreateLayeredWindowUpdater),

@@ -449,7 +449,7 @@ TEST_F(FrameSinkManagerWireTest, MessagesAtTheirLayoutsReachTheManager) {
     Message expected = c.expected();
     EXPECT_EQ(sent.name(), expected.name());
     EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(Payload(sent), Payload(expected));
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
     manager_.calls.clear();
     EXPECT_TRUE(DeliverToManager(std::move(expected)));
     EXPECT_EQ(manager_.calls, std::vector<std::string>{c.call});
@@ -575,7 +575,7 @@ TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
   Message sent = Take(manager_peer_);
   EXPECT_EQ(sent.flags(), 0u);
   EXPECT_EQ(sent.handles().size(), 5u);
-  EXPECT_EQ(Payload(sent), Payload(RootMessage(layout)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(RootMessage(layout)));
 
   EXPECT_TRUE(DeliverToManager(RootMessage(layout)));
   ASSERT_EQ(manager_.root_params.size(), 1u);
@@ -622,7 +622,7 @@ TEST_F(FrameSinkManagerWireTest, RepliesCarryTheRequestAndItsSyncBit) {
     EXPECT_EQ(reply.name(), kEvictBackBuffer);
     EXPECT_EQ(reply.flags(), kIsReply | (flags & kSync));
     EXPECT_EQ(reply.request_id(), 77u);
-    EXPECT_EQ(Payload(reply), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(weft::test::PayloadBytes(reply), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
   }
   // A request of a method with a reply that arrives without the expects-reply flag is not
   // handled.
@@ -644,7 +644,8 @@ TEST_F(FrameSinkManagerWireTest, SyncDestroyIsTracedAndAnsweredOrRefused) {
     ASSERT_TRUE(request);
     EXPECT_EQ(request->name(), kDestroyCompositorFrameSink);
     EXPECT_EQ(request->flags(), kExpectsReply | kSync | kNoInterrupt);
-    EXPECT_EQ(Payload(*request), Payload(OneId(kDestroyCompositorFrameSink, 1, 2)));
+    EXPECT_EQ(weft::test::PayloadBytes(*request),
+              weft::test::PayloadBytes(OneId(kDestroyCompositorFrameSink, 1, 2)));
     std::optional<Message> reply;
     if (answered)
       reply = EmptyMessage(kDestroyCompositorFrameSink, kIsReply | kSync, request->request_id());
@@ -666,7 +667,8 @@ TEST_F(FrameSinkManagerWireTest, SyncEvictBackBufferIsSentWithFlags5) {
   std::optional<Message> request = peer.TakeRequest();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->flags(), kExpectsReply | kSync);
-  EXPECT_EQ(Payload(*request), Payload(EvictBackBufferMessage(6, 0)));
+  EXPECT_EQ(weft::test::PayloadBytes(*request),
+            weft::test::PayloadBytes(EvictBackBufferMessage(6, 0)));
   EXPECT_EQ(peer.Answer(EmptyMessage(kEvictBackBuffer, kIsReply | kSync, request->request_id())),
             true);
 }
@@ -763,14 +765,17 @@ Message FrameTokenMessage(uint32_t client, uint32_t sink, uint32_t token, int64_
 TEST_F(FrameSinkManagerWireTest, ClientMessagesAtTheirLayouts) {
   client_remote_->OnFirstSurfaceActivation(
       SurfaceInfo(MakeSurfaceId(1, 2, 3, 1), 1.5f, gfx::Size(30, 20)));
-  EXPECT_EQ(Payload(Take(client_peer_)), Payload(ActivationMessage(3, 1.5f, 30, 20)));
+  EXPECT_EQ(weft::test::PayloadBytes(Take(client_peer_)),
+            weft::test::PayloadBytes(ActivationMessage(3, 1.5f, 30, 20)));
   client_remote_->OnAggregatedHitTestRegionListUpdated(
       FrameSinkId(1, 2),
       {AggregatedHitTestRegion(FrameSinkId(1, 7), 4, 0, gfx::Rect(10, 20), 0, gfx::Transform())});
-  EXPECT_EQ(Payload(Take(client_peer_)), Payload(HitTestMessage(2, {7})));
+  EXPECT_EQ(weft::test::PayloadBytes(Take(client_peer_)),
+            weft::test::PayloadBytes(HitTestMessage(2, {7})));
   client_remote_->OnFrameTokenChanged(FrameSinkId(1, 2), 9,
                                       base::TimeTicks() + base::Microseconds(500));
-  EXPECT_EQ(Payload(Take(client_peer_)), Payload(FrameTokenMessage(1, 2, 9, 500)));
+  EXPECT_EQ(weft::test::PayloadBytes(Take(client_peer_)),
+            weft::test::PayloadBytes(FrameTokenMessage(1, 2, 9, 500)));
 
   EXPECT_TRUE(DeliverToClient(ActivationMessage(3, 1.5f, 30, 20)));
   EXPECT_TRUE(DeliverToClient(HitTestMessage(2, {7, 8})));

@@ -19,6 +19,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/scoped_handle.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -33,10 +34,6 @@ using weft::test::WireWriter;
 
 constexpr uint32_t kOnAllocatedSharedMemory = 0x46528D27;
 constexpr uint32_t kDraw = 0x6C63E141;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 // Params {24}: pointer to a Size {16: width at 8, height at 12} at 8, pointer to an unsafe region
 // {16: handle index at 8} at 16. Absent parts are null pointers.
@@ -143,7 +140,7 @@ TEST_F(LayeredWindowUpdaterTest, OnAllocatedSharedMemoryRoundTrip) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kOnAllocatedSharedMemory);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(Payload(sent), AllocatedRequest(std::pair(640, 480), true).payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), AllocatedRequest(std::pair(640, 480), true).payload());
   ASSERT_EQ(sent.handles().size(), 1u);
 
   // A sent message and a hand-built one with a zero size read the same way.
@@ -180,7 +177,7 @@ TEST_F(LayeredWindowUpdaterTest, AnInvalidRegionIsSentAsANullPointer) {
   BindRemote();
   remote_->OnAllocatedSharedMemory(gfx::Size(3, 4), base::UnsafeSharedMemoryRegion());
   Message sent = Sent();
-  EXPECT_EQ(Payload(sent), AllocatedRequest(std::pair(3, 4), false).payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), AllocatedRequest(std::pair(3, 4), false).payload());
   EXPECT_TRUE(sent.handles().empty());
 }
 
@@ -248,7 +245,7 @@ TEST_F(LayeredWindowUpdaterTest, EachDrawReplyReleasesExactlyOneCallback) {
   for (const Message* request : {&first_request, &second_request}) {
     EXPECT_EQ(request->name(), kDraw);
     EXPECT_EQ(request->flags(), 1u);
-    EXPECT_EQ(Payload(*request), Payload(Empty(kDraw, 1)));
+    EXPECT_EQ(weft::test::PayloadBytes(*request), weft::test::PayloadBytes(Empty(kDraw, 1)));
   }
   ASSERT_NE(first_request.request_id(), second_request.request_id());
 
@@ -286,7 +283,7 @@ TEST_F(LayeredWindowUpdaterTest, DrawIsAnsweredWithTheRequestsIdAndSyncFlag) {
     EXPECT_EQ(reply.name(), kDraw);
     EXPECT_EQ(reply.flags(), reply_flags);
     EXPECT_EQ(reply.request_id(), 40 + request_flags);
-    EXPECT_EQ(Payload(reply), Payload(Empty(kDraw, 0)));
+    EXPECT_EQ(weft::test::PayloadBytes(reply), weft::test::PayloadBytes(Empty(kDraw, 0)));
   }
   EXPECT_FALSE(NearEndClosed());
 }

@@ -18,6 +18,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/scoped_handle.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -37,10 +38,6 @@ constexpr uint32_t kMessage3 = 0x295F04FB;
 constexpr uint32_t kMessage4 = 0x089982EB;
 constexpr uint32_t kMessage5 = 0x6C07C36D;
 constexpr uint32_t kNoHandle = 0xFFFFFFFF;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 // CreateFrameSinkManager params {16: pointer at 8} to FrameSinkManagerParams {40: restart id at
 // 8, use_activation_deadline bit 0 of 12, deadline frames at 16, receiver handle at 20, client
@@ -201,7 +198,7 @@ TEST_F(LoomMainTest, CreateFrameSinkManagerRoundTrip) {
   EXPECT_EQ(sent.flags(), 0u);
   ParamsBytes expected{
       .restart_id = 7, .use_deadline = false, .deadline_frames = 9, .debug_bits = 0b10010};
-  EXPECT_EQ(Payload(sent), CreateFrameSinkManagerRequest(expected).payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), CreateFrameSinkManagerRequest(expected).payload());
   ASSERT_EQ(sent.handles().size(), 2u);
 
   EXPECT_CALL(impl_, CreateFrameSinkManager(_)).WillOnce([](FrameSinkManagerParams read) {
@@ -257,7 +254,7 @@ TEST_F(LoomMainTest, UnnamedMessagesRoundTrip) {
     sent.push_back(Sent());
     EXPECT_EQ(sent.back().name(), c.name);
     EXPECT_EQ(sent.back().flags(), 0u);
-    EXPECT_EQ(Payload(sent.back()), c.payload) << std::hex << c.name;
+    EXPECT_EQ(weft::test::PayloadBytes(sent.back()), c.payload) << std::hex << c.name;
     EXPECT_EQ(sent.back().handles().size(), c.handles) << std::hex << c.name;
   }
 

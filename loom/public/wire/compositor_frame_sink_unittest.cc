@@ -17,6 +17,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/frame/compositor_frame_builder.h"
@@ -50,10 +51,6 @@ constexpr uint32_t kOnCompositorFrameTransitionDirectiveProcessed = 0x5C2D3182;
 constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
 constexpr uint32_t kSync = 4;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 uint32_t U32At(const Message& message, size_t at) {
   uint32_t value;
@@ -246,7 +243,7 @@ TEST_F(CompositorFrameSinkWireTest, OneWayMessagesAtTheirLayouts) {
     Message sent = Take(c.to_sink ? sink_peer_ : client_peer_);
     EXPECT_EQ(sent.name(), c.expected.name());
     EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(Payload(sent), Payload(c.expected));
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(c.expected));
     c.expect_call();
     Send(c.to_sink ? sink_end : client_end, std::move(c.expected));
     testing::Mock::VerifyAndClearExpectations(&sink);

@@ -15,6 +15,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/frame/compositor_frame_builder.h"
@@ -33,9 +34,6 @@ constexpr uint32_t kInitializeCompositorFrameSinkType = 0x6B730388;
 constexpr uint32_t kSubmit = 0x5C35F4C2;
 constexpr uint32_t kFlushNotifications = 0x6A10EB62;
 
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 uint32_t U32At(const Message& message, size_t at) {
   uint32_t value;
   std::memcpy(&value, message.payload() + at, 4);
@@ -182,7 +180,7 @@ TEST_F(FrameSinkBundleWireTest, SubmitCarriesAcknowledgementsAndDeletionsForSeve
                                           {5, 16, 2, Submission::kMailbox}};
   EXPECT_EQ(sent.name(), kSubmit);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(Payload(sent), Payload(SubmitMessage(layout)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(SubmitMessage(layout)));
 
   RecordingBundle bundle;
   weft::Receiver<wire::FrameSinkBundle> receiver(&bundle);
@@ -287,7 +285,7 @@ TEST_F(FrameSinkBundleWireTest, SinkTypeTravelsBesideTheSinkIdAndIsChecked) {
   w.StructHeader(w.Alloc(16), 16);
   w.U32(8, 9);
   w.U32(12, 1);
-  EXPECT_EQ(Payload(sent), w.payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), w.payload());
 
   w.U32(12, 4);
   RecordingBundle bundle;
@@ -300,7 +298,7 @@ TEST_F(FrameSinkBundleWireTest, FlushNotificationsNeedsAllThreeArrays) {
   Message sent = Written<wire::FrameSinkBundleClient>(
       [](wire::FrameSinkBundleClient* client) { client->FlushNotifications({}, {}, {}); });
   EXPECT_EQ(sent.name(), kFlushNotifications);
-  EXPECT_EQ(Payload(sent), Payload(FlushMessage(0)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(FlushMessage(0)));
 
   for (int missing = 0; missing <= 3; ++missing) {
     SCOPED_TRACE(missing);

@@ -18,6 +18,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -40,10 +41,6 @@ constexpr uint32_t kGpuMessage2 = 0x6673B124;
 constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
 constexpr uint32_t kNoHandle = 0xFFFFFFFF;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 weft::ScopedHandle RegionHandle() {
   return weft::ScopedHandle(
@@ -258,7 +255,7 @@ TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferTravelsWithItsUsageExchanged) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kCreateGpuMemoryBuffer);
   EXPECT_EQ(sent.flags(), kExpectsReply);
-  EXPECT_EQ(Payload(sent), CreateRequest{}.Bytes().payload());
+  EXPECT_EQ(weft::test::PayloadBytes(sent), CreateRequest{}.Bytes().payload());
 
   WireWriter reply;
   reply.StructHeader(reply.Alloc(16), 16);
@@ -304,7 +301,7 @@ TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferStubReadsAndAnswersWithTheHandle)
     WireWriter expected;
     expected.StructHeader(expected.Alloc(16), 16);
     PutBufferHandle(expected, 8, 5, 0);
-    EXPECT_EQ(Payload(reply), expected.payload());
+    EXPECT_EQ(weft::test::PayloadBytes(reply), expected.payload());
     EXPECT_EQ(reply.handles().size(), 1u);
   }
 }
@@ -333,7 +330,7 @@ TEST_F(GpuInterfacesTest, FactoryOneWayAndCopyMessages) {
   Send(CopyBytes(1).ToMessage(kCopyGpuMemoryBuffer, kExpectsReply, std::move(handles), 8));
   Message reply = Sent();
   EXPECT_EQ(reply.name(), kCopyGpuMemoryBuffer);
-  EXPECT_EQ(Payload(reply),
+  EXPECT_EQ(weft::test::PayloadBytes(reply),
             (std::vector<uint8_t>{16, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(NearEndClosed());
 }
@@ -430,7 +427,7 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelRoundTrip) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kEstablishGpuChannel);
   EXPECT_EQ(sent.flags(), kExpectsReply);
-  EXPECT_EQ(Payload(sent), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
 
   weft::MessagePipe channel = weft::WeftCreateMessagePipe();
   std::vector<weft::ScopedHandle> handles;
@@ -467,7 +464,7 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelStubAnswersWithTheChannel) {
   Send(request.ToMessage(kEstablishGpuChannel, kExpectsReply, 0, 4));
   Message reply = Sent();
   EXPECT_EQ(reply.flags(), kIsReply);
-  EXPECT_EQ(Payload(reply), EstablishReplyBytes(0, 1500).payload());
+  EXPECT_EQ(weft::test::PayloadBytes(reply), EstablishReplyBytes(0, 1500).payload());
   EXPECT_EQ(reply.handles().size(), 1u);
 }
 

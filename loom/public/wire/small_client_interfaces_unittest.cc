@@ -16,6 +16,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
@@ -36,10 +37,6 @@ constexpr uint32_t kFrameSinkIdAt = 0x159D1031;
 
 constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
-
-std::vector<uint8_t> Payload(const Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 
 // An empty params struct.
 Message Empty(uint32_t name, uint32_t flags = 0) {
@@ -187,7 +184,8 @@ TEST_F(SmallClientInterfacesTest, ParameterlessMessagesRoundTrip) {
     ASSERT_TRUE(pipe.handle1.get()->TakeMessageIf([](const Message&) { return true; }, &sent));
     EXPECT_EQ(sent.name(), c.name);
     EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(Payload(sent), Payload(Empty(c.name))) << std::hex << c.name;
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(Empty(c.name)))
+        << std::hex << c.name;
   }
 
   StrictMock<MockWatcher> watcher;
@@ -218,7 +216,7 @@ TEST_F(SmallClientInterfacesTest, ReporterCarriesTheWatcherAsAHandle) {
   reporter->Message0(watcher.Unbind());
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kCompositingModeReporterMessage0);
-  EXPECT_EQ(Payload(sent), Payload(ReporterMessage0(0, 0)));
+  EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(ReporterMessage0(0, 0)));
   ASSERT_EQ(sent.handles().size(), 1u);
 
   // The stub hands the rebuilt remote over; messages sent through it reach the watcher.
@@ -284,7 +282,7 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRoundTrip) {
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kFrameSinkIdAt);
   EXPECT_EQ(sent.flags(), kExpectsReply);
-  EXPECT_EQ(Payload(sent),
+  EXPECT_EQ(weft::test::PayloadBytes(sent),
             FrameSinkIdAtRequest(std::pair(3.25f, -4.5f), 0x0102030405060708).payload());
 
   Message reply = FrameSinkIdAtReply(5, 9, true);
@@ -308,7 +306,8 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtStubReadsThePointAndAnswers) {
   EXPECT_EQ(reply.name(), kFrameSinkIdAt);
   EXPECT_EQ(reply.flags(), kIsReply);
   EXPECT_EQ(reply.request_id(), 77u);
-  EXPECT_EQ(Payload(reply), Payload(FrameSinkIdAtReply(5, 9, true)));
+  EXPECT_EQ(weft::test::PayloadBytes(reply),
+            weft::test::PayloadBytes(FrameSinkIdAtReply(5, 9, true)));
 }
 
 TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRefusals) {

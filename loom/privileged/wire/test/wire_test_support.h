@@ -16,6 +16,7 @@
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "platform/weft/wire_types.h"
@@ -126,9 +127,6 @@ inline size_t BeginFrameAckBlock(WireWriter& w, uint64_t source_id, uint64_t seq
   return at;
 }
 
-inline std::vector<uint8_t> Payload(const weft::Message& message) {
-  return {message.payload(), message.payload() + message.payload_num_bytes()};
-}
 inline uint32_t U32At(const weft::Message& message, size_t at) {
   uint32_t value;
   std::memcpy(&value, message.payload() + at, 4);
