@@ -53,6 +53,8 @@ FrameSinkManagerImpl::~FrameSinkManagerImpl() {
   surface_manager_.RemoveObserver(this);
   surface_manager_.RemoveObserver(&hit_test_manager_);
   observers_.Clear();
+  // The cached back buffers are released while their displays still exist.
+  back_buffer_cache_.clear();
   // Sinks and bundles go while every registry they call into on their way out still exists.
   while (!bundles_.empty()) EraseAndDestroy(bundles_, std::prev(bundles_.end())->first);
   while (!frame_sinks_.empty()) EraseAndDestroy(frame_sinks_, std::prev(frame_sinks_.end())->first);
@@ -211,6 +213,12 @@ FrameSinkBundleImpl* FrameSinkManagerImpl::GetFrameSinkBundle(
     const FrameSinkBundleId& bundle_id) const {
   auto it = bundles_.find(bundle_id);
   return it == bundles_.end() ? nullptr : it->second.get();
+}
+
+RootCompositorFrameSinkImpl* FrameSinkManagerImpl::GetRootFrameSinkForTesting(
+    const FrameSinkId& frame_sink_id) const {
+  auto it = root_frame_sinks_.find(frame_sink_id);
+  return it == root_frame_sinks_.end() ? nullptr : it->second.get();
 }
 
 void FrameSinkManagerImpl::SubmitHitTestRegionList(

@@ -19,6 +19,7 @@
 #include "loom/service/surfaces/surface_manager_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/base/callback.h"
+#include "platform/base/callback_helpers.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
@@ -125,7 +126,10 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void EvictSurfaces(std::vector<SurfaceId> surface_ids) override;
   void Throttle(std::vector<FrameSinkId> frame_sink_ids, base::TimeDelta interval) override;
   void RequestCopyOfOutput(SurfaceId surface_id, CopyOutputRequestPtr request) override;
+  // Keeps the display's back buffer of a root sink until evicted; nothing for another id. A
+  // second call with one cache id releases the first buffer.
   void CacheBackBuffer(uint32_t cache_id, FrameSinkId root_frame_sink_id) override;
+  // Runs `callback` also when nothing is cached under the id.
   using wire::FrameSinkManager::EvictBackBuffer;
   void EvictBackBuffer(uint32_t cache_id, EvictBackBufferCallback callback) override;
   void UpdateDebugRendererSettings(DebugRendererSettings debug_settings) override;
@@ -148,6 +152,7 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   CompositorFrameSinkSupport* GetFrameSinkForId(const FrameSinkId& frame_sink_id) const;
   CompositorFrameSinkImpl* GetFrameSinkImpl(const FrameSinkId& frame_sink_id) const;
   FrameSinkBundleImpl* GetFrameSinkBundle(const FrameSinkBundleId& bundle_id) const;
+  RootCompositorFrameSinkImpl* GetRootFrameSinkForTesting(const FrameSinkId& frame_sink_id) const;
 
   // Begin-frame sources, each driving the sink of its root id.
   void RegisterBeginFrameSource(BeginFrameSource* source, const FrameSinkId& root_frame_sink_id);
@@ -256,6 +261,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   std::vector<FrameSinkId> throttled_roots_;
   // Every Throttle call replaces it; until the first one no root is throttled.
   base::TimeDelta throttle_interval_ = base::Microseconds(16666);
+  // Each runner releases a display's cached back buffer when it goes.
+  base::flat_map<uint32_t, base::ScopedClosureRunner> back_buffer_cache_;
   // Made when the browser first asks to hear of video.
   std::unique_ptr<VideoDetector> video_detector_;
   wire::FrameSinkManagerClient* client_ = nullptr;

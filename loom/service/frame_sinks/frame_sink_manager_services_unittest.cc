@@ -216,13 +216,14 @@ TEST_F(FrameSinkManagerServicesTest, SandboxedThreadIdsAreNeverVerified) {
     EXPECT_FALSE(manager_.VerifySandboxedThreadIds(ids)) << ids.size();
 }
 
-TEST_F(FrameSinkManagerServicesTest, RequestsNotServedYetLeaveTheBrowsersPipeUsable) {
+TEST_F(FrameSinkManagerServicesTest, CapturersAndBackBuffersWithoutADisplayLeaveThePipeUsable) {
   weft::test::ValidationErrorRecorder errors;
   weft::Remote<wire::FrameSinkManager> browser;
   manager_.BindAndSetClient(browser.BindNewPipeAndPassReceiver(), nullptr, {});
   weft::MessagePipe capturer = weft::WeftCreateMessagePipe();
   browser->CreateVideoCapturer(
       weft::PendingReceiver<wire::FrameSinkVideoCapturer>(std::move(capturer.handle0)));
+  // A sink that is no display's root has no back buffer to cache; its eviction still replies.
   browser->CacheBackBuffer(1, kSinkId);
   bool replied = false;
   browser->EvictBackBuffer(1, base::BindOnce([](bool* replied) { *replied = true; }, &replied));

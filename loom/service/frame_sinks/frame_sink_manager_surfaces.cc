@@ -1,5 +1,5 @@
 // The browser's requests about the sinks' surfaces: copies of their output, the dropping of
-// pending copies, and eviction.
+// pending copies, eviction, and the cache of displays' back buffers.
 
 #include <deque>
 #include <utility>
@@ -50,6 +50,22 @@ void FrameSinkManagerImpl::EvictSurfaces(std::vector<SurfaceId> surface_ids) {
     if (support->IsRoot() && root != root_frame_sinks_.end())
       root->second->DidEvictSurface(surface_id);
   }
+}
+
+void FrameSinkManagerImpl::CacheBackBuffer(uint32_t cache_id, FrameSinkId root_frame_sink_id) {
+  auto root = root_frame_sinks_.find(root_frame_sink_id);
+  if (root == root_frame_sinks_.end()) return;
+  back_buffer_cache_[cache_id] = root->second->GetCacheBackBufferCb();
+}
+
+void FrameSinkManagerImpl::EvictBackBuffer(uint32_t cache_id, EvictBackBufferCallback callback) {
+  auto cached = back_buffer_cache_.find(cache_id);
+  if (cached != back_buffer_cache_.end()) {
+    // Out of the cache before its buffer is released.
+    base::ScopedClosureRunner evicted = std::move(cached->second);
+    back_buffer_cache_.erase(cached);
+  }
+  std::move(callback).Run();
 }
 
 }  // namespace loom

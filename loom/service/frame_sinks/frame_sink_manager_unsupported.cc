@@ -1,8 +1,5 @@
-// The browser's requests that the service does not serve yet: video capturers, and the
-// back-buffer cache, whose buffers belong to displays' root sinks. Each is logged and dropped
-// (replies still run), so the browser's pipe stays usable.
-
-#include <utility>
+// The browser's request that the service does not serve yet: video capturers. It is logged and
+// dropped, so the browser's pipe stays usable.
 
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "platform/base/logging.h"
@@ -16,15 +13,6 @@ void FrameSinkManagerImpl::LogUnsupported(const char* request) {
 void FrameSinkManagerImpl::CreateVideoCapturer(
     weft::PendingReceiver<wire::FrameSinkVideoCapturer>) {
   LogUnsupported("CreateVideoCapturer");
-}
-
-void FrameSinkManagerImpl::CacheBackBuffer(uint32_t, FrameSinkId) {
-  LogUnsupported("CacheBackBuffer");
-}
-
-void FrameSinkManagerImpl::EvictBackBuffer(uint32_t, EvictBackBufferCallback callback) {
-  LogUnsupported("EvictBackBuffer");
-  std::move(callback).Run();
 }
 
 }  // namespace loom

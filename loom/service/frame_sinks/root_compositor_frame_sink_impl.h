@@ -97,7 +97,7 @@ class LOOM_SERVICE_EXPORT RootCompositorFrameSinkImpl : public wire::CompositorF
   void ForceImmediateDrawAndSwapIfPossible() override;
   void AddVSyncParameterObserver(
       weft::PendingRemote<wire::VSyncParameterObserver> observer) override;
-  // The display draws no delegated ink yet: the receiver is closed.
+  // Handed to the display, which gives it to whatever draws the ink trail.
   void SetDelegatedInkPointRenderer(
       weft::PendingReceiver<gfx::wire::DelegatedInkPointRenderer> receiver) override;
   void SetStandaloneBeginFrameObserver(

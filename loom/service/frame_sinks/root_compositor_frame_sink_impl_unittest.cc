@@ -2,21 +2,28 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/frame_rate_decider.h"
+#include "loom/service/display/output_surface_client.h"
 #include "loom/service/display/software_output_device.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/frame_sinks/external_begin_frame_source_weft.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/gpu_vsync_begin_frame_source.h"
+#include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/begin_frame/back_to_back_begin_frame_source.h"
 #include "platform/frame/begin_frame/delay_based_begin_frame_source.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/display_color_spaces.h"
+#include "platform/gfx/geometry/rect.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "testing/display/fake_output_surface.h"
@@ -33,22 +40,53 @@ constexpr FrameSinkId kRootId(1, 1);
 constexpr gfx::Size kSize(40, 30);
 constexpr base::TimeDelta k60Hz = base::Microseconds(16666);
 
-// An output that draws nothing and keeps the vsync callback it is given.
+// An output that draws nothing and keeps the vsync callback it is given. Its back buffer, when
+// cached, logs "back buffer released" as it is released, and the output "output gone" as it goes.
 class TestOutputSurface : public FakeOutputSurface {
  public:
+  explicit TestOutputSurface(std::vector<std::string>* log) : log_(log) {}
+  ~TestOutputSurface() override { log_->push_back("output gone"); }
+
   void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback callback) override {
     vsync_callback = std::move(callback);
   }
+  base::ScopedClosureRunner GetCacheBackBufferCb() override {
+    return base::ScopedClosureRunner(base::BindOnce(
+        [](std::vector<std::string>* log) { log->push_back("back buffer released"); }, log_));
+  }
   UpdateVSyncParametersCallback vsync_callback;
+
+ private:
+  std::vector<std::string>* const log_;
 };
 
-// A software output that draws, with the capabilities it is given.
+// A software output that draws, with the capabilities it is given; it keeps the colour space it
+// was last reshaped to, and completes its swaps when told.
 class DrawingOutputSurface : public FakeSoftwareOutputSurface {
  public:
   explicit DrawingOutputSurface(const Capabilities& capabilities)
       : FakeSoftwareOutputSurface(std::make_unique<SoftwareOutputDevice>()) {
     capabilities_ = capabilities;
   }
+  void AckSwaps() {
+    for (; unacked_swaps_ > 0; --unacked_swaps_)
+      client_->DidReceiveSwapBuffersAck(gfx::SwapTimings(), gfx::GpuFenceHandle());
+  }
+  void BindToClient(OutputSurfaceClient* client) override { client_ = client; }
+  void SwapBuffers(OutputSurfaceFrame frame) override {
+    FakeSoftwareOutputSurface::SwapBuffers(std::move(frame));
+    ++unacked_swaps_;
+  }
+  void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
+               gfx::BufferFormat format, bool use_stencil) override {
+    reshape_color_space = color_space;
+    FakeSoftwareOutputSurface::Reshape(size, device_scale_factor, color_space, format, use_stencil);
+  }
+  gfx::ColorSpace reshape_color_space;
+
+ private:
+  OutputSurfaceClient* client_ = nullptr;
+  int unacked_swaps_ = 0;
 };
 
 class TestOutputSurfaceProvider : public OutputSurfaceProvider {
@@ -67,7 +105,7 @@ class TestOutputSurfaceProvider : public OutputSurfaceProvider {
       last_drawing_output = output.get();
       return output;
     }
-    auto output = std::make_unique<TestOutputSurface>();
+    auto output = std::make_unique<TestOutputSurface>(&log);
     output->mutable_capabilities() = capabilities;
     output->mutable_capabilities().skips_draw = true;
     last_output = output.get();
@@ -79,6 +117,7 @@ class TestOutputSurfaceProvider : public OutputSurfaceProvider {
   DrawingOutputSurface* last_drawing_output = nullptr;
   OutputSurface::Capabilities capabilities;
   TestOutputSurface* last_output = nullptr;
+  std::vector<std::string> log;
 };
 
 // The browser's and the display client's ends of one root sink, over real pipes.
@@ -105,6 +144,14 @@ class RootCompositorFrameSinkImplTest : public testing::Test {
                                                /*restart_id=*/0, false, &debug_settings_, nullptr);
   }
 
+  // Closes the browser's and the client's ends, for the next sink.
+  void ResetPipes() {
+    sink_.reset();
+    display_private_.reset();
+    sink_client_receiver_.reset();
+    display_client_receiver_.reset();
+  }
+
   static std::vector<base::TimeDelta> SupportedIntervals(const RootCompositorFrameSinkImpl& sink) {
     return sink.display()->frame_rate_decider_for_testing()->supported_intervals();
   }
@@ -122,10 +169,10 @@ class RootCompositorFrameSinkImplTest : public testing::Test {
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   FakeSharedBitmapManager bitmaps_;
-  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  TestOutputSurfaceProvider provider_;
+  FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_, &provider_)};
   RecordingFrameSinkManagerClient manager_client_;
   weft::Receiver<wire::FrameSinkManagerClient> manager_client_receiver_{&manager_client_};
-  TestOutputSurfaceProvider provider_;
   DebugRendererSettings debug_settings_;
   weft::AssociatedRemote<wire::CompositorFrameSink> sink_;
   FakeCompositorFrameSinkClient sink_client_;
@@ -168,10 +215,7 @@ TEST_F(RootCompositorFrameSinkImplTest, BeginFrameSourceIsTheFirstCaseThatApplie
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sink_.reset();
-    display_private_.reset();
-    sink_client_receiver_.reset();
-    display_client_receiver_.reset();
+    ResetPipes();
     provider_.capabilities.supports_gpu_vsync = c.gpu_vsync;
     provider_.capabilities.supports_dc_layers = true;
     wire::RootCompositorFrameSinkParams params = MakeParams();
@@ -200,10 +244,7 @@ TEST_F(RootCompositorFrameSinkImplTest, SupportedIntervalsFollowTheDisplayInterv
   EXPECT_EQ(SupportedIntervals(*sink),
             (std::vector<base::TimeDelta>{base::Microseconds(20000), base::Microseconds(40000)}));
 
-  display_private_.reset();
-  sink_.reset();
-  sink_client_receiver_.reset();
-  display_client_receiver_.reset();
+  ResetPipes();
   sink.reset();
   sink = Create(MakeParams());
   provider_.last_output->vsync_callback.Run(base::TimeTicks(), base::Microseconds(20000));
@@ -328,10 +369,7 @@ TEST_F(RootCompositorFrameSinkImplTest, RootFramesSizeADisplayWhoseOutputFollows
   for (const Case& c : {Case{"sized by the browser only", false, false},
                         Case{"sized by its root frames", true, true}}) {
     SCOPED_TRACE(c.what);
-    sink_.reset();
-    display_private_.reset();
-    sink_client_receiver_.reset();
-    display_client_receiver_.reset();
+    ResetPipes();
     provider_.capabilities.resize_based_on_root_surface = c.output_follows_root;
     std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
     display_private_->SetDisplayVisible(true);
@@ -376,6 +414,117 @@ TEST_F(RootCompositorFrameSinkImplTest, RejectedFrameClosesOnlyTheFrameSinkPipe)
   task_environment_.RunUntilIdle();
   EXPECT_TRUE(answered);
   EXPECT_EQ(manager_.GetFrameSinkForId(kRootId), sink->support());
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, ManagerEvictionReachesTheDisplayUnlessTheSurfaceIsOlder) {
+  struct Case {
+    const char* what;
+    uint32_t evicted_parent;
+    bool display_keeps_its_surface;
+  };
+  // The display shows parent sequence number 2.
+  for (const Case& c : {Case{"older", 1, true}, Case{"shown", 2, false}, Case{"newer", 3, false}}) {
+    SCOPED_TRACE(c.what);
+    ResetPipes();
+    manager_.CreateRootCompositorFrameSink(MakeParams());
+    RootCompositorFrameSinkImpl* sink = manager_.GetRootFrameSinkForTesting(kRootId);
+    ASSERT_NE(sink, nullptr);
+    const LocalSurfaceId shown(2, 1, base::UnguessableToken::Create());
+    Submit(shown);
+    ASSERT_EQ(sink->CurrentSurfaceId(), SurfaceId(kRootId, shown));
+
+    const LocalSurfaceId evicted(c.evicted_parent, 1, shown.embed_token());
+    manager_.EvictSurfaces({SurfaceId(kRootId, evicted)});
+    EXPECT_TRUE(sink->support()->IsEvicted(evicted));
+    EXPECT_EQ(sink->CurrentSurfaceId().is_valid(), c.display_keeps_its_surface);
+    manager_.DestroyCompositorFrameSink(kRootId, base::DoNothing());
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, DisplayControlReachesTheDisplay) {
+  provider_.drawing_output = true;
+  const gfx::ColorSpace hdr = gfx::ColorSpace::CreateHDR10();
+  struct Case {
+    const char* what;
+    void (*send)(wire::DisplayPrivate* display);
+    bool draws_at_once;
+    bool repaints_in_full;
+    bool hdr_output;
+  };
+  const Case cases[] = {
+      {"nothing", [](wire::DisplayPrivate*) {}, false, false, false},
+      {"colour spaces",
+       [](wire::DisplayPrivate* display) {
+         display->SetDisplayColorSpaces(
+             gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHDR10(), gfx::BufferFormat::RGBA_8888));
+       },
+       false, true, true},
+      {"secure output", [](wire::DisplayPrivate* display) { display->SetOutputIsSecure(true); },
+       false, true, false},
+      {"immediate draw",
+       [](wire::DisplayPrivate* display) { display->ForceImmediateDrawAndSwapIfPossible(); }, true,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetPipes();
+    wire::RootCompositorFrameSinkParams params = MakeParams();
+    params.renderer_settings.partial_swap_enabled = true;
+    std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
+    display_private_->SetDisplayVisible(true);
+    display_private_->Resize(kSize);
+    const LocalSurfaceId id(1, 1, base::UnguessableToken::Create());
+    Submit(id);
+    task_environment_.FastForwardBy(k60Hz * 3);
+    DrawingOutputSurface* output = provider_.last_drawing_output;
+    const int swaps = output->swap_count();
+    ASSERT_GT(swaps, 0);
+    output->AckSwaps();
+
+    // A frame that damages one pixel, then the message, with the clock standing still.
+    CompositorFrame frame = MakeTestFrame(kSize, next_token_++);
+    frame.render_pass_list.back()->damage_rect = gfx::Rect(1, 1);
+    sink_->SubmitCompositorFrame(id, std::move(frame), std::nullopt, 0);
+    c.send(display_private_.get());
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(output->swap_count() > swaps, c.draws_at_once);
+
+    task_environment_.FastForwardBy(k60Hz * 3);
+    EXPECT_GT(output->swap_count(), swaps);
+    EXPECT_EQ(output->software_device()->damage_rect(),
+              c.repaints_in_full ? gfx::Rect(kSize) : gfx::Rect(1, 1));
+    EXPECT_EQ(output->reshape_color_space == hdr, c.hdr_output);
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, BackBuffersStayCachedUntilEvictedReplacedOrTheManagerGoes) {
+  auto manager = std::make_unique<FrameSinkManagerImpl>(
+      FrameSinkManagerImpl::InitParams(&bitmaps_, &provider_));
+  manager->CreateRootCompositorFrameSink(MakeParams());
+  ASSERT_NE(manager->GetRootFrameSinkForTesting(kRootId), nullptr);
+  for (uint32_t cache_id : {1u, 2u, 3u}) manager->CacheBackBuffer(cache_id, kRootId);
+  // An id without a display caches nothing, and so leaves the buffer under cache id 1 alone.
+  manager->CacheBackBuffer(1, FrameSinkId(9, 9));
+  EXPECT_TRUE(provider_.log.empty());
+
+  // A second buffer under one cache id releases the first.
+  manager->CacheBackBuffer(1, kRootId);
+  EXPECT_EQ(provider_.log.size(), 1u);
+
+  int replies = 0;
+  manager->EvictBackBuffer(2, base::BindOnce([](int* replies) { ++*replies; }, &replies));
+  EXPECT_EQ(provider_.log.size(), 2u);
+  EXPECT_EQ(replies, 1);
+  // Nothing is cached under the id any more; the browser still hears back.
+  manager->EvictBackBuffer(2, base::BindOnce([](int* replies) { ++*replies; }, &replies));
+  EXPECT_EQ(provider_.log.size(), 2u);
+  EXPECT_EQ(replies, 2);
+
+  // What is left is released with the manager, while the display's output still exists.
+  provider_.log.clear();
+  manager.reset();
+  EXPECT_EQ(provider_.log, (std::vector<std::string>{"back buffer released", "back buffer released",
+                                                     "output gone"}));
 }
 
 }  // namespace
