@@ -180,6 +180,22 @@ TEST_F(ExternalBeginFrameSourceWeftTest, SinksFinishingFirstLeaveTheAnswerToTheD
   EXPECT_EQ(**frame.ack, display_ack);
 }
 
+TEST_F(ExternalBeginFrameSourceWeftTest, FrameWithSurfacesStillPendingIsAnsweredWithoutDamage) {
+  ShowRoot();
+  ASSERT_EQ(
+      support_b_->MaybeSubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+                                             MakeFrame(), std::nullopt, 0, {}),
+      SubmitResult::kAccepted);
+  NeedBeginFrames();
+  const IssuedFrame frame = Issue(6);
+  SinkFinishes(support_.get(), frame);
+  // Sink B's surface still waits for its frame when B is done with the begin frame.
+  manager_.DidFinishFrame(test::kOtherSinkId, frame.args);
+  task_environment_.RunUntilIdle();
+  ASSERT_TRUE(frame.ack->has_value());
+  EXPECT_EQ(**frame.ack, BeginFrameAck(kIssuedSourceId, 6, /*has_damage=*/false, -1));
+}
+
 TEST_F(ExternalBeginFrameSourceWeftTest, DestroyedSinkNoLongerHoldsTheAnswer) {
   ShowRoot();
   NeedBeginFrames();
