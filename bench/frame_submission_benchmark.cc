@@ -95,7 +95,8 @@ void BM_SubmitActivateAck(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerBatch),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // Per resource: the part of the cost that should stay flat from 10 to 1,000 resources.
-  state.SetItemsProcessed(state.iterations() * kFramesPerBatch * static_cast<int64_t>(resource_count));
+  state.SetItemsProcessed(state.iterations() * kFramesPerBatch *
+                          static_cast<int64_t>(resource_count));
 }
 BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000);
 

@@ -22,8 +22,8 @@ void FakeCompositorFrameSinkClient::DidReceiveCompositorFrameAck(
   acks_.push_back(std::move(resources));
 }
 
-void FakeCompositorFrameSinkClient::OnBeginFrame(
-    BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
+void FakeCompositorFrameSinkClient::OnBeginFrame(BeginFrameArgs args,
+                                                 std::map<uint32_t, FrameTimingDetails> details) {
   calls_.push_back("OnBeginFrame");
   begin_frames_.push_back({args, std::move(details)});
 }

@@ -36,8 +36,7 @@ class FakeCompositorFrameSinkClient : public wire::CompositorFrameSinkClient {
 
   // wire::CompositorFrameSinkClient:
   void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override;
-  void OnBeginFrame(BeginFrameArgs args,
-                    std::map<uint32_t, FrameTimingDetails> details) override;
+  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
   void OnBeginFrameSourcePausedChanged(bool paused) override;
   void ReturnResources(std::vector<ReturnedResource> resources) override;
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override;

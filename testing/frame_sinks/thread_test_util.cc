@@ -26,11 +26,9 @@ bool WaitOn(base::SingleThreadTaskRunner* runner, base::RepeatingCallback<bool()
   const base::TimeTicks give_up = base::TimeTicks::Now() + kThreadTimeout;
   while (base::TimeTicks::Now() < give_up) {
     bool holds = false;
-    if (!RunOn(runner, base::BindOnce(
-                           [](const base::RepeatingCallback<bool()>& condition, bool* holds) {
-                             *holds = condition.Run();
-                           },
-                           condition, base::Unretained(&holds)))) {
+    if (!RunOn(runner, base::BindOnce([](const base::RepeatingCallback<bool()>& condition,
+                                         bool* holds) { *holds = condition.Run(); },
+                                      condition, base::Unretained(&holds)))) {
       return false;
     }
     if (holds) return true;

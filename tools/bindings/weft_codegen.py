@@ -389,6 +389,7 @@ class ModuleGenerator:
                 for header in headers:
                     w(f'#include "{header}"')
         w()
+        w("namespace base::trace_event {\nclass TracedValue;\n}  // namespace base::trace_event\n")
         w(f"namespace {self.ns} {{\n")
         for kind in self.plain_order():
             if kind.kind == "union":
@@ -472,6 +473,9 @@ class ModuleGenerator:
             w(f"      : {inits} {{}}")
         if not any(has_handles(f.type) for f in struct.fields):
             w(f"\n  bool operator==(const {name}& other) const = default;")
+        w("\n  // One entry per field, in order: numbers and bools as themselves, the rest as "
+          "\"<value>\".")
+        w("  void WriteIntoTrace(base::trace_event::TracedValue* dict) const;")
         w()
         for field in struct.fields:
             init = field.default if field.default is not None else ""
@@ -686,6 +690,7 @@ class ModuleGenerator:
         w("#include <utility>\n")
         for include in ("platform/base/bind.h", "platform/base/run_loop.h",
                         "platform/base/trace_event/trace_event.h",
+                        "platform/base/trace_event/traced_value.h",
                         "platform/weft/validation_errors.h"):
             w(f'#include "{include}"')
         w()
@@ -708,10 +713,26 @@ class ModuleGenerator:
         for name, fields, _ in self.params:
             self.struct_validate(w, name, fields)
         w("}  // namespace internal\n")
+        for struct in self.structs:
+            self.trace_writer(w, struct)
         for interface in self.interfaces:
             self.interface_source(w, interface)
         w(f"}}  // namespace {self.ns}")
         return w.text()
+
+    def trace_writer(self, w, struct):
+        w(f"void {struct.name}::WriteIntoTrace(base::trace_event::TracedValue* dict) const {{")
+        for field in struct.fields:
+            t = field.type
+            if t.kind == "bool":
+                w(f'  dict->SetBoolean("{field.name}", {field.name});')
+            elif t.kind == "scalar" and t.name in ("float", "double"):
+                w(f'  dict->SetDouble("{field.name}", {field.name});')
+            elif t.kind == "scalar":
+                w(f'  dict->SetInteger("{field.name}", static_cast<int64_t>({field.name}));')
+            else:
+                w(f'  dict->SetString("{field.name}", "<value>");')
+        w("}\n")
 
     def container_params(self, w, type_, name):
         """Declares the static validation params of an array, string or map type; returns the

@@ -32,39 +32,39 @@ class CompositorFrameSinkEndToEndTest : public testing::Test {
     ASSERT_TRUE(client_thread_.Start());
     weft::PendingReceiver<wire::CompositorFrameSink> receiver;
     weft::PendingRemote<wire::CompositorFrameSinkClient> client_remote;
-    ASSERT_TRUE(RunOn(client(), base::BindOnce(
-                                    [](CompositorFrameSinkEndToEndTest* test,
-                                       weft::PendingReceiver<wire::CompositorFrameSink>* receiver,
-                                       weft::PendingRemote<wire::CompositorFrameSinkClient>* remote) {
-                                      test->client_ = std::make_unique<TestFrameSinkClient>();
-                                      *receiver = test->client_->BindSinkReceiver();
-                                      *remote = test->client_->BindClientRemote();
-                                    },
-                                    this, &receiver, &client_remote)));
-    ASSERT_TRUE(RunOn(
-        compositor(),
-        base::BindOnce(
-            [](CompositorFrameSinkEndToEndTest* test,
-               weft::PendingReceiver<wire::CompositorFrameSink> receiver,
-               weft::PendingRemote<wire::CompositorFrameSinkClient> remote) {
-              test->manager_ =
-                  std::make_unique<FrameSinkManagerImpl>(FrameSinkManagerImpl::InitParams());
-              test->manager_->CreateCompositorFrameSink(kSinkId, std::nullopt, std::move(receiver),
-                                                        std::move(remote));
-              test->manager_->RegisterBeginFrameSource(&test->source_, kSinkId);
-            },
-            this, std::move(receiver), std::move(client_remote))));
+    ASSERT_TRUE(
+        RunOn(client(), base::BindOnce(
+                            [](CompositorFrameSinkEndToEndTest* test,
+                               weft::PendingReceiver<wire::CompositorFrameSink>* receiver,
+                               weft::PendingRemote<wire::CompositorFrameSinkClient>* remote) {
+                              test->client_ = std::make_unique<TestFrameSinkClient>();
+                              *receiver = test->client_->BindSinkReceiver();
+                              *remote = test->client_->BindClientRemote();
+                            },
+                            this, &receiver, &client_remote)));
+    ASSERT_TRUE(RunOn(compositor(),
+                      base::BindOnce(
+                          [](CompositorFrameSinkEndToEndTest* test,
+                             weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+                             weft::PendingRemote<wire::CompositorFrameSinkClient> remote) {
+                            test->manager_ = std::make_unique<FrameSinkManagerImpl>(
+                                FrameSinkManagerImpl::InitParams());
+                            test->manager_->CreateCompositorFrameSink(
+                                kSinkId, std::nullopt, std::move(receiver), std::move(remote));
+                            test->manager_->RegisterBeginFrameSource(&test->source_, kSinkId);
+                          },
+                          this, std::move(receiver), std::move(client_remote))));
   }
 
   void TearDown() override {
-    EXPECT_TRUE(RunOn(client(), base::BindOnce(
-                                    [](std::unique_ptr<TestFrameSinkClient>* client) {
-                                      client->reset();
-                                    },
-                                    &client_)));
+    EXPECT_TRUE(
+        RunOn(client(),
+              base::BindOnce([](std::unique_ptr<TestFrameSinkClient>* client) { client->reset(); },
+                             &client_)));
     EXPECT_TRUE(RunOn(compositor(), base::BindOnce(
                                         [](CompositorFrameSinkEndToEndTest* test) {
-                                          test->manager_->UnregisterBeginFrameSource(&test->source_);
+                                          test->manager_->UnregisterBeginFrameSource(
+                                              &test->source_);
                                           test->manager_.reset();
                                         },
                                         this)));
@@ -75,24 +75,24 @@ class CompositorFrameSinkEndToEndTest : public testing::Test {
 
   // On the client thread.
   void SubmitFromClient(CompositorFrame frame) {
-    ASSERT_TRUE(RunOn(client(), base::BindOnce(
-                                    [](CompositorFrameSinkEndToEndTest* test,
-                                       CompositorFrame frame) {
-                                      test->client_->sink()->SubmitCompositorFrame(
-                                          test->local_surface_id_, std::move(frame), std::nullopt,
-                                          0);
-                                    },
-                                    this, std::move(frame))));
+    ASSERT_TRUE(
+        RunOn(client(), base::BindOnce(
+                            [](CompositorFrameSinkEndToEndTest* test, CompositorFrame frame) {
+                              test->client_->sink()->SubmitCompositorFrame(
+                                  test->local_surface_id_, std::move(frame), std::nullopt, 0);
+                            },
+                            this, std::move(frame))));
   }
-  [[nodiscard]] bool WaitForClient(base::RepeatingCallback<bool(FakeCompositorFrameSinkClient&)>
-                                       condition) {
-    return WaitOn(client(), base::BindRepeating(
-                                [](CompositorFrameSinkEndToEndTest* test,
-                                   const base::RepeatingCallback<bool(
-                                       FakeCompositorFrameSinkClient&)>& condition) {
-                                  return condition.Run(test->client_->client());
-                                },
-                                this, condition));
+  [[nodiscard]] bool WaitForClient(
+      base::RepeatingCallback<bool(FakeCompositorFrameSinkClient&)> condition) {
+    return WaitOn(
+        client(),
+        base::BindRepeating(
+            [](CompositorFrameSinkEndToEndTest* test,
+               const base::RepeatingCallback<bool(FakeCompositorFrameSinkClient&)>& condition) {
+              return condition.Run(test->client_->client());
+            },
+            this, condition));
   }
 
   base::Thread compositor_thread_{"compositor"};
@@ -123,16 +123,14 @@ TEST_F(CompositorFrameSinkEndToEndTest, SubmitActivateAckBeginFrameReturnInThatO
                                     test->client_->sink()->SetNeedsBeginFrame(true);
                                   },
                                   this)));
-  ASSERT_TRUE(WaitOn(compositor(), base::BindRepeating(
-                                       [](ManualBeginFrameSource* source) {
-                                         return source->needs_begin_frames();
-                                       },
-                                       &source_)));
-  ASSERT_TRUE(RunOn(compositor(), base::BindOnce(
-                                      [](ManualBeginFrameSource* source) {
-                                        source->Tick(base::TimeTicks::Now());
-                                      },
-                                      &source_)));
+  ASSERT_TRUE(WaitOn(
+      compositor(),
+      base::BindRepeating(
+          [](ManualBeginFrameSource* source) { return source->needs_begin_frames(); }, &source_)));
+  ASSERT_TRUE(RunOn(
+      compositor(),
+      base::BindOnce([](ManualBeginFrameSource* source) { source->Tick(base::TimeTicks::Now()); },
+                     &source_)));
   ASSERT_TRUE(WaitForClient(base::BindRepeating(
       [](FakeCompositorFrameSinkClient& client) { return client.begin_frames().size() == 1; })));
 

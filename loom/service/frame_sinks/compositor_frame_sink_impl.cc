@@ -17,8 +17,8 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
     : frame_sink_manager_(frame_sink_manager),
       frame_sink_id_(frame_sink_id),
       compositor_frame_sink_client_(std::move(client)),
-      bundle_client_(bundle_id ? std::make_unique<BundleClientForwarder>(
-                                     frame_sink_manager, frame_sink_id, *bundle_id)
+      bundle_client_(bundle_id ? std::make_unique<BundleClientForwarder>(frame_sink_manager,
+                                                                         frame_sink_id, *bundle_id)
                                : nullptr),
       compositor_frame_sink_receiver_(this, std::move(receiver)) {
   wire::CompositorFrameSinkClient* client_for_support = bundle_client_.get();
@@ -27,8 +27,8 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
   support_ = std::make_unique<CompositorFrameSinkSupport>(client_for_support, frame_sink_manager,
                                                           frame_sink_id, /*is_root=*/false);
   if (compositor_frame_sink_receiver_) {
-    compositor_frame_sink_receiver_.set_disconnect_handler(base::BindOnce(
-        &CompositorFrameSinkImpl::OnClientConnectionLost, base::Unretained(this)));
+    compositor_frame_sink_receiver_.set_disconnect_handler(
+        base::BindOnce(&CompositorFrameSinkImpl::OnClientConnectionLost, base::Unretained(this)));
   }
   if (bundle_id) support_->SetBundle(*bundle_id);
 }
@@ -46,28 +46,25 @@ void CompositorFrameSinkImpl::SetWantsAnimateOnlyBeginFrames() {
 void CompositorFrameSinkImpl::SubmitCompositorFrame(
     LocalSurfaceId local_surface_id, CompositorFrame frame,
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t submit_time) {
-  SubmitCompositorFrameInternal(local_surface_id, std::move(frame),
-                                std::move(hit_test_region_list), submit_time,
-                                SubmitCompositorFrameSyncCallback());
+  SubmitCompositorFrameInternal(local_surface_id, std::move(frame), std::move(hit_test_region_list),
+                                submit_time, SubmitCompositorFrameSyncCallback());
 }
 
 void CompositorFrameSinkImpl::SubmitCompositorFrameSync(
     LocalSurfaceId local_surface_id, CompositorFrame frame,
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t submit_time,
     SubmitCompositorFrameSyncCallback callback) {
-  SubmitCompositorFrameInternal(local_surface_id, std::move(frame),
-                                std::move(hit_test_region_list), submit_time,
-                                std::move(callback));
+  SubmitCompositorFrameInternal(local_surface_id, std::move(frame), std::move(hit_test_region_list),
+                                submit_time, std::move(callback));
 }
 
 void CompositorFrameSinkImpl::SubmitCompositorFrameInternal(
     const LocalSurfaceId& local_surface_id, CompositorFrame frame,
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t submit_time,
     SubmitCompositorFrameSyncCallback callback) {
-  const SubmitResult result =
-      support_->MaybeSubmitCompositorFrame(local_surface_id, std::move(frame),
-                                           std::move(hit_test_region_list), submit_time,
-                                           std::move(callback));
+  const SubmitResult result = support_->MaybeSubmitCompositorFrame(
+      local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time,
+      std::move(callback));
   if (result == SubmitResult::kAccepted) return;
   compositor_frame_sink_receiver_.ResetWithReason(
       static_cast<uint32_t>(result), CompositorFrameSinkSupport::GetSubmitResultAsString(result));
@@ -121,8 +118,7 @@ void CompositorFrameSinkImpl::BundleClientForwarder::OnBeginFrame(
     bundle->EnqueueOnBeginFrame(frame_sink_id_.sink_id(), args, std::move(details));
 }
 
-void CompositorFrameSinkImpl::BundleClientForwarder::OnBeginFrameSourcePausedChanged(
-    bool paused) {
+void CompositorFrameSinkImpl::BundleClientForwarder::OnBeginFrameSourcePausedChanged(bool paused) {
   if (FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(bundle_id_))
     bundle->SendOnBeginFramePausedChanged(frame_sink_id_.sink_id(), paused);
 }
@@ -133,8 +129,8 @@ void CompositorFrameSinkImpl::BundleClientForwarder::ReturnResources(
     bundle->EnqueueReturnResources(frame_sink_id_.sink_id(), std::move(resources));
 }
 
-void CompositorFrameSinkImpl::BundleClientForwarder::
-    OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) {
+void CompositorFrameSinkImpl::BundleClientForwarder::OnCompositorFrameTransitionDirectiveProcessed(
+    uint32_t sequence_id) {
   if (FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(bundle_id_))
     bundle->SendOnCompositorFrameTransitionDirectiveProcessed(frame_sink_id_.sink_id(),
                                                               sequence_id);

@@ -39,8 +39,7 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkImpl : public wire::CompositorFrame
 
     // wire::CompositorFrameSinkClient:
     void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override;
-    void OnBeginFrame(BeginFrameArgs args,
-                      std::map<uint32_t, FrameTimingDetails> details) override;
+    void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
     void OnBeginFrameSourcePausedChanged(bool paused) override;
     void ReturnResources(std::vector<ReturnedResource> resources) override;
     void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override;
@@ -79,8 +78,7 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkImpl : public wire::CompositorFrame
   void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType type) override;
 
  private:
-  void SubmitCompositorFrameInternal(const LocalSurfaceId& local_surface_id,
-                                     CompositorFrame frame,
+  void SubmitCompositorFrameInternal(const LocalSurfaceId& local_surface_id, CompositorFrame frame,
                                      std::optional<HitTestRegionList> hit_test_region_list,
                                      uint64_t submit_time,
                                      SubmitCompositorFrameSyncCallback callback);

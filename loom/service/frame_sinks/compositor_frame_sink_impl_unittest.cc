@@ -128,12 +128,10 @@ TEST_F(CompositorFrameSinkImplTest, SecondSynchronousSubmissionBeforeTheReplyKee
         &replies[index]);
   };
   // The first reply waits for a begin frame; the second submission arrives meanwhile.
-  a->sink()->SubmitCompositorFrameSync(Id(1, token_a_),
-                                       MakeTestFrame(kSize, next_frame_token_++, {1}),
-                                       std::nullopt, 0, reply(0));
-  a->sink()->SubmitCompositorFrameSync(Id(1, token_a_),
-                                       MakeTestFrame(kSize, next_frame_token_++, {2}),
-                                       std::nullopt, 0, reply(1));
+  a->sink()->SubmitCompositorFrameSync(
+      Id(1, token_a_), MakeTestFrame(kSize, next_frame_token_++, {1}), std::nullopt, 0, reply(0));
+  a->sink()->SubmitCompositorFrameSync(
+      Id(1, token_a_), MakeTestFrame(kSize, next_frame_token_++, {2}), std::nullopt, 0, reply(1));
   task_environment_.RunUntilIdle();
   EXPECT_TRUE(replies[0].empty());
   // The second is answered on its own, with its own resources.

@@ -16,9 +16,9 @@
 #include "platform/frame/frame/frame_deadline.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 
 namespace loom::test {
 

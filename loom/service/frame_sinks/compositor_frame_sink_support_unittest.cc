@@ -12,7 +12,7 @@
 #include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/frame/copy_output/copy_output_request.h"
-#include "testing/frame_sinks/fake_frame_sink_manager_client.h"
+#include "testing/privileged/recording_browser_interfaces.h"
 
 namespace loom::test {
 namespace {
@@ -109,12 +109,12 @@ TEST_F(CompositorFrameSinkSupportTest, FrameTokenForTheEmbedderReachesTheManager
   CompositorFrame frame = MakeFrame();
   frame.metadata.send_frame_token_to_embedder = true;
   const uint32_t token = frame.metadata.frame_token;
-  FakeFrameSinkManagerClient browser;
+  RecordingFrameSinkManagerClient browser;
   manager_.SetLocalClient(&browser);
   ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
-  ASSERT_EQ(browser.frame_tokens().size(), 1u);
-  EXPECT_EQ(browser.frame_tokens()[0].frame_sink_id, kSinkId);
-  EXPECT_EQ(browser.frame_tokens()[0].frame_token, token);
+  ASSERT_EQ(browser.frame_token_changes().size(), 1u);
+  EXPECT_EQ(browser.frame_token_changes()[0].frame_sink_id, kSinkId);
+  EXPECT_EQ(browser.frame_token_changes()[0].frame_token, token);
 }
 
 TEST_F(CompositorFrameSinkSupportTest, TokenOfAnotherSinkIsCodeFive) {
@@ -325,7 +325,7 @@ TEST_F(CompositorFrameSinkSupportTest, DependencyResolvedWhileQueueingIsNotWaite
 
 TEST_F(CompositorFrameSinkSupportTest, SetUpHitTestAggregatesTheManagersListsForThisSink) {
   support_.reset();
-  FakeFrameSinkManagerClient browser;
+  RecordingFrameSinkManagerClient browser;
   manager_.SetLocalClient(&browser);
   FixedSurfaceLookup lookup(Id(1, 1));
   CompositorFrameSinkSupport root(&client_, &manager_, kSinkId, /*is_root=*/true);

@@ -89,8 +89,8 @@ class FrameSinkBundleImpl::SinkGroup : public BeginFrameObserver {
     // A member may leave while it is handed the frame: walk a copy.
     const base::flat_set<uint32_t> sinks = sinks_;
     for (uint32_t sink_id : sinks) {
-      if (CompositorFrameSinkSupport* support = manager_->GetFrameSinkForId(
-              FrameSinkId(bundle_->id().client_id(), sink_id))) {
+      if (CompositorFrameSinkSupport* support =
+              manager_->GetFrameSinkForId(FrameSinkId(bundle_->id().client_id(), sink_id))) {
         support->OnBeginFrame(args);
       }
     }
@@ -127,14 +127,10 @@ class FrameSinkBundleImpl::SinkGroup : public BeginFrameObserver {
   BeginFrameArgs last_used_args_;
 };
 
-FrameSinkBundleImpl::FrameSinkBundleImpl(FrameSinkManagerImpl* manager,
-                                         const FrameSinkBundleId& id,
+FrameSinkBundleImpl::FrameSinkBundleImpl(FrameSinkManagerImpl* manager, const FrameSinkBundleId& id,
                                          weft::PendingReceiver<wire::FrameSinkBundle> receiver,
                                          weft::PendingRemote<wire::FrameSinkBundleClient> client)
-    : manager_(manager),
-      id_(id),
-      receiver_(this, std::move(receiver)),
-      client_(std::move(client)) {
+    : manager_(manager), id_(id), receiver_(this, std::move(receiver)), client_(std::move(client)) {
   if (receiver_) {
     receiver_.set_disconnect_handler(base::BindOnce(&FrameSinkManagerImpl::DestroyFrameSinkBundle,
                                                     base::Unretained(manager_), id_));
@@ -196,7 +192,8 @@ void FrameSinkBundleImpl::RemoveFrameSink(BeginFrameSource* source, uint32_t sin
 }
 
 void FrameSinkBundleImpl::SetSinkNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame) {
-  if (SinkGroup* group = GetSinkGroup(sink_id)) group->SetNeedsBeginFrame(sink_id, needs_begin_frame);
+  if (SinkGroup* group = GetSinkGroup(sink_id))
+    group->SetNeedsBeginFrame(sink_id, needs_begin_frame);
 }
 
 void FrameSinkBundleImpl::InitializeCompositorFrameSinkType(uint32_t sink_id,
@@ -296,8 +293,8 @@ void FrameSinkBundleImpl::SendOnBeginFramePausedChanged(uint32_t sink_id, bool p
     bundle_client->OnBeginFrameSourcePausedChanged(sink_id, paused);
 }
 
-void FrameSinkBundleImpl::SendOnCompositorFrameTransitionDirectiveProcessed(
-    uint32_t sink_id, uint32_t sequence_id) {
+void FrameSinkBundleImpl::SendOnCompositorFrameTransitionDirectiveProcessed(uint32_t sink_id,
+                                                                            uint32_t sequence_id) {
   if (wire::FrameSinkBundleClient* bundle_client = client())
     bundle_client->OnCompositorFrameTransitionDirectiveProcessed(sink_id, sequence_id);
 }

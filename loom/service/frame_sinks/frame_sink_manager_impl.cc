@@ -137,9 +137,9 @@ void FrameSinkManagerImpl::CreateCompositorFrameSink(
     VLOG(1) << "Terminating sink established with non-existent bundle";
     return;
   }
-  frame_sinks_.try_emplace(frame_sink_id, std::make_unique<CompositorFrameSinkImpl>(
-                                              this, frame_sink_id, bundle_id,
-                                              std::move(receiver), std::move(client)));
+  frame_sinks_.try_emplace(
+      frame_sink_id, std::make_unique<CompositorFrameSinkImpl>(
+                         this, frame_sink_id, bundle_id, std::move(receiver), std::move(client)));
 }
 
 bool FrameSinkManagerImpl::HasFrameSink(const FrameSinkId& frame_sink_id) const {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
-#include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
 #include "loom/service/hit_test/hit_test_aggregator_delegate.h"
 #include "loom/service/hit_test/hit_test_manager.h"
@@ -105,8 +105,7 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
                                   FrameSinkId child_frame_sink_id) override;
   void UnregisterFrameSinkHierarchy(FrameSinkId parent_frame_sink_id,
                                     FrameSinkId child_frame_sink_id) override;
-  void AddVideoDetectorObserver(
-      weft::PendingRemote<wire::VideoDetectorObserver> observer) override;
+  void AddVideoDetectorObserver(weft::PendingRemote<wire::VideoDetectorObserver> observer) override;
   void CreateVideoCapturer(weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver) override;
   void EvictSurfaces(std::vector<SurfaceId> surface_ids) override;
   void Throttle(std::vector<FrameSinkId> frame_sink_ids, base::TimeDelta interval) override;

@@ -18,10 +18,11 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/validation_error_recorder.h"
+#include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/frame_sinks/fake_frame_sink_bundle_client.h"
-#include "testing/frame_sinks/fake_frame_sink_manager_client.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
+#include "testing/privileged/recording_browser_interfaces.h"
 
 namespace loom {
 namespace {
@@ -105,8 +106,8 @@ class FrameSinkManagerImplTest : public testing::Test {
 
   void Submit(TestFrameSinkClient& client, CompositorFrame frame,
               std::optional<HitTestRegionList> hit_test = std::nullopt) {
-    client.sink()->SubmitCompositorFrame(local_surface_id_, std::move(frame),
-                                         std::move(hit_test), 0);
+    client.sink()->SubmitCompositorFrame(local_surface_id_, std::move(frame), std::move(hit_test),
+                                         0);
     task_environment_.RunUntilIdle();
   }
 
@@ -125,7 +126,7 @@ class FrameSinkManagerImplTest : public testing::Test {
   FrameSinkManagerImpl manager_{FrameSinkManagerImpl::InitParams(&bitmaps_)};
   RecordingObserver observer_;
   weft::Remote<wire::FrameSinkManager> browser_;
-  FakeFrameSinkManagerClient browser_client_;
+  RecordingFrameSinkManagerClient browser_client_;
   weft::Receiver<wire::FrameSinkManagerClient> browser_client_receiver_{&browser_client_};
   const LocalSurfaceId local_surface_id_{1, 1, base::UnguessableToken::Create()};
   uint32_t next_frame_token_ = 1;
@@ -137,8 +138,8 @@ TEST_F(FrameSinkManagerImplTest, BrowserHearsOfTheFirstActivationOfItsClientsSin
   Submit(*client, MakeTestFrame(kSize, next_frame_token_++));
   Submit(*client, MakeTestFrame(kSize, next_frame_token_++));
 
-  ASSERT_EQ(browser_client_.first_activations().size(), 1u);
-  const SurfaceInfo& info = browser_client_.first_activations()[0];
+  ASSERT_EQ(browser_client_.activations().size(), 1u);
+  const SurfaceInfo& info = browser_client_.activations()[0];
   EXPECT_EQ(info.id(), SurfaceId(kSinkA, local_surface_id_));
   EXPECT_EQ(info.size_in_pixels(), kSize);
   EXPECT_EQ(client->client().acks().size(), 2u);
@@ -156,11 +157,11 @@ TEST_F(FrameSinkManagerImplTest, FirstActivationOnlyForIdsRegisteredToReportIt) 
                         Case{"unregistered", false, false, 0}}) {
     SCOPED_TRACE(c.what);
     const FrameSinkId id(7, next_frame_token_);
-    const size_t before = browser_client_.first_activations().size();
+    const size_t before = browser_client_.activations().size();
     if (c.registered) browser_->RegisterFrameSinkId(id, c.report);
     std::unique_ptr<TestFrameSinkClient> client = CreateSink(id);
     Submit(*client, MakeTestFrame(kSize, next_frame_token_++));
-    EXPECT_EQ(browser_client_.first_activations().size() - before, c.expected);
+    EXPECT_EQ(browser_client_.activations().size() - before, c.expected);
   }
 }
 
@@ -182,12 +183,10 @@ TEST_F(FrameSinkManagerImplTest, RegistryKeepsTheFirstRegistrationAndInvalidatio
   EXPECT_EQ(manager_.GetFrameSinkImpl(kSinkA), nullptr);
   EXPECT_TRUE(client->disconnect());
   EXPECT_EQ(observer_.events_,
-            (std::vector<std::string>{"registered " + kSinkB.ToString(),
-                                      "registered " + kSinkA.ToString(),
-                                      "registered " + kSinkA.ToString(),
-                                      "created " + kSinkA.ToString(),
-                                      "destroyed " + kSinkA.ToString(),
-                                      "invalidated " + kSinkA.ToString()}));
+            (std::vector<std::string>{
+                "registered " + kSinkB.ToString(), "registered " + kSinkA.ToString(),
+                "registered " + kSinkA.ToString(), "created " + kSinkA.ToString(),
+                "destroyed " + kSinkA.ToString(), "invalidated " + kSinkA.ToString()}));
 }
 
 TEST_F(FrameSinkManagerImplTest, DuplicateIdIsABadMessageAndTheFirstSinkKeepsWorking) {
@@ -327,23 +326,35 @@ TEST_F(FrameSinkManagerImplTest, BundlesAreRefusedWhenDuplicateOrMissing) {
 TEST_F(FrameSinkManagerImplTest, FrameTokenOfALocalClientWithARunnerIsPostedWithItsTime) {
   // In process: no browser pipe.
   FrameSinkManagerImpl manager{FrameSinkManagerImpl::InitParams(&bitmaps_)};
-  FakeFrameSinkManagerClient local;
+  RecordingFrameSinkManagerClient local;
   manager.SetLocalClient(&local, task_environment_.GetMainThreadTaskRunner());
   CompositorFrameSinkSupport support(nullptr, &manager, kSinkA, /*is_root=*/false);
   CompositorFrame frame = MakeTestFrame(kSize, 42);
   frame.metadata.send_frame_token_to_embedder = true;
   const base::TimeTicks activation_time = task_environment_.NowTicks();
-  ASSERT_EQ(support.MaybeSubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt,
-                                               0, {}),
-            SubmitResult::kAccepted);
-  EXPECT_TRUE(local.frame_tokens().empty());
+  ASSERT_EQ(
+      support.MaybeSubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt, 0, {}),
+      SubmitResult::kAccepted);
+  EXPECT_TRUE(local.frame_token_changes().empty());
 
   task_environment_.AdvanceClock(base::Milliseconds(5));
   task_environment_.RunUntilIdle();
-  ASSERT_EQ(local.frame_tokens().size(), 1u);
-  EXPECT_EQ(local.frame_tokens()[0].frame_sink_id, kSinkA);
-  EXPECT_EQ(local.frame_tokens()[0].frame_token, 42u);
-  EXPECT_EQ(local.frame_tokens()[0].activation_time, activation_time);
+  ASSERT_EQ(local.frame_token_changes().size(), 1u);
+  EXPECT_EQ(local.frame_token_changes()[0].frame_sink_id, kSinkA);
+  EXPECT_EQ(local.frame_token_changes()[0].frame_token, 42u);
+  EXPECT_EQ(local.frame_token_changes()[0].change_time, activation_time);
+}
+
+TEST_F(FrameSinkManagerImplTest, SinkTakesTheSourceOfItsIdAtCreationAndLosesItWithTheSource) {
+  ManualBeginFrameSource source;
+  manager_.RegisterBeginFrameSource(&source, kSinkA);
+  std::unique_ptr<TestFrameSinkClient> client = CreateSink(kSinkA);
+  CompositorFrameSinkSupport* support = manager_.GetFrameSinkForId(kSinkA);
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->begin_frame_source(), &source);
+
+  manager_.UnregisterBeginFrameSource(&source);
+  EXPECT_EQ(support->begin_frame_source(), nullptr);
 }
 
 TEST_F(FrameSinkManagerImplTest, ChangedAggregationRaisesTheHitTestSubmissionCount) {

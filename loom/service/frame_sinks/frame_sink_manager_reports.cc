@@ -30,9 +30,9 @@ void FrameSinkManagerImpl::OnFrameTokenChanged(const FrameSinkId& frame_sink_id,
   }
   // The manager outlives the tasks it posts to its local client's runner.
   client_task_runner_->PostTask(
-      FROM_HERE, base::BindOnce(&FrameSinkManagerImpl::OnFrameTokenChangedDirect,
-                                base::Unretained(this), frame_sink_id, frame_token,
-                                activation_time));
+      FROM_HERE,
+      base::BindOnce(&FrameSinkManagerImpl::OnFrameTokenChangedDirect, base::Unretained(this),
+                     frame_sink_id, frame_token, activation_time));
 }
 
 void FrameSinkManagerImpl::OnFrameTokenChangedDirect(const FrameSinkId& frame_sink_id,

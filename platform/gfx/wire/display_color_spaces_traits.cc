@@ -11,8 +11,8 @@ gfx::wire::BufferFormat EnumTraits<gfx::wire::BufferFormat, gfx::BufferFormat>::
   return static_cast<gfx::wire::BufferFormat>(known ? value : 0);
 }
 
-bool EnumTraits<gfx::wire::BufferFormat, gfx::BufferFormat>::FromWire(
-    gfx::wire::BufferFormat input, gfx::BufferFormat* output) {
+bool EnumTraits<gfx::wire::BufferFormat, gfx::BufferFormat>::FromWire(gfx::wire::BufferFormat input,
+                                                                      gfx::BufferFormat* output) {
   const auto value = static_cast<int32_t>(input);
   if (value < 0 || value > static_cast<int32_t>(gfx::BufferFormat::LAST)) return false;
   *output = static_cast<gfx::BufferFormat>(value);

@@ -1,0 +1,134 @@
+// Feeds bytes to the readers of the privileged interfaces: the first byte picks a struct (its
+// payload follows) or a frame-sink manager request (the next byte picks the message, the rest is
+// its payload, which goes through the request validator and, when it passes, the stub). Six
+// pipe ends ride along as the message's handles.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "loom/privileged/wire/frame_sink_manager_traits.h"
+#include "loom/privileged/wire/renderer_settings_traits.h"
+#include "loom/public/cpp/compositing/fuzz/fuzz_message.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/gfx/wire/color_space_traits.h"
+#include "platform/gfx/wire/display_color_spaces_traits.h"
+#include "platform/weft/message.h"
+#include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/scoped_handle.h"
+
+namespace {
+
+namespace w = loom::wire;
+using loom::fuzz::ValidateAndRead;
+
+// The ordinals of the frame-sink manager's messages in declaration order, and whether each
+// expects a reply.
+constexpr std::pair<uint32_t, bool> kManagerMessages[] = {
+    {0x633E195C, false}, {0x5872ABBA, false}, {0x4E9012A6, false}, {0x543EC8B0, false},
+    {0x13085D52, false}, {0x2DB97476, false}, {0x7EEE943A, true},  {0x0D612C7B, false},
+    {0x7001E0D4, false}, {0x56664928, false}, {0x48B81B25, false}, {0x7885F429, false},
+    {0x5D08AE38, false}, {0x4DABA40B, false}, {0x4782BB7F, false}, {0x16FF7056, true},
+    {0x4936B032, false},
+};
+
+weft::Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(weft::Message::kHeaderSize, 0);
+  bytes[0] = weft::Message::kHeaderSize;
+  for (int i = 0; i < 4; ++i) {
+    bytes[12 + i] = static_cast<uint8_t>(name >> (8 * i));
+    bytes[16 + i] = static_cast<uint8_t>(flags >> (8 * i));
+  }
+  bytes.insert(bytes.end(), data, data + size);
+  std::vector<weft::ScopedHandle> handles;
+  for (int i = 0; i < 3; ++i) {
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    handles.emplace_back(std::move(pipe.handle0));
+    handles.emplace_back(std::move(pipe.handle1));
+  }
+  return weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+}
+
+// Takes every call and drops what it is given; replies are never sent.
+class NullFrameSinkManager : public w::FrameSinkManager {
+ public:
+  void RegisterFrameSinkId(loom::FrameSinkId, bool) override {}
+  void InvalidateFrameSinkId(loom::FrameSinkId) override {}
+  void SetFrameSinkDebugLabel(loom::FrameSinkId, std::string) override {}
+  void CreateRootCompositorFrameSink(w::RootCompositorFrameSinkParams) override {}
+  void CreateFrameSinkBundle(loom::FrameSinkBundleId, weft::PendingReceiver<w::FrameSinkBundle>,
+                             weft::PendingRemote<w::FrameSinkBundleClient>) override {}
+  void CreateCompositorFrameSink(loom::FrameSinkId, std::optional<loom::FrameSinkBundleId>,
+                                 weft::PendingReceiver<w::CompositorFrameSink>,
+                                 weft::PendingRemote<w::CompositorFrameSinkClient>) override {}
+  void DestroyCompositorFrameSink(loom::FrameSinkId, DestroyCompositorFrameSinkCallback) override {}
+  void RegisterFrameSinkHierarchy(loom::FrameSinkId, loom::FrameSinkId) override {}
+  void UnregisterFrameSinkHierarchy(loom::FrameSinkId, loom::FrameSinkId) override {}
+  void AddVideoDetectorObserver(weft::PendingRemote<w::VideoDetectorObserver>) override {}
+  void CreateVideoCapturer(weft::PendingReceiver<w::FrameSinkVideoCapturer>) override {}
+  void EvictSurfaces(std::vector<loom::SurfaceId>) override {}
+  void Throttle(std::vector<loom::FrameSinkId>, base::TimeDelta) override {}
+  void RequestCopyOfOutput(loom::SurfaceId, loom::CopyOutputRequestPtr) override {}
+  void CacheBackBuffer(uint32_t, loom::FrameSinkId) override {}
+  void EvictBackBuffer(uint32_t, EvictBackBufferCallback) override {}
+  void UpdateDebugRendererSettings(loom::DebugRendererSettings) override {}
+};
+
+// A reply path that is never connected.
+class NullResponder : public weft::MessageReceiverWithStatus {
+ public:
+  bool Accept(weft::Message*) override { return false; }
+  bool IsConnected() override { return false; }
+};
+
+void DispatchManagerRequest(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  const auto& [name, expects_reply] = kManagerMessages[data[0] % std::size(kManagerMessages)];
+  weft::Message message = MessageFromInput(name, expects_reply ? 1 : 0, data + 1, size - 1);
+  w::FrameSinkManagerRequestValidator validator;
+  if (!validator.Accept(&message)) return;
+  NullFrameSinkManager manager;
+  if (expects_reply) {
+    w::FrameSinkManagerStubDispatch::AcceptWithResponder(&manager, &message,
+                                                         std::make_unique<NullResponder>());
+  } else {
+    w::FrameSinkManagerStubDispatch::Accept(&manager, &message);
+  }
+}
+
+void Read(uint8_t selector, const uint8_t* data, size_t size) {
+  if (selector % 6 == 5) return DispatchManagerRequest(data, size);
+  weft::Message message = MessageFromInput(1, 0, data, size);
+  switch (selector % 6) {
+    case 0:
+      return ValidateAndRead<gfx::wire::ColorSpaceDataView, gfx::ColorSpace>(message);
+    case 1:
+      return ValidateAndRead<gfx::wire::DisplayColorSpacesDataView, gfx::DisplayColorSpaces>(
+          message);
+    case 2:
+      return ValidateAndRead<w::RootCompositorFrameSinkParamsDataView,
+                             w::RootCompositorFrameSinkParams>(message);
+    case 3:
+      return ValidateAndRead<w::RendererSettingsDataView, loom::RendererSettings>(message);
+    case 4:
+      return ValidateAndRead<w::DebugRendererSettingsDataView, loom::DebugRendererSettings>(
+          message);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Copy requests bind their sender pipes on the current sequence.
+  static auto* task_environment =
+      new base::test::TaskEnvironment(base::test::TaskEnvironment::TimeSource::MOCK_TIME);
+  if (size < 1) return 0;
+  Read(data[0], data + 1, size - 1);
+  task_environment->RunUntilIdle();
+  return 0;
+}
