@@ -85,6 +85,7 @@ void ExternalBeginFrameSourceWeft::MaybeProduceFrameCallback() {
 }
 
 void ExternalBeginFrameSourceWeft::DispatchFrameCallback(const BeginFrameAck& ack) {
+  manager_->DiscardPendingCopyOfOutputRequests(this);
   last_begin_frame_args_ = BeginFrameArgs();
   std::move(frame_callback_).Run(ack);
 }

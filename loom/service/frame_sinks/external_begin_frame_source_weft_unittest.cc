@@ -12,6 +12,8 @@
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
 #include "platform/base/bind.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/weft/remote.h"
@@ -58,14 +60,22 @@ class ExternalBeginFrameSourceWeftTest : public test::CompositorFrameSinkSupport
     scheduler_ = scheduler.get();
     CreateDisplay(std::move(scheduler));
     support_b_ = MakeSupport(test::kOtherSinkId, /*is_root=*/false, &client_b_);
-    for (CompositorFrameSinkSupport* support : {support_.get(), support_b_.get()})
-      support->SetBeginFrameSource(source_.get());
+    // The manager knows the source, as a root sink registers it; B has no parent, so it is fed
+    // directly.
+    manager_.RegisterBeginFrameSource(source_.get(), test::kSinkId);
+    support_b_->SetBeginFrameSource(source_.get());
   }
 
   ~ExternalBeginFrameSourceWeftTest() override {
     support_b_.reset();
     support_.reset();
     display_.reset();
+    DestroySource();
+  }
+
+  void DestroySource() {
+    if (!source_) return;
+    manager_.UnregisterBeginFrameSource(source_.get());
     source_.reset();
   }
 
@@ -146,6 +156,23 @@ TEST_F(ExternalBeginFrameSourceWeftTest, ForcedFrameWithoutRootFrameIsAnsweredAt
   source_->RemoveObserver(&late);
 }
 
+TEST_F(ExternalBeginFrameSourceWeftTest, AnsweringAFrameDiscardsCopyRequestsNoSurfaceTook) {
+  bool answered_empty = false;
+  support_->RequestCopyOfOutput(PendingCopyOutputRequest(
+      LocalSurfaceId(9, 1, base::UnguessableToken::Create()), SubtreeCaptureId(),
+      std::make_unique<CopyOutputRequest>(
+          CopyOutputRequest::ResultFormat::RGBA,
+          CopyOutputRequest::ResultDestination::kSystemMemory,
+          base::BindOnce(
+              [](bool* empty, std::unique_ptr<CopyOutputResult> result) {
+                *empty = result->IsEmpty();
+              },
+              &answered_empty))));
+  const IssuedFrame frame = Issue(5, /*force=*/true);
+  ASSERT_TRUE(frame.ack->has_value());
+  EXPECT_TRUE(answered_empty);
+}
+
 TEST_F(ExternalBeginFrameSourceWeftTest, DisplayAckIsHeldUntilEverySinkThatBeganHasFinished) {
   ShowRoot();
   NeedBeginFrames();
@@ -179,6 +206,22 @@ TEST_F(ExternalBeginFrameSourceWeftTest, SinksFinishingFirstLeaveTheAnswerToTheD
   const BeginFrameAck display_ack = DisplayFinishes(frame);
   ASSERT_TRUE(frame.ack->has_value());
   EXPECT_EQ(**frame.ack, display_ack);
+}
+
+TEST_F(ExternalBeginFrameSourceWeftTest, FrameWithSurfacesStillPendingIsAnsweredWithoutDamage) {
+  ShowRoot();
+  ASSERT_EQ(
+      support_b_->MaybeSubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+                                             MakeFrame(), std::nullopt, 0, {}),
+      SubmitResult::kAccepted);
+  NeedBeginFrames();
+  const IssuedFrame frame = Issue(6);
+  SinkFinishes(support_.get(), frame);
+  // Sink B's surface still waits for its frame when B is done with the begin frame.
+  manager_.DidFinishFrame(test::kOtherSinkId, frame.args);
+  task_environment_.RunUntilIdle();
+  ASSERT_TRUE(frame.ack->has_value());
+  EXPECT_EQ(**frame.ack, BeginFrameAck(kIssuedSourceId, 6, /*has_damage=*/false, -1));
 }
 
 TEST_F(ExternalBeginFrameSourceWeftTest, DestroyedSinkNoLongerHoldsTheAnswer) {
@@ -264,7 +307,7 @@ TEST_F(ExternalBeginFrameSourceWeftTest, FrameStillPendingWhenTheDisplayGoesIsNe
 
   support_b_.reset();
   support_.reset();
-  source_.reset();
+  DestroySource();
   task_environment_.RunUntilIdle();
   EXPECT_FALSE(frame.ack->has_value());
 }
