@@ -18,6 +18,13 @@
 
 namespace base::internal {
 
+namespace {
+
+// Bounds the drain when the pool goes, in case tasks keep posting one another.
+constexpr TimeDelta kDrainTimeout = Seconds(1);
+
+}  // namespace
+
 class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
  public:
   class Sequence;
@@ -26,8 +33,11 @@ class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
 
   bool Post(Sequence* sequence, const Location& from_here, OnceClosure task, TimeDelta delay);
   void RunWorker();
-  // Lets the workers return after their current task and refuses later posts.
+  // Lets the workers run what is ready, and what that posts, for a bounded time, then return;
+  // self-owned objects on the pool hear of closed pipes before the pool goes.
   void Shutdown();
+  // Once the workers are gone: refuses later posts.
+  void RefusePosts();
   // Once the workers are gone: destroys every task still queued.
   void DropPendingTasks();
 
@@ -55,6 +65,9 @@ class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
   std::deque<scoped_refptr<Sequence>> ready_;
   std::vector<DelayedTask> delayed_;
   uint64_t next_sequence_num_ = 0;
+  // Set when the pool starts to go; the workers drain until `drain_deadline_`.
+  bool draining_ = false;
+  TimeTicks drain_deadline_;
   bool shutdown_ = false;
 };
 
@@ -130,6 +143,8 @@ void ThreadPoolImpl::Core::RunWorker() {
   std::unique_lock<std::mutex> lock(lock_);
   while (!shutdown_) {
     PromoteDueDelayedTasksLocked();
+    if (draining_ && (ready_.empty() || subtle::TimeTicksNowIgnoringOverride() >= drain_deadline_))
+      return;
     if (ready_.empty()) {
       WaitForWorkLocked(lock);
       continue;
@@ -156,8 +171,14 @@ void ThreadPoolImpl::Core::RunWorker() {
 
 void ThreadPoolImpl::Core::Shutdown() {
   std::lock_guard<std::mutex> lock(lock_);
-  shutdown_ = true;
+  draining_ = true;
+  drain_deadline_ = subtle::TimeTicksNowIgnoringOverride() + kDrainTimeout;
   work_cv_.notify_all();
+}
+
+void ThreadPoolImpl::Core::RefusePosts() {
+  std::lock_guard<std::mutex> lock(lock_);
+  shutdown_ = true;
 }
 
 void ThreadPoolImpl::Core::DropPendingTasks() {
@@ -189,6 +210,7 @@ ThreadPoolImpl::ThreadPoolImpl(std::string_view name, int worker_count)
 ThreadPoolImpl::~ThreadPoolImpl() {
   core_->Shutdown();
   for (std::thread& worker : workers_) worker.join();
+  core_->RefusePosts();
   core_->DropPendingTasks();
   if (com_thread_) com_thread_->Stop();
 }

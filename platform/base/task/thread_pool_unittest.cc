@@ -57,6 +57,31 @@ TEST(ThreadPoolTest, SequenceRunsItsTasksInOrderOneAtATime) {
   EXPECT_FALSE(sequence->RunsTasksInCurrentSequence());
 }
 
+TEST(ThreadPoolTest, GoingPoolRunsWhatIsReadyAndWhatThatPostsButRefusesLaterPosts) {
+  std::atomic<int> ran{0};
+  scoped_refptr<SequencedTaskRunner> sequence;
+  WaitableEvent never;
+  {
+    test::TaskEnvironment env;
+    sequence = ThreadPool::CreateSequencedTaskRunner({});
+    // Busy while the pool starts to go, with a task queued behind it that posts a follow-up.
+    sequence->PostTask(FROM_HERE,
+                       BindOnce([](WaitableEvent* never) { never->TimedWait(Milliseconds(100)); },
+                                Unretained(&never)));
+    sequence->PostTask(FROM_HERE,
+                       BindOnce(
+                           [](std::atomic<int>* ran) {
+                             ++*ran;
+                             SequencedTaskRunnerHandle::Get()->PostTask(
+                                 FROM_HERE,
+                                 BindOnce([](std::atomic<int>* ran) { ++*ran; }, Unretained(ran)));
+                           },
+                           Unretained(&ran)));
+  }
+  EXPECT_EQ(ran.load(), 2);
+  EXPECT_FALSE(sequence->PostTask(FROM_HERE, BindOnce([] {})));
+}
+
 TEST(ThreadPoolTest, DelayedTasksOfASequenceRunInDeadlineOrder) {
   test::TaskEnvironment env;
   scoped_refptr<SequencedTaskRunner> sequence = ThreadPool::CreateSequencedTaskRunner({});
