@@ -137,16 +137,16 @@ class SkiaRendererTestBase : public testing::Test {
   };
 
   // Returns the resource's local id; the client's ids count up from 1.
-  ResourceId AddResource(const TestResource& spec) {
+  ResourceId AddResource(const TestResource& wanted) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(++next_client_id_);
-    resource.size = spec.size;
+    resource.size = wanted.size;
     resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
-                                                 spec.sync_token, /*texture_target=*/0x0DE1);
-    resource.read_lock_fences_enabled = spec.read_lock_fence;
-    resource.is_overlay_candidate = spec.overlay_candidate;
-    resource.color_space = spec.color_space;
-    if (spec.image) output_.SetImage(resource.mailbox_holder.mailbox, spec.image);
+                                                 wanted.sync_token, /*texture_target=*/0x0DE1);
+    resource.read_lock_fences_enabled = wanted.read_lock_fence;
+    resource.is_overlay_candidate = wanted.overlay_candidate;
+    resource.color_space = wanted.color_space;
+    if (wanted.image) output_.SetImage(resource.mailbox_holder.mailbox, wanted.image);
     resource_provider_.ReceiveFromChild(child_, {resource});
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
   }

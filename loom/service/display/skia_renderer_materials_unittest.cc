@@ -106,9 +106,9 @@ TEST_F(SkiaRendererMaterialsTest, VertexOpacityBecomesAGradientOrNothing) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    TestTexture spec{.opacity = c.opacity};
-    std::copy(std::begin(c.vertex_opacity), std::end(c.vertex_opacity), spec.vertex_opacity);
-    AddTextureQuad(root, gfx::Rect(100, 100), white, spec);
+    TestTexture look{.opacity = c.opacity};
+    std::copy(std::begin(c.vertex_opacity), std::end(c.vertex_opacity), look.vertex_opacity);
+    AddTextureQuad(root, gfx::Rect(100, 100), white, look);
     const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(100, 100));
     const float tolerance = 3.0f;
     EXPECT_NEAR(SkColorGetA(pixels.getColor(0, 50)), c.left * 255, tolerance) << c.opacity;
