@@ -229,8 +229,8 @@ TEST_F(FrameSinkManagerServicesTest, CapturersAndBackBuffersWithoutADisplayLeave
   browser->EvictBackBuffer(1, base::BindOnce([](bool* replied) { *replied = true; }, &replied));
   task_environment_.RunUntilIdle();
 
-  // The capturer's consumer sees its pipe close; the browser's stays open.
-  EXPECT_TRUE(capturer.handle1.get()->IsPeerClosed());
+  // The capturer lives as long as its client's pipe; the browser's stays open.
+  EXPECT_FALSE(capturer.handle1.get()->IsPeerClosed());
   EXPECT_TRUE(replied);
   EXPECT_TRUE(errors.reports().empty());
   EXPECT_TRUE(browser.is_connected());
