@@ -1,5 +1,5 @@
-// What the frame-sink manager does for capture and video activity: it resolves capture
-// targets to sinks, answers the sinks' questions about their clients' threads, and keeps the
+// What the frame-sink manager does for capture and video activity: it keeps the video
+// capturers and resolves their targets to sinks, answers the sinks' questions about their clients' threads, and keeps the
 // video detector that the browser listens to.
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 #include "loom/service/frame_sinks/video_detector.h"
 #include "platform/base/time/default_tick_clock.h"
 
@@ -17,6 +18,21 @@ bool FrameSinkManagerImpl::VerifySandboxedThreadIds(base::flat_set<int32_t>) {
   // No platform this builds for can tell which process a thread belongs to, so a sandboxed
   // client's word is never taken.
   return false;
+}
+
+void FrameSinkManagerImpl::CreateVideoCapturer(
+    weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver) {
+  auto capturer = std::make_unique<FrameSinkVideoCapturerImpl>(this, std::move(receiver));
+  FrameSinkVideoCapturerImpl* address = capturer.get();
+  capturers_.emplace(address, std::move(capturer));
+}
+
+void FrameSinkManagerImpl::OnCapturerConnectionLost(FrameSinkVideoCapturerImpl* capturer) {
+  auto it = capturers_.find(capturer);
+  if (it == capturers_.end()) return;
+  // Out of the registry first, so that nothing its destruction reaches finds it half gone.
+  std::unique_ptr<FrameSinkVideoCapturerImpl> owned = std::move(it->second);
+  capturers_.erase(it);
 }
 
 CapturableFrameSink* FrameSinkManagerImpl::FindCapturableFrameSink(

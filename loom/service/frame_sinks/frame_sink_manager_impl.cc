@@ -7,6 +7,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
+#include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 #include "loom/service/frame_sinks/video_detector.h"
 #include "platform/base/logging.h"
 
@@ -50,6 +51,9 @@ FrameSinkManagerImpl::FrameSinkManagerImpl(InitParams params)
 }
 
 FrameSinkManagerImpl::~FrameSinkManagerImpl() {
+  // Capturers detach from their sinks, which may report a stopped capture, while every registry
+  // is intact.
+  while (!capturers_.empty()) EraseAndDestroy(capturers_, std::prev(capturers_.end())->first);
   surface_manager_.RemoveObserver(this);
   surface_manager_.RemoveObserver(&hit_test_manager_);
   observers_.Clear();
@@ -183,6 +187,10 @@ void FrameSinkManagerImpl::DestroyFrameSinkBundle(const FrameSinkBundleId& bundl
 void FrameSinkManagerImpl::RegisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id,
                                                               CompositorFrameSinkSupport* support) {
   supports_[frame_sink_id] = support;
+  for (const auto& [address, capturer] : capturers_) {
+    const std::optional<VideoCaptureTarget>& target = capturer->requested_target();
+    if (target && target->frame_sink_id == frame_sink_id) capturer->SetResolvedTarget(support);
+  }
   auto node = hierarchy_.find(frame_sink_id);
   if (node != hierarchy_.end() && node->second.source)
     support->SetBeginFrameSource(node->second.source);
@@ -193,6 +201,16 @@ void FrameSinkManagerImpl::RegisterCompositorFrameSinkSupport(const FrameSinkId&
 void FrameSinkManagerImpl::UnregisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id) {
   for (FrameSinkObserver& observer : observers_)
     observer.OnDestroyedCompositorFrameSink(frame_sink_id);
+  // A capturer of a crop region may hold this sink although its target names another.
+  auto support = supports_.find(frame_sink_id);
+  const CapturableFrameSink* going = support == supports_.end() ? nullptr : support->second;
+  for (const auto& [address, capturer] : capturers_) {
+    const std::optional<VideoCaptureTarget>& target = capturer->requested_target();
+    if ((target && target->frame_sink_id == frame_sink_id) ||
+        (going && capturer->resolved_target() == going)) {
+      capturer->OnTargetWillGoAway();
+    }
+  }
   // The hierarchy node keeps its source for the next support of this id.
   supports_.erase(frame_sink_id);
 }

@@ -12,6 +12,7 @@
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
+#include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "loom/service/hit_test/hit_test_aggregator_delegate.h"
 #include "loom/service/hit_test/hit_test_manager.h"
 #include "loom/service/service_export.h"
@@ -49,6 +50,7 @@ class CapturableFrameSink;
 class CompositorFrameSinkImpl;
 class CompositorFrameSinkSupport;
 class FrameSinkBundleImpl;
+class FrameSinkVideoCapturerImpl;
 class HintSessionFactory;
 class OutputSurfaceProvider;
 class RootCompositorFrameSinkImpl;
@@ -59,11 +61,13 @@ class VideoDetector;
 // frame-sink ids and creates and destroys frame sinks and bundles through it, and hears back of
 // first activations, frame tokens and hit-test regions. It owns the surface manager, the
 // hit-test manager and every sink and bundle made over IPC, and knows the support of every live
-// sink, which registers itself.
+// sink, which registers itself. It owns the video capturers too, and hands each the sink its
+// target names whenever such a sink comes or goes.
 class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
                                                  public wire::FrameSinkManager,
                                                  public HitTestAggregatorDelegate,
-                                                 public SurfaceManagerDelegate {
+                                                 public SurfaceManagerDelegate,
+                                                 public FrameSinkVideoCapturerManager {
  public:
   struct LOOM_SERVICE_EXPORT InitParams {
     InitParams();
@@ -164,10 +168,11 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   void OnCaptureStopped(const FrameSinkId& frame_sink_id);
   // Whether the threads a sandboxed client names are its own; nothing here can tell, so never.
   [[nodiscard]] bool VerifySandboxedThreadIds(base::flat_set<int32_t> thread_ids);
-  // The sink a capturer of `target` copies from: for a crop id, the first sink in id order whose
-  // last drawn frame holds that region, whatever sink the target names; else the named sink.
-  // Null when there is none.
-  CapturableFrameSink* FindCapturableFrameSink(const VideoCaptureTarget& target) const;
+  // FrameSinkVideoCapturerManager. The sink a capturer of `target` copies from: for a crop id,
+  // the first sink in id order whose last drawn frame holds that region, whatever sink the
+  // target names; else the named sink. Null when there is none.
+  CapturableFrameSink* FindCapturableFrameSink(const VideoCaptureTarget& target) const override;
+  void OnCapturerConnectionLost(FrameSinkVideoCapturerImpl* capturer) override;
 
   // Drops the copy requests pending on every sink below the source's root. The source must be
   // registered.
@@ -225,8 +230,6 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   bool HasFrameSink(const FrameSinkId& frame_sink_id) const;
   // Refuses the browser's message being handled.
   void ReportBadMessage(std::string_view error);
-  // For the browser's requests that the service does not serve yet.
-  static void LogUnsupported(const char* request);
   // Whether `wanted` is below `start`; `start` itself is not compared.
   bool ChildContains(const FrameSinkId& start, const FrameSinkId& wanted) const;
   // Depth-first, parent before children; a zero interval lifts the throttling.
@@ -256,6 +259,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   base::flat_map<FrameSinkId, std::unique_ptr<RootCompositorFrameSinkImpl>> root_frame_sinks_;
   base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
   base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;
+  // Keyed by address, which is the order they are told of sinks in.
+  base::flat_map<FrameSinkVideoCapturerImpl*, std::unique_ptr<FrameSinkVideoCapturerImpl>>
+      capturers_;
   base::flat_set<FrameSinkId> captured_sinks_;
   // In the order the browser gave them.
   std::vector<FrameSinkId> throttled_roots_;

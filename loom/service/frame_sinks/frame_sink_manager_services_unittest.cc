@@ -181,6 +181,40 @@ TEST_F(FrameSinkManagerServicesTest, CaptureTargetsResolveToSinks) {
     EXPECT_EQ(manager_.FindCapturableFrameSink(c.target), c.expected) << c.what;
 }
 
+TEST_F(FrameSinkManagerServicesTest, CapturerOfACropRegionLetsGoOfTheSinkItFoundThere) {
+  const base::Token crop_id(1, 2);
+  std::unique_ptr<CompositorFrameSinkSupport> other =
+      MakeSupport(kOtherSinkId, /*is_root=*/false, nullptr);
+  const LocalSurfaceId id(1, 1, base::UnguessableToken::Create());
+  CompositorFrame frame = MakeFrame();
+  frame.metadata.capture_bounds.Set(crop_id, gfx::Rect(1, 1, 10, 10));
+  ASSERT_EQ(other->MaybeSubmitCompositorFrame(id, std::move(frame), std::nullopt, 0, {}),
+            SubmitResult::kAccepted);
+  Surface* surface = surface_manager_.GetSurfaceForId(SurfaceId(kOtherSinkId, id));
+  other->OnSurfaceAggregatedDamage(surface, id, surface->GetActiveFrame(), gfx::Rect(0, 0, 5, 5),
+                                   base::TimeTicks());
+
+  // The target names the other sink's neighbour; the crop region is found on the other sink.
+  weft::Remote<wire::FrameSinkManager> browser;
+  manager_.BindAndSetClient(browser.BindNewPipeAndPassReceiver(), nullptr, {});
+  weft::Remote<wire::FrameSinkVideoCapturer> capturer;
+  browser->CreateVideoCapturer(capturer.BindNewPipeAndPassReceiver());
+  capturer->ChangeTarget(VideoCaptureTarget(kSinkId, crop_id), 1);
+  weft::MessagePipe consumer = weft::WeftCreateMessagePipe();
+  capturer->Start(weft::PendingRemote<wire::FrameSinkVideoConsumer>(std::move(consumer.handle0), 0),
+                  wire::BufferFormatPreference::kDefault);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(other->IsVideoCaptureStarted());
+  EXPECT_FALSE(support_->IsVideoCaptureStarted());
+
+  // The sink it captures goes although the target's id stays registered; the capturer must not
+  // keep it, nor touch it when it goes itself.
+  other.reset();
+  capturer.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(consumer.handle1.get()->IsPeerClosed());
+}
+
 TEST_F(FrameSinkManagerServicesTest, EvictionReachesTheSinksThatExist) {
   ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
   manager_.EvictSurfaces({SurfaceId(kOtherSinkId, Id(4, 1)), SurfaceId(kSinkId, Id(2, 1))});
@@ -229,8 +263,8 @@ TEST_F(FrameSinkManagerServicesTest, CapturersAndBackBuffersWithoutADisplayLeave
   browser->EvictBackBuffer(1, base::BindOnce([](bool* replied) { *replied = true; }, &replied));
   task_environment_.RunUntilIdle();
 
-  // The capturer's consumer sees its pipe close; the browser's stays open.
-  EXPECT_TRUE(capturer.handle1.get()->IsPeerClosed());
+  // The capturer lives as long as its client's pipe; the browser's stays open.
+  EXPECT_FALSE(capturer.handle1.get()->IsPeerClosed());
   EXPECT_TRUE(replied);
   EXPECT_TRUE(errors.reports().empty());
   EXPECT_TRUE(browser.is_connected());

@@ -1,7 +1,7 @@
 // Feeds bytes to the readers of the privileged interfaces: the first byte picks a struct (its
-// payload follows) or a frame-sink manager request (the next byte picks the message, the rest is
-// its payload, which goes through the request validator and, when it passes, the stub). Six
-// pipe ends ride along as the message's handles.
+// payload follows) or a frame-sink manager or video capturer request (the next byte picks the
+// message, the rest is its payload, which goes through the request validator and, when it passes,
+// the stub). Six pipe ends ride along as the message's handles.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/privileged/wire/frame_sink_manager_traits.h"
+#include "loom/privileged/wire/frame_sink_video_capture.weft.h"
 #include "loom/privileged/wire/renderer_settings_traits.h"
 #include "loom/public/cpp/compositing/fuzz/fuzz_message.h"
 #include "platform/base/test/task_environment.h"
@@ -36,6 +37,11 @@ constexpr std::pair<uint32_t, bool> kManagerMessages[] = {
     {0x5D08AE38, false}, {0x4DABA40B, false}, {0x4782BB7F, false}, {0x16FF7056, true},
     {0x4936B032, false},
 };
+
+// The ordinals of the video capturer's messages in declaration order; none expects a reply.
+constexpr uint32_t kCapturerMessages[] = {0x65A18923, 0x74C2E62B, 0x038D03E2, 0x5750EB7C,
+                                          0x02D949CC, 0x7422E830, 0x362BC564, 0x3D4CBE6C,
+                                          0x300541D6, 0x04AE5B17};
 
 weft::Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(weft::Message::kHeaderSize, 0);
@@ -79,6 +85,21 @@ class NullFrameSinkManager : public w::FrameSinkManager {
   void UpdateDebugRendererSettings(loom::DebugRendererSettings) override {}
 };
 
+class NullFrameSinkVideoCapturer : public w::FrameSinkVideoCapturer {
+ public:
+  void SetFormat(int32_t) override {}
+  void SetMinCapturePeriod(base::TimeDelta) override {}
+  void SetMinSizeChangePeriod(base::TimeDelta) override {}
+  void SetResolutionConstraints(gfx::Size, gfx::Size, bool) override {}
+  void SetAutoThrottlingEnabled(bool) override {}
+  void ChangeTarget(std::optional<loom::VideoCaptureTarget>, uint32_t) override {}
+  void Start(weft::PendingRemote<w::FrameSinkVideoConsumer>, w::BufferFormatPreference) override {
+  }
+  void Stop() override {}
+  void RequestRefreshFrame() override {}
+  void CreateOverlay(int32_t, weft::PendingReceiver<w::FrameSinkVideoCaptureOverlay>) override {}
+};
+
 // A reply path that is never connected.
 class NullResponder : public weft::MessageReceiverWithStatus {
  public:
@@ -101,10 +122,21 @@ void DispatchManagerRequest(const uint8_t* data, size_t size) {
   }
 }
 
+void DispatchCapturerRequest(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  const uint32_t name = kCapturerMessages[data[0] % std::size(kCapturerMessages)];
+  weft::Message message = MessageFromInput(name, 0, data + 1, size - 1);
+  w::FrameSinkVideoCapturerRequestValidator validator;
+  if (!validator.Accept(&message)) return;
+  NullFrameSinkVideoCapturer capturer;
+  w::FrameSinkVideoCapturerStubDispatch::Accept(&capturer, &message);
+}
+
 void Read(uint8_t selector, const uint8_t* data, size_t size) {
-  if (selector % 6 == 5) return DispatchManagerRequest(data, size);
+  if (selector % 8 == 5) return DispatchManagerRequest(data, size);
+  if (selector % 8 == 7) return DispatchCapturerRequest(data, size);
   weft::Message message = MessageFromInput(1, 0, data, size);
-  switch (selector % 6) {
+  switch (selector % 8) {
     case 0:
       return ValidateAndRead<gfx::wire::ColorSpaceDataView, gfx::ColorSpace>(message);
     case 1:
@@ -118,6 +150,8 @@ void Read(uint8_t selector, const uint8_t* data, size_t size) {
     case 4:
       return ValidateAndRead<w::DebugRendererSettingsDataView, loom::DebugRendererSettings>(
           message);
+    case 6:
+      return ValidateAndRead<w::VideoCaptureTargetDataView, loom::VideoCaptureTarget>(message);
   }
 }
 
