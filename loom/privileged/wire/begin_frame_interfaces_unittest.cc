@@ -103,7 +103,7 @@ class BeginFrameInterfacesTest : public testing::Test {
 TEST_F(BeginFrameInterfacesTest, StandaloneBeginFramesAreForwardedWhole) {
   RemoteAndPeer<BeginFrameObserver> proxy;
   proxy.remote->OnStandaloneBeginFrame(TestArgs());
-  Message sent = Take(proxy.peer, task_environment_);
+  Message sent = weft::test::TakeMessage(proxy.peer, task_environment_);
   EXPECT_EQ(sent.name(), kOnStandaloneBeginFrame);
   EXPECT_EQ(sent.flags(), 0u);
   EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(StandaloneMessage(1)));
@@ -134,7 +134,7 @@ TEST_F(BeginFrameInterfacesTest, ExternalBeginFrameIsAnsweredWithTheAcknowledgem
 
   // The ack goes out when the display finishes the frame.
   std::move(controller.issued[0].callback).Run(BeginFrameAck(1, 2, true, 5));
-  Message reply = Take(pipe.handle1, task_environment_);
+  Message reply = weft::test::TakeMessage(pipe.handle1, task_environment_);
   EXPECT_EQ(reply.name(), kIssueExternalBeginFrame);
   EXPECT_EQ(reply.flags(), kIsReply);
   EXPECT_EQ(reply.request_id(), 12u);
@@ -165,7 +165,7 @@ TEST_F(BeginFrameInterfacesTest, TheCallerRefusesAZeroSequenceAcknowledgement) {
         TestArgs(), true,
         base::BindOnce([](std::optional<BeginFrameAck>* out, BeginFrameAck ack) { *out = ack; },
                        &acked));
-    Message request = Take(proxy.peer, task_environment_);
+    Message request = weft::test::TakeMessage(proxy.peer, task_environment_);
     EXPECT_EQ(request.flags(), kExpectsReply);
     EXPECT_EQ(weft::test::PayloadBytes(request), weft::test::PayloadBytes(IssueMessage(1, true)));
     ASSERT_TRUE(proxy.peer.get()->Write(AckReply(sequence_number, request.request_id())));
@@ -183,7 +183,7 @@ TEST_F(BeginFrameInterfacesTest, VSyncUpdatesArrive) {
   RemoteAndPeer<VSyncParameterObserver> proxy;
   proxy.remote->OnVSyncParametersUpdated(base::TimeTicks() + base::Microseconds(500),
                                          base::Microseconds(8333));
-  Message sent = Take(proxy.peer, task_environment_);
+  Message sent = weft::test::TakeMessage(proxy.peer, task_environment_);
   EXPECT_EQ(sent.name(), kOnVSyncParametersUpdated);
   EXPECT_EQ(weft::test::PayloadBytes(sent),
             weft::test::PayloadBytes(TimesMessage(kOnVSyncParametersUpdated, 500, 8333)));

@@ -209,7 +209,7 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.send(proxy_.remote.get());
-    Message sent = Take(proxy_.peer, task_environment_);
+    Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
     Message expected = c.expected();
     EXPECT_EQ(sent.name(), expected.name());
     EXPECT_EQ(sent.flags(), 0u);
@@ -221,7 +221,7 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
 
 TEST_F(DisplayPrivateWireTest, ColorSpacesTravelWhole) {
   proxy_.remote->SetDisplayColorSpaces(HdrSpaces());
-  Message sent = Take(proxy_.peer, task_environment_);
+  Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
   EXPECT_EQ(sent.name(), kSetDisplayColorSpaces);
   EXPECT_EQ(U32At(sent, 0), 16u);
   EXPECT_EQ(U32At(sent, Target(sent, 8)), 32u);
@@ -235,7 +235,7 @@ TEST_F(DisplayPrivateWireTest, Refusals) {
   // array of six pointers and the first colour space's primaries.
   auto spaces_message = [&] {
     proxy_.remote->SetDisplayColorSpaces(HdrSpaces());
-    return Take(proxy_.peer, task_environment_);
+    return weft::test::TakeMessage(proxy_.peer, task_environment_);
   };
   struct Case {
     const char* what;
@@ -290,7 +290,7 @@ TEST_F(DisplayPrivateWireTest, Refusals) {
 
 TEST_F(DisplayPrivateWireTest, DisableSwapUntilResizeIsAnsweredWithTheRequestsSyncBit) {
   proxy_.remote->DisableSwapUntilResize(base::BindOnce([] {}));
-  Message sent = Take(proxy_.peer, task_environment_);
+  Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
   EXPECT_EQ(sent.flags(), kExpectsReply);
   EXPECT_EQ(weft::test::PayloadBytes(sent),
             weft::test::PayloadBytes(EmptyMessage(kDisableSwapUntilResize, 0)));
@@ -304,7 +304,7 @@ TEST_F(DisplayPrivateWireTest, DisableSwapUntilResizeIsAnsweredWithTheRequestsSy
     ASSERT_EQ(display_.replies.size(), 1u);
     std::move(display_.replies[0]).Run();
     display_.replies.clear();
-    Message reply = Take(pipe.handle1, task_environment_);
+    Message reply = weft::test::TakeMessage(pipe.handle1, task_environment_);
     EXPECT_EQ(reply.name(), kDisableSwapUntilResize);
     EXPECT_EQ(reply.flags(), kIsReply | (flags & kSync));
     EXPECT_EQ(reply.request_id(), 41u);
@@ -336,7 +336,7 @@ TEST_F(DisplayPrivateWireTest, SyncDisableSwapUntilResizeIsTracedAndReturnsOnThe
 TEST_F(DisplayPrivateWireTest, DisplayClientHandsOverTheUpdatersReceiver) {
   RemoteAndPeer<DisplayClient> client_proxy;
   client_proxy.remote->CreateLayeredWindowUpdater(NewReceiver<wire::LayeredWindowUpdater>());
-  Message sent = Take(client_proxy.peer, task_environment_);
+  Message sent = weft::test::TakeMessage(client_proxy.peer, task_environment_);
   EXPECT_EQ(sent.handles().size(), 1u);
   EXPECT_EQ(weft::test::PayloadBytes(sent),
             weft::test::PayloadBytes(EndpointMessage(kCreateLayeredWindowUpdater)));

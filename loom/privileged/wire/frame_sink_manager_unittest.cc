@@ -329,7 +329,7 @@ class FrameSinkManagerWireTest : public testing::Test {
   }
 
   Message Take(weft::ScopedMessagePipeHandle& end) {
-    return wire_test::Take(end, task_environment_);
+    return weft::test::TakeMessage(end, task_environment_);
   }
   // Delivers `message` to the manager's stub; whether its pipe stayed open.
   bool DeliverToManager(Message message) {

@@ -19,6 +19,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/scoped_handle.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -102,12 +103,7 @@ class LayeredWindowUpdaterTest : public testing::Test {
   }
 
   // The next message the near end has written.
-  Message Sent() {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
-  }
+  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
   bool NothingSent() {
     task_environment_.RunUntilIdle();
     Message message;

@@ -18,6 +18,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/scoped_handle.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -138,12 +139,7 @@ class LoomMainTest : public testing::Test {
     peer_ = std::move(pipe.handle1);
   }
 
-  Message Sent() {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
-  }
+  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
 
   // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
   bool Deliver(Message message) {

@@ -17,6 +17,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -158,10 +159,7 @@ class CompositorFrameSinkWireTest : public testing::Test {
 
   // The one message waiting at `end`.
   Message Take(weft::ScopedMessagePipeHandle& end) {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(end.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
+    return weft::test::TakeMessage(end, task_environment_);
   }
   // Binds `impl` to a new pipe and returns the end the test writes into.
   template <typename Interface>

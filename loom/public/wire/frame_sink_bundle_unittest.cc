@@ -15,6 +15,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -157,10 +158,7 @@ class FrameSinkBundleWireTest : public testing::Test {
     weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
     weft::Remote<Interface> remote(weft::PendingRemote<Interface>(std::move(pipe.handle0), 0));
     send(remote.get());
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(pipe.handle1.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
+    return weft::test::TakeMessage(pipe.handle1, task_environment_);
   }
 
   base::test::TaskEnvironment task_environment_;

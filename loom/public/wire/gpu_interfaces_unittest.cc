@@ -18,6 +18,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -203,45 +204,9 @@ class MockGpu : public Gpu {
   MOCK_METHOD(void, Message2, (weft::ScopedMessagePipeHandle), (override));
 };
 
-// One end of a pipe for the interface under test; the test reads and writes raw messages at
-// the other end.
-class GpuInterfacesTest : public testing::Test {
- protected:
-  GpuInterfacesTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    near_ = std::move(pipe.handle0);
-    peer_ = std::move(pipe.handle1);
-  }
-
-  template <typename Interface>
-  weft::PendingRemote<Interface> NearRemote() {
-    return weft::PendingRemote<Interface>(std::move(near_), 0);
-  }
-  template <typename Interface>
-  weft::PendingReceiver<Interface> NearReceiver() {
-    return weft::PendingReceiver<Interface>(std::move(near_));
-  }
-
-  Message Sent() {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
-  }
-  void Send(Message message) {
-    EXPECT_TRUE(peer_.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-  }
-  bool NearEndClosed() {
-    task_environment_.RunUntilIdle();
-    return peer_.get()->IsPeerClosed();
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  weft::ScopedMessagePipeHandle near_;
-  weft::ScopedMessagePipeHandle peer_;
-};
+// One end of a pipe for the interface under test; the test reads and writes raw messages at the
+// other end.
+class GpuInterfacesTest : public weft::test::RawPeerTest {};
 
 TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferTravelsWithItsUsageExchanged) {
   weft::Remote<GpuMemoryBufferFactory> remote(NearRemote<GpuMemoryBufferFactory>());

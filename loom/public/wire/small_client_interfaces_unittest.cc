@@ -16,6 +16,7 @@
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -112,44 +113,7 @@ class MockInputTargetClient : public InputTargetClient {
 
 // One end of a pipe for the interface under test; the test reads and writes raw messages at the
 // other end.
-class SmallClientInterfacesTest : public testing::Test {
- protected:
-  SmallClientInterfacesTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    near_ = std::move(pipe.handle0);
-    peer_ = std::move(pipe.handle1);
-  }
-
-  template <typename Interface>
-  weft::PendingRemote<Interface> NearRemote() {
-    return weft::PendingRemote<Interface>(std::move(near_), 0);
-  }
-  template <typename Interface>
-  weft::PendingReceiver<Interface> NearReceiver() {
-    return weft::PendingReceiver<Interface>(std::move(near_));
-  }
-
-  // The one message the near end has written.
-  Message Sent() {
-    task_environment_.RunUntilIdle();
-    Message message;
-    EXPECT_TRUE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message));
-    return message;
-  }
-  void Send(Message message) {
-    EXPECT_TRUE(peer_.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-  }
-  bool NearEndClosed() {
-    task_environment_.RunUntilIdle();
-    return peer_.get()->IsPeerClosed();
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  weft::ScopedMessagePipeHandle near_;
-  weft::ScopedMessagePipeHandle peer_;
-};
+class SmallClientInterfacesTest : public weft::test::RawPeerTest {};
 
 TEST_F(SmallClientInterfacesTest, ParameterlessMessagesRoundTrip) {
   struct Case {

@@ -16,6 +16,7 @@
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
@@ -160,15 +161,6 @@ struct RemoteAndPeer {
   weft::Remote<Interface> remote;
   weft::ScopedMessagePipeHandle peer;
 };
-
-// The one message waiting at `end` once everything posted has run.
-inline weft::Message Take(weft::ScopedMessagePipeHandle& end,
-                          base::test::TaskEnvironment& task_environment) {
-  task_environment.RunUntilIdle();
-  weft::Message message;
-  EXPECT_TRUE(end.get()->TakeMessageIf([](const weft::Message&) { return true; }, &message));
-  return message;
-}
 
 // Binds `impl` to a new pipe, writes `message` into it and runs until idle; whether the pipe
 // stayed open (a refused message closes it).
