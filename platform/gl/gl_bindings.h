@@ -21,12 +21,16 @@
 #define GL_SHARED_IMAGE_ACCESS_MODE_READWRITE_TALVENOR 0x8AF7
 #define GL_SHARED_IMAGE_ACCESS_MODE_OVERLAY_TALVENOR 0x8AF8
 
-// Texture-usage hint and BGRA storage, where the system header lacks the extension.
+// Texture-usage hint, samples-passed queries and BGRA storage, where the system header lacks
+// the extension.
 #ifndef GL_TEXTURE_USAGE_ANGLE
 #define GL_TEXTURE_USAGE_ANGLE 0x93A2
 #endif
 #ifndef GL_FRAMEBUFFER_ATTACHMENT_ANGLE
 #define GL_FRAMEBUFFER_ATTACHMENT_ANGLE 0x93A3
+#endif
+#ifndef GL_SAMPLES_PASSED_ARB
+#define GL_SAMPLES_PASSED_ARB 0x8914
 #endif
 #ifndef GL_BGRA8_EXT
 #define GL_BGRA8_EXT 0x93A1

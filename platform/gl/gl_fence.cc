@@ -10,7 +10,7 @@
 namespace gl {
 namespace {
 
-GLsync AsSync(void* sync) { return static_cast<GLsync>(sync); }
+EGLDisplay Display() { return GLDisplayEGL::GetInstance()->display(); }
 
 }  // namespace
 
@@ -23,27 +23,29 @@ bool GLFence::IsGpuFenceSupported() {
 // static
 std::unique_ptr<GLFence> GLFence::Create() {
   if (!GLContext::GetCurrent()) return nullptr;
-  GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  if (!sync) return nullptr;
+  EGLSync sync = eglCreateSync(Display(), EGL_SYNC_FENCE, nullptr);
+  if (sync == EGL_NO_SYNC) return nullptr;
   // Flushed so that a wait in another context, or on the CPU, is bound to finish.
   glFlush();
   return std::unique_ptr<GLFence>(new GLFence(sync));
 }
 
-GLFence::~GLFence() { glDeleteSync(AsSync(sync_)); }
+GLFence::~GLFence() { eglDestroySync(Display(), sync_); }
 
 bool GLFence::HasCompleted() {
-  GLint status = GL_UNSIGNALED;
-  glGetSynciv(AsSync(sync_), GL_SYNC_STATUS, 1, nullptr, &status);
-  return status == GL_SIGNALED;
+  EGLAttrib status = EGL_UNSIGNALED;
+  eglGetSyncAttrib(Display(), sync_, EGL_SYNC_STATUS, &status);
+  return status == EGL_SIGNALED;
 }
 
 bool GLFence::ClientWait(base::TimeDelta timeout) {
-  const GLuint64 nanoseconds = static_cast<GLuint64>(std::max<int64_t>(timeout.InMicroseconds(), 0)) * 1000;
-  const GLenum result = glClientWaitSync(AsSync(sync_), 0, nanoseconds);
-  return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+  const EGLTime nanoseconds =
+      static_cast<EGLTime>(std::max<int64_t>(timeout.InMicroseconds(), 0)) * 1000;
+  return eglClientWaitSync(Display(), sync_, 0, nanoseconds) == EGL_CONDITION_SATISFIED;
 }
 
-void GLFence::ServerWait() { glWaitSync(AsSync(sync_), 0, GL_TIMEOUT_IGNORED); }
+void GLFence::ServerWait() {
+  if (GLContext::GetCurrent()) eglWaitSync(Display(), sync_, 0);
+}
 
 }  // namespace gl

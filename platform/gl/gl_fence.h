@@ -7,9 +7,9 @@
 
 namespace gl {
 
-// A GL fence sync: signalled once every command issued before it, in its context, has run.
-// Sync objects are shared across a share group, so another context of the group may wait for
-// it. Create and delete with a context of the group current.
+// A fence: signalled once every command issued before it, in its context, has run. It belongs
+// to the display, not to a context, so any context on any thread may wait for it, and it may
+// be deleted with no context current.
 class GLFence {
  public:
   // Whether fences can be exported to and imported from native fence handles.
@@ -27,7 +27,8 @@ class GLFence {
   bool HasCompleted();
   // Blocks the calling thread until the fence signals or `timeout` passes; true when signalled.
   bool ClientWait(base::TimeDelta timeout);
-  // Makes the current context's later commands wait for the fence, without blocking.
+  // Makes the current context's later commands wait for the fence, without blocking the
+  // calling thread; nothing without a current context.
   void ServerWait();
 
  private:
