@@ -27,6 +27,19 @@ class VideoCaptureOracleTest : public testing::Test {
     return true;
   }
 
+  using Changes = std::vector<std::pair<int64_t, gfx::Size>>;
+
+  // Captures every 100 ms in [from, to) at `utilization`; when the capture size changed.
+  Changes CaptureEvery100Ms(int64_t from, int64_t to, double utilization) {
+    Changes changes;
+    gfx::Size size = oracle_.capture_size();
+    for (int64_t t = from; t < to; t += 100) {
+      EXPECT_TRUE(CaptureAt(t, utilization)) << t;
+      if (oracle_.capture_size() != size) changes.emplace_back(t, size = oracle_.capture_size());
+    }
+    return changes;
+  }
+
   VideoCaptureOracle oracle_{true};
 };
 
@@ -82,47 +95,28 @@ TEST_F(VideoCaptureOracleTest, SizeLadderUnderRisingAndFallingUtilization) {
   EXPECT_EQ(oracle_.capture_size(), ladder[0]);
 
   // Overloaded: one rung down per size-change period, then held at the bottom.
-  std::vector<std::pair<int64_t, gfx::Size>> changes;
-  gfx::Size size = oracle_.capture_size();
-  int64_t t = 0;
-  for (; t < 9000; t += 100) {
-    ASSERT_TRUE(CaptureAt(t, 1.5));
-    if (oracle_.capture_size() != size) changes.emplace_back(t, size = oracle_.capture_size());
-  }
-  const std::vector<std::pair<int64_t, gfx::Size>> down = {{1000, ladder[1]}, {2000, ladder[2]},
-                                                           {3000, ladder[3]}, {4000, ladder[4]},
-                                                           {5000, ladder[5]}, {6000, ladder[6]}};
-  EXPECT_EQ(changes, down);
+  EXPECT_EQ(CaptureEvery100Ms(0, 9000, 1.5), (Changes{{1000, ladder[1]},
+                                                      {2000, ladder[2]},
+                                                      {3000, ladder[3]},
+                                                      {4000, ladder[4]},
+                                                      {5000, ladder[5]},
+                                                      {6000, ladder[6]}}));
 
   // 0.6 at the larger rung's 1.56 times the area would be 0.94: too close to capacity.
-  changes.clear();
-  for (; t < 12000; t += 100) {
-    ASSERT_TRUE(CaptureAt(t, 0.6));
-    if (oracle_.capture_size() != size) changes.emplace_back(t, size = oracle_.capture_size());
-  }
-  EXPECT_TRUE(changes.empty());
+  EXPECT_TRUE(CaptureEvery100Ms(9000, 12000, 0.6).empty());
 
   // Light load: a period after the last busy moment, one rung up per period, to the top.
-  for (; t < 20000; t += 100) {
-    ASSERT_TRUE(CaptureAt(t, 0.3));
-    if (oracle_.capture_size() != size) changes.emplace_back(t, size = oracle_.capture_size());
-  }
-  const std::vector<std::pair<int64_t, gfx::Size>> up = {{12900, ladder[5]}, {13900, ladder[4]},
-                                                         {14900, ladder[3]}, {15900, ladder[2]},
-                                                         {16900, ladder[1]}, {17900, ladder[0]}};
-  EXPECT_EQ(changes, up);
+  EXPECT_EQ(CaptureEvery100Ms(12000, 20000, 0.3), (Changes{{12900, ladder[5]},
+                                                           {13900, ladder[4]},
+                                                           {14900, ladder[3]},
+                                                           {15900, ladder[2]},
+                                                           {16900, ladder[1]},
+                                                           {17900, ladder[0]}}));
 
   // A new source size is locked in for a period before the load can move it.
   oracle_.SetSourceSize(gfx::Size(960, 540));
   EXPECT_EQ(oracle_.capture_size(), gfx::Size(960, 540));
-  changes.clear();
-  size = oracle_.capture_size();
-  for (; t < 21500; t += 100) {
-    ASSERT_TRUE(CaptureAt(t, 1.5));
-    if (oracle_.capture_size() != size) changes.emplace_back(t, size = oracle_.capture_size());
-  }
-  const std::vector<std::pair<int64_t, gfx::Size>> relocked = {{20900, gfx::Size(768, 432)}};
-  EXPECT_EQ(changes, relocked);
+  EXPECT_EQ(CaptureEvery100Ms(20000, 21500, 1.5), (Changes{{20900, gfx::Size(768, 432)}}));
 }
 
 TEST_F(VideoCaptureOracleTest, ConsumerUtilizationAndPixelLimit) {
