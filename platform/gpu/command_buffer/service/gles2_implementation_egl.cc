@@ -8,6 +8,8 @@
 #include "platform/base/check.h"
 #include "platform/base/logging.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/gpu/command_buffer/service/sync_token_fences.h"
 
 namespace gpu::gles2 {
@@ -110,11 +112,19 @@ struct GLES2ImplementationEGL::MappedBlock {
   GLenum type = 0;
 };
 
+struct GLES2ImplementationEGL::SharedImageTexture {
+  // Declared first so that an open access ends before its representation goes.
+  std::unique_ptr<SharedImageRepresentationGLTexture> representation;
+  std::unique_ptr<SharedImageRepresentationGLTexture::ScopedAccess> access;
+};
+
 GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
-                                               base::scoped_refptr<gl::GLSurface> surface)
+                                               base::scoped_refptr<gl::GLSurface> surface,
+                                               SharedImageRepresentationFactory* shared_images)
     : context_(std::move(context)),
       surface_(std::move(surface)),
-      command_buffer_id_(NextCommandBufferId()) {}
+      command_buffer_id_(NextCommandBufferId()),
+      shared_images_(shared_images) {}
 
 GLES2ImplementationEGL::~GLES2ImplementationEGL() {
   SyncTokenFences::Get().RemoveStream(command_buffer_id_);
@@ -325,8 +335,11 @@ void GLES2ImplementationEGL::SignalQuery(uint32_t query, base::OnceClosure callb
 
 void GLES2ImplementationEGL::PollQuery(uint32_t query, base::OnceClosure callback) {
   auto it = queries_.find(query);
-  // A deleted query never becomes available; its callback runs so that no one waits for ever.
-  if (it == queries_.end() || IsQueryAvailable(*it->second)) {
+  // A deleted query, or one never begun, never becomes available; its callback runs so that
+  // no one waits for ever.
+  const bool never_available =
+      it == queries_.end() || (!it->second->ended && it->second->target == 0);
+  if (never_available || IsQueryAvailable(*it->second)) {
     std::move(callback).Run();
     return;
   }
@@ -681,13 +694,43 @@ void GLES2ImplementationEGL::ScheduleDCLayerTALVENOR(
 // ---- Shared images.
 
 GLuint GLES2ImplementationEGL::CreateAndTexStorage2DSharedImageTALVENOR(const Mailbox& mailbox) {
-  Record("CreateAndTexStorage2DSharedImageTALVENOR", {});
-  return 0;
+  auto texture = std::make_unique<SharedImageTexture>();
+  if (shared_images_) texture->representation = shared_images_->ProduceGLTexture(mailbox);
+  if (!texture->representation) return 0;
+  // The representation makes its texture when it is first filled; a read opened and closed
+  // at once makes it, with the image's pixels, so that the client has its name.
+  GLuint id = 0;
+  if (auto probe =
+          texture->representation->BeginScopedAccess(GL_SHARED_IMAGE_ACCESS_MODE_READ_TALVENOR)) {
+    id = probe->texture_id();
+  }
+  if (id) shared_image_textures_[id] = std::move(texture);
+  return id;
 }
 
-void GLES2ImplementationEGL::BeginSharedImageAccessDirectTALVENOR(GLuint texture, GLenum mode) {}
-void GLES2ImplementationEGL::EndSharedImageAccessDirectTALVENOR(GLuint texture) {}
+void GLES2ImplementationEGL::BeginSharedImageAccessDirectTALVENOR(GLuint texture, GLenum mode) {
+  auto it = shared_image_textures_.find(texture);
+  // Like GL with a texture that is not a shared image, or one already open: nothing happens.
+  if (it == shared_image_textures_.end() || it->second->access) return;
+  it->second->access = it->second->representation->BeginScopedAccess(mode);
+}
+
+void GLES2ImplementationEGL::EndSharedImageAccessDirectTALVENOR(GLuint texture) {
+  auto it = shared_image_textures_.find(texture);
+  if (it != shared_image_textures_.end()) it->second->access.reset();
+}
+
+// Each access is filled and written back on its own, so a batch needs no bracket of its own.
 void GLES2ImplementationEGL::BeginBatchReadAccessSharedImageTALVENOR() {}
 void GLES2ImplementationEGL::EndBatchReadAccessSharedImageTALVENOR() {}
+
+void GLES2ImplementationEGL::DeleteTextures(GLsizei n, const GLuint* textures) {
+  std::vector<GLuint> plain;
+  for (GLsizei i = 0; i < n; ++i) {
+    // A shared image's texture belongs to its representation, which deletes it.
+    if (!shared_image_textures_.erase(textures[i])) plain.push_back(textures[i]);
+  }
+  Checked("DeleteTextures", [&] { glDeleteTextures(plain.size(), plain.data()); });
+}
 
 }  // namespace gpu::gles2

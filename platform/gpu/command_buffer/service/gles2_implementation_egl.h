@@ -20,23 +20,31 @@
 #include "platform/gpu/command_buffer/client/recorded_gl_call.h"
 #include "platform/gpu/command_buffer_id.h"
 
+namespace gpu {
+class SharedImageRepresentationFactory;
+}  // namespace gpu
+
 namespace gpu::gles2 {
 
 // The GL command stream over a real OpenGL ES 3 context, run as it is issued. Emulates what
 // only a command buffer has: sync tokens are fences, uniform locations chosen by the client
 // are mapped onto the linked program's, the transfer-buffer target is the pixel-pack buffer,
-// queries that GL lacks are fences polled for availability, and the overlay, presentation and
-// trace calls are recorded for the presenter to read. Lives on one sequence, with its context
-// current there. In debug builds every call is followed by a GL error check and every shader
-// compile and program link by a status check, which end the process with the call's name or
+// queries that GL lacks are fences polled for availability, shared images are textures filled
+// from and written back to the images' memory while an access is open, and the overlay,
+// presentation and trace calls are recorded for the presenter to read. Lives on one sequence, with
+// its context current there. In debug builds every call is followed by a GL error check and every
+// shader compile and program link by a status check, which end the process with the call's name or
 // the info log.
 class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
  public:
   using RecordedCall = RecordedGLCall;
 
-  // Over `context`, which the caller makes current on `surface` before issuing calls.
+  // Over `context`, which the caller makes current on `surface` before issuing calls. Shared
+  // images come from `shared_images` (may be null: then none can be opened), which must
+  // outlive this.
   GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
-                         base::scoped_refptr<gl::GLSurface> surface);
+                         base::scoped_refptr<gl::GLSurface> surface,
+                         SharedImageRepresentationFactory* shared_images = nullptr);
   GLES2ImplementationEGL(const GLES2ImplementationEGL&) = delete;
   GLES2ImplementationEGL& operator=(const GLES2ImplementationEGL&) = delete;
   ~GLES2ImplementationEGL() override;
@@ -312,6 +320,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   struct ProgramLocations;
   struct Query;
   struct MappedBlock;
+  struct SharedImageTexture;
 
   template <typename Call>
   auto Checked(const char* name, Call call);
@@ -342,6 +351,9 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   std::unordered_map<GLuint, std::unique_ptr<gl::GLFence>> gpu_fences_;
   GLuint next_gpu_fence_id_ = 1;
   std::vector<std::unique_ptr<MappedBlock>> mapped_blocks_;
+  SharedImageRepresentationFactory* const shared_images_;
+  // By the texture id handed to the client, which is the representation's own texture.
+  std::unordered_map<GLuint, std::unique_ptr<SharedImageTexture>> shared_image_textures_;
   std::vector<RecordedCall> recorded_calls_;
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;

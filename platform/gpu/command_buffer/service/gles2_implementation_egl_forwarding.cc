@@ -194,10 +194,6 @@ void GLES2ImplementationEGL::DeleteSync(GLsync sync) {
   Checked("DeleteSync", [&] { return glDeleteSync(sync); });
 }
 
-void GLES2ImplementationEGL::DeleteTextures(GLsizei n, const GLuint* textures) {
-  Checked("DeleteTextures", [&] { return glDeleteTextures(n, textures); });
-}
-
 void GLES2ImplementationEGL::DeleteVertexArraysOES(GLsizei n, const GLuint* arrays) {
   Checked("DeleteVertexArraysOES", [&] { return glDeleteVertexArrays(n, arrays); });
 }

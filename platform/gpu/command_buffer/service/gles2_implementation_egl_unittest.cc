@@ -274,6 +274,18 @@ TEST_F(GLES2ImplementationEGLTest, SignalQueryNeverRunsWithinTheCall) {
   gl_->DeleteQueriesEXT(1, &query);
 }
 
+TEST_F(GLES2ImplementationEGLTest, SignalQueryOnAQueryThatCannotEndRunsAnyway) {
+  GLuint never_begun = 0;
+  gl_->GenQueriesEXT(1, &never_begun);
+  int runs = 0;
+  auto count = base::BindRepeating([](int* runs) { ++*runs; }, &runs);
+  gl_->SignalQuery(never_begun, count);
+  gl_->SignalQuery(never_begun + 1000, count);
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(runs, 2);
+  gl_->DeleteQueriesEXT(1, &never_begun);
+}
+
 TEST_F(GLES2ImplementationEGLTest, TimeElapsedQueryRunsOnGL) {
   GLuint query = 0;
   gl_->GenQueriesEXT(1, &query);
