@@ -39,15 +39,16 @@ struct Stream {
   }
   // Queues a task that blocks until `go` is signalled, then releases `release`.
   void QueueRelease(base::WaitableEvent* go, uint64_t release, base::WaitableEvent* done) {
-    sequence->ScheduleTask(base::BindOnce(
-                               [](SyncPointClientState* state, base::WaitableEvent* go,
-                                  uint64_t release, base::WaitableEvent* done) {
-                                 EXPECT_TRUE(go->TimedWait(kTimeout));
-                                 state->ReleaseFenceSync(release);
-                                 if (done) done->Signal();
-                               },
-                               state.get(), go, release, done),
-                           {});
+    sequence->ScheduleTask(
+        base::BindOnce(
+            [](base::scoped_refptr<SyncPointClientState> state, base::WaitableEvent* go,
+               uint64_t release, base::WaitableEvent* done) {
+              EXPECT_TRUE(go->TimedWait(kTimeout));
+              state->ReleaseFenceSync(release);
+              if (done) done->Signal();
+            },
+            state, go, release, done),
+        {});
   }
 
   std::unique_ptr<SchedulerSequence> sequence;
@@ -102,6 +103,9 @@ TEST_F(SchedulerTest, TaskWaitingOnTwoSequencesRunsOnlyAfterBothRelease) {
     ASSERT_TRUE((a_first ? b_done : a_done).TimedWait(kTimeout));
     EXPECT_TRUE(manager_.IsSyncTokenReleased(a.Token(1)));
     EXPECT_TRUE(manager_.IsSyncTokenReleased(b.Token(1)));
+    // The releasing tasks may still be signalling their events.
+    thread_a_.FlushForTesting();
+    thread_b_.FlushForTesting();
   }
 }
 
