@@ -99,8 +99,6 @@ TEST_F(SchedulerTest, TaskWaitingOnTwoSequencesRunsOnlyAfterBothRelease) {
     EXPECT_FALSE(ran);
     (a_first ? go_b : go_a).Signal();
     ASSERT_TRUE(waiter_ran.TimedWait(kTimeout));
-    // The second release task may still be signalling its event, which this iteration owns.
-    ASSERT_TRUE((a_first ? b_done : a_done).TimedWait(kTimeout));
     EXPECT_TRUE(manager_.IsSyncTokenReleased(a.Token(1)));
     EXPECT_TRUE(manager_.IsSyncTokenReleased(b.Token(1)));
     // The releasing tasks may still be signalling their events.
