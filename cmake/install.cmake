@@ -10,7 +10,8 @@ install(DIRECTORY platform ui loom DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         PATTERN "test" EXCLUDE
         PATTERN "*_test_support.h" EXCLUDE
         PATTERN "*_test_base.h" EXCLUDE)
-install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/loom DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
+# The generated tree: bindings headers of every layer and the debug-check configuration.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/ DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 install(EXPORT loomTargets NAMESPACE loom:: DESTINATION ${LOOM_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/loomConfig.cmake.in ${PROJECT_BINARY_DIR}/loomConfig.cmake

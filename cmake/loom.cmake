@@ -17,6 +17,14 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# Debug checks (DCHECK_IS_ON()) are on in debug builds. The choice is written into an installed
+# header, so that every includer follows the libraries' build rather than its own NDEBUG.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(LOOM_DCHECK_IS_ON 1)
+else()
+  set(LOOM_DCHECK_IS_ON 0)
+endif()
+
 # The fuzz preset: every library is built with libFuzzer's coverage instrumentation, and only
 # the fuzz targets (target loom_fuzzers) and what they link are built.
 option(LOOM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
