@@ -37,6 +37,10 @@ def bool_literal(value):
     return "true" if value else "false"
 
 
+# Marks what the bindings library exports; it builds everything else hidden.
+EXPORT = "LOOM_BINDINGS_EXPORT"
+
+
 class ModuleGenerator:
     def __init__(self, module):
         self.module = module
@@ -75,7 +79,8 @@ class ModuleGenerator:
         for include in ("<cstdint>", "<optional>", "<string>", "<vector>", "<map>"):
             w(f"#include {include}")
         w()
-        for include in ("platform/weft/container_validation.h", "platform/weft/message.h",
+        for include in ("platform/weft/bindings_export.h",
+                        "platform/weft/container_validation.h", "platform/weft/message.h",
                         "platform/weft/message_fragment.h", "platform/weft/serialization.h",
                         "platform/weft/validation_context.h", "platform/weft/validation_util.h",
                         "platform/weft/wire_types.h"):
@@ -125,7 +130,7 @@ class ModuleGenerator:
         w(f"namespace {self.ns} {{\n")
         w("namespace internal {\n")
         for enum in self.enums:
-            w(f"struct {enum.name}_Data {{")
+            w(f"struct {EXPORT} {enum.name}_Data {{")
             w("  static bool IsKnownValue(int32_t value);")
             w("};\n")
         for union in self.unions:
@@ -154,7 +159,7 @@ class ModuleGenerator:
         return w.text()
 
     def struct_data(self, w, name, fields, size):
-        w(f"struct alignas(8) {name}_Data {{")
+        w(f"struct {EXPORT} alignas(8) {name}_Data {{")
         w(f"  static bool Validate(const void* data, weft::internal::ValidationContext* context);\n")
         w("  weft::internal::StructHeader header_;")
         placed = {}
@@ -189,7 +194,7 @@ class ModuleGenerator:
         return size_align(field.type, self.module)[0]
 
     def union_data(self, w, union):
-        w(f"struct alignas(8) {union.name}_Data {{")
+        w(f"struct {EXPORT} alignas(8) {union.name}_Data {{")
         w("  static constexpr bool kIsUnion = true;")
         w("  static bool Validate(const void* data, weft::internal::ValidationContext* context,")
         w("                       bool inlined);")
@@ -467,7 +472,7 @@ class ModuleGenerator:
 
     def plain_struct(self, w, struct):
         name = struct.name
-        w(f"struct {name} {{")
+        w(f"struct {EXPORT} {name} {{")
         w(f"  {name}() = default;")
         if struct.fields:
             params = ", ".join(f"{program_type(f.type, self.module)} {f.name}_in"
@@ -572,7 +577,7 @@ class ModuleGenerator:
         for method in interface.methods:
             w(f"inline constexpr uint32_t k{name}_{method.name}_Name = 0x{method.ordinal:08X};")
         w("}  // namespace internal\n")
-        w(f"class {name} {{")
+        w(f"class {EXPORT} {name} {{")
         w(" public:")
         w(f'  static constexpr char Name_[] = "{self.module.name}.{name}";')
         w("  static constexpr uint32_t Version_ = 0;")
@@ -596,7 +601,7 @@ class ModuleGenerator:
                     w(f"  virtual {ret} {method.name}({params}) = 0;")
         w("};\n")
 
-        w(f"class {name}Proxy : public {name} {{")
+        w(f"class {EXPORT} {name}Proxy : public {name} {{")
         w(" public:")
         w(f"  explicit {name}Proxy(weft::MessageReceiverWithResponder* receiver);")
         for method in interface.methods:
@@ -606,7 +611,7 @@ class ModuleGenerator:
         w("  weft::MessageReceiverWithResponder* receiver_;")
         w("};\n")
 
-        w(f"class {name}StubDispatch {{")
+        w(f"class {EXPORT} {name}StubDispatch {{")
         w(" public:")
         w(f"  static bool Accept({name}* impl, weft::Message* message);")
         w(f"  static bool AcceptWithResponder({name}* impl, weft::Message* message,")
@@ -614,7 +619,7 @@ class ModuleGenerator:
           "responder);")
         w("};\n")
         for cls in ["RequestValidator"] + (["ResponseValidator"] if has_replies else []):
-            w(f"class {name}{cls} : public weft::MessageReceiver {{")
+            w(f"class {EXPORT} {name}{cls} : public weft::MessageReceiver {{")
             w(" public:")
             w("  bool Accept(weft::Message* message) override;")
             w("};\n")
@@ -623,7 +628,7 @@ class ModuleGenerator:
             if method.response is None:
                 continue
             base = f"{name}_{method.name}"
-            w(f"class {base}_ProxyToResponder : public weft::internal::ProxyToResponder {{")
+            w(f"class {EXPORT} {base}_ProxyToResponder : public weft::internal::ProxyToResponder {{")
             w(" public:")
             w(f"  static {name}::{method.name}Callback CreateCallback(")
             w("      weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> "
@@ -631,7 +636,7 @@ class ModuleGenerator:
             w("  using ProxyToResponder::ProxyToResponder;")
             w(f"  void Run({self.args(method.response)});")
             w("};\n")
-            w(f"class {base}_ForwardToCallback : public weft::MessageReceiver {{")
+            w(f"class {EXPORT} {base}_ForwardToCallback : public weft::MessageReceiver {{")
             w(" public:")
             w(f"  explicit {base}_ForwardToCallback({name}::{method.name}Callback callback)")
             w("      : callback_(std::move(callback)) {}")
@@ -643,7 +648,7 @@ class ModuleGenerator:
                 reader = f"{base}_{self.module.options['sync_reply_suffix']}"
                 outs = "".join(f", {program_type(f.type, self.module)}* out_{f.name}"
                                for f in method.response)
-                w(f"class {reader} : public weft::MessageReceiver {{")
+                w(f"class {EXPORT} {reader} : public weft::MessageReceiver {{")
                 w(" public:")
                 w(f"  {reader}(bool* result{outs})")
                 inits = "".join(f", out_{f.name}_(out_{f.name})" for f in method.response)
@@ -676,7 +681,7 @@ class ModuleGenerator:
 
         if has_replies:
             w("// Testing aid: calls a method with a reply and runs a nested loop until it came.")
-            w(f"class {name}BlockingWaiter {{")
+            w(f"class {EXPORT} {name}BlockingWaiter {{")
             w(" public:")
             w(f"  explicit {name}BlockingWaiter({name}* proxy) : proxy_(proxy) {{}}")
             for method in interface.methods:
