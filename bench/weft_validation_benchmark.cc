@@ -173,7 +173,7 @@ void BM_RoundTripTwoThreads(benchmark::State& state) {
   AdderOnOtherThread other;
   for (auto _ : state) RoundTrip(other.remote);
 }
-BENCHMARK(BM_RoundTripTwoThreads);
+BENCHMARK(BM_RoundTripTwoThreads)->UseRealTime();
 
 void BM_SyncCallTwoThreads(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
@@ -181,6 +181,6 @@ void BM_SyncCallTwoThreads(benchmark::State& state) {
   std::string out;
   for (auto _ : state) benchmark::DoNotOptimize(other.remote->Echo("x", &out));
 }
-BENCHMARK(BM_SyncCallTwoThreads);
+BENCHMARK(BM_SyncCallTwoThreads)->UseRealTime();
 
 }  // namespace

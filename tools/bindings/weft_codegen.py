@@ -29,6 +29,17 @@ class Writer:
         return "\n".join(self.lines) + "\n"
 
 
+def needs_no_check(type_):
+    """Whether a field of this type is sound whatever its bytes."""
+    return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.extensible)
+
+
+def points_at_plain_struct(type_):
+    """Whether a field points at a struct whose every field needs no check: its header is all
+    there is to validate."""
+    return type_.kind == "struct" and all(needs_no_check(f.type) for f in type_.ref.fields)
+
+
 def guard(path):
     return "".join(c if c.isalnum() else "_" for c in path).upper() + "_"
 
@@ -813,6 +824,42 @@ class ModuleGenerator:
                 w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
             w(f"{indent}  return false;")
 
+    def validate_plain_run(self, w, fields, slot_of, indent="  "):
+        """Validates fields that point at plain structs, laid out one after the other, with one
+        bounds test; a run the quick test does not take is checked field by field."""
+        slots = ", ".join(slot_of(f) for f in fields)
+        guard = ""
+        if fields[0].type.nullable:
+            guard = f"!{slot_of(fields[0])}.is_null() && "
+        w(f"{indent}if ({guard}!weft::internal::ClaimPlainStructRun(context, {slots})) {{")
+        for field in fields:
+            self.validate_field(w, field, slot_of(field), indent + "  ")
+        w(f"{indent}}}")
+
+    def validate_fields(self, w, fields, slot_of, indent="  "):
+        """Validates fields in order; runs of required plain structs between fields that need
+        no check are taken together, a nullable plain struct alone."""
+        run = []
+
+        def flush():
+            if run:
+                self.validate_plain_run(w, run, slot_of, indent)
+                run.clear()
+
+        for field in fields:
+            if points_at_plain_struct(field.type):
+                if field.type.nullable:
+                    flush()
+                    self.validate_plain_run(w, [field], slot_of, indent)
+                else:
+                    run.append(field)
+            elif needs_no_check(field.type):
+                continue
+            else:
+                flush()
+                self.validate_field(w, field, slot_of(field), indent)
+        flush()
+
     def struct_validate(self, w, name, fields):
         w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
           "context) {")
@@ -824,8 +871,7 @@ class ModuleGenerator:
         w("  }")
         if any(f.type.kind not in ("scalar", "bool") for f in fields):
             w(f"  [[maybe_unused]] const auto* object = static_cast<const {name}_Data*>(data);")
-        for field in fields:
-            self.validate_field(w, field, f"object->{field.name}")
+        self.validate_fields(w, fields, lambda f: f"object->{f.name}")
         w("  return true;")
         w("}\n")
 
@@ -854,7 +900,7 @@ class ModuleGenerator:
         w("  switch (object->tag) {")
         for i, field in enumerate(union.fields):
             w(f"    case {i}: {{")
-            self.validate_field(w, field, f"object->data.f_{field.name}", indent="      ")
+            self.validate_fields(w, [field], lambda f: f"object->data.f_{f.name}", "      ")
             w("      return true;")
             w("    }")
         w("  }")
