@@ -214,12 +214,14 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, UndrawnFramesThrottleUntilDrawO
   // is more than a second after the last one.
   TickAfter();
   ASSERT_EQ(begin_frames_sent(), 1u);
+  // Submissions finish frames too; count from here.
+  const int finished = source_.did_finish_frame_count();
   TickAfter();
   EXPECT_EQ(begin_frames_sent(), 1u);
-  EXPECT_EQ(source_.did_finish_frame_count(), 1);
+  EXPECT_EQ(source_.did_finish_frame_count(), finished + 1);
   TickAfter(base::Seconds(1));
   EXPECT_EQ(begin_frames_sent(), 2u);
-  EXPECT_EQ(source_.did_finish_frame_count(), 1);
+  EXPECT_EQ(source_.did_finish_frame_count(), finished + 1);
 
   support_->OnSurfaceWillDraw(SurfaceFor(Id(5, 1)));
   TickAfter();
