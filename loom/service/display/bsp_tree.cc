@@ -22,13 +22,23 @@ BspTree::BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons) {
   std::deque<std::pair<BspNode*, PolygonList>> work;
   root_ = std::make_unique<BspNode>(std::move(sorted.front()));
   sorted.pop_front();
+  size_t pieces = 1 + sorted.size();
   work.emplace_back(root_.get(), std::move(sorted));
   while (!work.empty()) {
     auto [node, list] = std::move(work.back());
     work.pop_back();
+    if (pieces > kMaxPieces) {
+      for (std::unique_ptr<DrawPolygon>& polygon : list)
+        node->coplanars_front.push_back(std::move(polygon));
+      continue;
+    }
+    const size_t before = list.size() + node->coplanars_front.size() + node->coplanars_back.size();
     PolygonList front;
     PolygonList back;
     Partition(node, &list, &front, &back);
+    // A split adds a piece.
+    pieces += front.size() + back.size() + node->coplanars_front.size() +
+              node->coplanars_back.size() - before;
     if (!back.empty()) {
       node->back_child = std::make_unique<BspNode>(std::move(back.front()));
       back.pop_front();

@@ -34,10 +34,13 @@ struct BspNode {
 // so a deep tree costs heap, not thread stack.
 class BspTree {
  public:
-  // Splitting can multiply the pieces far faster than the polygons grow (400 planes that all
-  // cross each other took seconds), so a tree sorts at most this many; their pieces stay in the
-  // low thousands and a tree builds in a few milliseconds at worst.
+  // A tree sorts at most this many polygons; parallel planes, the deepest tree, then cost
+  // under a millisecond.
   static constexpr size_t kMaxPolygons = 128;
+  // Splitting planes that all cross each other multiplies the pieces far faster than the
+  // polygons grow (128 such planes make over 200,000 pieces), so past this many pieces the
+  // polygons still to place below a node are drawn with it, in draw order, unsplit.
+  static constexpr size_t kMaxPieces = 1024;
 
   // Takes the first kMaxPolygons polygons of `polygons` (draw order); the first one splits the
   // space first. The rest stay in `polygons`, for the caller to draw after the tree unsorted.

@@ -137,6 +137,28 @@ TEST(BspTreeTest, ATreeSortsItsBoundOfPolygonsAndLeavesTheRestInDrawOrder) {
     EXPECT_EQ(polygons[i]->order_index(), static_cast<int>(BspTree::kMaxPolygons) + i);
 }
 
+TEST(BspTreeTest, PlanesThatAllCrossEachOtherStopBeingSplitPastThePieceBound) {
+  std::deque<std::unique_ptr<DrawPolygon>> polygons;
+  const int count = static_cast<int>(BspTree::kMaxPolygons);
+  for (int i = 0; i < count; ++i) {
+    gfx::Transform transform;
+    transform.Translate3d(50, 50, static_cast<float>(i % 7));
+    transform.RotateAboutYAxis(i * 37 % 180);
+    transform.RotateAboutXAxis(i * 53 % 60 - 30);
+    transform.Translate(-50, -50);
+    polygons.push_back(std::make_unique<DrawPolygon>(nullptr, gfx::RectF(100, 100), transform, i));
+  }
+  BspTree tree(&polygons);
+
+  const std::vector<DrawPolygon*> order = Walk(tree);
+  // Unbounded, these make over 200,000 pieces. The last partition before the bound can at most
+  // double what it was given.
+  EXPECT_LE(order.size(), 2 * BspTree::kMaxPieces);
+  std::vector<bool> drawn(count, false);
+  for (const DrawPolygon* polygon : order) drawn[polygon->order_index()] = true;
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), count);
+}
+
 TEST(BspTreeTest, AnEmptyTreeWalksNothing) {
   std::deque<std::unique_ptr<DrawPolygon>> polygons;
   BspTree tree(&polygons);
