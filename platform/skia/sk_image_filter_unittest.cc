@@ -251,6 +251,10 @@ TEST(SkImageFilterTest, BadParameters) {
       SkImageFilters::Offset(1e30f, -1e30f, nullptr),
       SkImageFilters::DropShadow(1e20f, 3, 1e9f, 2, SK_ColorBLACK, nullptr),
       SkImageFilters::Offset(3, 3, nullptr)->makeWithLocalMatrix(SkMatrix::Scale(1e30f, 1e30f)),
+      // Sample points pushed to infinity (a tiny zoom) and to NaN (a lens as wide as floats go).
+      SkImageFilters::Magnifier(SkRect::MakeWH(16, 16), 1e-38f, 0, nullptr),
+      SkImageFilters::Magnifier(SkRect::MakeLTRB(-3e38f, -3e38f, 3e38f, 3e38f), 2, 1e38f, nullptr),
+      SkImageFilters::AlphaThreshold({SkRect::MakeWH(4, 4)}, 1e30f, -1e30f, nullptr),
   };
   for (const auto& filter : drawable) {
     ASSERT_TRUE(filter);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/blur.h"
 #include "platform/skia/raster/pixel_convert.h"
@@ -54,8 +55,8 @@ bool DeviceOffset(float dx, float dy, const SkMatrix& ctm, int64_t* ix, int64_t*
       std::abs(v.fY) > float(kCoordLimit)) {
     return false;
   }
-  *ix = std::lround(v.fX);
-  *iy = std::lround(v.fY);
+  *ix = base::ClampRound<int64_t>(v.fX);
+  *iy = base::ClampRound<int64_t>(v.fY);
   return true;
 }
 
@@ -295,8 +296,9 @@ class MagnifierImageFilter final : public SkImageFilter {
           px += t * ((cx + (px - cx) / zoom_) - px);
           py += t * ((cy + (py - cy) / zoom_) - py);
         }
-        int sx = std::clamp(int(std::floor(px)), in.fLeft, in.fRight - 1);
-        int sy = std::clamp(int(std::floor(py)), in.fTop, in.fBottom - 1);
+        // A lens or zoom from the client can send the sample point to infinity or NaN.
+        int sx = std::clamp(base::ClampFloor(px), in.fLeft, in.fRight - 1);
+        int sy = std::clamp(base::ClampFloor(py), in.fTop, in.fBottom - 1);
         d[x - out.fLeft] = *input.bitmap.getAddr32(sx - in.fLeft, sy - in.fTop);
       }
     }
@@ -315,8 +317,8 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
                             sk_sp<SkImageFilter> input, const SkRect* crop)
       : SkImageFilter({std::move(input)}, crop),
         region_(std::move(region)),
-        inner_min_(uint32_t(std::lround(inner_min * 255))),
-        outer_max_(uint32_t(std::lround(outer_max * 255))) {}
+        inner_min_(static_cast<uint32_t>(std::clamp(base::ClampRound(inner_min * 255), 0, 255))),
+        outer_max_(static_cast<uint32_t>(std::clamp(base::ClampRound(outer_max * 255), 0, 255))) {}
 
  protected:
   FilterImage onFilter(const FilterContext& context) const override {

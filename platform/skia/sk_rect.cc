@@ -4,18 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/numerics/safe_conversions.h"
+
 namespace {
 
 int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-}
-
-// Floors or ceils into the 32-bit range; NaN becomes 0.
-int32_t SaturateFloat(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(value, std::numeric_limits<int32_t>::min(),
-                                                 std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -123,19 +118,20 @@ void SkRect::join(const SkRect& r) {
 
 SkIRect SkRect::round() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {SaturateFloat(std::floor(double{fLeft} + 0.5)), SaturateFloat(std::floor(double{fTop} + 0.5)),
-          SaturateFloat(std::floor(double{fRight} + 0.5)),
-          SaturateFloat(std::floor(double{fBottom} + 0.5))};
+  return {base::ClampFloor<int32_t>(double{fLeft} + 0.5),
+          base::ClampFloor<int32_t>(double{fTop} + 0.5),
+          base::ClampFloor<int32_t>(double{fRight} + 0.5),
+          base::ClampFloor<int32_t>(double{fBottom} + 0.5)};
 }
 
 SkIRect SkRect::roundOut() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {SaturateFloat(std::floor(fLeft)), SaturateFloat(std::floor(fTop)),
-          SaturateFloat(std::ceil(fRight)), SaturateFloat(std::ceil(fBottom))};
+  return {base::ClampFloor<int32_t>(fLeft), base::ClampFloor<int32_t>(fTop),
+          base::ClampCeil<int32_t>(fRight), base::ClampCeil<int32_t>(fBottom)};
 }
 
 SkIRect SkRect::roundIn() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {SaturateFloat(std::ceil(fLeft)), SaturateFloat(std::ceil(fTop)),
-          SaturateFloat(std::floor(fRight)), SaturateFloat(std::floor(fBottom))};
+  return {base::ClampCeil<int32_t>(fLeft), base::ClampCeil<int32_t>(fTop),
+          base::ClampFloor<int32_t>(fRight), base::ClampFloor<int32_t>(fBottom)};
 }

@@ -30,10 +30,20 @@ struct BspNode {
 };
 
 // The polygons of one sorting context, split where they straddle each other, walked back to
-// front for a camera at the origin looking down -z.
+// front for a camera at the origin looking down -z. Building and walking keep their own stacks,
+// so a deep tree costs heap, not thread stack.
 class BspTree {
  public:
-  // Takes every polygon of `polygons` (draw order); the first one splits the space first.
+  // A tree sorts at most this many polygons; parallel planes, the deepest tree, then cost
+  // under a millisecond.
+  static constexpr size_t kMaxPolygons = 128;
+  // Splitting planes that all cross each other multiplies the pieces far faster than the
+  // polygons grow (128 such planes make over 200,000 pieces), so past this many pieces the
+  // polygons still to place below a node are drawn with it, in draw order, unsplit.
+  static constexpr size_t kMaxPieces = 1024;
+
+  // Takes the first kMaxPolygons polygons of `polygons` (draw order); the first one splits the
+  // space first. The rest stay in `polygons`, for the caller to draw after the tree unsorted.
   explicit BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons);
   BspTree(const BspTree&) = delete;
   BspTree& operator=(const BspTree&) = delete;
@@ -46,8 +56,12 @@ class BspTree {
   const BspNode* root() const { return root_.get(); }
 
  private:
-  void BuildTree(BspNode* node, std::deque<std::unique_ptr<DrawPolygon>>* polygons);
-  void WalkInOrderFrom(const BspNode* node, BspWalkAction* action) const;
+  using PolygonList = std::deque<std::unique_ptr<DrawPolygon>>;
+
+  // Splits `polygons` by `node`'s plane: the coplanar ones stay in `node`, the others go to
+  // `front` and `back`.
+  static void Partition(BspNode* node, PolygonList* polygons, PolygonList* front,
+                        PolygonList* back);
 
   std::unique_ptr<BspNode> root_;
 };

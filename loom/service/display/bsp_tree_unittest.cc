@@ -116,6 +116,49 @@ TEST(BspTreeTest, CameraPositionFollowsTheNormalsZ) {
   EXPECT_EQ(BspTree::GetCameraPositionRelative(*Polygon(FacingSquare(), {1, 0, 0}, 0)), BSP_BACK);
 }
 
+TEST(BspTreeTest, ATreeSortsItsBoundOfPolygonsAndLeavesTheRestInDrawOrder) {
+  // Parallel planes, each farther from the camera than the one before: sorting reverses them,
+  // and the tree grows as deep as it has polygons.
+  const int count = static_cast<int>(BspTree::kMaxPolygons) + 3;
+  std::deque<std::unique_ptr<DrawPolygon>> polygons;
+  for (int i = 0; i < count; ++i) {
+    const float z = -static_cast<float>(i);
+    polygons.push_back(
+        Polygon({{-10, -10, z}, {10, -10, z}, {10, 10, z}, {-10, 10, z}}, {0, 0, 1}, i));
+  }
+  BspTree tree(&polygons);
+
+  const std::vector<DrawPolygon*> order = Walk(tree);
+  ASSERT_EQ(order.size(), BspTree::kMaxPolygons);
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(order[i]->order_index(), static_cast<int>(BspTree::kMaxPolygons - 1 - i));
+  ASSERT_EQ(polygons.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(polygons[i]->order_index(), static_cast<int>(BspTree::kMaxPolygons) + i);
+}
+
+TEST(BspTreeTest, PlanesThatAllCrossEachOtherStopBeingSplitPastThePieceBound) {
+  std::deque<std::unique_ptr<DrawPolygon>> polygons;
+  const int count = static_cast<int>(BspTree::kMaxPolygons);
+  for (int i = 0; i < count; ++i) {
+    gfx::Transform transform;
+    transform.Translate3d(50, 50, static_cast<float>(i % 7));
+    transform.RotateAboutYAxis(i * 37 % 180);
+    transform.RotateAboutXAxis(i * 53 % 60 - 30);
+    transform.Translate(-50, -50);
+    polygons.push_back(std::make_unique<DrawPolygon>(nullptr, gfx::RectF(100, 100), transform, i));
+  }
+  BspTree tree(&polygons);
+
+  const std::vector<DrawPolygon*> order = Walk(tree);
+  // Unbounded, these make over 200,000 pieces. The last partition before the bound can at most
+  // double what it was given.
+  EXPECT_LE(order.size(), 2 * BspTree::kMaxPieces);
+  std::vector<bool> drawn(count, false);
+  for (const DrawPolygon* polygon : order) drawn[polygon->order_index()] = true;
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), count);
+}
+
 TEST(BspTreeTest, AnEmptyTreeWalksNothing) {
   std::deque<std::unique_ptr<DrawPolygon>> polygons;
   BspTree tree(&polygons);

@@ -371,6 +371,9 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   BspTree tree(poly_list);
   BspWalkActionDrawPolygon action(this, render_pass_scissor, use_render_pass_scissor);
   tree.WalkInOrder(&action);
+  // Past what one tree sorts, the context is drawn in quad order.
+  for (std::unique_ptr<DrawPolygon>& polygon : *poly_list) action(polygon.get());
+  poly_list->clear();
 }
 
 void DirectRenderer::DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,

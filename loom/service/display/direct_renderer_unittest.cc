@@ -8,6 +8,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "loom/service/display/bsp_tree.h"
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
@@ -255,6 +256,30 @@ TEST_F(DirectRendererTest, QuadsOfOneSortingContextAreSplitAndDrawnBackToFront) 
                   "ScissorOff", "Draw(q5b, clip 20,40;0,40;0,0;20,0)", "ScissorOff", "Draw(q0b)",
                   // Context 7 flushes at the end.
                   "ScissorOff", "Draw(q7)", "FinishFrame"));
+}
+
+TEST_F(DirectRendererTest, ASortingContextPastWhatATreeSortsDrawsTheRestInQuadOrder) {
+  Init();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+  // In draw order each quad lies farther away than the one before, so sorting reverses them.
+  const int count = static_cast<int>(BspTree::kMaxPolygons) + 2;
+  for (int i = count - 1; i >= 0; --i) {
+    gfx::Transform transform;
+    transform.Translate3d(0, 0, -i);
+    Named(AddSolidQuad(root, gfx::Rect(10, 10), {.transform = transform, .sorting_context_id = 1}),
+          "d" + std::to_string(i));
+  }
+  std::vector<std::string> expected;
+  for (int i = count - 3; i >= 0; --i) expected.push_back("Draw(d" + std::to_string(i) + ")");
+  expected.push_back("Draw(d" + std::to_string(count - 2) + ")");
+  expected.push_back("Draw(d" + std::to_string(count - 1) + ")");
+
+  std::vector<std::string> draws;
+  for (const std::string& call : Draw(&passes)) {
+    if (call.starts_with("Draw(d")) draws.push_back(call);
+  }
+  EXPECT_EQ(draws, expected);
 }
 
 TEST_F(DirectRendererTest, AQuadThatRequiresAnOverlayIsDrawnAsOpaqueBlack) {

@@ -176,7 +176,8 @@ void SoftwareRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry
                         : ReadBack(geometry.result_selection, geometry.readback_offset);
   if (bitmap.drawsNothing()) return;
   request->SendResult(std::make_unique<CopyOutputSkBitmapResult>(
-      geometry.result_selection, std::move(bitmap), CurrentRenderPassColorSpace()));
+      geometry.result_selection, std::move(bitmap), CurrentRenderPassColorSpace(),
+      request->result_format()));
 }
 
 SkBitmap SoftwareRenderer::ReadBack(const gfx::Rect& selection, const gfx::Vector2d& offset) {

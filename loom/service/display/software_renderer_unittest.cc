@@ -63,9 +63,11 @@ sk_sp<SkImage> SolidImage(SkColor color) {
   return bitmap.asImage();
 }
 
-std::unique_ptr<CopyOutputRequest> CopyRequest(std::unique_ptr<CopyOutputResult>* result) {
+std::unique_ptr<CopyOutputRequest> CopyRequest(
+    std::unique_ptr<CopyOutputResult>* result,
+    CopyOutputRequest::ResultFormat format = CopyOutputRequest::ResultFormat::RGBA) {
   return std::make_unique<CopyOutputRequest>(
-      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      format, CopyOutputRequest::ResultDestination::kSystemMemory,
       base::BindOnce([](std::unique_ptr<CopyOutputResult>* out,
                         std::unique_ptr<CopyOutputResult> in) { *out = std::move(in); },
                      result));
@@ -318,6 +320,25 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   EXPECT_GT(SkColorGetR(scaled_red), 0xC0u);
   EXPECT_LT(SkColorGetG(scaled_red), 0x40u);
   EXPECT_LT(SkColorGetB(scaled_red), 0x40u);
+}
+
+TEST_F(SoftwareRendererTest, CopyResultsReportTheFormatTheyWereAskedFor) {
+  using Format = CopyOutputRequest::ResultFormat;
+  for (Format format : {Format::RGBA, Format::I420_PLANES, Format::NV12_PLANES}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::unique_ptr<CopyOutputResult> copy;
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(4, 4), gfx::Rect(4, 4));
+    AddSolidQuad(root, gfx::Rect(4, 4), {}, kRed);
+    root->copy_requests.push_back(CopyRequest(&copy, format));
+    Draw(&passes, gfx::Size(4, 4));
+
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->format(), format);
+    std::vector<uint8_t> y(16), u(4), v(4);
+    ASSERT_TRUE(copy->ReadI420Planes(y.data(), 4, u.data(), 2, v.data(), 2));
+    EXPECT_NEAR(y[0], 81, 2);  // BT.601 limited range red
+  }
 }
 
 TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackground) {

@@ -218,7 +218,9 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   void CheckPendingSurfaces();
   // Sends the begin frame to the client when the rules allow; true when it went.
   bool MaybeSendBeginFrameToClient(const BeginFrameArgs& args);
-  void AdvanceAnimations(const BeginFrameArgs& args, bool sent_to_client);
+  // Steps the surface's animations; true when that drew a frame the client was not sent, which
+  // is then finished here.
+  bool AdvanceAnimations(const BeginFrameArgs& args, bool sent_to_client);
   void FinishFrameOnSource(const BeginFrameArgs& args);
   void AcknowledgeFrame();
   void HandleCallback();

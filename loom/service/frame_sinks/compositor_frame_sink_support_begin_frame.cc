@@ -129,7 +129,10 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
   }
   CheckPendingSurfaces();
   const bool sent_to_client = client_ && MaybeSendBeginFrameToClient(args);
-  AdvanceAnimations(args, sent_to_client);
+  const bool finished = AdvanceAnimations(args, sent_to_client);
+  // Nobody answers a begin frame withheld from the client, so it is finished at once: a source
+  // that waits for every observer would otherwise wait for ever.
+  if (!sent_to_client && !finished && begin_frame_source_) begin_frame_source_->DidFinishFrame(this);
 }
 
 void CompositorFrameSinkSupport::CheckPendingSurfaces() {
@@ -160,17 +163,17 @@ bool CompositorFrameSinkSupport::MaybeSendBeginFrameToClient(const BeginFrameArg
   return true;
 }
 
-void CompositorFrameSinkSupport::AdvanceAnimations(const BeginFrameArgs& args,
+bool CompositorFrameSinkSupport::AdvanceAnimations(const BeginFrameArgs& args,
                                                    bool sent_to_client) {
   surface_animation_manager_.UpdateFrameTime(args.frame_time);
-  if (!surface_animation_manager_.NeedsBeginFrame()) return;
+  if (!surface_animation_manager_.NeedsBeginFrame()) return false;
   surface_animation_manager_.NotifyFrameAdvanced();
   if (!surface_animation_manager_.NeedsBeginFrame()) {
     UpdateNeedsBeginFramesInternal();
-    return;
+    return false;
   }
   Surface* surface = surface_manager_->GetSurfaceForId(last_activated_surface_id_);
-  if (!surface) return;
+  if (!surface) return false;
   if (!sent_to_client) frame_sink_manager_->DidBeginFrame(frame_sink_id_, args);
   surface_animation_manager_.InterpolateFrame(surface);
   const BeginFrameAck& frame_ack = surface->GetActiveOrInterpolatedFrame().metadata.begin_frame_ack;
@@ -178,7 +181,9 @@ void CompositorFrameSinkSupport::AdvanceAnimations(const BeginFrameArgs& args,
       last_activated_surface_id_,
       BeginFrameAck(frame_ack.frame_id.source_id, frame_ack.frame_id.sequence_number,
                     /*has_damage=*/true, frame_ack.trace_id));
-  if (!sent_to_client && begin_frame_source_) FinishFrameOnSource(args);
+  if (sent_to_client || !begin_frame_source_) return false;
+  FinishFrameOnSource(args);
+  return true;
 }
 
 bool CompositorFrameSinkSupport::ShouldThrottleBeginFrameAsRequested(

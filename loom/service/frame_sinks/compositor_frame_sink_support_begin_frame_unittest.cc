@@ -44,11 +44,14 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, UnresponsiveClientIsThrottledTh
   ObserveSource();
   for (int i = 0; i < 10; ++i) TickAfter();
   ASSERT_EQ(begin_frames_sent(), 10u);
+  EXPECT_EQ(source_.did_finish_frame_count(), 0);
 
-  // Ten unanswered: withheld while under a second has passed since the last one sent.
+  // Ten unanswered: withheld while under a second has passed since the last one sent. Nobody
+  // will answer a withheld frame, so the sink finishes it on the source itself.
   TickAfter();
   TickAfter(base::Milliseconds(900));
   EXPECT_EQ(begin_frames_sent(), 10u);
+  EXPECT_EQ(source_.did_finish_frame_count(), 2);
   TickAfter(base::Milliseconds(100));
   EXPECT_EQ(begin_frames_sent(), 11u);
   TickAfter();
@@ -211,10 +214,14 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, UndrawnFramesThrottleUntilDrawO
   // is more than a second after the last one.
   TickAfter();
   ASSERT_EQ(begin_frames_sent(), 1u);
+  // Submissions finish frames too; count from here.
+  const int finished = source_.did_finish_frame_count();
   TickAfter();
   EXPECT_EQ(begin_frames_sent(), 1u);
+  EXPECT_EQ(source_.did_finish_frame_count(), finished + 1);
   TickAfter(base::Seconds(1));
   EXPECT_EQ(begin_frames_sent(), 2u);
+  EXPECT_EQ(source_.did_finish_frame_count(), finished + 1);
 
   support_->OnSurfaceWillDraw(SurfaceFor(Id(5, 1)));
   TickAfter();

@@ -73,6 +73,23 @@ constexpr Dst saturated_cast(Src value) {
   }
 }
 
+// Rounds down, up or to nearest (halves away from zero), then saturates into Dst; NaN becomes 0.
+// For floating-point values that come from outside.
+template <std::integral Dst = int, std::floating_point Src>
+Dst ClampFloor(Src value) {
+  return saturated_cast<Dst>(std::floor(value));
+}
+
+template <std::integral Dst = int, std::floating_point Src>
+Dst ClampCeil(Src value) {
+  return saturated_cast<Dst>(std::ceil(value));
+}
+
+template <std::integral Dst = int, std::floating_point Src>
+Dst ClampRound(Src value) {
+  return saturated_cast<Dst>(std::round(value));
+}
+
 }  // namespace base
 
 #endif  // PLATFORM_BASE_NUMERICS_SAFE_CONVERSIONS_H_

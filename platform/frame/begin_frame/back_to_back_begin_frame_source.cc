@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 
@@ -34,6 +35,7 @@ void BackToBackBeginFrameSource::RemoveObserver(BeginFrameObserver* obs) {
     return;
   }
   time_source_->SetActive(false);
+  late_observers_timer_.Stop();
   SetBeginFramesRequested(false);
 }
 
@@ -61,13 +63,23 @@ void BackToBackBeginFrameSource::OnTimerTick() {
     if (!FilterAndIssueBeginFrame(obs, args)) pending_observers_.insert(obs);
   }
   issuing_.clear();
+  // An observer that never answers must not stop every other observer's frames.
+  late_observers_timer_.Start(FROM_HERE, interval,
+                              base::BindOnce(&BackToBackBeginFrameSource::OnLateObserversTimeout,
+                                             base::Unretained(this)));
   MaybeScheduleFrame();
 }
 
 void BackToBackBeginFrameSource::OnGpuNoLongerBusy() { MaybeScheduleFrame(); }
 
+void BackToBackBeginFrameSource::OnLateObserversTimeout() {
+  pending_observers_ = observers_;
+  MaybeScheduleFrame();
+}
+
 void BackToBackBeginFrameSource::MaybeScheduleFrame() {
   if (observers_.empty() || pending_observers_.size() != observers_.size()) return;
+  late_observers_timer_.Stop();
   time_source_->SetActive(true);
 }
 

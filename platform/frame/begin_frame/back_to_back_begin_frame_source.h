@@ -6,6 +6,7 @@
 
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/time/time.h"
+#include "platform/base/timer/timer.h"
 #include "platform/frame/begin_frame/delay_based_time_source.h"
 #include "platform/frame/begin_frame/synthetic_begin_frame_source.h"
 
@@ -13,7 +14,9 @@ namespace loom {
 
 // Runs frames as fast as the observers take them: a new begin frame is posted as soon as every
 // observer has finished the previous one (or left), not on a vsync grid. Observers that joined
-// meanwhile get the next frame too. Vsync parameters are ignored.
+// meanwhile get the next frame too. An observer still busy a frame interval after a frame was
+// issued holds the others no longer: the next frame goes to every observer. Vsync parameters are
+// ignored.
 class BackToBackBeginFrameSource : public SyntheticBeginFrameSource,
                                    public DelayBasedTimeSourceClient {
  public:
@@ -37,6 +40,7 @@ class BackToBackBeginFrameSource : public SyntheticBeginFrameSource,
 
   // Posts the next frame once every observer is ready for it.
   void MaybeScheduleFrame();
+  void OnLateObserversTimeout();
 
   const std::unique_ptr<DelayBasedTimeSource> time_source_;
   base::flat_set<BeginFrameObserver*> observers_;
@@ -45,6 +49,8 @@ class BackToBackBeginFrameSource : public SyntheticBeginFrameSource,
   // The observers a frame is handed to, kept to reuse its storage.
   std::vector<BeginFrameObserver*> issuing_;
   uint64_t next_sequence_number_ = BeginFrameArgs::kStartingFrameNumber;
+  // Runs from each frame until every observer finished it; then late ones count as ready.
+  base::OneShotTimer late_observers_timer_;
 };
 
 }  // namespace loom

@@ -29,7 +29,7 @@ TEST_F(BackToBackBeginFrameSourceTest, NextFrameOnlyAfterEveryObserverFinished) 
 
   env_.AdvanceClock(base::Milliseconds(3));
   source_.DidFinishFrame(&a);
-  env_.FastForwardBy(base::Milliseconds(100));
+  env_.FastForwardBy(base::Milliseconds(10));
   EXPECT_EQ(a.received().size(), 1u);  // b is still working.
 
   source_.DidFinishFrame(&b);
@@ -42,6 +42,36 @@ TEST_F(BackToBackBeginFrameSourceTest, NextFrameOnlyAfterEveryObserverFinished) 
 
   source_.RemoveObserver(&a);
   source_.RemoveObserver(&b);
+}
+
+TEST_F(BackToBackBeginFrameSourceTest, AnObserverLateByAFrameIntervalHoldsTheOthersNoLonger) {
+  const base::TimeDelta interval = BeginFrameArgs::DefaultInterval();
+  RecordingBeginFrameObserver a, late;
+  source_.AddObserver(&a);
+  source_.AddObserver(&late);
+  env_.RunUntilIdle();
+  source_.DidFinishFrame(&a);
+  env_.FastForwardBy(interval - base::Microseconds(1));
+  EXPECT_EQ(a.received().size(), 1u);
+  env_.FastForwardBy(base::Microseconds(1));
+  // The late one is sent the next frame too: it is up to its sink to throttle a client that
+  // does not answer.
+  EXPECT_EQ(a.received().size(), 2u);
+  EXPECT_EQ(late.received().size(), 2u);
+  // While it stays silent, each frame waits an interval for it.
+  source_.DidFinishFrame(&a);
+  env_.FastForwardBy(interval - base::Microseconds(1));
+  EXPECT_EQ(a.received().size(), 2u);
+  env_.FastForwardBy(base::Microseconds(1));
+  EXPECT_EQ(a.received().size(), 3u);
+
+  source_.DidFinishFrame(&late);
+  source_.DidFinishFrame(&a);
+  env_.RunUntilIdle();
+  EXPECT_EQ(a.received().size(), 4u);
+  EXPECT_EQ(late.received().size(), 4u);
+  source_.RemoveObserver(&a);
+  source_.RemoveObserver(&late);
 }
 
 TEST_F(BackToBackBeginFrameSourceTest, LeavingObserverNoLongerHoldsTheNextFrame) {

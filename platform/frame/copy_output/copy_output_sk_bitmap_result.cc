@@ -16,8 +16,9 @@ int ChromaWidth(int width) { return width / 2 + width % 2; }
 }  // namespace
 
 CopyOutputSkBitmapResult::CopyOutputSkBitmapResult(const gfx::Rect& rect, SkBitmap bitmap,
-                                                   const gfx::ColorSpace& color_space)
-    : CopyOutputResult(Format::RGBA, Destination::kSystemMemory, rect,
+                                                   const gfx::ColorSpace& color_space,
+                                                   Format format)
+    : CopyOutputResult(format, Destination::kSystemMemory, rect,
                        /*needs_lock_for_bitmap=*/false),
       color_space_(color_space) {
   *cached_bitmap() = std::move(bitmap);

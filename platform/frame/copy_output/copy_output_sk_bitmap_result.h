@@ -12,8 +12,9 @@ namespace loom {
 // returned by AsSkBitmap. A bitmap of another size or layout gives a result whose reads fail.
 class CopyOutputSkBitmapResult : public CopyOutputResult {
  public:
+  // The pixels, whatever `format`, are held as `bitmap`: the planes are read from it.
   CopyOutputSkBitmapResult(const gfx::Rect& rect, SkBitmap bitmap,
-                           const gfx::ColorSpace& color_space);
+                           const gfx::ColorSpace& color_space, Format format = Format::RGBA);
   ~CopyOutputSkBitmapResult() override;
 
   // Converted to BT.601 limited-range YUV, chroma averaged over 2x2 blocks (the last column

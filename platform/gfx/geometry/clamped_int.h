@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/base/numerics/safe_conversions.h"
+
 // Saturating int arithmetic for the integer geometry types: coordinates come from clients, so
 // sums and differences pin at the int limits instead of overflowing.
 namespace gfx::internal {
@@ -23,19 +25,14 @@ constexpr int ClampSub(int a, int b) { return SaturateToInt(static_cast<int64_t>
 constexpr int ClampNegate(int a) { return a == kIntMin ? kIntMax : -a; }
 
 // NaN becomes 0; values beyond the int range pin at its ends.
-inline int ClampToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(kIntMax)) return kIntMax;
-  if (value <= static_cast<double>(kIntMin)) return kIntMin;
-  return static_cast<int>(value);
-}
+inline int ClampToInt(double value) { return base::saturated_cast<int>(value); }
 
-inline int ClampFloor(double value) { return ClampToInt(std::floor(value)); }
+inline int ClampFloor(double value) { return base::ClampFloor(value); }
 
-inline int ClampCeil(double value) { return ClampToInt(std::ceil(value)); }
+inline int ClampCeil(double value) { return base::ClampCeil(value); }
 
 // Halves round away from zero.
-inline int ClampRound(double value) { return ClampToInt(std::round(value)); }
+inline int ClampRound(double value) { return base::ClampRound(value); }
 
 }  // namespace gfx::internal
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/numerics/safe_conversions.h"
+
 namespace skia_raster {
 
 namespace {
@@ -12,7 +14,9 @@ constexpr float kMaxCoord = 1 << 29;
 
 float ClampCoord(float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
 
-uint8_t ToCoverage(float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t ToCoverage(float c) {
+  return static_cast<uint8_t>(std::clamp(base::ClampRound(c * 255.0f), 0, 255));
+}
 
 // Pixel-centre snapping of a non-anti-aliased edge.
 float Snap(float v) { return std::floor(v + 0.5f); }
@@ -131,7 +135,7 @@ std::vector<std::vector<SkPoint>> FlattenPath(const SkPath& path, const SkMatrix
   auto segments = [](SkPoint a, SkPoint b, SkPoint c, SkPoint d) {
     float len = (b - a).length() + (c - b).length() + (d - c).length();
     if (!std::isfinite(len)) return 1;
-    return std::clamp(int(std::ceil(std::sqrt(len * 2))), 1, 256);
+    return std::clamp(base::ClampCeil(std::sqrt(len * 2)), 1, 256);
   };
   for (SkPathVerb verb : path.verbs()) {
     switch (verb) {
@@ -255,8 +259,8 @@ class Accumulator {
     // p0.y < p1.y, both inside the mask.
     float dxdy = (p1.fX - p0.fX) / (p1.fY - p0.fY);
     float x = p0.fX;
-    int y0 = std::max(0, int(p0.fY));
-    int y1 = std::min(height_, int(std::ceil(p1.fY)));
+    int y0 = std::max(0, base::saturated_cast<int>(p0.fY));
+    int y1 = std::min(height_, base::ClampCeil(p1.fY));
     for (int y = y0; y < y1; ++y) {
       float* row = &acc_[size_t(y) * stride_];
       float dy = std::min(float(y + 1), p1.fY) - std::max(float(y), p0.fY);
@@ -266,9 +270,9 @@ class Accumulator {
       float xa = std::min(x, xnext);
       float xb = std::max(x, xnext);
       float xa_floor = std::floor(xa);
-      int xai = int(xa_floor);
+      int xai = base::saturated_cast<int>(xa_floor);
       float xb_ceil = std::ceil(xb);
-      int xbi = int(xb_ceil);
+      int xbi = base::saturated_cast<int>(xb_ceil);
       if (xbi <= xai + 1) {
         float xmf = 0.5f * (x + xnext) - xa_floor;
         row[xai] += d - d * xmf;
@@ -339,8 +343,8 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
       if (!inside) continue;
       float from = std::ceil(crossings[i].first - 0.5f);
       float to = std::ceil(crossings[i + 1].first - 0.5f);
-      int x0 = int(std::clamp(from, 0.0f, float(width)));
-      int x1 = int(std::clamp(to, 0.0f, float(width)));
+      int x0 = std::clamp(base::saturated_cast<int>(from), 0, width);
+      int x1 = std::clamp(base::saturated_cast<int>(to), 0, width);
       std::fill(out + x0, out + std::max(x0, x1), uint8_t{255});
     }
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/sampler.h"
 
 namespace skia_raster {
@@ -25,8 +26,8 @@ class ImageShaderContext final : public ShaderContext {
               std::abs(tx) < 1e9f && std::abs(ty) < 1e9f &&
               pixmap.colorType() == kBGRA_8888_SkColorType &&
               pixmap.alphaType() != kUnpremul_SkAlphaType && pixmap.alphaType() != kOpaque_SkAlphaType;
-    dx_ = static_cast<int64_t>(tx);
-    dy_ = static_cast<int64_t>(ty);
+    dx_ = base::saturated_cast<int64_t>(tx);
+    dy_ = base::saturated_cast<int64_t>(ty);
   }
 
   void ShadeRow(int x, int y, int count, uint32_t* out) const override {

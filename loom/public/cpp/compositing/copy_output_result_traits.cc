@@ -110,8 +110,8 @@ bool StructTraits<loom::wire::CopyOutputResultDataView, loom::CopyOutputResultPt
       return true;
     }
     if (!bitmap->getPixels()) return false;
-    *output = std::make_unique<loom::CopyOutputSkBitmapResult>(rect, std::move(*bitmap),
-                                                               gfx::ColorSpace::CreateSRGB());
+    *output = std::make_unique<loom::CopyOutputSkBitmapResult>(
+        rect, std::move(*bitmap), gfx::ColorSpace::CreateSRGB(), format);
     return true;
   }
   std::optional<gpu::Mailbox> mailbox;

@@ -1,0 +1,236 @@
+#include "testing/frame_sinks/hostile_client_pipeline.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "loom/privileged/wire/display_client.weft.h"
+#include "loom/privileged/wire/display_private.weft.h"
+#include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "platform/base/bind.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/gfx/geometry/transform.h"
+#include "platform/weft/pending_receiver.h"
+#include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/software_display_service.h"
+#include "testing/frame_sinks/thread_test_util.h"
+
+namespace loom {
+namespace {
+
+constexpr FrameSinkId kRootId(1, 1);
+constexpr FrameSinkId kGoodId(2, 1);
+constexpr FrameSinkId kHostileId(3, 1);
+constexpr gfx::Size kDisplaySize(2 * HostileClientPipeline::kClientSize.width(),
+                                 HostileClientPipeline::kClientSize.height());
+
+SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
+                          const gfx::Transform& transform, int sorting_context_id) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/true, 1.0f, SkBlendMode::kSrcOver, sorting_context_id);
+  return state;
+}
+
+// A client end that hands every begin frame to `on_begin_frame`.
+class ScriptedClient : public wire::CompositorFrameSinkClient {
+ public:
+  using OnBeginFrameCallback =
+      std::function<void(const BeginFrameArgs&, const std::map<uint32_t, FrameTimingDetails>&)>;
+
+  explicit ScriptedClient(OnBeginFrameCallback on_begin_frame)
+      : on_begin_frame_(std::move(on_begin_frame)) {}
+
+  // Connects through the browser's manager and asks for begin frames.
+  void Connect(wire::FrameSinkManager* manager, const FrameSinkId& id) {
+    manager->CreateCompositorFrameSink(id, std::nullopt, sink_.BindNewPipeAndPassReceiver(),
+                                       receiver_.BindNewPipeAndPassRemote());
+    sink_->SetNeedsBeginFrame(true);
+  }
+
+  wire::CompositorFrameSink* sink() { return sink_.get(); }
+  weft::PendingRemote<wire::CompositorFrameSinkClient> BindNewPipeAndPassRemote() {
+    return receiver_.BindNewPipeAndPassRemote();
+  }
+
+  // wire::CompositorFrameSinkClient:
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource>) override {}
+  void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override {
+    on_begin_frame_(args, details);
+  }
+  void OnBeginFrameSourcePausedChanged(bool) override {}
+  void ReturnResources(std::vector<ReturnedResource>) override {}
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t) override {}
+
+ private:
+  const OnBeginFrameCallback on_begin_frame_;
+  weft::Remote<wire::CompositorFrameSink> sink_;
+  weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
+};
+
+class Hostile final : public HostileClientPipeline::HostileClient {
+ public:
+  explicit Hostile(HostileClientPipeline::Behaviour behaviour)
+      : behaviour_(std::move(behaviour)),
+        client_([this](const BeginFrameArgs& args, const auto&) {
+          ++begin_frames_;
+          behaviour_(this, args);
+        }) {}
+
+  ScriptedClient& client() { return client_; }
+
+  wire::CompositorFrameSink* sink() override { return client_.sink(); }
+  const LocalSurfaceId& embedded_surface() const override { return surface_; }
+  int begin_frames() const override { return begin_frames_.load(); }
+
+ private:
+  const HostileClientPipeline::Behaviour behaviour_;
+  const LocalSurfaceId surface_{1, 1, base::UnguessableToken::Create()};
+  std::atomic<int> begin_frames_{0};
+  ScriptedClient client_;
+};
+
+}  // namespace
+
+struct HostileClientPipeline::Service : SoftwareDisplayService {};
+
+// The browser and both clients.
+struct HostileClientPipeline::Outside {
+  Outside(HostileClientPipeline::Behaviour behaviour, std::atomic<int>* presented)
+      : good([this, presented](const BeginFrameArgs& args,
+                               const std::map<uint32_t, FrameTimingDetails>& details) {
+          *presented += static_cast<int>(details.size());
+          good.sink()->SubmitCompositorFrame(
+              good_surface,
+              CompositorFrameBuilder(kClientSize)
+                  .SetFrameToken(++good_frame_token)
+                  .SetBeginFrameAck(BeginFrameAck(args, true))
+                  .Build(),
+              std::nullopt, 0);
+        }),
+        hostile(std::move(behaviour)) {}
+
+  void Start(weft::PendingRemote<wire::FrameSinkManager> remote, bool frame_rate_limit) {
+    manager.Bind(std::move(remote));
+    for (const FrameSinkId& id : {kRootId, kGoodId, kHostileId})
+      manager->RegisterFrameSinkId(id, /*report_activation=*/false);
+    manager->RegisterFrameSinkHierarchy(kRootId, kGoodId);
+    manager->RegisterFrameSinkHierarchy(kRootId, kHostileId);
+
+    wire::RootCompositorFrameSinkParams params;
+    params.frame_sink_id = kRootId;
+    params.gpu_compositing = false;
+    params.disable_frame_rate_limit = !frame_rate_limit;
+    params.compositor_frame_sink = root_sink.BindNewPipeAndPassReceiver();
+    params.compositor_frame_sink_client = root_client.BindNewPipeAndPassRemote();
+    params.display_private = display_private.BindNewPipeAndPassReceiver();
+    display_client = params.display_client.InitWithNewPipeAndPassReceiver();
+    manager->CreateRootCompositorFrameSink(std::move(params));
+    display_private->Resize(kDisplaySize);
+    display_private->SetDisplayVisible(true);
+    root_sink->SubmitCompositorFrame(
+        LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+        MakeEmbeddingFrame(kDisplaySize,
+                           {{SurfaceId(kGoodId, good_surface), gfx::Rect(kClientSize)},
+                            {SurfaceId(kHostileId, hostile.embedded_surface()),
+                             gfx::Rect(gfx::Point(kClientSize.width(), 0), kClientSize)}}),
+        std::nullopt, 0);
+
+    good.Connect(manager.get(), kGoodId);
+    hostile.client().Connect(manager.get(), kHostileId);
+  }
+
+  weft::Remote<wire::FrameSinkManager> manager;
+  weft::AssociatedRemote<wire::CompositorFrameSink> root_sink;
+  // The browser answers the begin frames it is sent for its root frame's timing details.
+  ScriptedClient root_client{[this](const BeginFrameArgs& args, const auto&) {
+    root_sink->DidNotProduceFrame(BeginFrameAck(args, false));
+  }};
+  weft::AssociatedRemote<wire::DisplayPrivate> display_private;
+  weft::PendingReceiver<wire::DisplayClient> display_client;
+  const LocalSurfaceId good_surface{1, 1, base::UnguessableToken::Create()};
+  uint32_t good_frame_token = 0;
+  ScriptedClient good;
+  Hostile hostile;
+};
+
+HostileClientPipeline::HostileClientPipeline() = default;
+
+HostileClientPipeline::~HostileClientPipeline() {
+  if (outside_thread_.IsRunning()) {
+    std::ignore = test::RunOn(outside_thread_.task_runner().get(),
+                              base::BindOnce([](std::unique_ptr<Outside>* outside) { outside->reset(); },
+                                             &outside_));
+  }
+  if (compositor_thread_.IsRunning()) {
+    std::ignore = test::RunOn(compositor_thread_.task_runner().get(),
+                              base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); },
+                                             &service_));
+  }
+  outside_thread_.Stop();
+  compositor_thread_.Stop();
+}
+
+bool HostileClientPipeline::Start(const Options& options, Behaviour hostile) {
+  if (!compositor_thread_.Start() || !outside_thread_.Start()) return false;
+  weft::PendingRemote<wire::FrameSinkManager> remote;
+  weft::PendingReceiver<wire::FrameSinkManager> receiver = remote.InitWithNewPipeAndPassReceiver();
+  return test::RunOn(compositor_thread_.task_runner().get(),
+                     base::BindOnce(
+                         [](std::unique_ptr<Service>* service,
+                            weft::PendingReceiver<wire::FrameSinkManager> receiver) {
+                           *service = std::make_unique<Service>();
+                           (*service)->manager.BindAndSetClient(
+                               std::move(receiver), nullptr,
+                               weft::PendingRemote<wire::FrameSinkManagerClient>());
+                         },
+                         &service_, std::move(receiver))) &&
+         test::RunOn(outside_thread_.task_runner().get(),
+                     base::BindOnce(
+                         [](HostileClientPipeline* pipeline, Behaviour* hostile,
+                            weft::PendingRemote<wire::FrameSinkManager> remote,
+                            bool frame_rate_limit) {
+                           pipeline->outside_ = std::make_unique<Outside>(
+                               std::move(*hostile), &pipeline->good_frames_presented_);
+                           pipeline->outside_->Start(std::move(remote), frame_rate_limit);
+                         },
+                         this, &hostile, std::move(remote), options.frame_rate_limit));
+}
+
+int HostileClientPipeline::hostile_begin_frames() const {
+  return outside_ ? outside_->hostile.begin_frames() : 0;
+}
+
+bool HostileClientPipeline::WaitForGoodFrames(int count, base::TimeDelta timeout) {
+  const int target = good_frames_presented() + count;
+  const base::TimeTicks give_up = base::TimeTicks::Now() + timeout;
+  while (good_frames_presented() < target) {
+    if (base::TimeTicks::Now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+CompositorFrame MakeParallelPlanesFrame(const gfx::Size& size, int count) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* pass = frame.render_pass_list.back().get();
+  const gfx::Rect rect(10, 10);
+  for (int i = 0; i < count; ++i) {
+    gfx::Transform transform;
+    transform.Translate3d(0, 0, static_cast<float>(i));
+    transform.RotateAboutYAxis(10);
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+        AddState(pass, rect, transform, /*sorting_context_id=*/1), rect, rect, SK_ColorRED, false);
+  }
+  return frame;
+}
+
+}  // namespace loom

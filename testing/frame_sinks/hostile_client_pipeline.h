@@ -1,0 +1,78 @@
+#ifndef TESTING_FRAME_SINKS_HOSTILE_CLIENT_PIPELINE_H_
+#define TESTING_FRAME_SINKS_HOSTILE_CLIENT_PIPELINE_H_
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/time/time.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/ids/local_surface_id.h"
+#include "platform/gfx/geometry/size.h"
+
+namespace loom {
+
+// The running service as a browser and its clients meet it: a frame-sink manager with a
+// software root sink and its display on a compositor thread; on an outside thread the browser,
+// whose root frame embeds two clients side by side, a well-behaved client that submits a frame
+// for every begin frame and counts those presented, and a hostile one that does what the test
+// says with every begin frame it is sent.
+class HostileClientPipeline {
+ public:
+  // The hostile client as its behaviour sees it, on the outside thread.
+  class HostileClient {
+   public:
+    virtual wire::CompositorFrameSink* sink() = 0;
+    // The surface the browser embeds.
+    virtual const LocalSurfaceId& embedded_surface() const = 0;
+    // Begin frames sent to it so far, this one included; from any thread.
+    virtual int begin_frames() const = 0;
+
+   protected:
+    virtual ~HostileClient() = default;
+  };
+  using Behaviour = std::function<void(HostileClient* client, const BeginFrameArgs& args)>;
+
+  struct Options {
+    // Off: the display runs on the back-to-back begin-frame source.
+    bool frame_rate_limit = false;
+  };
+
+  // Each client's share of the display.
+  static constexpr gfx::Size kClientSize{100, 100};
+
+  HostileClientPipeline();
+  HostileClientPipeline(const HostileClientPipeline&) = delete;
+  HostileClientPipeline& operator=(const HostileClientPipeline&) = delete;
+  ~HostileClientPipeline();
+
+  // Starts the threads, the service, the browser and both clients; false when a step timed out.
+  [[nodiscard]] bool Start(const Options& options, Behaviour hostile);
+
+  int good_frames_presented() const { return good_frames_presented_.load(); }
+  // Begin frames the hostile client was sent so far; from any thread once started.
+  int hostile_begin_frames() const;
+  // Waits until `count` more of the good client's frames were presented; false on timeout.
+  [[nodiscard]] bool WaitForGoodFrames(int count, base::TimeDelta timeout);
+
+ private:
+  struct Service;
+  struct Outside;
+
+  base::Thread compositor_thread_{"compositor"};
+  base::Thread outside_thread_{"outside"};
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<Outside> outside_;
+  std::atomic<int> good_frames_presented_{0};
+};
+
+// A frame of `size` whose `count` 10 x 10 quads share one 3-D sorting context, on parallel
+// planes one unit apart, each with a shared quad state of its own.
+CompositorFrame MakeParallelPlanesFrame(const gfx::Size& size, int count);
+
+}  // namespace loom
+
+#endif  // TESTING_FRAME_SINKS_HOSTILE_CLIENT_PIPELINE_H_
