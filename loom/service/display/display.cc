@@ -182,7 +182,12 @@ void Display::SetVisible(bool visible) {
   if (!visible) SetFullDamageForRoot();
 }
 
+bool Display::CanDrawSize(const gfx::Size& size) const {
+  return output_surface_->CanDrawSize(size);
+}
+
 void Display::Resize(const gfx::Size& size) {
+  CHECK(CanDrawSize(size));
   swap_blocked_until_resize_ = false;
   if (size == surface_size_) return;
   TRACE_EVENT0("loom", "Display::Resize");

@@ -81,6 +81,8 @@ class Display : public DisplaySchedulerClient,
   void SetLocalSurfaceId(const LocalSurfaceId& id, float device_scale_factor);
   void SetVisible(bool visible);
   void Resize(const gfx::Size& size);
+  // Whether the output can draw the display at `size`; a display is never resized beyond it.
+  bool CanDrawSize(const gfx::Size& size) const;
   void InvalidateCurrentSurfaceId();
   // No swap until the next Resize. `callback` runs once the swaps in flight are acknowledged
   // where the output tells of that, else before this returns.

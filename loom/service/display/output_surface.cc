@@ -62,4 +62,9 @@ void OutputSurface::UpdateLatencyInfoOnSwap(const gfx::SwapResponse& response,
   }
 }
 
+bool OutputSurface::CanDrawSize(const gfx::Size& size) const {
+  constexpr int kMaxDimension = 16384;
+  return size.width() <= kMaxDimension && size.height() <= kMaxDimension;
+}
+
 }  // namespace loom

@@ -147,6 +147,9 @@ class OutputSurface {
                                       std::vector<ui::LatencyInfo>* latency_info);
 
   const Capabilities& capabilities() const { return capabilities_; }
+  // Whether this output can draw a display of `size`: at most 16384 on each side, beyond any
+  // screen, which keeps one software buffer within 1 GiB.
+  bool CanDrawSize(const gfx::Size& size) const;
   ContextProvider* context_provider() const { return context_provider_.get(); }
   SoftwareOutputDevice* software_device() const { return software_device_.get(); }
   Type type() const { return type_; }

@@ -1,5 +1,6 @@
 #include "loom/service/display/software_renderer.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,14 @@ void SoftwareRenderer::DidChangeVisibility() {
 
 void SoftwareRenderer::BeginDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::BeginDrawingFrame");
+  filter_pixels_spent_ = 0;
 }
 
 void SoftwareRenderer::FinishDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::FinishDrawingFrame");
   current_framebuffer_canvas_.reset();
   current_canvas_ = nullptr;
+  filtered_passes_.clear();
   if (root_canvas_) {
     output_device_->EndPaint();
     root_canvas_ = nullptr;
@@ -143,18 +146,41 @@ void SoftwareRenderer::UpdateRenderPassTextures(
                                   bitmap.height() >= it->second.size.height();
     if (!size_appropriate) passes_to_delete.push_back(id);
   }
-  for (AggregatedRenderPassId id : passes_to_delete) render_pass_bitmaps_.erase(id);
+  for (AggregatedRenderPassId id : passes_to_delete) ReleaseRenderPassBitmap(id);
+}
+
+void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id) {
+  auto it = render_pass_bitmaps_.find(render_pass_id);
+  if (it == render_pass_bitmaps_.end()) return;
+  render_pass_pixels_ -= int64_t{it->second.width()} * it->second.height();
+  render_pass_bitmaps_.erase(it);
+}
+
+int64_t SoftwareRenderer::FrameBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{4096} * 4096;
+  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
+}
+
+bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
+  if (pixels > FrameBudgetPixels() - filter_pixels_spent_) return false;
+  filter_pixels_spent_ += pixels;
+  return true;
 }
 
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
   if (render_pass_bitmaps_.contains(render_pass_id)) return;
+  // Pass sizes come from clients: a pass beyond what is left of the frame's budget, or too
+  // large to allocate, is left without a backing, so it and the quads that show it draw
+  // nothing.
+  const int64_t pixels = requirements.size.GetArea();
+  if (pixels > FrameBudgetPixels() - render_pass_pixels_) return;
   const SkImageInfo info =
       SkImageInfo::MakeN32Premul(requirements.size.width(), requirements.size.height());
   SkBitmap bitmap;
-  // Pass sizes come from clients: one too large to allocate is left without a backing, so the
-  // pass and the quads that show it draw nothing.
   if (!bitmap.tryAllocPixels(info)) return;
+  render_pass_pixels_ += pixels;
   render_pass_bitmaps_.emplace(render_pass_id, std::move(bitmap));
 }
 

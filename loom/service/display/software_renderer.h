@@ -1,20 +1,24 @@
 #ifndef LOOM_SERVICE_DISPLAY_SOFTWARE_RENDERER_H_
 #define LOOM_SERVICE_DISPLAY_SOFTWARE_RENDERER_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "loom/service/display/direct_renderer.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rrect_f.h"
+#include "platform/gfx/geometry/vector2d_f.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_filter.h"
 #include "platform/skia/sk_matrix.h"
 #include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
 #include "platform/skia/sk_sampling_options.h"
 #include "platform/skia/sk_shader.h"
@@ -48,6 +52,9 @@ class SoftwareRenderer : public DirectRenderer {
   void SwapBuffers(SwapFrameData swap_frame_data) override;
 
   const SkSamplingOptions& current_sampling_for_testing() const { return current_sampling_; }
+  // What the last frame spent on filters and backdrops, and what pass backings hold, in pixels.
+  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
+  int64_t render_pass_pixels_for_testing() const { return render_pass_pixels_; }
 
  protected:
   bool CanPartialSwap() override;
@@ -98,18 +105,45 @@ class SoftwareRenderer : public DirectRenderer {
   void DrawTileQuad(const TileDrawQuad* quad);
   void DrawUnsupportedQuad(const DrawQuad* quad);
   void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad);
-  // `to_filter` drawn through `filter` at the quad's rectangle; `auto_bounding_box` receives
-  // where the result lies. Null without a filter or when no surface can hold the result.
+
+  // A pass's filtered content, kept for the frame so that every quad showing the same part of
+  // it reuses one result.
+  struct FilteredPass {
+    gfx::Rect quad_rect;
+    gfx::Vector2dF filters_scale;
+    gfx::PointF filters_origin;
+    // Where `image` lies in the quad's space; the part of the filter's output that was visible.
+    SkIRect bounds;
+    // Null when no surface could hold the result: the pass is then drawn unfiltered.
+    sk_sp<SkImage> image;
+  };
+  // The pass's filtered content as `quad` shows it; null when none of it is visible or the
+  // frame's filter budget is spent.
+  const FilteredPass* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
+                                        SkImageFilter* filter, const SkBitmap& source);
+  // The part of the quad's space that the current canvas's clip lets through, with a margin;
+  // empty when the quad cannot be mapped back from the canvas.
+  SkIRect VisibleQuadRect(const AggregatedRenderPassDrawQuad* quad) const;
+  // `to_filter` drawn through `filter` at the quad's rectangle onto a surface covering
+  // `result_rect` of that space. Null when no surface can hold the result.
   sk_sp<SkImage> ApplyImageFilter(SkImageFilter* filter, const AggregatedRenderPassDrawQuad* quad,
-                                  const SkBitmap& to_filter, bool offset_expanded_bounds,
-                                  SkIRect* auto_bounding_box) const;
+                                  const SkBitmap& to_filter, const SkIRect& result_rect) const;
+
+  // Pixels one frame may hold in pass backings, and again spend on filtered results and
+  // backdrop copies: a few times the display (never less than a 4096 x 4096 surface), so that
+  // no client's passes or filters cost more memory or time than drawing a few screens.
+  int64_t FrameBudgetPixels() const;
+  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
+  bool SpendFilterPixels(int64_t pixels);
+  void ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id);
   // What lies behind the quad, filtered by its pass's backdrop filters, as a shader in the
   // quad's space; null when there is nothing to draw.
   sk_sp<SkShader> GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
-                                          SkTileMode tile_mode) const;
+                                          SkTileMode tile_mode);
   bool ShouldApplyBackdropFilters(const cc::FilterOperations* backdrop_filters,
                                   const AggregatedRenderPassDrawQuad* quad) const;
-  // The current canvas's pixels in `bounding_rect` (window space); empty when unreadable.
+  // The current canvas's pixels in `bounding_rect` (window space); empty when unreadable or
+  // when no bitmap can hold them.
   SkBitmap GetBackdropBitmap(const gfx::Rect& bounding_rect) const;
   // The window rectangle to read the backdrop from: the quad's device bounds inside the pass.
   gfx::Rect GetBackdropBoundingBoxForRenderPassQuad(
@@ -120,6 +154,10 @@ class SoftwareRenderer : public DirectRenderer {
 
   gfx::Rect scissor_rect_;
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;
+  // The pixels of `render_pass_bitmaps_`.
+  int64_t render_pass_pixels_ = 0;
+  int64_t filter_pixels_spent_ = 0;
+  base::flat_map<AggregatedRenderPassId, FilteredPass> filtered_passes_;
   bool is_scissor_enabled_ = false;
   SoftwareOutputDevice* const output_device_;
   SkCanvas* root_canvas_ = nullptr;

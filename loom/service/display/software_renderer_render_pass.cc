@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -6,7 +7,6 @@
 #include "loom/service/display/software_renderer.h"
 #include "loom/service/display/software_renderer_util.h"
 #include "platform/base/numerics/clamped_math.h"
-#include "platform/base/process/memory.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/base/scoped_subnormal_float_disabler.h"
 #include "platform/cc/paint/paint_filter.h"
@@ -59,12 +59,20 @@ SkIRect ToSkIRect(const gfx::Rect& rect) {
   return SkIRect::MakeXYWH(rect.x(), rect.y(), rect.width(), rect.height());
 }
 
-SkBitmap AllocateOrDie(int width, int height) {
+// A bitmap of the size, empty when it cannot be allocated.
+SkBitmap TryAllocate(int width, int height) {
   SkBitmap bitmap;
-  const SkImageInfo info = SkImageInfo::MakeN32Premul(width, height);
-  if (!bitmap.tryAllocPixels(info)) base::TerminateBecauseOutOfMemory(info.computeMinByteSize());
+  if (!bitmap.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) bitmap.reset();
   return bitmap;
 }
+
+SkMatrix FilterLocalMatrix(const AggregatedRenderPassDrawQuad& quad) {
+  SkMatrix local_matrix = SkMatrix::Translate(quad.filters_origin.x(), quad.filters_origin.y());
+  local_matrix.preScale(quad.filters_scale.x(), quad.filters_scale.y());
+  return local_matrix;
+}
+
+int64_t Area(const SkIRect& rect) { return rect.width64() * rect.height64(); }
 
 }  // namespace
 
@@ -82,11 +90,11 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
     const sk_sp<SkImageFilter> filter =
         BuildSkFilter(*filters, gfx::SizeF(source_bitmap->width(), source_bitmap->height()));
     if (filter) {
-      SkIRect result_rect;
-      filter_image = ApplyImageFilter(filter.get(), quad, *source_bitmap,
-                                      /*offset_expanded_bounds=*/true, &result_rect);
-      if (result_rect.isEmpty()) return;
+      const FilteredPass* filtered = FilterPassForQuad(quad, filter.get(), *source_bitmap);
+      if (!filtered) return;
+      filter_image = filtered->image;
       if (filter_image) {
+        const SkIRect& result_rect = filtered->bounds;
         dest_rect = ScaleProportional(gfx::RectF(quad->rect),
                                       gfx::RectF(result_rect.x(), result_rect.y(),
                                                  result_rect.width(), result_rect.height()));
@@ -128,29 +136,62 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
   current_paint_.setMaskFilter(nullptr);
 }
 
+const SoftwareRenderer::FilteredPass* SoftwareRenderer::FilterPassForQuad(
+    const AggregatedRenderPassDrawQuad* quad, SkImageFilter* filter, const SkBitmap& source) {
+  // Only what the quad can show is filtered: a filter's reach may be far beyond the target.
+  const SkMatrix local_matrix = FilterLocalMatrix(*quad);
+  const SkIRect reach = filter->filterBounds(ToSkIRect(quad->rect), local_matrix,
+                                             SkImageFilter::kForward_MapDirection);
+  SkIRect bounds = reach;
+  if (!bounds.intersect(VisibleQuadRect(quad))) return nullptr;
+  auto it = filtered_passes_.find(quad->render_pass_id);
+  if (it != filtered_passes_.end()) {
+    const FilteredPass& kept = it->second;
+    if (kept.quad_rect == quad->rect && kept.filters_scale == quad->filters_scale &&
+        kept.filters_origin == quad->filters_origin && kept.bounds.contains(bounds)) {
+      return &kept;
+    }
+  }
+  // The filter's inputs are computed where they reach what is shown: a shadow far from its
+  // content makes them span all between. That work is paid for too.
+  SkIRect read = filter->filterBounds(bounds, local_matrix, SkImageFilter::kReverse_MapDirection);
+  if (!read.intersect(reach)) read = SkIRect::MakeEmpty();
+  if (!SpendFilterPixels(Area(bounds) + Area(read))) return nullptr;
+  FilteredPass filtered{quad->rect, quad->filters_scale, quad->filters_origin, bounds,
+                        ApplyImageFilter(filter, quad, source, bounds)};
+  return &filtered_passes_.insert_or_assign(quad->render_pass_id, std::move(filtered))
+              .first->second;
+}
+
+SkIRect SoftwareRenderer::VisibleQuadRect(const AggregatedRenderPassDrawQuad* quad) const {
+  gfx::Transform to_window = current_frame().window_matrix * current_frame().projection_matrix *
+                             quad->shared_quad_state->quad_to_target_transform;
+  to_window.FlattenTo2d();
+  gfx::Transform from_window;
+  if (!to_window.GetInverse(&from_window)) return SkIRect::MakeEmpty();
+  const SkIRect clip = current_canvas_->getDeviceClipBounds();
+  gfx::Rect visible = cc::MathUtil::MapEnclosingClippedRect(
+      from_window, gfx::Rect(clip.x(), clip.y(), clip.width(), clip.height()));
+  // Sampling and the passes of a blur read beyond the pixels they write: the margin keeps
+  // filters of ordinary reach exact at the edge of what is seen.
+  constexpr int kMargin = 128;
+  visible.Outset(kMargin);
+  return ToSkIRect(visible);
+}
+
 sk_sp<SkImage> SoftwareRenderer::ApplyImageFilter(SkImageFilter* filter,
                                                   const AggregatedRenderPassDrawQuad* quad,
                                                   const SkBitmap& to_filter,
-                                                  bool offset_expanded_bounds,
-                                                  SkIRect* auto_bounding_box) const {
-  if (!filter) return nullptr;
-  SkMatrix local_matrix = SkMatrix::Translate(quad->filters_origin.x(), quad->filters_origin.y());
-  local_matrix.preScale(quad->filters_scale.x(), quad->filters_scale.y());
-  *auto_bounding_box = filter->filterBounds(ToSkIRect(quad->rect), local_matrix,
-                                            SkImageFilter::kForward_MapDirection);
+                                                  const SkIRect& result_rect) const {
   const sk_sp<SkSurface> surface = SkSurface::MakeRaster(
-      SkImageInfo::MakeN32Premul(auto_bounding_box->width(), auto_bounding_box->height()));
+      SkImageInfo::MakeN32Premul(result_rect.width(), result_rect.height()));
   if (!surface) return nullptr;
 
   cc::ScopedSubnormalFloatDisabler disabler;
   SkCanvas* canvas = surface->getCanvas();
-  if (offset_expanded_bounds) {
-    canvas->translate(-auto_bounding_box->x(), -auto_bounding_box->y());
-  } else {
-    canvas->translate(-quad->rect.x(), -quad->rect.y());
-  }
+  canvas->translate(-result_rect.x(), -result_rect.y());
   SkPaint paint;
-  paint.setImageFilter(filter->makeWithLocalMatrix(local_matrix));
+  paint.setImageFilter(filter->makeWithLocalMatrix(FilterLocalMatrix(*quad)));
   canvas->drawImage(ImageOverPixels(to_filter), quad->rect.x(), quad->rect.y(), SkSamplingOptions(),
                     &paint);
   return surface->makeImageSnapshot();
@@ -164,8 +205,11 @@ bool SoftwareRenderer::ShouldApplyBackdropFilters(const cc::FilterOperations* ba
 }
 
 SkBitmap SoftwareRenderer::GetBackdropBitmap(const gfx::Rect& bounding_rect) const {
-  SkBitmap bitmap = AllocateOrDie(bounding_rect.width(), bounding_rect.height());
-  if (!current_canvas_->readPixels(bitmap, bounding_rect.x(), bounding_rect.y())) bitmap.reset();
+  SkBitmap bitmap = TryAllocate(bounding_rect.width(), bounding_rect.height());
+  if (bitmap.drawsNothing() ||
+      !current_canvas_->readPixels(bitmap, bounding_rect.x(), bounding_rect.y())) {
+    bitmap.reset();
+  }
   return bitmap;
 }
 
@@ -186,7 +230,7 @@ gfx::Rect SoftwareRenderer::GetBackdropBoundingBoxForRenderPassQuad(
 }
 
 sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
-                                                          SkTileMode tile_mode) const {
+                                                          SkTileMode tile_mode) {
   const cc::FilterOperations* backdrop_filters = BackdropFiltersForPass(quad->render_pass_id);
   if (!ShouldApplyBackdropFilters(backdrop_filters, quad)) return nullptr;
 
@@ -211,7 +255,11 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
   SkMatrix backdrop_transform = gfx::TransformToFlattenedSkMatrix(inverse);
   backdrop_transform.preTranslate(backdrop_rect.x(), backdrop_rect.y());
 
+  // Every backdrop read, copy and filter of the frame is paid from one budget; past it the
+  // backdrop filter is skipped.
+  if (!SpendFilterPixels(backdrop_rect.size().GetArea())) return nullptr;
   SkBitmap backdrop_bitmap = GetBackdropBitmap(backdrop_rect);
+  if (backdrop_bitmap.drawsNothing()) return nullptr;
   gfx::Vector2d clip_offset;
   if (bounds) {
     gfx::Rect clip_rect =
@@ -222,8 +270,10 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
     const sk_sp<SkImage> backdrop_image = ImageOverPixels(backdrop_bitmap);
     const sk_sp<SkImage> subset =
         backdrop_image ? backdrop_image->makeSubset(ToSkIRect(clip_rect)) : nullptr;
-    SkBitmap cropped = AllocateOrDie(clip_rect.width(), clip_rect.height());
-    if (!subset || !subset->readPixels(cropped.pixmap(), 0, 0)) cropped.reset();
+    SkBitmap cropped = TryAllocate(clip_rect.width(), clip_rect.height());
+    if (cropped.drawsNothing() || !subset || !subset->readPixels(cropped.pixmap(), 0, 0)) {
+      return nullptr;
+    }
     backdrop_bitmap = std::move(cropped);
     clip_offset = clip_rect.OffsetFromOrigin();
   }
@@ -239,12 +289,21 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
       BuildSkFilter(*backdrop_filters,
                     gfx::SizeF(backdrop_bitmap.width(), backdrop_bitmap.height()), clipping_offset);
   if (!filter) return nullptr;
-  SkIRect result_rect;
-  const sk_sp<SkImage> filtered = ApplyImageFilter(filter.get(), quad, backdrop_bitmap,
-                                                   /*offset_expanded_bounds=*/false, &result_rect);
+  // Only the part that lands on the backdrop is used: the filter's reach beyond it is not
+  // computed.
+  const SkIRect reach = filter->filterBounds(ToSkIRect(quad->rect), FilterLocalMatrix(*quad),
+                                             SkImageFilter::kForward_MapDirection);
+  const SkIRect result_rect = SkIRect::MakeXYWH(
+      quad->rect.x(), quad->rect.y(),
+      static_cast<int32_t>(std::min<int64_t>(reach.width64(), backdrop_rect.width())),
+      static_cast<int32_t>(std::min<int64_t>(reach.height64(), backdrop_rect.height())));
+  if (result_rect.isEmpty()) return nullptr;
+  const sk_sp<SkImage> filtered =
+      ApplyImageFilter(filter.get(), quad, backdrop_bitmap, result_rect);
   if (!filtered) return nullptr;
 
-  SkBitmap bitmap = AllocateOrDie(backdrop_rect.width(), backdrop_rect.height());
+  SkBitmap bitmap = TryAllocate(backdrop_rect.width(), backdrop_rect.height());
+  if (bitmap.drawsNothing()) return nullptr;
   SkCanvas canvas(bitmap);
   if (bounds) {
     canvas.setMatrix(gfx::TransformToFlattenedSkMatrix(bounds_transform));

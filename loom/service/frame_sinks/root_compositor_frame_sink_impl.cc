@@ -14,6 +14,7 @@
 #include "platform/frame/begin_frame/back_to_back_begin_frame_source.h"
 #include "platform/frame/begin_frame/delay_based_begin_frame_source.h"
 #include "platform/frame/begin_frame/delay_based_time_source.h"
+#include "platform/weft/bad_message.h"
 
 namespace loom {
 
@@ -28,6 +29,8 @@ struct RootCompositorFrameSinkImpl::Pipeline {
 };
 
 namespace {
+
+constexpr char kDisplaySizeRefused[] = "Display size too large";
 
 struct ChosenSource {
   std::unique_ptr<SyntheticBeginFrameSource> synthetic;
@@ -203,10 +206,15 @@ void RootCompositorFrameSinkImpl::SubmitCompositorFrame(
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t submit_time) {
   if (local_surface_id != support_->last_activated_surface_id().local_surface_id() &&
       !support_->IsEvicted(local_surface_id)) {
-    display_->SetLocalSurfaceId(local_surface_id, frame.metadata.device_scale_factor);
-    if (resize_based_on_root_surface_ && !frame.render_pass_list.empty()) {
-      display_->Resize(frame.render_pass_list.back()->output_rect.size());
+    const bool resizes = resize_based_on_root_surface_ && !frame.render_pass_list.empty();
+    const gfx::Size size =
+        resizes ? frame.render_pass_list.back()->output_rect.size() : gfx::Size();
+    if (!display_->CanDrawSize(size)) {
+      weft::ReportBadMessage(kDisplaySizeRefused);
+      return;
     }
+    display_->SetLocalSurfaceId(local_surface_id, frame.metadata.device_scale_factor);
+    if (resizes) display_->Resize(size);
   }
   const SubmitResult result = support_->MaybeSubmitCompositorFrame(
       local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time,
@@ -248,6 +256,10 @@ void RootCompositorFrameSinkImpl::DisableSwapUntilResize(DisableSwapUntilResizeC
 
 void RootCompositorFrameSinkImpl::Resize(gfx::Size size) {
   if (resize_based_on_root_surface_) return;
+  if (!display_->CanDrawSize(size)) {
+    weft::ReportBadMessage(kDisplaySizeRefused);
+    return;
+  }
   display_->Resize(size);
 }
 

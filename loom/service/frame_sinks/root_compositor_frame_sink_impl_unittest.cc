@@ -26,6 +26,7 @@
 #include "platform/gfx/geometry/rect.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/validation_error_recorder.h"
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/fake_software_output_surface.h"
@@ -377,6 +378,41 @@ TEST_F(RootCompositorFrameSinkImplTest, RootFramesSizeADisplayWhoseOutputFollows
     task_environment_.FastForwardBy(k60Hz * 3);
     // Only a display with a size draws.
     EXPECT_EQ(provider_.last_drawing_output->swap_count() > 0, c.draws);
+  }
+}
+
+TEST_F(RootCompositorFrameSinkImplTest, DisplaySizesBeyondTheOutputAreBadMessagesAndNeverDrawn) {
+  provider_.drawing_output = true;
+  weft::test::ValidationErrorRecorder errors;
+  struct Case {
+    const char* what;
+    bool output_follows_root;
+    gfx::Size size;
+  };
+  for (const Case& c : {Case{"resized to 100000 x 100000", false, gfx::Size(100000, 100000)},
+                        Case{"resized to 1 x 2147483647", false, gfx::Size(1, 2147483647)},
+                        Case{"a root frame of 16385 x 1", true, gfx::Size(16385, 1)}}) {
+    SCOPED_TRACE(c.what);
+    ResetPipes();
+    errors.Clear();
+    provider_.capabilities.resize_based_on_root_surface = c.output_follows_root;
+    std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(MakeParams());
+    display_private_->SetDisplayVisible(true);
+    display_private_->Resize(c.size);
+    task_environment_.RunUntilIdle();
+    sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+                                 MakeTestFrame(c.size, next_token_++), std::nullopt, 0);
+    task_environment_.FastForwardBy(k60Hz * 3);
+
+    std::vector<std::string> bad_messages;
+    for (const auto& report : errors.reports()) {
+      if (report.error == weft::internal::ValidationError::kBadMessage) {
+        bad_messages.push_back(report.text);
+      }
+    }
+    EXPECT_EQ(bad_messages, std::vector<std::string>{"Display size too large"});
+    // The display never took the size: nothing was allocated or drawn for it.
+    EXPECT_EQ(provider_.last_drawing_output->swap_count(), 0);
   }
 }
 

@@ -1,0 +1,212 @@
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software_renderer.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/render_pass_test_util.h"
+
+// Frames a hostile client may send: each is drawn beside a well-behaved client's quad, which
+// must still be drawn, while the filter work and the pass backings stay within their bounds.
+namespace loom {
+namespace {
+
+constexpr int kViewport = 200;
+constexpr int64_t kLeastBudget = int64_t{4096} * 4096;
+// The root's clip in the quad's space of an unmoved quad, with the renderer's margin.
+constexpr int64_t kVisibleArea = int64_t{kViewport + 256} * (kViewport + 256);
+// A 100 x 100 pass's backing, rounded up.
+constexpr int64_t kPassPixels = 128 * 128;
+constexpr uint64_t kHostilePass = 1;
+constexpr uint64_t kRootPass = 1000;
+const gfx::Rect kGoodRect(150, 150, 50, 50);
+
+AggregatedRenderPassDrawQuad* ShowPass(AggregatedRenderPass* root, uint64_t pass_id,
+                                       const gfx::Rect& rect, const TestQuadState& state = {}) {
+  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, rect, pass_id, state);
+  quad->filters_scale = gfx::Vector2dF(1, 1);
+  return quad;
+}
+
+// A 100 x 100 pass of red.
+AggregatedRenderPass* AddRedPass(AggregatedRenderPassList* passes, uint64_t id,
+                                 const gfx::Size& size = gfx::Size(100, 100)) {
+  AggregatedRenderPass* pass = AddRenderPass(passes, id, gfx::Rect(size), gfx::Rect(size));
+  AddSolidQuad(pass, gfx::Rect(100, 100), {}, SK_ColorRED);
+  return pass;
+}
+
+void BlurAndHugeDropShadow(AggregatedRenderPassList* passes) {
+  AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass);
+  pass->filters.Append(cc::FilterOperation::CreateBlurFilter(1e9f));
+  pass->filters.Append(
+      cc::FilterOperation::CreateDropShadowFilter(gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK));
+}
+
+void BackdropBlur(AggregatedRenderPassList* passes) {
+  AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass);
+  pass->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(1e9f));
+}
+
+void BlurredPassWithQuads(AggregatedRenderPassList* passes, AggregatedRenderPass* root,
+                          int quads) {
+  AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass);
+  pass->filters.Append(cc::FilterOperation::CreateBlurFilter(5.0f));
+  // Spread out, each quad still showing all the pass's blur.
+  for (int i = 0; i < quads; ++i) {
+    gfx::Transform transform;
+    transform.Translate(20 + (i % 10) * 3, 20 + (i / 10 % 10) * 3);
+    ShowPass(root, kHostilePass, gfx::Rect(100, 100), {.transform = transform});
+  }
+}
+
+struct HostileCase {
+  const char* name;
+  // Adds the hostile passes before the root and the quads showing them to the root.
+  std::function<void(AggregatedRenderPassList*, AggregatedRenderPass* root)> add;
+  int64_t max_filter_pixels;
+  int64_t max_pass_pixels;
+};
+
+class SoftwareRendererHostileTest : public testing::Test {
+ protected:
+  SoftwareRendererHostileTest()
+      : output_(std::make_unique<SoftwareOutputDevice>()), resource_provider_(&shared_bitmaps_) {
+    settings_.disable_render_pass_bypassing = true;
+    NewRenderer();
+  }
+
+  // A renderer holding no backings.
+  void NewRenderer() {
+    renderer_ = std::make_unique<SoftwareRenderer>(&settings_, &debug_settings_, &output_,
+                                                   &resource_provider_, &overlay_processor_);
+    renderer_->Initialize();
+    renderer_->SetVisible(true);
+  }
+
+  // Draws the hostile content under the good client's green quad on blue; the device's pixels.
+  SkBitmap DrawWithGoodClient(const HostileCase& c, int viewport = kViewport) {
+    const gfx::Rect viewport_rect(viewport, viewport);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPassList root_list;
+    AggregatedRenderPass* root = AddRenderPass(&root_list, kRootPass, viewport_rect, viewport_rect);
+    AddSolidQuad(root, kGoodRect, {}, SK_ColorGREEN);
+    c.add(&passes, root);
+    AddSolidQuad(root, viewport_rect, {}, SK_ColorBLUE);
+    passes.push_back(std::move(root_list.back()));
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, viewport_rect.size(), gfx::DisplayColorSpaces(), {});
+    return output_.ReadPixels();
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  FakeSoftwareOutputSurface output_;
+  FakeSharedBitmapManager shared_bitmaps_;
+  DisplayResourceProviderSoftware resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<SoftwareRenderer> renderer_;
+};
+
+TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDrawn) {
+  const HostileCase kCases[] = {
+      {"blur of sigma 1e9 with a huge drop shadow",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         BlurAndHugeDropShadow(passes);
+         ShowPass(root, kHostilePass, gfx::Rect(100, 100));
+       },
+       kVisibleArea, kPassPixels},
+      {"backdrop blur of sigma 1e9",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         BackdropBlur(passes);
+         ShowPass(root, kHostilePass, gfx::Rect(100, 100));
+       },
+       100 * 100, kPassPixels},
+      {"2,000 quads showing one blurred pass",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         BlurredPassWithQuads(passes, root, 2000);
+       },
+       kVisibleArea, kPassPixels},
+      {"a pass of 65536 x 16384",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         AddRedPass(passes, kHostilePass, gfx::Size(65536, 16384));
+         ShowPass(root, kHostilePass, gfx::Rect(100, 100));
+       },
+       0, 0},
+      {"eight passes of 4096 x 4096",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         for (uint64_t id = 1; id <= 8; ++id) {
+           AddRedPass(passes, id, gfx::Size(4096, 4096));
+           ShowPass(root, id, gfx::Rect(100, 100));
+         }
+       },
+       0, kLeastBudget},
+      {"4,000 quads with a backdrop filter",
+       [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+         AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass);
+         pass->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
+         for (int i = 0; i < 4000; ++i) ShowPass(root, kHostilePass, gfx::Rect(100, 100));
+       },
+       kLeastBudget, kPassPixels},
+  };
+  for (const HostileCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NewRenderer();
+    const SkBitmap pixels = DrawWithGoodClient(c);
+    EXPECT_EQ(pixels.getColor(175, 175), SK_ColorGREEN);
+    EXPECT_LE(renderer_->filter_pixels_spent_for_testing(), c.max_filter_pixels);
+    EXPECT_LE(renderer_->render_pass_pixels_for_testing(), c.max_pass_pixels);
+  }
+}
+
+TEST_F(SoftwareRendererHostileTest, PassBeyondTheBudgetHasNoBacking) {
+  const HostileCase huge{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+                           AddRedPass(passes, kHostilePass, gfx::Size(65536, 16384));
+                           ShowPass(root, kHostilePass, gfx::Rect(100, 100));
+                         }};
+  const SkBitmap pixels = DrawWithGoodClient(huge);
+  EXPECT_FALSE(renderer_->HasAllocatedResourcesForTesting(
+      AggregatedRenderPassId::FromUnsafeValue(kHostilePass)));
+  // The pass draws nothing over the blue.
+  EXPECT_EQ(pixels.getColor(50, 50), SK_ColorBLUE);
+}
+
+TEST_F(SoftwareRendererHostileTest, BlurClippedToWhatIsVisibleDrawsAsBefore) {
+  // A blur reaching past the viewport draws the same pixels as where it is seen whole.
+  const HostileCase blurred{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+                              AggregatedRenderPass* pass =
+                                  AddRedPass(passes, kHostilePass, gfx::Size(600, 600));
+                              pass->filters.Append(cc::FilterOperation::CreateBlurFilter(20.0f));
+                              gfx::Transform transform;
+                              transform.Translate(130, 130);
+                              ShowPass(root, kHostilePass, gfx::Rect(600, 600),
+                                       {.transform = transform});
+                            }};
+  const SkBitmap whole = DrawWithGoodClient(blurred, 4 * kViewport);
+  const int64_t whole_spent = renderer_->filter_pixels_spent_for_testing();
+  const SkBitmap clipped = DrawWithGoodClient(blurred);
+  EXPECT_LT(renderer_->filter_pixels_spent_for_testing(), whole_spent / 2);
+  for (int y = 0; y < kViewport; ++y) {
+    for (int x = 0; x < kViewport; ++x) {
+      ASSERT_EQ(clipped.getColor(x, y), whole.getColor(x, y)) << x << "," << y;
+    }
+  }
+  // The blur is there: red fades into the blue at its edge.
+  EXPECT_GT(SkColorGetR(clipped.getColor(140, 190)), SkColorGetR(clipped.getColor(120, 190)));
+  EXPECT_GT(SkColorGetR(clipped.getColor(120, 190)), 0u);
+}
+
+}  // namespace
+}  // namespace loom
