@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/blur.h"
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ bool Finite(std::initializer_list<float> values) {
 SkVector DeviceSigma(float sx, float sy, const SkMatrix& ctm) {
   float x = sx * std::hypot(ctm.getScaleX(), ctm.getSkewY());
   float y = sy * std::hypot(ctm.getSkewX(), ctm.getScaleY());
-  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, skia_raster::kMaxBlurSigma) : 0.0f; };
+  auto clamp = [](float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, skia_raster::kMaxBlurSigma) : 0.0f;
+  };
   return {clamp(x), clamp(y)};
 }
 
@@ -55,8 +57,8 @@ bool DeviceOffset(float dx, float dy, const SkMatrix& ctm, int64_t* ix, int64_t*
       std::abs(v.fY) > float(kCoordLimit)) {
     return false;
   }
-  *ix = base::ClampRound<int64_t>(v.fX);
-  *iy = base::ClampRound<int64_t>(v.fY);
+  *ix = SkRoundSaturate<int64_t>(v.fX);
+  *iy = SkRoundSaturate<int64_t>(v.fY);
   return true;
 }
 
@@ -90,7 +92,8 @@ FilterImage Blurred(const FilterImage& input, SkVector sigma, SkTileMode tile, c
 
 class BlurImageFilter final : public SkImageFilter {
  public:
-  BlurImageFilter(float sx, float sy, SkTileMode tile, sk_sp<SkImageFilter> input, const SkRect* crop)
+  BlurImageFilter(float sx, float sy, SkTileMode tile, sk_sp<SkImageFilter> input,
+                  const SkRect* crop)
       : SkImageFilter({std::move(input)}, crop), sigma_x_(sx), sigma_y_(sy), tile_(tile) {}
 
  protected:
@@ -98,7 +101,8 @@ class BlurImageFilter final : public SkImageFilter {
     return Blurred(FilterInput(0, context), DeviceSigma(sigma_x_, sigma_y_, context.ctm), tile_,
                    context.clip, context);
   }
-  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm, MapDirection direction) const override {
+  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm,
+                             MapDirection direction) const override {
     if (direction == kForward_MapDirection && tile_ != SkTileMode::kDecal) return src;
     SkVector sigma = DeviceSigma(sigma_x_, sigma_y_, ctm);
     return Outset(src, skia_raster::BlurReach(sigma.fX), skia_raster::BlurReach(sigma.fY));
@@ -126,7 +130,8 @@ class OffsetImageFilter final : public SkImageFilter {
     image.origin = {moved.fLeft, moved.fTop};
     return image;
   }
-  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm, MapDirection direction) const override {
+  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm,
+                             MapDirection direction) const override {
     int64_t ix = 0;
     int64_t iy = 0;
     if (!DeviceOffset(dx_, dy_, ctm, &ix, &iy)) return SkIRect::MakeEmpty();
@@ -140,7 +145,8 @@ class OffsetImageFilter final : public SkImageFilter {
 
 class ColorFilterImageFilter final : public SkImageFilter {
  public:
-  ColorFilterImageFilter(sk_sp<SkColorFilter> filter, sk_sp<SkImageFilter> input, const SkRect* crop)
+  ColorFilterImageFilter(sk_sp<SkColorFilter> filter, sk_sp<SkImageFilter> input,
+                         const SkRect* crop)
       : SkImageFilter({std::move(input)}, crop), filter_(std::move(filter)) {}
 
  protected:
@@ -153,15 +159,20 @@ class ColorFilterImageFilter final : public SkImageFilter {
     SkIRect copy = input.bounds();
     if (copy.intersect(out)) {
       for (int y = copy.fTop; y < copy.fBottom; ++y) {
-        const uint32_t* s = input.bitmap.getAddr32(copy.fLeft - input.origin.fX, y - input.origin.fY);
-        std::copy(s, s + copy.width(), result.bitmap.getAddr32(copy.fLeft - out.fLeft, y - out.fTop));
+        const uint32_t* s =
+            input.bitmap.getAddr32(copy.fLeft - input.origin.fX, y - input.origin.fY);
+        std::copy(s, s + copy.width(),
+                  result.bitmap.getAddr32(copy.fLeft - out.fLeft, y - out.fTop));
       }
     }
-    for (int y = 0; y < out.height(); ++y) filter_->FilterRow(result.bitmap.getAddr32(0, y), out.width());
+    for (int y = 0; y < out.height(); ++y)
+      filter_->FilterRow(result.bitmap.getAddr32(0, y), out.width());
     return result;
   }
-  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix&, MapDirection direction) const override {
-    return direction == kForward_MapDirection && filter_->affectsTransparentBlack() ? Unbounded() : src;
+  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix&,
+                             MapDirection direction) const override {
+    return direction == kForward_MapDirection && filter_->affectsTransparentBlack() ? Unbounded()
+                                                                                    : src;
   }
   bool onIsColorFilterNode(sk_sp<SkColorFilter>* filter) const override {
     if (filter) *filter = filter_;
@@ -176,7 +187,12 @@ class DropShadowImageFilter final : public SkImageFilter {
  public:
   DropShadowImageFilter(float dx, float dy, float sx, float sy, SkColor color,
                         sk_sp<SkImageFilter> input, const SkRect* crop)
-      : SkImageFilter({std::move(input)}, crop), dx_(dx), dy_(dy), sigma_x_(sx), sigma_y_(sy), color_(color) {}
+      : SkImageFilter({std::move(input)}, crop),
+        dx_(dx),
+        dy_(dy),
+        sigma_x_(sx),
+        sigma_y_(sy),
+        color_(color) {}
 
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
@@ -200,9 +216,11 @@ class DropShadowImageFilter final : public SkImageFilter {
     DrawOver(input, result);
     return result;
   }
-  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm, MapDirection direction) const override {
+  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm,
+                             MapDirection direction) const override {
     SkVector sigma = DeviceSigma(sigma_x_, sigma_y_, ctm);
-    SkIRect shadow = Outset(src, skia_raster::BlurReach(sigma.fX), skia_raster::BlurReach(sigma.fY));
+    SkIRect shadow =
+        Outset(src, skia_raster::BlurReach(sigma.fX), skia_raster::BlurReach(sigma.fY));
     int64_t ix = 0;
     int64_t iy = 0;
     if (!DeviceOffset(dx_, dy_, ctm, &ix, &iy)) return src;
@@ -227,7 +245,8 @@ class DropShadowImageFilter final : public SkImageFilter {
         uint32_t c = color;
         d[x] = (skia_raster::MulDiv255(c >> 24, a) << 24) |
                (skia_raster::MulDiv255((c >> 16) & 0xFF, a) << 16) |
-               (skia_raster::MulDiv255((c >> 8) & 0xFF, a) << 8) | skia_raster::MulDiv255(c & 0xFF, a);
+               (skia_raster::MulDiv255((c >> 8) & 0xFF, a) << 8) |
+               skia_raster::MulDiv255(c & 0xFF, a);
       }
     }
     return Blurred(tinted, sigma, SkTileMode::kDecal, clip, context);
@@ -261,9 +280,11 @@ class ComposeImageFilter final : public SkImageFilter {
     const SkImageFilter* outer = getInput(0);
     const SkImageFilter* inner = getInput(1);
     if (direction == kForward_MapDirection) {
-      return outer->filterBounds(inner->filterBounds(src, ctm, direction, input_rect), ctm, direction);
+      return outer->filterBounds(inner->filterBounds(src, ctm, direction, input_rect), ctm,
+                                 direction);
     }
-    return inner->filterBounds(outer->filterBounds(src, ctm, direction), ctm, direction, input_rect);
+    return inner->filterBounds(outer->filterBounds(src, ctm, direction), ctm, direction,
+                               input_rect);
   }
 };
 
@@ -291,14 +312,15 @@ class MagnifierImageFilter final : public SkImageFilter {
         float px = float(x) + 0.5f;
         float py = float(y) + 0.5f;
         if (lens.contains(px, py)) {
-          float edge = std::min({px - lens.fLeft, lens.fRight - px, py - lens.fTop, lens.fBottom - py});
+          float edge =
+              std::min({px - lens.fLeft, lens.fRight - px, py - lens.fTop, lens.fBottom - py});
           float t = inset > 0 && edge < inset ? (edge / inset) * (edge / inset) : 1.0f;
           px += t * ((cx + (px - cx) / zoom_) - px);
           py += t * ((cy + (py - cy) / zoom_) - py);
         }
         // A lens or zoom from the client can send the sample point to infinity or NaN.
-        int sx = std::clamp(base::ClampFloor(px), in.fLeft, in.fRight - 1);
-        int sy = std::clamp(base::ClampFloor(py), in.fTop, in.fBottom - 1);
+        int sx = std::clamp(SkFloorSaturate(px), in.fLeft, in.fRight - 1);
+        int sy = std::clamp(SkFloorSaturate(py), in.fTop, in.fBottom - 1);
         d[x - out.fLeft] = *input.bitmap.getAddr32(sx - in.fLeft, sy - in.fTop);
       }
     }
@@ -317,8 +339,8 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
                             sk_sp<SkImageFilter> input, const SkRect* crop)
       : SkImageFilter({std::move(input)}, crop),
         region_(std::move(region)),
-        inner_min_(static_cast<uint32_t>(std::clamp(base::ClampRound(inner_min * 255), 0, 255))),
-        outer_max_(static_cast<uint32_t>(std::clamp(base::ClampRound(outer_max * 255), 0, 255))) {}
+        inner_min_(static_cast<uint32_t>(std::clamp(SkRoundSaturate(inner_min * 255), 0, 255))),
+        outer_max_(static_cast<uint32_t>(std::clamp(SkRoundSaturate(outer_max * 255), 0, 255))) {}
 
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
@@ -333,7 +355,8 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
       const uint32_t* s = input.bitmap.getAddr32(out.fLeft - input.origin.fX, y - input.origin.fY);
       uint32_t* d = result.bitmap.getAddr32(0, y - out.fTop);
       for (int x = out.fLeft; x < out.fRight; ++x) {
-        bool inside = std::any_of(region.begin(), region.end(), [&](const SkIRect& r) { return r.contains(x, y); });
+        bool inside = std::any_of(region.begin(), region.end(),
+                                  [&](const SkIRect& r) { return r.contains(x, y); });
         d[x - out.fLeft] = Threshold(s[x - out.fLeft], inside);
       }
     }
@@ -348,7 +371,8 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
     if (!inside && a > outer_max_) target = outer_max_;
     if (target == a) return p;
     auto scale = [&](uint32_t c) { return std::min<uint32_t>(255, (c * target + a / 2) / a); };
-    return (target << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+    return (target << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) |
+           scale(p & 0xFF);
   }
 
   const std::vector<SkRect> region_;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/base/numerics/safe_conversions.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace {
 
@@ -118,20 +118,20 @@ void SkRect::join(const SkRect& r) {
 
 SkIRect SkRect::round() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {base::ClampFloor<int32_t>(double{fLeft} + 0.5),
-          base::ClampFloor<int32_t>(double{fTop} + 0.5),
-          base::ClampFloor<int32_t>(double{fRight} + 0.5),
-          base::ClampFloor<int32_t>(double{fBottom} + 0.5)};
+  return {SkFloorSaturate<int32_t>(double{fLeft} + 0.5),
+          SkFloorSaturate<int32_t>(double{fTop} + 0.5),
+          SkFloorSaturate<int32_t>(double{fRight} + 0.5),
+          SkFloorSaturate<int32_t>(double{fBottom} + 0.5)};
 }
 
 SkIRect SkRect::roundOut() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {base::ClampFloor<int32_t>(fLeft), base::ClampFloor<int32_t>(fTop),
-          base::ClampCeil<int32_t>(fRight), base::ClampCeil<int32_t>(fBottom)};
+  return {SkFloorSaturate<int32_t>(fLeft), SkFloorSaturate<int32_t>(fTop),
+          SkCeilSaturate<int32_t>(fRight), SkCeilSaturate<int32_t>(fBottom)};
 }
 
 SkIRect SkRect::roundIn() const {
   if (std::isnan(fLeft) || std::isnan(fTop) || std::isnan(fRight) || std::isnan(fBottom)) return {};
-  return {base::ClampCeil<int32_t>(fLeft), base::ClampCeil<int32_t>(fTop),
-          base::ClampFloor<int32_t>(fRight), base::ClampFloor<int32_t>(fBottom)};
+  return {SkCeilSaturate<int32_t>(fLeft), SkCeilSaturate<int32_t>(fTop),
+          SkFloorSaturate<int32_t>(fRight), SkFloorSaturate<int32_t>(fBottom)};
 }

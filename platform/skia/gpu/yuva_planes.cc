@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace skia_gpu {
 namespace {
@@ -104,7 +104,7 @@ uint32_t ToPixel(float y, float u, float v, float a, const Matrix& m) {
     b = luma + 2 * (1 - m.kb) * cb;
     g = (luma - m.kr * r - m.kb * b) / (1 - m.kr - m.kb);
   }
-  auto byte = [](float x) { return static_cast<uint32_t>(std::clamp(base::ClampRound(x), 0, 255)); };
+  auto byte = [](float x) { return static_cast<uint32_t>(std::clamp(SkRoundSaturate(x), 0, 255)); };
   uint32_t color = (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
   return skia_raster::Premultiply(color);
 }

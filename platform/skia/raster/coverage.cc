@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/base/numerics/safe_conversions.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
 
@@ -15,7 +15,7 @@ constexpr float kMaxCoord = 1 << 29;
 float ClampCoord(float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
 
 uint8_t ToCoverage(float c) {
-  return static_cast<uint8_t>(std::clamp(base::ClampRound(c * 255.0f), 0, 255));
+  return static_cast<uint8_t>(std::clamp(SkRoundSaturate(c * 255.0f), 0, 255));
 }
 
 // Pixel-centre snapping of a non-anti-aliased edge.
@@ -135,7 +135,7 @@ std::vector<std::vector<SkPoint>> FlattenPath(const SkPath& path, const SkMatrix
   auto segments = [](SkPoint a, SkPoint b, SkPoint c, SkPoint d) {
     float len = (b - a).length() + (c - b).length() + (d - c).length();
     if (!std::isfinite(len)) return 1;
-    return std::clamp(base::ClampCeil(std::sqrt(len * 2)), 1, 256);
+    return std::clamp(SkCeilSaturate(std::sqrt(len * 2)), 1, 256);
   };
   for (SkPathVerb verb : path.verbs()) {
     switch (verb) {
@@ -191,7 +191,10 @@ namespace {
 class Accumulator {
  public:
   Accumulator(int width, int height)
-      : width_(width), height_(height), stride_(size_t(width) + 2), acc_(stride_ * size_t(height), 0) {}
+      : width_(width),
+        height_(height),
+        stride_(size_t(width) + 2),
+        acc_(stride_ * size_t(height), 0) {}
 
   void AddSegment(SkPoint p0, SkPoint p1) {
     // Keep the part inside y in [0, height].
@@ -236,7 +239,8 @@ class Accumulator {
 
   // Writes coverage into `mask` rows.
   void Resolve(MaskCoverage* mask, SkPathFillType fill_type) const {
-    bool even_odd = fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
+    bool even_odd =
+        fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
     int top = mask->bounds().fTop;
     for (int y = 0; y < height_; ++y) {
       const float* a = &acc_[size_t(y) * stride_];
@@ -259,8 +263,8 @@ class Accumulator {
     // p0.y < p1.y, both inside the mask.
     float dxdy = (p1.fX - p0.fX) / (p1.fY - p0.fY);
     float x = p0.fX;
-    int y0 = std::max(0, base::saturated_cast<int>(p0.fY));
-    int y1 = std::min(height_, base::ClampCeil(p1.fY));
+    int y0 = std::max(0, SkSaturate<int>(p0.fY));
+    int y1 = std::min(height_, SkCeilSaturate(p1.fY));
     for (int y = y0; y < y1; ++y) {
       float* row = &acc_[size_t(y) * stride_];
       float dy = std::min(float(y + 1), p1.fY) - std::max(float(y), p0.fY);
@@ -270,9 +274,9 @@ class Accumulator {
       float xa = std::min(x, xnext);
       float xb = std::max(x, xnext);
       float xa_floor = std::floor(xa);
-      int xai = base::saturated_cast<int>(xa_floor);
+      int xai = SkSaturate<int>(xa_floor);
       float xb_ceil = std::ceil(xb);
-      int xbi = base::saturated_cast<int>(xb_ceil);
+      int xbi = SkSaturate<int>(xb_ceil);
       if (xbi <= xai + 1) {
         float xmf = 0.5f * (x + xnext) - xa_floor;
         row[xai] += d - d * xmf;
@@ -324,7 +328,8 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
                        q.fY - float(b.fTop), dir});
     }
   }
-  bool even_odd = fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
+  bool even_odd =
+      fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
   std::vector<std::pair<float, int>> crossings;
   int width = b.width();
   for (int y = 0; y < b.height(); ++y) {
@@ -343,8 +348,8 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
       if (!inside) continue;
       float from = std::ceil(crossings[i].first - 0.5f);
       float to = std::ceil(crossings[i + 1].first - 0.5f);
-      int x0 = std::clamp(base::saturated_cast<int>(from), 0, width);
-      int x1 = std::clamp(base::saturated_cast<int>(to), 0, width);
+      int x0 = std::clamp(SkSaturate<int>(from), 0, width);
+      int x1 = std::clamp(SkSaturate<int>(to), 0, width);
       std::fill(out + x0, out + std::max(x0, x1), uint8_t{255});
     }
   }
@@ -355,8 +360,8 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
 std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint>>& contours,
                                            SkPathFillType fill_type, bool anti_alias,
                                            const SkIRect& clip_bounds) {
-  bool inverse = fill_type == SkPathFillType::kInverseWinding ||
-                 fill_type == SkPathFillType::kInverseEvenOdd;
+  bool inverse =
+      fill_type == SkPathFillType::kInverseWinding || fill_type == SkPathFillType::kInverseEvenOdd;
   std::vector<std::vector<SkPoint>> clamped = contours;
   SkRect bounds_f = SkRect::MakeEmpty();
   bool first = true;
@@ -381,7 +386,8 @@ std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint
     for (const auto& contour : clamped) {
       for (size_t i = 0; i < contour.size(); ++i) {
         SkPoint p = contour[i] - SkPoint{float(bounds.fLeft), float(bounds.fTop)};
-        SkPoint q = contour[(i + 1) % contour.size()] - SkPoint{float(bounds.fLeft), float(bounds.fTop)};
+        SkPoint q =
+            contour[(i + 1) % contour.size()] - SkPoint{float(bounds.fLeft), float(bounds.fTop)};
         acc.AddSegment(p, q);
       }
     }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/sampler.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
 
@@ -25,9 +25,10 @@ class ImageShaderContext final : public ShaderContext {
     direct_ = inverse.isTranslate() && tx == std::floor(tx) && ty == std::floor(ty) &&
               std::abs(tx) < 1e9f && std::abs(ty) < 1e9f &&
               pixmap.colorType() == kBGRA_8888_SkColorType &&
-              pixmap.alphaType() != kUnpremul_SkAlphaType && pixmap.alphaType() != kOpaque_SkAlphaType;
-    dx_ = base::saturated_cast<int64_t>(tx);
-    dy_ = base::saturated_cast<int64_t>(ty);
+              pixmap.alphaType() != kUnpremul_SkAlphaType &&
+              pixmap.alphaType() != kOpaque_SkAlphaType;
+    dx_ = SkSaturate<int64_t>(tx);
+    dy_ = SkSaturate<int64_t>(ty);
   }
 
   void ShadeRow(int x, int y, int count, uint32_t* out) const override {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/base/numerics/safe_conversions.h"
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
 namespace {
@@ -48,7 +48,7 @@ YUVCoefficients CoefficientsOf(SkYUVColorSpace space) {
   return {k709r, k709b, false, false};
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(base::ClampRound(v), 0, 255)); }
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255)); }
 
 // Unpremultiplied r, g, b of a premultiplied platform-order pixel, 0 to 255.
 void RGBOf(uint32_t pm, float rgb[3]) {
