@@ -781,13 +781,13 @@ class ModuleGenerator:
             w(f"{indent}if (!{data_type(t.ref)}::IsKnownValue({slot}))")
             w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")
         elif t.kind == "handle":
+            kind = handle_kind(t)
+            kind_arg = f", {kind}" if kind else ""
             if not t.nullable:
-                kind = handle_kind(t)
-                kind_arg = f", {kind}" if kind else ""
                 w(f"{indent}if (!weft::internal::ValidateHandleOrInterfaceNonNullable({slot}, "
                   f"{pos}, context{kind_arg}))")
                 w(f"{indent}  return false;")
-            w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context))")
+            w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context{kind_arg}))")
             w(f"{indent}  return false;")
         elif t.kind == "union":
             if not t.nullable:

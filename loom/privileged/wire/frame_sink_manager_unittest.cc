@@ -304,13 +304,19 @@ Message RootMessage(const RootLayout& layout) {
   w.U8(settings + 8, layout.settings_byte_8);
   w.U32(settings + 12, static_cast<uint32_t>(layout.highp_threshold_min));
   w.Pointer(params + 32, settings);
+  // Pipes index the handle list, associated endpoints the interface id list.
   uint32_t handle = 0;
-  w.U32(params + 28, handle++);
+  uint32_t endpoint = 0;
+  w.U32(params + 28, endpoint++);
   w.U32(params + 40, handle++);
-  w.U32(params + 48, handle++);
+  w.U32(params + 48, endpoint++);
   w.U32(params + 52, layout.display_client ? handle++ : weft::internal::kInvalidHandleIndex);
-  w.U32(params + 60, layout.external_controller ? handle++ : weft::internal::kInvalidHandleIndex);
-  return w.ToMessage(kCreateRootCompositorFrameSink, 0, handle);
+  w.U32(params + 60,
+        layout.external_controller ? endpoint++ : weft::internal::kInvalidHandleIndex);
+  Message message = w.ToMessage(kCreateRootCompositorFrameSink, 0, handle);
+  // Ids of the pipe's second end, the one tests write from.
+  for (uint32_t id = 1; id <= endpoint; ++id) message.mutable_interface_ids()->push_back(id);
+  return message;
 }
 
 class FrameSinkManagerWireTest : public testing::Test {
@@ -574,7 +580,8 @@ TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
   const RootLayout layout{.highp_threshold_min = -3};
   Message sent = Take(manager_peer_);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(sent.handles().size(), 5u);
+  EXPECT_EQ(sent.handles().size(), 2u);
+  EXPECT_EQ(sent.interface_ids().size(), 3u);
   EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(RootMessage(layout)));
 
   EXPECT_TRUE(DeliverToManager(RootMessage(layout)));

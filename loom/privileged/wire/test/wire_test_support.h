@@ -147,7 +147,7 @@ weft::PendingReceiver<Interface> NewReceiver() {
 }
 template <typename Interface>
 weft::PendingAssociatedReceiver<Interface> NewAssociatedReceiver() {
-  return weft::PendingAssociatedReceiver<Interface>(NewReceiver<Interface>().PassPipe());
+  return weft::PendingAssociatedRemote<Interface>().InitWithNewEndpointAndPassReceiver();
 }
 
 // A proxy over a pipe whose other end the test reads.
