@@ -5,16 +5,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "loom/public/cpp/compositing/copy_output_result_traits.h"
 #include "loom/public/cpp/compositing/compositor_frame_traits.h"
+#include "loom/public/cpp/compositing/copy_output_result_traits.h"
 #include "loom/public/cpp/compositing/resource_traits.h"
-#include "loom/public/wire/copy_output.weft.h"
 #include "loom/public/wire/compositor_frame.weft.h"
+#include "loom/public/wire/copy_output.weft.h"
 #include "loom/public/wire/resources.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
@@ -81,10 +82,11 @@ void BM_ValidateTransferableResources(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateTransferableResources)->Arg(1000);
 
+// Each read fills a new vector, as a receiver does.
 void BM_ValidateAndReadTransferableResources(benchmark::State& state) {
   weft::Message message = WriteResources(static_cast<int>(state.range(0)));
-  std::vector<loom::TransferableResource> resources;
   for (auto _ : state) {
+    std::vector<loom::TransferableResource> resources;
     if (!ValidateResources(message) ||
         !weft::internal::Deserialize<ResourceArray>(
             reinterpret_cast<ResourceArrayData*>(message.mutable_payload()), &resources,
@@ -140,7 +142,7 @@ void BM_ValidateCopyOutputResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateCopyOutputResult)->Arg(256);
 
-// Bytes are the message and the pixels it brings.
+// Bytes are the message's: reading maps the pixels' region but touches no pixel.
 void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   WrittenResult written(side);
@@ -157,7 +159,7 @@ void BM_ValidateAndReadCopyOutputResult(benchmark::State& state) {
     benchmark::DoNotOptimize(result.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(
-      state.iterations() * (written.bytes.size() - weft::Message::kHeaderSize + 4 * side * side)));
+      state.iterations() * (written.bytes.size() - weft::Message::kHeaderSize)));
 }
 BENCHMARK(BM_ValidateAndReadCopyOutputResult)->Arg(256);
 
@@ -268,6 +270,18 @@ void BM_ValidateFrame(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
 BENCHMARK(BM_ValidateFrame)->Arg(0)->Arg(1);
+
+// The peer of validation: a plain copy of the same bytes.
+void BM_CopyFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame(state.range(0) == 1);
+  std::vector<uint8_t> copy(message.payload_num_bytes());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), message.payload(), copy.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * copy.size()));
+}
+BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1);
 
 void BM_ValidateAndReadFrame(benchmark::State& state) {
   weft::Message message = WriteFrame(state.range(0) == 1);

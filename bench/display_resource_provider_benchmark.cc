@@ -2,10 +2,11 @@
 // resources, every resource is locked and unlocked once, and the declaration after the frame
 // returns them all, inside the batching scope that a display holds around a draw. Resources
 // are built once outside the timed part. The counters report the time and the heap
-// allocations per resource once the provider is warm.
+// allocations per resource once the provider is warm; the time is wall-clock time, run it pinned.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -73,19 +74,20 @@ void BM_ImportLockUnlockReturn(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) frames.DrawFrame();
 
   const uint64_t allocations_before = bench::HeapAllocations();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     frames.DrawFrame();
   }
+  const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
   // The batch closes inside DrawFrame, so everything went back in each frame.
   if (frames.returned() != kResourcesPerFrame) state.SkipWithError("not everything went back");
   const double resources = static_cast<double>(state.iterations()) * kResourcesPerFrame;
   state.SetItemsProcessed(static_cast<int64_t>(resources));
-  state.counters["ns_per_resource"] =
-      benchmark::Counter(resources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_resource"] = elapsed.count() / resources;
   state.counters["allocs_per_resource"] =
       static_cast<double>(bench::HeapAllocations() - allocations_before) / resources;
 }
-BENCHMARK(BM_ImportLockUnlockReturn);
+BENCHMARK(BM_ImportLockUnlockReturn)->UseRealTime();
 
 }  // namespace
 }  // namespace loom

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -146,6 +147,7 @@ class TimedSink : public wire::CompositorFrameSink {
     manager_->GetFrameSinkImpl(kSinkId)->SubmitCompositorFrame(
         local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time);
     done_ = base::TimeTicks::Now();
+    frames_done_.store(frames_done_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   using wire::CompositorFrameSink::SubmitCompositorFrameSync;
   void SetNeedsBeginFrame(bool) override {}
@@ -157,7 +159,12 @@ class TimedSink : public wire::CompositorFrameSink {
   void DidDeleteSharedBitmap(gpu::Mailbox) override {}
   void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
-  // Read by the client once the ack is back, which orders them after the writes.
+  // The ack leaves before `done_` is written, so the client waits for this count to reach
+  // its frame before reading the times; the wait is the rest of the sink's task.
+  void WaitUntilDone(uint64_t frames) const {
+    while (frames_done_.load(std::memory_order_acquire) < frames) {
+    }
+  }
   base::TimeTicks read() const { return read_; }
   base::TimeTicks done() const { return done_; }
 
@@ -166,6 +173,7 @@ class TimedSink : public wire::CompositorFrameSink {
   weft::Receiver<wire::CompositorFrameSink> receiver_;
   base::TimeTicks read_;
   base::TimeTicks done_;
+  std::atomic<uint64_t> frames_done_{0};
 };
 
 // The service side of the round trip, made and destroyed on the compositor thread.
@@ -246,6 +254,7 @@ void BM_PipeRoundTrip(benchmark::State& state) {
 
   const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
   uint32_t frame_token = 1;
+  uint64_t frames_sent = 0;
   // Per stage, summed over all frames.
   base::TimeDelta send, to_sink, in_sink, back;
   for (auto _ : state) {
@@ -257,6 +266,7 @@ void BM_PipeRoundTrip(benchmark::State& state) {
       sink->SubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0);
       const base::TimeTicks sent = base::TimeTicks::Now();
       client.WaitForAck();
+      service.timed_sink->WaitUntilDone(++frames_sent);
       send += sent - start;
       to_sink += service.timed_sink->read() - sent;
       in_sink += service.timed_sink->done() - service.timed_sink->read();
@@ -414,5 +424,3 @@ BENCHMARK(BM_Stage5_ReceiveAck);
 
 }  // namespace
 }  // namespace loom
-
-BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // Cost of one client frame through its frame sink: submission checks, queueing and activation
 // into the current surface, release of the previous frame's resources, and the ack that
 // carries them back. Frames are built outside the timed part, in batches. Run with 10, 100
-// and 1,000 resources per frame; the fitted complexity should be linear.
+// and 1,000 resources per frame; the time per resource should stay flat.
 
 #include <benchmark/benchmark.h>
 
@@ -102,5 +102,3 @@ BENCHMARK(BM_SubmitActivateAck)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 }  // namespace loom
-
-BENCHMARK_MAIN();

@@ -3,14 +3,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "platform/skia/raster/parallel.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 
 // One full-HD frame composited source-over: this layer's canvas beside pixman's composite of the
-// same pixels and a plain copy of the same bytes.
+// same pixels and a plain copy of the same bytes. The canvas draws on as many threads as the
+// process may run on (at most 4) where the area makes it pay; its peers are split into that many
+// bands on the same threads, so run it pinned to one CPU for single-thread figures and to N for
+// threaded ones. The "threads" counter says which.
 namespace {
 
 constexpr int kWidth = 1920;
@@ -35,6 +40,21 @@ SkBitmap MakeLayer(uint32_t alpha) {
 void SetPixels(benchmark::State& state, int64_t pixels_per_iteration) {
   state.SetItemsProcessed(state.iterations() * pixels_per_iteration);
   state.SetBytesProcessed(state.iterations() * pixels_per_iteration * 4);
+  state.counters["threads"] = skia_raster::ParallelWidth();
+}
+
+// Runs draw(y0, y1) over `rows` rows split into one band per thread.
+template <typename Draw>
+void InBands(int rows, const Draw& draw) {
+  const int bands = skia_raster::ParallelWidth();
+  skia_raster::ParallelFor(bands,
+                           [&](int band) { draw(rows * band / bands, rows * (band + 1) / bands); });
+}
+
+pixman_image_t* PixmanImage(SkBitmap& bitmap) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, bitmap.width(), bitmap.height(),
+                                  static_cast<uint32_t*>(bitmap.getPixels()),
+                                  int(bitmap.rowBytes()));
 }
 
 void BM_SrcOver_Canvas(benchmark::State& state) {
@@ -54,13 +74,13 @@ BENCHMARK(BM_SrcOver_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SrcOver_Pixman(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(128);
-  pixman_image_t* dst_image = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<uint32_t*>(dst.getPixels()), int(dst.rowBytes()));
-  pixman_image_t* src_image = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
+  pixman_image_t* dst_image = PixmanImage(dst);
+  pixman_image_t* src_image = PixmanImage(src);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, 0, 0, 0, 0, 0, kWidth,
-                             kHeight);
+    InBands(kHeight, [&](int y0, int y1) {
+      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
+                               kWidth, y1 - y0);
+    });
     benchmark::ClobberMemory();
   }
   pixman_image_unref(src_image);
@@ -73,7 +93,10 @@ void BM_SrcOver_Memcpy(benchmark::State& state) {
   std::vector<uint32_t> dst(size_t{kWidth} * kHeight, 1);
   std::vector<uint32_t> src(size_t{kWidth} * kHeight, 2);
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), dst.size() * 4);
+    InBands(kHeight, [&](int y0, int y1) {
+      std::memcpy(dst.data() + size_t{kWidth} * y0, src.data() + size_t{kWidth} * y0,
+                  size_t{kWidth} * (y1 - y0) * 4);
+    });
     benchmark::ClobberMemory();
   }
   SetPixels(state, int64_t{kWidth} * kHeight);
@@ -101,8 +124,7 @@ BENCHMARK(BM_ScaledLinear_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ScaledLinear_Pixman(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(128);
-  pixman_image_t* dst_image = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<uint32_t*>(dst.getPixels()), int(dst.rowBytes()));
+  pixman_image_t* dst_image = PixmanImage(dst);
   pixman_image_t* src_image = pixman_image_create_bits(
       PIXMAN_a8r8g8b8, 1280, 720, static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
   pixman_transform_t transform;
@@ -112,8 +134,10 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
   pixman_image_set_filter(src_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, 0, 0, 0, 0, 0, kWidth,
-                             kHeight);
+    InBands(kHeight, [&](int y0, int y1) {
+      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
+                               kWidth, y1 - y0);
+    });
     benchmark::ClobberMemory();
   }
   pixman_image_unref(src_image);
@@ -123,35 +147,70 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
 BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One opaque and four translucent full-screen layers, whole frame or a 10% damage rectangle.
-void RunScene(benchmark::State& state, const SkRect* damage) {
+constexpr uint32_t kSceneAlphas[] = {255, 96, 128, 160, 200};
+// 608 x 341 is 10% of the frame.
+constexpr int kDamage[4] = {400, 300, 608, 341};
+
+void SetScenePixels(benchmark::State& state, bool damaged) {
+  const int64_t area = damaged ? int64_t{kDamage[2]} * kDamage[3] : int64_t{kWidth} * kHeight;
+  SetPixels(state, area * int64_t{std::size(kSceneAlphas)});
+}
+
+void BM_Scene_Canvas(benchmark::State& state, bool damaged) {
   SkBitmap target;
   if (!target.tryAllocN32Pixels(kWidth, kHeight)) return;
   std::vector<sk_sp<SkImage>> layers;
-  for (uint32_t alpha : {255u, 96u, 128u, 160u, 200u}) {
+  for (uint32_t alpha : kSceneAlphas) {
     SkBitmap layer = MakeLayer(alpha);
     layer.setImmutable();
     layers.push_back(layer.asImage());
   }
+  const SkRect damage = SkRect::MakeXYWH(kDamage[0], kDamage[1], kDamage[2], kDamage[3]);
   SkCanvas canvas(target);
   for (auto _ : state) {
     canvas.save();
-    if (damage) canvas.clipRect(*damage);
+    if (damaged) canvas.clipRect(damage);
     for (const sk_sp<SkImage>& layer : layers) canvas.drawImage(layer, 0, 0);
     canvas.restore();
     benchmark::ClobberMemory();
   }
-  int64_t area = damage ? int64_t(damage->width() * damage->height()) : int64_t{kWidth} * kHeight;
-  SetPixels(state, area * int64_t(layers.size()));
+  SetScenePixels(state, damaged);
 }
 
-void BM_Scene_FullFrame(benchmark::State& state) { RunScene(state, nullptr); }
-BENCHMARK(BM_Scene_FullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Scene_TenPercentDamage(benchmark::State& state) {
-  // 608 x 341 is 10% of the frame.
-  const SkRect damage = SkRect::MakeXYWH(400, 300, 608, 341);
-  RunScene(state, &damage);
+void BM_Scene_Pixman(benchmark::State& state, bool damaged) {
+  SkBitmap target;
+  if (!target.tryAllocN32Pixels(kWidth, kHeight)) return;
+  std::vector<SkBitmap> layers;
+  for (uint32_t alpha : kSceneAlphas) layers.push_back(MakeLayer(alpha));
+  pixman_image_t* target_image = PixmanImage(target);
+  std::vector<pixman_image_t*> layer_images;
+  for (SkBitmap& layer : layers) layer_images.push_back(PixmanImage(layer));
+  const int x = damaged ? kDamage[0] : 0;
+  const int y = damaged ? kDamage[1] : 0;
+  const int width = damaged ? kDamage[2] : kWidth;
+  const int height = damaged ? kDamage[3] : kHeight;
+  for (auto _ : state) {
+    // Layer after layer, as the canvas draws them; each layer split into bands.
+    for (pixman_image_t* layer : layer_images) {
+      InBands(height, [&](int y0, int y1) {
+        pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, target_image, x, y + y0, 0, 0, x,
+                                 y + y0, width, y1 - y0);
+      });
+    }
+    benchmark::ClobberMemory();
+  }
+  for (pixman_image_t* image : layer_images) pixman_image_unref(image);
+  pixman_image_unref(target_image);
+  SetScenePixels(state, damaged);
 }
-BENCHMARK(BM_Scene_TenPercentDamage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_CAPTURE(BM_Scene_Canvas, FullFrame, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Scene_Pixman, FullFrame, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Scene_Canvas, TenPercentDamage, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Scene_Pixman, TenPercentDamage, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

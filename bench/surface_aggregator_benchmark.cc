@@ -4,13 +4,18 @@
 // passes of their own; 2,000 quads in all (200 per surface, in 10 shared quad states; half of them
 // textures drawing 50 resources per surface, half solid colours), with only damaged quads
 // aggregated, as displays do. Three cases: every surface has a new, wholly damaged frame, none
-// has, or one child has. New frames are built and queued outside the
-// timed part, so the figure is Aggregate alone (prewalk, resource import of new frames, copy)
-// plus destroying the aggregated frame. "allocs_per_aggregation" counts the heap allocations
-// of one timed aggregation once the aggregator is warm.
+// has, or one child has. New frames are built and queued outside the timed part, so the figure
+// is Aggregate alone (prewalk, resource import of new frames, copy) plus destroying the
+// aggregated frame, timed by hand around that call in the thread's CPU time, less what reading
+// that clock costs.
+// "allocs_per_aggregation" counts the heap allocations of one timed aggregation once the
+// aggregator is warm.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -58,10 +63,15 @@ class Tree {
         surfaces_[i]->QueueFrame(MakeFrame(i), next_index_[i]++, base::ScopedClosureRunner());
   }
 
-  AggregatedFrame Aggregate() {
-    return aggregator_.Aggregate(ids_[0], base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
-                                 gfx::Rect(), -1);
+  // Aggregates and destroys the frame, as a display does once it has drawn it.
+  void Aggregate() {
+    AggregatedFrame frame = aggregator_.Aggregate(ids_[0], base::TimeTicks(),
+                                                  gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), -1);
+    last_quads_ = 0;
+    for (const auto& pass : frame.render_passes) last_quads_ += pass->quad_list.size();
+    benchmark::DoNotOptimize(frame);
   }
+  size_t last_quads() const { return last_quads_; }
 
  private:
   CompositorFrame MakeFrame(int i) const {
@@ -97,31 +107,46 @@ class Tree {
   std::vector<SurfaceId> ids_;
   std::vector<Surface*> surfaces_;
   std::vector<uint64_t> next_index_ = std::vector<uint64_t>(kSurfaces, 2);
+  size_t last_quads_ = 0;
 };
 
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What reading the clock adds to an interval: the least of many empty ones.
+double ThreadCpuClockCost() {
+  double least = 1;
+  for (int i = 0; i < 1000; ++i) {
+    const double start = ThreadCpuSeconds();
+    least = std::min(least, ThreadCpuSeconds() - start);
+  }
+  return least;
+}
+
 void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
+  const double clock_cost = ThreadCpuClockCost();
   Tree tree(shape);
   // Warm: the aggregator knows every surface and its storage has grown.
-  for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(tree.Aggregate());
+  for (int i = 0; i < 3; ++i) tree.Aggregate();
 
   uint64_t allocations = 0;
   size_t quads = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     if (change == Change::kAll) {
       for (int i = kSurfaces - 1; i >= 0; --i) tree.Submit(i);
     } else if (change == Change::kOne) {
       tree.Submit(kSurfaces / 2);
     }
     const uint64_t before = bench::HeapAllocations();
-    state.ResumeTiming();
-    {
-      AggregatedFrame frame = tree.Aggregate();
-      quads = 0;
-      for (const auto& pass : frame.render_passes) quads += pass->quad_list.size();
-      benchmark::DoNotOptimize(frame);
-    }
+    const double start = ThreadCpuSeconds();
+    tree.Aggregate();
+    const double end = ThreadCpuSeconds();
     allocations += bench::HeapAllocations() - before;
+    state.SetIterationTime(end - start - clock_cost);
+    quads = tree.last_quads();
   }
   state.counters["allocs_per_aggregation"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());
@@ -129,17 +154,23 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
 }
 
 BENCHMARK_CAPTURE(BM_Aggregate, everything_changed, Shape::kFlat, Change::kAll)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Aggregate, nothing_changed, Shape::kFlat, Change::kNone)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Aggregate, one_surface_changed, Shape::kFlat, Change::kOne)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Aggregate, three_levels_everything_changed, Shape::kThreeLevels, Change::kAll)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Aggregate, three_levels_nothing_changed, Shape::kThreeLevels, Change::kNone)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Aggregate, three_levels_one_surface_changed, Shape::kThreeLevels, Change::kOne)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace loom

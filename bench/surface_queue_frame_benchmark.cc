@@ -79,7 +79,8 @@ class SurfaceSet {
     return frames;
   }
 
-  void QueueRound(std::vector<CompositorFrame> frames, Dependencies dependencies) {
+  // Leaves the moved-from frames in `frames`, for the caller to free outside the timed part.
+  void QueueRound(std::vector<CompositorFrame>& frames, Dependencies dependencies) {
     for (size_t i = 0; i < surfaces_.size(); ++i) {
       Surface* surface = surfaces_[i];
       Surface::QueueFrameResult result =
@@ -112,14 +113,15 @@ class SurfaceSet {
 void BM_QueueFrame(benchmark::State& state, Dependencies dependencies) {
   SurfaceSet surfaces;
   // One round first, so that storage the surfaces reuse has grown to its size.
-  surfaces.QueueRound(surfaces.MakeRound(dependencies), dependencies);
+  std::vector<CompositorFrame> round = surfaces.MakeRound(dependencies);
+  surfaces.QueueRound(round, dependencies);
   uint64_t allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<CompositorFrame> frames = surfaces.MakeRound(dependencies);
+    round = surfaces.MakeRound(dependencies);
     state.ResumeTiming();
     const uint64_t before = bench::HeapAllocations();
-    surfaces.QueueRound(std::move(frames), dependencies);
+    surfaces.QueueRound(round, dependencies);
     allocations += bench::HeapAllocations() - before;
   }
   const int64_t frames = state.iterations() * kGroups * kSurfacesPerGroup;

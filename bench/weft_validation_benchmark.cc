@@ -177,7 +177,7 @@ void BM_RoundTripTwoThreads(benchmark::State& state) {
   AdderOnOtherThread other;
   for (auto _ : state) RoundTrip(other.remote);
 }
-BENCHMARK(BM_RoundTripTwoThreads);
+BENCHMARK(BM_RoundTripTwoThreads)->UseRealTime();
 
 // The floor under the two-thread round trip: a bare ping-pong between two threads over one
 // mutex and condition variable, with no message and no task.
@@ -215,6 +215,6 @@ void BM_SyncCallTwoThreads(benchmark::State& state) {
   std::string out;
   for (auto _ : state) benchmark::DoNotOptimize(other.remote->Echo("x", &out));
 }
-BENCHMARK(BM_SyncCallTwoThreads);
+BENCHMARK(BM_SyncCallTwoThreads)->UseRealTime();
 
 }  // namespace

@@ -3,14 +3,15 @@
 include(CMakePackageConfigHelpers)
 set(LOOM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/loom)
 
-install(TARGETS loom_platform service client EXPORT loomTargets
+install(TARGETS loom_platform loom_bindings service client EXPORT loomTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY platform ui loom DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h"
         PATTERN "test" EXCLUDE
         PATTERN "*_test_support.h" EXCLUDE
         PATTERN "*_test_base.h" EXCLUDE)
-install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/loom DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
+# The generated tree: bindings headers of every layer and the debug-check configuration.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/ DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 install(EXPORT loomTargets NAMESPACE loom:: DESTINATION ${LOOM_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/loomConfig.cmake.in ${PROJECT_BINARY_DIR}/loomConfig.cmake
@@ -20,8 +21,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/loomConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/loomConfig.cmake ${PROJECT_BINARY_DIR}/loomConfigVersion.cmake
         DESTINATION ${LOOM_INSTALL_CMAKEDIR})
 
-# Installs into a scratch prefix and builds and runs a consumer of each library against it,
-# with this build's compiler, build type and sanitizers.
+# Installs into a scratch prefix and builds and runs the consumers against it, each with and
+# without NDEBUG, with this build's compiler and sanitizers.
 string(JOIN " " consumer_flags ${LOOM_SANITIZER_FLAGS})
 add_test(NAME install_consumer
          COMMAND ${CMAKE_COMMAND}
@@ -30,6 +31,5 @@ add_test(NAME install_consumer
                  -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/testing/install
                  -DCXX=${CMAKE_CXX_COMPILER}
                  -DCXX_FLAGS=${consumer_flags}
-                 -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
                  -P ${PROJECT_SOURCE_DIR}/testing/install/install_and_consume.cmake)
-set_tests_properties(install_consumer PROPERTIES TIMEOUT 300)
+set_tests_properties(install_consumer PROPERTIES TIMEOUT 600)

@@ -17,6 +17,14 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# Debug checks (DCHECK_IS_ON()) are on in debug builds. The choice is written into an installed
+# header, so that every includer follows the libraries' build rather than its own NDEBUG.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(LOOM_DCHECK_IS_ON 1)
+else()
+  set(LOOM_DCHECK_IS_ON 0)
+endif()
+
 # The fuzz preset: every library is built with libFuzzer's coverage instrumentation, and only
 # the fuzz targets (target loom_fuzzers) and what they link are built.
 option(LOOM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
@@ -68,7 +76,8 @@ endfunction()
 # shipped shared library made whole of the given area libraries. Every project library that the
 # areas link must be an area here or of a shared library in LINKS, so no code is shipped twice;
 # outside libraries are linked privately, except PUBLIC_DEPS, which the installed headers
-# include. HIDDEN: only what the export macro marks is visible.
+# include. HIDDEN: only what the export macro marks is visible. Instances of outside templates
+# are never exported (cmake/shipped_library.map).
 function(loom_shared_library name)
   cmake_parse_arguments(ARG "HIDDEN" "EXPORT_NAME" "AREAS;LINKS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} SHARED)
@@ -102,17 +111,22 @@ function(loom_shared_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} ${ARG_PUBLIC_DEPS} PRIVATE ${outside})
   target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                                $<INSTALL_INTERFACE:${LOOM_INSTALL_INCLUDEDIR}>)
+  # The installed headers are C++20.
+  target_compile_features(${name} INTERFACE cxx_std_20)
   # Every name resolved at link time, except under clang's sanitizers, whose runtime only the
   # executable links.
   if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND LOOM_SANITIZER_FLAGS))
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
+  set(exports ${PROJECT_SOURCE_DIR}/cmake/shipped_library.map)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${exports})
   set_target_properties(${name} PROPERTIES
     LOOM_AREAS "${ARG_AREAS}"
     EXPORT_NAME ${ARG_EXPORT_NAME}
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
-    INSTALL_RPATH "$ORIGIN")
+    INSTALL_RPATH "$ORIGIN"
+    LINK_DEPENDS ${exports})
 endfunction()
 
 # loom_fuzzer(NAME name SOURCES ... CORPUS dir LIBS ...): a libFuzzer target with its seed

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/dcheck_is_on.h"
+
 // Logging with severities, per-file verbose levels and a process-wide handler.
 //
 //   LOG(WARNING) << "text";       LOG_IF(ERROR, cond) << "text";
 //   VLOG(3) << "text";            if (VLOG_IS_ON(3)) ...
-//   DLOG / DVLOG / DLOG_IF: the same in debug builds, nothing (not even the stream) otherwise.
+//   DLOG / DVLOG / DLOG_IF: the same where DCHECK_IS_ON(), nothing (not even the stream) otherwise.
 //
 // A line reads "[SEVERITY:file(line)] message"; the message starts after the header.
 namespace logging {
@@ -24,7 +26,7 @@ constexpr LogSeverity LOGGING_WARNING = 1;
 constexpr LogSeverity LOGGING_ERROR = 2;
 constexpr LogSeverity LOGGING_FATAL = 3;
 constexpr LogSeverity LOGGING_NUM_SEVERITIES = 4;
-#if defined(NDEBUG)
+#if !LOOM_DCHECK_IS_ON
 constexpr LogSeverity LOGGING_DFATAL = LOGGING_ERROR;
 #else
 constexpr LogSeverity LOGGING_DFATAL = LOGGING_FATAL;
@@ -137,15 +139,15 @@ const char* SeverityName(LogSeverity severity);
 #define VLOG_IF(verbose_level, condition) \
   LOGGING_LAZY_STREAM(VLOG_STREAM(verbose_level), VLOG_IS_ON(verbose_level) && (condition))
 
-#if defined(NDEBUG)
-#define DCHECK_IS_ON() 0
+// Debug checks and logs follow the libraries' build, never the includer's NDEBUG.
+#define DCHECK_IS_ON() LOOM_DCHECK_IS_ON
+#if !DCHECK_IS_ON()
 #define DLOG_IS_ON(severity) 0
 #define DLOG(severity) LOGGING_EAT_STREAM(LOG_STREAM(severity))
 #define DLOG_IF(severity, condition) LOGGING_EAT_STREAM(LOG_STREAM(severity))
 #define DVLOG(verbose_level) LOGGING_EAT_STREAM(VLOG_STREAM(verbose_level))
 #define DVLOG_IF(verbose_level, condition) LOGGING_EAT_STREAM(VLOG_STREAM(verbose_level))
 #else
-#define DCHECK_IS_ON() 1
 #define DLOG_IS_ON(severity) LOG_IS_ON(severity)
 #define DLOG(severity) LOG(severity)
 #define DLOG_IF(severity, condition) LOG_IF(severity, condition)

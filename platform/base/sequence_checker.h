@@ -6,14 +6,15 @@
 #include "platform/base/check.h"
 #include "platform/base/threading/sequence_id.h"
 
-// Checks, in debug builds, that an object is used on one sequence only:
+// Checks, where DCHECK_IS_ON(), that an object is used on one sequence only:
 //
 //   class Foo {
 //     void Bar() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 //     SEQUENCE_CHECKER(sequence_checker_);
 //   };
 //
-// In release builds the member and the checks compile to nothing.
+// Otherwise the checks compile to nothing; the member stays, so that a class has one layout
+// whatever its includer defines.
 namespace base {
 
 class SequenceChecker {
@@ -34,13 +35,12 @@ class SequenceChecker {
 
 }  // namespace base
 
-#if DCHECK_IS_ON()
 #define SEQUENCE_CHECKER(name) ::base::SequenceChecker name
+#if DCHECK_IS_ON()
 #define DCHECK_CALLED_ON_VALID_SEQUENCE(name) \
   DCHECK((name).CalledOnValidSequence()) << "used off its sequence. "
 #define DETACH_FROM_SEQUENCE(name) (name).DetachFromSequence()
 #else
-#define SEQUENCE_CHECKER(name) static_assert(true, "")
 #define DCHECK_CALLED_ON_VALID_SEQUENCE(name) DCHECK(true)
 #define DETACH_FROM_SEQUENCE(name)
 #endif

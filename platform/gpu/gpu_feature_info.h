@@ -1,6 +1,7 @@
 #ifndef PLATFORM_GPU_GPU_FEATURE_INFO_H_
 #define PLATFORM_GPU_GPU_FEATURE_INFO_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,12 @@ struct GpuFeatureInfo {
   friend bool operator==(const GpuFeatureInfo&, const GpuFeatureInfo&) = default;
 
   std::array<GpuFeatureStatus, kNumberOfGpuFeatureTypes> status_values;
+  bool IsWorkaroundEnabled(int32_t workaround) const {
+    return std::find(enabled_gpu_driver_bug_workarounds.begin(),
+                     enabled_gpu_driver_bug_workarounds.end(),
+                     workaround) != enabled_gpu_driver_bug_workarounds.end();
+  }
+
   // Ids of the enabled workarounds.
   std::vector<int32_t> enabled_gpu_driver_bug_workarounds;
 };

@@ -344,7 +344,7 @@ namespace {
 
 TEST(SkCanvasLargeTest, BandsDrawnInParallelMatchOneBand) {
   // Large enough to be split into bands; each band must see the same clip and image rows.
-  constexpr int kSize = 700;
+  constexpr int kSize = 1100;
   SkBitmap target;
   ASSERT_TRUE(target.tryAllocN32Pixels(kSize, kSize));
   SkBitmap src;
@@ -357,7 +357,7 @@ TEST(SkCanvasLargeTest, BandsDrawnInParallelMatchOneBand) {
   canvas.clear(SK_ColorWHITE);
   canvas.clipRRect(SkRRect::MakeRectXY(SkRect::MakeWH(kSize, kSize), 100, 100), true);
   canvas.drawImage(image, 0, 0);
-  for (int y : {0, 1, 150, 349, 350, 351, 699}) {
+  for (int y : {0, 1, 150, 349, 350, 351, 699, 1099}) {
     uint32_t g = uint32_t(y % 128);
     uint32_t expected = 0xFF000000u | (0x7F7F7Fu + (g << 8));
     EXPECT_EQ(*target.getAddr32(350, y), expected) << y;

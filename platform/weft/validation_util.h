@@ -108,6 +108,44 @@ template <typename T>
   return T::Validate(input.Get(), context);
 }
 
+// A run of pointers to structs of plain values (whose check is their header alone), as writers
+// lay them out: one right after the other, at or after the first unclaimed byte. Checked with one
+// bounds test and claimed at once. Returns false, having reported and claimed nothing, when the
+// run is null, laid out otherwise or at fault; the caller then checks each field on its own, which
+// accepts what is sound and reports the first fault, so the outcome never depends on this path.
+template <typename T>
+[[gnu::always_inline]] inline bool PlainStructFollows(const Pointer<T>& field, uintptr_t& at) {
+  // An offset below 2^32 from a field inside the message cannot wrap.
+  if (field.offset >= (uint64_t{1} << 32) ||
+      reinterpret_cast<uintptr_t>(&field) + field.offset != at) {
+    return false;
+  }
+  at += sizeof(T);
+  return true;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline bool HasExactHeader(const Pointer<T>& field) {
+  const auto* header = reinterpret_cast<const StructHeader*>(field.Get());
+  return header->num_bytes == sizeof(T) && header->version == 0;
+}
+
+template <typename First, typename... Rest>
+[[gnu::always_inline]] inline bool ClaimPlainStructRun(ValidationContext* context,
+                                                       const Pointer<First>& first,
+                                                       const Pointer<Rest>&... rest) {
+  static_assert(sizeof(First) % 8 == 0 && ((sizeof(Rest) % 8 == 0) && ...));
+  if (context->nesting_depth() >= ValidationContext::kMaxNestingDepth) return false;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(&first) + first.offset;
+  uintptr_t at = begin;
+  if (begin % 8 != 0 || !PlainStructFollows(first, at) || !(PlainStructFollows(rest, at) && ...) ||
+      !context->IsValidRange(reinterpret_cast<const void*>(begin), at - begin) ||
+      !HasExactHeader(first) || !(HasExactHeader(rest) && ...)) {
+    return false;
+  }
+  return context->ClaimMemory(reinterpret_cast<const void*>(begin), at - begin);
+}
+
 // A union reached through a pointer (an alternative that is itself a union).
 template <typename U>
 [[gnu::always_inline]] inline bool ValidateNonInlinedUnion(const Pointer<U>& input,

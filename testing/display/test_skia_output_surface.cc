@@ -19,6 +19,15 @@ gpu::Mailbox TestSharedImageInterface::CreateSharedImage(ResourceFormat format,
   return mailbox;
 }
 
+gpu::Mailbox TestSharedImageInterface::CreateSharedImage(gfx::GpuMemoryBuffer* gpu_memory_buffer,
+                                                         gfx::BufferPlane plane,
+                                                         const gfx::ColorSpace& color_space,
+                                                         GrSurfaceOrigin surface_origin,
+                                                         SkAlphaType alpha_type, uint32_t usage) {
+  return CreateSharedImage(RGBA_8888, gpu_memory_buffer->GetSize(), color_space, surface_origin,
+                           alpha_type, usage, gpu::kNullSurfaceHandle);
+}
+
 void TestSharedImageInterface::DestroySharedImage(const gpu::SyncToken& sync_token,
                                                   const gpu::Mailbox& mailbox) {
   images_.erase(mailbox);

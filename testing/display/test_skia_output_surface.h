@@ -29,6 +29,10 @@ class TestSharedImageInterface : public gpu::SharedImageInterface {
                                  const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin,
                                  SkAlphaType alpha_type, uint32_t usage,
                                  gpu::SurfaceHandle surface_handle) override;
+  // Recorded as an RGBA_8888 image of the buffer's size.
+  gpu::Mailbox CreateSharedImage(gfx::GpuMemoryBuffer* gpu_memory_buffer, gfx::BufferPlane plane,
+                                 const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin,
+                                 SkAlphaType alpha_type, uint32_t usage) override;
   gpu::SyncToken GenerateUnverifiedSyncToken() override { return gpu::SyncToken(); }
   void DestroySharedImage(const gpu::SyncToken& sync_token, const gpu::Mailbox& mailbox) override;
 

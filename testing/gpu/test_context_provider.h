@@ -1,9 +1,14 @@
 #ifndef TESTING_GPU_TEST_CONTEXT_PROVIDER_H_
 #define TESTING_GPU_TEST_CONTEXT_PROVIDER_H_
 
+#include <memory>
+#include <utility>
+
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/frame/context/context_cache_controller.h"
 #include "platform/frame/context/context_provider.h"
+#include "testing/gpu/test_context_support.h"
 #include "testing/gpu/test_gles2_interface.h"
 
 namespace loom {
@@ -19,6 +24,9 @@ class TestContextProvider : public ContextProvider {
   }
   gpu::gles2::GLES2Interface* ContextGL() override { return &gl_; }
   const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
+  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return gpu_feature_info_; }
+  gpu::ContextSupport* ContextSupport() override { return &support_; }
+  ContextCacheController* CacheController() override { return cache_controller_.get(); }
 
   // Tells every observer, as a real context does when the GPU loses it. An observer may drop
   // the last other reference to this provider.
@@ -32,6 +40,12 @@ class TestContextProvider : public ContextProvider {
   }
   TestGLES2Interface& test_gl() { return gl_; }
   gpu::Capabilities& test_capabilities() { return capabilities_; }
+  gpu::GpuFeatureInfo& test_gpu_feature_info() { return gpu_feature_info_; }
+  TestContextSupport& test_support() { return support_; }
+  // None until a test sets one.
+  void SetCacheController(std::unique_ptr<ContextCacheController> controller) {
+    cache_controller_ = std::move(controller);
+  }
 
  protected:
   ~TestContextProvider() override = default;
@@ -39,6 +53,9 @@ class TestContextProvider : public ContextProvider {
  private:
   TestGLES2Interface gl_;
   gpu::Capabilities capabilities_;
+  gpu::GpuFeatureInfo gpu_feature_info_;
+  TestContextSupport support_;
+  std::unique_ptr<ContextCacheController> cache_controller_;
   base::ObserverList<ContextLostObserver> observers_;
 };
 

@@ -1,14 +1,18 @@
 # cmake -P: installs the build BUILD_DIR into a scratch prefix under SCRATCH, then configures,
-# builds and runs the consumer project CONSUMER_DIR against it (compiler CXX, flags CXX_FLAGS,
-# build type BUILD_TYPE).
+# builds and runs the consumer project CONSUMER_DIR against it twice: as a release build
+# (NDEBUG) and as a debug one (compiler CXX, extra flags CXX_FLAGS).
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${SCRATCH}/build -G Ninja
-                        -DCMAKE_PREFIX_PATH=${SCRATCH}/prefix -DCMAKE_CXX_COMPILER=${CXX}
-                        -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${SCRATCH}/build COMMAND_ERROR_IS_FATAL ANY)
-foreach(program service_consumer client_consumer)
-  execute_process(COMMAND ${SCRATCH}/build/${program} COMMAND_ERROR_IS_FATAL ANY)
+foreach(build_type Release Debug)
+  set(build ${SCRATCH}/${build_type})
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G Ninja
+                          -DCMAKE_PREFIX_PATH=${SCRATCH}/prefix -DCMAKE_CXX_COMPILER=${CXX}
+                          -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_BUILD_TYPE=${build_type}
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} COMMAND_ERROR_IS_FATAL ANY)
+  foreach(program browser_consumer client_consumer)
+    message(STATUS "${build_type} ${program}")
+    execute_process(COMMAND ${build}/${program} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 endforeach()

@@ -29,12 +29,27 @@ class Writer:
         return "\n".join(self.lines) + "\n"
 
 
+def needs_no_check(type_):
+    """Whether a field of this type is sound whatever its bytes."""
+    return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.extensible)
+
+
+def points_at_plain_struct(type_):
+    """Whether a field points at a struct whose every field needs no check: its header is all
+    there is to validate."""
+    return type_.kind == "struct" and all(needs_no_check(f.type) for f in type_.ref.fields)
+
+
 def guard(path):
     return "".join(c if c.isalnum() else "_" for c in path).upper() + "_"
 
 
 def bool_literal(value):
     return "true" if value else "false"
+
+
+# Marks what the bindings library exports; it builds everything else hidden.
+EXPORT = "LOOM_BINDINGS_EXPORT"
 
 
 class ModuleGenerator:
@@ -75,7 +90,8 @@ class ModuleGenerator:
         for include in ("<cstdint>", "<iosfwd>", "<optional>", "<string>", "<vector>", "<map>"):
             w(f"#include {include}")
         w()
-        for include in ("platform/weft/container_validation.h", "platform/weft/message.h",
+        for include in ("platform/weft/bindings_export.h",
+                        "platform/weft/container_validation.h", "platform/weft/message.h",
                         "platform/weft/message_fragment.h", "platform/weft/serialization.h",
                         "platform/weft/validation_context.h", "platform/weft/validation_util.h",
                         "platform/weft/wire_types.h"):
@@ -128,7 +144,7 @@ class ModuleGenerator:
         w(f"namespace {self.ns} {{\n")
         w("namespace internal {\n")
         for enum in self.enums:
-            w(f"struct {enum.name}_Data {{")
+            w(f"struct {EXPORT} {enum.name}_Data {{")
             w("  static bool IsKnownValue(int32_t value);")
             w("};\n")
         for union in self.unions:
@@ -157,7 +173,7 @@ class ModuleGenerator:
         return w.text()
 
     def struct_data(self, w, name, fields, size):
-        w(f"struct alignas(8) {name}_Data {{")
+        w(f"struct {EXPORT} alignas(8) {name}_Data {{")
         w(f"  static bool Validate(const void* data, weft::internal::ValidationContext* context);\n")
         w("  weft::internal::StructHeader header_;")
         placed = {}
@@ -192,7 +208,7 @@ class ModuleGenerator:
         return size_align(field.type, self.module)[0]
 
     def union_data(self, w, union):
-        w(f"struct alignas(8) {union.name}_Data {{")
+        w(f"struct {EXPORT} alignas(8) {union.name}_Data {{")
         w("  static constexpr bool kIsUnion = true;")
         w("  static bool Validate(const void* data, weft::internal::ValidationContext* context,")
         w("                       bool inlined);")
@@ -470,7 +486,7 @@ class ModuleGenerator:
 
     def plain_struct(self, w, struct):
         name = struct.name
-        w(f"struct {name} {{")
+        w(f"struct {EXPORT} {name} {{")
         w(f"  {name}() = default;")
         if struct.fields:
             params = ", ".join(f"{program_type(f.type, self.module)} {f.name}_in"
@@ -575,7 +591,7 @@ class ModuleGenerator:
         for method in interface.methods:
             w(f"inline constexpr uint32_t k{name}_{method.name}_Name = 0x{method.ordinal:08X};")
         w("}  // namespace internal\n")
-        w(f"class {name} {{")
+        w(f"class {EXPORT} {name} {{")
         w(" public:")
         w(f'  static constexpr char Name_[] = "{self.module.name}.{name}";')
         w("  static constexpr uint32_t Version_ = 0;")
@@ -599,7 +615,7 @@ class ModuleGenerator:
                     w(f"  virtual {ret} {method.name}({params}) = 0;")
         w("};\n")
 
-        w(f"class {name}Proxy : public {name} {{")
+        w(f"class {EXPORT} {name}Proxy : public {name} {{")
         w(" public:")
         w(f"  explicit {name}Proxy(weft::MessageReceiverWithResponder* receiver);")
         for method in interface.methods:
@@ -609,7 +625,7 @@ class ModuleGenerator:
         w("  weft::MessageReceiverWithResponder* receiver_;")
         w("};\n")
 
-        w(f"class {name}StubDispatch {{")
+        w(f"class {EXPORT} {name}StubDispatch {{")
         w(" public:")
         w(f"  static bool Accept({name}* impl, weft::Message* message);")
         w(f"  static bool AcceptWithResponder({name}* impl, weft::Message* message,")
@@ -617,7 +633,7 @@ class ModuleGenerator:
           "responder);")
         w("};\n")
         for cls in ["RequestValidator"] + (["ResponseValidator"] if has_replies else []):
-            w(f"class {name}{cls} : public weft::MessageReceiver {{")
+            w(f"class {EXPORT} {name}{cls} : public weft::MessageReceiver {{")
             w(" public:")
             w("  bool Accept(weft::Message* message) override;")
             w("};\n")
@@ -626,7 +642,7 @@ class ModuleGenerator:
             if method.response is None:
                 continue
             base = f"{name}_{method.name}"
-            w(f"class {base}_ProxyToResponder : public weft::internal::ProxyToResponder {{")
+            w(f"class {EXPORT} {base}_ProxyToResponder : public weft::internal::ProxyToResponder {{")
             w(" public:")
             w(f"  static {name}::{method.name}Callback CreateCallback(")
             w("      weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> "
@@ -634,7 +650,7 @@ class ModuleGenerator:
             w("  using ProxyToResponder::ProxyToResponder;")
             w(f"  void Run({self.args(method.response)});")
             w("};\n")
-            w(f"class {base}_ForwardToCallback : public weft::MessageReceiver {{")
+            w(f"class {EXPORT} {base}_ForwardToCallback : public weft::MessageReceiver {{")
             w(" public:")
             w(f"  explicit {base}_ForwardToCallback({name}::{method.name}Callback callback)")
             w("      : callback_(std::move(callback)) {}")
@@ -646,7 +662,7 @@ class ModuleGenerator:
                 reader = f"{base}_{self.module.options['sync_reply_suffix']}"
                 outs = "".join(f", {program_type(f.type, self.module)}* out_{f.name}"
                                for f in method.response)
-                w(f"class {reader} : public weft::MessageReceiver {{")
+                w(f"class {EXPORT} {reader} : public weft::MessageReceiver {{")
                 w(" public:")
                 w(f"  {reader}(bool* result{outs})")
                 inits = "".join(f", out_{f.name}_(out_{f.name})" for f in method.response)
@@ -679,7 +695,7 @@ class ModuleGenerator:
 
         if has_replies:
             w("// Testing aid: calls a method with a reply and runs a nested loop until it came.")
-            w(f"class {name}BlockingWaiter {{")
+            w(f"class {EXPORT} {name}BlockingWaiter {{")
             w(" public:")
             w(f"  explicit {name}BlockingWaiter({name}* proxy) : proxy_(proxy) {{}}")
             for method in interface.methods:
@@ -831,6 +847,42 @@ class ModuleGenerator:
                 w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
             w(f"{indent}  return false;")
 
+    def validate_plain_run(self, w, fields, slot_of, indent="  "):
+        """Validates fields that point at plain structs, laid out one after the other, with one
+        bounds test; a run the quick test does not take is checked field by field."""
+        slots = ", ".join(slot_of(f) for f in fields)
+        guard = ""
+        if fields[0].type.nullable:
+            guard = f"!{slot_of(fields[0])}.is_null() && "
+        w(f"{indent}if ({guard}!weft::internal::ClaimPlainStructRun(context, {slots})) {{")
+        for field in fields:
+            self.validate_field(w, field, slot_of(field), indent + "  ")
+        w(f"{indent}}}")
+
+    def validate_fields(self, w, fields, slot_of, indent="  "):
+        """Validates fields in order; runs of required plain structs between fields that need
+        no check are taken together, a nullable plain struct alone."""
+        run = []
+
+        def flush():
+            if run:
+                self.validate_plain_run(w, run, slot_of, indent)
+                run.clear()
+
+        for field in fields:
+            if points_at_plain_struct(field.type):
+                if field.type.nullable:
+                    flush()
+                    self.validate_plain_run(w, [field], slot_of, indent)
+                else:
+                    run.append(field)
+            elif needs_no_check(field.type):
+                continue
+            else:
+                flush()
+                self.validate_field(w, field, slot_of(field), indent)
+        flush()
+
     def struct_validate(self, w, name, fields):
         w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
           "context) {")
@@ -842,8 +894,7 @@ class ModuleGenerator:
         w("  }")
         if any(f.type.kind not in ("scalar", "bool") for f in fields):
             w(f"  [[maybe_unused]] const auto* object = static_cast<const {name}_Data*>(data);")
-        for field in fields:
-            self.validate_field(w, field, f"object->{field.name}")
+        self.validate_fields(w, fields, lambda f: f"object->{f.name}")
         w("  return true;")
         w("}\n")
 
@@ -872,7 +923,7 @@ class ModuleGenerator:
         w("  switch (object->tag) {")
         for i, field in enumerate(union.fields):
             w(f"    case {i}: {{")
-            self.validate_field(w, field, f"object->data.f_{field.name}", indent="      ")
+            self.validate_fields(w, [field], lambda f: f"object->data.f_{f.name}", "      ")
             w("      return true;")
             w("    }")
         w("  }")

@@ -18,6 +18,8 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
                      base::Unretained(this), &event),
       {});
   event.Wait();
+  shared_image_interface_ = std::make_unique<gpu::SharedImageInterfaceInProcess>(
+      gpu_task_scheduler_->GetTaskSequence(), controller_on_gpu_.get());
 }
 
 DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskController(
@@ -33,6 +35,7 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
 
 DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskController() {
   [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
+  shared_image_interface_.reset();
   base::WaitableEvent event;
   gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::DestroyOnGpu,
@@ -42,7 +45,11 @@ DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskControl
 }
 
 void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(base::WaitableEvent* event) {
-  controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>();
+  controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
+      dependency_->GetSharedContextState(), dependency_->GetMailboxManager(),
+      dependency_->GetGpuImageFactory(), dependency_->GetSharedImageManager(),
+      dependency_->GetSyncPointManager(), dependency_->GetGpuPreferences(),
+      dependency_->GetGpuDriverBugWorkarounds(), dependency_->GetGpuFeatureInfo());
   event->Signal();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/gpu_task_scheduler_helper.h"
 #include "platform/gpu/command_buffer/service/image_factory.h"
+#include "platform/gpu/command_buffer/service/shared_image_interface_in_process.h"
 
 namespace loom {
 
@@ -34,6 +35,11 @@ class DisplayCompositorMemoryAndTaskController {
   gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* controller_on_gpu() const {
     return controller_on_gpu_.get();
   }
+  gpu::GpuTaskSchedulerHelper* gpu_task_scheduler() const { return gpu_task_scheduler_.get(); }
+  // Null in the GL form.
+  gpu::SharedImageInterface* shared_image_interface() const {
+    return shared_image_interface_.get();
+  }
 
  private:
   void InitializeOnGpuSkia(base::WaitableEvent* event);
@@ -44,6 +50,7 @@ class DisplayCompositorMemoryAndTaskController {
   std::unique_ptr<SkiaOutputSurfaceDependency> dependency_;
   std::unique_ptr<gpu::GpuTaskSchedulerHelper> gpu_task_scheduler_;
   std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> controller_on_gpu_;
+  std::unique_ptr<gpu::SharedImageInterfaceInProcess> shared_image_interface_;
 };
 
 }  // namespace loom

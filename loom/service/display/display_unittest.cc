@@ -36,7 +36,7 @@
 #include "testing/display/recording_direct_renderer.h"
 #include "testing/display/test_skia_output_surface.h"
 #include "testing/gpu/test_context_provider.h"
-#include "testing/gpu/thread_task_sequence.h"
+#include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
 namespace {
@@ -610,24 +610,31 @@ TEST_F(DisplayTest, InkPipeGoesToAnOutputThatDrawsInkElseClosesWithoutAnInkRende
 }
 
 TEST_F(DisplayTest, TheGpuSequenceOutlivesTheOutputSurface) {
-  // An output whose GPU work would run on the display's sequence.
+  // An output whose GPU work would run on the display's sequence: it notes whether the GPU side
+  // of the display's controller is still there when it goes.
   class LoggingOutputSurface : public AnsweringOutputSurface {
    public:
-    explicit LoggingOutputSurface(std::vector<std::string>* log) : log_(log) {}
-    ~LoggingOutputSurface() override { log_->push_back("output destroyed"); }
+    LoggingOutputSurface(DisplayCompositorMemoryAndTaskController** controller,
+                         std::vector<std::string>* log)
+        : controller_(controller), log_(log) {}
+    ~LoggingOutputSurface() override {
+      log_->push_back((*controller_)->controller_on_gpu() ? "output destroyed, gpu side alive"
+                                                          : "output destroyed after gpu side");
+    }
 
    private:
+    DisplayCompositorMemoryAndTaskController** const controller_;
     std::vector<std::string>* const log_;
   };
-  base::Thread gpu_thread("gpu");
-  ASSERT_TRUE(gpu_thread.Start());
+  TestGpuThread gpu;
   std::vector<std::string> log;
-  ThreadTaskExecutor executor(gpu_thread.task_runner(), &log);
-  CreateDisplay(std::make_unique<LoggingOutputSurface>(&log), /*renderer_from_test=*/true,
-                std::make_unique<DisplayCompositorMemoryAndTaskController>(&executor, nullptr));
+  auto controller =
+      std::make_unique<DisplayCompositorMemoryAndTaskController>(gpu.executor(), nullptr);
+  DisplayCompositorMemoryAndTaskController* controller_ptr = controller.get();
+  CreateDisplay(std::make_unique<LoggingOutputSurface>(&controller_ptr, &log),
+                /*renderer_from_test=*/true, std::move(controller));
   display_.reset();
-  EXPECT_EQ(log, (std::vector<std::string>{"gpu task", "output destroyed", "gpu task"}));
-  gpu_thread.Stop();
+  EXPECT_EQ(log, std::vector<std::string>{"output destroyed, gpu side alive"});
 }
 
 TEST_F(DisplayTest, DisplaysStartTheirTraceIdsApart) {

@@ -5,6 +5,7 @@
 
 #include "loom/service/display_embedder/output_device_backing.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
+#include "loom/service/service_export.h"
 
 namespace loom {
 
@@ -12,7 +13,7 @@ class SoftwareOutputDevice;
 
 // The provider of a process without GPU objects: every display draws in software. It must
 // outlive every display it served, whose window devices share its backing.
-class OutputSurfaceProviderImpl : public OutputSurfaceProvider {
+class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvider {
  public:
   // With `plain_device`, software output draws into memory only and never reaches a window.
   explicit OutputSurfaceProviderImpl(bool plain_device);

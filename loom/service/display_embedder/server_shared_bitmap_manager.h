@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/service_export.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/skia/sk_bitmap.h"
@@ -17,7 +18,7 @@ class SharedBitmapData;
 // The service's one registry of software bitmaps, by mailbox: client memory that frame sinks
 // register, and bitmaps the service made itself. A bitmap handed out by a lookup keeps its
 // memory alive after the id is deleted. Compositor thread only.
-class ServerSharedBitmapManager : public SharedBitmapManager,
+class LOOM_SERVICE_EXPORT ServerSharedBitmapManager : public SharedBitmapManager,
                                   public base::trace_event::MemoryDumpProvider {
  public:
   ServerSharedBitmapManager();

@@ -9,8 +9,9 @@
 
 namespace base {
 
-// A non-recursive mutual-exclusion lock. Debug builds remember the holder, so that
-// AssertAcquired catches callers that forgot to take it.
+// A non-recursive mutual-exclusion lock. It remembers the holder, so that AssertAcquired
+// catches, where DCHECK_IS_ON(), callers that forgot to take it; the holder is kept in every
+// build, so that the lock has one layout whatever its includer defines.
 class Lock {
  public:
   Lock() = default;
@@ -37,16 +38,10 @@ class Lock {
   }
 
  private:
-  void SetOwner([[maybe_unused]] std::thread::id owner) {
-#if DCHECK_IS_ON()
-    owner_.store(owner, std::memory_order_relaxed);
-#endif
-  }
+  void SetOwner(std::thread::id owner) { owner_.store(owner, std::memory_order_relaxed); }
 
   std::mutex mutex_;
-#if DCHECK_IS_ON()
   std::atomic<std::thread::id> owner_;
-#endif
 };
 
 // Holds a lock for its own lifetime.

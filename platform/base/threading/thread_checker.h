@@ -6,12 +6,13 @@
 
 #include "platform/base/check.h"
 
-// Checks, in debug builds, that an object is used on one thread only:
+// Checks, where DCHECK_IS_ON(), that an object is used on one thread only:
 //
 //   THREAD_CHECKER(thread_checker_);
 //   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
 //
-// In release builds the member and the checks compile to nothing.
+// Otherwise the checks compile to nothing; the member stays, so that a class has one layout
+// whatever its includer defines.
 namespace base {
 
 class ThreadChecker {
@@ -31,13 +32,12 @@ class ThreadChecker {
 
 }  // namespace base
 
-#if DCHECK_IS_ON()
 #define THREAD_CHECKER(name) ::base::ThreadChecker name
+#if DCHECK_IS_ON()
 #define DCHECK_CALLED_ON_VALID_THREAD(name) \
   DCHECK((name).CalledOnValidThread()) << "used off its thread. "
 #define DETACH_FROM_THREAD(name) (name).DetachFromThread()
 #else
-#define THREAD_CHECKER(name) static_assert(true, "")
 #define DCHECK_CALLED_ON_VALID_THREAD(name) DCHECK(true)
 #define DETACH_FROM_THREAD(name)
 #endif

@@ -192,7 +192,8 @@ class ListContainer {
   }
 
   void DestroyAll() {
-    for (size_t i = 0; i < size(); ++i) ElementAt(i)->~BaseElementType();
+    for (size_t i = 0; i < size(); ++i)
+      static_cast<BaseElementType*>(helper_.ElementAt(i))->~BaseElementType();
   }
 
   ListContainerHelper helper_;

@@ -29,7 +29,7 @@ ListContainerHelper::~ListContainerHelper() {
   for (const Chunk& chunk : chunks_) FreeChunk(chunk);
 }
 
-void* ListContainerHelper::Allocate() {
+void* ListContainerHelper::AllocateSlow() {
   if (entries_.capacity() == 0) entries_.reserve(first_chunk_capacity_);
   entries_.push_back({TakeSlot(), nullptr});
   return entries_.back().slot;
@@ -54,7 +54,7 @@ void ListContainerHelper::Clear() {
     for (size_t i = 0; i + 1 < chunks_.size(); ++i) FreeChunk(chunks_[i]);
     chunks_.erase(chunks_.begin(), chunks_.end() - 1);
   }
-  used_in_last_chunk_ = 0;
+  if (!chunks_.empty()) next_slot_ = chunks_.back().data;
 }
 
 void* ListContainerHelper::TakeSlot() {
@@ -63,18 +63,20 @@ void* ListContainerHelper::TakeSlot() {
     free_slots_.pop_back();
     return slot;
   }
-  if (chunks_.empty())
+  if (chunks_.empty()) {
     AddChunk(first_chunk_capacity_);
-  else if (used_in_last_chunk_ == chunks_.back().capacity)
+  } else if (next_slot_ == chunk_end_) {
     AddChunk(chunks_.back().capacity * 2);
-  return chunks_.back().data + slot_size_ * used_in_last_chunk_++;
+  }
+  return TakeNextSlot();
 }
 
 void ListContainerHelper::AddChunk(size_t capacity) {
   auto* data = static_cast<std::byte*>(
       ::operator new(slot_size_* capacity, std::align_val_t(max_alignment_)));
   chunks_.push_back({data, capacity});
-  used_in_last_chunk_ = 0;
+  next_slot_ = data;
+  chunk_end_ = data + slot_size_ * capacity;
 }
 
 void ListContainerHelper::FreeChunk(const Chunk& chunk) {

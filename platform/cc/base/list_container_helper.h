@@ -19,8 +19,13 @@ class ListContainerHelper {
   ~ListContainerHelper();
 
   // Appends an entry and returns its uninitialised storage. The caller constructs into it and
-  // records the constructed object with SetElementAt.
-  void* Allocate();
+  // records the constructed object with SetElementAt. Inline: lists are filled a quad at a time.
+  void* Allocate() {
+    if (next_slot_ == chunk_end_ || !free_slots_.empty()) return AllocateSlow();
+    void* slot = TakeNextSlot();
+    entries_.push_back({slot, nullptr});
+    return slot;
+  }
   // Adds `count` entries with fresh storage before position `index` (size() appends).
   void InsertBefore(size_t index, size_t count);
   // Drops the entry at `index`; its storage is reused. The element must already be destroyed.
@@ -48,7 +53,13 @@ class ListContainerHelper {
     size_t capacity;
   };
 
+  void* AllocateSlow();
   void* TakeSlot();
+  void* TakeNextSlot() {
+    void* slot = next_slot_;
+    next_slot_ += slot_size_;
+    return slot;
+  }
   void AddChunk(size_t capacity);
   void FreeChunk(const Chunk& chunk);
 
@@ -59,8 +70,9 @@ class ListContainerHelper {
   const size_t first_chunk_capacity_;
 
   std::vector<Chunk> chunks_;
-  // Slots handed out from the last chunk.
-  size_t used_in_last_chunk_ = 0;
+  // The last chunk's first slot not handed out yet, and its end.
+  std::byte* next_slot_ = nullptr;
+  std::byte* chunk_end_ = nullptr;
   std::vector<void*> free_slots_;
   std::vector<Entry> entries_;
 };

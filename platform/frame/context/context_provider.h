@@ -4,12 +4,18 @@
 #include "platform/base/memory/ref_counted.h"
 #include "platform/frame/context/context_lost_observer.h"
 #include "platform/gpu/capabilities.h"
+#include "platform/gpu/gpu_feature_info.h"
 
-namespace gpu::gles2 {
+namespace gpu {
+class ContextSupport;
+namespace gles2 {
 class GLES2Interface;
-}  // namespace gpu::gles2
+}  // namespace gles2
+}  // namespace gpu
 
 namespace loom {
+
+class ContextCacheController;
 
 // A GPU context reached through its GLES2 command interface. Shared by scoped_refptr; the
 // count is atomic so references may be held from any thread.
@@ -25,6 +31,13 @@ class ContextProvider : public base::RefCountedThreadSafe<ContextProvider> {
   virtual gpu::gles2::GLES2Interface* ContextGL() = 0;
   // What the context can do; fixed once the context is bound.
   virtual const gpu::Capabilities& ContextCapabilities() const = 0;
+  // The driver workarounds and feature status the context was made with.
+  virtual const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const = 0;
+  // The context's support beside its command stream (signals, Skia hand-off); null when it
+  // has none.
+  virtual gpu::ContextSupport* ContextSupport() = 0;
+  // Frees the context's caches while its clients are hidden or idle; null when it has none.
+  virtual ContextCacheController* CacheController() = 0;
 
  protected:
   friend class base::RefCountedThreadSafe<ContextProvider>;

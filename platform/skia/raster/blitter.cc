@@ -10,8 +10,10 @@ namespace skia_raster {
 
 namespace {
 
-// Below this many pixels a draw runs on the calling thread only.
-constexpr int64_t kParallelArea = 128 * 1024;
+// Below this many pixels a draw runs on the calling thread only: blending is bound by memory
+// bandwidth, which more threads barely add to, so smaller draws (a tenth of a full-HD frame
+// among them) lose more to waking the workers than the bands win.
+constexpr int64_t kParallelArea = 1024 * 1024;
 // Rows per band: enough work per band, few enough bands to share out evenly.
 constexpr int kMinBandRows = 16;
 

@@ -1,5 +1,7 @@
 #include "platform/skia/raster/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -81,6 +83,13 @@ class Pool {
   std::vector<std::thread> threads_;
 };
 
+// The CPUs this process may run on: more threads than that only take turns.
+int UsableCpus() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0) return CPU_COUNT(&cpus);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 Pool& GetPool() {
   // Lives for the whole process; its workers are never joined.
   static Pool* const pool = new Pool(ParallelWidth() - 1);
@@ -90,8 +99,7 @@ Pool& GetPool() {
 }  // namespace
 
 int ParallelWidth() {
-  static const int width =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWidth);
+  static const int width = std::clamp(UsableCpus(), 1, kMaxWidth);
   return width;
 }
 

@@ -18,8 +18,15 @@ GpuTaskSchedulerHelper::GpuTaskSchedulerHelper(
 GpuTaskSchedulerHelper::~GpuTaskSchedulerHelper() = default;
 
 void GpuTaskSchedulerHelper::ScheduleGpuTask(base::OnceClosure callback,
-                                             std::vector<SyncToken> sync_tokens) {
-  task_sequence_->ScheduleTask(std::move(callback), std::move(sync_tokens));
+                                             std::vector<SyncToken> sync_tokens,
+                                             ReportingCallback report_callback) {
+  task_sequence_->ScheduleTask(std::move(callback), std::move(sync_tokens),
+                               std::move(report_callback));
+}
+
+void GpuTaskSchedulerHelper::ScheduleOrRetainGpuTask(base::OnceClosure callback,
+                                                     std::vector<SyncToken> sync_tokens) {
+  task_sequence_->ScheduleOrRetainTask(std::move(callback), std::move(sync_tokens));
 }
 
 }  // namespace gpu

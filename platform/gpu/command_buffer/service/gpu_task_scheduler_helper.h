@@ -7,6 +7,7 @@
 #include "platform/base/callback.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/command_buffer/service/single_task_sequence.h"
+#include "platform/gpu/sequence_id.h"
 #include "platform/gpu/sync_token.h"
 
 namespace gpu {
@@ -21,8 +22,14 @@ class GpuTaskSchedulerHelper {
   GpuTaskSchedulerHelper& operator=(const GpuTaskSchedulerHelper&) = delete;
   ~GpuTaskSchedulerHelper();
 
-  // Runs `callback` once on the sequence after every token in `sync_tokens` is released.
-  void ScheduleGpuTask(base::OnceClosure callback, std::vector<SyncToken> sync_tokens);
+  // Runs `callback` once on the sequence after every token in `sync_tokens` is released;
+  // `report_callback`, when set, is told when the task became ready.
+  void ScheduleGpuTask(base::OnceClosure callback, std::vector<SyncToken> sync_tokens,
+                       ReportingCallback report_callback = ReportingCallback());
+  // The same sequence, for work that may be held back while it is busy.
+  void ScheduleOrRetainGpuTask(base::OnceClosure callback, std::vector<SyncToken> sync_tokens);
+
+  SequenceId GetSequenceId() const { return task_sequence_->GetSequenceId(); }
   SingleTaskSequence* GetTaskSequence() const { return task_sequence_.get(); }
 
  private:

@@ -1,0 +1,51 @@
+#include "platform/gpu/command_buffer/service/gl_capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gl/init/gl_factory.h"
+#include "testing/gl/shared_gl_context.h"
+
+namespace gpu {
+namespace {
+
+TEST(GLCapabilitiesTest, SoftwareRasteriserReportsWhatItHasAndLacks) {
+  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+  ASSERT_TRUE(shared);
+  ASSERT_TRUE(shared->MakeCurrent());
+  const Capabilities caps = CollectGLCapabilities(*shared->context(), *shared->surface());
+
+  EXPECT_GE(caps.max_texture_size, 2048);
+  EXPECT_GE(caps.max_vertex_attribs, 16);
+  EXPECT_GE(caps.max_samples, 1);
+  EXPECT_TRUE(caps.sync_query);
+  EXPECT_TRUE(caps.texture_storage);
+  EXPECT_TRUE(caps.texture_npot);
+  EXPECT_TRUE(caps.discard_framebuffer);
+  EXPECT_TRUE(caps.surfaceless);
+  EXPECT_EQ(caps.num_surface_buffers, 1);
+  EXPECT_EQ(caps.surface_origin, gfx::SurfaceOrigin::kBottomLeft);
+  // Missing on this driver, so callers take their other paths.
+  EXPECT_FALSE(caps.texture_storage_bgra8888);
+  EXPECT_FALSE(caps.occlusion_query);
+  EXPECT_FALSE(caps.texture_usage);
+  EXPECT_FALSE(caps.post_sub_buffer);
+  EXPECT_FALSE(caps.commit_overlay_planes);
+  EXPECT_FALSE(caps.dc_layers);
+  EXPECT_FALSE(caps.gpu_fence);
+}
+
+TEST(GLCapabilitiesTest, APbufferHasItsStencilAndBuffers) {
+  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+  ASSERT_TRUE(shared);
+  base::scoped_refptr<gl::GLSurface> pbuffer = gl::init::CreateOffscreenGLSurface(gfx::Size(4, 4));
+  ASSERT_TRUE(pbuffer);
+  ASSERT_TRUE(shared->context()->MakeCurrent(pbuffer.get()));
+  const Capabilities caps = CollectGLCapabilities(*shared->context(), *pbuffer);
+  EXPECT_FALSE(caps.surfaceless);
+  EXPECT_EQ(caps.num_stencil_bits, 8);
+  EXPECT_EQ(caps.num_surface_buffers, 2);
+  ASSERT_TRUE(shared->MakeCurrent());
+}
+
+}  // namespace
+}  // namespace gpu

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/gl/gl_test_drawing.h"
+#include "testing/gl/shared_gl_context.h"
+
+namespace gpu::gles2 {
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+constexpr gfx::Size kSize(4, 2);
+
+constexpr char kVertexShader[] = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+out vec2 v_uv;
+void main() {
+  v_uv = a_position * 0.5 + 0.5;
+  gl_Position = vec4(a_position, 0.0, 1.0);
+})";
+
+constexpr char kFragmentShader[] = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_image;
+out vec4 color;
+void main() { color = texture(u_image, v_uv); })";
+
+// Images painted in CPU memory, opened as textures of the GL stream.
+class GLES2ImplementationEGLSharedImageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    shared_ = gl::SharedGLContext::Get();
+    ASSERT_TRUE(shared_);
+    ASSERT_TRUE(shared_->MakeCurrent());
+    ASSERT_TRUE(context_state_->InitializeGrContext(GpuPreferences(), GpuDriverBugWorkarounds()));
+    gl_ = std::make_unique<GLES2ImplementationEGL>(
+        base::scoped_refptr<gl::GLContext>(shared_->context()),
+        base::scoped_refptr<gl::GLSurface>(shared_->surface()), &representations_);
+  }
+
+  // Left half red, right half blue, top-down in memory.
+  Mailbox CreatePainted() {
+    const Mailbox mailbox = Mailbox::GenerateForSharedImage();
+    EXPECT_TRUE(factory_.CreateSharedImage(mailbox, static_cast<loom::ResourceFormat>(0), kSize,
+                                           gfx::ColorSpace(), kTopLeft_GrSurfaceOrigin,
+                                           kPremul_SkAlphaType, kNullSurfaceHandle,
+                                           SHARED_IMAGE_USAGE_DISPLAY));
+    auto skia = representations_.ProduceSkia(mailbox, context_state_);
+    auto write =
+        skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
+                                     SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+    SkCanvas* canvas = write->surface()->getCanvas();
+    canvas->clear(SK_ColorBLUE);
+    SkPaint red;
+    red.setColor(SK_ColorRED);
+    canvas->drawRect(SkRect::MakeWH(2, 2), red);
+    skia->SetCleared();
+    return mailbox;
+  }
+
+  Pixel ReadPixel(int x, int y) {
+    Pixel pixel{};
+    gl_->ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+  }
+
+  gl::SharedGLContext* shared_ = nullptr;
+  base::scoped_refptr<SharedContextState> context_state_ = base::MakeRefCounted<SharedContextState>(
+      SharedContextState::ContextLostCallback(), GrContextType::kGL, nullptr, false);
+  SharedImageManager manager_;
+  MemoryTracker memory_tracker_{CommandBufferId::FromUnsafeValue(1), 1, nullptr};
+  MailboxManager mailbox_manager_;
+  SharedImageFactory factory_{GpuPreferences(),
+                              GpuDriverBugWorkarounds(),
+                              GpuFeatureInfo(),
+                              context_state_.get(),
+                              &mailbox_manager_,
+                              &manager_,
+                              nullptr,
+                              &memory_tracker_,
+                              true,
+                              true};
+  SharedImageRepresentationFactory representations_{&manager_, &memory_tracker_};
+  std::unique_ptr<GLES2ImplementationEGL> gl_;
+};
+
+TEST_F(GLES2ImplementationEGLSharedImageTest, ImagePaintedInMemoryIsSampledInGL) {
+  const GLuint image = gl_->CreateAndTexStorage2DSharedImageTALVENOR(CreatePainted());
+  ASSERT_NE(image, 0u);
+  gl_->BeginSharedImageAccessDirectTALVENOR(image, GL_SHARED_IMAGE_ACCESS_MODE_READ_TALVENOR);
+
+  GLuint target = 0;
+  const GLuint framebuffer = loom::MakeTextureFramebuffer(gl_.get(), 4, 2, &target);
+  const GLuint program = loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader);
+  gl_->UseProgram(program);
+  GLuint vertices = 0;
+  gl_->GenBuffers(1, &vertices);
+  gl_->BindBuffer(GL_ARRAY_BUFFER, vertices);
+  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  gl_->BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  gl_->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl_->EnableVertexAttribArray(0);
+  gl_->BindTexture(GL_TEXTURE_2D, image);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl_->EndSharedImageAccessDirectTALVENOR(image);
+
+  EXPECT_EQ(ReadPixel(0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(ReadPixel(3, 1), (Pixel{0, 0, 255, 255}));
+
+  gl_->DisableVertexAttribArray(0);
+  gl_->DeleteBuffers(1, &vertices);
+  gl_->UseProgram(0);
+  gl_->DeleteProgram(program);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_->DeleteFramebuffers(1, &framebuffer);
+  const GLuint textures[] = {target, image};
+  gl_->DeleteTextures(2, textures);
+}
+
+TEST_F(GLES2ImplementationEGLSharedImageTest, WritesReachTheImageWhenTheAccessEnds) {
+  const Mailbox mailbox = CreatePainted();
+  const GLuint image = gl_->CreateAndTexStorage2DSharedImageTALVENOR(mailbox);
+  ASSERT_NE(image, 0u);
+  gl_->BeginSharedImageAccessDirectTALVENOR(image, GL_SHARED_IMAGE_ACCESS_MODE_READWRITE_TALVENOR);
+  GLuint framebuffer = 0;
+  gl_->GenFramebuffers(1, &framebuffer);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image, 0);
+  gl_->ClearColor(0, 1, 0, 1);
+  gl_->Clear(GL_COLOR_BUFFER_BIT);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_->DeleteFramebuffers(1, &framebuffer);
+  gl_->EndSharedImageAccessDirectTALVENOR(image);
+  gl_->DeleteTextures(1, &image);
+
+  auto raster = representations_.ProduceRaster(mailbox);
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->backing()->pixmap().getColor(3, 1), SK_ColorGREEN);
+}
+
+TEST_F(GLES2ImplementationEGLSharedImageTest, UnknownMailboxOrNoImagesGiveNoTexture) {
+  EXPECT_EQ(gl_->CreateAndTexStorage2DSharedImageTALVENOR(Mailbox::GenerateForSharedImage()), 0u);
+  GLES2ImplementationEGL without_images(base::scoped_refptr<gl::GLContext>(shared_->context()),
+                                        base::scoped_refptr<gl::GLSurface>(shared_->surface()));
+  EXPECT_EQ(without_images.CreateAndTexStorage2DSharedImageTALVENOR(CreatePainted()), 0u);
+  // Accesses to a texture that is no shared image do nothing.
+  without_images.BeginSharedImageAccessDirectTALVENOR(12345,
+                                                      GL_SHARED_IMAGE_ACCESS_MODE_READ_TALVENOR);
+  without_images.EndSharedImageAccessDirectTALVENOR(12345);
+}
+
+}  // namespace
+}  // namespace gpu::gles2

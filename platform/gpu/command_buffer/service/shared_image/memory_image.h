@@ -1,0 +1,40 @@
+#ifndef PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_MEMORY_IMAGE_H_
+#define PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_MEMORY_IMAGE_H_
+
+#include "platform/base/memory/ref_counted.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+namespace gpu {
+
+// The image an overlay plane or a legacy texture level shows: pixels in CPU memory, copied
+// (never bound) into whatever shows them.
+class MemoryImage : public base::RefCountedThreadSafe<MemoryImage> {
+ public:
+  MemoryImage(sk_sp<SkImage> pixels, const gfx::ColorSpace& color_space)
+      : pixels_(std::move(pixels)), color_space_(color_space) {}
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+  gfx::Size GetSize() const {
+    return pixels_ ? gfx::Size(pixels_->width(), pixels_->height()) : gfx::Size();
+  }
+  // Memory cannot be bound to a texture: it is always copied.
+  bool ShouldBindOrCopy() const { return false; }
+  const sk_sp<SkImage>& pixels() const { return pixels_; }
+  const gfx::ColorSpace& color_space() const { return color_space_; }
+  void SetColorSpace(const gfx::ColorSpace& color_space) { color_space_ = color_space; }
+
+ private:
+  friend class base::RefCountedThreadSafe<MemoryImage>;
+  ~MemoryImage() = default;
+
+  const sk_sp<SkImage> pixels_;
+  gfx::ColorSpace color_space_;
+};
+
+}  // namespace gpu
+
+#endif  // PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_MEMORY_IMAGE_H_

@@ -1,0 +1,109 @@
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_backing.h"
+
+#include <cstring>
+
+#include "platform/base/check.h"
+#include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/skia/sk_image_info.h"
+
+namespace gpu {
+
+base::scoped_refptr<SharedImageBacking> SharedImageBacking::Create(
+    const Mailbox& mailbox, loom::ResourceFormat format, const gfx::Size& size,
+    const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
+    uint32_t usage, const SkBitmap* initial_pixels) {
+  if (size.IsEmpty() || size.width() > kMaxDimension || size.height() > kMaxDimension)
+    return nullptr;
+  if (initial_pixels &&
+      (initial_pixels->width() != size.width() || initial_pixels->height() != size.height())) {
+    return nullptr;
+  }
+  base::scoped_refptr<SharedImageBacking> backing(new SharedImageBacking(
+      mailbox, format, size, color_space, surface_origin, alpha_type, usage));
+  if (!backing->pixels_.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())))
+    return nullptr;
+  if (initial_pixels) {
+    const SkPixmap& to = backing->pixels_.pixmap();
+    if (!initial_pixels->readPixels(to.info(), to.writable_addr(), to.rowBytes(), 0, 0))
+      return nullptr;
+    backing->cleared_ = true;
+  } else {
+    std::memset(backing->pixels_.getPixels(), 0, backing->pixels_.computeByteSize());
+  }
+  return backing;
+}
+
+SharedImageBacking::SharedImageBacking(const Mailbox& mailbox, loom::ResourceFormat format,
+                                       const gfx::Size& size, const gfx::ColorSpace& color_space,
+                                       GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
+                                       uint32_t usage)
+    : mailbox_(mailbox),
+      format_(format),
+      size_(size),
+      color_space_(color_space),
+      surface_origin_(surface_origin),
+      alpha_type_(alpha_type),
+      usage_(usage) {}
+
+SharedImageBacking::~SharedImageBacking() = default;
+
+bool SharedImageBacking::SupportsMultipleConcurrentReadAccess() const {
+  return (usage_ & SHARED_IMAGE_USAGE_CONCURRENT_READ_WRITE) != 0;
+}
+
+bool SharedImageBacking::IsCleared() const {
+  base::AutoLock hold(lock_);
+  return cleared_;
+}
+
+void SharedImageBacking::SetCleared() {
+  base::AutoLock hold(lock_);
+  cleared_ = true;
+}
+
+void SharedImageBacking::OnContextLost() {
+  base::AutoLock hold(lock_);
+  have_context_ = false;
+}
+
+bool SharedImageBacking::have_context() const {
+  base::AutoLock hold(lock_);
+  return have_context_;
+}
+
+bool SharedImageBacking::BeginReadAccess() {
+  base::AutoLock hold(lock_);
+  if (writing_ || (readers_ > 0 && !SupportsMultipleConcurrentReadAccess())) return false;
+  ++readers_;
+  return true;
+}
+
+void SharedImageBacking::EndReadAccess() {
+  base::AutoLock hold(lock_);
+  DCHECK(readers_ > 0);
+  --readers_;
+}
+
+bool SharedImageBacking::BeginWriteAccess() {
+  base::AutoLock hold(lock_);
+  if (writing_ || readers_ > 0) return false;
+  writing_ = true;
+  return true;
+}
+
+void SharedImageBacking::EndWriteAccess() {
+  base::AutoLock hold(lock_);
+  DCHECK(writing_);
+  writing_ = false;
+}
+
+sk_sp<SkImage> SharedImageBacking::MakeImageSnapshot() const {
+  SkBitmap copy;
+  const SkImageInfo info = pixels_.info().makeColorSpace(color_space_.ToSkColorSpace());
+  if (!copy.tryAllocPixels(info)) return nullptr;
+  std::memcpy(copy.getPixels(), pixels_.getPixels(), pixels_.computeByteSize());
+  copy.setImmutable();
+  return SkImage::MakeFromBitmap(copy);
+}
+
+}  // namespace gpu

@@ -1,0 +1,98 @@
+#ifndef PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_SHARED_IMAGE_BACKING_H_
+#define PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_SHARED_IMAGE_BACKING_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/memory/ref_counted.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gpu/command_buffer/common/resource_format_forward.h"
+#include "platform/gpu/mailbox.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_color_type.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_pixmap.h"
+
+namespace gpu {
+
+// The storage of one shared image: its pixels in CPU memory as premultiplied 32-bit pixels in
+// platform order, whatever its format (the simulated GPU and the raster back end draw only
+// those), and the access rules every representation goes through. Thread-safe.
+//
+// Rules: a write access needs the image to be otherwise unused; a read access is refused while
+// it is written; two reads at once need the concurrent-read usage bit.
+class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking> {
+ public:
+  // The largest width or height an image may have.
+  static constexpr int kMaxDimension = 16384;
+
+  // Zeroed pixels, not yet cleared; or, given `initial_pixels` of the same size, a cleared
+  // copy of them. Null for an empty or too large size, or when the memory cannot be had.
+  static base::scoped_refptr<SharedImageBacking> Create(
+      const Mailbox& mailbox, loom::ResourceFormat format, const gfx::Size& size,
+      const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
+      uint32_t usage, const SkBitmap* initial_pixels = nullptr);
+
+  SharedImageBacking(const SharedImageBacking&) = delete;
+  SharedImageBacking& operator=(const SharedImageBacking&) = delete;
+
+  const Mailbox& mailbox() const { return mailbox_; }
+  loom::ResourceFormat format() const { return format_; }
+  const gfx::Size& size() const { return size_; }
+  const gfx::ColorSpace& color_space() const { return color_space_; }
+  GrSurfaceOrigin surface_origin() const { return surface_origin_; }
+  SkAlphaType alpha_type() const { return alpha_type_; }
+  uint32_t usage() const { return usage_; }
+  size_t GetEstimatedSize() const { return pixels_.computeByteSize(); }
+  bool SupportsMultipleConcurrentReadAccess() const;
+
+  bool IsCleared() const;
+  void SetCleared();
+
+  // The GPU context that drew it is gone: GPU representations refuse new accesses; the pixels
+  // stay readable from memory.
+  void OnContextLost();
+  bool have_context() const;
+
+  [[nodiscard]] bool BeginReadAccess();
+  void EndReadAccess();
+  [[nodiscard]] bool BeginWriteAccess();
+  void EndWriteAccess();
+
+  // Only while an access is open: the pixels to read (read or write access) or to change
+  // (write access).
+  const SkPixmap& pixmap() const { return pixels_.pixmap(); }
+  // A copy of the pixels as an image, with the image's colour space.
+  sk_sp<SkImage> MakeImageSnapshot() const;
+
+ private:
+  friend class base::RefCountedThreadSafe<SharedImageBacking>;
+
+  SharedImageBacking(const Mailbox& mailbox, loom::ResourceFormat format, const gfx::Size& size,
+                     const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin,
+                     SkAlphaType alpha_type, uint32_t usage);
+  ~SharedImageBacking();
+
+  const Mailbox mailbox_;
+  const loom::ResourceFormat format_;
+  const gfx::Size size_;
+  const gfx::ColorSpace color_space_;
+  const GrSurfaceOrigin surface_origin_;
+  const SkAlphaType alpha_type_;
+  const uint32_t usage_;
+  SkBitmap pixels_;
+
+  mutable base::Lock lock_;
+  int readers_ = 0;
+  bool writing_ = false;
+  bool cleared_ = false;
+  bool have_context_ = true;
+};
+
+}  // namespace gpu
+
+#endif  // PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_SHARED_IMAGE_BACKING_H_

@@ -1,0 +1,106 @@
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
+
+#include <vector>
+
+#include "platform/gl/gl_bindings.h"
+#include "platform/gl/gl_context.h"
+#include "platform/skia/sk_color.h"
+
+namespace gpu {
+
+namespace {
+
+// One pixel between the image's premultiplied 32-bit form (BGRA in memory: alpha in the top
+// byte of the word) and GL's RGBA bytes.
+void ToRGBA(SkPMColor pixel, uint8_t* rgba) {
+  rgba[0] = static_cast<uint8_t>(pixel >> 16);
+  rgba[1] = static_cast<uint8_t>(pixel >> 8);
+  rgba[2] = static_cast<uint8_t>(pixel);
+  rgba[3] = static_cast<uint8_t>(pixel >> 24);
+}
+
+SkPMColor FromRGBA(const uint8_t* rgba) {
+  return (SkPMColor{rgba[3]} << 24) | (SkPMColor{rgba[0]} << 16) | (SkPMColor{rgba[1]} << 8) |
+         rgba[2];
+}
+
+}  // namespace
+
+SharedImageRepresentationGLTexture::ScopedAccess::ScopedAccess(
+    SharedImageRepresentationGLTexture* representation, bool write)
+    : representation_(representation), write_(write) {}
+
+SharedImageRepresentationGLTexture::ScopedAccess::~ScopedAccess() {
+  if (write_) {
+    representation_->ReadBack();
+    representation_->backing()->EndWriteAccess();
+  } else {
+    representation_->backing()->EndReadAccess();
+  }
+}
+
+SharedImageRepresentationGLTexture::~SharedImageRepresentationGLTexture() {
+  if (texture_id_ && gl::GLContext::GetCurrent()) glDeleteTextures(1, &texture_id_);
+}
+
+std::unique_ptr<SharedImageRepresentationGLTexture::ScopedAccess>
+SharedImageRepresentationGLTexture::BeginScopedAccess(uint32_t mode) {
+  if (!gl::GLContext::GetCurrent()) return nullptr;
+  const bool write = mode == kReadWriteAccessMode;
+  if (!write && mode != kReadAccessMode) return nullptr;
+  if (!(write ? backing()->BeginWriteAccess() : backing()->BeginReadAccess())) return nullptr;
+  Upload();
+  return std::make_unique<ScopedAccess>(this, write);
+}
+
+void SharedImageRepresentationGLTexture::Upload() {
+  const SkPixmap& pixmap = backing()->pixmap();
+  std::vector<uint8_t> rgba(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    const SkPMColor* row = pixmap.addr32(0, y);
+    for (int x = 0; x < pixmap.width(); ++x)
+      ToRGBA(row[x], &rgba[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  if (!texture_id_) {
+    glGenTextures(1, &texture_id_);
+    glBindTexture(GL_TEXTURE_2D, texture_id_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, texture_id_);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixmap.width(), pixmap.height(), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+void SharedImageRepresentationGLTexture::ReadBack() {
+  const SkPixmap& pixmap = backing()->pixmap();
+  std::vector<uint8_t> rgba(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_id_, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, pixmap.width(), pixmap.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+  // A texture that cannot be read leaves the image as it was.
+  if (!complete) return;
+  for (int y = 0; y < pixmap.height(); ++y) {
+    SkPMColor* row = pixmap.writable_addr32(0, y);
+    for (int x = 0; x < pixmap.width(); ++x)
+      row[x] = FromRGBA(&rgba[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
+  }
+}
+
+}  // namespace gpu

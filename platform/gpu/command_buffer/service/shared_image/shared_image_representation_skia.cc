@@ -1,0 +1,118 @@
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+
+#include <utility>
+
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_paint.h"
+
+namespace gpu {
+
+namespace {
+
+constexpr GrGLenum kGLTexture2D = 0x0DE1;
+constexpr GrGLenum kGLRGBA8 = 0x8058;
+
+}  // namespace
+
+SharedImageRepresentationSkia::ScopedReadAccess::ScopedReadAccess(
+    SharedImageRepresentationSkia* representation, GrBackendTexture texture)
+    : representation_(representation),
+      texture_(texture),
+      promise_texture_(SkPromiseImageTexture::Make(texture)) {}
+
+SharedImageRepresentationSkia::ScopedReadAccess::~ScopedReadAccess() {
+  representation_->DeleteTexture(texture_);
+  representation_->backing()->EndReadAccess();
+}
+
+SharedImageRepresentationSkia::ScopedWriteAccess::ScopedWriteAccess(
+    SharedImageRepresentationSkia* representation, GrBackendTexture texture,
+    sk_sp<SkSurface> surface)
+    : representation_(representation), texture_(texture), surface_(std::move(surface)) {}
+
+SharedImageRepresentationSkia::ScopedWriteAccess::~ScopedWriteAccess() {
+  if (representation_->LiveContext()) {
+    surface_->flushAndSubmit();
+    // A failed read leaves the image as it was before the access.
+    [[maybe_unused]] const bool read =
+        surface_->readPixels(representation_->backing()->pixmap(), 0, 0);
+  }
+  representation_->DeleteTexture(texture_);
+  representation_->backing()->EndWriteAccess();
+}
+
+SharedImageRepresentationSkia::SharedImageRepresentationSkia(
+    base::scoped_refptr<SharedImageBacking> backing, MemoryTypeTracker* tracker,
+    base::scoped_refptr<SharedContextState> context_state)
+    : SharedImageRepresentation(std::move(backing), tracker),
+      context_state_(std::move(context_state)) {}
+
+SharedImageRepresentationSkia::~SharedImageRepresentationSkia() = default;
+
+std::unique_ptr<SharedImageRepresentationSkia::ScopedReadAccess>
+SharedImageRepresentationSkia::BeginScopedReadAccess(
+    std::vector<GrBackendSemaphore>* begin_semaphores,
+    std::vector<GrBackendSemaphore>* end_semaphores) {
+  if (!LiveContext() || !backing()->BeginReadAccess()) return nullptr;
+  sk_sp<SkSurface> surface;
+  const GrBackendTexture texture = UploadTexture(1, nullptr, &surface);
+  if (!texture.isValid()) {
+    backing()->EndReadAccess();
+    return nullptr;
+  }
+  return std::make_unique<ScopedReadAccess>(this, texture);
+}
+
+std::unique_ptr<SharedImageRepresentationSkia::ScopedWriteAccess>
+SharedImageRepresentationSkia::BeginScopedWriteAccess(
+    int final_msaa_count, const SkSurfaceProps& surface_props,
+    std::vector<GrBackendSemaphore>* begin_semaphores,
+    std::vector<GrBackendSemaphore>* end_semaphores, AllowUnclearedAccess allow_uncleared,
+    bool use_sk_surface) {
+  if (!LiveContext() || !backing()->BeginWriteAccess()) return nullptr;
+  sk_sp<SkSurface> surface;
+  const GrBackendTexture texture = UploadTexture(final_msaa_count, &surface_props, &surface);
+  if (!texture.isValid()) {
+    backing()->EndWriteAccess();
+    return nullptr;
+  }
+  return std::make_unique<ScopedWriteAccess>(this, texture, std::move(surface));
+}
+
+GrDirectContext* SharedImageRepresentationSkia::LiveContext() const {
+  if (!context_state_ || context_state_->context_lost() || !backing()->have_context())
+    return nullptr;
+  GrDirectContext* context = context_state_->gr_context();
+  return context && !context->abandoned() ? context : nullptr;
+}
+
+GrBackendTexture SharedImageRepresentationSkia::UploadTexture(int sample_count,
+                                                              const SkSurfaceProps* props,
+                                                              sk_sp<SkSurface>* surface) {
+  GrDirectContext* context = LiveContext();
+  const GrBackendTexture texture = context->createBackendTexture(
+      size().width(), size().height(), GrBackendFormat::MakeGL(kGLRGBA8, kGLTexture2D),
+      GrMipmapped::kNo, GrRenderable::kYes);
+  if (!texture.isValid()) return texture;
+  *surface =
+      SkSurface::MakeFromBackendTexture(context, texture, surface_origin(), sample_count,
+                                        kN32_SkColorType, color_space().ToSkColorSpace(), props);
+  sk_sp<SkImage> pixels = backing()->MakeImageSnapshot();
+  if (!*surface || !pixels) {
+    context->deleteBackendTexture(texture);
+    return GrBackendTexture();
+  }
+  SkPaint paint;
+  paint.setBlendMode(SkBlendMode::kSrc);
+  (*surface)->getCanvas()->drawImage(pixels, 0, 0, SkSamplingOptions(), &paint);
+  (*surface)->flushAndSubmit();
+  return texture;
+}
+
+void SharedImageRepresentationSkia::DeleteTexture(const GrBackendTexture& texture) {
+  // An abandoned context has dropped its textures already.
+  GrDirectContext* context = context_state_->gr_context();
+  if (context && !context->abandoned()) context->deleteBackendTexture(texture);
+}
+
+}  // namespace gpu

@@ -1,0 +1,23 @@
+#ifndef TESTING_GL_GL_TEST_DRAWING_H_
+#define TESTING_GL_GL_TEST_DRAWING_H_
+
+#include <functional>
+
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+
+namespace loom {
+
+// Compiles `vertex_source` and `fragment_source` through `gl` and links them into a new
+// program; `before_link` may bind attribute and uniform locations first.
+GLuint MakeGLProgram(gpu::gles2::GLES2Interface* gl, const char* vertex_source,
+                     const char* fragment_source,
+                     const std::function<void(GLuint program)>& before_link = {});
+
+// A `width` x `height` RGBA8 texture, stored in `*texture`, attached to a new framebuffer that
+// is left bound, with the viewport set to cover it. Returns the framebuffer.
+GLuint MakeTextureFramebuffer(gpu::gles2::GLES2Interface* gl, int width, int height,
+                              GLuint* texture);
+
+}  // namespace loom
+
+#endif  // TESTING_GL_GL_TEST_DRAWING_H_

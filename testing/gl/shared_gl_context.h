@@ -1,0 +1,35 @@
+#ifndef TESTING_GL_SHARED_GL_CONTEXT_H_
+#define TESTING_GL_SHARED_GL_CONTEXT_H_
+
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_share_group.h"
+#include "platform/gl/gl_surface.h"
+
+namespace gl {
+
+// The one surfaceless OpenGL ES 3 context of a test binary: making a context costs far more
+// than a test, so tests share it and leave it as they found it (unbound objects deleted).
+class SharedGLContext {
+ public:
+  // Made on first use; null when this machine has no EGL.
+  static SharedGLContext* Get();
+
+  // Makes the context current on the calling thread, on its surfaceless surface.
+  [[nodiscard]] bool MakeCurrent();
+
+  GLContext* context() const { return context_.get(); }
+  GLSurface* surface() const { return surface_.get(); }
+  GLShareGroup* share_group() const { return share_group_.get(); }
+
+ private:
+  SharedGLContext() = default;
+
+  base::scoped_refptr<GLShareGroup> share_group_;
+  base::scoped_refptr<GLSurface> surface_;
+  base::scoped_refptr<GLContext> context_;
+};
+
+}  // namespace gl
+
+#endif  // TESTING_GL_SHARED_GL_CONTEXT_H_

@@ -1,0 +1,47 @@
+#ifndef TESTING_GPU_TEST_CONTEXT_SUPPORT_H_
+#define TESTING_GPU_TEST_CONTEXT_SUPPORT_H_
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/base/callback.h"
+#include "platform/gpu/command_buffer/client/context_support.h"
+
+namespace loom {
+
+// A context support that keeps the callbacks it is given until the test runs them, and
+// records the Skia hand-off.
+class TestContextSupport : public gpu::ContextSupport {
+ public:
+  void SignalSyncToken(const gpu::SyncToken& sync_token, base::OnceClosure callback) override {
+    signals_.push_back(std::move(callback));
+  }
+  void SignalQuery(uint32_t query, base::OnceClosure callback) override {
+    signaled_queries_.push_back(query);
+    signals_.push_back(std::move(callback));
+  }
+  bool HasGrContextSupport() const override { return false; }
+  void SetGrContext(GrDirectContext* gr) override { gr_context_ = gr; }
+  void WillCallGLFromSkia() override {}
+  void DidCallGLFromSkia() override {}
+
+  // Runs every callback kept so far, in the order given; those they add wait for the next run.
+  void RunSignals() {
+    std::vector<base::OnceClosure> signals = std::move(signals_);
+    signals_.clear();
+    for (base::OnceClosure& signal : signals) std::move(signal).Run();
+  }
+  size_t pending_signals() const { return signals_.size(); }
+  const std::vector<uint32_t>& signaled_queries() const { return signaled_queries_; }
+  GrDirectContext* gr_context() const { return gr_context_; }
+
+ private:
+  std::vector<base::OnceClosure> signals_;
+  std::vector<uint32_t> signaled_queries_;
+  GrDirectContext* gr_context_ = nullptr;
+};
+
+}  // namespace loom
+
+#endif  // TESTING_GPU_TEST_CONTEXT_SUPPORT_H_
