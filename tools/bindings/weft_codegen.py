@@ -106,8 +106,8 @@ class ModuleGenerator:
                 w(f"  {name} = {value},")
             w("};\n")
             if enum.text_form:
-                w(f"std::string ToString({enum.name} value);")
-                w(f"std::ostream& operator<<(std::ostream& stream, {enum.name} value);\n")
+                w(f"{EXPORT} std::string ToString({enum.name} value);")
+                w(f"{EXPORT} std::ostream& operator<<(std::ostream& stream, {enum.name} value);\n")
         for kind in self.structs + self.unions:
             w(f"class {kind.name}DataView;")
         for kind in self.structs + self.unions:
