@@ -289,6 +289,8 @@ struct RootLayout {
   int32_t highp_threshold_min = 0;
   bool display_client = true;
   bool external_controller = true;
+  // The pipe refuses an id used before, so a second message on one pipe starts past the first.
+  uint32_t first_interface_id = 1;
 };
 Message RootMessage(const RootLayout& layout) {
   WireWriter w;
@@ -315,7 +317,8 @@ Message RootMessage(const RootLayout& layout) {
         layout.external_controller ? endpoint++ : weft::internal::kInvalidHandleIndex);
   Message message = w.ToMessage(kCreateRootCompositorFrameSink, 0, handle);
   // Ids of the pipe's second end, the one tests write from.
-  for (uint32_t id = 1; id <= endpoint; ++id) message.mutable_interface_ids()->push_back(id);
+  for (uint32_t i = 0; i < endpoint; ++i)
+    message.mutable_interface_ids()->push_back(layout.first_interface_id + i);
   return message;
 }
 
@@ -609,7 +612,7 @@ TEST_F(FrameSinkManagerWireTest, RootParamsNeedADisplayClientButNoExternalContro
   EXPECT_FALSE(manager_.root_params[0].external_begin_frame_controller.is_valid());
   EXPECT_TRUE(manager_.root_params[0].display_client.is_valid());
 
-  EXPECT_FALSE(DeliverToManager(RootMessage({.display_client = false})));
+  EXPECT_FALSE(DeliverToManager(RootMessage({.display_client = false, .first_interface_id = 3})));
   ASSERT_EQ(recorder_.reports().size(), 1u);
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);
   EXPECT_EQ(recorder_.reports()[0].field_position, 12);
