@@ -1,7 +1,11 @@
 // Validation of a message of the toy interface carrying layer trees (each layer a few small
 // fields and its children), reported in bytes and layers per second; and message round trips.
 
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,6 +178,36 @@ void BM_RoundTripTwoThreads(benchmark::State& state) {
   for (auto _ : state) RoundTrip(other.remote);
 }
 BENCHMARK(BM_RoundTripTwoThreads)->UseRealTime();
+
+// The floor under the two-thread round trip: a bare ping-pong between two threads over one
+// mutex and condition variable, with no message and no task.
+void BM_MutexConditionVariablePingPong(benchmark::State& state) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int64_t turn = 0;
+  bool stop = false;
+  std::thread other([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (int64_t seen = 1;; seen += 2) {
+      changed.wait(hold, [&] { return stop || turn == seen; });
+      if (stop) return;
+      ++turn;
+      changed.notify_all();
+    }
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    for (auto _ : state) {
+      const int64_t ping = ++turn;
+      changed.notify_all();
+      changed.wait(hold, [&] { return turn == ping + 1; });
+    }
+    stop = true;
+    changed.notify_all();
+  }
+  other.join();
+}
+BENCHMARK(BM_MutexConditionVariablePingPong)->UseRealTime();
 
 void BM_SyncCallTwoThreads(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;

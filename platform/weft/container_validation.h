@@ -116,7 +116,8 @@ template <typename T>
                                                 params->element_handle_kind)) {
         return false;
       }
-      if (!ValidateHandleOrInterface(elements[i], context)) return false;
+      if (!ValidateHandleOrInterface(elements[i], context, params->element_handle_kind))
+        return false;
     }
     return true;
   } else if constexpr (std::is_same_v<T, Interface_Data> ||

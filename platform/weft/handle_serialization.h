@@ -35,24 +35,25 @@ void SerializeInterfaceInfo(PendingRemote<I> remote, Message& message, Interface
   out->version = remote.version();
   SerializeHandle(remote.PassPipe(), message, &out->handle);
 }
+// An associated endpoint joins the message's endpoint list; the slot holds its index there (the
+// pipe that sends the message gives it its interface id).
+uint32_t AttachAssociatedEndpoint(ScopedMessagePipeHandle endpoint, Message& message);
+
 template <typename I>
 void SerializeAssociatedEndpoint(PendingAssociatedReceiver<I> receiver, Message& message,
                                  AssociatedEndpointHandle_Data* out) {
-  ScopedMessagePipeHandle pipe = receiver.PassHandle();
-  out->value =
-      pipe.is_valid() ? AttachHandle(ScopedHandle(std::move(pipe)), message) : kInvalidHandleIndex;
+  out->value = AttachAssociatedEndpoint(receiver.PassHandle(), message);
 }
 template <typename I>
 void SerializeAssociatedInterfaceInfo(PendingAssociatedRemote<I> remote, Message& message,
                                       AssociatedInterface_Data* out) {
   out->version = remote.version();
-  ScopedMessagePipeHandle pipe = remote.PassHandle();
-  out->handle.value =
-      pipe.is_valid() ? AttachHandle(ScopedHandle(std::move(pipe)), message) : kInvalidHandleIndex;
+  out->handle.value = AttachAssociatedEndpoint(remote.PassHandle(), message);
 }
 
 // Reading (validated messages only): the reader takes the handle out of the message.
 ScopedHandle DeserializeHandle(const Handle_Data& input, Message* message);
+ScopedMessagePipeHandle DeserializeAssociatedEndpoint(uint32_t index, Message* message);
 
 template <typename I>
 PendingReceiver<I> DeserializeHandleAsReceiver(const Handle_Data& input, Message* message) {
@@ -66,14 +67,13 @@ PendingRemote<I> DeserializeInterfaceInfo(const Interface_Data& input, Message* 
 template <typename I>
 PendingAssociatedReceiver<I> DeserializeAssociatedEndpointHandle(
     const AssociatedEndpointHandle_Data& input, Message* message) {
-  return PendingAssociatedReceiver<I>(
-      DeserializeHandle(Handle_Data{input.value}, message).TakePipe());
+  return PendingAssociatedReceiver<I>(DeserializeAssociatedEndpoint(input.value, message));
 }
 template <typename I>
 PendingAssociatedRemote<I> DeserializeAssociatedInterfaceInfo(const AssociatedInterface_Data& input,
                                                               Message* message) {
-  return PendingAssociatedRemote<I>(
-      DeserializeHandle(Handle_Data{input.handle.value}, message).TakePipe(), input.version);
+  return PendingAssociatedRemote<I>(DeserializeAssociatedEndpoint(input.handle.value, message),
+                                    input.version);
 }
 
 }  // namespace weft::internal

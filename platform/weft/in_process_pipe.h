@@ -13,6 +13,12 @@ namespace weft::internal {
 std::pair<std::unique_ptr<MessagePipeEndpoint>, std::unique_ptr<MessagePipeEndpoint>>
 CreateInProcessPipe();
 
+// Makes the two ends of a new associated endpoint. Until one of them travels in a message they
+// talk to each other directly; the one that goes over a pipe joins it, and the one kept here
+// then talks through that pipe in its order.
+std::pair<std::unique_ptr<MessagePipeEndpoint>, std::unique_ptr<MessagePipeEndpoint>>
+CreateInProcessAssociatedPair();
+
 }  // namespace weft::internal
 
 #endif  // PLATFORM_WEFT_IN_PROCESS_PIPE_H_

@@ -225,6 +225,16 @@ void InterfaceEndpointClient::OnPeerClosed(const std::optional<DisconnectReason>
   NotifyError(reason);
 }
 
+void InterfaceEndpointClient::OnRefused(std::string_view text) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  ValidationErrorReport report;
+  report.error = ValidationError::kIllegalInterfaceId;
+  report.text = std::string(text);
+  report.interface_name = config_.interface_name;
+  NotifyValidationError(report);
+  NotifyError(std::nullopt);
+}
+
 bool InterfaceEndpointClient::HandleIncoming(Message* message) {
   TRACE_EVENT1("weft", config_.method_name ? config_.method_name(*message) : "Receive weft message",
                "method_hash", config_.method_hash ? config_.method_hash(*message) : 0u);
@@ -269,6 +279,7 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
     return pending.responder->Accept(message);
   }
   bool accepted = false;
+  const uint64_t reports_before = ValidationErrorsReportedOnThisThread();
   if (config_.incoming_receiver) {
     if (message->has_flag(Message::kFlagExpectsResponse)) {
       accepted = config_.incoming_receiver->AcceptWithResponder(
@@ -277,7 +288,8 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       accepted = config_.incoming_receiver->Accept(message);
     }
   }
-  if (!accepted) {
+  // A refusal the reader reported already is not reported twice.
+  if (!accepted && ValidationErrorsReportedOnThisThread() == reports_before) {
     RecordRefusal(config_.interface_name, ValidationError::kBadMessage, *message,
                   "message refused by the receiver");
   }

@@ -96,6 +96,7 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder,
 
   void OnMessage(Message message) override;
   void OnPeerClosed(const std::optional<DisconnectReason>& reason) override;
+  void OnRefused(std::string_view text) override;
 
   // Validates and dispatches one incoming message; false when it was refused.
   bool HandleIncoming(Message* message);

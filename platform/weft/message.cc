@@ -27,10 +27,12 @@ Message& Message::operator=(Message&& other) noexcept = default;
 Message::~Message() = default;
 
 Message Message::CreateFromBytes(const void* data, size_t num_bytes,
-                                 std::vector<ScopedHandle> handles) {
+                                 std::vector<ScopedHandle> handles,
+                                 std::vector<uint32_t> interface_ids) {
   Message message;
   message.buffer_.CopyFrom(data, num_bytes);
   message.handles_ = std::move(handles);
+  message.interface_ids_ = std::move(interface_ids);
   return message;
 }
 

@@ -12,8 +12,11 @@ namespace weft {
 
 // A message: a 32-byte header, the payload (the params struct and everything it points to) and
 // a list of handles. Header layout (little-endian):
-//   0 uint32 header size (32)   4 uint32 header version (0)   8 uint32 reserved (0)
+//   0 uint32 header size (32)   4 uint32 header version (0)   8 uint32 interface id
 //  12 uint32 name   16 uint32 flags   20 uint32 trace value   24 uint64 request id
+// The interface id says which interface of the pipe the message is for: 0 for the pipe's own,
+// else an associated endpoint's. Associated endpoints the message carries travel as a list of
+// interface ids beside the handles; their slots in the payload are indexes into that list.
 class Message {
  public:
   static constexpr uint32_t kFlagExpectsResponse = 1;
@@ -25,6 +28,7 @@ class Message {
   static constexpr int kCreateUnlimitedSize = 1;
 
   static constexpr size_t kHeaderSize = 32;
+  static constexpr size_t kInterfaceIdOffset = 8;
   static constexpr size_t kNameOffset = 12;
   static constexpr size_t kFlagsOffset = 16;
   static constexpr size_t kTraceValueOffset = 20;
@@ -34,8 +38,7 @@ class Message {
 
   // A null message.
   Message();
-  // `payload_size` is a capacity hint. Associated endpoints travel in the handle list, so
-  // `payload_interface_id_count` is only accepted for the callers' sake.
+  // `payload_size` and `payload_interface_id_count` are capacity hints.
   Message(uint32_t name, uint32_t flags, size_t payload_size, size_t payload_interface_id_count,
           std::vector<ScopedHandle>* handles);
   Message(uint32_t name, uint32_t flags, size_t payload_size, size_t payload_interface_id_count,
@@ -49,11 +52,14 @@ class Message {
   // A received message: a copy of the bytes (header included) and the handles. The bytes are
   // untrusted until validated.
   static Message CreateFromBytes(const void* data, size_t num_bytes,
-                                 std::vector<ScopedHandle> handles);
+                                 std::vector<ScopedHandle> handles,
+                                 std::vector<uint32_t> interface_ids = {});
 
   bool IsNull() const { return buffer_.size() == 0; }
 
   // Header fields. A received message whose header is shorter than kHeaderSize reads as 0.
+  uint32_t interface_id() const { return ReadHeader32(kInterfaceIdOffset); }
+  void set_interface_id(uint32_t id) { WriteHeader32(kInterfaceIdOffset, id); }
   uint32_t name() const { return ReadHeader32(kNameOffset); }
   uint32_t flags() const { return ReadHeader32(kFlagsOffset); }
   uint32_t trace_value() const { return ReadHeader32(kTraceValueOffset); }
@@ -78,6 +84,16 @@ class Message {
   std::vector<ScopedHandle>* mutable_handles() { return &handles_; }
   const std::vector<ScopedHandle>& handles() const { return handles_; }
 
+  // The interface ids of the associated endpoints the message carries, as they travel.
+  const std::vector<uint32_t>& interface_ids() const { return interface_ids_; }
+  std::vector<uint32_t>* mutable_interface_ids() { return &interface_ids_; }
+  // The endpoints themselves, by the same index: written by the serialisers of a message to send
+  // (the pipe turns them into ids), made by the receiving pipe from the ids of one that arrived.
+  std::vector<ScopedMessagePipeHandle>* mutable_associated_endpoints() {
+    return &associated_endpoints_;
+  }
+  size_t num_associated_endpoints() const { return associated_endpoints_.size(); }
+
   bool size_limited() const { return size_limited_; }
 
  private:
@@ -86,6 +102,8 @@ class Message {
 
   internal::Buffer buffer_;
   std::vector<ScopedHandle> handles_;
+  std::vector<uint32_t> interface_ids_;
+  std::vector<ScopedMessagePipeHandle> associated_endpoints_;
   bool size_limited_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/task/sequenced_task_runner.h"
@@ -20,8 +21,10 @@ struct DisconnectReason {
   std::string description;
 };
 
-// One end of a message pipe: the seam between the bindings and the transport. The in-process
-// pipe implements it; a transport over sockets would too. Destroying the endpoint closes it.
+// One end of a message pipe, or an associated endpoint multiplexed on one: the seam between the
+// bindings and the transport. The in-process pipe implements it; a transport over sockets would
+// too. Destroying the endpoint closes it; closing a pipe's end closes the associated endpoints at
+// that end, and each side's are told when the other's closes.
 // Write() may be called from any thread; the rest from the bound sequence.
 class MessagePipeEndpoint {
  public:
@@ -31,6 +34,9 @@ class MessagePipeEndpoint {
    public:
     virtual void OnMessage(Message message) = 0;
     virtual void OnPeerClosed(const std::optional<DisconnectReason>& reason) = 0;
+    // The pipe refused what arrived (an interface id it does not know or one already used);
+    // `text` says which. Nothing further is delivered that the client does not close on.
+    virtual void OnRefused(std::string_view text) = 0;
 
    protected:
     virtual ~Client() = default;
@@ -54,8 +60,8 @@ class MessagePipeEndpoint {
   // Sync calls. `waiter` (of the bound thread) is signalled when a sync message arrives here
   // or the peer closes.
   virtual void SetSyncWaiter(std::shared_ptr<SyncWaiter> waiter) = 0;
-  // Takes the first queued message that satisfies `wanted` out of the queue (the others keep
-  // their order); false when there is none.
+  // Takes the first queued message for this endpoint's interface that satisfies `wanted` out of
+  // the queue (the others keep their order); false when there is none.
   virtual bool TakeMessageIf(const std::function<bool(const Message&)>& wanted, Message* out) = 0;
   virtual bool IsPeerClosed() = 0;
 };

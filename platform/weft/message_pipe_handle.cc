@@ -34,4 +34,12 @@ MessagePipe WeftCreateMessagePipe() {
   return pipe;
 }
 
+MessagePipe WeftCreateAssociatedEndpointPair() {
+  auto [end0, end1] = internal::CreateInProcessAssociatedPair();
+  MessagePipe pipe;
+  pipe.handle0 = ScopedMessagePipeHandle(std::move(end0));
+  pipe.handle1 = ScopedMessagePipeHandle(std::move(end1));
+  return pipe;
+}
+
 }  // namespace weft

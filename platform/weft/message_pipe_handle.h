@@ -41,6 +41,9 @@ struct MessagePipe {
 
 // Creates an in-process pipe.
 MessagePipe WeftCreateMessagePipe();
+// Creates the two ends of an associated endpoint; they talk directly until one of them is sent
+// on a pipe, and then on that pipe.
+MessagePipe WeftCreateAssociatedEndpointPair();
 
 }  // namespace weft
 

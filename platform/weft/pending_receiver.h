@@ -26,7 +26,8 @@ class PendingReceiver {
   ScopedMessagePipeHandle pipe_;
 };
 
-// The same for an associated interface (here an endpoint of a pipe of its own).
+// The same for an associated interface: its messages keep their order with those of the pipe
+// it travels on.
 template <typename Interface>
 class PendingAssociatedReceiver {
  public:

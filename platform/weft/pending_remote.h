@@ -53,8 +53,9 @@ class PendingAssociatedRemote {
   void reset() { pipe_.reset(); }
   ScopedMessagePipeHandle PassHandle() { return std::move(pipe_); }
 
+  // Makes a new associated endpoint: this becomes its calling end; returns the receiving end.
   PendingAssociatedReceiver<Interface> InitWithNewEndpointAndPassReceiver() {
-    MessagePipe pipe = WeftCreateMessagePipe();
+    MessagePipe pipe = WeftCreateAssociatedEndpointPair();
     pipe_ = std::move(pipe.handle0);
     version_ = 0;
     return PendingAssociatedReceiver<Interface>(std::move(pipe.handle1));

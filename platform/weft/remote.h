@@ -117,9 +117,8 @@ class RemoteBase {
 template <typename Interface>
 using Remote = internal::RemoteBase<Interface, PendingRemote, PendingReceiver>;
 
-// Associated endpoints are pipes of their own here. Messages on them keep their order with
-// the messages of other pipes sent from one sequence to one sequence, because every arrival
-// posts its delivery at once.
+// Associated endpoints travel on the pipe of the message that carries their other end, and
+// their messages keep their order with everything else on that pipe.
 template <typename Interface>
 using AssociatedRemote =
     internal::RemoteBase<Interface, PendingAssociatedRemote, PendingAssociatedReceiver>;

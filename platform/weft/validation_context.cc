@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/weft/message.h"
+
 namespace weft::internal {
 
 ValidationContext::ValidationContext(const void* data, size_t data_num_bytes, size_t num_handles,
@@ -12,6 +14,10 @@ ValidationContext::ValidationContext(const void* data, size_t data_num_bytes, si
       data_end_(data_begin_ + data_num_bytes),
       num_handles_(static_cast<uint32_t>(
           std::min<size_t>(num_handles, std::numeric_limits<uint32_t>::max()))),
+      num_associated_endpoints_(message ? static_cast<uint32_t>(std::min<size_t>(
+                                              message->num_associated_endpoints(),
+                                              std::numeric_limits<uint32_t>::max()))
+                                        : 0),
       message_(message),
       interface_name_(interface_name),
       method_index_(method_index),

@@ -45,6 +45,13 @@ class ValidationContext {
     return true;
   }
 
+  // Associated endpoint slots name entries of the message's interface id list the same way.
+  bool ClaimAssociatedEndpoint(uint32_t index) {
+    if (index < associated_begin_ || index >= num_associated_endpoints_) return false;
+    associated_begin_ = index + 1;
+    return true;
+  }
+
   // Raises the nesting depth for the lifetime of the tracker.
   class ScopedDepthTracker {
    public:
@@ -82,6 +89,8 @@ class ValidationContext {
   uintptr_t data_end_;
   uint32_t handle_begin_ = 0;
   uint32_t num_handles_;
+  uint32_t associated_begin_ = 0;
+  uint32_t num_associated_endpoints_;
   int nesting_depth_ = 0;
   Message* const message_;
   const char* interface_name_;

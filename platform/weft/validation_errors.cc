@@ -22,6 +22,7 @@ ObserverList& Observers() {
 }
 
 std::atomic<size_t> g_invalid_string_count{0};
+thread_local uint64_t g_reports_on_thread = 0;
 
 void Report(ValidationContext* context, ValidationError error, std::string_view text,
             int field_position) {
@@ -78,6 +79,8 @@ const char* ValidationErrorToString(ValidationError error) {
       return "VALIDATION_ERROR_DESERIALIZATION_FAILED";
     case ValidationError::kNestingTooDeep:
       return "VALIDATION_ERROR_MAX_RECURSION_DEPTH";
+    case ValidationError::kIllegalInterfaceId:
+      return "VALIDATION_ERROR_ILLEGAL_INTERFACE_ID";
   }
   return "VALIDATION_ERROR_UNKNOWN";
 }
@@ -95,10 +98,13 @@ void RemoveValidationErrorObserver(ValidationErrorObserver* observer) {
 }
 
 void NotifyValidationError(const ValidationErrorReport& report) {
+  ++g_reports_on_thread;
   ObserverList& list = Observers();
   std::lock_guard<std::mutex> hold(list.lock);
   for (ValidationErrorObserver* observer : list.observers) observer->OnValidationError(report);
 }
+
+uint64_t ValidationErrorsReportedOnThisThread() { return g_reports_on_thread; }
 
 void ReportValidationError(ValidationContext* context, ValidationError error,
                            std::string_view description) {

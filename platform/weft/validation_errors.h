@@ -35,6 +35,9 @@ enum class ValidationError : int32_t {
   kUnknownEnumValue = 16,
   kReadFailed = 17,
   kNestingTooDeep = 18,
+  // An associated endpoint's interface id that the pipe does not know, one used before, or a
+  // slot naming no entry of the message's id list.
+  kIllegalInterfaceId = 19,
 };
 
 const char* ValidationErrorToString(ValidationError error);
@@ -61,6 +64,8 @@ class ValidationErrorObserver {
 void AddValidationErrorObserver(ValidationErrorObserver* observer);
 void RemoveValidationErrorObserver(ValidationErrorObserver* observer);
 void NotifyValidationError(const ValidationErrorReport& report);
+// How many refusals this thread has reported so far.
+uint64_t ValidationErrorsReportedOnThisThread();
 
 // Records the failure in `context` (the first one counts) and tells the observers.
 void ReportValidationError(ValidationContext* context, ValidationError error,

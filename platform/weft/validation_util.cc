@@ -14,6 +14,12 @@ bool ValidateHandleIndex(uint32_t index, ValidationContext* context) {
   return false;
 }
 
+bool ValidateAssociatedIndex(uint32_t index, ValidationContext* context) {
+  if (index == kInvalidHandleIndex || context->ClaimAssociatedEndpoint(index)) return true;
+  ReportValidationError(context, ValidationError::kIllegalInterfaceId);
+  return false;
+}
+
 // Whether the entry at `index` holds a handle of `kind`. An index outside the list is left to
 // the claim check.
 bool EntryHoldsKind(uint32_t index, HandleKind kind, const ValidationContext& context) {
@@ -25,6 +31,25 @@ bool EntryHoldsKind(uint32_t index, HandleKind kind, const ValidationContext& co
 
 bool RequireHandle(uint32_t index, HandleKind kind, int field_index, ValidationContext* context) {
   if (index != kInvalidHandleIndex && EntryHoldsKind(index, kind, *context)) return true;
+  ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
+  return false;
+}
+
+// A present handle must hold its kind: read as another kind it would silently become null.
+bool ValidatePresentHandle(uint32_t index, HandleKind kind, ValidationContext* context) {
+  if (!ValidateHandleIndex(index, context)) return false;
+  const Message* message = context->message();
+  if (index == kInvalidHandleIndex || !message || index >= message->handles().size() ||
+      !message->handles()[index].is_valid() ||
+      EntryHoldsKind(index, kind, *context)) {
+    return true;
+  }
+  ReportValidationError(context, ValidationError::kIllegalHandle, "handle of the wrong kind");
+  return false;
+}
+
+bool RequireAssociated(uint32_t index, int field_index, ValidationContext* context) {
+  if (index != kInvalidHandleIndex) return true;
   ReportNonNullableValidationError(context, ValidationError::kMissingValue, field_index);
   return false;
 }
@@ -101,29 +126,30 @@ bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field
 
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,
                                           int field_index, ValidationContext* context) {
-  return RequireHandle(input.value, HandleKind::kMessagePipe, field_index, context);
+  return RequireAssociated(input.value, field_index, context);
 }
 
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
                                           ValidationContext* context) {
-  return RequireHandle(input.handle.value, HandleKind::kMessagePipe, field_index, context);
+  return RequireAssociated(input.handle.value, field_index, context);
 }
 
-bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context) {
-  return ValidateHandleIndex(input.value, context);
+bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context,
+                               HandleKind kind) {
+  return ValidatePresentHandle(input.value, kind, context);
 }
 
 bool ValidateHandleOrInterface(const Interface_Data& input, ValidationContext* context) {
-  return ValidateHandleIndex(input.handle.value, context);
+  return ValidatePresentHandle(input.handle.value, HandleKind::kMessagePipe, context);
 }
 
 bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
                                ValidationContext* context) {
-  return ValidateHandleIndex(input.value, context);
+  return ValidateAssociatedIndex(input.value, context);
 }
 
 bool ValidateHandleOrInterface(const AssociatedInterface_Data& input, ValidationContext* context) {
-  return ValidateHandleIndex(input.handle.value, context);
+  return ValidateAssociatedIndex(input.handle.value, context);
 }
 
 bool ValidateRequestGeneric(Message* message, const char* interface_name,

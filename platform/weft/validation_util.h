@@ -168,9 +168,10 @@ bool ValidateInlinedUnion(const U& input, ValidationContext* context) {
 // Handles and interface references. A required one must name an entry of the handle list that
 // holds a handle of its kind: the invalid index, an empty entry and an entry of the other kind
 // are all missing values (code 8), since none of them gives the reader a handle. A present one
-// must name an entry not claimed before (code 5); in an optional field an empty entry or one of
-// the other kind reads as absent. A plain handle slot says which kind it carries; the other
-// slots always carry pipes.
+// must name an entry not claimed before that holds its kind (code 5); in an optional field an
+// empty entry reads as absent. A plain handle slot says which kind it carries; pending remotes
+// always carry pipes. Associated endpoint slots name entries of the message's interface id list
+// instead, each at most once and in increasing order (code 19).
 bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
                                           ValidationContext* context, HandleKind kind);
 bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
@@ -179,7 +180,8 @@ bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& i
                                           int field_index, ValidationContext* context);
 bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
                                           ValidationContext* context);
-bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context);
+bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context,
+                               HandleKind kind = HandleKind::kMessagePipe);
 bool ValidateHandleOrInterface(const Interface_Data& input, ValidationContext* context);
 bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
                                ValidationContext* context);

@@ -83,7 +83,7 @@ class RecordingCourier : public Courier {
   std::optional<std::array<bool, 4>> received;
 };
 
-TEST(HandleEntryTest, RequiredFieldsNeedAnEntryOfTheirKindOptionalOnesReadOthersAsAbsent) {
+TEST(HandleEntryTest, RequiredFieldsNeedAnEntryOfTheirKindOptionalOnesRefuseTheOtherKind) {
   base::test::TaskEnvironment task_environment;
   test::ValidationErrorRecorder recorder;
   for (const uint32_t name : {kDeliver, kForward}) {
@@ -112,6 +112,16 @@ TEST(HandleEntryTest, RequiredFieldsNeedAnEntryOfTheirKindOptionalOnesReadOthers
           EXPECT_EQ(recorder.reports()[0].method_index, 0);
           continue;
         }
+        // Read as absent, a handle of the other kind would be dropped unnoticed.
+        const bool other_kind = entry == Entry::kPipe || entry == Entry::kPlatformHandle;
+        if (!required && other_kind && !holds_kind) {
+          EXPECT_FALSE(impl.received);
+          EXPECT_TRUE(disconnected);
+          ASSERT_EQ(recorder.reports().size(), 1u);
+          EXPECT_EQ(recorder.first_error(), ValidationError::kIllegalHandle);
+          EXPECT_EQ(recorder.reports()[0].method_index, 1);
+          continue;
+        }
         std::array<bool, 4> expected = {true, true, true, true};
         expected[field] = holds_kind;
         EXPECT_EQ(impl.received, expected);
@@ -123,8 +133,9 @@ TEST(HandleEntryTest, RequiredFieldsNeedAnEntryOfTheirKindOptionalOnesReadOthers
 }
 
 // Files {24, 0}: `files` (array<handle>) pointer at 8, `maybe_files` (array<handle?>) at 16, each
-// to a one-element array {12, 1} of handle indexes: files names entry 0, maybe_files entry 1.
-TEST(HandleEntryTest, ArrayElementsNeedAnEntryOfTheirKindWhenRequired) {
+// to a one-element array {12, 1} of handle indexes: files names entry 0, maybe_files entry 1. An
+// empty entry is an absent optional element; one of the other kind is refused either way.
+TEST(HandleEntryTest, ArrayElementsNeedAnEntryOfTheirKind) {
   struct Case {
     Entry file;
     Entry maybe_file;
@@ -132,7 +143,7 @@ TEST(HandleEntryTest, ArrayElementsNeedAnEntryOfTheirKindWhenRequired) {
   };
   const Case cases[] = {
       {Entry::kPlatformHandle, Entry::kPlatformHandle, ValidationError::kNone},
-      {Entry::kPlatformHandle, Entry::kPipe, ValidationError::kNone},
+      {Entry::kPlatformHandle, Entry::kPipe, ValidationError::kIllegalHandle},
       {Entry::kPlatformHandle, Entry::kEmpty, ValidationError::kNone},
       {Entry::kPipe, Entry::kPlatformHandle, ValidationError::kMissingValue},
       {Entry::kEmpty, Entry::kPlatformHandle, ValidationError::kMissingValue},

@@ -40,8 +40,8 @@ static_assert(sizeof(Pointer<int>) == 8);
 // The value written for an absent handle.
 inline constexpr uint32_t kInvalidHandleIndex = 0xFFFFFFFF;
 
-// What a handle field carries: a message pipe end (pipes and pending endpoints, associated ones
-// included) or a kernel handle.
+// What a handle field carries: a message pipe end (pipes, pending receivers and remotes) or a
+// kernel handle.
 enum class HandleKind : uint8_t { kMessagePipe, kPlatformHandle };
 
 // A handle field: an index into the message's handle list.
@@ -58,8 +58,7 @@ struct Interface_Data {
 };
 static_assert(sizeof(Interface_Data) == 8);
 
-// A pending associated receiver or remote: an index into the handle list as well (associated
-// endpoints travel as pipes of their own here).
+// A pending associated receiver or remote: an index into the message's interface id list.
 struct AssociatedEndpointHandle_Data {
   bool is_valid() const { return value != kInvalidHandleIndex; }
   uint32_t value = kInvalidHandleIndex;

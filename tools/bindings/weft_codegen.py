@@ -87,7 +87,7 @@ class ModuleGenerator:
         g = guard(path)
         w(f"// Generated from {self.module.include_path}. Do not edit.\n")
         w(f"#ifndef {g}\n#define {g}\n")
-        for include in ("<cstdint>", "<optional>", "<string>", "<vector>", "<map>"):
+        for include in ("<cstdint>", "<iosfwd>", "<optional>", "<string>", "<vector>", "<map>"):
             w(f"#include {include}")
         w()
         for include in ("platform/weft/bindings_export.h",
@@ -105,6 +105,9 @@ class ModuleGenerator:
             for name, value in enum.values:
                 w(f"  {name} = {value},")
             w("};\n")
+            if enum.text_form:
+                w(f"{EXPORT} std::string ToString({enum.name} value);")
+                w(f"{EXPORT} std::ostream& operator<<(std::ostream& stream, {enum.name} value);\n")
         for kind in self.structs + self.unions:
             w(f"class {kind.name}DataView;")
         for kind in self.structs + self.unions:
@@ -704,11 +707,28 @@ class ModuleGenerator:
 
     # ---------------------------------------------------------------- source
 
+    def enum_text_form(self, w, enum):
+        names = {}
+        for name, value in enum.values:
+            names.setdefault(value, []).append(name)
+        w(f"std::string ToString({enum.name} value) {{")
+        w("  switch (static_cast<int32_t>(value)) {")
+        for value in sorted(names):
+            text = names[value][0] if len(names[value]) == 1 else "{" + ", ".join(names[value]) + "}"
+            w(f"    case {value}:")
+            w(f'      return "{text}";')
+        w("  }")
+        w(f'  return "Unknown {enum.name} value: " + std::to_string(static_cast<int32_t>(value));')
+        w("}\n")
+        w(f"std::ostream& operator<<(std::ostream& stream, {enum.name} value) {{")
+        w("  return stream << ToString(value);")
+        w("}\n")
+
     def source(self, header_path):
         w = Writer()
         w(f"// Generated from {self.module.include_path}. Do not edit.\n")
         w(f'#include "{header_path}"\n')
-        w("#include <utility>\n")
+        w("#include <ostream>\n#include <utility>\n")
         for include in ("platform/base/bind.h", "platform/base/run_loop.h",
                         "platform/base/trace_event/trace_event.h",
                         "platform/base/trace_event/traced_value.h",
@@ -716,6 +736,9 @@ class ModuleGenerator:
             w(f'#include "{include}"')
         w()
         w(f"namespace {self.ns} {{\n")
+        for enum in self.enums:
+            if enum.text_form:
+                self.enum_text_form(w, enum)
         w("namespace internal {\n")
         for enum in self.enums:
             w(f"bool {enum.name}_Data::IsKnownValue(int32_t value) {{")
@@ -797,13 +820,13 @@ class ModuleGenerator:
             w(f"{indent}if (!{data_type(t.ref)}::IsKnownValue({slot}))")
             w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")
         elif t.kind == "handle":
+            kind = handle_kind(t)
+            kind_arg = f", {kind}" if kind else ""
             if not t.nullable:
-                kind = handle_kind(t)
-                kind_arg = f", {kind}" if kind else ""
                 w(f"{indent}if (!weft::internal::ValidateHandleOrInterfaceNonNullable({slot}, "
                   f"{pos}, context{kind_arg}))")
                 w(f"{indent}  return false;")
-            w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context))")
+            w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context{kind_arg}))")
             w(f"{indent}  return false;")
         elif t.kind == "union":
             if not t.nullable:

@@ -10,6 +10,7 @@ The format, by example:
 
     enum Color { kRed = 0, kGreen = 1, kBlue };
     [Extensible] enum Mood { kCalm, kCheerful, [Default] kUnknown };
+    [TextForm] enum Side { kLeft, kRight };  // with ToString and operator<<
     struct Point { int32 x; int32 y; };
     union Shape { Point point; float radius; };
     interface Toy {
@@ -98,10 +99,13 @@ class Field:
 class Enum:
     kind = "enum"
 
-    def __init__(self, module, name, values, default=None):
+    def __init__(self, module, name, values, default=None, text_form=False):
         self.module = module
         self.name = name
         self.values = values  # [(name, int)]
+        # [TextForm]: ToString and operator<< print the enumerator's name (names sharing a
+        # value as "{A, B}"), any other value as "Unknown <Enum> value: <n>".
+        self.text_form = text_form
         # Extensible enums pass validation with any value; a value this end does not know
         # reads as the enumerator `default`.
         self.default = default
@@ -328,8 +332,8 @@ class Parser:
 
     def parse_enum(self, attributes):
         name = self.take_kind("name")
-        if any(a != "Extensible" for a in attributes):
-            self.error(f"enum {name}: the only enum attribute is Extensible")
+        if any(a not in ("Extensible", "TextForm") for a in attributes):
+            self.error(f"enum {name}: the enum attributes are Extensible and TextForm")
         self.take("{")
         values = []
         default = None
@@ -356,7 +360,7 @@ class Parser:
         if ("Extensible" in attributes) != (default is not None):
             self.error(f"enum {name}: an Extensible enum needs a [Default] enumerator, and only "
                        "it has one")
-        return Enum(self.module, name, values, default)
+        return Enum(self.module, name, values, default, "TextForm" in attributes)
 
     def parse_type(self):
         word = self.take_kind("name")

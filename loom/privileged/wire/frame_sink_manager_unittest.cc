@@ -289,6 +289,8 @@ struct RootLayout {
   int32_t highp_threshold_min = 0;
   bool display_client = true;
   bool external_controller = true;
+  // The pipe refuses an id used before, so a second message on one pipe starts past the first.
+  uint32_t first_interface_id = 1;
 };
 Message RootMessage(const RootLayout& layout) {
   WireWriter w;
@@ -304,13 +306,20 @@ Message RootMessage(const RootLayout& layout) {
   w.U8(settings + 8, layout.settings_byte_8);
   w.U32(settings + 12, static_cast<uint32_t>(layout.highp_threshold_min));
   w.Pointer(params + 32, settings);
+  // Pipes index the handle list, associated endpoints the interface id list.
   uint32_t handle = 0;
-  w.U32(params + 28, handle++);
+  uint32_t endpoint = 0;
+  w.U32(params + 28, endpoint++);
   w.U32(params + 40, handle++);
-  w.U32(params + 48, handle++);
+  w.U32(params + 48, endpoint++);
   w.U32(params + 52, layout.display_client ? handle++ : weft::internal::kInvalidHandleIndex);
-  w.U32(params + 60, layout.external_controller ? handle++ : weft::internal::kInvalidHandleIndex);
-  return w.ToMessage(kCreateRootCompositorFrameSink, 0, handle);
+  w.U32(params + 60,
+        layout.external_controller ? endpoint++ : weft::internal::kInvalidHandleIndex);
+  Message message = w.ToMessage(kCreateRootCompositorFrameSink, 0, handle);
+  // Ids of the pipe's second end, the one tests write from.
+  for (uint32_t i = 0; i < endpoint; ++i)
+    message.mutable_interface_ids()->push_back(layout.first_interface_id + i);
+  return message;
 }
 
 class FrameSinkManagerWireTest : public testing::Test {
@@ -574,7 +583,8 @@ TEST_F(FrameSinkManagerWireTest, RootParamsCarryEverySettingAndEndpoint) {
   const RootLayout layout{.highp_threshold_min = -3};
   Message sent = Take(manager_peer_);
   EXPECT_EQ(sent.flags(), 0u);
-  EXPECT_EQ(sent.handles().size(), 5u);
+  EXPECT_EQ(sent.handles().size(), 2u);
+  EXPECT_EQ(sent.interface_ids().size(), 3u);
   EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(RootMessage(layout)));
 
   EXPECT_TRUE(DeliverToManager(RootMessage(layout)));
@@ -602,7 +612,7 @@ TEST_F(FrameSinkManagerWireTest, RootParamsNeedADisplayClientButNoExternalContro
   EXPECT_FALSE(manager_.root_params[0].external_begin_frame_controller.is_valid());
   EXPECT_TRUE(manager_.root_params[0].display_client.is_valid());
 
-  EXPECT_FALSE(DeliverToManager(RootMessage({.display_client = false})));
+  EXPECT_FALSE(DeliverToManager(RootMessage({.display_client = false, .first_interface_id = 3})));
   ASSERT_EQ(recorder_.reports().size(), 1u);
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);
   EXPECT_EQ(recorder_.reports()[0].field_position, 12);

@@ -267,12 +267,11 @@ TEST_F(FrameSinkBundleWireTest, SubmitWithAnUnreadableFrameIsRefusedAsAWhole) {
   weft::Receiver<wire::FrameSinkBundle> receiver(&bundle);
   EXPECT_FALSE(Deliver(receiver, std::move(sent)));
   EXPECT_TRUE(bundle.submits.empty());
-  // The read failure, then the receiver's refusal of the message.
-  ASSERT_EQ(recorder_.reports().size(), 2u);
+  // The read failure is the one report of the refused message.
+  ASSERT_EQ(recorder_.reports().size(), 1u);
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kReadFailed);
   EXPECT_EQ(recorder_.reports()[0].method_index, 2);
   EXPECT_EQ(recorder_.reports()[0].interface_name, "loom.wire.FrameSinkBundle");
-  EXPECT_EQ(recorder_.reports()[1].error, ValidationError::kBadMessage);
 }
 
 TEST_F(FrameSinkBundleWireTest, SinkTypeTravelsBesideTheSinkIdAndIsChecked) {

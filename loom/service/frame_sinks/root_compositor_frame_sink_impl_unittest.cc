@@ -533,6 +533,54 @@ TEST_F(RootCompositorFrameSinkImplTest, DisplayControlReachesTheDisplay) {
   }
 }
 
+// The browser's side over the frame-sink manager's own pipe, on which the root sink's associated
+// endpoints travel: the root sink handles the browser's messages in the order it wrote them,
+// whatever order it binds its endpoints in.
+class RootSinkOverManagerPipeTest : public RootCompositorFrameSinkImplTest {
+ protected:
+  RootSinkOverManagerPipeTest() {
+    provider_.drawing_output = true;
+    manager_.BindAndSetClient(manager_remote_.BindNewPipeAndPassReceiver(), nullptr,
+                              manager_client_receiver_.BindNewPipeAndPassRemote());
+  }
+
+  void SubmitFirstRootFrame() {
+    sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
+                                 MakeTestFrame(kSize, next_token_++), std::nullopt, 0);
+  }
+
+  weft::Remote<wire::FrameSinkManager> manager_remote_;
+};
+
+TEST_F(RootSinkOverManagerPipeTest, ResizeThenFirstRootFrameDrawsThatFrame) {
+  manager_remote_->CreateRootCompositorFrameSink(MakeParams());
+  display_private_->SetDisplayVisible(true);
+  display_private_->Resize(kSize);
+  SubmitFirstRootFrame();
+  task_environment_.FastForwardBy(k60Hz * 3);
+  ASSERT_NE(provider_.last_drawing_output, nullptr);
+  EXPECT_GT(provider_.last_drawing_output->swap_count(), 0);
+}
+
+TEST_F(RootSinkOverManagerPipeTest, ExternalBeginFrameAfterTheFirstRootFrameSeesItsDamage) {
+  wire::RootCompositorFrameSinkParams params = MakeParams();
+  weft::AssociatedRemote<wire::ExternalBeginFrameController> controller;
+  params.external_begin_frame_controller = controller.BindNewPipeAndPassReceiver();
+  manager_remote_->CreateRootCompositorFrameSink(std::move(params));
+  display_private_->SetDisplayVisible(true);
+  display_private_->Resize(kSize);
+  SubmitFirstRootFrame();
+  const base::TimeTicks now = task_environment_.NowTicks();
+  std::optional<BeginFrameAck> ack;
+  controller->IssueExternalBeginFrame(
+      BeginFrameArgs::Create(77, 1, now, now + k60Hz, k60Hz, BeginFrameArgs::NORMAL), false,
+      base::BindOnce([](std::optional<BeginFrameAck>* out, BeginFrameAck got) { *out = got; },
+                     &ack));
+  task_environment_.FastForwardBy(k60Hz * 3);
+  ASSERT_TRUE(ack.has_value());
+  EXPECT_TRUE(ack->has_damage);
+}
+
 TEST_F(RootCompositorFrameSinkImplTest, BackBuffersStayCachedUntilEvictedReplacedOrTheManagerGoes) {
   auto manager = std::make_unique<FrameSinkManagerImpl>(
       FrameSinkManagerImpl::InitParams(&bitmaps_, &provider_));

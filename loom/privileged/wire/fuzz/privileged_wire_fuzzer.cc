@@ -1,7 +1,8 @@
 // Feeds bytes to the readers of the privileged interfaces: the first byte picks a struct (its
 // payload follows) or a frame-sink manager or video capturer request (the next byte picks the
 // message, the rest is its payload, which goes through the request validator and, when it passes,
-// the stub). Six pipe ends ride along as the message's handles.
+// the stub). Six pipe ends ride along as the message's handles, and three associated endpoints as
+// its associated endpoint list.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,13 @@ weft::Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* dat
     handles.emplace_back(std::move(pipe.handle0));
     handles.emplace_back(std::move(pipe.handle1));
   }
-  return weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+  weft::Message message =
+      weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+  for (int i = 0; i < 3; ++i) {
+    message.mutable_associated_endpoints()->push_back(
+        weft::WeftCreateAssociatedEndpointPair().handle0);
+  }
+  return message;
 }
 
 // Takes every call and drops what it is given; replies are never sent.

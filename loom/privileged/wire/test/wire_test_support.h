@@ -147,7 +147,7 @@ weft::PendingReceiver<Interface> NewReceiver() {
 }
 template <typename Interface>
 weft::PendingAssociatedReceiver<Interface> NewAssociatedReceiver() {
-  return weft::PendingAssociatedReceiver<Interface>(NewReceiver<Interface>().PassPipe());
+  return weft::PendingAssociatedRemote<Interface>().InitWithNewEndpointAndPassReceiver();
 }
 
 // A proxy over a pipe whose other end the test reads.
@@ -175,12 +175,11 @@ bool Deliver(Interface* impl, weft::Message message,
   return !pipe.handle1.get()->IsPeerClosed();
 }
 
-// The first refusal recorded is a failed read (code 17) of message `method` of `interface_name`;
-// the library follows it with a report of its own as it closes the pipe.
+// The one refusal recorded is a failed read (code 17) of message `method` of `interface_name`.
 inline void ExpectReadFailure(const weft::test::ValidationErrorRecorder& recorder,
                               const char* interface_name, int method, bool is_reply = false) {
   const std::vector<weft::internal::ValidationErrorReport> reports = recorder.reports();
-  ASSERT_FALSE(reports.empty());
+  ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].error, weft::internal::ValidationError::kReadFailed);
   EXPECT_EQ(reports[0].interface_name, interface_name);
   EXPECT_EQ(reports[0].method_index, method);

@@ -1,0 +1,331 @@
+// Associated endpoints travel on their parent pipe: their messages keep the pipe's order, wait
+// for a late binding, close with the pipe, and a refused interface id closes the pipe.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
+#include "platform/weft/test/toy.weft.h"
+#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/wire_writer.h"
+
+namespace weft {
+namespace {
+
+using internal::ValidationError;
+using toy::wire::Host;
+using toy::wire::Toy;
+
+// Every call lands in one log shared by all toys and the host, so order across them shows.
+class Log {
+ public:
+  void Add(std::string entry) { entries_.push_back(std::move(entry)); }
+  const std::vector<std::string>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+class LoggingToy : public Toy {
+ public:
+  LoggingToy(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
+  void Ping(int32_t value) override { log_->Add(name_ + ":" + std::to_string(value)); }
+  void Add(int32_t a, int32_t b, AddCallback callback) override { std::move(callback).Run(a + b); }
+  void Echo(std::string text, EchoCallback callback) override {
+    log_->Add(name_ + ":echo " + text);
+    std::move(callback).Run(text);
+  }
+  void Describe(toy::wire::Scene, DescribeCallback) override {}
+  void BindChild(PendingReceiver<Toy>) override {}
+  void SetClient(PendingRemote<toy::wire::ToyClient>) override {}
+  void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
+  void SendLayers(std::vector<toy::wire::Layer>) override {}
+  void SendLink(toy::wire::Link) override {}
+  void SendEven(toy::EvenNumber, SendEvenCallback) override {}
+
+ private:
+  const std::string name_;
+  Log* const log_;
+};
+
+// The receiving side: binds the guests it is given, at once or when the test says.
+class Guests : public Host {
+ public:
+  explicit Guests(Log* log) : log_(log) {}
+
+  void AddGuest(PendingAssociatedReceiver<Toy> guest) override { Keep(std::move(guest)); }
+  void AddGuests(PendingAssociatedReceiver<Toy> first,
+                 PendingAssociatedReceiver<Toy> second) override {
+    // The second is bound first: the pipe's order does not depend on the binding order.
+    if (second) Keep(std::move(second));
+    Keep(std::move(first));
+  }
+  void Mark(int32_t value) override { log_->Add("host:" + std::to_string(value)); }
+
+  void Keep(PendingAssociatedReceiver<Toy> guest) {
+    const std::string name = "g" + std::to_string(toys_.size());
+    toys_.push_back(std::make_unique<LoggingToy>(name, log_));
+    receivers_.push_back(std::make_unique<AssociatedReceiver<Toy>>(toys_.back().get()));
+    pending_.push_back(std::move(guest));
+    if (bind_at_once) BindPending(receivers_.size() - 1);
+  }
+  void BindPending(size_t index) {
+    receivers_[index]->Bind(std::move(pending_[index]));
+    receivers_[index]->set_disconnect_with_reason_handler(base::BindOnce(
+        [](Log* log, std::string name, uint32_t reason, const std::string& text) {
+          log->Add(name + ":closed " + std::to_string(reason) + " " + text);
+        },
+        log_, "g" + std::to_string(index)));
+  }
+
+  bool bind_at_once = true;
+  std::vector<std::unique_ptr<LoggingToy>> toys_;
+  std::vector<std::unique_ptr<AssociatedReceiver<Toy>>> receivers_;
+  std::vector<PendingAssociatedReceiver<Toy>> pending_;
+
+ private:
+  Log* const log_;
+};
+
+class AssociatedEndpointTest : public testing::Test {
+ protected:
+  AssociatedEndpointTest() { host_receiver_.Bind(host_.BindNewPipeAndPassReceiver()); }
+
+  base::test::TaskEnvironment task_environment_;
+  test::ValidationErrorRecorder recorder_;
+  Log log_;
+  Guests guests_{&log_};
+  Remote<Host> host_;
+  Receiver<Host> host_receiver_{&guests_};
+};
+
+TEST_F(AssociatedEndpointTest, MessagesKeepThePipeOrderAcrossEndpoints) {
+  AssociatedRemote<Toy> first;
+  AssociatedRemote<Toy> second;
+  PendingAssociatedReceiver<Toy> first_receiver = first.BindNewPipeAndPassReceiver();
+  // Written before the endpoint travels: it follows the message that carries it.
+  first->Ping(0);
+  host_->AddGuests(std::move(first_receiver), second.BindNewPipeAndPassReceiver());
+  second->Ping(1);
+  host_->Mark(2);
+  first->Ping(3);
+  second->Ping(4);
+  task_environment_.RunUntilIdle();
+  // AddGuests binds the second guest first: g0 is `second`, g1 is `first`.
+  EXPECT_EQ(log_.entries(),
+            (std::vector<std::string>{"g1:0", "g0:1", "host:2", "g1:3", "g0:4"}));
+}
+
+TEST_F(AssociatedEndpointTest, MessagesForAnEndpointBoundLateWaitInPipeOrder) {
+  guests_.bind_at_once = false;
+  AssociatedRemote<Toy> guest;
+  host_->AddGuest(guest.BindNewPipeAndPassReceiver());
+  guest->Ping(1);
+  host_->Mark(2);
+  guest->Ping(3);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(log_.entries(), std::vector<std::string>{"host:2"});
+
+  guests_.BindPending(0);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(log_.entries(), (std::vector<std::string>{"host:2", "g0:1", "g0:3"}));
+}
+
+TEST_F(AssociatedEndpointTest, ClosingThePipeClosesEveryEndpoint) {
+  AssociatedRemote<Toy> guest;
+  host_->AddGuest(guest.BindNewPipeAndPassReceiver());
+  task_environment_.RunUntilIdle();
+  bool guest_disconnected = false;
+  guest.set_disconnect_handler(base::BindOnce([](bool* set) { *set = true; }, &guest_disconnected));
+
+  host_.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(guest_disconnected);
+  EXPECT_EQ(log_.entries(), std::vector<std::string>{"g0:closed 0 "});
+}
+
+TEST_F(AssociatedEndpointTest, ClosingOneEndpointTellsItsPeerAfterItsMessages) {
+  AssociatedRemote<Toy> guest;
+  host_->AddGuest(guest.BindNewPipeAndPassReceiver());
+  guest->Ping(1);
+  guest.ResetWithReason(7, "done");
+  host_->Mark(2);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(log_.entries(), (std::vector<std::string>{"g0:1", "g0:closed 7 done", "host:2"}));
+  // The pipe itself stays.
+  EXPECT_TRUE(host_.is_connected());
+}
+
+TEST_F(AssociatedEndpointTest, AnEndpointClosedBeforeItTravelsArrivesClosed) {
+  AssociatedRemote<Toy> guest;
+  PendingAssociatedReceiver<Toy> receiver = guest.BindNewPipeAndPassReceiver();
+  guest.reset();
+  host_->AddGuest(std::move(receiver));
+  host_->Mark(1);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(log_.entries(), (std::vector<std::string>{"g0:closed 0 ", "host:1"}));
+}
+
+// Sync calls on an associated endpoint wait on the shared pipe; while they wait, the pipe's other
+// messages stay queued in order, and only sync requests may re-enter.
+TEST(AssociatedEndpointSyncTest, SyncCallWhileTheParentPipeCarriesTraffic) {
+  base::test::TaskEnvironment task_environment;
+  Log log;
+  base::Thread thread("host");
+  thread.Start();
+  Remote<Host> host;
+  std::unique_ptr<Guests> guests;
+  std::unique_ptr<Receiver<Host>> receiver;
+  base::WaitableEvent bound;
+  thread.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](std::unique_ptr<Guests>* guests, std::unique_ptr<Receiver<Host>>* receiver,
+                        Log* log, PendingReceiver<Host> pending, base::WaitableEvent* bound) {
+                       *guests = std::make_unique<Guests>(log);
+                       *receiver = std::make_unique<Receiver<Host>>(guests->get(),
+                                                                    std::move(pending));
+                       bound->Signal();
+                     },
+                     &guests, &receiver, &log, host.BindNewPipeAndPassReceiver(), &bound));
+  ASSERT_TRUE(bound.TimedWait(base::Seconds(10)));
+
+  AssociatedRemote<Toy> guest;
+  host->AddGuest(guest.BindNewPipeAndPassReceiver());
+  for (int i = 0; i < 50; ++i) {
+    host->Mark(i);
+    std::string out;
+    ASSERT_TRUE(guest->Echo("x" + std::to_string(i), &out));
+    EXPECT_EQ(out, "x" + std::to_string(i));
+  }
+
+  base::WaitableEvent done;
+  thread.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](std::unique_ptr<Guests>* guests, std::unique_ptr<Receiver<Host>>* receiver,
+                        base::WaitableEvent* done) {
+                       receiver->reset();
+                       guests->reset();
+                       done->Signal();
+                     },
+                     &guests, &receiver, &done));
+  ASSERT_TRUE(done.TimedWait(base::Seconds(10)));
+  thread.Stop();
+  // Each echo was handled after the mark written before it.
+  ASSERT_EQ(log.entries().size(), 100u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(log.entries()[2 * i], "host:" + std::to_string(i));
+    EXPECT_EQ(log.entries()[2 * i + 1], "g0:echo x" + std::to_string(i));
+  }
+}
+
+template <typename... M>
+std::vector<Message> Vec(M... messages) {
+  std::vector<Message> list;
+  (list.push_back(std::move(messages)), ...);
+  return list;
+}
+
+// Raw messages at a bound Host: interface ids the pipe does not know or has seen are refused.
+class AssociatedRefusalTest : public testing::Test {
+ protected:
+  static constexpr uint32_t kAddGuest = 0x7D000001;
+  static constexpr uint32_t kAddGuests = 0x7D000002;
+  static constexpr uint32_t kMark = 0x7D000003;
+
+  // AddGuest {16}: the associated endpoint slot at 8.
+  static Message AddGuest(uint32_t slot, std::vector<uint32_t> ids, uint32_t interface_id = 0) {
+    test::WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    w.U32(8, slot);
+    Message message = w.ToMessage(kAddGuest, 0);
+    *message.mutable_interface_ids() = std::move(ids);
+    message.set_interface_id(interface_id);
+    return message;
+  }
+  // AddGuests {16}: slots at 8 and 12.
+  static Message AddGuests(uint32_t first, uint32_t second, std::vector<uint32_t> ids) {
+    test::WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    w.U32(8, first);
+    w.U32(12, second);
+    Message message = w.ToMessage(kAddGuests, 0);
+    *message.mutable_interface_ids() = std::move(ids);
+    return message;
+  }
+  // Ping {16}: int32 at 8, for interface `id`.
+  static Message Ping(uint32_t id, int32_t value) {
+    test::WireWriter w;
+    w.StructHeader(w.Alloc(16), 16);
+    w.U32(8, static_cast<uint32_t>(value));
+    Message message = w.ToMessage(0x7A000001, 0);
+    message.set_interface_id(id);
+    return message;
+  }
+
+  base::test::TaskEnvironment task_environment_;
+};
+
+TEST_F(AssociatedRefusalTest, RefusalTable) {
+  static constexpr uint32_t kNone = internal::kInvalidHandleIndex;
+  // This raw peer is the pipe's second end: its ids have the top bit clear.
+  struct Case {
+    const char* what;
+    std::vector<Message> (*messages)();
+    bool closed;
+    ValidationError error;
+  };
+  const Case cases[] = {
+      {"a new id", [] { return Vec(AddGuest(0, {1}), Ping(1, 5)); }, false, ValidationError::kNone},
+      {"message for an id never announced",
+       [] { return Vec(Ping(3, 5)); }, true, ValidationError::kIllegalInterfaceId},
+      {"id announced twice on the pipe", [] { return Vec(AddGuest(0, {1}), AddGuest(0, {1})); },
+       true, ValidationError::kIllegalInterfaceId},
+      {"id twice in one message", [] { return Vec(AddGuests(0, 1, {2, 2})); }, true,
+       ValidationError::kIllegalInterfaceId},
+      {"id of the other end's range", [] { return Vec(AddGuest(0, {0x80000001})); }, true,
+       ValidationError::kIllegalInterfaceId},
+      {"id 0", [] { return Vec(AddGuest(0, {0})); }, true, ValidationError::kIllegalInterfaceId},
+      {"slot past the list", [] { return Vec(AddGuest(1, {1})); }, true,
+       ValidationError::kIllegalInterfaceId},
+      {"two slots naming one entry", [] { return Vec(AddGuests(0, 0, {1})); }, true,
+       ValidationError::kIllegalInterfaceId},
+      {"required slot empty", [] { return Vec(AddGuest(kNone, {})); }, true,
+       ValidationError::kMissingValue},
+      {"optional slot empty", [] { return Vec(AddGuests(0, kNone, {1}), Ping(1, 2)); }, false,
+       ValidationError::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ValidationErrorRecorder recorder;
+    MessagePipe pipe = WeftCreateMessagePipe();
+    Log log;
+    Guests guests(&log);
+    Receiver<Host> receiver(&guests, PendingReceiver<Host>(std::move(pipe.handle0)));
+    for (Message& message : c.messages()) {
+      EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
+      task_environment_.RunUntilIdle();
+      if (pipe.handle1.get()->IsPeerClosed()) break;
+    }
+    EXPECT_EQ(pipe.handle1.get()->IsPeerClosed(), c.closed);
+    if (c.error == ValidationError::kNone) {
+      EXPECT_TRUE(recorder.reports().empty());
+    } else {
+      ASSERT_EQ(recorder.reports().size(), 1u);
+      EXPECT_EQ(recorder.reports()[0].error, c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace weft
