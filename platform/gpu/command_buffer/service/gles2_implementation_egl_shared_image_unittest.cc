@@ -13,6 +13,7 @@
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/shared_image_store_test.h"
 
 namespace gpu::gles2 {
 namespace {
@@ -37,7 +38,7 @@ out vec4 color;
 void main() { color = texture(u_image, v_uv); })";
 
 // Images painted in CPU memory, opened as textures of the GL stream.
-class GLES2ImplementationEGLSharedImageTest : public testing::Test {
+class GLES2ImplementationEGLSharedImageTest : public SharedImageStoreTest {
  protected:
   void SetUp() override {
     shared_ = gl::SharedGLContext::Get();
@@ -76,22 +77,6 @@ class GLES2ImplementationEGLSharedImageTest : public testing::Test {
   }
 
   gl::SharedGLContext* shared_ = nullptr;
-  base::scoped_refptr<SharedContextState> context_state_ = base::MakeRefCounted<SharedContextState>(
-      SharedContextState::ContextLostCallback(), GrContextType::kGL, nullptr, false);
-  SharedImageManager manager_;
-  MemoryTracker memory_tracker_{CommandBufferId::FromUnsafeValue(1), 1, nullptr};
-  MailboxManager mailbox_manager_;
-  SharedImageFactory factory_{GpuPreferences(),
-                              GpuDriverBugWorkarounds(),
-                              GpuFeatureInfo(),
-                              context_state_.get(),
-                              &mailbox_manager_,
-                              &manager_,
-                              nullptr,
-                              &memory_tracker_,
-                              true,
-                              true};
-  SharedImageRepresentationFactory representations_{&manager_, &memory_tracker_};
   std::unique_ptr<GLES2ImplementationEGL> gl_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/shared_image_store_test.h"
 
 namespace gpu {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr gfx::Size kSize(4, 3);
 constexpr auto kFormat = static_cast<loom::ResourceFormat>(0);
 
-class SharedImageTest : public testing::Test {
+class SharedImageTest : public SharedImageStoreTest {
  protected:
   SharedImageTest() {
     EXPECT_TRUE(context_state_->InitializeGrContext(GpuPreferences(), GpuDriverBugWorkarounds()));
@@ -67,23 +68,6 @@ class SharedImageTest : public testing::Test {
     buffer.Playback(&canvas);
     return bitmap;
   }
-
-  base::scoped_refptr<SharedContextState> context_state_ = base::MakeRefCounted<SharedContextState>(
-      SharedContextState::ContextLostCallback(), GrContextType::kGL, nullptr, false);
-  SharedImageManager manager_;
-  MemoryTracker memory_tracker_{CommandBufferId::FromUnsafeValue(1), 1, nullptr};
-  MailboxManager mailbox_manager_;
-  SharedImageFactory factory_{GpuPreferences(),
-                              GpuDriverBugWorkarounds(),
-                              GpuFeatureInfo(),
-                              context_state_.get(),
-                              &mailbox_manager_,
-                              &manager_,
-                              nullptr,
-                              &memory_tracker_,
-                              true,
-                              true};
-  SharedImageRepresentationFactory representations_{&manager_, &memory_tracker_};
 };
 
 TEST_F(SharedImageTest, EveryRepresentationReadsTheSamePixels) {
