@@ -17,14 +17,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
-constexpr char kVertexShader[] = R"(#version 300 es
-layout(location = 0) in vec2 a_position;
-out vec2 v_uv;
-void main() {
-  v_uv = a_position * 0.5 + 0.5;
-  gl_Position = vec4(a_position, 0.0, 1.0);
-})";
-
 constexpr char kFragmentShader[] = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -80,8 +72,8 @@ class Scene {
                     texels.data());
     gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
-    const GLuint program =
-        loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader, [&](GLuint program) {
+    const GLuint program = loom::MakeGLProgram(
+        gl_.get(), loom::kFullTargetQuadVertexShader, kFragmentShader, [&](GLuint program) {
           gl_->BindUniformLocationTALVENOR(program, 1, "u_texture");
           gl_->BindUniformLocationTALVENOR(program, 2, "u_alpha");
         });
@@ -89,13 +81,7 @@ class Scene {
     gl_->Uniform1i(1, 0);
     gl_->Uniform1f(2, 0.75f);
 
-    GLuint vertices = 0;
-    gl_->GenBuffers(1, &vertices);
-    gl_->BindBuffer(GL_ARRAY_BUFFER, vertices);
-    const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gl_->BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    gl_->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl_->EnableVertexAttribArray(0);
+    loom::BindFullTargetQuad(gl_.get());
 
     gl_->GenBuffers(1, &transfer_buffer_);
     gl_->BindBuffer(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, transfer_buffer_);

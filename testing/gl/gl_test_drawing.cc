@@ -34,4 +34,15 @@ GLuint MakeTextureFramebuffer(gpu::gles2::GLES2Interface* gl, int width, int hei
   return framebuffer;
 }
 
+GLuint BindFullTargetQuad(gpu::gles2::GLES2Interface* gl) {
+  GLuint vertices = 0;
+  gl->GenBuffers(1, &vertices);
+  gl->BindBuffer(GL_ARRAY_BUFFER, vertices);
+  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  gl->BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl->EnableVertexAttribArray(0);
+  return vertices;
+}
+
 }  // namespace loom

@@ -7,6 +7,16 @@
 
 namespace loom {
 
+// A vertex shader for the quad of `BindFullTargetQuad`: its texture coordinate follows the
+// position.
+inline constexpr char kFullTargetQuadVertexShader[] = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+out vec2 v_uv;
+void main() {
+  v_uv = a_position * 0.5 + 0.5;
+  gl_Position = vec4(a_position, 0.0, 1.0);
+})";
+
 // Compiles `vertex_source` and `fragment_source` through `gl` and links them into a new
 // program; `before_link` may bind attribute and uniform locations first.
 GLuint MakeGLProgram(gpu::gles2::GLES2Interface* gl, const char* vertex_source,
@@ -17,6 +27,10 @@ GLuint MakeGLProgram(gpu::gles2::GLES2Interface* gl, const char* vertex_source,
 // is left bound, with the viewport set to cover it. Returns the framebuffer.
 GLuint MakeTextureFramebuffer(gpu::gles2::GLES2Interface* gl, int width, int height,
                               GLuint* texture);
+
+// A buffer of a triangle strip over the whole target, bound as vertex attribute 0. Returns the
+// buffer.
+GLuint BindFullTargetQuad(gpu::gles2::GLES2Interface* gl);
 
 }  // namespace loom
 

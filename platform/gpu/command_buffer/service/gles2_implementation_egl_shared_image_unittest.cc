@@ -22,14 +22,6 @@ using Pixel = std::array<uint8_t, 4>;
 
 constexpr gfx::Size kSize(4, 2);
 
-constexpr char kVertexShader[] = R"(#version 300 es
-layout(location = 0) in vec2 a_position;
-out vec2 v_uv;
-void main() {
-  v_uv = a_position * 0.5 + 0.5;
-  gl_Position = vec4(a_position, 0.0, 1.0);
-})";
-
 constexpr char kFragmentShader[] = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -87,15 +79,10 @@ TEST_F(GLES2ImplementationEGLSharedImageTest, ImagePaintedInMemoryIsSampledInGL)
 
   GLuint target = 0;
   const GLuint framebuffer = loom::MakeTextureFramebuffer(gl_.get(), 4, 2, &target);
-  const GLuint program = loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader);
+  const GLuint program =
+      loom::MakeGLProgram(gl_.get(), loom::kFullTargetQuadVertexShader, kFragmentShader);
   gl_->UseProgram(program);
-  GLuint vertices = 0;
-  gl_->GenBuffers(1, &vertices);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, vertices);
-  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  gl_->BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-  gl_->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  gl_->EnableVertexAttribArray(0);
+  const GLuint vertices = loom::BindFullTargetQuad(gl_.get());
   gl_->BindTexture(GL_TEXTURE_2D, image);
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -146,13 +146,7 @@ TEST_F(GLES2ImplementationEGLTest, TexturedQuadWithClientBoundUniformsReadBackAf
   gl_->Uniform1i(0, 1);
   gl_->Uniform1f(scale, 1);
 
-  GLuint vertices = 0;
-  gl_->GenBuffers(1, &vertices);
-  gl_->BindBuffer(GL_ARRAY_BUFFER, vertices);
-  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  gl_->BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-  gl_->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  gl_->EnableVertexAttribArray(0);
+  const GLuint vertices = loom::BindFullTargetQuad(gl_.get());
   gl_->BindTexture(GL_TEXTURE_2D, source);
   gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
