@@ -1,5 +1,6 @@
 #include "tools/demo/demo_client.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/frame/quads/compositor_render_pass.h"
@@ -71,14 +72,12 @@ void DemoClient::Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
 }
 
 bool DemoClient::done() const {
-  return drained_ && !ack_pending_ && submit_times_.empty() &&
-         static_cast<int>(returns_.size()) == stats_.resources_lent;
+  return drained_ && !ack_pending_ && submit_times_.empty() && lent_.empty();
 }
 
 ClientStats DemoClient::stats() const {
   ClientStats stats = stats_;
-  for (const auto& [id, count] : returns_) stats.resources_returned_twice += count > 1 ? 1 : 0;
-  stats.resources_missing = stats.resources_lent - static_cast<int>(returns_.size());
+  stats.resources_missing = static_cast<int>(lent_.size());
   return stats;
 }
 
@@ -93,8 +92,11 @@ void DemoClient::ReturnResources(std::vector<ReturnedResource> resources) {
 }
 
 void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
-  for (const ReturnedResource& resource : resources)
-    returns_[resource.id.GetUnsafeValue()] += resource.count;
+  for (const ReturnedResource& resource : resources) {
+    // Each lending is one reference; any more came back twice.
+    const bool was_lent = lent_.erase(resource.id.GetUnsafeValue()) == 1;
+    stats_.resources_returned_twice += std::max(0, resource.count - (was_lent ? 1 : 0));
+  }
 }
 
 void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
@@ -106,12 +108,11 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
       ++stats_.failed_presentations;
     } else {
       const base::TimeTicks presented = timing.presentation_feedback.timestamp;
-      stats_.latencies.push_back(presented - it->second);
-      stats_.to_receipt.push_back(timing.received_compositor_frame_timestamp - it->second);
-      stats_.to_draw.push_back(timing.draw_start_timestamp -
-                               timing.received_compositor_frame_timestamp);
-      stats_.drawing.push_back(timing.swap_timings.swap_start - timing.draw_start_timestamp);
-      stats_.swapping.push_back(presented - timing.swap_timings.swap_start);
+      stats_.latencies.Add(presented - it->second);
+      stats_.to_receipt.Add(timing.received_compositor_frame_timestamp - it->second);
+      stats_.to_draw.Add(timing.draw_start_timestamp - timing.received_compositor_frame_timestamp);
+      stats_.drawing.Add(timing.swap_timings.swap_start - timing.draw_start_timestamp);
+      stats_.swapping.Add(presented - timing.swap_timings.swap_start);
     }
     submit_times_.erase(it);
   }
@@ -160,6 +161,7 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
     resource.format = RGBA_8888;
     resource.mailbox_holder.mailbox = bitmap_id_;
     frame.resource_list.push_back(resource);
+    lent_.insert(resource.id.GetUnsafeValue());
     ++stats_.resources_lent;
     const gfx::Rect rect = TextureRect(size_);
     const float opacity[4] = {1, 1, 1, 1};

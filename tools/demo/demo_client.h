@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
@@ -17,6 +18,7 @@
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "tools/demo/duration_summary.h"
 
 namespace loom::demo {
 
@@ -27,15 +29,16 @@ struct ClientStats {
   int presentations = 0;
   int failed_presentations = 0;
   // From each presented frame's submission to its presentation.
-  std::vector<base::TimeDelta> latencies;
+  DurationSummary latencies;
   // The same time in its stages: submission to receipt by the service, receipt to the start of
   // the display's draw, the draw until the swap starts, the swap until the presentation.
-  std::vector<base::TimeDelta> to_receipt;
-  std::vector<base::TimeDelta> to_draw;
-  std::vector<base::TimeDelta> drawing;
-  std::vector<base::TimeDelta> swapping;
+  DurationSummary to_receipt;
+  DurationSummary to_draw;
+  DurationSummary drawing;
+  DurationSummary swapping;
   int resources_lent = 0;
-  // Lendings that came back more than once, or never.
+  // Returns of a lending that had already come back (or was never lent), and lendings that
+  // never came back.
   int resources_returned_twice = 0;
   int resources_missing = 0;
 };
@@ -89,8 +92,8 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   uint32_t next_resource_id_ = 1;
   // Submission times of frames still waiting for their presentation feedback.
   std::map<uint32_t, base::TimeTicks> submit_times_;
-  // How often each lent resource came back.
-  std::map<uint32_t, int> returns_;
+  // Lent resources not back yet.
+  std::set<uint32_t> lent_;
   ClientStats stats_;
 };
 

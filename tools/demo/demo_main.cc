@@ -5,8 +5,9 @@
 
 #include <cairo.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,9 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     options->display_size = gfx::Size(width, height);
     return true;
   }
-  const int number = std::atoi(value.c_str());
+  int number = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size()) return false;
   if (name == "clients" && number >= 1 && number <= 64) {
     options->clients = number;
     return true;
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
       WritePng(image, stem + "-" + std::to_string(draw_index) + ".png");
     };
   }
-  options.timeout = base::Milliseconds(options.frames * 100 + 10000);
+  options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
   std::printf("loom demo: %dx%d software display, %d clients, %d frames each\n",
               options.display_size.width(), options.display_size.height(), options.clients,
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
       Ms(report.swapping_p50));
   std::printf("per drawn frame:               aggregation %.3f ms, draw %.3f ms\n",
               Ms(report.aggregation_time), Ms(report.draw_time));
+  if (report.trace_events_dropped > 0) {
+    std::printf("  over the latest draws only: %llu older trace events dropped\n",
+                static_cast<unsigned long long>(report.trace_events_dropped));
+  }
   std::printf("resources not returned once:   %d\n", missing);
   if (!WritePng(report.last_frame, out)) {
     std::fprintf(stderr, "could not write %s\n", out.c_str());

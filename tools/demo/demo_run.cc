@@ -1,6 +1,5 @@
 #include "tools/demo/demo_run.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/win/fake_window.h"
 #include "tools/demo/demo_scene.h"
+#include "tools/demo/duration_summary.h"
 
 namespace loom::demo {
 namespace {
@@ -52,35 +52,21 @@ struct ClientThread {
   std::unique_ptr<DemoClient> client;
 };
 
-base::TimeDelta Percentile(std::vector<base::TimeDelta> values, double fraction) {
-  if (values.empty()) return base::TimeDelta();
-  std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-  return values[index];
-}
-
-base::TimeDelta Mean(const std::vector<base::TimeDelta>& values) {
-  if (values.empty()) return base::TimeDelta();
-  base::TimeDelta sum;
-  for (base::TimeDelta value : values) sum += value;
-  return sum / static_cast<int64_t>(values.size());
-}
-
 // The durations of the display's aggregations and renderer draws in the recorded events.
 void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& events,
                    DemoReport* report) {
-  std::vector<base::TimeDelta> aggregations;
-  std::vector<base::TimeDelta> draws;
+  DurationSummary aggregations;
+  DurationSummary draws;
   for (const auto& event : events) {
     if (event.phase != TRACE_EVENT_PHASE_COMPLETE) continue;
-    if (event.name == "DirectRenderer::DrawFrame") draws.push_back(event.duration);
+    if (event.name == "DirectRenderer::DrawFrame") draws.Add(event.duration);
     if (event.name != "Graphics.Pipeline") continue;
     const base::trace_event::TraceArgValue* step = event.FindArg("step");
     const std::string* text = step ? std::get_if<std::string>(step) : nullptr;
-    if (text && *text == "SurfaceAggregation") aggregations.push_back(event.duration);
+    if (text && *text == "SurfaceAggregation") aggregations.Add(event.duration);
   }
-  report->aggregation_time = Mean(aggregations);
-  report->draw_time = Mean(draws);
+  report->aggregation_time = aggregations.Mean();
+  report->draw_time = draws.Mean();
 }
 
 }  // namespace
@@ -186,15 +172,11 @@ DemoReport RunDemo(const DemoOptions& options) {
   report.completed = all_done;
 
   // Tear down: clients, then the browser, then the service.
-  std::vector<base::TimeDelta> latencies;
-  std::vector<base::TimeDelta> to_receipt;
-  std::vector<base::TimeDelta> to_draw;
-  std::vector<base::TimeDelta> drawing;
-  std::vector<base::TimeDelta> swapping;
-  const auto append = [](std::vector<base::TimeDelta>* all,
-                         const std::vector<base::TimeDelta>& some) {
-    all->insert(all->end(), some.begin(), some.end());
-  };
+  DurationSummary latencies;
+  DurationSummary to_receipt;
+  DurationSummary to_draw;
+  DurationSummary drawing;
+  DurationSummary swapping;
   for (auto& client_thread : client_threads) {
     ClientStats stats;
     RunOn(client_thread->thread.task_runner().get(), base::BindOnce(
@@ -204,11 +186,11 @@ DemoReport RunDemo(const DemoOptions& options) {
                                                          },
                                                          client_thread.get(), &stats));
     report.frames_dropped += stats.failed_presentations;
-    append(&latencies, stats.latencies);
-    append(&to_receipt, stats.to_receipt);
-    append(&to_draw, stats.to_draw);
-    append(&drawing, stats.drawing);
-    append(&swapping, stats.swapping);
+    latencies.Merge(stats.latencies);
+    to_receipt.Merge(stats.to_receipt);
+    to_draw.Merge(stats.to_draw);
+    drawing.Merge(stats.drawing);
+    swapping.Merge(stats.swapping);
     report.clients.push_back(std::move(stats));
     client_thread->thread.Stop();
   }
@@ -225,13 +207,14 @@ DemoReport RunDemo(const DemoOptions& options) {
   compositor_thread.Stop();
 
   tracing->Disable();
+  report.trace_events_dropped = tracing->dropped_events();
   ReadDrawTimes(tracing->TakeEvents(), &report);
-  report.latency_p50 = Percentile(latencies, 0.5);
-  report.latency_p99 = Percentile(latencies, 0.99);
-  report.to_receipt_p50 = Percentile(std::move(to_receipt), 0.5);
-  report.to_draw_p50 = Percentile(std::move(to_draw), 0.5);
-  report.drawing_p50 = Percentile(std::move(drawing), 0.5);
-  report.swapping_p50 = Percentile(std::move(swapping), 0.5);
+  report.latency_p50 = latencies.Percentile(0.5);
+  report.latency_p99 = latencies.Percentile(0.99);
+  report.to_receipt_p50 = to_receipt.Percentile(0.5);
+  report.to_draw_p50 = to_draw.Percentile(0.5);
+  report.drawing_p50 = drawing.Percentile(0.5);
+  report.swapping_p50 = swapping.Percentile(0.5);
   return report;
 }
 

@@ -1,6 +1,7 @@
 #ifndef TOOLS_DEMO_DEMO_RUN_H_
 #define TOOLS_DEMO_DEMO_RUN_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/base/time/time.h"
@@ -38,9 +39,11 @@ struct DemoReport {
   base::TimeDelta to_draw_p50;
   base::TimeDelta drawing_p50;
   base::TimeDelta swapping_p50;
-  // Means over the display's draws.
+  // Means over the display's draws still in the trace recorder's ring: the latest ones when
+  // the run outlasted it.
   base::TimeDelta aggregation_time;
   base::TimeDelta draw_time;
+  uint64_t trace_events_dropped = 0;
   Image last_frame;
 };
 

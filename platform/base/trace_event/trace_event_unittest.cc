@@ -224,6 +224,34 @@ TEST_F(TraceEventTest, ScopeEndingAfterClearDoesNotTouchNewEvents) {
   EXPECT_EQ(events[0].duration, TimeDelta());
 }
 
+TEST_F(TraceEventTest, RingKeepsTheLatestEventsAndCountsTheDropped) {
+  TraceRecorder* tracing = TraceRecorder::GetInstance();
+  ScopedTraceRecorder recorder({"loom"});
+  tracing->SetCapacity(3);
+  {
+    // Its event leaves the ring before the scope ends; the end touches no other event.
+    TRACE_EVENT0("loom", "Outer");
+    for (int i = 0; i < 5; ++i)
+      TRACE_EVENT_INSTANT1("loom", "Tick", TRACE_EVENT_SCOPE_THREAD, "i", i);
+    clock_.Advance(Seconds(1));
+  }
+  auto events = recorder.events();
+  ASSERT_EQ(events.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ScopedTraceRecorder::GetIntArg(events[i], "i"), i + 2);
+    EXPECT_EQ(events[i].duration, TimeDelta());
+  }
+  EXPECT_EQ(tracing->dropped_events(), 3u);
+
+  // Shrinking drops the oldest; taking the events starts the count again.
+  tracing->SetCapacity(1);
+  EXPECT_EQ(ScopedTraceRecorder::GetIntArg(recorder.events().at(0), "i"), 4);
+  EXPECT_EQ(tracing->dropped_events(), 5u);
+  recorder.Clear();
+  EXPECT_EQ(tracing->dropped_events(), 0u);
+  tracing->SetCapacity(TraceRecorder::kDefaultCapacity);
+}
+
 TEST_F(TraceEventTest, RecordsFromSeveralThreads) {
   ScopedTraceRecorder recorder({"gpu"});
   std::thread other([] { TRACE_EVENT0("gpu", "OnOtherThread"); });

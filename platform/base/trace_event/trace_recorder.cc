@@ -1,5 +1,7 @@
 #include "platform/base/trace_event/trace_recorder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/base/time/tick_clock.h"
@@ -87,16 +89,42 @@ bool TraceRecorder::IsEnabledLocked(std::string_view category_group) const {
 
 std::vector<RecordedTraceEvent> TraceRecorder::events() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return events_;
+  return {events_.begin(), events_.end()};
 }
 
 std::vector<RecordedTraceEvent> TraceRecorder::TakeEvents() {
   std::lock_guard<std::mutex> hold(lock_);
-  ++session_;
-  return std::exchange(events_, {});
+  std::vector<RecordedTraceEvent> taken(std::make_move_iterator(events_.begin()),
+                                        std::make_move_iterator(events_.end()));
+  first_sequence_ += events_.size();
+  events_.clear();
+  dropped_ = 0;
+  return taken;
 }
 
 void TraceRecorder::Clear() { TakeEvents(); }
+
+uint64_t TraceRecorder::dropped_events() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return dropped_;
+}
+
+size_t TraceRecorder::capacity() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return capacity_;
+}
+
+void TraceRecorder::SetCapacity(size_t capacity) {
+  std::lock_guard<std::mutex> hold(lock_);
+  capacity_ = std::max<size_t>(capacity, 1);
+  while (events_.size() > capacity_) DropOldestLocked();
+}
+
+void TraceRecorder::DropOldestLocked() {
+  events_.pop_front();
+  ++first_sequence_;
+  ++dropped_;
+}
 
 void TraceRecorder::SetTickClockForTesting(const TickClock* clock) {
   clock_.store(clock, std::memory_order_release);
@@ -109,15 +137,18 @@ TimeTicks TraceRecorder::Now() const {
 
 TraceRecorder::Handle TraceRecorder::AddEvent(RecordedTraceEvent event) {
   std::lock_guard<std::mutex> hold(lock_);
+  if (events_.size() >= capacity_) DropOldestLocked();
   events_.push_back(std::move(event));
-  return {session_, events_.size() - 1};
+  return {first_sequence_ + events_.size() - 1};
 }
 
 void TraceRecorder::SetDuration(Handle handle, TimeTicks end) {
   std::lock_guard<std::mutex> hold(lock_);
-  // Events taken or cleared since the scope began are gone; nothing to update.
-  if (handle.session != session_ || handle.index >= events_.size()) return;
-  RecordedTraceEvent& event = events_[handle.index];
+  // Events taken, cleared or dropped since the scope began are gone; nothing to update.
+  if (handle.sequence < first_sequence_) return;
+  const uint64_t index = handle.sequence - first_sequence_;
+  if (index >= events_.size()) return;
+  RecordedTraceEvent& event = events_[index];
   event.duration = end - event.timestamp;
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,13 +88,17 @@ struct RecordedTraceEvent {
 
 // The in-process trace recorder. Tests enable categories, run code, and read events back.
 // Thread-safe. While no category is enabled, trace macros cost one relaxed atomic load.
+// Events are kept in a ring: once it holds `capacity()` events, each new one drops the oldest,
+// so a process that traces for hours keeps a bounded window of its latest events.
 class TraceRecorder {
  public:
   // Where a complete event sits, so its duration can be filled in when its scope ends.
   struct Handle {
-    uint64_t session = 0;
-    size_t index = 0;
+    // Counts every event ever added; never reused.
+    uint64_t sequence = 0;
   };
+
+  static constexpr size_t kDefaultCapacity = 200'000;
 
   static TraceRecorder* GetInstance();
 
@@ -107,8 +112,15 @@ class TraceRecorder {
   const std::atomic<bool>* GetCategoryGroupEnabled(std::string_view category_group);
 
   std::vector<RecordedTraceEvent> events() const;
+  // Takes the recorded events and starts a new window; the dropped count starts again too.
   std::vector<RecordedTraceEvent> TakeEvents();
   void Clear();
+
+  // Events dropped from the ring's far end since the last TakeEvents() or Clear().
+  uint64_t dropped_events() const;
+  size_t capacity() const;
+  // At least one. Shrinking drops the oldest events that no longer fit.
+  void SetCapacity(size_t capacity);
 
   // The clock of events without an explicit timestamp; nullptr: TimeTicks::Now().
   void SetTickClockForTesting(const TickClock* clock);
@@ -121,12 +133,16 @@ class TraceRecorder {
   TraceRecorder() = default;
 
   bool IsEnabledLocked(std::string_view category_group) const;
+  void DropOldestLocked();
 
   mutable std::mutex lock_;
   std::set<std::string, std::less<>> enabled_categories_;
   std::map<std::string, std::unique_ptr<std::atomic<bool>>, std::less<>> group_flags_;
-  std::vector<RecordedTraceEvent> events_;
-  uint64_t session_ = 1;
+  std::deque<RecordedTraceEvent> events_;
+  // The sequence number of events_.front(); sequence numbers below it are gone.
+  uint64_t first_sequence_ = 0;
+  uint64_t dropped_ = 0;
+  size_t capacity_ = kDefaultCapacity;
   std::atomic<const TickClock*> clock_{nullptr};
 };
 
