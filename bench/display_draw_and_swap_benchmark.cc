@@ -59,8 +59,10 @@ class Scene {
       const SurfaceId id(FrameSinkId(i + 1, 1),
                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
       ids_.push_back(id);
-      surfaces_.push_back(manager_.CreateSurface(
-          client_.GetWeakPtr(), SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize)));
+      surfaces_.push_back(manager_
+                              .CreateSurface(client_.GetWeakPtr(),
+                                             SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize))
+                              .surface);
     }
     std::vector<SurfaceReference> references = {
         SurfaceReference(manager_.GetRootSurfaceId(), ids_[0])};
@@ -129,7 +131,7 @@ class Scene {
   }
 
   NullSurfaceClient client_;
-  SurfaceManager manager_{nullptr, std::nullopt};
+  SurfaceManager manager_{nullptr, std::nullopt, nullptr};
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   NullDisplayClient display_client_;

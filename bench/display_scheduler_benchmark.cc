@@ -81,14 +81,16 @@ void BM_DisplaySchedulerBeginFrame(benchmark::State& state) {
   const int displays = static_cast<int>(state.range(0));
   base::test::TaskEnvironment task_environment(base::test::TaskEnvironment::TimeSource::MOCK_TIME);
   NullSurfaceClient surface_client;
-  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames);
+  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames,
+                         task_environment.GetMainThreadTaskRunner());
   ManualBeginFrameSource source;
   std::vector<std::unique_ptr<Display>> all;
   for (int i = 0; i < displays; ++i) {
     const SurfaceId root_id(FrameSinkId(i + 1, 1),
                             LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
     Surface* root =
-        manager.CreateSurface(surface_client.GetWeakPtr(), SurfaceInfo(root_id, 1.f, kSize));
+        manager.CreateSurface(surface_client.GetWeakPtr(), SurfaceInfo(root_id, 1.f, kSize))
+            .surface;
     std::ignore = root->QueueFrame(MakeFrame(), 1, base::ScopedClosureRunner());
     all.push_back(std::make_unique<Display>(
         &manager, &source, task_environment.GetMainThreadTaskRunner().get(), root_id));

@@ -50,8 +50,10 @@ class Tree {
       const SurfaceId id(FrameSinkId(i + 1, 1),
                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
       ids_.push_back(id);
-      surfaces_.push_back(manager_.CreateSurface(
-          client_.GetWeakPtr(), SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize)));
+      surfaces_.push_back(manager_
+                              .CreateSurface(client_.GetWeakPtr(),
+                                             SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize))
+                              .surface);
     }
     for (int i = kSurfaces - 1; i >= 0; --i) Submit(i);
   }
@@ -100,7 +102,7 @@ class Tree {
 
   const Shape shape_;
   NullSurfaceClient client_;
-  SurfaceManager manager_{nullptr, std::nullopt};
+  SurfaceManager manager_{nullptr, std::nullopt, nullptr};
   DisplayResourceProviderNull provider_;
   SurfaceAggregator aggregator_{&manager_, &provider_, /*aggregate_only_damaged=*/true,
                                 /*needs_surface_damage_rect_list=*/false};

@@ -32,7 +32,7 @@ class SurfaceGraph {
     for (int i = 0; i < count; ++i) {
       const SurfaceId id(FrameSinkId(static_cast<uint32_t>(i + 1), 1),
                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
-      manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+      manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).surface;
       ids->push_back(id);
     }
   }
@@ -60,7 +60,7 @@ class SurfaceGraph {
     SurfaceId newest;
     for (int i = 0; i < kMarked; ++i) {
       newest = SurfaceId(extra_sink_, LocalSurfaceId(1, next_extra_child_++, token));
-      manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(newest, 1.f, kSize));
+      manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(newest, 1.f, kSize)).surface;
       manager_.MarkSurfaceForDestruction(newest);
     }
     manager_.DropTemporaryReference(newest);
@@ -70,7 +70,7 @@ class SurfaceGraph {
 
  private:
   NullSurfaceClient client_;
-  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames, nullptr};
   std::vector<SurfaceId> live_;
   const FrameSinkId extra_sink_;
   uint32_t next_extra_child_ = 1;
@@ -111,7 +111,8 @@ void BM_CreateSurfacesWithNewEmbedTokens(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     NullSurfaceClient client;
-    auto manager = std::make_unique<SurfaceManager>(nullptr, kDefaultActivationDeadlineInFrames);
+    auto manager =
+        std::make_unique<SurfaceManager>(nullptr, kDefaultActivationDeadlineInFrames, nullptr);
     std::vector<SurfaceId> ids;
     ids.reserve(static_cast<size_t>(count));
     state.ResumeTiming();
@@ -130,7 +131,7 @@ BENCHMARK(BM_CreateSurfacesWithNewEmbedTokens)
 
 // Nothing marked: the collection returns before looking at any surface, whatever the graph.
 void BM_CollectWithNothingMarked(benchmark::State& state) {
-  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames);
+  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames, nullptr);
   for (auto _ : state) manager.GarbageCollectSurfaces();
 }
 BENCHMARK(BM_CollectWithNothingMarked);

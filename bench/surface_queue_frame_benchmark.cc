@@ -48,7 +48,7 @@ class SurfaceSet {
       for (int child = 1; child <= kSurfacesPerGroup; ++child) {
         const SurfaceId id(sink, LocalSurfaceId(1, child, token));
         Surface* surface =
-            manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+            manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).surface;
         std::ignore =
             surface->QueueFrame(MakeFrame({}, {}), next_index_++, base::ScopedClosureRunner());
         surfaces_.push_back(surface);
@@ -103,7 +103,7 @@ class SurfaceSet {
   }
 
   NullSurfaceClient client_;
-  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames, nullptr};
   std::vector<Surface*> surfaces_;
   std::vector<SurfaceId> newest_;
   std::vector<SurfaceId> missing_;

@@ -184,7 +184,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   const std::shared_ptr<PipeState>& state() const { return state_; }
   int index() const { return index_; }
 
-  bool Write(Message message) override {
+  [[nodiscard]] bool Write(Message message) override {
     if (!state_->associated) return WriteToPipe(state_, index_, std::move(message));
     std::unique_lock<std::mutex> hold(state_->lock);
     Side& peer = state_->sides[1 - index_];

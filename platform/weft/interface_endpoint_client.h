@@ -101,7 +101,7 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder,
   // Validates and dispatches one incoming message; false when it was refused.
   bool HandleIncoming(Message* message);
   bool DispatchValidated(Message* message);
-  bool Write(Message* message);
+  [[nodiscard]] bool Write(Message* message);
   void SyncCall(Message* message, std::unique_ptr<MessageReceiver> responder);
   // Joins the sync machinery of the bound thread (once, on that thread).
   void RegisterForSync();

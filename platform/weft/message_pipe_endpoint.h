@@ -46,7 +46,7 @@ class MessagePipeEndpoint {
 
   // Queues the message at the peer. False (and the message is destroyed) when the peer end is
   // closed.
-  virtual bool Write(Message message) = 0;
+  [[nodiscard]] virtual bool Write(Message message) = 0;
 
   // Starts delivering to `client` by posting tasks to `runner`; messages that arrived before
   // are delivered first.

@@ -73,6 +73,7 @@ Display::Display(SharedBitmapManager* bitmap_manager, const RendererSettings& se
 }
 
 Display::~Display() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (resource_provider_) resource_provider_->SetAllowAccessToGPUThread(true);
   if (swaps_drained_callback_) std::move(swaps_drained_callback_).Run();
   for (DisplayObserver& observer : observers_) observer.OnDisplayDestroyed();
@@ -89,6 +90,7 @@ Display::~Display() {
 
 void Display::Initialize(DisplayClient* client, SurfaceManager* surface_manager,
                          bool enable_shared_images, bool hw_support_for_multiple_refresh_rates) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   DCHECK(client);
   DCHECK(surface_manager);
   [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
@@ -166,6 +168,7 @@ void Display::AddObserver(DisplayObserver* observer) { observers_.AddObserver(ob
 void Display::RemoveObserver(DisplayObserver* observer) { observers_.RemoveObserver(observer); }
 
 void Display::SetLocalSurfaceId(const LocalSurfaceId& id, float device_scale_factor) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (root_surface_id_.local_surface_id() == id && scale_factor_ == device_scale_factor) return;
   TRACE_EVENT0("loom", "Display::SetSurfaceId");
   root_surface_id_ = SurfaceId(frame_sink_id_, id);
@@ -174,6 +177,7 @@ void Display::SetLocalSurfaceId(const LocalSurfaceId& id, float device_scale_fac
 }
 
 void Display::SetVisible(bool visible) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT1("loom", "Display::SetVisible", "visible", visible);
   if (renderer_) renderer_->SetVisible(visible);
   if (scheduler_) scheduler_->SetVisible(visible);
@@ -187,6 +191,7 @@ bool Display::CanDrawSize(const gfx::Size& size) const {
 }
 
 void Display::Resize(const gfx::Size& size) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CHECK(CanDrawSize(size));
   swap_blocked_until_resize_ = false;
   if (size == surface_size_) return;
@@ -317,6 +322,7 @@ void Display::DidSwapWithSize(const gfx::Size& pixel_size) {
 }
 
 void Display::OnContextLost() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (scheduler_) scheduler_->OutputSurfaceLost();
   // The client may destroy the display here.
   client_->DisplayOutputSurfaceLost();
@@ -348,6 +354,7 @@ base::TimeDelta Display::GetEstimatedDisplayDrawTime(base::TimeDelta interval,
 }
 
 void Display::DidFinishFrame(const BeginFrameAck& ack) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (DisplayObserver& observer : observers_) observer.OnDisplayDidFinishFrame(ack);
   // A skewed frame, or a growing ink trail, needs the next frame even without new content.
   const bool needs_next_frame =

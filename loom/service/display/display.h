@@ -23,6 +23,7 @@
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/cc/base/rolling_time_delta_history.h"
 #include "platform/frame/context/context_lost_observer.h"
@@ -208,6 +209,7 @@ class Display : public DisplaySchedulerClient,
   float last_top_controls_height_ = 0.0f;
   cc::RollingTimeDeltaHistory draw_time_history_;
   RendererFactoryForTesting renderer_factory_for_testing_;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

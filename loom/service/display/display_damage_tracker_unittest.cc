@@ -138,7 +138,7 @@ TEST_F(DisplayDamageTrackerTest, FrameSubmittedFromAnAckWaitsForTheNextDraw) {
         if (*sequence_number < 4) test->SubmitFrame(*child, (*sequence_number)++);
       },
       base::Unretained(this), &child, &next_sequence_number));
-  child = manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(child_id_, 1.f, kSize));
+  child = manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(child_id_, 1.f, kSize)).surface;
   SubmitFrame(child, next_sequence_number++);
   // A second surface waiting for the draw, acked after the child.
   const SurfaceId other_id = MakeId(test::kSinkC, 1, 1, base::UnguessableToken::Create());

@@ -125,6 +125,7 @@ gfx::Size Display::ExpectedRootSize(gfx::OverlayTransform display_transform) con
 }
 
 bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_display_time) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "Display::DrawAndSwap");
   UpdateDamageAnnotator();
   [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
@@ -299,6 +300,7 @@ void Display::SkipSwap(AggregatedFrame* frame, bool have_damage, bool size_match
 
 void Display::DidReceiveSwapBuffersAck(const gfx::SwapTimings& timings,
                                        gfx::GpuFenceHandle release_fence) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   ++swap_ack_trace_id_;
   TRACE_EVENT_ASYNC_STEP_INTO_WITH_TIMESTAMP0("loom,benchmark", kPipelineEvent, swap_ack_trace_id_,
                                               "Swap", timings.swap_start);
@@ -348,6 +350,7 @@ void Display::DidReceiveSwapBuffersAck(const gfx::SwapTimings& timings,
 }
 
 void Display::DidReceivePresentationFeedback(const gfx::PresentationFeedback& feedback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   renderer_->BuffersPresented();
   if (swap_records_.empty()) return;
   SwapPresentationRecord& record = swap_records_.front();

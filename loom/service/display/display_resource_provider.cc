@@ -72,6 +72,7 @@ DisplayResourceProvider::~DisplayResourceProvider() {
 }
 
 void DisplayResourceProvider::Destroy() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Every call below must empty and erase its child, which a batch would hold back.
   CHECK(batch_return_resources_lock_count_ == 0);
   while (!children_.empty()) DestroyChildInternal(children_.begin(), kForShutdown);
@@ -114,12 +115,14 @@ bool DisplayResourceProvider::OnMemoryDump(const base::trace_event::MemoryDumpAr
 
 int DisplayResourceProvider::CreateChild(ReturnCallback return_callback,
                                          const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const int child_id = next_child_++;
   children_.emplace(child_id, Child(child_id, std::move(return_callback), surface_id));
   return child_id;
 }
 
 void DisplayResourceProvider::DestroyChild(int child_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto it = children_.find(child_id);
   CHECK(it != children_.end());
   DestroyChildInternal(it, kNormal);
@@ -152,6 +155,7 @@ bool DisplayResourceProvider::IsInvalid(const TransferableResource& resource) co
 
 void DisplayResourceProvider::ReceiveFromChild(int child_id,
                                                const std::vector<TransferableResource>& resources) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   Child* child = FindChild(child_id);
   CHECK(child);
   for (const TransferableResource& resource : resources) {
@@ -196,6 +200,7 @@ DisplayResourceProvider::Child* DisplayResourceProvider::FindChild(int child_id)
 
 void DisplayResourceProvider::DeclareUsedResourcesFromChild(
     int child_id, const base::flat_set<ResourceId>& resources_from_child) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto child_it = children_.find(child_id);
   CHECK(child_it != children_.end());
   const auto& child_to_parent_map = child_it->second.child_to_parent_map;

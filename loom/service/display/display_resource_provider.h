@@ -13,6 +13,7 @@
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/ids/resource_id.h"
@@ -251,6 +252,7 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
   int next_child_ = 1;
   const int tracing_id_;
   std::vector<std::unique_ptr<ChildResource>> spare_resources_;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

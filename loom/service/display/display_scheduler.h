@@ -12,6 +12,7 @@
 #include "platform/base/cancelable_callback.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/time/time.h"
 #include "platform/base/timer/deadline_timer.h"
@@ -124,6 +125,7 @@ class DisplayScheduler : public DisplaySchedulerBase, public DynamicBeginFrameDe
   bool create_session_failed_ = false;
   const std::optional<double> dynamic_percentile_for_clients_;
   const std::optional<double> dynamic_percentile_for_draw_;
+  SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<DisplayScheduler> weak_ptr_factory_{this};
 };
 

@@ -13,6 +13,7 @@
 #include "loom/service/surfaces/surface.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/frame_sink_id.h"
@@ -295,6 +296,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassId::Generator render_pass_id_generator_;
   // Scratch of CopyUndrawnSurfaces, kept to reuse its storage.
   std::vector<SurfaceId> undrawn_work_list_;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

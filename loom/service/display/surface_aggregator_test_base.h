@@ -47,8 +47,8 @@ class SurfaceAggregatorTestBase : public testing::Test {
 
   Surface* CreateSurface(FakeSurfaceClient& client, const SurfaceId& id, const gfx::Size& size,
                          float device_scale_factor = 1.f) {
-    return manager_.CreateSurface(client.GetWeakPtr(),
-                                  SurfaceInfo(id, device_scale_factor, size));
+    return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, device_scale_factor, size))
+        .surface;
   }
 
   static CompositorFrame MakeFrame(float device_scale_factor = 1.f) {
@@ -137,7 +137,8 @@ class SurfaceAggregatorTestBase : public testing::Test {
   FakeSurfaceClient root_client_;
   FakeSurfaceClient child_client_;
   FakeSurfaceClient other_client_;
-  SurfaceManager manager_{&delegate_, kDefaultActivationDeadlineInFrames};
+  SurfaceManager manager_{&delegate_, kDefaultActivationDeadlineInFrames,
+                          task_environment_.GetMainThreadTaskRunner()};
   DisplayResourceProviderNull provider_;
   SurfaceAggregator aggregator_;
   base::flat_map<FrameSinkId, base::UnguessableToken> tokens_;

@@ -208,15 +208,24 @@ Surface* CompositorFrameSinkSupport::ResolveSurface(const LocalSurfaceId& local_
     *result = SubmitResult::kSizeMismatch;
     return nullptr;
   }
-  Surface* surface = surface_manager_->CreateSurface(
+  const SurfaceManager::CreateSurfaceResult created = surface_manager_->CreateSurface(
       weak_factory_.GetWeakPtr(),
       SurfaceInfo(SurfaceId(frame_sink_id_, local_surface_id), frame.metadata.device_scale_factor,
                   frame.render_pass_list.back()->output_rect.size()));
-  if (!surface) {
-    TRACE_EVENT_INSTANT0("loom", "Surface belongs to another client", TRACE_EVENT_SCOPE_THREAD);
-    *result = SubmitResult::kSurfaceOwnedByAnotherClient;
-    return nullptr;
+  // Both refusals answer with the one code the protocol has; the trace tells them apart.
+  switch (created.refusal) {
+    case SurfaceManager::CreateSurfaceResult::Refusal::kNone:
+      break;
+    case SurfaceManager::CreateSurfaceResult::Refusal::kSurfaceExists:
+      TRACE_EVENT_INSTANT0("loom", "Surface already exists", TRACE_EVENT_SCOPE_THREAD);
+      *result = SubmitResult::kSurfaceOwnedByAnotherClient;
+      return nullptr;
+    case SurfaceManager::CreateSurfaceResult::Refusal::kEmbedTokenOfAnotherFrameSink:
+      TRACE_EVENT_INSTANT0("loom", "Surface belongs to another client", TRACE_EVENT_SCOPE_THREAD);
+      *result = SubmitResult::kSurfaceOwnedByAnotherClient;
+      return nullptr;
   }
+  Surface* surface = created.surface;
   last_created_surface_id_ = surface->surface_id();
   surface_manager_->SurfaceDamageExpected(last_created_surface_id_, last_begin_frame_args_);
   return surface;

@@ -121,7 +121,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   void SetThreadIds(bool from_untrusted_client, base::flat_set<int32_t> thread_ids);
 
   // Shared bitmaps. False when the region cannot be mapped or the id is taken.
-  bool DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region, const gpu::Mailbox& id);
+  [[nodiscard]] bool DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion region,
+                                             const gpu::Mailbox& id);
   void DidDeleteSharedBitmap(const gpu::Mailbox& id);
 
   const FrameSinkId& frame_sink_id() const { return frame_sink_id_; }

@@ -159,6 +159,7 @@ FrameSinkBundleImpl::SinkGroup* FrameSinkBundleImpl::GetSinkGroup(uint32_t sink_
 }
 
 void FrameSinkBundleImpl::AddFrameSink(CompositorFrameSinkSupport* support) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const uint32_t sink_id = support->frame_sink_id().sink_id();
   BeginFrameSource* source = support->begin_frame_source();
   if (!source) {
@@ -177,6 +178,7 @@ void FrameSinkBundleImpl::UpdateFrameSink(CompositorFrameSinkSupport* support,
 }
 
 void FrameSinkBundleImpl::RemoveFrameSink(CompositorFrameSinkSupport* support) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   RemoveFrameSink(support->begin_frame_source(), support->frame_sink_id().sink_id());
 }
 
@@ -203,6 +205,7 @@ void FrameSinkBundleImpl::InitializeCompositorFrameSinkType(uint32_t sink_id,
 }
 
 void FrameSinkBundleImpl::SetNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (CompositorFrameSinkImpl* sink = GetFrameSinkImpl(sink_id))
     sink->SetNeedsBeginFrame(needs_begin_frame);
 }
@@ -215,6 +218,7 @@ void FrameSinkBundleImpl::DidAllocateSharedBitmap(uint32_t sink_id,
 }
 
 void FrameSinkBundleImpl::Submit(std::vector<wire::BundledFrameSubmission> submissions) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Acks that arrive while the batch is handed over leave together at its end. Groups are
   // remembered by their source: a refused frame destroys its sink, which may end its group.
   base::flat_set<BeginFrameSource*> sources;

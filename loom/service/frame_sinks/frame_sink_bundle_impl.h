@@ -10,6 +10,7 @@
 #include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 #include "platform/frame/ids/frame_sink_bundle_id.h"
@@ -86,6 +87,7 @@ class LOOM_SERVICE_EXPORT FrameSinkBundleImpl : public wire::FrameSinkBundle {
   weft::Remote<wire::FrameSinkBundleClient> client_;
   base::flat_set<uint32_t> unattached_sinks_;
   base::flat_map<BeginFrameSource*, std::unique_ptr<SinkGroup>> groups_;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

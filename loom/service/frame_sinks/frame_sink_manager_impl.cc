@@ -10,6 +10,7 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 #include "loom/service/frame_sinks/video_detector.h"
 #include "platform/base/logging.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 
 namespace loom {
 namespace {
@@ -22,6 +23,13 @@ void EraseAndDestroy(Map& map, const Key& key) {
   if (it == map.end()) return;
   auto owned = std::move(it->second);
   map.erase(it);
+}
+
+base::scoped_refptr<base::SequencedTaskRunner> OwnTaskRunner(
+    const FrameSinkManagerImpl::InitParams& params) {
+  if (params.task_runner) return params.task_runner;
+  if (base::SequencedTaskRunnerHandle::IsSet()) return base::SequencedTaskRunnerHandle::Get();
+  return nullptr;
 }
 
 }  // namespace
@@ -38,7 +46,7 @@ FrameSinkManagerImpl::InitParams::~InitParams() = default;
 
 FrameSinkManagerImpl::FrameSinkManagerImpl(InitParams params)
     : shared_bitmap_manager_(params.shared_bitmap_manager),
-      surface_manager_(this, params.activation_deadline_in_frames),
+      surface_manager_(this, params.activation_deadline_in_frames, OwnTaskRunner(params)),
       hit_test_manager_(&surface_manager_),
       debug_renderer_settings_(params.debug_renderer_settings),
       output_surface_provider_(params.output_surface_provider),
@@ -51,14 +59,23 @@ FrameSinkManagerImpl::FrameSinkManagerImpl(InitParams params)
 }
 
 FrameSinkManagerImpl::~FrameSinkManagerImpl() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Capturers detach from their sinks, which may report a stopped capture, while every registry
   // is intact.
   while (!capturers_.empty()) EraseAndDestroy(capturers_, std::prev(capturers_.end())->first);
   surface_manager_.RemoveObserver(this);
   surface_manager_.RemoveObserver(&hit_test_manager_);
+  // The browser's connections go first: nobody hears of the sinks that go with the manager.
   observers_.Clear();
+  manager_receiver_.reset();
+  client_ = nullptr;
+  client_endpoint_.reset();
+  client_task_runner_ = nullptr;
+  video_detector_.reset();
   // The cached back buffers are released while their displays still exist.
   back_buffer_cache_.clear();
+  throttled_roots_.clear();
+  captured_sinks_.clear();
   // Sinks and bundles go while every registry they call into on their way out still exists.
   while (!bundles_.empty()) EraseAndDestroy(bundles_, std::prev(bundles_.end())->first);
   while (!frame_sinks_.empty()) EraseAndDestroy(frame_sinks_, std::prev(frame_sinks_.end())->first);
@@ -70,6 +87,7 @@ void FrameSinkManagerImpl::BindAndSetClient(
     weft::PendingReceiver<wire::FrameSinkManager> receiver,
     base::scoped_refptr<base::SequencedTaskRunner> task_runner,
     weft::PendingRemote<wire::FrameSinkManagerClient> client) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (receiver.is_valid()) {
     manager_receiver_.Bind(std::move(receiver), std::move(task_runner));
   } else {
@@ -82,12 +100,14 @@ void FrameSinkManagerImpl::BindAndSetClient(
 void FrameSinkManagerImpl::SetLocalClient(
     wire::FrameSinkManagerClient* client,
     base::scoped_refptr<base::SingleThreadTaskRunner> task_runner) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   client_ = client;
   client_task_runner_ = std::move(task_runner);
 }
 
 void FrameSinkManagerImpl::RegisterFrameSinkId(FrameSinkId frame_sink_id,
                                                bool report_first_activation) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   registrations_.try_emplace(frame_sink_id,
                              FrameSinkRegistration{std::string(), report_first_activation});
   if (video_detector_) video_detector_->OnFrameSinkIdRegistered(frame_sink_id);
@@ -95,6 +115,7 @@ void FrameSinkManagerImpl::RegisterFrameSinkId(FrameSinkId frame_sink_id,
 }
 
 void FrameSinkManagerImpl::InvalidateFrameSinkId(FrameSinkId frame_sink_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   surface_manager_.InvalidateFrameSinkId(frame_sink_id);
   if (video_detector_) video_detector_->OnFrameSinkIdInvalidated(frame_sink_id);
   EraseAndDestroy(frame_sinks_, frame_sink_id);
@@ -124,6 +145,7 @@ std::vector<FrameSinkId> FrameSinkManagerImpl::GetRegisteredFrameSinkIds() const
 
 void FrameSinkManagerImpl::CreateRootCompositorFrameSink(
     wire::RootCompositorFrameSinkParams params) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (HasFrameSink(params.frame_sink_id)) {
     ReportBadMessage("Duplicate FrameSinkId");
     return;
@@ -139,6 +161,7 @@ void FrameSinkManagerImpl::CreateRootCompositorFrameSink(
 void FrameSinkManagerImpl::CreateFrameSinkBundle(
     FrameSinkBundleId bundle_id, weft::PendingReceiver<wire::FrameSinkBundle> receiver,
     weft::PendingRemote<wire::FrameSinkBundleClient> client) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (bundles_.contains(bundle_id)) {
     ReportBadMessage("Duplicate FrameSinkBundle ID");
     return;
@@ -151,6 +174,7 @@ void FrameSinkManagerImpl::CreateCompositorFrameSink(
     FrameSinkId frame_sink_id, std::optional<FrameSinkBundleId> bundle_id,
     weft::PendingReceiver<wire::CompositorFrameSink> receiver,
     weft::PendingRemote<wire::CompositorFrameSinkClient> client) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (HasFrameSink(frame_sink_id)) {
     ReportBadMessage("Duplicate FrameSinkId");
     return;
@@ -175,6 +199,7 @@ void FrameSinkManagerImpl::ReportBadMessage(std::string_view error) {
 
 void FrameSinkManagerImpl::DestroyCompositorFrameSink(FrameSinkId frame_sink_id,
                                                       DestroyCompositorFrameSinkCallback callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   EraseAndDestroy(frame_sinks_, frame_sink_id);
   EraseAndDestroy(root_frame_sinks_, frame_sink_id);
   std::move(callback).Run();
@@ -186,6 +211,7 @@ void FrameSinkManagerImpl::DestroyFrameSinkBundle(const FrameSinkBundleId& bundl
 
 void FrameSinkManagerImpl::RegisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id,
                                                               CompositorFrameSinkSupport* support) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   supports_[frame_sink_id] = support;
   for (const auto& [address, capturer] : capturers_) {
     const std::optional<VideoCaptureTarget>& target = capturer->requested_target();
@@ -199,6 +225,7 @@ void FrameSinkManagerImpl::RegisterCompositorFrameSinkSupport(const FrameSinkId&
 }
 
 void FrameSinkManagerImpl::UnregisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (FrameSinkObserver& observer : observers_)
     observer.OnDestroyedCompositorFrameSink(frame_sink_id);
   // A capturer of a crop region may hold this sink although its target names another.
@@ -242,6 +269,7 @@ RootCompositorFrameSinkImpl* FrameSinkManagerImpl::GetRootFrameSinkForTesting(
 void FrameSinkManagerImpl::SubmitHitTestRegionList(
     const SurfaceId& surface_id, uint64_t frame_index,
     std::optional<HitTestRegionList> hit_test_region_list) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   hit_test_manager_.SubmitHitTestRegionList(surface_id, frame_index,
                                             std::move(hit_test_region_list));
 }
@@ -259,10 +287,12 @@ void FrameSinkManagerImpl::DidFinishFrame(const FrameSinkId& frame_sink_id,
 }
 
 void FrameSinkManagerImpl::AddObserver(FrameSinkObserver* observer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   observers_.AddObserver(observer);
 }
 
 void FrameSinkManagerImpl::RemoveObserver(FrameSinkObserver* observer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   observers_.RemoveObserver(observer);
 }
 

@@ -25,6 +25,8 @@
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/time/tick_clock.h"
@@ -88,6 +90,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
     bool draw_when_all_surfaces_ready = false;
     DebugRendererSettings debug_renderer_settings;
     HintSessionFactory* hint_session_factory = nullptr;
+    // Runs the manager's own sequence, for the timers of the surfaces; null: the default runner
+    // of the constructing sequence, if it has one.
+    base::scoped_refptr<base::SequencedTaskRunner> task_runner;
   };
 
   explicit FrameSinkManagerImpl(InitParams params);
@@ -187,7 +192,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   // Reports of the supports.
   void SubmitHitTestRegionList(const SurfaceId& surface_id, uint64_t frame_index,
                                std::optional<HitTestRegionList> hit_test_region_list);
-  // Reports to the client; through the local client's runner when there is one.
+  // Reports to the client. With a local client's runner the report goes through that runner
+  // and comes back to the manager's sequence before it is sent.
   void OnFrameTokenChanged(const FrameSinkId& frame_sink_id, uint32_t frame_token);
   void OnFrameTokenChangedDirect(const FrameSinkId& frame_sink_id, uint32_t frame_token,
                                  base::TimeTicks activation_time);
@@ -276,6 +282,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   weft::Remote<wire::FrameSinkManagerClient> client_endpoint_;
   weft::Receiver<wire::FrameSinkManager> manager_receiver_{this};
   base::ObserverList<FrameSinkObserver> observers_;
+  SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<FrameSinkManagerImpl> weak_factory_{this};
 };
 
 }  // namespace loom

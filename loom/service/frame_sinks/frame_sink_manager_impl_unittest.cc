@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
+#include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
 #include "loom/service/hit_test/latest_local_surface_id_lookup_delegate.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -356,6 +358,60 @@ TEST_F(FrameSinkManagerImplTest, FrameTokenOfALocalClientWithARunnerIsPostedWith
   EXPECT_EQ(local.frame_token_changes()[0].frame_sink_id, kSinkA);
   EXPECT_EQ(local.frame_token_changes()[0].frame_token, 42u);
   EXPECT_EQ(local.frame_token_changes()[0].change_time, activation_time);
+}
+
+// Submits a frame from `id` whose token goes to the embedder.
+void SubmitFrameWithToken(FrameSinkManagerImpl* manager, const FrameSinkId& id,
+                          const LocalSurfaceId& local_surface_id, uint32_t frame_token) {
+  CompositorFrameSinkSupport support(nullptr, manager, id, /*is_root=*/false);
+  CompositorFrame frame = MakeTestFrame(kSize, frame_token);
+  frame.metadata.send_frame_token_to_embedder = true;
+  ASSERT_EQ(
+      support.MaybeSubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0, {}),
+      SubmitResult::kAccepted);
+}
+
+TEST_F(FrameSinkManagerImplTest, FrameTokenGoesOutAtOnceWhileTheBrowserPipeIsBound) {
+  // The browser's client pipe is bound; a local client given a runner afterwards still hears at
+  // once, on this sequence.
+  RecordingFrameSinkManagerClient local;
+  manager_.SetLocalClient(&local, task_environment_.GetMainThreadTaskRunner());
+  const base::TimeTicks activation_time = task_environment_.NowTicks();
+  SubmitFrameWithToken(&manager_, kSinkA, local_surface_id_, 7);
+  ASSERT_EQ(local.frame_token_changes().size(), 1u);
+  EXPECT_EQ(local.frame_token_changes()[0].frame_token, 7u);
+  EXPECT_EQ(local.frame_token_changes()[0].change_time, activation_time);
+  manager_.SetLocalClient(nullptr);
+}
+
+TEST_F(FrameSinkManagerImplTest, FrameTokenPassesTheClientsThreadAndIsSentFromTheManagers) {
+  FrameSinkManagerImpl manager{FrameSinkManagerImpl::InitParams(&bitmaps_)};
+  RecordingFrameSinkManagerClient local;
+  base::Thread client_thread("client");
+  ASSERT_TRUE(client_thread.Start());
+  manager.SetLocalClient(&local, client_thread.task_runner());
+  SubmitFrameWithToken(&manager, kSinkA, local_surface_id_, 9);
+
+  base::WaitableEvent passed;
+  client_thread.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&passed)));
+  ASSERT_TRUE(passed.TimedWait(base::Seconds(10)));
+  EXPECT_TRUE(local.frame_token_changes().empty());
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(local.frame_token_changes().size(), 1u);
+  EXPECT_EQ(local.frame_token_changes()[0].frame_token, 9u);
+  client_thread.Stop();
+}
+
+TEST_F(FrameSinkManagerImplTest, FrameTokenPostedBeforeTheManagerWentIsDropped) {
+  auto manager =
+      std::make_unique<FrameSinkManagerImpl>(FrameSinkManagerImpl::InitParams(&bitmaps_));
+  RecordingFrameSinkManagerClient local;
+  manager->SetLocalClient(&local, task_environment_.GetMainThreadTaskRunner());
+  SubmitFrameWithToken(manager.get(), kSinkA, local_surface_id_, 11);
+  manager.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(local.frame_token_changes().empty());
 }
 
 TEST_F(FrameSinkManagerImplTest, SinkTakesTheSourceOfItsIdAtCreationAndLosesItWithTheSource) {

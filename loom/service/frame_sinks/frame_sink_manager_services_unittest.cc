@@ -278,8 +278,10 @@ class FrameSinkManagerVideoDetectorTest : public FrameSinkManagerServicesTest {
   // Draws a new surface of the sink with large damage every 10 ms for `duration`.
   void PlayVideo(const FrameSinkId& sink_id, base::TimeDelta duration) {
     const LocalSurfaceId id(next_parent_++, 1, base::UnguessableToken::Create());
-    Surface* surface = surface_manager_.CreateSurface(
-        surface_client_.GetWeakPtr(), SurfaceInfo(SurfaceId(sink_id, id), 1, kFrameSize));
+    Surface* surface = surface_manager_
+                           .CreateSurface(surface_client_.GetWeakPtr(),
+                                          SurfaceInfo(SurfaceId(sink_id, id), 1, kFrameSize))
+                           .surface;
     const base::TimeTicks end = task_environment_.NowTicks() + duration;
     for (;;) {
       CompositorFrame frame = CompositorFrameBuilder(kFrameSize).Build();

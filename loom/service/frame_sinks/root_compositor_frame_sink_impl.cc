@@ -169,6 +169,7 @@ RootCompositorFrameSinkImpl::RootCompositorFrameSinkImpl(
 }
 
 RootCompositorFrameSinkImpl::~RootCompositorFrameSinkImpl() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   frame_sink_manager_->UnregisterBeginFrameSource(begin_frame_source());
 }
 
@@ -194,6 +195,7 @@ const SurfaceId& RootCompositorFrameSinkImpl::CurrentSurfaceId() const {
 }
 
 void RootCompositorFrameSinkImpl::SetNeedsBeginFrame(bool needs_begin_frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   support_->SetNeedsBeginFrame(needs_begin_frame);
 }
 
@@ -204,6 +206,7 @@ void RootCompositorFrameSinkImpl::SetWantsAnimateOnlyBeginFrames() {
 void RootCompositorFrameSinkImpl::SubmitCompositorFrame(
     LocalSurfaceId local_surface_id, CompositorFrame frame,
     std::optional<HitTestRegionList> hit_test_region_list, uint64_t submit_time) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (local_surface_id != support_->last_activated_surface_id().local_surface_id() &&
       !support_->IsEvicted(local_surface_id)) {
     const bool resizes = resize_based_on_root_surface_ && !frame.render_pass_list.empty();
@@ -230,6 +233,7 @@ void RootCompositorFrameSinkImpl::SubmitCompositorFrameSync(LocalSurfaceId, Comp
                                                             SubmitCompositorFrameSyncCallback) {}
 
 void RootCompositorFrameSinkImpl::DidNotProduceFrame(BeginFrameAck ack) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   support_->DidNotProduceFrame(ack);
 }
 
@@ -251,10 +255,12 @@ void RootCompositorFrameSinkImpl::InitializeCompositorFrameSinkType(
 void RootCompositorFrameSinkImpl::SetDisplayVisible(bool visible) { display_->SetVisible(visible); }
 
 void RootCompositorFrameSinkImpl::DisableSwapUntilResize(DisableSwapUntilResizeCallback callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   display_->DisableSwapUntilResize(std::move(callback));
 }
 
 void RootCompositorFrameSinkImpl::Resize(gfx::Size size) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (resize_based_on_root_surface_) return;
   if (!display_->CanDrawSize(size)) {
     weft::ReportBadMessage(kDisplaySizeRefused);

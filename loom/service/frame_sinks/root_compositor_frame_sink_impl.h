@@ -11,13 +11,14 @@
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
-#include "loom/service/display_embedder/display_client_layered_windows.h"
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
+#include "loom/service/display_embedder/display_client_layered_windows.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/standalone_begin_frame_observer.h"
 #include "loom/service/frame_sinks/vsync_parameter_listener.h"
 #include "loom/service/service_export.h"
 #include "platform/base/callback_helpers.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/external_begin_frame_source.h"
 #include "platform/frame/begin_frame/synthetic_begin_frame_source.h"
@@ -152,6 +153,7 @@ class LOOM_SERVICE_EXPORT RootCompositorFrameSinkImpl : public wire::CompositorF
   // The output sizes itself from each new root frame; the browser's resizes are ignored.
   const bool resize_based_on_root_surface_;
   const bool apply_simple_frame_rate_throttling_;
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

@@ -73,8 +73,11 @@ class VideoDetectorTest : public testing::Test {
     auto it = surfaces_.find({sink_id, device_scale_factor});
     if (it != surfaces_.end()) return it->second;
     const LocalSurfaceId id(next_parent_++, 1, base::UnguessableToken::Create());
-    Surface* surface = surface_manager_.CreateSurface(
-        client_.GetWeakPtr(), SurfaceInfo(SurfaceId(sink_id, id), device_scale_factor, kFrameSize));
+    Surface* surface =
+        surface_manager_
+            .CreateSurface(client_.GetWeakPtr(),
+                           SurfaceInfo(SurfaceId(sink_id, id), device_scale_factor, kFrameSize))
+            .surface;
     surfaces_[{sink_id, device_scale_factor}] = surface;
     return surface;
   }
@@ -112,7 +115,8 @@ class VideoDetectorTest : public testing::Test {
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   base::test::ScopedFeatureList feature_list_;
-  SurfaceManager surface_manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  SurfaceManager surface_manager_{nullptr, kDefaultActivationDeadlineInFrames,
+                                  task_environment_.GetMainThreadTaskRunner()};
   FakeSurfaceClient client_;
   std::map<std::pair<FrameSinkId, float>, Surface*> surfaces_;
   uint32_t next_parent_ = 1;

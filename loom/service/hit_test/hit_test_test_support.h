@@ -34,7 +34,7 @@ namespace loom::test {
 class HitTestSurfaces : public LatestLocalSurfaceIdLookupDelegate {
  public:
   HitTestSurfaces()
-      : surface_manager_(nullptr, std::nullopt), hit_test_manager_(&surface_manager_) {
+      : surface_manager_(nullptr, std::nullopt, nullptr), hit_test_manager_(&surface_manager_) {
     surface_manager_.AddObserver(&hit_test_manager_);
   }
   HitTestSurfaces(const HitTestSurfaces&) = delete;
@@ -48,7 +48,7 @@ class HitTestSurfaces : public LatestLocalSurfaceIdLookupDelegate {
   SurfaceId CreateSurface(const FrameSinkId& frame_sink_id) {
     const SurfaceId id(frame_sink_id, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
     Surface* surface =
-        surface_manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.0f, kSize));
+        surface_manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(id, 1.0f, kSize)).surface;
     CHECK(surface);
     aggregated_[frame_sink_id] = id.local_surface_id();
     return id;

@@ -9,7 +9,6 @@
 #include "loom/service/surfaces/surface_dependency_deadline.h"
 #include "loom/service/surfaces/surface_manager_delegate.h"
 #include "loom/service/surfaces/surface_observer.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/time/default_tick_clock.h"
 #include "platform/base/trace_event/trace_event.h"
 
@@ -25,12 +24,15 @@ SurfaceId MakeRootSurfaceId() {
 }  // namespace
 
 SurfaceManager::SurfaceManager(SurfaceManagerDelegate* delegate,
-                               std::optional<uint32_t> activation_deadline_in_frames)
+                               std::optional<uint32_t> activation_deadline_in_frames,
+                               base::scoped_refptr<base::SequencedTaskRunner> expiry_task_runner)
     : delegate_(delegate),
       activation_deadline_in_frames_(activation_deadline_in_frames),
       root_surface_id_(MakeRootSurfaceId()),
       tick_clock_(base::DefaultTickClock::GetInstance()) {
-  if (base::SequencedTaskRunnerHandle::IsSet()) expiry_timer_.emplace();
+  if (!expiry_task_runner) return;
+  expiry_timer_.emplace();
+  expiry_timer_->SetTaskRunner(std::move(expiry_task_runner));
 }
 
 SurfaceManager::~SurfaceManager() {
@@ -70,13 +72,14 @@ void SurfaceManager::DestroyRemainingSurfaces() {
   }
 }
 
-Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
-                                       const SurfaceInfo& surface_info) {
+SurfaceManager::CreateSurfaceResult SurfaceManager::CreateSurface(
+    base::WeakPtr<SurfaceClient> surface_client, const SurfaceInfo& surface_info) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  using Refusal = CreateSurfaceResult::Refusal;
   const SurfaceId& surface_id = surface_info.id();
-  if (surfaces_.contains(surface_id)) return nullptr;
+  if (surfaces_.contains(surface_id)) return {nullptr, Refusal::kSurfaceExists};
   SurfaceAllocationGroup* group = GetOrCreateAllocationGroupForSurfaceId(surface_id);
-  if (!group) return nullptr;
+  if (!group) return {nullptr, Refusal::kEmbedTokenOfAnotherFrameSink};
 
   auto surface = std::make_unique<Surface>(surface_info, this, group, std::move(surface_client));
   surface->SetDependencyDeadline(std::make_unique<SurfaceDependencyDeadline>(tick_clock_));
@@ -84,7 +87,7 @@ Surface* SurfaceManager::CreateSurface(base::WeakPtr<SurfaceClient> surface_clie
   surfaces_.try_emplace(surface_id, std::move(surface));
   parents_without_surface_.erase(surface_id);
   AddTemporaryReference(surface_id);
-  return result;
+  return {result, Refusal::kNone};
 }
 
 Surface* SurfaceManager::GetSurfaceForId(const SurfaceId& surface_id) const {

@@ -13,8 +13,10 @@
 #include "loom/service/surfaces/surface_reference.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/containers/observer_list.h"
+#include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/timer/timer.h"
 #include "platform/base/unguessable_token.h"
@@ -43,15 +45,29 @@ class SurfaceObserver;
 // up, the reference expires on the second tick of a 10-second timer.
 class LOOM_SERVICE_EXPORT SurfaceManager {
  public:
+  // The new surface, or null and why there is none.
+  struct CreateSurfaceResult {
+    enum class Refusal {
+      kNone,
+      kSurfaceExists,
+      kEmbedTokenOfAnotherFrameSink,
+    };
+    Surface* surface = nullptr;
+    Refusal refusal = Refusal::kNone;
+  };
+
+  // Temporary references expire on `expiry_task_runner`, which runs this manager's sequence;
+  // without one they never expire.
   SurfaceManager(SurfaceManagerDelegate* delegate,
-                 std::optional<uint32_t> activation_deadline_in_frames);
+                 std::optional<uint32_t> activation_deadline_in_frames,
+                 base::scoped_refptr<base::SequencedTaskRunner> expiry_task_runner);
   SurfaceManager(const SurfaceManager&) = delete;
   SurfaceManager& operator=(const SurfaceManager&) = delete;
   ~SurfaceManager();
 
-  // Null when the id exists already or its embed token belongs to another frame sink.
-  Surface* CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
-                         const SurfaceInfo& surface_info);
+  // Refused when the id exists already or its embed token belongs to another frame sink.
+  [[nodiscard]] CreateSurfaceResult CreateSurface(base::WeakPtr<SurfaceClient> surface_client,
+                                                  const SurfaceInfo& surface_info);
   Surface* GetSurfaceForId(const SurfaceId& surface_id) const;
   std::vector<SurfaceId> GetCreatedSurfaceIds() const;
   const SurfaceId& GetRootSurfaceId() const { return root_surface_id_; }
@@ -160,8 +176,7 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   std::unordered_map<SurfaceId, TemporaryReferenceState> temporary_references_;
   // Oldest first, for each frame sink.
   std::unordered_map<FrameSinkId, std::vector<LocalSurfaceId>> temporary_references_by_sink_;
-  // Absent when the manager was made on a thread without a task runner: temporary
-  // references then never expire.
+  // Absent when the manager was given no runner: temporary references then never expire.
   std::optional<base::RepeatingTimer> expiry_timer_;
   bool allocation_groups_need_collection_ = false;
   SEQUENCE_CHECKER(sequence_checker_);

@@ -232,9 +232,10 @@ TEST_F(SurfaceReferencesTest, CollectionIsTraced) {
 
 TEST(SurfaceManagerWithoutTaskRunnerTest, TemporaryReferencesNeverExpire) {
   FakeSurfaceClient client;
-  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames);
+  SurfaceManager manager(nullptr, kDefaultActivationDeadlineInFrames, nullptr);
   const SurfaceId id(kSinkA, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
-  ASSERT_TRUE(manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, gfx::Size(1, 1))));
+  ASSERT_TRUE(
+      manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, gfx::Size(1, 1))).surface);
 
   manager.MarkSurfaceForDestruction(id);
   manager.GarbageCollectSurfaces();

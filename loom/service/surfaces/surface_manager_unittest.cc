@@ -71,6 +71,16 @@ TEST_F(SurfaceManagerTest, CreateSurfaceRefusesExistingIdsAndForeignTokens) {
   EXPECT_EQ(CreateSurface(client_b_, MakeId(kSinkB, 1, 2, token_a_)), nullptr);
   EXPECT_EQ(manager_.GetAllocationGroupForSurfaceId(MakeId(kSinkB, 1, 2, token_a_)), nullptr);
 
+  // Each refusal says why.
+  using Refusal = SurfaceManager::CreateSurfaceResult::Refusal;
+  EXPECT_EQ(manager_.CreateSurface(client_a_.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).refusal,
+            Refusal::kSurfaceExists);
+  EXPECT_EQ(manager_
+                .CreateSurface(client_b_.GetWeakPtr(),
+                               SurfaceInfo(MakeId(kSinkB, 1, 2, token_a_), 1.f, kSize))
+                .refusal,
+            Refusal::kEmbedTokenOfAnotherFrameSink);
+
   Surface* newer = CreateSurface(client_a_, MakeId(kSinkA, 1, 2, token_a_));
   ASSERT_TRUE(newer);
   EXPECT_EQ(newer->allocation_group(), surface->allocation_group());
@@ -242,13 +252,17 @@ TEST_F(SurfaceManagerTest, ActiveFrameReferencesWhatItEmbeds) {
 TEST_F(SurfaceManagerTest, TeardownTellsNoObserverOfRemainingSurfaces) {
   RecordingObserver observer(1, &log_);
   FakeSurfaceClient client;
-  auto manager = std::make_unique<SurfaceManager>(nullptr, kDefaultActivationDeadlineInFrames);
+  auto manager = std::make_unique<SurfaceManager>(nullptr, kDefaultActivationDeadlineInFrames,
+                                                  task_environment_.GetMainThreadTaskRunner());
   manager->SetTickClockForTesting(task_environment_.GetMockTickClock());
   manager->AddObserver(&observer);
   const SurfaceId child_id = MakeId(kSinkB, 1, 1, token_b_);
-  Surface* child = manager->CreateSurface(client.GetWeakPtr(), SurfaceInfo(child_id, 1.f, kSize));
-  Surface* embedder = manager->CreateSurface(
-      client.GetWeakPtr(), SurfaceInfo(MakeId(kSinkA, 1, 1, token_a_), 1.f, kSize));
+  Surface* child =
+      manager->CreateSurface(client.GetWeakPtr(), SurfaceInfo(child_id, 1.f, kSize)).surface;
+  Surface* embedder = manager
+                          ->CreateSurface(client.GetWeakPtr(),
+                                          SurfaceInfo(MakeId(kSinkA, 1, 1, token_a_), 1.f, kSize))
+                          .surface;
   child->QueueFrame(MakeFrame({MakeId(kSinkC, 1, 1, token_c_)}), 2, base::ScopedClosureRunner());
   embedder->QueueFrame(MakeFrame({child_id}, {SurfaceRange(child_id)}), 3,
                        base::ScopedClosureRunner());

@@ -60,7 +60,7 @@ class SurfaceTestBase : public testing::Test {
   }
 
   Surface* CreateSurface(FakeSurfaceClient& client, const SurfaceId& id) {
-    return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize));
+    return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).surface;
   }
 
   // Counts in `rejections_` the frames refused.
@@ -76,7 +76,8 @@ class SurfaceTestBase : public testing::Test {
   FakeSurfaceClient client_a_;
   FakeSurfaceClient client_b_;
   FakeSurfaceClient client_c_;
-  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames};
+  SurfaceManager manager_{nullptr, kDefaultActivationDeadlineInFrames,
+                          task_environment_.GetMainThreadTaskRunner()};
   int rejections_ = 0;
   uint64_t next_frame_index_ = 2;
   uint32_t next_frame_token_ = 1;
