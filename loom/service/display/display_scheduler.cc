@@ -83,6 +83,7 @@ DisplayScheduler::DisplayScheduler(BeginFrameSource* begin_frame_source,
 }
 
 DisplayScheduler::~DisplayScheduler() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   begin_frame_source_->SetIsGpuBusy(false);
   begin_frame_source_->RemoveStateObserver(source_state_observer_.get());
   StopObservingBeginFrames();
@@ -90,6 +91,7 @@ DisplayScheduler::~DisplayScheduler() {
 }
 
 void DisplayScheduler::OnDisplayDamaged(SurfaceId surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const bool was_inside_surface_damaged = std::exchange(inside_surface_damaged_, true);
   needs_draw_ = true;
   // May deliver a begin frame synchronously; OnBeginFrame defers it.
@@ -109,6 +111,7 @@ void DisplayScheduler::OnPendingSurfacesChanged() {
 }
 
 void DisplayScheduler::SetVisible(bool visible) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (visible_ == visible) return;
   visible_ = visible;
   MaybeStartObservingBeginFrames();
@@ -128,6 +131,7 @@ void DisplayScheduler::SetNeedsOneBeginFrame(bool needs_draw) {
 }
 
 void DisplayScheduler::DidSwapBuffers() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   ++pending_swaps_;
   if (pending_swaps_ >= MaxPendingSwaps()) begin_frame_source_->SetIsGpuBusy(true);
   TRACE_EVENT_ASYNC_BEGIN0("loom", "DisplayScheduler:pending_swaps", next_swap_id_);
@@ -135,6 +139,7 @@ void DisplayScheduler::DidSwapBuffers() {
 }
 
 void DisplayScheduler::DidReceiveSwapBuffersAck() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const int32_t swap_id = next_swap_id_ - pending_swaps_;
   --pending_swaps_;
   begin_frame_source_->SetIsGpuBusy(false);
@@ -259,17 +264,23 @@ bool DisplayScheduler::DrawAndSwap() {
   const bool success = client_->DrawAndSwap(
       current_begin_frame_args_.frame_time,
       current_begin_frame_args_.frame_time + current_begin_frame_args_.interval);
-  if (success) needs_draw_ = false;
-  return success;
+  if (!success) return false;
+  needs_draw_ = false;
+  // The drawn frame covers the resize: a root that never resubmits must not make every later
+  // draw wait for the late deadline.
+  damage_tracker_->reset_expecting_resize_damage();
+  return true;
 }
 
 void DisplayScheduler::OnBeginFrameDeadline() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "DisplayScheduler::OnBeginFrameDeadline");
   const bool did_draw = AttemptDrawAndSwap();
   DidFinishFrame(did_draw);
 }
 
 bool DisplayScheduler::OnBeginFrame(const BeginFrameArgs& args) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT2("loom", "DisplayScheduler::BeginFrame", "args", args.AsValue(), "now",
                base::TimeTicks::Now().since_origin().InMicroseconds());
 

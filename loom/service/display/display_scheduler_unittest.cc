@@ -246,6 +246,23 @@ TEST_F(DisplaySchedulerTest, RootFrameThatArrivesLateIsDrawnAtOnce) {
   EXPECT_TRUE(client_.finished_frames()[1].ack.has_damage);
 }
 
+TEST_F(DisplaySchedulerTest, ResizeDelaysOnlyTheFirstDrawWhenTheRootDoesNotResubmit) {
+  MakeRootReady();
+  tracker_.DisplayResized();
+  const BeginFrameArgs first = Tick();
+  task_environment_.FastForwardBy(2 * kInterval);
+  ASSERT_EQ(client_.draws().size(), 1u);
+  EXPECT_EQ(client_.draws()[0].drawn_at, first.frame_time + first.interval);
+
+  // Later damage that is not the root's is drawn as soon as every surface is ready.
+  scheduler_->SetNeedsOneBeginFrame(true);
+  const BeginFrameArgs second = Tick();
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(client_.draws().size(), 2u);
+  EXPECT_EQ(client_.draws()[1].drawn_at, second.frame_time);
+  EXPECT_FALSE(tracker_.expecting_resize_damage());
+}
+
 TEST_F(DisplaySchedulerTest, RootFrameThatNeverArrivesStopsTheBeginFrames) {
   MakeRootReady();
   Tick();

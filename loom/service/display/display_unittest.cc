@@ -1,6 +1,7 @@
 #include "loom/service/display/display.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/json/json_reader.h"
 #include "platform/base/test/scoped_feature_list.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/threading/thread.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
@@ -82,7 +84,11 @@ class SwappingRenderer : public RecordingDirectRenderer {
     response.timings.swap_end = base::TimeTicks::Now();
     OutputSurface::UpdateLatencyInfoOnSwap(response, &swap_frame_data.latency_info);
     swapped_latency_.push_back(std::move(swap_frame_data.latency_info));
+    if (on_swap_) on_swap_();
   }
+
+  // Runs at the end of every swap, as an output that answers at once does.
+  void set_on_swap(std::function<void()> on_swap) { on_swap_ = std::move(on_swap); }
 
   const std::vector<std::vector<ui::LatencyInfo>>& swapped_latency() const {
     return swapped_latency_;
@@ -90,6 +96,7 @@ class SwappingRenderer : public RecordingDirectRenderer {
 
  private:
   std::vector<std::vector<ui::LatencyInfo>> swapped_latency_;
+  std::function<void()> on_swap_;
 };
 
 class RecordingDisplayClient : public DisplayClient {
@@ -264,6 +271,45 @@ TEST_F(DisplayTest, ClientFrameIsDrawnSwappedAckedAndPresented) {
   ASSERT_EQ(root_client_.presentations().size(), 1u);
   EXPECT_EQ(root_client_.presentations()[0].frame_token, frame_token);
   EXPECT_LE(root_client_.presentations()[0].draw_start_timestamp, draw_time);
+  EXPECT_EQ(root_client_.presentations()[0].feedback, feedback);
+}
+
+TEST_F(DisplayTest, SameRootIdWithANewScaleFactorReplacesTheRoot) {
+  ShowRoot();
+  base::test::ScopedTraceRecorder recorder({"loom"});
+  display_->SetLocalSurfaceId(root_id_.local_surface_id(), 1.f);
+  EXPECT_TRUE(recorder.FindEvents("Display::SetSurfaceId").empty());
+  EXPECT_TRUE(recorder.FindEvents("DisplayDamageTracker::SetNewRootSurface").empty());
+
+  display_->SetLocalSurfaceId(root_id_.local_surface_id(), 2.f);
+  EXPECT_EQ(recorder.FindEvents("Display::SetSurfaceId").size(), 1u);
+  EXPECT_EQ(recorder.FindEvents("DisplayDamageTracker::SetNewRootSurface").size(), 1u);
+}
+
+TEST_F(DisplayTest, SwapAcknowledgedInsideSwapBuffersFindsItsRecord) {
+  Surface* root = ShowRoot();
+  std::vector<int> pending_at_ack;
+  renderer_->set_on_swap([&] {
+    pending_at_ack.push_back(display_->pending_swap_count_for_testing());
+    gfx::SwapTimings timings;
+    timings.swap_start = task_environment_.NowTicks();
+    timings.swap_end = timings.swap_start;
+    output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
+  });
+  CompositorFrame frame = MakeFrame();
+  const uint32_t frame_token = frame.metadata.frame_token;
+  ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  EXPECT_EQ(pending_at_ack, std::vector<int>{1});
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 0);
+
+  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kInterval,
+                                           gfx::PresentationFeedback::kVSync);
+  output_->client()->DidReceivePresentationFeedback(feedback);
+  ASSERT_EQ(root_client_.presentations().size(), 1u);
+  EXPECT_EQ(root_client_.presentations()[0].frame_token, frame_token);
   EXPECT_EQ(root_client_.presentations()[0].feedback, feedback);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/frame/quads/video_hole_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/gfx/geometry/rect_conversions.h"
+#include "platform/skia/sk_deferred_display_list.h"
 
 namespace loom {
 namespace {

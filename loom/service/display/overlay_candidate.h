@@ -20,6 +20,9 @@
 #include "platform/gfx/overlay_transform.h"
 #include "platform/gpu/mailbox.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+class SkDeferredDisplayList;
 
 namespace loom {
 
@@ -101,6 +104,8 @@ class OverlayCandidate {
   bool requires_overlay = false;
   std::optional<SkColor> solid_color;
   const AggregatedRenderPassDrawQuad* render_pass_draw_quad = nullptr;
+  // Copies share it.
+  sk_sp<SkDeferredDisplayList> deferred_display_list;
   float opacity = 1.0f;
   gfx::OverlayPriorityHint priority_hint = gfx::OverlayPriorityHint::kNone;
   gfx::RRectF rounded_corners;

@@ -1,5 +1,6 @@
 #include "loom/service/display/overlay_candidate.h"
 
+#include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -8,6 +9,8 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/video_hole_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
+#include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_surface_characterization.h"
 #include "testing/display/imported_resources.h"
 #include "testing/display/render_pass_test_util.h"
 
@@ -57,6 +60,29 @@ class OverlayCandidateTest : public testing::Test {
   AggregatedRenderPass* pass_;
   std::vector<gfx::Rect> damage_list_;
 };
+
+TEST(OverlayCandidateCopyTest, CopiesShareTheDeferredDisplayList) {
+  OverlayCandidate empty;
+  EXPECT_EQ(empty.deferred_display_list, nullptr);
+
+  auto display_list =
+      sk_make_sp<SkDeferredDisplayList>(SkSurfaceCharacterization(), skia_gpu::OpList());
+  const SkDeferredDisplayList* raw = display_list.get();
+  auto original = std::make_unique<OverlayCandidate>();
+  original->deferred_display_list = std::move(display_list);
+  ASSERT_TRUE(raw->unique());
+  {
+    OverlayCandidate copy(*original);
+    EXPECT_EQ(copy.deferred_display_list.get(), raw);
+    EXPECT_FALSE(raw->unique());
+    OverlayCandidate assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.deferred_display_list.get(), raw);
+  }
+  EXPECT_TRUE(raw->unique());
+  // The last holder's destruction releases it (the address sanitizer reports a leak otherwise).
+  original.reset();
+}
 
 TEST_F(OverlayCandidateTest, RequiresOverlayForProtectedAndRequiredContentOnly) {
   SharedQuadState* state = State();

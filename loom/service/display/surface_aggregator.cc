@@ -1,6 +1,8 @@
 #include "loom/service/display/surface_aggregator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -37,6 +39,7 @@ SurfaceAggregator::SurfaceAggregator(SurfaceManager* manager, DisplayResourcePro
       extra_pass_for_readback_option_(extra_pass_for_readback_option) {}
 
 SurfaceAggregator::~SurfaceAggregator() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // With nothing contained, every surface of the last frame gives its resources back.
   contained_surfaces_.clear();
   contained_frame_sinks_.clear();
@@ -48,6 +51,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
                                              gfx::OverlayTransform display_transform,
                                              const gfx::Rect& target_damage,
                                              int64_t display_trace_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   root_surface_id_ = surface_id;
   Surface* surface = manager_->GetSurfaceForId(surface_id);
   if (!surface) {
@@ -103,10 +107,16 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   frame.may_contain_video = prewalk.may_contain_video;
 
   const base::TimeTicks copy_start = base::TimeTicks::Now();
-  CopyUndrawnSurfaces(prewalk);
   referenced_surfaces_.insert(root_surface_id_);
   CopyPasses(*resolved_frame);
   referenced_surfaces_.erase(root_surface_id_);
+  // Surfaces that are only referenced come once the drawn ones are copied, so that a surface
+  // reached both ways is copied once, where it is drawn. Their passes go first: the root's
+  // stay last.
+  const auto drawn_passes = static_cast<std::ptrdiff_t>(frame.render_passes.size());
+  CopyUndrawnSurfaces(prewalk);
+  std::rotate(frame.render_passes.begin(), frame.render_passes.begin() + drawn_passes,
+              frame.render_passes.end());
   stats().copy_time = base::TimeTicks::Now() - copy_start;
   RecordStatHistograms();
 
@@ -138,6 +148,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
 }
 
 void SurfaceAggregator::SetFullDamageForSurface(const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto it = previous_contained_surfaces_.find(surface_id);
   // No drawn frame has index 0, so the next aggregation takes the whole surface as damaged.
   if (it != previous_contained_surfaces_.end()) it->second = 0;
@@ -179,6 +190,7 @@ bool SurfaceAggregator::NotifySurfaceDamageAndCheckForDisplayDamage(const Surfac
 }
 
 void SurfaceAggregator::ReleaseResources(const SurfaceId& surface_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto it = surface_id_to_resource_child_id_.find(surface_id);
   if (it == surface_id_to_resource_child_id_.end()) return;
   const int child_id = it->second;

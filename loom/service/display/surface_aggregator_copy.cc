@@ -37,6 +37,14 @@ MaskFilterInfoExt EffectiveMaskFilterInfo(const MaskFilterInfoExt& from_above,
   return own;
 }
 
+// Whether the surface was drawn (and so copied) already in this aggregation.
+bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
+  for (const ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
+    if (resolved_pass.aggregation().copied) return true;
+  }
+  return false;
+}
+
 bool IsValidEmbedding(const SurfaceId& id) {
   const LocalSurfaceId& local_id = id.local_surface_id();
   return id.frame_sink_id().is_valid() && local_id.parent_sequence_number() != 0 &&
@@ -72,7 +80,9 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
     const bool bake_transform = resolved_pass.is_root() &&
                                 (pass->copy_requests.empty() || surface_transform.IsIdentity());
     gfx::Rect output_rect = source.output_rect;
-    gfx::Transform transform_to_root_target = source.transform_to_root_target;
+    // The root pass is the root target; a transform the client sent for it means nothing.
+    gfx::Transform transform_to_root_target =
+        resolved_pass.is_root() ? gfx::Transform() : source.transform_to_root_target;
     if (bake_transform) {
       output_rect =
           cc::MathUtil::MapEnclosedRectWith2dAxisAlignedTransform(surface_transform, output_rect);
@@ -108,7 +118,7 @@ void SurfaceAggregator::CopyUndrawnSurfaces(PrewalkResult& result) {
     ResolvedFrameData* resolved_frame = GetResolvedFrame(surface_id);
     if (!resolved_frame) continue;
     Surface* surface = resolved_frame->surface();
-    if (surface->HasCopyOutputRequests()) {
+    if (surface->HasCopyOutputRequests() && !AnyPassCopied(*resolved_frame)) {
       result.undrawn_surfaces.erase(surface_id);
       referenced_surfaces_.insert(surface_id);
       CopyPasses(*resolved_frame);

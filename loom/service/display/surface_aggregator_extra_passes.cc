@@ -70,8 +70,8 @@ void SurfaceAggregator::AddColorConversionPass() {
   last_frame_had_color_conversion_pass_ = needs_conversion;
   if (!needs_conversion) return;
 
-  CHECK(root_pass.transform_to_root_target == gfx::Transform())
-      << "root_render_pass->transform_to_root_target == gfx::Transform()";
+  // The copy of the root pass never takes the client's transform for it.
+  DCHECK(root_pass.transform_to_root_target == gfx::Transform());
   if (color_conversion_render_pass_id_.is_null())
     color_conversion_render_pass_id_ = render_pass_id_generator_.GenerateNextId();
   AddRenderPassHelper(color_conversion_render_pass_id_, output_rect, root_pass.damage_rect,
@@ -84,8 +84,7 @@ void SurfaceAggregator::AddRootReadbackPass() {
   if (extra_pass_for_readback_option_ == ExtraPassForReadbackOption::kNone) return;
   AggregatedRenderPass& root_pass = *dest_pass_list_->back();
   const gfx::Rect output_rect = root_pass.output_rect;
-  CHECK(root_pass.transform_to_root_target == gfx::Transform())
-      << "root_render_pass->transform_to_root_target == gfx::Transform()";
+  DCHECK(root_pass.transform_to_root_target == gfx::Transform());
 
   bool add = extra_pass_for_readback_option_ == ExtraPassForReadbackOption::kAlwaysAddPass;
   if (!add) {

@@ -150,6 +150,23 @@ TEST_F(SurfaceAggregatorExtraPassesTest, ReadbackDrawsColourConversionWhichDraws
   EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+TEST_F(SurfaceAggregatorExtraPassesTest, ClientsTransformForItsRootPassIsIgnored) {
+  SurfaceAggregator aggregator(&manager_, &provider_, false, false, Option::kAlwaysAddPass);
+  aggregator.SetDisplayColorSpaces(
+      gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHLG(), gfx::BufferFormat::RGBA_8888));
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+  root->transform_to_root_target = gfx::Transform::MakeTranslation(5, 7);
+  AddState(root, gfx::Rect(20, 20));
+  AddSolidQuad(root, gfx::Rect(20, 20));
+  Submit(root_, std::move(frame));
+
+  AggregatedFrame aggregated = AggregateWith(aggregator);
+  ASSERT_EQ(aggregated.render_passes.size(), 3u);
+  for (const auto& pass : aggregated.render_passes)
+    EXPECT_EQ(pass->transform_to_root_target, gfx::Transform());
+}
+
 TEST_F(SurfaceAggregatorExtraPassesTest, FullDamageForADrawnSurfaceOnly) {
   CompositorFrame child_frame = MakeFrame();
   CompositorRenderPass* child_pass =

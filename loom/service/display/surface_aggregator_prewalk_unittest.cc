@@ -11,6 +11,7 @@
 #include "platform/base/json/json_reader.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/surface_aggregator_features.h"
 
 namespace loom::test {
@@ -73,6 +74,7 @@ class SurfaceAggregatorPrewalkTest : public SurfaceAggregatorTestBase {
   const SurfaceId root_id_;
   Surface* root_ = nullptr;
   WillBeDrawnRecorder will_be_drawn_;
+  uint32_t next_parent_ = 1;
 };
 
 TEST_F(SurfaceAggregatorPrewalkTest, SurfaceDamageFollowsFrameIndices) {
@@ -141,6 +143,81 @@ TEST_F(SurfaceAggregatorPrewalkTest, BackdropBlurOverDamageDamagesTheWholeQuad) 
   // The child's damage (40, 30, 5, 5) lies under the quad, which is redrawn whole.
   EXPECT_EQ(RootDamage(aggregated), gfx::Rect(0, 0, 50, 40));
   EXPECT_TRUE(blur_quad->intersects_damage_under);
+}
+
+// The root damages the area under its child, whose backdrop-blurred pass lies there; the
+// damage reaches the child's passes only when the child may be merged into the root's pass.
+TEST_F(SurfaceAggregatorPrewalkTest, DamageUnderAQuadIsPassedDownOnlyWhenItMayMerge) {
+  struct Case {
+    const char* name;
+    float opacity;
+    bool allow_merge;
+    bool passed_down;
+  };
+  const Case kCases[] = {
+      {"Mergeable", 1.f, true, true},
+      {"AlmostOpaque", 0.9995f, true, true},
+      {"Translucent", 0.5f, true, false},
+      {"MergeNotAllowed", 1.f, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const SurfaceId child_id = MakeId(kChildSink, /*parent=*/next_parent_++);
+    Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+    CompositorFrame child_frame = MakeFrame();
+    CompositorRenderPass* blurred = AddPass(child_frame, 2, gfx::Rect(20, 20), gfx::Rect());
+    blurred->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
+    AddState(blurred, gfx::Rect(20, 20));
+    AddSolidQuad(blurred, gfx::Rect(20, 20));
+    CompositorRenderPass* child_root =
+        AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
+    AddState(child_root, gfx::Rect(20, 20));
+    CompositorRenderPassDrawQuad* blur_quad = AddPassQuad(child_root, gfx::Rect(20, 20), 2);
+    Submit(child, std::move(child_frame));
+
+    const auto root_frame = [&](const gfx::Rect& damage) {
+      CompositorFrame frame = MakeFrame();
+      CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+      AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40))->opacity =
+          c.opacity;
+      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id)->allow_merge = c.allow_merge;
+      AddState(root, gfx::Rect(kRootSize));
+      AddSolidQuad(root, gfx::Rect(kRootSize));
+      return frame;
+    };
+    Submit(root_, root_frame(gfx::Rect(kRootSize)));
+    (void)Aggregate(root_id_);
+
+    blur_quad->intersects_damage_under = false;
+    Submit(root_, root_frame(gfx::Rect(55, 45, 2, 2)));
+    (void)Aggregate(root_id_);
+    EXPECT_EQ(blur_quad->intersects_damage_under, c.passed_down);
+  }
+}
+
+TEST_F(SurfaceAggregatorPrewalkTest, AStretchedSurfacesDamageIsScaledToTheQuad) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  const auto root_frame = [&](const gfx::Rect& damage) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    // The 40 x 30 child fills an 80 x 45 quad at (10, 20).
+    AddState(root, gfx::Rect(80, 45), gfx::Transform::MakeTranslation(10, 20));
+    auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
+    quad->SetNew(root->shared_quad_state_list.back(), gfx::Rect(80, 45), gfx::Rect(80, 45),
+                 SurfaceRange(child_id), SK_ColorWHITE, /*stretch_content_to_fill_bounds=*/true);
+    AddState(root, gfx::Rect(kRootSize));
+    AddSolidQuad(root, gfx::Rect(kRootSize));
+    return frame;
+  };
+  Submit(child, ChildFrame());
+  Submit(root_, root_frame(gfx::Rect(kRootSize)));
+  (void)Aggregate(root_id_);
+
+  Submit(child, ChildFrame(gfx::Rect(4, 6, 10, 4)));
+  Submit(root_, root_frame(gfx::Rect()));
+  // Twice as wide, one and a half times as high, then moved by the quad's offset.
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(18, 29, 20, 6));
 }
 
 TEST_F(SurfaceAggregatorPrewalkTest, CopyRequestsAreFoundBeforeCopying) {

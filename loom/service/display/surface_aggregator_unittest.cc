@@ -1,5 +1,6 @@
 #include "loom/service/display/surface_aggregator.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -293,6 +294,40 @@ TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
     if (!copy_request) {
       EXPECT_THAT(child_client_.calls(), Not(Contains(std::string("OnSurfaceWillDraw"))));
     }
+  }
+}
+
+// A third surface that nothing draws, with a copy request, references the drawn ones.
+TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnceWhereItIsDrawn) {
+  const SurfaceId other_id = MakeId(kOtherSink);
+  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  CompositorFrame other_frame = ChildFrame();
+  other_frame.metadata.referenced_surfaces = {SurfaceRange(root_id_), SurfaceRange(child_id_)};
+  Submit(other, std::move(other_frame));
+  other->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
+  Submit(child_, ChildFrame());
+  child_->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
+  CompositorFrame root_frame = RootFrame();
+  root_frame.metadata.referenced_surfaces = {SurfaceRange(child_id_), SurfaceRange(other_id)};
+  Submit(root_, std::move(root_frame));
+  root_->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  std::vector<uint64_t> ids = PassIds(frame);
+  ASSERT_EQ(ids.size(), 4u);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  // The undrawn surface's pass first, the root's last; the child's pass where it is drawn.
+  EXPECT_EQ(frame.render_passes[0]->copy_requests.size(), 1u);
+  const AggregatedRenderPass& root_pass = *frame.render_passes.back();
+  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(root_pass.copy_requests.size(), 1u);
+  for (const auto& pass : frame.render_passes) {
+    if (pass->output_rect != gfx::Rect(kChildSize) || pass.get() == frame.render_passes[0].get())
+      continue;
+    EXPECT_EQ(pass->transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
+    EXPECT_EQ(pass->copy_requests.size(), 1u);
   }
 }
 
