@@ -1,0 +1,140 @@
+"""What the three outputs of a module share: the text writer, type tests, and the generator's
+view of the module with the signatures and field writers that more than one output uses."""
+
+from weft_types import data_type, data_view, layout, program_type, qualified, slot_type
+
+ARRAY_LIMITS = {
+    "inclusive": "weft::internal::kMaxArrayStartInclusive",
+    "exclusive": "weft::internal::kMaxArrayStartExclusive",
+}
+
+MAP_HEADER_CHECKS = {
+    "after_claim": "weft::internal::MapHeaderCheck::kAfterClaim",
+    "before_claim": "weft::internal::MapHeaderCheck::kBeforeClaim",
+}
+
+POINTER_KINDS = ("struct", "array", "map", "string")
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, text=""):
+        self.lines.extend(text.split("\n") if text else [""])
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def needs_no_check(type_):
+    """Whether a field of this type is sound whatever its bytes."""
+    return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.extensible)
+
+
+def points_at_plain_struct(type_):
+    """Whether a field points at a struct whose every field needs no check: its header is all
+    there is to validate."""
+    return type_.kind == "struct" and all(needs_no_check(f.type) for f in type_.ref.fields)
+
+
+def guard(path):
+    return "".join(c if c.isalnum() else "_" for c in path).upper() + "_"
+
+
+def bool_literal(value):
+    return "true" if value else "false"
+
+
+# Marks what the bindings library exports; it builds everything else hidden.
+EXPORT = "LOOM_BINDINGS_EXPORT"
+
+
+class GeneratorBase:
+    def __init__(self, module):
+        self.module = module
+        self.ns = module.namespace
+        self.structs = [k for k in module.order if k.kind == "struct"]
+        self.unions = [k for k in module.order if k.kind == "union"]
+        self.enums = [k for k in module.order if k.kind == "enum"]
+        self.interfaces = [k for k in module.order if k.kind == "interface" and not k.forward]
+        self.forward_interfaces = [k for k in module.order
+                                   if k.kind == "interface" and k.forward]
+        for struct in self.structs:
+            struct.size = layout(struct.fields, module)
+        self.params = []  # (name, fields, size) of every params and response params struct
+        for interface in self.interfaces:
+            for method in interface.methods:
+                base = f"{interface.name}_{method.name}"
+                method.params_name = f"{base}_Params"
+                method.params_size = layout(method.params, module)
+                self.params.append((method.params_name, method.params, method.params_size))
+                if method.response is not None:
+                    method.response_name = f"{base}_ResponseParams"
+                    method.response_size = layout(method.response, module)
+                    self.params.append((method.response_name, method.response,
+                                        method.response_size))
+        self.deferred = []
+        self.limit = ARRAY_LIMITS[module.options["array_start_limit"]]
+        self.map_header_check = MAP_HEADER_CHECKS[module.options["map_header_check"]]
+
+    def write_field(self, w, field, slot, value, fragment, indent="    "):
+        """Statements that write `value` into the slot `slot` of the object `fragment`."""
+        t = field.type
+        if t.kind == "scalar":
+            w(f"{indent}{slot} = {value};")
+        elif t.kind == "bool":
+            if field.bit is None:
+                w(f"{indent}{slot} = {value} ? 1 : 0;")
+            else:
+                w(f"{indent}{slot} |= static_cast<uint8_t>(({value} ? 1u : 0u) << {field.bit});")
+        elif t.kind == "enum":
+            w(f"{indent}{slot} = weft::internal::SerializeEnum<{qualified(t.ref)}>({value});")
+        elif t.kind == "handle":
+            # Getters may hand over a handle by value (a pipe made while writing).
+            w(f"{indent}{{")
+            w(f"{indent}  auto&& {field.name}_value = {value};")
+            w(f"{indent}  weft::internal::SerializeHandleLike({field.name}_value, "
+              f"{fragment}.message(), &{slot});")
+            w(f"{indent}}}")
+        elif t.kind == "union":
+            w(f"{indent}{{")
+            w(f"{indent}  auto&& {field.name}_value = {value};")
+            w(f"{indent}  weft::internal::MessageFragment<{data_type(t.ref)}> "
+              f"{field.name}_fragment({fragment}.message());")
+            w(f"{indent}  {field.name}_fragment.Claim(&{slot});")
+            w(f"{indent}  weft::internal::Serialize<{data_view(t)}>({field.name}_value, "
+              f"{field.name}_fragment);")
+            w(f"{indent}}}")
+        else:
+            data = slot_type(t)[len("weft::internal::Pointer<"):-1]
+            w(f"{indent}{{")
+            w(f"{indent}  auto&& {field.name}_value = {value};")
+            w(f"{indent}  weft::internal::MessageFragment<{data}> {field.name}_fragment("
+              f"{fragment}.message());")
+            w(f"{indent}  weft::internal::Serialize<{data_view(t)}>({field.name}_value, "
+              f"{field.name}_fragment);")
+            w(f"{indent}  {slot}.Set({field.name}_fragment.data());")
+            w(f"{indent}}}")
+
+    def args(self, fields, prefix="in_"):
+        return ", ".join(f"{program_type(f.type, self.module)} {prefix}{f.name}" for f in fields)
+
+    def callback_type(self, method):
+        types = ", ".join(program_type(f.type, self.module) for f in method.response)
+        return f"base::OnceCallback<void({types})>"
+
+    def sync_args(self, method):
+        outs = ", ".join(f"{program_type(f.type, self.module)}* out_{f.name}"
+                         for f in method.response)
+        return ", ".join(a for a in (self.args(method.params), outs) if a)
+
+    def operations(self, method):
+        """(return type, name, parameter list) of the interface operations of one message."""
+        if method.response is None:
+            return [("void", self.args(method.params), "async")]
+        callback = f"{method.name}Callback callback"
+        ops = [("void", ", ".join(a for a in (self.args(method.params), callback) if a), "async")]
+        if method.sync:
+            ops.append(("bool", self.sync_args(method), "sync"))
+        return ops

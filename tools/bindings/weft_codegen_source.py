@@ -1,0 +1,456 @@
+"""The source of a module: validators, parameter structs, proxies, stubs, responders and trace
+writers, out of line."""
+
+from weft_codegen_common import (POINTER_KINDS, GeneratorBase, Writer, bool_literal, guard,
+                                 needs_no_check, points_at_plain_struct)
+from weft_parser import Type
+from weft_types import camel, data_type, handle_kind, program_type
+
+
+class SourceGenerator(GeneratorBase):
+    def enum_text_form(self, w, enum):
+        names = {}
+        for name, value in enum.values:
+            names.setdefault(value, []).append(name)
+        w(f"std::string ToString({enum.name} value) {{")
+        w("  switch (static_cast<int32_t>(value)) {")
+        for value in sorted(names):
+            text = names[value][0] if len(names[value]) == 1 else "{" + ", ".join(names[value]) + "}"
+            w(f"    case {value}:")
+            w(f'      return "{text}";')
+        w("  }")
+        w(f'  return "Unknown {enum.name} value: " + std::to_string(static_cast<int32_t>(value));')
+        w("}\n")
+        w(f"std::ostream& operator<<(std::ostream& stream, {enum.name} value) {{")
+        w("  return stream << ToString(value);")
+        w("}\n")
+
+    def source(self, header_path):
+        w = Writer()
+        w(f"// Generated from {self.module.include_path}. Do not edit.\n")
+        w(f'#include "{header_path}"\n')
+        w("#include <ostream>\n#include <utility>\n")
+        for include in ("platform/base/bind.h", "platform/base/run_loop.h",
+                        "platform/base/trace_event/trace_event.h",
+                        "platform/base/trace_event/traced_value.h",
+                        "platform/weft/validation_errors.h"):
+            w(f'#include "{include}"')
+        w()
+        w(f"namespace {self.ns} {{\n")
+        for enum in self.enums:
+            if enum.text_form:
+                self.enum_text_form(w, enum)
+        w("namespace internal {\n")
+        for enum in self.enums:
+            w(f"bool {enum.name}_Data::IsKnownValue(int32_t value) {{")
+            w("  switch (value) {")
+            for value in sorted({v for _, v in enum.values}):
+                w(f"    case {value}:")
+            if enum.values:
+                w("      return true;")
+            w("  }")
+            w("  return false;")
+            w("}\n")
+        for union in self.unions:
+            self.union_validate(w, union)
+        for struct in self.structs:
+            self.struct_validate(w, struct.name, struct.fields)
+        for name, fields, _ in self.params:
+            self.struct_validate(w, name, fields)
+        w("}  // namespace internal\n")
+        for struct in self.structs:
+            self.trace_writer(w, struct)
+        for interface in self.interfaces:
+            self.interface_source(w, interface)
+        w(f"}}  // namespace {self.ns}")
+        return w.text()
+
+    def trace_writer(self, w, struct):
+        w(f"void {struct.name}::WriteIntoTrace(base::trace_event::TracedValue* dict) const {{")
+        for field in struct.fields:
+            t = field.type
+            if t.kind == "bool":
+                w(f'  dict->SetBoolean("{field.name}", {field.name});')
+            elif t.kind == "scalar" and t.name in ("float", "double"):
+                w(f'  dict->SetDouble("{field.name}", {field.name});')
+            elif t.kind == "scalar":
+                w(f'  dict->SetInteger("{field.name}", static_cast<int64_t>({field.name}));')
+            else:
+                w(f'  dict->SetString("{field.name}", "<value>");')
+        w("}\n")
+
+    def container_params(self, w, type_, name):
+        """Declares the static validation params of an array, string or map type; returns the
+        variable's name."""
+        element = key = value = "nullptr"
+        expected = 0
+        nullable = False
+        enum_check = "nullptr"
+        element_kind = "weft::internal::HandleKind::kMessagePipe"
+        if type_.kind == "array":
+            expected = type_.fixed
+            nullable = type_.element.nullable
+            if type_.element.kind == "handle":
+                element_kind = handle_kind(type_.element) or element_kind
+            if type_.element.kind in ("array", "map", "string"):
+                element = "&" + self.container_params(w, type_.element, name + "_element")
+            if type_.element.kind == "enum" and not type_.element.ref.extensible:
+                enum_check = f"&{data_type(type_.element.ref)}::IsKnownValue"
+        elif type_.kind == "map":
+            key = "&" + self.container_params(w, Type("array", element=type_.key), name + "_keys")
+            value = "&" + self.container_params(w, Type("array", element=type_.value),
+                                                name + "_values")
+        w(f"  static constexpr weft::internal::ContainerValidateParams {name}{{")
+        w(f"      .expected_num_elements = {expected},")
+        w(f"      .element_is_nullable = {bool_literal(nullable)},")
+        w(f"      .element_handle_kind = {element_kind},")
+        w(f"      .element_params = {element},")
+        w(f"      .key_params = {key},")
+        w(f"      .value_params = {value},")
+        w(f"      .validate_enum = {enum_check},")
+        w(f"      .max_array_start = {self.limit},")
+        w(f"      .map_header_check = {self.map_header_check}}};")
+        return name
+
+    def validate_field(self, w, field, slot, indent="  "):
+        t = field.type
+        pos = field.position
+        if t.kind == "enum":
+            if t.ref.extensible:
+                return
+            w(f"{indent}if (!{data_type(t.ref)}::IsKnownValue({slot}))")
+            w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")
+        elif t.kind == "handle":
+            kind = handle_kind(t)
+            kind_arg = f", {kind}" if kind else ""
+            if not t.nullable:
+                w(f"{indent}if (!weft::internal::ValidateHandleOrInterfaceNonNullable({slot}, "
+                  f"{pos}, context{kind_arg}))")
+                w(f"{indent}  return false;")
+            w(f"{indent}if (!weft::internal::ValidateHandleOrInterface({slot}, context{kind_arg}))")
+            w(f"{indent}  return false;")
+        elif t.kind == "union":
+            if not t.nullable:
+                w(f"{indent}if (!weft::internal::ValidateInlinedUnionNonNullable({slot}, {pos}, "
+                  "context))")
+                w(f"{indent}  return false;")
+            w(f"{indent}if (!weft::internal::ValidateInlinedUnion({slot}, context))")
+            w(f"{indent}  return false;")
+        elif t.kind in POINTER_KINDS:
+            if not t.nullable:
+                w(f"{indent}if (!weft::internal::ValidatePointerNonNullable({slot}, {pos}, "
+                  "context))")
+                w(f"{indent}  return false;")
+            if t.kind == "struct":
+                w(f"{indent}if (!weft::internal::ValidateStruct({slot}, context))")
+            else:
+                params = self.container_params(w, t, f"k{camel(field.name)}Params")
+                w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
+            w(f"{indent}  return false;")
+
+    def validate_plain_run(self, w, fields, slot_of, indent="  "):
+        """Validates fields that point at plain structs, laid out one after the other, with one
+        bounds test; a run the quick test does not take is checked field by field."""
+        slots = ", ".join(slot_of(f) for f in fields)
+        guard = ""
+        if fields[0].type.nullable:
+            guard = f"!{slot_of(fields[0])}.is_null() && "
+        w(f"{indent}if ({guard}!weft::internal::ClaimPlainStructRun(context, {slots})) {{")
+        for field in fields:
+            self.validate_field(w, field, slot_of(field), indent + "  ")
+        w(f"{indent}}}")
+
+    def validate_fields(self, w, fields, slot_of, indent="  "):
+        """Validates fields in order; runs of required plain structs between fields that need
+        no check are taken together, a nullable plain struct alone."""
+        run = []
+
+        def flush():
+            if run:
+                self.validate_plain_run(w, run, slot_of, indent)
+                run.clear()
+
+        for field in fields:
+            if points_at_plain_struct(field.type):
+                if field.type.nullable:
+                    flush()
+                    self.validate_plain_run(w, [field], slot_of, indent)
+                else:
+                    run.append(field)
+            elif needs_no_check(field.type):
+                continue
+            else:
+                flush()
+                self.validate_field(w, field, slot_of(field), indent)
+        flush()
+
+    def struct_validate(self, w, name, fields):
+        w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
+          "context) {")
+        w("  if (!data)")
+        w("    return true;")
+        w("  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(")
+        w(f"          data, sizeof({name}_Data), context)) {{")
+        w("    return false;")
+        w("  }")
+        if any(f.type.kind not in ("scalar", "bool") for f in fields):
+            w(f"  [[maybe_unused]] const auto* object = static_cast<const {name}_Data*>(data);")
+        self.validate_fields(w, fields, lambda f: f"object->{f.name}")
+        w("  return true;")
+        w("}\n")
+
+    def union_validate(self, w, union):
+        w(f"bool {union.name}_Data::Validate(const void* data, "
+          "weft::internal::ValidationContext* context,")
+        w("                       bool inlined) {")
+        w("  if (!data)")
+        w("    return true;")
+        w("  if (!inlined && !weft::internal::ValidateNonInlinedUnionHeaderAndClaimMemory(data, "
+          "context))")
+        w("    return false;")
+        w(f"  const auto* object = static_cast<const {union.name}_Data*>(data);")
+        w("  if (object->is_null())")
+        w("    return true;")
+        w("  if (object->size != 16) {")
+        w("    weft::internal::ReportValidationError(context, "
+          "weft::internal::ValidationError::kBadUnionHeader);")
+        w("    return false;")
+        w("  }")
+        w("  if (context->ExceedsMaxDepth()) {")
+        w("    weft::internal::ReportValidationError(context, "
+          "weft::internal::ValidationError::kNestingTooDeep);")
+        w("    return false;")
+        w("  }")
+        w("  switch (object->tag) {")
+        for i, field in enumerate(union.fields):
+            w(f"    case {i}: {{")
+            self.validate_fields(w, [field], lambda f: f"object->data.f_{f.name}", "      ")
+            w("      return true;")
+            w("    }")
+        w("  }")
+        w("  weft::internal::ReportValidationError(context, "
+          "weft::internal::ValidationError::kUnknownUnionTag,")
+        w(f'                                        "unknown tag in {union.name}");')
+        w("  return false;")
+        w("}\n")
+
+    def write_params(self, w, name, fields, message):
+        w(f"  weft::internal::MessageFragment<internal::{name}_Data> params({message});")
+        w("  params.Allocate();")
+        for field in fields:
+            slot = (f"params->bits_{field.offset}_" if field.type.kind == "bool"
+                    else f"params->{field.name}")
+            value = f"in_{field.name}"
+            self.write_field(w, field, slot, value, "params", indent="  ")
+
+    def read_params(self, w, name, fields, indent):
+        """Reads params into locals p_<field>; leaves `success`."""
+        w(f"{indent}auto* params = reinterpret_cast<internal::{name}_Data*>("
+          "message->mutable_payload());")
+        w(f"{indent}[[maybe_unused]] {name}DataView view(params, message);")
+        w(f"{indent}bool success = true;")
+        for field in fields:
+            w(f"{indent}{program_type(field.type, self.module)} p_{field.name}{{}};")
+        for field in fields:
+            t = field.type
+            if t.kind in ("scalar", "bool"):
+                w(f"{indent}p_{field.name} = view.{field.name}();")
+            elif t.kind == "handle":
+                w(f"{indent}if (success)")
+                w(f"{indent}  p_{field.name} = view.Take{camel(field.name)}();")
+            else:
+                w(f"{indent}if (success && !view.Read{camel(field.name)}(&p_{field.name}))")
+                w(f"{indent}  success = false;")
+
+    def check_reply_name(self, w, interface, method):
+        """Refuses a reply of another message: it was validated as that message's reply."""
+        w(f"  if (message->name() != internal::k{interface.name}_{method.name}_Name) {{")
+        w("    weft::internal::ReportValidationErrorForMessage(")
+        w("        message, weft::internal::ValidationError::kUnexpectedRequestId, "
+          f"{interface.name}::Name_, {method.index}, true);")
+        w("    return false;")
+        w("  }")
+
+    def interface_source(self, w, interface):
+        name = interface.name
+        has_replies = any(m.response is not None for m in interface.methods)
+        # Trace functions.
+        w(f"uint32_t {name}::MessageToMethodHash(weft::Message& message) {{")
+        w("  switch (message.name()) {")
+        for method in interface.methods:
+            w(f"    case internal::k{name}_{method.name}_Name:")
+            w(f"      return 0x{method.hash:08X};")
+        w("  }")
+        w("  return 0;")
+        w("}\n")
+        w(f"const char* {name}::MessageToMethodName(weft::Message& message) {{")
+        w("  return message.has_flag(weft::Message::kFlagIsResponse) ? \"Receive weft reply\"")
+        w("                                                          : \"Receive weft message\";")
+        w("}\n")
+        # Default sync forms.
+        for method in interface.methods:
+            if method.sync:
+                w(f"bool {name}::{method.name}({self.sync_args(method)}) {{")
+                w("  return false;")
+                w("}\n")
+        # Proxy.
+        w(f"{name}Proxy::{name}Proxy(weft::MessageReceiverWithResponder* receiver)")
+        w("    : receiver_(receiver) {}\n")
+        for method in interface.methods:
+            creation = ", weft::Message::kCreateUnlimitedSize" if method.unlimited else ""
+            msg_name = f"internal::k{name}_{method.name}_Name"
+            base = f"{name}_{method.name}"
+            for ret, params, form in self.operations(method):
+                w(f"{ret} {name}Proxy::{method.name}({params}) {{")
+                if form == "sync":
+                    w(f'  TRACE_EVENT0("wire", "{name}::{method.name}");')
+                    flags = "weft::Message::kFlagExpectsResponse | weft::Message::kFlagIsSync"
+                    if method.no_interrupt:
+                        flags += " | weft::Message::kFlagNoInterrupt"
+                elif method.response is not None:
+                    flags = "weft::Message::kFlagExpectsResponse"
+                else:
+                    flags = "0"
+                w(f"  weft::Message message({msg_name}, {flags}, 0, 0{creation}, nullptr);")
+                self.write_params(w, method.params_name, method.params, "message")
+                if method.response is None:
+                    w("  weft::internal::SendMessageW(*receiver_, message);")
+                elif form == "async":
+                    w(f"  std::unique_ptr<weft::MessageReceiver> responder(")
+                    w(f"      new {base}_ForwardToCallback(std::move(callback)));")
+                    w("  weft::internal::SendMessageW(*receiver_, message, std::move(responder));")
+                else:
+                    reader = f"{base}_{self.module.options['sync_reply_suffix']}"
+                    outs = "".join(f", out_{f.name}" for f in method.response)
+                    w("  bool result = false;")
+                    w(f"  std::unique_ptr<weft::MessageReceiver> responder(new {reader}(&result{outs}));")
+                    w("  weft::internal::SendMessageW(*receiver_, message, std::move(responder));")
+                    w("  return result;")
+                w("}\n")
+        # Stub dispatch.
+        for with_responder in (False, True):
+            if with_responder:
+                w(f"bool {name}StubDispatch::AcceptWithResponder(")
+                w(f"    {name}* impl, weft::Message* message,")
+                w("    std::unique_ptr<weft::MessageReceiverWithStatus> responder) {")
+            else:
+                w(f"bool {name}StubDispatch::Accept({name}* impl, weft::Message* message) {{")
+            methods = [m for m in interface.methods if (m.response is not None) == with_responder]
+            if methods:
+                w("  switch (message->name()) {")
+                for method in methods:
+                    w(f"    case internal::k{name}_{method.name}_Name: {{")
+                    self.read_params(w, method.params_name, method.params, "      ")
+                    w("      if (!success) {")
+                    w("        weft::internal::ReportValidationErrorForMessage(")
+                    w("            message, weft::internal::ValidationError::kReadFailed, "
+                      f"{name}::Name_, {method.index}, false);")
+                    w("        return false;")
+                    w("      }")
+                    args = [f"std::move(p_{f.name})" for f in method.params]
+                    if with_responder:
+                        w(f"      {name}::{method.name}Callback callback =")
+                        w(f"          {name}_{method.name}_ProxyToResponder::CreateCallback("
+                          "*message, std::move(responder));")
+                        args.append("std::move(callback)")
+                    w(f"      impl->{method.name}({', '.join(args)});")
+                    w("      return true;")
+                    w("    }")
+                w("  }")
+            w("  return false;")
+            w("}\n")
+        # Validators.
+        w("namespace {\n")
+        w(f"constexpr weft::internal::GenericValidationInfo k{name}ValidationInfo[] = {{")
+        for method in interface.methods:
+            response = (f"&internal::{method.response_name}_Data::Validate"
+                        if method.response is not None else "nullptr")
+            w(f"    {{internal::k{name}_{method.name}_Name, "
+              f"&internal::{method.params_name}_Data::Validate, {response}}},")
+        w("};\n")
+        w("}  // namespace\n")
+        w(f"bool {name}RequestValidator::Accept(weft::Message* message) {{")
+        w(f"  return weft::internal::ValidateRequestGeneric(message, {name}::Name_, "
+          f"k{name}ValidationInfo);")
+        w("}\n")
+        if has_replies:
+            w(f"bool {name}ResponseValidator::Accept(weft::Message* message) {{")
+            w(f"  return weft::internal::ValidateResponseGeneric(message, {name}::Name_, "
+              f"k{name}ValidationInfo);")
+            w("}\n")
+        # Reply objects.
+        for method in interface.methods:
+            if method.response is None:
+                continue
+            base = f"{name}_{method.name}"
+            msg_name = f"internal::k{name}_{method.name}_Name"
+            w(f"{name}::{method.name}Callback {base}_ProxyToResponder::CreateCallback(")
+            w("    weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> "
+              "responder) {")
+            w(f"  auto proxy = std::make_unique<{base}_ProxyToResponder>(message, "
+              "std::move(responder));")
+            params = self.args(method.response, prefix="")
+            lead = f"std::unique_ptr<{base}_ProxyToResponder> proxy"
+            args = ", ".join(f"std::move({f.name})" for f in method.response)
+            w("  return base::BindOnce(")
+            w(f"      []({', '.join(p for p in (lead, params) if p)}) {{ proxy->Run({args}); }},")
+            w("      std::move(proxy));")
+            w("}\n")
+            w(f"void {base}_ProxyToResponder::Run({self.args(method.response)}) {{")
+            w(f"  weft::Message message({msg_name}, reply_flags(), 0, 0, nullptr);")
+            self.write_params(w, method.response_name, method.response, "message")
+            w("  SendResponse(message);")
+            w("}\n")
+            w(f"bool {base}_ForwardToCallback::Accept(weft::Message* message) {{")
+            self.check_reply_name(w, interface, method)
+            self.read_params(w, method.response_name, method.response, "  ")
+            w("  if (!success) {")
+            w("    weft::internal::ReportValidationErrorForMessage(")
+            w(f"        message, weft::internal::ValidationError::kReadFailed, {name}::Name_, "
+              f"{method.index}, true);")
+            w("    return false;")
+            w("  }")
+            w("  if (!callback_.is_null())")
+            args = ", ".join(f"std::move(p_{f.name})" for f in method.response)
+            w(f"    std::move(callback_).Run({args});")
+            w("  return true;")
+            w("}\n")
+            if method.sync:
+                reader = f"{base}_{self.module.options['sync_reply_suffix']}"
+                w(f"bool {reader}::Accept(weft::Message* message) {{")
+                self.check_reply_name(w, interface, method)
+                self.read_params(w, method.response_name, method.response, "  ")
+                w("  if (!success) {")
+                w("    weft::internal::ReportValidationErrorForMessage(")
+                w(f"        message, weft::internal::ValidationError::kReadFailed, {name}::Name_, "
+                  f"{method.index}, true);")
+                w("    return false;")
+                w("  }")
+                for f in method.response:
+                    w(f"  *out_{f.name}_ = std::move(p_{f.name});")
+                w("  *result_ = true;")
+                w("  return true;")
+                w("}\n")
+        # Blocking waiter.
+        for method in interface.methods:
+            if method.response is None:
+                continue
+            w(f"void {name}BlockingWaiter::{method.name}({self.sync_args(method)}) {{")
+            w("  base::RunLoop loop;")
+            outs = ", ".join(f"{program_type(f.type, self.module)}* out_{f.name}"
+                             for f in method.response)
+            values = ", ".join(f"{program_type(f.type, self.module)} {f.name}"
+                               for f in method.response)
+            lam_params = ", ".join(p for p in ("base::RunLoop* loop", outs, values) if p)
+            w(f"  auto done = []({lam_params}) {{")
+            for f in method.response:
+                w(f"    *out_{f.name} = std::move({f.name});")
+            w("    loop->Quit();")
+            w("  };")
+            bound = ", ".join(["base::Unretained(&loop)"] +
+                              [f"base::Unretained(out_{f.name})" for f in method.response])
+            args = [f"std::move(in_{f.name})" for f in method.params]
+            args.append(f"base::BindOnce(done, {bound})")
+            w(f"  proxy_->{method.name}({', '.join(args)});")
+            w("  loop.Run();")
+            w("}\n")
