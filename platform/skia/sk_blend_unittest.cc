@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -158,6 +159,79 @@ TEST(SkBlendTest, EveryModeMatchesItsFormula) {
               << "mode " << m << " src " << std::hex << src << " dst " << dst << " channel " << i;
         }
       }
+    }
+  }
+}
+
+// One opaque source over one opaque destination per mode, worked out by hand from the
+// definitions: source (0.8, 0.2, 0.2), destination (0.2, 0.4, 0.6). Luminosities are 0.38 and
+// 0.362, saturations 0.6 and 0.4.
+TEST(SkBlendTest, HandComputedPixelPerMode) {
+  struct Case {
+    SkBlendMode mode;
+    uint32_t expected;  // premultiplied 0xAARRGGBB
+  };
+  const Case kCases[] = {
+      {SkBlendMode::kClear, 0x00000000},
+      {SkBlendMode::kSrc, 0xFFCC3333},
+      {SkBlendMode::kDst, 0xFF336699},
+      {SkBlendMode::kSrcOver, 0xFFCC3333},
+      {SkBlendMode::kDstOver, 0xFF336699},
+      {SkBlendMode::kSrcIn, 0xFFCC3333},
+      {SkBlendMode::kDstIn, 0xFF336699},
+      {SkBlendMode::kSrcOut, 0x00000000},
+      {SkBlendMode::kDstOut, 0x00000000},
+      {SkBlendMode::kSrcATop, 0xFFCC3333},
+      {SkBlendMode::kDstATop, 0xFF336699},
+      {SkBlendMode::kXor, 0x00000000},
+      // Sums clamped: (1.0, 0.6, 0.8).
+      {SkBlendMode::kPlus, 0xFFFF99CC},
+      // Products: (0.16, 0.08, 0.12).
+      {SkBlendMode::kModulate, 0xFF29141F},
+      // s + d - s * d: (0.84, 0.52, 0.68).
+      {SkBlendMode::kScreen, 0xFFD685AD},
+      // The destination picks: 2sd below one half, else screen(s, 2d - 1): (0.32, 0.16, 0.36).
+      {SkBlendMode::kOverlay, 0xFF52295C},
+      {SkBlendMode::kDarken, 0xFF333333},
+      {SkBlendMode::kLighten, 0xFFCC6699},
+      // min(1, d / (1 - s)): (1.0, 0.5, 0.75).
+      {SkBlendMode::kColorDodge, 0xFFFF80BF},
+      // 1 - min(1, (1 - d) / s): all zero.
+      {SkBlendMode::kColorBurn, 0xFF000000},
+      // The source picks: 2sd below one half, else screen(d, 2s - 1): (0.68, 0.16, 0.24).
+      {SkBlendMode::kHardLight, 0xFFAD293D},
+      // d + (2s - 1)(D(d) - d) with D(0.2) = 0.448 for red; d - (1 - 2s) d (1 - d) for the
+      // others: (0.3488, 0.256, 0.456).
+      {SkBlendMode::kSoftLight, 0xFF594174},
+      // |s - d|: (0.6, 0.2, 0.4).
+      {SkBlendMode::kDifference, 0xFF993366},
+      // s + d - 2sd: (0.68, 0.44, 0.56).
+      {SkBlendMode::kExclusion, 0xFFAD708F},
+      {SkBlendMode::kMultiply, 0xFF29141F},
+      // The source's hue at saturation 0.4 is (0.4, 0, 0), moved to luminosity 0.362:
+      // (0.642, 0.242, 0.242).
+      {SkBlendMode::kHue, 0xFFA43E3E},
+      // The destination at saturation 0.6 is (0, 0.3, 0.6), moved to luminosity 0.362:
+      // (0.119, 0.419, 0.719).
+      {SkBlendMode::kSaturation, 0xFF1E6BB7},
+      // The source moved to luminosity 0.362: (0.782, 0.182, 0.182).
+      {SkBlendMode::kColor, 0xFFC72E2E},
+      // The destination moved to luminosity 0.38: (0.218, 0.418, 0.618).
+      {SkBlendMode::kLuminosity, 0xFF386B9E},
+  };
+  static_assert(std::size(kCases) == kSkBlendModeCount);
+  for (const Case& c : kCases) {
+    SkBitmap bitmap;
+    ASSERT_TRUE(bitmap.tryAllocN32Pixels(1, 1));
+    *bitmap.getAddr32(0, 0) = 0xFF336699;
+    SkCanvas canvas(bitmap);
+    canvas.drawColor(SkColor4f{0.8f, 0.2f, 0.2f, 1.0f}, c.mode);
+    const uint32_t got = *bitmap.getAddr32(0, 0);
+    for (int shift : {0, 8, 16, 24}) {
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                  static_cast<int>((c.expected >> shift) & 0xFF), 1)
+          << "mode " << static_cast<int>(c.mode) << std::hex << " got 0x" << got << " expected 0x"
+          << c.expected;
     }
   }
 }
