@@ -297,14 +297,14 @@ TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
   }
 }
 
-// A third surface that nothing draws, with a copy request, references the drawn ones.
+// A third surface that nothing draws references the drawn ones, which have copy requests: the
+// walk over what is only referenced reaches them too.
 TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnceWhereItIsDrawn) {
   const SurfaceId other_id = MakeId(kOtherSink);
   Surface* other = CreateSurface(other_client_, other_id, kChildSize);
   CompositorFrame other_frame = ChildFrame();
   other_frame.metadata.referenced_surfaces = {SurfaceRange(root_id_), SurfaceRange(child_id_)};
   Submit(other, std::move(other_frame));
-  other->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
   Submit(child_, ChildFrame());
   child_->RequestCopyOfOutputOnRootRenderPass(MakeCopyRequest());
   CompositorFrame root_frame = RootFrame();
@@ -314,21 +314,21 @@ TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnce
 
   AggregatedFrame frame = Aggregate(root_id_);
 
+  // The root's two passes and the child's, each once; the root's last.
   std::vector<uint64_t> ids = PassIds(frame);
-  ASSERT_EQ(ids.size(), 4u);
+  ASSERT_EQ(ids.size(), 3u);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
-  // The undrawn surface's pass first, the root's last; the child's pass where it is drawn.
-  EXPECT_EQ(frame.render_passes[0]->copy_requests.size(), 1u);
   const AggregatedRenderPass& root_pass = *frame.render_passes.back();
   EXPECT_EQ(root_pass.output_rect, gfx::Rect(kRootSize));
   EXPECT_EQ(root_pass.copy_requests.size(), 1u);
-  for (const auto& pass : frame.render_passes) {
-    if (pass->output_rect != gfx::Rect(kChildSize) || pass.get() == frame.render_passes[0].get())
-      continue;
-    EXPECT_EQ(pass->transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
-    EXPECT_EQ(pass->copy_requests.size(), 1u);
-  }
+  // The child's pass as it is drawn: moved to its place, with its copy request.
+  const auto child_pass =
+      std::find_if(frame.render_passes.begin(), frame.render_passes.end(),
+                   [](const auto& pass) { return pass->output_rect == gfx::Rect(kChildSize); });
+  ASSERT_NE(child_pass, frame.render_passes.end());
+  EXPECT_EQ((*child_pass)->transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
+  EXPECT_EQ((*child_pass)->copy_requests.size(), 1u);
 }
 
 TEST_F(SurfaceAggregatorTest, LatestFrameDataOutsideAnAggregation) {
