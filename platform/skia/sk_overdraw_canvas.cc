@@ -23,62 +23,52 @@ SkPaint SkOverdrawCanvas::CountingPaint(const SkPaint& paint) {
   return counting;
 }
 
-void SkOverdrawCanvas::onDrawPaint(const SkPaint& paint) {
-  SkNWayCanvas::onDrawPaint(CountingPaint(paint));
+void SkOverdrawCanvas::OnCall(const Call& call) {
+  if (!call.IsDraw()) {
+    SkNWayCanvas::OnCall(call);
+    return;
+  }
+  Call counted = call;
+  SkPaint paint;
+  SkRect image_rect;
+  switch (call.op) {
+    case Call::Op::kDrawImage:
+    case Call::Op::kDrawImageRect:
+      image_rect = call.op == Call::Op::kDrawImageRect
+                       ? *call.dst
+                       : SkRect::MakeXYWH(call.left, call.top, float(call.image->width()),
+                                          float(call.image->height()));
+      paint = CountingPaint(call.paint ? *call.paint : SkPaint());
+      counted = {.op = Call::Op::kDrawRect, .rect = &image_rect, .paint = &paint};
+      break;
+    case Call::Op::kDrawEdgeAAQuad:
+      counted.color = &kOneCount;
+      counted.blend_mode = SkBlendMode::kPlus;
+      break;
+    case Call::Op::kDrawEdgeAAImageSet:
+      CountImageSet(call);
+      return;
+    default:
+      paint = CountingPaint(*call.paint);
+      counted.paint = &paint;
+      break;
+  }
+  SkNWayCanvas::OnCall(counted);
 }
 
-void SkOverdrawCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
-  SkNWayCanvas::onDrawRect(rect, CountingPaint(paint));
-}
-
-void SkOverdrawCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
-  SkNWayCanvas::onDrawRRect(rrect, CountingPaint(paint));
-}
-
-void SkOverdrawCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
-  SkNWayCanvas::onDrawPath(path, CountingPaint(paint));
-}
-
-void SkOverdrawCanvas::onDrawPoints(PointMode mode, size_t count, const SkPoint points[],
-                                    const SkPaint& paint) {
-  SkNWayCanvas::onDrawPoints(mode, count, points, CountingPaint(paint));
-}
-
-void SkOverdrawCanvas::onDrawImage2(const SkImage* image, float left, float top,
-                                    const SkSamplingOptions&, const SkPaint* paint) {
-  SkNWayCanvas::onDrawRect(
-      SkRect::MakeXYWH(left, top, float(image->width()), float(image->height())),
-      CountingPaint(paint ? *paint : SkPaint()));
-}
-
-void SkOverdrawCanvas::onDrawImageRect2(const SkImage*, const SkRect&, const SkRect& dst,
-                                        const SkSamplingOptions&, const SkPaint* paint,
-                                        SrcRectConstraint) {
-  SkNWayCanvas::onDrawRect(dst, CountingPaint(paint ? *paint : SkPaint()));
-}
-
-void SkOverdrawCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4],
-                                        QuadAAFlags aa_flags, const SkColor4f&, SkBlendMode) {
-  SkNWayCanvas::onDrawEdgeAAQuad(rect, clip, aa_flags, kOneCount, SkBlendMode::kPlus);
-}
-
-void SkOverdrawCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
-                                             const SkPoint dst_clips[],
-                                             const SkMatrix pre_view_matrices[],
-                                             const SkSamplingOptions&, const SkPaint*,
-                                             SrcRectConstraint) {
+void SkOverdrawCanvas::CountImageSet(const Call& call) {
   int clip_index = 0;
-  for (int i = 0; i < count; ++i) {
-    const ImageSetEntry& entry = entries[i];
+  for (size_t i = 0; i < call.count; ++i) {
+    const ImageSetEntry& entry = call.entries[i];
     const SkPoint* clip = nullptr;
     if (entry.fHasClip) {
-      if (dst_clips) clip = dst_clips + clip_index;
+      if (call.points) clip = call.points + clip_index;
       clip_index += 4;
     }
-    bool has_matrix = entry.fMatrixIndex >= 0 && pre_view_matrices;
+    bool has_matrix = entry.fMatrixIndex >= 0 && call.pre_view_matrices;
     for (SkCanvas* canvas : canvases()) {
       canvas->save();
-      if (has_matrix) canvas->concat(pre_view_matrices[entry.fMatrixIndex]);
+      if (has_matrix) canvas->concat(call.pre_view_matrices[entry.fMatrixIndex]);
       canvas->experimental_DrawEdgeAAQuad(entry.fDstRect, clip, QuadAAFlags(entry.fAAFlags),
                                           kOneCount, SkBlendMode::kPlus);
       canvas->restore();

@@ -37,7 +37,7 @@ const char* Name(RecordedCall::Op op) {
 
 void PrintTo(RecordedCall::Op op, std::ostream* os) { *os << Name(op); }
 
-RecordingCanvas::RecordingCanvas(int width, int height) : SkCanvas(width, height) {}
+RecordingCanvas::RecordingCanvas(int width, int height) : SkForwardingCanvas(width, height) {}
 
 RecordingCanvas::~RecordingCanvas() = default;
 
@@ -63,149 +63,108 @@ RecordedCall& RecordingCanvas::Record(RecordedCall::Op op) {
   return call;
 }
 
-void RecordingCanvas::willSave() { Record(RecordedCall::Op::kSave); }
-
-SkCanvas::SaveLayerStrategy RecordingCanvas::getSaveLayerStrategy(const SaveLayerRec& rec) {
-  RecordedCall& call = Record(RecordedCall::Op::kSaveLayer);
-  if (rec.fBounds) {
-    call.rect = *rec.fBounds;
-    call.has_bounds = true;
+void RecordingCanvas::OnCall(const SkForwardingCanvas::Call& in) {
+  RecordedCall& call = Record(in.op);
+  switch (in.op) {
+    case RecordedCall::Op::kSave:
+    case RecordedCall::Op::kRestore:
+      return;
+    case RecordedCall::Op::kSaveLayer:
+      if (in.save_layer->fBounds) {
+        call.rect = *in.save_layer->fBounds;
+        call.has_bounds = true;
+      }
+      if (in.save_layer->fPaint) call.paint = *in.save_layer->fPaint;
+      call.backdrop = sk_ref_sp(const_cast<SkImageFilter*>(in.save_layer->fBackdrop));
+      return;
+    case RecordedCall::Op::kConcat:
+    case RecordedCall::Op::kSetMatrix:
+      call.m44 = *in.matrix;
+      return;
+    case RecordedCall::Op::kTranslate:
+    case RecordedCall::Op::kScale:
+      call.delta = in.delta;
+      return;
+    case RecordedCall::Op::kClipRect:
+      call.rect = *in.rect;
+      break;
+    case RecordedCall::Op::kClipRRect:
+      call.rrect = *in.rrect;
+      break;
+    case RecordedCall::Op::kClipPath:
+      call.path = *in.path;
+      break;
+    case RecordedCall::Op::kClipShader:
+      call.shader = *in.shader;
+      call.clip_op = in.clip_op;
+      return;
+    case RecordedCall::Op::kDrawPaint:
+      call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawRect:
+      call.rect = *in.rect;
+      call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawRRect:
+      call.rrect = *in.rrect;
+      call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawPath:
+      call.path = *in.path;
+      call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawPoints:
+      call.point_mode = in.point_mode;
+      if (in.points) call.points.assign(in.points, in.points + in.count);
+      call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawImage:
+      call.image = sk_ref_sp(const_cast<SkImage*>(in.image));
+      call.src = SkRect::Make(in.image->bounds());
+      call.dst =
+          SkRect::MakeXYWH(in.left, in.top, float(in.image->width()), float(in.image->height()));
+      call.sampling = *in.sampling;
+      if (in.paint) call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawImageRect:
+      call.image = sk_ref_sp(const_cast<SkImage*>(in.image));
+      call.src = *in.src;
+      call.dst = *in.dst;
+      call.sampling = *in.sampling;
+      call.constraint = in.constraint;
+      if (in.paint) call.paint = *in.paint;
+      return;
+    case RecordedCall::Op::kDrawEdgeAAQuad:
+      call.rect = *in.rect;
+      if (in.points) call.points.assign(in.points, in.points + 4);
+      call.aa_flags = in.aa_flags;
+      call.color = *in.color;
+      call.blend_mode = in.blend_mode;
+      return;
+    case RecordedCall::Op::kDrawEdgeAAImageSet:
+      RecordImageSet(in, call);
+      return;
   }
-  if (rec.fPaint) call.paint = *rec.fPaint;
-  call.backdrop = sk_ref_sp(const_cast<SkImageFilter*>(rec.fBackdrop));
-  return kNoLayer_SaveLayerStrategy;
+  // The clips of a rectangle, rounded rectangle or path.
+  call.clip_op = in.clip_op;
+  call.anti_alias = in.anti_alias;
 }
 
-void RecordingCanvas::willRestore() { Record(RecordedCall::Op::kRestore); }
-
-void RecordingCanvas::didConcat44(const SkM44& matrix) {
-  Record(RecordedCall::Op::kConcat).m44 = matrix;
-}
-
-void RecordingCanvas::didSetM44(const SkM44& matrix) {
-  Record(RecordedCall::Op::kSetMatrix).m44 = matrix;
-}
-
-void RecordingCanvas::didTranslate(float dx, float dy) {
-  Record(RecordedCall::Op::kTranslate).delta = {dx, dy};
-}
-
-void RecordingCanvas::didScale(float sx, float sy) {
-  Record(RecordedCall::Op::kScale).delta = {sx, sy};
-}
-
-void RecordingCanvas::onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias) {
-  RecordedCall& call = Record(RecordedCall::Op::kClipRect);
-  call.rect = rect;
-  call.clip_op = op;
-  call.anti_alias = anti_alias;
-  SkCanvas::onClipRect(rect, op, anti_alias);
-}
-
-void RecordingCanvas::onClipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) {
-  RecordedCall& call = Record(RecordedCall::Op::kClipRRect);
-  call.rrect = rrect;
-  call.clip_op = op;
-  call.anti_alias = anti_alias;
-  SkCanvas::onClipRRect(rrect, op, anti_alias);
-}
-
-void RecordingCanvas::onClipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
-  RecordedCall& call = Record(RecordedCall::Op::kClipPath);
-  call.path = path;
-  call.clip_op = op;
-  call.anti_alias = anti_alias;
-  SkCanvas::onClipPath(path, op, anti_alias);
-}
-
-void RecordingCanvas::onClipShader(sk_sp<SkShader> shader, SkClipOp op) {
-  RecordedCall& call = Record(RecordedCall::Op::kClipShader);
-  call.shader = shader;
-  call.clip_op = op;
-  SkCanvas::onClipShader(std::move(shader), op);
-}
-
-void RecordingCanvas::onDrawPaint(const SkPaint& paint) {
-  Record(RecordedCall::Op::kDrawPaint).paint = paint;
-}
-
-void RecordingCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawRect);
-  call.rect = rect;
-  call.paint = paint;
-}
-
-void RecordingCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawRRect);
-  call.rrect = rrect;
-  call.paint = paint;
-}
-
-void RecordingCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawPath);
-  call.path = path;
-  call.paint = paint;
-}
-
-void RecordingCanvas::onDrawPoints(PointMode mode, size_t count, const SkPoint points[],
-                                   const SkPaint& paint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawPoints);
-  call.point_mode = mode;
-  if (points) call.points.assign(points, points + count);
-  call.paint = paint;
-}
-
-void RecordingCanvas::onDrawImage2(const SkImage* image, float left, float top,
-                                   const SkSamplingOptions& sampling, const SkPaint* paint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawImage);
-  call.image = sk_ref_sp(const_cast<SkImage*>(image));
-  call.src = SkRect::Make(image->bounds());
-  call.dst = SkRect::MakeXYWH(left, top, float(image->width()), float(image->height()));
-  call.sampling = sampling;
-  if (paint) call.paint = *paint;
-}
-
-void RecordingCanvas::onDrawImageRect2(const SkImage* image, const SkRect& src, const SkRect& dst,
-                                       const SkSamplingOptions& sampling, const SkPaint* paint,
-                                       SrcRectConstraint constraint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawImageRect);
-  call.image = sk_ref_sp(const_cast<SkImage*>(image));
-  call.src = src;
-  call.dst = dst;
-  call.sampling = sampling;
-  call.constraint = constraint;
-  if (paint) call.paint = *paint;
-}
-
-void RecordingCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4],
-                                       QuadAAFlags aa_flags, const SkColor4f& color,
-                                       SkBlendMode mode) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawEdgeAAQuad);
-  call.rect = rect;
-  if (clip) call.points.assign(clip, clip + 4);
-  call.aa_flags = aa_flags;
-  call.color = color;
-  call.blend_mode = mode;
-}
-
-void RecordingCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
-                                            const SkPoint dst_clips[],
-                                            const SkMatrix pre_view_matrices[],
-                                            const SkSamplingOptions& sampling, const SkPaint* paint,
-                                            SrcRectConstraint constraint) {
-  RecordedCall& call = Record(RecordedCall::Op::kDrawEdgeAAImageSet);
-  call.entries.assign(entries, entries + count);
+void RecordingCanvas::RecordImageSet(const SkForwardingCanvas::Call& in, RecordedCall& call) {
+  call.entries.assign(in.entries, in.entries + in.count);
   int clips = 0;
   int matrices = 0;
-  for (int i = 0; i < count; ++i) {
-    if (entries[i].fHasClip) clips += 4;
-    matrices = std::max(matrices, entries[i].fMatrixIndex + 1);
+  for (size_t i = 0; i < in.count; ++i) {
+    if (in.entries[i].fHasClip) clips += 4;
+    matrices = std::max(matrices, in.entries[i].fMatrixIndex + 1);
   }
-  if (dst_clips) call.points.assign(dst_clips, dst_clips + clips);
-  if (pre_view_matrices) call.pre_view_matrices.assign(pre_view_matrices, pre_view_matrices + matrices);
-  call.sampling = sampling;
-  call.constraint = constraint;
-  if (paint) call.paint = *paint;
+  if (in.points) call.points.assign(in.points, in.points + clips);
+  if (in.pre_view_matrices) {
+    call.pre_view_matrices.assign(in.pre_view_matrices, in.pre_view_matrices + matrices);
+  }
+  call.sampling = *in.sampling;
+  call.constraint = in.constraint;
+  if (in.paint) call.paint = *in.paint;
 }
 
 }  // namespace loom

@@ -6,35 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_forwarding_canvas.h"
 
 namespace loom {
 
 // One call made on a RecordingCanvas: what it was, with its arguments and the state it was
 // made in. Fields a call does not carry keep their defaults.
 struct RecordedCall {
-  enum class Op {
-    kSave,
-    kSaveLayer,
-    kRestore,
-    kConcat,
-    kSetMatrix,
-    kTranslate,
-    kScale,
-    kClipRect,
-    kClipRRect,
-    kClipPath,
-    kClipShader,
-    kDrawPaint,
-    kDrawRect,
-    kDrawRRect,
-    kDrawPath,
-    kDrawPoints,
-    kDrawImage,
-    kDrawImageRect,
-    kDrawEdgeAAQuad,
-    kDrawEdgeAAImageSet,
-  };
+  using Op = SkForwardingCanvas::Call::Op;
 
   Op op = Op::kSave;
   // The total matrix and device clip bounds the call was made under; for matrix calls, the
@@ -73,7 +52,7 @@ void PrintTo(RecordedCall::Op op, std::ostream* os);
 
 // A canvas that draws nothing and records every call made on it, in order, with its
 // arguments, matrix and clip. It keeps its own matrix and clip as a raster canvas would.
-class RecordingCanvas : public SkCanvas {
+class RecordingCanvas : public SkForwardingCanvas {
  public:
   RecordingCanvas(int width, int height);
   ~RecordingCanvas() override;
@@ -86,39 +65,12 @@ class RecordingCanvas : public SkCanvas {
   std::vector<RecordedCall> CallsOf(RecordedCall::Op op) const;
 
  protected:
-  void willSave() override;
-  SaveLayerStrategy getSaveLayerStrategy(const SaveLayerRec& rec) override;
-  void willRestore() override;
-  void didConcat44(const SkM44& matrix) override;
-  void didSetM44(const SkM44& matrix) override;
-  void didTranslate(float dx, float dy) override;
-  void didScale(float sx, float sy) override;
-
-  void onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias) override;
-  void onClipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) override;
-  void onClipPath(const SkPath& path, SkClipOp op, bool anti_alias) override;
-  void onClipShader(sk_sp<SkShader> shader, SkClipOp op) override;
-
-  void onDrawPaint(const SkPaint& paint) override;
-  void onDrawRect(const SkRect& rect, const SkPaint& paint) override;
-  void onDrawRRect(const SkRRect& rrect, const SkPaint& paint) override;
-  void onDrawPath(const SkPath& path, const SkPaint& paint) override;
-  void onDrawPoints(PointMode mode, size_t count, const SkPoint points[],
-                    const SkPaint& paint) override;
-  void onDrawImage2(const SkImage* image, float left, float top, const SkSamplingOptions& sampling,
-                    const SkPaint* paint) override;
-  void onDrawImageRect2(const SkImage* image, const SkRect& src, const SkRect& dst,
-                        const SkSamplingOptions& sampling, const SkPaint* paint,
-                        SrcRectConstraint constraint) override;
-  void onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
-                        const SkColor4f& color, SkBlendMode mode) override;
-  void onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count, const SkPoint dst_clips[],
-                             const SkMatrix pre_view_matrices[], const SkSamplingOptions& sampling,
-                             const SkPaint* paint, SrcRectConstraint constraint) override;
+  void OnCall(const SkForwardingCanvas::Call& call) override;
 
  private:
   // Appends a call of `op` stamped with the current state.
   RecordedCall& Record(RecordedCall::Op op);
+  void RecordImageSet(const SkForwardingCanvas::Call& in, RecordedCall& call);
 
   std::vector<RecordedCall> calls_;
 };

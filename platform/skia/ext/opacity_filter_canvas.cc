@@ -26,54 +26,35 @@ SkSamplingOptions OpacityFilterCanvas::Sampling(const SkSamplingOptions& samplin
   return disable_image_filtering_ ? SkSamplingOptions() : sampling;
 }
 
-void OpacityFilterCanvas::onDrawPaint(const SkPaint& paint) { SkNWayCanvas::onDrawPaint(Filter(paint)); }
-
-void OpacityFilterCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
-  SkNWayCanvas::onDrawRect(rect, Filter(paint));
-}
-
-void OpacityFilterCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
-  SkNWayCanvas::onDrawRRect(rrect, Filter(paint));
-}
-
-void OpacityFilterCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
-  SkNWayCanvas::onDrawPath(path, Filter(paint));
-}
-
-void OpacityFilterCanvas::onDrawPoints(PointMode mode, size_t count, const SkPoint points[],
-                                       const SkPaint& paint) {
-  SkNWayCanvas::onDrawPoints(mode, count, points, Filter(paint));
-}
-
-void OpacityFilterCanvas::onDrawImage2(const SkImage* image, float left, float top,
-                                       const SkSamplingOptions& sampling, const SkPaint* paint) {
-  SkPaint filtered = Filter(paint);
-  SkNWayCanvas::onDrawImage2(image, left, top, Sampling(sampling), &filtered);
-}
-
-void OpacityFilterCanvas::onDrawImageRect2(const SkImage* image, const SkRect& src, const SkRect& dst,
-                                           const SkSamplingOptions& sampling, const SkPaint* paint,
-                                           SrcRectConstraint constraint) {
-  SkPaint filtered = Filter(paint);
-  SkNWayCanvas::onDrawImageRect2(image, src, dst, Sampling(sampling), &filtered, constraint);
-}
-
-void OpacityFilterCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4],
-                                           QuadAAFlags aa_flags, const SkColor4f& color,
-                                           SkBlendMode mode) {
-  SkColor4f faded = color;
-  faded.fA *= opacity_;
-  SkNWayCanvas::onDrawEdgeAAQuad(rect, clip, aa_flags, faded, mode);
-}
-
-void OpacityFilterCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
-                                                const SkPoint dst_clips[],
-                                                const SkMatrix pre_view_matrices[],
-                                                const SkSamplingOptions& sampling,
-                                                const SkPaint* paint, SrcRectConstraint constraint) {
-  SkPaint filtered = Filter(paint);
-  SkNWayCanvas::onDrawEdgeAAImageSet2(entries, count, dst_clips, pre_view_matrices,
-                                      Sampling(sampling), &filtered, constraint);
+void OpacityFilterCanvas::OnCall(const Call& call) {
+  if (!call.IsDraw()) {
+    SkNWayCanvas::OnCall(call);
+    return;
+  }
+  Call filtered = call;
+  SkPaint paint;
+  SkSamplingOptions sampling;
+  SkColor4f color;
+  switch (call.op) {
+    case Call::Op::kDrawEdgeAAQuad:
+      color = *call.color;
+      color.fA *= opacity_;
+      filtered.color = &color;
+      break;
+    case Call::Op::kDrawImage:
+    case Call::Op::kDrawImageRect:
+    case Call::Op::kDrawEdgeAAImageSet:
+      sampling = Sampling(*call.sampling);
+      filtered.sampling = &sampling;
+      paint = Filter(call.paint);
+      filtered.paint = &paint;
+      break;
+    default:
+      paint = Filter(*call.paint);
+      filtered.paint = &paint;
+      break;
+  }
+  SkNWayCanvas::OnCall(filtered);
 }
 
 }  // namespace skia
