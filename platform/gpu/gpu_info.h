@@ -2,6 +2,7 @@
 #define PLATFORM_GPU_GPU_INFO_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/time/time.h"
@@ -48,6 +49,10 @@ struct GPUInfo {
   bool jpeg_decode_accelerator_supported = false;
   ImageDecodeAcceleratorSupportedProfiles image_decode_accelerator_supported_profiles;
   OverlayInfo overlay_info;
+  // What the GL driver says of itself.
+  std::string gl_vendor;
+  std::string gl_renderer;
+  std::string gl_version;
 
   friend bool operator==(const GPUInfo&, const GPUInfo&) = default;
 };
