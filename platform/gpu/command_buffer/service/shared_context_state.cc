@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/base/check.h"
+#include "platform/gl/gl_bindings.h"
 #include "platform/skia/gr_gl_interface.h"
 
 namespace gpu {
@@ -96,10 +97,28 @@ bool SharedContextState::IsCurrent(gl::GLSurface* surface) {
 
 bool SharedContextState::CheckResetStatus(bool needs_gl) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  return context_lost();
+  if (context_lost()) return true;
+  if (!context_ || !context_->IsCurrent(nullptr)) return false;
+  switch (glGetGraphicsResetStatus()) {
+    case GL_NO_ERROR:
+      return false;
+    case GL_GUILTY_CONTEXT_RESET:
+      LoseContext(error::kGuilty, /*synthetic=*/false);
+      return true;
+    case GL_INNOCENT_CONTEXT_RESET:
+      LoseContext(error::kInnocent, /*synthetic=*/false);
+      return true;
+    default:
+      LoseContext(error::kUnknown, /*synthetic=*/false);
+      return true;
+  }
 }
 
 void SharedContextState::MarkContextLost(error::ContextLostReason reason) {
+  LoseContext(reason, /*synthetic=*/true);
+}
+
+void SharedContextState::LoseContext(error::ContextLostReason reason, bool synthetic) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost()) return;
   context_lost_reason_ = reason;
@@ -113,7 +132,7 @@ void SharedContextState::MarkContextLost(error::ContextLostReason reason) {
       observer->OnContextLost();
     }
   }
-  if (context_lost_callback_) std::move(context_lost_callback_).Run(/*synthetic=*/true, reason);
+  if (context_lost_callback_) std::move(context_lost_callback_).Run(synthetic, reason);
 }
 
 void SharedContextState::AddContextLostObserver(ContextLostObserver* observer) {

@@ -68,7 +68,8 @@ class SharedContextState : public base::RefCountedThreadSafe<SharedContextState>
   [[nodiscard]] bool MakeCurrent(gl::GLSurface* surface, bool needs_gl = false);
   void ReleaseCurrent(gl::GLSurface* surface);
   bool IsCurrent(gl::GLSurface* surface);
-  // Whether the context was found lost (and the observers told).
+  // Whether the context is lost; asks the driver when the GL context is current, and a reset
+  // it reports loses the context (not by choice of the service).
   bool CheckResetStatus(bool needs_gl);
   // Loses the context: the Skia context is abandoned, observers and the callback are told once.
   void MarkContextLost(error::ContextLostReason reason = error::kUnknown);
@@ -106,6 +107,9 @@ class SharedContextState : public base::RefCountedThreadSafe<SharedContextState>
  private:
   friend class base::RefCountedThreadSafe<SharedContextState>;
   ~SharedContextState();
+
+  // `synthetic`: the service chose to lose the context, rather than the driver losing it.
+  void LoseContext(error::ContextLostReason reason, bool synthetic);
 
   // Forwards the tracker's changes to the peak-memory monitor while that lives.
   class MemoryObserverForwarder : public MemoryTracker::Observer {

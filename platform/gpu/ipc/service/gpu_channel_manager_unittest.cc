@@ -109,8 +109,10 @@ TEST_F(GpuChannelManagerTest, TheSharedContextStateIsRealAndMadeAgainAfterItsLos
   EXPECT_NE(state->feature_info(), nullptr);
   EXPECT_FALSE(state->created_on_compositor_gpu_thread());
   EXPECT_EQ(gpu_.manager.GetSharedContextState(&result), state);
+  EXPECT_FALSE(state->CheckResetStatus(true)) << "the driver reports no reset";
 
   state->MarkContextLost(error::kGuilty);
+  EXPECT_TRUE(state->CheckResetStatus(true));
   base::RunLoop().RunUntilIdle();
   EXPECT_THAT(gpu_.delegate.events(), ElementsAre("DidLoseContext(1,0)"));
   base::scoped_refptr<SharedContextState> fresh = gpu_.manager.GetSharedContextState(&result);
@@ -118,6 +120,14 @@ TEST_F(GpuChannelManagerTest, TheSharedContextStateIsRealAndMadeAgainAfterItsLos
   EXPECT_NE(fresh, state);
   EXPECT_NE(fresh->share_group(), state->share_group());
   EXPECT_FALSE(state->MakeCurrent(nullptr)) << "a lost state is never current again";
+}
+
+TEST_F(GpuChannelManagerTest, OnlyALossTheDriverReportedAsksWhetherTheProcessMustEnd) {
+  gpu_.manager.GetContextLostCallback().Run(/*synthetic=*/true, error::kOutOfMemory);
+  gpu_.manager.GetContextLostCallback().Run(/*synthetic=*/false, error::kInnocent);
+  base::RunLoop().RunUntilIdle();
+  EXPECT_THAT(gpu_.delegate.events(),
+              ElementsAre("DidLoseContext(1,3)", "DidLoseContext(1,1)", "MaybeExitOnContextLost"));
 }
 
 TEST_F(GpuChannelManagerTest, LosingAllContextsLosesTheStubsAndStateThenEndsTheChannels) {
