@@ -82,6 +82,7 @@ GpuChannelManager::GpuChannelManager(
   DCHECK(scheduler_);
   DCHECK(sync_point_manager_);
   DCHECK(shared_image_manager_);
+  weak_this_ = weak_factory_.GetWeakPtr();
 }
 
 GpuChannelManager::~GpuChannelManager() {
@@ -139,7 +140,7 @@ void GpuChannelManager::DestroyGpuMemoryBuffer(gfx::GpuMemoryBufferId id, int cl
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto destroy = [this, id, client_id] {
     return base::BindOnce(&GpuChannelManager::DestroyGpuMemoryBufferNow,
-                          weak_factory_.GetWeakPtr(), id, client_id);
+                          weak_this_, id, client_id);
   };
   if (sync_point_manager_->WaitNonThreadSafe(sync_token, SequenceId(),
                                              std::numeric_limits<uint32_t>::max(), task_runner_,
@@ -197,7 +198,7 @@ void GpuChannelManager::LoseAllContexts() {
   if (shared_context_state_) shared_context_state_->MarkContextLost(error::kUnknown);
   // The channels' clients hear of the loss when their channels close.
   task_runner_->PostTask(FROM_HERE, base::BindOnce(&GpuChannelManager::DestroyAllChannels,
-                                                   weak_factory_.GetWeakPtr()));
+                                                   weak_this_));
 }
 
 base::scoped_refptr<SharedContextState> GpuChannelManager::GetSharedContextState(
@@ -250,7 +251,7 @@ base::scoped_refptr<SharedContextState> GpuChannelManager::GetSharedContextState
 SharedContextState::ContextLostCallback GpuChannelManager::GetContextLostCallback() {
   // States of other GPU threads are lost on their own thread; the manager hears on its own.
   return base::BindPostTask(
-      task_runner_, base::BindOnce(&GpuChannelManager::OnContextLost, weak_factory_.GetWeakPtr()));
+      task_runner_, base::BindOnce(&GpuChannelManager::OnContextLost, weak_this_));
 }
 
 void GpuChannelManager::OnContextLost(bool synthetic_loss, error::ContextLostReason reason) {
@@ -264,8 +265,7 @@ void GpuChannelManager::OnContextLost(bool synthetic_loss, error::ContextLostRea
 GpuChannelManager::OnMemoryAllocatedChangeCallback
 GpuChannelManager::GetOnMemoryAllocatedChangeCallback() {
   return base::BindPostTask(
-      task_runner_, base::BindRepeating(&GpuChannelManager::OnMemoryAllocatedChange,
-                                        weak_factory_.GetWeakPtr()));
+      task_runner_, base::BindRepeating(&GpuChannelManager::OnMemoryAllocatedChange, weak_this_));
 }
 
 void GpuChannelManager::OnMemoryAllocatedChange(CommandBufferId id, uint64_t old_size,

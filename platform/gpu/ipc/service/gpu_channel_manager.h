@@ -166,6 +166,8 @@ class GpuChannelManager {
   base::scoped_refptr<SharedContextState> shared_context_state_;
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<MemoryTracker::Observer> memory_observer_factory_{&peak_memory_monitor_};
+  // Made once, so that other threads can bind callbacks to the manager by copying it.
+  base::WeakPtr<GpuChannelManager> weak_this_;
   base::WeakPtrFactory<GpuChannelManager> weak_factory_{this};
 };
 
