@@ -12,6 +12,7 @@
 #include "loom/privileged/wire/gpu_host.weft.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
+#include "loom/service/service_export.h"
 #include "media/gpu/ipc/service/media_gpu_channel_manager.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/observer_list.h"
@@ -44,7 +45,7 @@ namespace loom {
 // The GPU process's service: owns the managers that every channel and display of the process
 // share, reports to the browser's GPU host, and decides what a lost context costs. Made, set
 // up and destroyed on the GPU main thread; the IO thread must outlive it.
-class GpuServiceImpl : public gpu::GpuChannelManagerDelegate {
+class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate {
  public:
   using ExitCallback = base::OnceCallback<void(ExitCode)>;
 
