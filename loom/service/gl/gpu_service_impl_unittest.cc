@@ -34,11 +34,15 @@ constexpr base::TimeDelta kTimeout = base::Seconds(10);
 // The browser's GPU host: records each message as "Name(arguments)", on its own thread.
 class RecordingGpuHost : public wire::GpuHost {
  public:
-  // Waits until `count` messages arrived; false after the timeout.
+  // Waits until `count` messages other than log lines arrived; false after the timeout. The
+  // log lines sent before them have arrived then too.
   bool WaitForMessages(size_t count) {
     std::unique_lock<std::mutex> hold(mutex_);
-    return arrived_.wait_for(hold, std::chrono::seconds(10),
-                             [&] { return messages_.size() >= count; });
+    return arrived_.wait_for(hold, std::chrono::seconds(10), [&] {
+      return std::count_if(messages_.begin(), messages_.end(), [](const std::string& m) {
+               return !m.starts_with("RecordLogMessage");
+             }) >= static_cast<std::ptrdiff_t>(count);
+    });
   }
   std::vector<std::string> messages() const {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -208,7 +212,7 @@ TEST_F(GpuServiceImplTest, TheHostHearsTheInitialisationThenTheKeptLogLinesThenT
   service_->DidUpdateHDRStatus(true);
   service_->SendCreatedChildWindow(1, 2);
   service_->DisableGpuCompositing();
-  ASSERT_TRUE(host_.WaitForMessages(14));
+  ASSERT_TRUE(host_.WaitForMessages(11));
 
   std::vector<std::string> messages = host_.messages();
   EXPECT_EQ(messages.front(), "DidCompleteInitialization(4318,0)");
@@ -448,10 +452,15 @@ TEST_F(GpuServiceImplTest, TheGpuInfoIsRefreshedAndTheGLPartSent) {
   EXPECT_LT(service_->gpu_info().initialization_time, base::Seconds(60));
 
   InitializeWithHost();
-  EXPECT_EQ(host_.messages().size(), 0u);
+  service_->UpdateGPUInfo();
   service_->UpdateGPUInfoGL();
-  ASSERT_TRUE(host_.WaitForMessages(2));
-  EXPECT_EQ(host_.messages().back(), "DidChangeGPUInfo");
+  service_->DidCreateContextSuccessfully();
+  ASSERT_TRUE(host_.WaitForMessages(3));
+  std::vector<std::string> messages = host_.messages();
+  std::erase_if(messages, [](const std::string& m) { return m.starts_with("RecordLogMessage"); });
+  EXPECT_THAT(messages, ElementsAre("DidCompleteInitialization(0,0)", "DidChangeGPUInfo",
+                                    "DidCreateContextSuccessfully"))
+      << "only the GL refresh is sent";
   if (gl::SharedGLContext::Get()) {
     EXPECT_FALSE(service_->gpu_info().gl_renderer.empty());
   }
