@@ -5,7 +5,7 @@ set(LOOM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/loom)
 
 install(TARGETS loom_platform loom_bindings service client EXPORT loomTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY platform ui loom DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
+install(DIRECTORY platform ui loom media DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h"
         PATTERN "test" EXCLUDE
         PATTERN "*_test_support.h" EXCLUDE

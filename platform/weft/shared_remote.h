@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/base/bind.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/task/sequenced_task_runner.h"

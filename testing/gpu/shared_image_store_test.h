@@ -14,7 +14,8 @@ namespace gpu {
 class SharedImageStoreTest : public testing::Test {
  protected:
   base::scoped_refptr<SharedContextState> context_state_ = base::MakeRefCounted<SharedContextState>(
-      SharedContextState::ContextLostCallback(), GrContextType::kGL, nullptr, false);
+      nullptr, nullptr, nullptr, false, SharedContextState::ContextLostCallback(),
+      GrContextType::kGL, nullptr, false);
   SharedImageManager manager_;
   MemoryTracker memory_tracker_{CommandBufferId::FromUnsafeValue(1), 1, nullptr};
   MailboxManager mailbox_manager_;

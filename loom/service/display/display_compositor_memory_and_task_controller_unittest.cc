@@ -44,8 +44,9 @@ class ThreadDependency : public SkiaOutputSurfaceDependency {
   const gpu::GpuDriverBugWorkarounds workarounds_;
   gpu::MailboxManager mailbox_manager_;
   const base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
+      base::MakeRefCounted<gpu::SharedContextState>(
+          nullptr, nullptr, nullptr, false, gpu::SharedContextState::ContextLostCallback(),
+          gpu::GrContextType::kGL, nullptr, false);
 };
 
 TEST(DisplayCompositorMemoryAndTaskControllerTest, GpuSideIsMadeAndDestroyedOnTheGpuSequence) {

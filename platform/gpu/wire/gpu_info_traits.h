@@ -6,6 +6,7 @@
 
 #include "platform/gpu/gpu_feature_info.h"
 #include "platform/gpu/gpu_info.h"
+#include "platform/gpu/overlay_info.h"
 #include "platform/gpu/wire/gpu_info.weft-shared.h"
 #include "platform/weft/base/time_traits.h"
 
@@ -61,6 +62,41 @@ struct StructTraits<gpu::wire::GpuFeatureInfoDataView, gpu::GpuFeatureInfo> {
     return input.enabled_gpu_driver_bug_workarounds;
   }
   static bool Read(gpu::wire::GpuFeatureInfoDataView data, gpu::GpuFeatureInfo* output);
+};
+
+template <>
+struct StructTraits<gpu::wire::OverlayInfoDataView, gpu::OverlayInfo> {
+  static bool direct_composition(const gpu::OverlayInfo& input) {
+    return input.direct_composition;
+  }
+  static bool supports_overlays(const gpu::OverlayInfo& input) { return input.supports_overlays; }
+  static int32_t yuy2_overlay_support(const gpu::OverlayInfo& input) {
+    return static_cast<int32_t>(input.yuy2_overlay_support);
+  }
+  static int32_t nv12_overlay_support(const gpu::OverlayInfo& input) {
+    return static_cast<int32_t>(input.nv12_overlay_support);
+  }
+  static int32_t bgra8_overlay_support(const gpu::OverlayInfo& input) {
+    return static_cast<int32_t>(input.bgra8_overlay_support);
+  }
+  static int32_t rgb10a2_overlay_support(const gpu::OverlayInfo& input) {
+    return static_cast<int32_t>(input.rgb10a2_overlay_support);
+  }
+  // A support value outside the known ones is refused.
+  static bool Read(gpu::wire::OverlayInfoDataView data, gpu::OverlayInfo* output) {
+    const int32_t values[] = {data.yuy2_overlay_support(), data.nv12_overlay_support(),
+                              data.bgra8_overlay_support(), data.rgb10a2_overlay_support()};
+    for (int32_t value : values) {
+      if (value < 0 || value > static_cast<int32_t>(gpu::OverlaySupport::kSoftware)) return false;
+    }
+    output->direct_composition = data.direct_composition();
+    output->supports_overlays = data.supports_overlays();
+    output->yuy2_overlay_support = static_cast<gpu::OverlaySupport>(values[0]);
+    output->nv12_overlay_support = static_cast<gpu::OverlaySupport>(values[1]);
+    output->bgra8_overlay_support = static_cast<gpu::OverlaySupport>(values[2]);
+    output->rgb10a2_overlay_support = static_cast<gpu::OverlaySupport>(values[3]);
+    return true;
+  }
 };
 
 }  // namespace weft

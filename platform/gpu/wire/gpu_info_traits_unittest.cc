@@ -120,5 +120,36 @@ TEST(GpuInfoTraitsTest, Refusals) {
   }
 }
 
+// OverlayInfo (32 bytes: the two flags in bits 0 and 1 of 8, the four supports at 12 to 24).
+WireWriter OverlayBytes(uint32_t nv12_support) {
+  WireWriter w;
+  w.Alloc(32);
+  w.StructHeader(0, 32);
+  w.U8(8, 0b10);
+  w.U32(12, 1);
+  w.U32(16, nv12_support);
+  w.U32(20, 0);
+  w.U32(24, 3);
+  return w;
+}
+
+TEST(GpuInfoTraitsTest, OverlayInfoLayoutBothWaysAndUnknownSupportRefused) {
+  OverlayInfo info;
+  info.supports_overlays = true;
+  info.yuy2_overlay_support = OverlaySupport::kDirect;
+  info.nv12_overlay_support = OverlaySupport::kScaling;
+  info.rgb10a2_overlay_support = OverlaySupport::kSoftware;
+  EXPECT_EQ(weft::test::PayloadBytes(weft::test::WriteStruct<wire::OverlayInfoDataView>(info)),
+            OverlayBytes(2).payload());
+  weft::Message message = OverlayBytes(2).ToMessage(1, 0);
+  OverlayInfo read;
+  ASSERT_TRUE(weft::test::ValidateAndRead<wire::OverlayInfoDataView>(message, &read));
+  EXPECT_EQ(read, info);
+  for (uint32_t bad : {4u, 0xFFFFFFFFu}) {
+    weft::Message refused = OverlayBytes(bad).ToMessage(1, 0);
+    EXPECT_FALSE(weft::test::ValidateAndRead<wire::OverlayInfoDataView>(refused, &read)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace gpu

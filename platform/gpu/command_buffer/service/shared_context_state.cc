@@ -4,17 +4,34 @@
 #include <utility>
 
 #include "platform/base/check.h"
+#include "platform/gl/gl_bindings.h"
 #include "platform/skia/gr_gl_interface.h"
 
 namespace gpu {
 
-SharedContextState::SharedContextState(ContextLostCallback context_lost_callback,
+void SharedContextState::MemoryObserverForwarder::OnMemoryAllocatedChange(
+    CommandBufferId id, uint64_t old_size, uint64_t new_size,
+    GpuPeakMemoryAllocationSource source) {
+  if (MemoryTracker::Observer* observer = observer_.get())
+    observer->OnMemoryAllocatedChange(id, old_size, new_size, source);
+}
+
+SharedContextState::SharedContextState(base::scoped_refptr<gl::GLShareGroup> share_group,
+                                       base::scoped_refptr<gl::GLSurface> surface,
+                                       base::scoped_refptr<gl::GLContext> context,
+                                       bool use_virtualized_gl_contexts,
+                                       ContextLostCallback context_lost_callback,
                                        GrContextType gr_context_type,
-                                       MemoryTracker::Observer* peak_memory_monitor,
+                                       base::WeakPtr<MemoryTracker::Observer> peak_memory_monitor,
                                        bool created_on_compositor_gpu_thread)
-    : context_lost_callback_(std::move(context_lost_callback)),
+    : share_group_(std::move(share_group)),
+      surface_(std::move(surface)),
+      context_(std::move(context)),
+      use_virtualized_gl_contexts_(use_virtualized_gl_contexts),
+      context_lost_callback_(std::move(context_lost_callback)),
       gr_context_type_(gr_context_type),
-      memory_tracker_(CommandBufferId(), 0, peak_memory_monitor,
+      memory_observer_(std::move(peak_memory_monitor)),
+      memory_tracker_(CommandBufferId(), 0, &memory_observer_,
                       GpuPeakMemoryAllocationSource::kSharedContextState),
       created_on_compositor_gpu_thread_(created_on_compositor_gpu_thread) {
   DETACH_FROM_SEQUENCE(sequence_checker_);
@@ -22,14 +39,17 @@ SharedContextState::SharedContextState(ContextLostCallback context_lost_callback
 
 SharedContextState::~SharedContextState() {
   if (gr_context_) gr_context_->abandonContext();
+  // The GL context goes with the state; it must not stay current on a surface that may go too.
+  if (context_ && context_->IsCurrent(nullptr)) context_->ReleaseCurrent(nullptr);
 }
 
 bool SharedContextState::InitializeGL(const GpuPreferences& gpu_preferences,
-                                      const GpuFeatureInfo& gpu_feature_info) {
+                                      base::scoped_refptr<gles2::FeatureInfo> feature_info) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost()) return false;
+  if (!MakeCurrent(nullptr, /*needs_gl=*/true)) return false;
   gpu_preferences_ = gpu_preferences;
-  gpu_feature_info_ = gpu_feature_info;
+  feature_info_ = std::move(feature_info);
   return true;
 }
 
@@ -49,30 +69,60 @@ bool SharedContextState::InitializeGrContext(const GpuPreferences& gpu_preferenc
 bool SharedContextState::MakeCurrent(gl::GLSurface* surface, bool needs_gl) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost()) return false;
-  current_ = true;
+  if (!context_) {
+    current_without_gl_ = true;
+    return true;
+  }
+  gl::GLSurface* target = surface ? surface : surface_.get();
+  if (context_->IsCurrent(target)) return true;
+  if (!context_->MakeCurrent(target)) {
+    MarkContextLost(error::kMakeCurrentFailed);
+    return false;
+  }
   return true;
 }
 
 void SharedContextState::ReleaseCurrent(gl::GLSurface* surface) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  current_ = false;
+  current_without_gl_ = false;
+  if (context_) context_->ReleaseCurrent(surface);
 }
 
 bool SharedContextState::IsCurrent(gl::GLSurface* surface) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  return current_ && !context_lost();
+  if (context_lost()) return false;
+  if (!context_) return current_without_gl_;
+  return context_->IsCurrent(surface);
 }
 
 bool SharedContextState::CheckResetStatus(bool needs_gl) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  return context_lost();
+  if (context_lost()) return true;
+  if (!context_ || !context_->IsCurrent(nullptr)) return false;
+  switch (glGetGraphicsResetStatus()) {
+    case GL_NO_ERROR:
+      return false;
+    case GL_GUILTY_CONTEXT_RESET:
+      LoseContext(error::kGuilty, /*synthetic=*/false);
+      return true;
+    case GL_INNOCENT_CONTEXT_RESET:
+      LoseContext(error::kInnocent, /*synthetic=*/false);
+      return true;
+    default:
+      LoseContext(error::kUnknown, /*synthetic=*/false);
+      return true;
+  }
 }
 
 void SharedContextState::MarkContextLost(error::ContextLostReason reason) {
+  LoseContext(reason, /*synthetic=*/true);
+}
+
+void SharedContextState::LoseContext(error::ContextLostReason reason, bool synthetic) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost()) return;
   context_lost_reason_ = reason;
-  current_ = false;
+  current_without_gl_ = false;
   if (gr_context_) gr_context_->abandonContext();
   // Observers may remove themselves (or others) while told.
   const std::vector<ContextLostObserver*> observers = context_lost_observers_;
@@ -82,7 +132,7 @@ void SharedContextState::MarkContextLost(error::ContextLostReason reason) {
       observer->OnContextLost();
     }
   }
-  if (context_lost_callback_) std::move(context_lost_callback_).Run(/*synthetic=*/true, reason);
+  if (context_lost_callback_) std::move(context_lost_callback_).Run(synthetic, reason);
 }
 
 void SharedContextState::AddContextLostObserver(ContextLostObserver* observer) {

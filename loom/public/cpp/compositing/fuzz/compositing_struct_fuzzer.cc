@@ -25,6 +25,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/gfx/gpu_memory_buffer.h"
 #include "platform/gfx/selection_bound.h"
+#include "platform/gfx/wire/gpu_extra_info_traits.h"
 #include "platform/gfx/wire/gpu_memory_buffer_traits.h"
 #include "platform/gfx/wire/selection_bound_traits.h"
 #include "platform/gpu/gpu_feature_info.h"
@@ -39,7 +40,7 @@ using loom::fuzz::ValidateAndRead;
 
 void Read(uint8_t selector, weft::Message& message) {
   namespace w = loom::wire;
-  switch (selector % 24) {
+  switch (selector % 26) {
     case 0:
       return ValidateAndRead<w::FrameSinkIdDataView, loom::FrameSinkId>(message);
     case 1:
@@ -90,6 +91,10 @@ void Read(uint8_t selector, weft::Message& message) {
       return ValidateAndRead<gpu::wire::GpuInfoDataView, gpu::GPUInfo>(message);
     case 23:
       return ValidateAndRead<gpu::wire::GpuFeatureInfoDataView, gpu::GpuFeatureInfo>(message);
+    case 24:
+      return ValidateAndRead<gpu::wire::OverlayInfoDataView, gpu::OverlayInfo>(message);
+    case 25:
+      return ValidateAndRead<gfx::wire::GpuExtraInfoDataView, gfx::GpuExtraInfo>(message);
   }
 }
 
