@@ -54,6 +54,9 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   gl::GLSurface* surface() const { return surface_.get(); }
   const std::vector<RecordedCall>& recorded_calls() const { return recorded_calls_; }
   void ClearRecordedCalls() { recorded_calls_.clear(); }
+  // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a
+  // reset of the GPU, which a software rasteriser never has.
+  void SimulateGraphicsResetForTesting(GLenum status) { simulated_reset_status_ = status; }
 
   // ContextSupport:
   void SignalSyncToken(const SyncToken& sync_token, base::OnceClosure callback) override;
@@ -357,6 +360,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   std::vector<RecordedCall> recorded_calls_;
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;
+  GLenum simulated_reset_status_ = GL_NO_ERROR;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLES2ImplementationEGL> weak_factory_{this};
