@@ -56,9 +56,8 @@ ContextResult InProcessCommandBuffer::Initialize(
 ContextResult InProcessCommandBuffer::MakeSurface(base::scoped_refptr<gl::GLSurface> surface,
                                                   bool is_offscreen, SurfaceHandle window) {
   if (!surface) {
-    surface = gl::init::CreateOffscreenGLSurface(is_offscreen || window == kNullSurfaceHandle
-                                                     ? gfx::Size()
-                                                     : kWindowStandInSize);
+    surface = gl::init::CreateOffscreenGLSurface(
+        is_offscreen || window == kNullSurfaceHandle ? gfx::Size() : kWindowStandInSize);
   }
   if (!surface) {
     return is_offscreen ? ContextResult::kFatalFailure : ContextResult::kSurfaceFailure;

@@ -59,9 +59,8 @@ class InProcessCommandBufferTest : public testing::Test {
     result = helper_->Initialize(limits.command_buffer_size);
     if (result != ContextResult::kSuccess) return result;
     transfer_buffer_ = std::make_unique<TransferBuffer>(helper_.get());
-    gl_ = std::make_unique<gles2::GLES2Implementation>(helper_.get(), nullptr,
-                                                      transfer_buffer_.get(), false, true, false,
-                                                      command_buffer_.get());
+    gl_ = std::make_unique<gles2::GLES2Implementation>(
+        helper_.get(), nullptr, transfer_buffer_.get(), false, true, false, command_buffer_.get());
     return gl_->Initialize(limits);
   }
 
@@ -162,8 +161,8 @@ TEST_F(InProcessCommandBufferTest, HelperAndClientDumpTheirMemory) {
   EXPECT_TRUE(gl_->OnMemoryDump(pmd.dump_args(), &pmd));
   const auto& dumps = pmd.allocator_dumps();
   EXPECT_EQ(dumps.size(), 2u);
-  EXPECT_TRUE(dumps.count("gpu/gl/" + std::to_string(gl_->ShareGroupTracingGUID()) +
-                          "/transfer_buffer"));
+  EXPECT_TRUE(
+      dumps.count("gpu/gl/" + std::to_string(gl_->ShareGroupTracingGUID()) + "/transfer_buffer"));
 }
 
 }  // namespace

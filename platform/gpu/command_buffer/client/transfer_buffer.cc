@@ -13,8 +13,7 @@ ContextResult TransferBuffer::Initialize(uint32_t start_size, uint32_t min_size,
   Free();
   CommandBuffer* command_buffer = helper_->command_buffer();
   // Halve the request until it is granted or falls below the minimum.
-  for (uint32_t size = std::min(start_size, max_size); size >= min_size && size > 0;
-       size /= 2) {
+  for (uint32_t size = std::min(start_size, max_size); size >= min_size && size > 0; size /= 2) {
     buffer_ = command_buffer->CreateTransferBuffer(size, &buffer_id_);
     if (buffer_) {
       size_ = size;
