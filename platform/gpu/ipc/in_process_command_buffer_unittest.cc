@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/base/bind.h"
+#include "platform/base/run_loop.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
 #include "platform/base/trace_event/memory_allocator_dump.h"
@@ -152,6 +155,36 @@ TEST_F(InProcessCommandBufferTest, ResetIsFoundAtFlushRecordedAndReportedOnce) {
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(command_buffer_->GetLastState().error, error::kLostContext);
   EXPECT_EQ(command_buffer_->GetLastState().context_lost_reason, error::kGuilty);
+}
+
+TEST_F(InProcessCommandBufferTest, SwapsCompleteLaterInOrderAndOverlaysAreRecorded) {
+  ASSERT_EQ(InitializeClient(), ContextResult::kSuccess);
+  std::vector<std::pair<uint64_t, gfx::SwapResult>> completed;
+  int presented = 0;
+  auto on_complete = [&completed](const gfx::SwapResponse& response, gfx::GpuFenceHandle) {
+    EXPECT_LE(response.timings.swap_start, response.timings.swap_end);
+    completed.emplace_back(response.swap_id, response.result);
+  };
+  auto on_present = [&presented](const gfx::PresentationFeedback&) { ++presented; };
+  gl_->Swap(0, base::BindOnce(on_complete), base::BindOnce(on_present));
+  gl_->SwapWithBounds({gfx::Rect(0, 0, 1, 1)}, 0, base::BindOnce(on_complete),
+                      base::BindOnce(on_present));
+  // This surface cannot present part of itself.
+  gl_->PartialSwapBuffers(gfx::Rect(0, 0, 1, 1), 0, base::BindOnce(on_complete),
+                          base::BindOnce(on_present));
+  EXPECT_TRUE(completed.empty());
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(
+      completed,
+      (std::vector<std::pair<uint64_t, gfx::SwapResult>>{
+          {1, gfx::SwapResult::ACK}, {2, gfx::SwapResult::ACK}, {3, gfx::SwapResult::FAILED}}));
+  EXPECT_EQ(presented, 3);
+
+  gl_->ScheduleOverlayPlane(0, gfx::OVERLAY_TRANSFORM_NONE, 7, gfx::Rect(1, 2, 3, 4),
+                            gfx::RectF(0, 0, 1, 1), true, 0);
+  ASSERT_EQ(gl_->recorded_calls().size(), 1u);
+  EXPECT_EQ(gl_->recorded_calls()[0].name, "ScheduleOverlayPlane");
+  EXPECT_EQ(gl_->recorded_calls()[0].args[2], 7);
 }
 
 TEST_F(InProcessCommandBufferTest, HelperAndClientDumpTheirMemory) {
