@@ -1,6 +1,7 @@
 #include "gpu/skia_bindings/grcontext_for_gles2_interface.h"
 
 #include "gpu/skia_bindings/gl_bindings_skia_cmd_buffer.h"
+#include "gpu/skia_bindings/gr_context_attachment.h"
 #include "platform/base/logging.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/gpu/command_buffer/client/context_support.h"
@@ -14,26 +15,16 @@ GrContextForGLES2Interface::GrContextForGLES2Interface(gpu::gles2::GLES2Interfac
                                                        size_t max_glyph_cache_texture_bytes,
                                                        bool support_bilerp_from_glyph_atlas)
     : context_support_(context_support) {
-  GrContextOptions options;
-  options.fGlyphCacheTextureMaximumBytes = max_glyph_cache_texture_bytes;
-  options.fAvoidStencilBuffers = capabilities.avoid_stencil_buffers;
-  options.fAllowPathMaskCaching = false;
-  options.fSharpenMipmappedTextures = true;
-  options.fShaderErrorHandler = this;
-  options.fInternalMultisampleCount = 0;
+  GrContextOptions options =
+      CompositorGrContextOptions(capabilities, max_glyph_cache_texture_bytes, this);
   options.fAllowBilerpFromGlyphAtlas = support_bilerp_from_glyph_atlas;
   gr_context_ =
       GrDirectContext::MakeGL(MakeGrGLInterfaceForCommandBuffer(gl, context_support), options);
-  if (!gr_context_) return;
-  gr_context_->setResourceCacheLimit(max_resource_cache_bytes);
-  context_support_->SetGrContext(gr_context_.get());
+  AttachGrContext(gr_context_.get(), max_resource_cache_bytes, context_support_);
 }
 
 GrContextForGLES2Interface::~GrContextForGLES2Interface() {
-  if (!gr_context_) return;
-  gr_context_->releaseResourcesAndAbandonContext();
-  context_support_->SetGrContext(nullptr);
-  gr_context_ = nullptr;
+  DetachGrContext(gr_context_, context_support_);
 }
 
 void GrContextForGLES2Interface::AbandonOnContextLoss() {

@@ -37,6 +37,12 @@ sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interf
   return sk_sp<GrDirectContext>(new GrDirectContext(options));
 }
 
+sk_sp<GrDirectContext> GrDirectContext::MakeDawn(WGPUDevice device,
+                                                 const GrContextOptions& options) {
+  if (!device) return nullptr;
+  return sk_sp<GrDirectContext>(new GrDirectContext(options));
+}
+
 sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface) {
   return MakeGL(std::move(interface), GrContextOptions());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
@@ -44,6 +45,8 @@ class GrDirectContext : public GrRecordingContext {
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface,
                                        const GrContextOptions& options);
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface);
+  // Null without a device.
+  static sk_sp<GrDirectContext> MakeDawn(WGPUDevice device, const GrContextOptions& options);
 
   // Runs the finished procedures still waiting.
   ~GrDirectContext() override;
