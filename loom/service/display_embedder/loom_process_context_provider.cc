@@ -138,6 +138,8 @@ gpu::gles2::GLES2Interface* LoomProcessContextProvider::ContextGL() {
 GrDirectContext* LoomProcessContextProvider::GrContext() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (gr_context_) return gr_context_->gr_context();
+  // A provider that failed to start has no GL client to draw through.
+  if (context_result_ != gpu::ContextResult::kSuccess) return nullptr;
   size_t max_resource_cache_bytes = 0;
   size_t max_glyph_cache_texture_bytes = 0;
   gpu::DetermineGrCacheLimitsFromAvailableMemory(&max_resource_cache_bytes,

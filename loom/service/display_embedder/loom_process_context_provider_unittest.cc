@@ -211,6 +211,7 @@ TEST_F(LoomProcessContextProviderTest, EachFailingStepGivesItsResult) {
                                                            c.initialize_result, c.refuse_from);
     EXPECT_EQ(provider->BindToCurrentThread(), c.expected);
     EXPECT_EQ(provider->CacheController(), nullptr);
+    EXPECT_EQ(provider->GrContext(), nullptr);
     EXPECT_FALSE(IsDumpProvider(provider.get()));
     histograms_.ExpectUniqueSample(kHistogram, 0, ++failures);
   }
