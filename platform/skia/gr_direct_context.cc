@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/skia/gpu/render_target.h"
+#include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gpu/texture_store.h"
 
 namespace {
@@ -32,7 +33,13 @@ GrDirectContext::~GrDirectContext() {
 
 sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface,
                                                const GrContextOptions& options) {
-  if (!interface) return nullptr;
+  if (!interface || !interface->validate()) return nullptr;
+  return sk_sp<GrDirectContext>(new GrDirectContext(options));
+}
+
+sk_sp<GrDirectContext> GrDirectContext::MakeDawn(WGPUDevice device,
+                                                 const GrContextOptions& options) {
+  if (!device) return nullptr;
   return sk_sp<GrDirectContext>(new GrDirectContext(options));
 }
 
@@ -40,7 +47,10 @@ sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interf
   return MakeGL(std::move(interface), GrContextOptions());
 }
 
-void GrDirectContext::resetContext(uint32_t /*state*/) {}
+void GrDirectContext::resetContext(uint32_t state) {
+  ++reset_count_;
+  last_reset_state_ = state;
+}
 
 void GrDirectContext::abandonContext() {
   if (abandoned()) return;

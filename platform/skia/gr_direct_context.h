@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
-#include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_type.h"
@@ -19,6 +19,7 @@ class RenderTarget;
 }  // namespace skia_gpu
 
 class GrDirectContext;
+struct GrGLInterface;
 
 // A context that records GPU work for later.
 class GrRecordingContext : public SkRefCnt {
@@ -40,19 +41,23 @@ class GrRecordingContext : public SkRefCnt {
 // the raster back end when the context or a surface is flushed. One thread uses it.
 class GrDirectContext : public GrRecordingContext {
  public:
-  // Null without an interface.
+  // Null without an interface or with one that fails its validation.
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface,
                                        const GrContextOptions& options);
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface);
+  // Null without a device.
+  static sk_sp<GrDirectContext> MakeDawn(WGPUDevice device, const GrContextOptions& options);
 
   // Runs the finished procedures still waiting.
   ~GrDirectContext() override;
 
   GrDirectContext* asDirectContext() override { return this; }
 
-  // Tells the context that GL state it may have cached was changed behind its back; the
-  // simulated GPU caches none.
+  // Tells the context that GL state it may have cached was changed behind its back. The
+  // simulated GPU caches none; it keeps what it was told so that callers can be checked.
   void resetContext(uint32_t state = kAll_GrBackendState);
+  int resetCountForTesting() const { return reset_count_; }
+  uint32_t lastResetStateForTesting() const { return last_reset_state_; }
 
   // Drops every texture and the recorded work; later calls do nothing. Finished procedures
   // still waiting run now.
@@ -110,6 +115,8 @@ class GrDirectContext : public GrRecordingContext {
   static void RunAll(std::vector<std::function<void()>>& callbacks);
 
   size_t resource_cache_limit_ = 256 * 1024 * 1024;
+  int reset_count_ = 0;
+  uint32_t last_reset_state_ = 0;
   std::vector<skia_gpu::RenderTarget*> render_targets_;
   // Callbacks of flushed work, and of submitted work.
   std::vector<std::function<void()>> flushed_;

@@ -43,6 +43,21 @@ enum GrGLStandard {
 // Every part of the GL state the context may have cached.
 constexpr uint32_t kAll_GrBackendState = 0xffffffff;
 
+// The parts of the GL state a GL-backed context caches, as resetContext takes them.
+enum GrGLBackendState : uint32_t {
+  kRenderTarget_GrGLBackendState = 1 << 0,
+  kTextureBinding_GrGLBackendState = 1 << 1,
+  // Scissor and viewport.
+  kView_GrGLBackendState = 1 << 2,
+  kBlend_GrGLBackendState = 1 << 3,
+  kMSAAEnable_GrGLBackendState = 1 << 4,
+  kVertex_GrGLBackendState = 1 << 5,
+  kStencil_GrGLBackendState = 1 << 6,
+  kPixelStore_GrGLBackendState = 1 << 7,
+  kProgram_GrGLBackendState = 1 << 8,
+  kMisc_GrGLBackendState = 1 << 10,
+};
+
 class GrBackendSemaphore;
 
 using GrGpuFinishedContext = void*;

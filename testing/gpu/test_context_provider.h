@@ -18,6 +18,10 @@ class TestContextProvider : public ContextProvider {
  public:
   TestContextProvider() = default;
 
+  gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
+  base::Lock* GetLock() override { return nullptr; }
+  GrDirectContext* GrContext() override { return nullptr; }
+  gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
   void AddObserver(ContextLostObserver* observer) override { observers_.AddObserver(observer); }
   void RemoveObserver(ContextLostObserver* observer) override {
     observers_.RemoveObserver(observer);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/bind.h"
 #include "platform/base/callback.h"
 #include "platform/gpu/command_buffer/client/context_support.h"
 
@@ -25,6 +26,27 @@ class TestContextSupport : public gpu::ContextSupport {
   void SetGrContext(GrDirectContext* gr) override { gr_context_ = gr; }
   void WillCallGLFromSkia() override {}
   void DidCallGLFromSkia() override {}
+  // Swaps complete when the test runs the signals, as an acknowledged swap with no timings.
+  void Swap(uint32_t flags, SwapCompletedCallback swap_completed,
+            PresentationCallback presentation) override {
+    KeepSwap(std::move(swap_completed), std::move(presentation));
+  }
+  void SwapWithBounds(const std::vector<gfx::Rect>& rects, uint32_t flags,
+                      SwapCompletedCallback swap_completed,
+                      PresentationCallback presentation) override {
+    KeepSwap(std::move(swap_completed), std::move(presentation));
+  }
+  void PartialSwapBuffers(const gfx::Rect& sub_buffer, uint32_t flags,
+                          SwapCompletedCallback swap_completed,
+                          PresentationCallback presentation) override {
+    KeepSwap(std::move(swap_completed), std::move(presentation));
+  }
+  void ScheduleOverlayPlane(int plane_z_order, gfx::OverlayTransform plane_transform,
+                            unsigned overlay_texture_id, const gfx::Rect& display_bounds,
+                            const gfx::RectF& uv_rect, bool enable_blend,
+                            unsigned gpu_fence_id) override {}
+  void SetFrameRate(float frame_rate) override {}
+  void SetDisplayTransform(gfx::OverlayTransform transform) override {}
 
   // Runs every callback kept so far, in the order given; those they add wait for the next run.
   void RunSignals() {
@@ -37,6 +59,15 @@ class TestContextSupport : public gpu::ContextSupport {
   GrDirectContext* gr_context() const { return gr_context_; }
 
  private:
+  void KeepSwap(SwapCompletedCallback swap_completed, PresentationCallback presentation) {
+    signals_.push_back(base::BindOnce(
+        [](SwapCompletedCallback swap_completed, PresentationCallback presentation) {
+          std::move(swap_completed).Run(gfx::SwapResponse(), gfx::GpuFenceHandle());
+          std::move(presentation).Run(gfx::PresentationFeedback());
+        },
+        std::move(swap_completed), std::move(presentation)));
+  }
+
   std::vector<base::OnceClosure> signals_;
   std::vector<uint32_t> signaled_queries_;
   GrDirectContext* gr_context_ = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_surface.h"
 

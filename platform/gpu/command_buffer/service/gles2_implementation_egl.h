@@ -54,6 +54,9 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   gl::GLSurface* surface() const { return surface_.get(); }
   const std::vector<RecordedCall>& recorded_calls() const { return recorded_calls_; }
   void ClearRecordedCalls() { recorded_calls_.clear(); }
+  // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a
+  // reset of the GPU, which a software rasteriser never has.
+  void SimulateGraphicsResetForTesting(GLenum status) { simulated_reset_status_ = status; }
 
   // ContextSupport:
   void SignalSyncToken(const SyncToken& sync_token, base::OnceClosure callback) override;
@@ -62,6 +65,22 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   void SetGrContext(GrDirectContext* gr) override { gr_context_ = gr; }
   void WillCallGLFromSkia() override { calling_from_skia_ = true; }
   void DidCallGLFromSkia() override { calling_from_skia_ = false; }
+  // Swaps present the surface at once; their completion is posted. Overlay planes and the
+  // display transform are recorded.
+  void Swap(uint32_t flags, SwapCompletedCallback swap_completed,
+            PresentationCallback presentation) override;
+  void SwapWithBounds(const std::vector<gfx::Rect>& rects, uint32_t flags,
+                      SwapCompletedCallback swap_completed,
+                      PresentationCallback presentation) override;
+  void PartialSwapBuffers(const gfx::Rect& sub_buffer, uint32_t flags,
+                          SwapCompletedCallback swap_completed,
+                          PresentationCallback presentation) override;
+  void ScheduleOverlayPlane(int plane_z_order, gfx::OverlayTransform plane_transform,
+                            unsigned overlay_texture_id, const gfx::Rect& display_bounds,
+                            const gfx::RectF& uv_rect, bool enable_blend,
+                            unsigned gpu_fence_id) override;
+  void SetFrameRate(float frame_rate) override;
+  void SetDisplayTransform(gfx::OverlayTransform transform) override;
 
   // GLES2Interface:
   void ActiveTexture(GLenum texture) override;
@@ -333,6 +352,9 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   void PollQuery(uint32_t query, base::OnceClosure callback);
   void PollSyncToken(SyncToken sync_token, base::OnceClosure callback);
   void MakeSyncToken(SyncToken* sync_token);
+  // Posts the completion of a swap that started at `swap_start` and ended with `result`.
+  void CompleteSwap(gfx::SwapResult result, base::TimeTicks swap_start,
+                    SwapCompletedCallback swap_completed);
   void CopyTextureOnCpu(GLuint source_id, GLint source_level, GLenum dest_target, GLuint dest_id,
                         GLint dest_level, GLint xoffset, GLint yoffset, GLint x, GLint y,
                         GLsizei width, GLsizei height, bool flip_y, bool premultiply,
@@ -342,6 +364,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   base::scoped_refptr<gl::GLSurface> surface_;
   const CommandBufferId command_buffer_id_;
   uint64_t next_release_count_ = 1;
+  uint64_t next_swap_id_ = 1;
 
   std::unordered_map<GLuint, std::unique_ptr<ProgramLocations>> programs_;
   GLuint current_program_ = 0;
@@ -357,6 +380,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   std::vector<RecordedCall> recorded_calls_;
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;
+  GLenum simulated_reset_status_ = GL_NO_ERROR;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLES2ImplementationEGL> weak_factory_{this};

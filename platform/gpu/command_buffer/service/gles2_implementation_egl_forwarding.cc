@@ -331,6 +331,7 @@ void GLES2ImplementationEGL::GetFramebufferAttachmentParameteriv(GLenum target, 
 }
 
 GLenum GLES2ImplementationEGL::GetGraphicsResetStatusKHR() {
+  if (simulated_reset_status_ != GL_NO_ERROR) return simulated_reset_status_;
   return Checked("GetGraphicsResetStatusKHR", [&] { return glGetGraphicsResetStatus(); });
 }
 
