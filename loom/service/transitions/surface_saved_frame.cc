@@ -91,7 +91,16 @@ SurfaceSavedFrame::InterpolatedFrameScope::~InterpolatedFrameScope() {
 
 SurfaceSavedFrame::SurfaceSavedFrame(CompositorFrameTransitionDirective directive,
                                      TransitionDirectiveCompleteCallback finished_callback)
-    : directive_(std::move(directive)), finished_callback_(std::move(finished_callback)) {}
+    : directive_(std::move(directive)), finished_callback_(std::move(finished_callback)) {
+  const auto& elements = directive_.shared_elements();
+  std::vector<std::pair<CompositorRenderPassId, size_t>> firsts;
+  firsts.reserve(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) firsts.emplace_back(elements[i].render_pass_id, i);
+  // The flat map keeps the first of equal keys.
+  first_element_of_pass_ = base::flat_map<CompositorRenderPassId, size_t>(std::move(firsts));
+  for (const auto& [pass_id, index] : first_element_of_pass_)
+    shared_pass_count_ += pass_id.is_null() ? 0 : 1;
+}
 
 SurfaceSavedFrame::~SurfaceSavedFrame() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
@@ -117,10 +126,9 @@ void SurfaceSavedFrame::CopyUsingOriginalFrame(Surface* surface) {
     std::unique_ptr<CopyOutputRequest> request =
         CreateCopyRequestIfNeeded(*render_pass, render_passes);
     if (!request) continue;
-    // A request the surface cannot place is answered empty when it is dropped.
-    const bool attached =
-        surface->RequestCopyOfOutputOnActiveFrameRenderPassId(std::move(request), render_pass->id);
-    static_cast<void>(attached);
+    // A request the surface cannot place is answered empty when it is dropped, so it counts
+    // as pending either way.
+    surface->RequestCopyOfOutputOnActiveFrameRenderPassId(std::move(request), render_pass->id);
     ++pending_copy_count_;
   }
 }
@@ -217,15 +225,11 @@ std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateRootCopyRequest(
 
 std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateCopyRequestIfNeeded(
     const CompositorRenderPass& render_pass, const CompositorRenderPassList& render_passes) {
-  const auto& elements = directive_.shared_elements();
-  for (uint64_t i = 0; i < elements.size(); ++i) {
-    if (elements[i].render_pass_id != render_pass.id) continue;
-    const float opacity =
-        TransitionUtils::ComputeAccumulatedOpacity(render_passes, render_pass.id);
-    return CreateCopyRequest(ResultType::kSharedElementPass, i,
-                             RenderPassDrawData(render_pass, opacity));
-  }
-  return nullptr;
+  auto element = first_element_of_pass_.find(render_pass.id);
+  if (element == first_element_of_pass_.end()) return nullptr;
+  const float opacity = TransitionUtils::ComputeAccumulatedOpacity(render_passes, render_pass.id);
+  return CreateCopyRequest(ResultType::kSharedElementPass, element->second,
+                           RenderPassDrawData(render_pass, opacity));
 }
 
 std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateCopyRequest(
@@ -239,11 +243,7 @@ std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateCopyRequest(
 }
 
 uint64_t SurfaceSavedFrame::ExpectedResultCount() const {
-  base::flat_set<CompositorRenderPassId> passes;
-  for (const auto& element : directive_.shared_elements()) {
-    if (!element.render_pass_id.is_null()) passes.insert(element.render_pass_id);
-  }
-  return passes.size() + (copy_root_ ? 1 : 0);
+  return shared_pass_count_ + (copy_root_ ? 1 : 0);
 }
 
 bool SurfaceSavedFrame::IsValid() const { return valid_result_count_ == ExpectedResultCount(); }
@@ -257,10 +257,7 @@ base::flat_set<SharedElementResourceId> SurfaceSavedFrame::GetEmptyResourceIds()
 }
 
 bool SurfaceSavedFrame::IsSharedElementRenderPass(CompositorRenderPassId render_pass_id) const {
-  for (const auto& element : directive_.shared_elements()) {
-    if (element.render_pass_id == render_pass_id) return true;
-  }
-  return false;
+  return first_element_of_pass_.contains(render_pass_id);
 }
 
 std::optional<SurfaceSavedFrame::FrameResult> SurfaceSavedFrame::TakeResult() {

@@ -9,6 +9,7 @@
 
 #include "loom/service/service_export.h"
 #include "platform/base/callback.h"
+#include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
@@ -143,6 +144,10 @@ class LOOM_SERVICE_EXPORT SurfaceSavedFrame {
   OutputCopyResult& ResultSlot(ResultType type, uint64_t shared_index);
 
   const CompositorFrameTransitionDirective directive_;
+  // The index of the first shared element of each pass id the directive names, so that the
+  // work per pass or quad does not grow with the number of elements.
+  base::flat_map<CompositorRenderPassId, size_t> first_element_of_pass_;
+  uint64_t shared_pass_count_ = 0;
   TransitionDirectiveCompleteCallback finished_callback_;
   std::optional<FrameResult> frame_result_;
   uint64_t pending_copy_count_ = 0;

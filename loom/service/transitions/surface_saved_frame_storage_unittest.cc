@@ -7,7 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/service/surfaces/surface_test_support.h"
-#include "loom/service/transitions/transition_test_util.h"
+#include "loom/service/transitions/transition_test_support.h"
 
 namespace loom::test {
 namespace {

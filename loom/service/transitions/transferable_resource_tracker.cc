@@ -85,8 +85,8 @@ TransferableResourceTracker::ImportResource(SurfaceSavedFrame::OutputCopyResult 
   resource.format = RGBA_8888;
   if (result.is_software) {
     const SharedBitmapId mailbox = SharedBitmap::GenerateId();
-    const bool registered = bitmap_manager_->LocalAllocatedSharedBitmap(result.bitmap, mailbox);
-    static_cast<void>(registered);
+    // A fresh mailbox is never registered already.
+    bitmap_manager_->LocalAllocatedSharedBitmap(result.bitmap, mailbox);
     resource.is_software = true;
     resource.mailbox_holder.mailbox = mailbox;
     tracked.release_callback = base::BindOnce(&UnregisterBitmap, base::Unretained(bitmap_manager_));

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display_embedder/server_shared_bitmap_manager.h"
 #include "loom/service/surfaces/surface_test_support.h"
-#include "loom/service/transitions/transition_test_util.h"
+#include "loom/service/transitions/transition_test_support.h"
 #include "platform/base/callback_helpers.h"
 
 namespace loom::test {

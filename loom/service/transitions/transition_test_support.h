@@ -1,5 +1,5 @@
-#ifndef LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_UTIL_H_
-#define LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_UTIL_H_
+#ifndef LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_SUPPORT_H_
+#define LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_SUPPORT_H_
 
 #include <cstdint>
 #include <memory>
@@ -101,4 +101,4 @@ inline std::unique_ptr<CopyOutputResult> TextureResult(const gfx::Size& size, in
 
 }  // namespace loom::test
 
-#endif  // LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_UTIL_H_
+#endif  // LOOM_SERVICE_TRANSITIONS_TRANSITION_TEST_SUPPORT_H_
