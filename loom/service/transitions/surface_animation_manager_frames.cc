@@ -135,6 +135,7 @@ void SurfaceAnimationManager::CopyAndInterpolateSharedElements(
   for (const auto& element : current_animate_directive_->shared_elements())
     element_map.try_emplace(element.render_pass_id);
 
+  const TransitionUtils::AccumulatedOpacities opacities(render_passes);
   uint64_t largest_id = 0;
   for (const auto& render_pass : render_passes) {
     // Nothing serves requests of the frame the surface no longer shows.
@@ -149,8 +150,7 @@ void SurfaceAnimationManager::CopyAndInterpolateSharedElements(
       continue;
     }
     element->second.render_pass = std::move(copy);
-    element->second.opacity =
-        TransitionUtils::ComputeAccumulatedOpacity(render_passes, element->first);
+    element->second.opacity = opacities.Of(element->first);
   }
 
   uint64_t next_pass_id = largest_id + 1;

@@ -122,9 +122,9 @@ void SurfaceSavedFrame::RequestCopyOfOutput(Surface* surface) {
 
 void SurfaceSavedFrame::CopyUsingOriginalFrame(Surface* surface) {
   const CompositorRenderPassList& render_passes = surface->GetActiveFrame().render_pass_list;
+  const TransitionUtils::AccumulatedOpacities opacities(render_passes);
   for (const auto& render_pass : render_passes) {
-    std::unique_ptr<CopyOutputRequest> request =
-        CreateCopyRequestIfNeeded(*render_pass, render_passes);
+    std::unique_ptr<CopyOutputRequest> request = CreateCopyRequestIfNeeded(*render_pass, opacities);
     if (!request) continue;
     // A request the surface cannot place is answered empty when it is dropped, so it counts
     // as pending either way.
@@ -147,6 +147,7 @@ void SurfaceSavedFrame::CopyUsingCleanFrame(Surface* surface) {
   TaintedToCleanMap tainted_to_clean;
   CompositorRenderPassId largest_id = PrepareForCopy(render_passes, &tainted_to_clean);
 
+  const TransitionUtils::AccumulatedOpacities opacities(render_passes);
   CompositorFrame clean_frame;
   clean_frame.metadata = active_frame.metadata.Clone();
   clean_frame.resource_list = active_frame.resource_list;
@@ -175,7 +176,7 @@ void SurfaceSavedFrame::CopyUsingCleanFrame(Surface* surface) {
     clean_frame.render_pass_list.push_back(std::move(deep_copy));
 
     if (std::unique_ptr<CopyOutputRequest> request =
-            CreateCopyRequestIfNeeded(*render_pass, render_passes)) {
+            CreateCopyRequestIfNeeded(*render_pass, opacities)) {
       target->copy_requests.push_back(std::move(request));
       ++pending_copy_count_;
     }
@@ -224,12 +225,12 @@ std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateRootCopyRequest(
 }
 
 std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateCopyRequestIfNeeded(
-    const CompositorRenderPass& render_pass, const CompositorRenderPassList& render_passes) {
+    const CompositorRenderPass& render_pass,
+    const TransitionUtils::AccumulatedOpacities& opacities) {
   auto element = first_element_of_pass_.find(render_pass.id);
   if (element == first_element_of_pass_.end()) return nullptr;
-  const float opacity = TransitionUtils::ComputeAccumulatedOpacity(render_passes, render_pass.id);
   return CreateCopyRequest(ResultType::kSharedElementPass, element->second,
-                           RenderPassDrawData(render_pass, opacity));
+                           RenderPassDrawData(render_pass, opacities.Of(render_pass.id)));
 }
 
 std::unique_ptr<CopyOutputRequest> SurfaceSavedFrame::CreateCopyRequest(

@@ -19,6 +19,7 @@
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/shared_element_resource_id.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/transition_utils.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/gpu/mailbox.h"
@@ -129,7 +130,8 @@ class LOOM_SERVICE_EXPORT SurfaceSavedFrame {
 
   std::unique_ptr<CopyOutputRequest> CreateRootCopyRequest(const CompositorRenderPass& root_pass);
   std::unique_ptr<CopyOutputRequest> CreateCopyRequestIfNeeded(
-      const CompositorRenderPass& render_pass, const CompositorRenderPassList& render_passes);
+      const CompositorRenderPass& render_pass,
+      const TransitionUtils::AccumulatedOpacities& opacities);
   std::unique_ptr<CopyOutputRequest> CreateCopyRequest(ResultType type, uint64_t shared_index,
                                                        const RenderPassDrawData& draw_data);
   // The largest pass id, and the passes that draw a shared element directly or through others.

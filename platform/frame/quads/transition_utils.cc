@@ -1,30 +1,13 @@
 #include "platform/frame/quads/transition_utils.h"
 
 #include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 
 namespace loom {
-
-namespace {
-
-// The first quad after position `from` that draws `render_pass_id`, with the index of its pass.
-const CompositorRenderPassDrawQuad* FindDrawingQuad(
-    const std::vector<std::unique_ptr<CompositorRenderPass>>& render_passes, size_t from,
-    CompositorRenderPassId render_pass_id, size_t* pass_index) {
-  for (size_t i = from; i < render_passes.size(); ++i) {
-    for (const DrawQuad* quad : render_passes[i]->quad_list) {
-      if (quad->material != CompositorRenderPassDrawQuad::kMaterial) continue;
-      const auto* pass_quad = CompositorRenderPassDrawQuad::MaterialCast(quad);
-      if (pass_quad->render_pass_id != render_pass_id) continue;
-      *pass_index = i;
-      return pass_quad;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 // static
 std::unique_ptr<CompositorRenderPass> TransitionUtils::CopyPassWithQuadFiltering(
@@ -57,22 +40,43 @@ std::unique_ptr<CompositorRenderPass> TransitionUtils::CopyPassWithQuadFiltering
   return copy;
 }
 
+TransitionUtils::AccumulatedOpacities::AccumulatedOpacities(
+    const std::vector<std::unique_ptr<CompositorRenderPass>>& render_passes) {
+  // Walking back from the root, the first drawer of each pass id among the passes walked so
+  // far, with the index of its pass; a drawer's own opacity is known by then.
+  std::map<CompositorRenderPassId, std::pair<float, size_t>> drawers;
+  std::vector<float> accumulated(render_passes.size(), 1.0f);
+  for (size_t i = render_passes.size(); i-- > 0;) {
+    const CompositorRenderPass& pass = *render_passes[i];
+    if (auto drawer = drawers.find(pass.id); drawer != drawers.end())
+      accumulated[i] = drawer->second.first * accumulated[drawer->second.second];
+    for (auto it = pass.quad_list.rbegin(); it != pass.quad_list.rend(); ++it) {
+      if ((*it)->material != CompositorRenderPassDrawQuad::kMaterial) continue;
+      const auto* quad = CompositorRenderPassDrawQuad::MaterialCast(*it);
+      drawers.insert_or_assign(quad->render_pass_id,
+                               std::make_pair(quad->shared_quad_state->opacity, i));
+    }
+  }
+  std::vector<std::pair<CompositorRenderPassId, float>> opacities;
+  opacities.reserve(render_passes.size());
+  for (size_t i = 0; i < render_passes.size(); ++i)
+    opacities.emplace_back(render_passes[i]->id, accumulated[i]);
+  // The first pass of an id that appears twice counts.
+  opacities_ = base::flat_map<CompositorRenderPassId, float>(std::move(opacities));
+}
+
+TransitionUtils::AccumulatedOpacities::~AccumulatedOpacities() = default;
+
+float TransitionUtils::AccumulatedOpacities::Of(CompositorRenderPassId render_pass_id) const {
+  auto it = opacities_.find(render_pass_id);
+  return it == opacities_.end() ? 1.0f : it->second;
+}
+
 // static
 float TransitionUtils::ComputeAccumulatedOpacity(
     const std::vector<std::unique_ptr<CompositorRenderPass>>& render_passes,
     CompositorRenderPassId render_pass_id) {
-  float opacity = 1.0f;
-  size_t from = 0;
-  // Each step moves to a later pass, so the walk ends within the list.
-  for (;;) {
-    size_t pass_index = 0;
-    const CompositorRenderPassDrawQuad* quad =
-        FindDrawingQuad(render_passes, from, render_pass_id, &pass_index);
-    if (!quad) return opacity;
-    opacity *= quad->shared_quad_state->opacity;
-    render_pass_id = render_passes[pass_index]->id;
-    from = pass_index + 1;
-  }
+  return AccumulatedOpacities(render_passes).Of(render_pass_id);
 }
 
 }  // namespace loom

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/callback.h"
+#include "platform/base/containers/flat_map.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 
@@ -24,8 +25,25 @@ class TransitionUtils {
   static std::unique_ptr<CompositorRenderPass> CopyPassWithQuadFiltering(
       const CompositorRenderPass& source_pass, const FilterCallback& filter);
 
-  // The product of the opacities of the render-pass quads that draw the pass, and the passes
-  // that draw those, up to a pass nothing draws. 1 when nothing draws it.
+  // The accumulated opacity of every pass of a list, gathered in one walk over its quads.
+  class AccumulatedOpacities {
+   public:
+    explicit AccumulatedOpacities(
+        const std::vector<std::unique_ptr<CompositorRenderPass>>& render_passes);
+    AccumulatedOpacities(const AccumulatedOpacities&) = delete;
+    AccumulatedOpacities& operator=(const AccumulatedOpacities&) = delete;
+    ~AccumulatedOpacities();
+
+    // As ComputeAccumulatedOpacity; 1 for a pass not in the list.
+    float Of(CompositorRenderPassId render_pass_id) const;
+
+   private:
+    base::flat_map<CompositorRenderPassId, float> opacities_;
+  };
+
+  // The product of the opacity of the first render-pass quad after the pass that draws it,
+  // that of the first quad after that quad's pass that draws its pass, and so on up to a pass
+  // nothing later draws. 1 when nothing draws it.
   static float ComputeAccumulatedOpacity(
       const std::vector<std::unique_ptr<CompositorRenderPass>>& render_passes,
       CompositorRenderPassId render_pass_id);

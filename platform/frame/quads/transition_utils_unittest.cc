@@ -83,6 +83,15 @@ TEST(TransitionUtilsTest, AccumulatedOpacityFollowsTheDrawingQuads) {
   EXPECT_FLOAT_EQ(TransitionUtils::ComputeAccumulatedOpacity(passes, Id(2)), 0.4f);
   EXPECT_FLOAT_EQ(TransitionUtils::ComputeAccumulatedOpacity(passes, Id(3)), 1.0f);
   EXPECT_FLOAT_EQ(TransitionUtils::ComputeAccumulatedOpacity(passes, Id(9)), 1.0f);
+
+  // Only drawers after the pass count; the first of them wins.
+  passes.insert(passes.begin(), MakePass(4));
+  AddPassQuad(*passes.front(), AddState(*passes.front(), 0.1f), 1);
+  AddPassQuad(*passes.back(), AddState(*passes.back(), 0.9f), 1);
+  const TransitionUtils::AccumulatedOpacities opacities(passes);
+  EXPECT_FLOAT_EQ(opacities.Of(Id(1)), 0.2f);
+  EXPECT_FLOAT_EQ(opacities.Of(Id(3)), 1.0f);
+  EXPECT_FLOAT_EQ(opacities.Of(Id(9)), 1.0f);
 }
 
 }  // namespace
