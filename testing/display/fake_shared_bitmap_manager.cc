@@ -35,8 +35,15 @@ bool FakeSharedBitmapManager::ChildAllocatedSharedBitmap(base::ReadOnlySharedMem
   return true;
 }
 
+bool FakeSharedBitmapManager::LocalAllocatedSharedBitmap(SkBitmap bitmap, const gpu::Mailbox& id) {
+  if (IsRegistered(id)) return false;
+  local_bitmaps_.emplace(id, std::move(bitmap));
+  return true;
+}
+
 void FakeSharedBitmapManager::ChildDeletedSharedBitmap(const gpu::Mailbox& id) {
   bitmaps_.erase(id);
+  local_bitmaps_.erase(id);
 }
 
 }  // namespace loom

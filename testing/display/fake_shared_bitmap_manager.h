@@ -16,8 +16,10 @@ class FakeSharedBitmapManager : public SharedBitmapManager {
   FakeSharedBitmapManager& operator=(const FakeSharedBitmapManager&) = delete;
   ~FakeSharedBitmapManager() override;
 
-  bool IsRegistered(const gpu::Mailbox& id) const { return bitmaps_.contains(id); }
-  size_t bitmap_count() const { return bitmaps_.size(); }
+  bool IsRegistered(const gpu::Mailbox& id) const {
+    return bitmaps_.contains(id) || local_bitmaps_.contains(id);
+  }
+  size_t bitmap_count() const { return bitmaps_.size() + local_bitmaps_.size(); }
 
   // SharedBitmapManager:
   std::unique_ptr<SharedBitmap> GetSharedBitmapFromId(const gfx::Size& size, ResourceFormat format,
@@ -25,10 +27,13 @@ class FakeSharedBitmapManager : public SharedBitmapManager {
   base::UnguessableToken GetSharedBitmapTracingGUIDFromId(const gpu::Mailbox& id) override;
   bool ChildAllocatedSharedBitmap(base::ReadOnlySharedMemoryMapping mapping,
                                   const gpu::Mailbox& id) override;
+  // Kept only to be counted and deleted; lookups find client memory alone.
+  bool LocalAllocatedSharedBitmap(SkBitmap bitmap, const gpu::Mailbox& id) override;
   void ChildDeletedSharedBitmap(const gpu::Mailbox& id) override;
 
  private:
   std::map<gpu::Mailbox, base::ReadOnlySharedMemoryMapping> bitmaps_;
+  std::map<gpu::Mailbox, SkBitmap> local_bitmaps_;
 };
 
 }  // namespace loom

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "platform/frame/frame/compositor_frame_transition_directive.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
@@ -13,6 +16,14 @@
 
 namespace loom::demo {
 namespace {
+
+using Directive = CompositorFrameTransitionDirective;
+
+constexpr uint32_t kSaveSequenceId = 1;
+constexpr uint32_t kAnimateSequenceId = 2;
+constexpr uint64_t kRootPassId = 1;
+constexpr uint64_t kCardPassId = 2;
+constexpr base::TimeDelta kTransitionDuration = base::Milliseconds(500);
 
 base::MappedReadOnlyRegion MakeCheckerBitmap() {
   base::MappedReadOnlyRegion bitmap =
@@ -51,13 +62,15 @@ SkColor SquareColor(uint64_t frame_index) {
 }  // namespace
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
-                       std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze)
+                       std::optional<SurfaceId> embedded, int frames, bool transition,
+                       std::atomic<bool>* freeze)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
       embedded_(embedded),
       frames_(frames),
       freeze_(freeze),
+      transition_phase_(transition ? TransitionPhase::kBefore : TransitionPhase::kNone),
       bitmap_(MakeCheckerBitmap()),
       bitmap_id_(SharedBitmap::GenerateId()) {}
 
@@ -72,7 +85,16 @@ void DemoClient::Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
 }
 
 bool DemoClient::done() const {
-  return drained_ && !ack_pending_ && submit_times_.empty() && lent_.empty();
+  const std::vector<uint32_t>& finished = stats_.finished_directives;
+  const bool transition_done =
+      transition_phase_ == TransitionPhase::kNone ||
+      std::find(finished.begin(), finished.end(), kAnimateSequenceId) != finished.end();
+  return drained_ && !ack_pending_ && submit_times_.empty() && lent_.empty() && transition_done;
+}
+
+void DemoClient::OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) {
+  stats_.finished_directives.push_back(sequence_id);
+  if (sequence_id == kSaveSequenceId) saved_ = true;
 }
 
 ClientStats DemoClient::stats() const {
@@ -136,11 +158,16 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
 
 CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bitmap) {
   const gfx::Rect bounds(size_);
-  auto pass = CompositorRenderPass::Create(6, 6);
-  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(1), bounds, bounds, gfx::Transform());
+  auto pass = CompositorRenderPass::Create(7, 7);
+  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(kRootPassId), bounds, bounds,
+               gfx::Transform());
   CompositorFrame frame;
 
   // Front to back.
+  if (transition_phase_ != TransitionPhase::kNone) {
+    AddTransitionDirective(frame);
+    AddCard(frame, pass.get());
+  }
   AddSolid(pass.get(), BandRect(size_), SK_ColorBLACK, kBandOpacity);
   if (embedded_) {
     gfx::Transform transform;
@@ -172,13 +199,48 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
   }
   AddSolid(pass.get(), SquareRect(size_, args.frame_id.sequence_number),
            SquareColor(args.frame_id.sequence_number));
-  AddSolid(pass.get(), bounds, BackgroundColor(index_));
+  AddSolid(pass.get(), bounds,
+           transition_phase_ == TransitionPhase::kAfter ? AfterTransitionColor(index_)
+                                                        : BackgroundColor(index_));
 
   frame.render_pass_list.push_back(std::move(pass));
   frame.metadata.device_scale_factor = 1.0f;
   frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
   frame.metadata.frame_token = next_frame_token_++;
   return frame;
+}
+
+void DemoClient::AddTransitionDirective(CompositorFrame& frame) {
+  Directive::SharedElement card;
+  card.render_pass_id = CompositorRenderPassId::FromUnsafeValue(kCardPassId);
+  card.config = Directive::TransitionConfig(kTransitionDuration, base::TimeDelta());
+  if (transition_phase_ == TransitionPhase::kBefore && stats_.frames_submitted == frames_ / 4) {
+    transition_phase_ = TransitionPhase::kSaving;
+    frame.metadata.transition_directives.emplace_back(
+        kSaveSequenceId, Directive::Type::kSave, false, Directive::Effect::kFade,
+        Directive::TransitionConfig(kTransitionDuration, base::TimeDelta()),
+        std::vector<Directive::SharedElement>{card});
+  } else if (transition_phase_ == TransitionPhase::kSaving && saved_) {
+    transition_phase_ = TransitionPhase::kAfter;
+    frame.metadata.transition_directives.emplace_back(
+        kAnimateSequenceId, Directive::Type::kAnimate, false, Directive::Effect::kNone,
+        Directive::TransitionConfig(), std::vector<Directive::SharedElement>{card});
+  }
+}
+
+void DemoClient::AddCard(CompositorFrame& frame, CompositorRenderPass* root) {
+  const gfx::Rect card = CardRect(size_, transition_phase_ == TransitionPhase::kAfter);
+  const gfx::Rect card_bounds(card.size());
+  const gfx::Transform placement = gfx::Transform::MakeTranslation(card.x(), card.y());
+  auto card_pass = CompositorRenderPass::Create(1, 1);
+  card_pass->SetNew(CompositorRenderPassId::FromUnsafeValue(kCardPassId), card_bounds, card_bounds,
+                    placement);
+  AddSolid(card_pass.get(), card_bounds, kCardColor);
+  root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      AddLayer(root, card_bounds, placement), card_bounds, card_bounds, card_pass->id,
+      ResourceId(), gfx::RectF(), gfx::Size(), gfx::Vector2dF(), gfx::PointF(),
+      gfx::RectF(card_bounds), false, 1.0f);
+  frame.render_pass_list.push_back(std::move(card_pass));
 }
 
 }  // namespace loom::demo

@@ -41,18 +41,24 @@ struct ClientStats {
   // never came back.
   int resources_returned_twice = 0;
   int resources_missing = 0;
+  // The sequence ids of the transition directives the service acknowledged, in order.
+  std::vector<uint32_t> finished_directives;
 };
 
 // A renderer's compositor: on the display's begin frames it submits animated frames (a solid
 // background, a moving square, a shared-bitmap texture, a translucent band and, for one client,
 // another client's surface) until it has submitted its quota, then one frame that lends nothing
-// so that every lent bitmap comes back. Lives on its own thread.
+// so that every lent bitmap comes back. With `transition`, it also runs one shared-element
+// transition: a quarter into its quota it asks the service to save its frame, and once the
+// save is acknowledged it changes its scene and asks the service to animate to it, carrying a
+// card from its old place to its new one. Lives on its own thread.
 class DemoClient : public wire::CompositorFrameSinkClient {
  public:
   // `freeze` is set as the first client stops drawing its content, so that the browser keeps
   // the last frame that shows everything.
   DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
-             std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze);
+             std::optional<SurfaceId> embedded, int frames, bool transition,
+             std::atomic<bool>* freeze);
   DemoClient(const DemoClient&) = delete;
   DemoClient& operator=(const DemoClient&) = delete;
   ~DemoClient() override;
@@ -60,8 +66,8 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   void Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
              weft::PendingReceiver<wire::CompositorFrameSinkClient> client);
 
-  // Every frame submitted, acknowledged and given its presentation feedback, and every
-  // resource back.
+  // Every frame submitted, acknowledged and given its presentation feedback, every resource
+  // back, and the transition, if any, acknowledged.
   bool done() const;
   ClientStats stats() const;
 
@@ -70,10 +76,15 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override;
   void OnBeginFrameSourcePausedChanged(bool paused) override {}
   void ReturnResources(std::vector<ReturnedResource> resources) override;
-  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override {}
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override;
 
  private:
+  enum class TransitionPhase { kNone, kBefore, kSaving, kAfter };
+
   CompositorFrame BuildFrame(const BeginFrameArgs& args, bool lend_bitmap);
+  // The card in a pass of its own, drawn by the root; the directive the frame carries.
+  void AddCard(CompositorFrame& frame, CompositorRenderPass* root);
+  void AddTransitionDirective(CompositorFrame& frame);
   void TakeReturns(const std::vector<ReturnedResource>& resources);
 
   const int index_;
@@ -82,6 +93,8 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   const std::optional<SurfaceId> embedded_;
   const int frames_;
   std::atomic<bool>* const freeze_;
+  TransitionPhase transition_phase_;
+  bool saved_ = false;
   base::MappedReadOnlyRegion bitmap_;
   const SharedBitmapId bitmap_id_;
   weft::Remote<wire::CompositorFrameSink> sink_;

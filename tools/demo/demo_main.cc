@@ -1,7 +1,10 @@
 // The end-to-end example: a display of the given size, several clients drawing animated frames
-// into it, the last presented frame written as a PNG and a summary of how it went.
+// into it, the last presented frame written as a PNG and a summary of how it went. With
+// --transition each client also runs a shared-element transition, and every other drawn frame
+// is written as FILE-N.png unless --every says otherwise.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
+//             [--transition]
 
 #include <cairo.h>
 
@@ -28,8 +31,12 @@ bool WritePng(const loom::demo::Image& image, const std::string& path) {
   return written;
 }
 
-// "name=value" arguments; false for anything else.
+// "name=value" arguments and "--transition"; false for anything else.
 bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, std::string* out) {
+  if (argument == "--transition") {
+    options->transition = true;
+    return true;
+  }
   const size_t equals = argument.find('=');
   if (argument.substr(0, 2) != "--" || equals == std::string_view::npos) return false;
   const std::string name(argument.substr(2, equals - 2));
@@ -73,15 +80,18 @@ double Ms(base::TimeDelta delta) { return delta.InMillisecondsF(); }
 int main(int argc, char** argv) {
   loom::demo::DemoOptions options;
   std::string out = "loom_demo.png";
+  bool every_given = false;
   for (int i = 1; i < argc; ++i) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N]\n",
+                   "[--every=N] [--transition]\n",
                    argv[0]);
       return 2;
     }
+    every_given = every_given || std::string_view(argv[i]).starts_with("--every=");
   }
+  if (options.transition && !every_given) options.snapshot_every = 2;
   const std::string stem =
       out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
   if (options.snapshot_every > 0) {
@@ -124,6 +134,15 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(report.trace_events_dropped));
   }
   std::printf("resources not returned once:   %d\n", missing);
+  if (options.transition) {
+    int transitions = 0;
+    for (const loom::demo::ClientStats& client : report.clients)
+      transitions += client.finished_directives.size() == 2 ? 1 : 0;
+    std::printf("transitions saved and animated: %d of %zu clients\n", transitions,
+                report.clients.size());
+    if (options.snapshot_every > 0)
+      std::printf("drawn frames:                  %s-N.png\n", stem.c_str());
+  }
   if (!WritePng(report.last_frame, out)) {
     std::fprintf(stderr, "could not write %s\n", out.c_str());
     return 1;

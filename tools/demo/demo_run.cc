@@ -144,15 +144,15 @@ DemoReport RunDemo(const DemoOptions& options) {
     RunOn(client_thread->thread.task_runner().get(),
           base::BindOnce(
               [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
-                 std::optional<SurfaceId> embedded, int frames, std::atomic<bool>* freeze,
-                 weft::PendingRemote<wire::CompositorFrameSink> sink,
+                 std::optional<SurfaceId> embedded, int frames, bool transition,
+                 std::atomic<bool>* freeze, weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
-                client_thread->client =
-                    std::make_unique<DemoClient>(index, surface, size, embedded, frames, freeze);
+                client_thread->client = std::make_unique<DemoClient>(
+                    index, surface, size, embedded, frames, transition, freeze);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
-              client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames, &freeze,
-              std::move(sink), std::move(client)));
+              client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
+              options.transition, &freeze, std::move(sink), std::move(client)));
   }
 
   // Wait for every client to finish.

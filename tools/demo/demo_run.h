@@ -16,6 +16,8 @@ struct DemoOptions {
   int clients = 4;
   // Frames each client submits before it stops.
   int frames = 120;
+  // Each client also runs one shared-element transition.
+  bool transition = false;
   // Every this many drawn frames the callback gets a copy; 0: never.
   int snapshot_every = 0;
   DemoBrowser::SnapshotCallback on_snapshot;

@@ -70,5 +70,34 @@ TEST(DemoRunTest, ThreeClientsForSixtyFramesEndToEnd) {
   EXPECT_TRUE(ColorNear(at(3, 0.5f, 0.5f), SkColorSetARGB(255, 32, 32, 36)));
 }
 
+TEST(DemoRunTest, ClientsRunASharedElementTransition) {
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 2;
+  options.frames = 60;
+  options.transition = true;
+  const DemoReport report = RunDemo(options);
+  ASSERT_TRUE(report.completed);
+
+  for (const ClientStats& client : report.clients) {
+    // The save, then the animation, each acknowledged once.
+    EXPECT_EQ(client.finished_directives, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(client.resources_missing, 0);
+    EXPECT_EQ(client.failed_presentations, 0);
+  }
+
+  // The transition has ended: the new background, and the card in its new place.
+  const Image& image = report.last_frame;
+  const SceneLayout layout(options.display_size, options.clients);
+  const gfx::Rect cell = layout.CellOf(kEmbeddedClient);
+  const gfx::Size size = layout.cell_size;
+  EXPECT_TRUE(ColorNear(image.ColorAt(cell.x() + size.width() * 9 / 10, cell.y() + size.height() / 5),
+                        AfterTransitionColor(kEmbeddedClient)));
+  const gfx::Rect card = CardRect(size, /*after_transition=*/true);
+  EXPECT_TRUE(ColorNear(image.ColorAt(cell.x() + card.CenterPoint().x(),
+                                      cell.y() + card.CenterPoint().y()),
+                        kCardColor));
+}
+
 }  // namespace
 }  // namespace loom::demo

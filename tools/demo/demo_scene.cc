@@ -45,4 +45,12 @@ gfx::Rect SquareRect(const gfx::Size& size, uint64_t frame_index) {
   return gfx::Rect(x, size.height() * 2 / 5, side, side);
 }
 
+gfx::Rect CardRect(const gfx::Size& size, bool after_transition) {
+  const int side = std::max(2, size.height() / 6);
+  if (!after_transition) return gfx::Rect(size.width() - side * 3 / 2, side / 2, side, side);
+  return gfx::Rect(side / 2, size.height() - side * 5 / 2, side * 2, side * 2);
+}
+
+SkColor AfterTransitionColor(int client) { return BackgroundColor(client + 3); }
+
 }  // namespace loom::demo

@@ -42,6 +42,13 @@ gfx::Rect EmbedRect(const gfx::Size& size);
 // The moving square of frame `frame_index`.
 gfx::Rect SquareRect(const gfx::Size& size, uint64_t frame_index);
 
+// The shared element of the transition mode: a card near the top right before the transition
+// and twice as large near the bottom left after it, drawn in a render pass of its own.
+gfx::Rect CardRect(const gfx::Size& size, bool after_transition);
+inline constexpr SkColor kCardColor = SkColorSetARGB(255, 245, 220, 60);
+// The background a client shows after its transition.
+SkColor AfterTransitionColor(int client);
+
 }  // namespace loom::demo
 
 #endif  // TOOLS_DEMO_DEMO_SCENE_H_

@@ -9,6 +9,7 @@
 #include "platform/frame/resources/shared_bitmap.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/skia/sk_bitmap.h"
 
 namespace loom {
 
@@ -28,6 +29,8 @@ class SharedBitmapManager {
   // False, keeping nothing, when `id` is registered already or `mapping` is not valid.
   virtual bool ChildAllocatedSharedBitmap(base::ReadOnlySharedMemoryMapping mapping,
                                           const gpu::Mailbox& id) = 0;
+  // A bitmap the service made; false, dropping it, when `id` is registered already.
+  virtual bool LocalAllocatedSharedBitmap(SkBitmap bitmap, const gpu::Mailbox& id) = 0;
   // An id that is not registered changes nothing.
   virtual void ChildDeletedSharedBitmap(const gpu::Mailbox& id) = 0;
 };

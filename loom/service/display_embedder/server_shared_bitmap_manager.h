@@ -30,10 +30,8 @@ class LOOM_SERVICE_EXPORT ServerSharedBitmapManager : public SharedBitmapManager
   base::UnguessableToken GetSharedBitmapTracingGUIDFromId(const gpu::Mailbox& id) override;
   bool ChildAllocatedSharedBitmap(base::ReadOnlySharedMemoryMapping mapping,
                                   const gpu::Mailbox& id) override;
+  bool LocalAllocatedSharedBitmap(SkBitmap bitmap, const gpu::Mailbox& id) override;
   void ChildDeletedSharedBitmap(const gpu::Mailbox& id) override;
-
-  // A bitmap the service made; false, dropping it, when `id` is registered already.
-  [[nodiscard]] bool LocalAllocatedSharedBitmap(SkBitmap bitmap, const gpu::Mailbox& id);
 
   // base::trace_event::MemoryDumpProvider:
   bool OnMemoryDump(const base::trace_event::MemoryDumpArgs& args,

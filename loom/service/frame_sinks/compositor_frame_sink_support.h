@@ -10,7 +10,7 @@
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/frame_sinks/begin_frame_tracker.h"
 #include "loom/service/frame_sinks/submit_result.h"
-#include "loom/service/frame_sinks/surface_animation_manager.h"
+#include "loom/service/transitions/surface_animation_manager.h"
 #include "loom/service/frame_sinks/surface_resource_holder.h"
 #include "loom/service/frame_sinks/surface_resource_holder_client.h"
 #include "loom/service/frame_sinks/video_capture/capturable_frame_sink.h"

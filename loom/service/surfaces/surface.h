@@ -152,6 +152,8 @@ class LOOM_SERVICE_EXPORT Surface {
     return activation_dependencies_;
   }
   SurfaceAllocationGroup* allocation_group() const { return allocation_group_; }
+  // For holders that may outlive the surface, such as a saved frame's clean frame.
+  base::WeakPtr<Surface> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
   bool is_latency_info_taken() const { return latency_info_taken_; }
   bool is_fallback() const { return is_fallback_; }
 
@@ -223,6 +225,7 @@ class LOOM_SERVICE_EXPORT Surface {
   // Counts the recomputations of the references: one that a newer one interrupted gives way.
   uint64_t references_generation_ = 0;
   SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<Surface> weak_factory_{this};
 };
 
 }  // namespace loom

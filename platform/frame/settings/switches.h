@@ -1,0 +1,17 @@
+#ifndef PLATFORM_FRAME_SETTINGS_SWITCHES_H_
+#define PLATFORM_FRAME_SETTINGS_SWITCHES_H_
+
+#include <cstdint>
+
+namespace switches {
+
+// Slows every shared-element transition down by a whole factor, to watch it.
+inline constexpr char kDocumentTransitionSlowDownFactor[] = "document-transition-slowdown-factor";
+
+// The factor given on the process's command line; 1 when it is absent or not a positive
+// whole number.
+int32_t GetDocumentTransitionSlowDownFactor();
+
+}  // namespace switches
+
+#endif  // PLATFORM_FRAME_SETTINGS_SWITCHES_H_
