@@ -86,12 +86,12 @@ std::vector<Directive::SharedElement> Elements() {
 
 void BM_InterpolateFrameTenElements(benchmark::State& state) {
   base::test::TaskEnvironment task_environment(base::test::TaskEnvironment::TimeSource::MOCK_TIME);
-  SurfaceManager surface_manager(nullptr, std::nullopt);
+  SurfaceManager surface_manager(nullptr, std::nullopt, nullptr);
   NullSurfaceClient client;
   Surface* surface = surface_manager.CreateSurface(
       client.GetWeakPtr(),
       SurfaceInfo(SurfaceId(FrameSinkId(1, 1), LocalSurfaceId(1, 1, base::UnguessableToken::Create())),
-                  1.f, kSize));
+                  1.f, kSize)).surface;
   ServerSharedBitmapManager bitmaps;
   SurfaceAnimationManager animations(&bitmaps);
   base::TimeTicks now = task_environment.NowTicks();

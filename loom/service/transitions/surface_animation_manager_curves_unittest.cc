@@ -108,7 +108,7 @@ TEST_F(SurfaceAnimationCurvesTest, CoverDownStartsFivePercentOfTheShorterSideAbo
   const gfx::Size size(1000, 400);
   surface_ = manager_.CreateSurface(
       client_b_.GetWeakPtr(),
-      SurfaceInfo(MakeId(kSinkB, 1, 1, base::UnguessableToken::Create()), 1.f, size));
+      SurfaceInfo(MakeId(kSinkB, 1, 1, base::UnguessableToken::Create()), 1.f, size)).surface;
   CompositorFrame frame = MakeFrame();
   frame.render_pass_list.clear();
   AppendPass(frame, kRootId, gfx::Rect(size));
