@@ -183,6 +183,28 @@ TEST_F(SoftwareRendererHostileTest, PassBeyondTheBudgetHasNoBacking) {
   EXPECT_EQ(pixels.getColor(50, 50), SK_ColorBLUE);
 }
 
+TEST_F(SoftwareRendererHostileTest, HugePassesFirstInTheFrameLeaveTheGoodClientItsPass) {
+  // The hostile client's passes come first in draw order and each would take all the budget.
+  const HostileCase first{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+                            for (uint64_t id = 1; id <= 8; ++id) {
+                              AddRedPass(passes, id, gfx::Size(4096, 4096));
+                              ShowPass(root, id, gfx::Rect(100, 100));
+                            }
+                            constexpr uint64_t kGoodPass = 100;
+                            AggregatedRenderPass* good = AddRenderPass(
+                                passes, kGoodPass, gfx::Rect(50, 50), gfx::Rect(50, 50));
+                            AddSolidQuad(good, gfx::Rect(50, 50), {}, SK_ColorWHITE);
+                            gfx::Transform transform;
+                            transform.Translate(100, 100);
+                            ShowPass(root, kGoodPass, gfx::Rect(50, 50), {.transform = transform});
+                          }};
+  for (int frame = 0; frame < 2; ++frame) {
+    const SkBitmap pixels = DrawWithGoodClient(first);
+    EXPECT_EQ(pixels.getColor(125, 125), SK_ColorWHITE) << frame;
+    EXPECT_LE(renderer_->render_pass_pixels_for_testing(), kLeastBudget);
+  }
+}
+
 TEST_F(SoftwareRendererHostileTest, BlurClippedToWhatIsVisibleDrawsAsBefore) {
   // A blur reaching past the viewport draws the same pixels as where it is seen whole.
   const HostileCase blurred{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
