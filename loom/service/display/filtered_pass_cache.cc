@@ -1,5 +1,6 @@
 #include "loom/service/display/filtered_pass_cache.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/cc/base/math_util.h"
@@ -8,6 +9,7 @@
 #include "platform/gfx/geometry/transform.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_sampling_options.h"
 #include "platform/skia/sk_surface.h"
 
@@ -19,6 +21,31 @@ SkIRect ToSkIRect(const gfx::Rect& rect) {
 }
 
 int64_t Area(const SkIRect& rect) { return rect.width64() * rect.height64(); }
+
+bool RowIsTransparent(const SkPixmap& pixels, int y, int left, int right) {
+  const uint32_t* row = pixels.addr32(0, y);
+  for (int x = left; x < right; ++x) {
+    if (row[x] != 0) return false;
+  }
+  return true;
+}
+
+bool ColumnIsTransparent(const SkPixmap& pixels, int x, int top, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    if (*pixels.addr32(x, y) != 0) return false;
+  }
+  return true;
+}
+
+// The part of the premultiplied 32-bit `pixels` outside which all is transparent.
+SkIRect OpaqueBounds(const SkPixmap& pixels) {
+  int top = 0, bottom = pixels.height(), left = 0, right = pixels.width();
+  while (top < bottom && RowIsTransparent(pixels, top, left, right)) ++top;
+  while (bottom > top && RowIsTransparent(pixels, bottom - 1, left, right)) --bottom;
+  while (left < right && ColumnIsTransparent(pixels, left, top, bottom)) ++left;
+  while (right > left && ColumnIsTransparent(pixels, right - 1, top, bottom)) --right;
+  return SkIRect::MakeLTRB(left, top, right, bottom);
+}
 
 }  // namespace
 
@@ -57,6 +84,15 @@ sk_sp<SkImage> FilterPassImage(const SkImageFilter& filter, const SkMatrix& loca
   return surface->makeImageSnapshot();
 }
 
+sk_sp<SkImage> CutTransparentEdges(sk_sp<SkImage> image, SkIRect* rect) {
+  SkPixmap pixels;
+  if (!image || !image->peekPixels(&pixels) || pixels.info().bytesPerPixel() != 4) return image;
+  const SkIRect kept = OpaqueBounds(pixels);
+  if (kept.isEmpty() || kept == image->bounds()) return image;
+  *rect = kept.makeOffset(rect->x(), rect->y());
+  return image->makeSubset(kept);
+}
+
 FilteredPassCache::FilteredPassCache() = default;
 FilteredPassCache::~FilteredPassCache() = default;
 
@@ -89,8 +125,10 @@ const FilteredPassCache::Entry* FilteredPassCache::Find(const AggregatedRenderPa
 
 const FilteredPassCache::Entry& FilteredPassCache::Keep(const AggregatedRenderPassDrawQuad& quad,
                                                         const SkIRect& bounds,
-                                                        sk_sp<SkImage> image) {
-  Entry entry{quad.rect, quad.filters_scale, quad.filters_origin, bounds, std::move(image)};
+                                                        sk_sp<SkImage> image,
+                                                        const SkIRect& image_rect) {
+  Entry entry{quad.rect,   quad.filters_scale, quad.filters_origin,
+              bounds,      std::move(image),   image_rect};
   return entries_.insert_or_assign(quad.render_pass_id, std::move(entry)).first->second;
 }
 

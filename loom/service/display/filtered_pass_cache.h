@@ -35,6 +35,11 @@ sk_sp<SkImage> FilterPassImage(const SkImageFilter& filter, const SkMatrix& loca
                                const gfx::Point& at, const SkImage& source,
                                const SkIRect& result_rect);
 
+// `image`, lying at `rect`, cut to the part outside which it is transparent, with `rect`
+// following; as it is when all of it is. Each quad drawing the result then touches no more
+// pixels than that.
+sk_sp<SkImage> CutTransparentEdges(sk_sp<SkImage> image, SkIRect* rect);
+
 // Render passes' filtered content for one frame, so that every quad showing the same part of
 // a pass reuses one result however many quads draw it, and only what can be seen is filtered.
 class FilteredPassCache {
@@ -43,10 +48,12 @@ class FilteredPassCache {
     gfx::Rect quad_rect;
     gfx::Vector2dF filters_scale;
     gfx::PointF filters_origin;
-    // Where `image` lies in the quad's space: the part of the filter's output that is visible.
+    // The part of the filter's output that was computed: what is visible of it.
     SkIRect bounds;
     // Null when no surface could hold the result.
     sk_sp<SkImage> image;
+    // Where `image` lies in the quad's space: inside `bounds`, all of it outside transparent.
+    SkIRect image_rect;
   };
 
   // What `Get` needs for a quad: the part of the filter's output to compute and what
@@ -69,9 +76,10 @@ class FilteredPassCache {
   // The result kept for the quad's pass that covers `bounds` as the quad shows it; null when
   // none does.
   const Entry* Find(const AggregatedRenderPassDrawQuad& quad, const SkIRect& bounds) const;
-  // Keeps `image`, covering `bounds`, as the quad's pass's result, in place of any before.
+  // Keeps `image`, lying at `image_rect` and computed for `bounds`, as the quad's pass's
+  // result, in place of any before.
   const Entry& Keep(const AggregatedRenderPassDrawQuad& quad, const SkIRect& bounds,
-                    sk_sp<SkImage> image);
+                    sk_sp<SkImage> image, const SkIRect& image_rect);
   // At the end of a frame.
   void Clear() { entries_.clear(); }
 

@@ -167,7 +167,7 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
         FilterPassForQuad(quad, rpdq_params.unplaced_image_filter, std::move(image));
     if (!filtered || !filtered->image) return;
     image = filtered->image;
-    const SkIRect& bounds = filtered->bounds;
+    const SkIRect& bounds = filtered->image_rect;
     const gfx::RectF result_rect(bounds.x(), bounds.y(), bounds.width(), bounds.height());
     params->visible_rect = gfx::IntersectRects(result_rect, gfx::RectF(rpdq_params.filter_bounds));
     if (params->visible_rect.IsEmpty()) return;
@@ -201,8 +201,9 @@ const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
   return &filtered_passes_.Keep(
       *quad, need.bounds,
       SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
-          filter, FilterLocalMatrix(*quad), quad->rect.origin(),
-          std::move(pass_image), need.bounds)));
+          filter, FilterLocalMatrix(*quad), quad->rect.origin(), std::move(pass_image),
+          need.bounds)),
+      need.bounds);
 }
 
 SkiaDrawRPDQParams SkiaRenderer::CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,

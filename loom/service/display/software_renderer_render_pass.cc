@@ -86,7 +86,7 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
       if (!filtered) return;
       filter_image = filtered->image;
       if (filter_image) {
-        const SkIRect& result_rect = filtered->bounds;
+        const SkIRect& result_rect = filtered->image_rect;
         dest_rect = ScaleProportional(gfx::RectF(quad->rect),
                                       gfx::RectF(result_rect.x(), result_rect.y(),
                                                  result_rect.width(), result_rect.height()));
@@ -142,11 +142,13 @@ const FilteredPassCache::Entry* SoftwareRenderer::FilterPassForQuad(
   }
   if (!SpendFilterPixels(need.pixels)) return nullptr;
   const sk_sp<SkImage> image = ImageOverPixels(source);
-  return &filtered_passes_.Keep(
-      *quad, need.bounds,
+  SkIRect image_rect = need.bounds;
+  sk_sp<SkImage> filtered = CutTransparentEdges(
       image ? FilterPassImage(filter, FilterLocalMatrix(*quad), quad->rect.origin(), *image,
                               need.bounds)
-            : nullptr);
+            : nullptr,
+      &image_rect);
+  return &filtered_passes_.Keep(*quad, need.bounds, std::move(filtered), image_rect);
 }
 
 bool SoftwareRenderer::ShouldApplyBackdropFilters(const cc::FilterOperations* backdrop_filters,
