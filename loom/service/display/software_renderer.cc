@@ -193,8 +193,14 @@ int64_t SoftwareRenderer::FrameBudgetPixels() const {
   return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
 }
 
+int64_t SoftwareRenderer::FilterBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
+  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
+}
+
 bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
-  if (pixels > FrameBudgetPixels() - filter_pixels_spent_) return false;
+  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
   filter_pixels_spent_ += pixels;
   return true;
 }

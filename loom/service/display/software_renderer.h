@@ -114,10 +114,13 @@ class SoftwareRenderer : public DirectRenderer {
                                                     const SkImageFilter& filter,
                                                     const SkBitmap& source);
 
-  // Pixels one frame may hold in pass backings, and again spend on filtered results and
-  // backdrop copies: a few times the display (never less than a 4096 x 4096 surface), so that
-  // no client's passes or filters cost more memory or time than drawing a few screens.
+  // Pixels one frame may hold in pass backings: a few times the display (never less than a
+  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
   int64_t FrameBudgetPixels() const;
+  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
+  // too, but with a floor of its own, since each is work (several passes over its pixels) and
+  // a small display must not let a client's filters cost the time of hundreds of screens.
+  int64_t FilterBudgetPixels() const;
   // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
   bool SpendFilterPixels(int64_t pixels);
   void ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id);

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kViewport = 200;
 constexpr int64_t kLeastBudget = int64_t{4096} * 4096;
+constexpr int64_t kLeastFilterBudget = int64_t{1024} * 1024;
 // The root's clip in the quad's space of an unmoved quad, with the renderer's margin.
 constexpr int64_t kVisibleArea = int64_t{kViewport + 256} * (kViewport + 256);
 // A 100 x 100 pass's backing, rounded up.
@@ -159,7 +160,7 @@ TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDr
          pass->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
          for (int i = 0; i < 4000; ++i) ShowPass(root, kHostilePass, gfx::Rect(100, 100));
        },
-       kLeastBudget, kPassPixels},
+       kLeastFilterBudget, kPassPixels},
   };
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
