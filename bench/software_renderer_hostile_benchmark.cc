@@ -18,7 +18,8 @@
 #include "testing/display/render_pass_test_util.h"
 
 // One full-HD display frame of a well-behaved client (an opaque and a translucent full-screen
-// layer and a small pass of its own), alone and with each hostile client's frame beside it.
+// layer and a small pass of its own), alone and with each hostile client's frame beside it:
+// filters, and quads in one 3-D sorting context.
 // The figure to read is the time per display frame of each case against "none".
 namespace loom {
 namespace {
@@ -36,7 +37,37 @@ enum class Hostile {
   kTwoThousandQuadsOfABlurredPass,
   // The same quads over the pass unfiltered: what drawing them costs without any filter.
   kTwoThousandQuadsOfAPlainPass,
+  // 10 x 10 quads in one 3-D sorting context, on parallel planes one unit apart.
+  kFifteenThousandParallelPlanes,
+  kFortyThousandParallelPlanes,
+  // 100 x 100 quads in one 3-D sorting context, each turned another way about its middle.
+  kFourHundredIntersectingPlanes,
 };
+
+gfx::Transform ParallelPlane(int i) {
+  gfx::Transform transform;
+  transform.Translate(900, 500);
+  transform.Translate3d(0, 0, static_cast<float>(i));
+  transform.RotateAboutYAxis(10);
+  return transform;
+}
+
+gfx::Transform IntersectingPlane(int i) {
+  gfx::Transform transform;
+  transform.Translate(900, 500);
+  transform.Translate3d(50, 50, static_cast<float>(i % 7));
+  transform.RotateAboutYAxis(i * 37 % 180);
+  transform.RotateAboutXAxis(i * 53 % 60 - 30);
+  transform.Translate(-50, -50);
+  return transform;
+}
+
+void AddPlanes(AggregatedRenderPass* root, int count, const gfx::Rect& rect,
+               gfx::Transform (*place)(int)) {
+  for (int i = 0; i < count; ++i) {
+    AddSolidQuad(root, rect, {.transform = place(i), .sorting_context_id = 1}, SK_ColorRED);
+  }
+}
 
 AggregatedRenderPassDrawQuad* ShowPass(AggregatedRenderPass* root, uint64_t pass_id,
                                        const gfx::Point& at) {
@@ -57,10 +88,24 @@ AggregatedRenderPass* AddPass(AggregatedRenderPassList* passes, uint64_t id, SkC
 
 // The hostile client's passes, and its quads in the root.
 void AddHostile(Hostile hostile, AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
-  if (hostile == Hostile::kNone) return;
+  switch (hostile) {
+    case Hostile::kNone:
+      return;
+    case Hostile::kFifteenThousandParallelPlanes:
+      return AddPlanes(root, 15000, gfx::Rect(10, 10), ParallelPlane);
+    case Hostile::kFortyThousandParallelPlanes:
+      return AddPlanes(root, 40000, gfx::Rect(10, 10), ParallelPlane);
+    case Hostile::kFourHundredIntersectingPlanes:
+      return AddPlanes(root, 400, gfx::Rect(100, 100), IntersectingPlane);
+    default:
+      break;
+  }
   AggregatedRenderPass* pass = AddPass(passes, kHostilePass, SK_ColorRED);
   switch (hostile) {
     case Hostile::kNone:
+    case Hostile::kFifteenThousandParallelPlanes:
+    case Hostile::kFortyThousandParallelPlanes:
+    case Hostile::kFourHundredIntersectingPlanes:
       return;
     case Hostile::kBlurWithHugeDropShadow:
       pass->filters.Append(cc::FilterOperation::CreateBlurFilter(1e9f));
@@ -136,6 +181,9 @@ BENCHMARK(BM_DisplayFrameBesideHostileClient)
     ->Arg(static_cast<int>(Hostile::kBackdropBlur))
     ->Arg(static_cast<int>(Hostile::kTwoThousandQuadsOfABlurredPass))
     ->Arg(static_cast<int>(Hostile::kTwoThousandQuadsOfAPlainPass))
+    ->Arg(static_cast<int>(Hostile::kFifteenThousandParallelPlanes))
+    ->Arg(static_cast<int>(Hostile::kFortyThousandParallelPlanes))
+    ->Arg(static_cast<int>(Hostile::kFourHundredIntersectingPlanes))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/skia/gpu/gpu_image.h"
+#include "platform/skia/sk_image_generator.h"
 #include "platform/skia/raster/image_shader.h"
 #include "platform/skia/raster/pixel_convert.h"
 
@@ -17,17 +19,63 @@ uint32_t NextImageId() {
 
 }  // namespace
 
+namespace skia_raster {
+
+// A generator's pixels, written the first time they are wanted; images may be drawn from
+// several threads.
+class GeneratedPixels {
+ public:
+  explicit GeneratedPixels(std::unique_ptr<SkImageGenerator> generator)
+      : generator_(std::move(generator)) {}
+
+  const SkBitmap& Get() {
+    std::call_once(once_, [this] {
+      const SkImageInfo& info = generator_->getInfo();
+      if (!pixels_.tryAllocPixels(info) ||
+          !generator_->getPixels(info, pixels_.getPixels(), pixels_.rowBytes())) {
+        pixels_.reset();
+        return;
+      }
+      pixels_.setImmutable();
+    });
+    return pixels_;
+  }
+
+ private:
+  const std::unique_ptr<SkImageGenerator> generator_;
+  std::once_flag once_;
+  SkBitmap pixels_;
+};
+
+}  // namespace skia_raster
+
 SkImage::SkImage(const SkBitmap& immutable_bitmap)
     : bitmap_(immutable_bitmap), unique_id_(NextImageId()) {}
 
 SkImage::SkImage(const SkBitmap& bitmap, std::unique_ptr<skia_gpu::GpuImage> gpu)
     : bitmap_(bitmap), unique_id_(NextImageId()), gpu_(std::move(gpu)) {}
 
+SkImage::SkImage(const SkBitmap& shape, std::unique_ptr<skia_raster::GeneratedPixels> generated)
+    : bitmap_(shape), unique_id_(NextImageId()), generated_(std::move(generated)) {}
+
 SkImage::~SkImage() = default;
 
 const SkBitmap& SkImage::Pixels() const {
   if (gpu_ && gpu_->is_promise()) return gpu_->Fulfill(bitmap_.info());
+  if (generated_) return generated_->Get();
   return bitmap_;
+}
+
+sk_sp<SkImage> SkImage::MakeFromGenerator(std::unique_ptr<SkImageGenerator> generator) {
+  if (!generator) return nullptr;
+  SkBitmap shape;
+  const SkImageInfo& info = generator->getInfo();
+  if (info.isEmpty() || !skia_raster::IsSupported(info.colorType()) ||
+      info.alphaType() == kUnknown_SkAlphaType || !shape.setInfo(info)) {
+    return nullptr;
+  }
+  return sk_sp<SkImage>(new SkImage(
+      shape, std::make_unique<skia_raster::GeneratedPixels>(std::move(generator))));
 }
 
 sk_sp<SkImage> SkImage::MakeFromBitmap(const SkBitmap& bitmap) {

@@ -17,11 +17,16 @@
 class GrContextThreadSafeProxy;
 class GrRecordingContext;
 class GrYUVABackendTextureInfo;
+class SkImageGenerator;
 class SkPromiseImageTexture;
 
 namespace skia_gpu {
 class GpuImage;
 }  // namespace skia_gpu
+
+namespace skia_raster {
+class GeneratedPixels;
+}  // namespace skia_raster
 
 // Immutable pixels with their image info; or pixels of a GPU texture, wrapped or promised.
 class SkImage : public SkRefCnt {
@@ -51,6 +56,10 @@ class SkImage : public SkRefCnt {
   // An image of the bitmap's pixels: shared when the bitmap is immutable, a copy otherwise.
   // Null when the bitmap has no pixels or a layout this layer cannot read.
   static sk_sp<SkImage> MakeFromBitmap(const SkBitmap& bitmap);
+  // An image whose pixels `generator` writes the first time they are read, once; an image that
+  // draws nothing when it cannot. Null for a generator of no pixels or of a layout this layer
+  // cannot read.
+  static sk_sp<SkImage> MakeFromGenerator(std::unique_ptr<SkImageGenerator> generator);
   // An image of a texture that does not exist yet: `fulfill` is asked for it the first time a
   // recording that draws the image is replayed, and `release` runs once when the image is gone.
   // Null (and `release` run) when the proxy, format, size, colour type or fulfil procedure is
@@ -130,13 +139,16 @@ class SkImage : public SkRefCnt {
  private:
   explicit SkImage(const SkBitmap& immutable_bitmap);
   SkImage(const SkBitmap& bitmap, std::unique_ptr<skia_gpu::GpuImage> gpu);
+  SkImage(const SkBitmap& shape, std::unique_ptr<skia_raster::GeneratedPixels> generated);
 
-  // The pixels to read: a promise's once fulfilled (none before or when it was not kept).
+  // The pixels to read: a promise's once fulfilled (none before or when it was not kept), a
+  // generator's once written.
   const SkBitmap& Pixels() const;
 
   const SkBitmap bitmap_;
   const uint32_t unique_id_;
   const std::unique_ptr<skia_gpu::GpuImage> gpu_;
+  const std::unique_ptr<skia_raster::GeneratedPixels> generated_;
 };
 
 #endif  // PLATFORM_SKIA_SK_IMAGE_H_

@@ -185,6 +185,7 @@ void SkiaRenderer::FinishDrawingFrame() {
   root_canvas_ = nullptr;
   current_canvas_ = nullptr;
   root_content_color_filter_ = nullptr;
+  filtered_passes_.Clear();
   swap_buffer_rect_ = current_frame().root_damage_rect;
   if (current_frame().output_surface_plane) {
     skia_output_surface_->ScheduleOutputSurfaceAsOverlay(*current_frame().output_surface_plane);

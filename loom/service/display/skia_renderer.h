@@ -8,6 +8,7 @@
 
 #include "loom/service/display/delegated_ink_dispatcher.h"
 #include "loom/service/display/direct_renderer.h"
+#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/read_lock_fence.h"
 #include "loom/service/display/skia_renderer_draw_quad_params.h"
@@ -158,6 +159,11 @@ class SkiaRenderer : public DirectRenderer {
 
   // Render-pass quads.
   void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad, SkiaDrawQuadParams* params);
+  // The pass's filtered content as `quad` shows it, made at most once per frame from
+  // `pass_image`; null when none of it is visible.
+  const FilteredPassCache::Entry* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
+                                                    const sk_sp<SkImageFilter>& filter,
+                                                    sk_sp<SkImage> pass_image);
   SkiaDrawRPDQParams CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
                                          const SkiaDrawQuadParams* params);
   void PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params, SkiaDrawQuadParams* params);
@@ -214,6 +220,7 @@ class SkiaRenderer : public DirectRenderer {
   // One entry per completed swap not yet presented: locks that wait for their read-lock fence.
   base::circular_deque<OverlayLocks> release_fence_overlay_locks_;
   gfx::ColorConversionSkFilterCache color_filter_cache_;
+  FilteredPassCache filtered_passes_;
   uint32_t frame_count_ = 0;
 };
 

@@ -1,5 +1,7 @@
+#include <memory>
 #include <utility>
 
+#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_renderer.h"
 #include "platform/base/numerics/clamped_math.h"
@@ -11,6 +13,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/skia/sk_image_filters.h"
+#include "platform/skia/sk_image_generator.h"
 #include "platform/gfx/skia_conversions.h"
 
 namespace loom {
@@ -67,6 +70,33 @@ bool BypassNeedsClip(const SkiaDrawRPDQParams& rpdq_params, const SkiaDrawQuadPa
       rpdq_params.bypass_geometry->transform.mapRect(gfx::RectFToSkRect(params.visible_rect));
   return !rpdq_params.bypass_geometry->visible_rect.Contains(gfx::SkRectToRectF(mapped));
 }
+
+// A pass's filtered content, made from the pass's pixels the first time it is drawn.
+class FilteredImageGenerator : public SkImageGenerator {
+ public:
+  FilteredImageGenerator(sk_sp<SkImageFilter> filter, const SkMatrix& local_matrix,
+                         const gfx::Point& at, sk_sp<SkImage> pass_image, const SkIRect& bounds)
+      : SkImageGenerator(SkImageInfo::MakeN32Premul(bounds.width(), bounds.height())),
+        filter_(std::move(filter)),
+        local_matrix_(local_matrix),
+        at_(at),
+        pass_image_(std::move(pass_image)),
+        bounds_(bounds) {}
+
+ protected:
+  bool onGetPixels(const SkImageInfo& info, void* pixels, size_t row_bytes) override {
+    const sk_sp<SkImage> filtered =
+        FilterPassImage(*filter_, local_matrix_, at_, *pass_image_, bounds_);
+    return filtered && filtered->readPixels(info, pixels, row_bytes, 0, 0);
+  }
+
+ private:
+  const sk_sp<SkImageFilter> filter_;
+  const SkMatrix local_matrix_;
+  const gfx::Point at_;
+  const sk_sp<SkImage> pass_image_;
+  const SkIRect bounds_;
+};
 
 }  // namespace
 
@@ -130,6 +160,21 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
   }
   params->vis_tex_coords = cc::MathUtil::ScaleRectProportional(
       quad->tex_coord_rect, gfx::RectF(quad->rect), params->visible_rect);
+  if (rpdq_params.unplaced_image_filter && !rpdq_params.color_filter) {
+    // The filtered content, made once for every quad that shows it, is drawn in place of the
+    // pass and its filter.
+    const FilteredPassCache::Entry* filtered =
+        FilterPassForQuad(quad, rpdq_params.unplaced_image_filter, std::move(image));
+    if (!filtered || !filtered->image) return;
+    image = filtered->image;
+    const SkIRect& bounds = filtered->image_rect;
+    const gfx::RectF result_rect(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    params->visible_rect = gfx::IntersectRects(result_rect, gfx::RectF(rpdq_params.filter_bounds));
+    if (params->visible_rect.IsEmpty()) return;
+    params->vis_tex_coords = params->visible_rect - result_rect.OffsetFromOrigin();
+    rpdq_params.image_filter = nullptr;
+    rpdq_params.unplaced_image_filter = nullptr;
+  }
   const gfx::RectF valid_texel_bounds(0, 0, image->width(), image->height());
   if (!rpdq_params.HasLayerEffects()) {
     AddQuadToBatch(image.get(), valid_texel_bounds, params);
@@ -138,6 +183,27 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
   if (!batch_.empty()) FlushBatchedQuads();
   SkPaint paint = MakeSkiaQuadPaint(*params, GetContentColorFilter());
   DrawSingleImage(image.get(), valid_texel_bounds, &rpdq_params, &paint, params);
+}
+
+const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
+    const AggregatedRenderPassDrawQuad* quad, const sk_sp<SkImageFilter>& filter,
+    sk_sp<SkImage> pass_image) {
+  const SharedQuadState& sqs = *quad->shared_quad_state;
+  const FilteredPassCache::Need need = FilteredPassCache::NeedFor(
+      *quad, *filter,
+      VisibleQuadRect(sqs.quad_to_target_transform,
+                      sqs.clip_rect ? *sqs.clip_rect : current_draw_rect()));
+  if (need.bounds.isEmpty()) return nullptr;
+  if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
+    return kept;
+  }
+  // Made where the pass's pixels are, when the first quad showing it is drawn.
+  return &filtered_passes_.Keep(
+      *quad, need.bounds,
+      SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
+          filter, FilterLocalMatrix(*quad), quad->rect.origin(), std::move(pass_image),
+          need.bounds)),
+      need.bounds);
 }
 
 SkiaDrawRPDQParams SkiaRenderer::CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
@@ -185,6 +251,7 @@ SkiaDrawRPDQParams SkiaRenderer::CalculateRPDQParams(const AggregatedRenderPassD
       if (rpdq.filter_bounds.IsEmpty()) return rpdq;
       rpdq.image_filter = filter->makeWithLocalMatrix(local_matrix);
       rpdq.image_filter->asAColorFilter(&rpdq.color_filter);
+      rpdq.unplaced_image_filter = std::move(filter);
     }
   }
 

@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gfx/skia_conversions.h"
 #include "platform/skia/sk_canvas.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/skia_renderer_test_fixture.h"
@@ -120,8 +121,40 @@ TEST_F(SkiaRendererRenderPassTest, FilterBoundsAreCutByTheClip) {
     const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
     ASSERT_EQ(sets.size(), c.drawn ? 1u : 0u) << c.clip.ToString();
     if (c.drawn) {
-      EXPECT_NE(sets[0].paint->getImageFilter(), nullptr);
+      // The blurred content is drawn as it is, where the clip lets it through.
+      EXPECT_EQ(sets[0].paint->getImageFilter(), nullptr);
+      ASSERT_EQ(sets[0].entries.size(), 1u);
+      EXPECT_EQ(sets[0].entries[0].fDstRect, gfx::RectToSkRect(c.clip));
     }
+  }
+}
+
+TEST_F(SkiaRendererRenderPassTest, QuadsOfOneFilteredPassShareOneFilteredImage) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (int frame = 0; frame < 2; ++frame) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    child->filters = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    constexpr int kQuads = 50;
+    for (int i = 0; i < kQuads; ++i) {
+      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
+    }
+    Draw(&passes);
+    std::vector<const SkImage*> images;
+    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
+      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
+      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
+    }
+    ASSERT_EQ(images.size(), static_cast<size_t>(kQuads));
+    EXPECT_EQ(std::count(images.begin(), images.end(), images[0]), kQuads);
+    // The image holds the blur's reach beyond the pass.
+    EXPECT_GT(images[0]->width(), 20);
   }
 }
 

@@ -32,6 +32,8 @@ struct SkiaDrawRPDQParams {
   // filter stays set.
   sk_sp<SkImageFilter> image_filter;
   sk_sp<SkColorFilter> color_filter;
+  // The image filter before the quad's filter origin and scale place it.
+  sk_sp<SkImageFilter> unplaced_image_filter;
   sk_sp<SkImageFilter> backdrop_filter;
   sk_sp<SkShader> mask_shader;
   // Quad space.

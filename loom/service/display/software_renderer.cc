@@ -64,7 +64,7 @@ void SoftwareRenderer::FinishDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::FinishDrawingFrame");
   current_framebuffer_canvas_.reset();
   current_canvas_ = nullptr;
-  filtered_passes_.clear();
+  filtered_passes_.Clear();
   if (root_canvas_) {
     output_device_->EndPaint();
     root_canvas_ = nullptr;
@@ -140,13 +140,44 @@ void SoftwareRenderer::UpdateRenderPassTextures(
     const RenderPassRequirementsMap& requirements) {
   std::vector<AggregatedRenderPassId> passes_to_delete;
   for (const auto& [id, bitmap] : render_pass_bitmaps_) {
-    auto it = requirements.find(id);
-    const bool size_appropriate = it != requirements.end() &&
-                                  bitmap.width() >= it->second.size.width() &&
-                                  bitmap.height() >= it->second.size.height();
-    if (!size_appropriate) passes_to_delete.push_back(id);
+    if (!FitsRequirements(bitmap, requirements, id)) passes_to_delete.push_back(id);
   }
   for (AggregatedRenderPassId id : passes_to_delete) ReleaseRenderPassBitmap(id);
+  AdmitRenderPasses(requirements);
+  passes_to_delete.clear();
+  for (const auto& [id, bitmap] : render_pass_bitmaps_) {
+    if (!admitted_passes_.contains(id)) passes_to_delete.push_back(id);
+  }
+  for (AggregatedRenderPassId id : passes_to_delete) ReleaseRenderPassBitmap(id);
+}
+
+// static
+bool SoftwareRenderer::FitsRequirements(const SkBitmap& bitmap,
+                                        const RenderPassRequirementsMap& requirements,
+                                        AggregatedRenderPassId render_pass_id) {
+  auto it = requirements.find(render_pass_id);
+  return it != requirements.end() && bitmap.width() >= it->second.size.width() &&
+         bitmap.height() >= it->second.size.height();
+}
+
+void SoftwareRenderer::AdmitRenderPasses(const RenderPassRequirementsMap& requirements) {
+  std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
+  by_size.reserve(requirements.size());
+  for (const auto& [id, requirement] : requirements) {
+    const SkBitmap* kept = RenderPassBitmap(id);
+    by_size.emplace_back(kept ? int64_t{kept->width()} * kept->height()
+                              : requirement.size.GetArea(),
+                         id);
+  }
+  std::sort(by_size.begin(), by_size.end());
+  std::vector<AggregatedRenderPassId> admitted;
+  int64_t left = FrameBudgetPixels();
+  for (const auto& [pixels, id] : by_size) {
+    if (pixels > left) break;
+    left -= pixels;
+    admitted.push_back(id);
+  }
+  admitted_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(admitted));
 }
 
 void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id) {
@@ -162,8 +193,14 @@ int64_t SoftwareRenderer::FrameBudgetPixels() const {
   return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
 }
 
+int64_t SoftwareRenderer::FilterBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
+  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
+}
+
 bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
-  if (pixels > FrameBudgetPixels() - filter_pixels_spent_) return false;
+  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
   filter_pixels_spent_ += pixels;
   return true;
 }
@@ -171,9 +208,10 @@ bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
   if (render_pass_bitmaps_.contains(render_pass_id)) return;
-  // Pass sizes come from clients: a pass beyond what is left of the frame's budget, or too
-  // large to allocate, is left without a backing, so it and the quads that show it draw
-  // nothing.
+  // Pass sizes come from clients: a pass not admitted to the frame's budget, beyond what is
+  // left of it, or too large to allocate, is left without a backing, so it and the quads that
+  // show it draw nothing.
+  if (!admitted_passes_.contains(render_pass_id)) return;
   const int64_t pixels = requirements.size.GetArea();
   if (pixels > FrameBudgetPixels() - render_pass_pixels_) return;
   const SkImageInfo info =

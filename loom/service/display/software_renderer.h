@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "loom/service/display/direct_renderer.h"
+#include "loom/service/display/filtered_pass_cache.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
@@ -106,36 +108,29 @@ class SoftwareRenderer : public DirectRenderer {
   void DrawUnsupportedQuad(const DrawQuad* quad);
   void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad);
 
-  // A pass's filtered content, kept for the frame so that every quad showing the same part of
-  // it reuses one result.
-  struct FilteredPass {
-    gfx::Rect quad_rect;
-    gfx::Vector2dF filters_scale;
-    gfx::PointF filters_origin;
-    // Where `image` lies in the quad's space; the part of the filter's output that was visible.
-    SkIRect bounds;
-    // Null when no surface could hold the result: the pass is then drawn unfiltered.
-    sk_sp<SkImage> image;
-  };
   // The pass's filtered content as `quad` shows it; null when none of it is visible or the
   // frame's filter budget is spent.
-  const FilteredPass* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
-                                        SkImageFilter* filter, const SkBitmap& source);
-  // The part of the quad's space that the current canvas's clip lets through, with a margin;
-  // empty when the quad cannot be mapped back from the canvas.
-  SkIRect VisibleQuadRect(const AggregatedRenderPassDrawQuad* quad) const;
-  // `to_filter` drawn through `filter` at the quad's rectangle onto a surface covering
-  // `result_rect` of that space. Null when no surface can hold the result.
-  sk_sp<SkImage> ApplyImageFilter(SkImageFilter* filter, const AggregatedRenderPassDrawQuad* quad,
-                                  const SkBitmap& to_filter, const SkIRect& result_rect) const;
+  const FilteredPassCache::Entry* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
+                                                    const SkImageFilter& filter,
+                                                    const SkBitmap& source);
 
-  // Pixels one frame may hold in pass backings, and again spend on filtered results and
-  // backdrop copies: a few times the display (never less than a 4096 x 4096 surface), so that
-  // no client's passes or filters cost more memory or time than drawing a few screens.
+  // Pixels one frame may hold in pass backings: a few times the display (never less than a
+  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
   int64_t FrameBudgetPixels() const;
+  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
+  // too, but with a floor of its own, since each is work (several passes over its pixels) and
+  // a small display must not let a client's filters cost the time of hundreds of screens.
+  int64_t FilterBudgetPixels() const;
   // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
   bool SpendFilterPixels(int64_t pixels);
   void ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id);
+  static bool FitsRequirements(const SkBitmap& bitmap,
+                               const RenderPassRequirementsMap& requirements,
+                               AggregatedRenderPassId render_pass_id);
+  // Chooses the passes that may hold a backing this frame: the smallest first, as long as the
+  // frame's budget lasts. However many huge passes one client sends, wherever they come in the
+  // frame, they deny backings only to passes at least as large as they are.
+  void AdmitRenderPasses(const RenderPassRequirementsMap& requirements);
   // What lies behind the quad, filtered by its pass's backdrop filters, as a shader in the
   // quad's space; null when there is nothing to draw.
   sk_sp<SkShader> GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
@@ -154,10 +149,12 @@ class SoftwareRenderer : public DirectRenderer {
 
   gfx::Rect scissor_rect_;
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;
+  // The passes that may hold a backing this frame.
+  base::flat_set<AggregatedRenderPassId> admitted_passes_;
   // The pixels of `render_pass_bitmaps_`.
   int64_t render_pass_pixels_ = 0;
   int64_t filter_pixels_spent_ = 0;
-  base::flat_map<AggregatedRenderPassId, FilteredPass> filtered_passes_;
+  FilteredPassCache filtered_passes_;
   bool is_scissor_enabled_ = false;
   SoftwareOutputDevice* const output_device_;
   SkCanvas* root_canvas_ = nullptr;

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kViewport = 200;
 constexpr int64_t kLeastBudget = int64_t{4096} * 4096;
+constexpr int64_t kLeastFilterBudget = int64_t{1024} * 1024;
 // The root's clip in the quad's space of an unmoved quad, with the renderer's margin.
 constexpr int64_t kVisibleArea = int64_t{kViewport + 256} * (kViewport + 256);
 // A 100 x 100 pass's backing, rounded up.
@@ -159,7 +160,7 @@ TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDr
          pass->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
          for (int i = 0; i < 4000; ++i) ShowPass(root, kHostilePass, gfx::Rect(100, 100));
        },
-       kLeastBudget, kPassPixels},
+       kLeastFilterBudget, kPassPixels},
   };
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +182,28 @@ TEST_F(SoftwareRendererHostileTest, PassBeyondTheBudgetHasNoBacking) {
       AggregatedRenderPassId::FromUnsafeValue(kHostilePass)));
   // The pass draws nothing over the blue.
   EXPECT_EQ(pixels.getColor(50, 50), SK_ColorBLUE);
+}
+
+TEST_F(SoftwareRendererHostileTest, HugePassesFirstInTheFrameLeaveTheGoodClientItsPass) {
+  // The hostile client's passes come first in draw order and each would take all the budget.
+  const HostileCase first{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+                            for (uint64_t id = 1; id <= 8; ++id) {
+                              AddRedPass(passes, id, gfx::Size(4096, 4096));
+                              ShowPass(root, id, gfx::Rect(100, 100));
+                            }
+                            constexpr uint64_t kGoodPass = 100;
+                            AggregatedRenderPass* good = AddRenderPass(
+                                passes, kGoodPass, gfx::Rect(50, 50), gfx::Rect(50, 50));
+                            AddSolidQuad(good, gfx::Rect(50, 50), {}, SK_ColorWHITE);
+                            gfx::Transform transform;
+                            transform.Translate(100, 100);
+                            ShowPass(root, kGoodPass, gfx::Rect(50, 50), {.transform = transform});
+                          }};
+  for (int frame = 0; frame < 2; ++frame) {
+    const SkBitmap pixels = DrawWithGoodClient(first);
+    EXPECT_EQ(pixels.getColor(125, 125), SK_ColorWHITE) << frame;
+    EXPECT_LE(renderer_->render_pass_pixels_for_testing(), kLeastBudget);
+  }
 }
 
 TEST_F(SoftwareRendererHostileTest, BlurClippedToWhatIsVisibleDrawsAsBefore) {

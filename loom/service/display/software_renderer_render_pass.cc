@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/software_renderer.h"
 #include "loom/service/display/software_renderer_util.h"
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/cc/base/math_util.h"
-#include "platform/cc/base/scoped_subnormal_float_disabler.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
@@ -18,7 +18,6 @@
 #include "platform/skia/sk_image_filters.h"
 #include "platform/skia/sk_mask_filter.h"
 #include "platform/skia/sk_shader.h"
-#include "platform/skia/sk_surface.h"
 #include "platform/skia/sk_tile_mode.h"
 #include "platform/gfx/skia_conversions.h"
 
@@ -66,14 +65,6 @@ SkBitmap TryAllocate(int width, int height) {
   return bitmap;
 }
 
-SkMatrix FilterLocalMatrix(const AggregatedRenderPassDrawQuad& quad) {
-  SkMatrix local_matrix = SkMatrix::Translate(quad.filters_origin.x(), quad.filters_origin.y());
-  local_matrix.preScale(quad.filters_scale.x(), quad.filters_scale.y());
-  return local_matrix;
-}
-
-int64_t Area(const SkIRect& rect) { return rect.width64() * rect.height64(); }
-
 }  // namespace
 
 void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad) {
@@ -90,11 +81,12 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
     const sk_sp<SkImageFilter> filter =
         BuildSkFilter(*filters, gfx::SizeF(source_bitmap->width(), source_bitmap->height()));
     if (filter) {
-      const FilteredPass* filtered = FilterPassForQuad(quad, filter.get(), *source_bitmap);
+      const FilteredPassCache::Entry* filtered =
+          FilterPassForQuad(quad, *filter, *source_bitmap);
       if (!filtered) return;
       filter_image = filtered->image;
       if (filter_image) {
-        const SkIRect& result_rect = filtered->bounds;
+        const SkIRect& result_rect = filtered->image_rect;
         dest_rect = ScaleProportional(gfx::RectF(quad->rect),
                                       gfx::RectF(result_rect.x(), result_rect.y(),
                                                  result_rect.width(), result_rect.height()));
@@ -136,65 +128,27 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
   current_paint_.setMaskFilter(nullptr);
 }
 
-const SoftwareRenderer::FilteredPass* SoftwareRenderer::FilterPassForQuad(
-    const AggregatedRenderPassDrawQuad* quad, SkImageFilter* filter, const SkBitmap& source) {
-  // Only what the quad can show is filtered: a filter's reach may be far beyond the target.
-  const SkMatrix local_matrix = FilterLocalMatrix(*quad);
-  const SkIRect reach = filter->filterBounds(ToSkIRect(quad->rect), local_matrix,
-                                             SkImageFilter::kForward_MapDirection);
-  SkIRect bounds = reach;
-  if (!bounds.intersect(VisibleQuadRect(quad))) return nullptr;
-  auto it = filtered_passes_.find(quad->render_pass_id);
-  if (it != filtered_passes_.end()) {
-    const FilteredPass& kept = it->second;
-    if (kept.quad_rect == quad->rect && kept.filters_scale == quad->filters_scale &&
-        kept.filters_origin == quad->filters_origin && kept.bounds.contains(bounds)) {
-      return &kept;
-    }
-  }
-  // The filter's inputs are computed where they reach what is shown: a shadow far from its
-  // content makes them span all between. That work is paid for too.
-  SkIRect read = filter->filterBounds(bounds, local_matrix, SkImageFilter::kReverse_MapDirection);
-  if (!read.intersect(reach)) read = SkIRect::MakeEmpty();
-  if (!SpendFilterPixels(Area(bounds) + Area(read))) return nullptr;
-  FilteredPass filtered{quad->rect, quad->filters_scale, quad->filters_origin, bounds,
-                        ApplyImageFilter(filter, quad, source, bounds)};
-  return &filtered_passes_.insert_or_assign(quad->render_pass_id, std::move(filtered))
-              .first->second;
-}
-
-SkIRect SoftwareRenderer::VisibleQuadRect(const AggregatedRenderPassDrawQuad* quad) const {
-  gfx::Transform to_window = current_frame().window_matrix * current_frame().projection_matrix *
-                             quad->shared_quad_state->quad_to_target_transform;
-  to_window.FlattenTo2d();
-  gfx::Transform from_window;
-  if (!to_window.GetInverse(&from_window)) return SkIRect::MakeEmpty();
+const FilteredPassCache::Entry* SoftwareRenderer::FilterPassForQuad(
+    const AggregatedRenderPassDrawQuad* quad, const SkImageFilter& filter, const SkBitmap& source) {
   const SkIRect clip = current_canvas_->getDeviceClipBounds();
-  gfx::Rect visible = cc::MathUtil::MapEnclosingClippedRect(
-      from_window, gfx::Rect(clip.x(), clip.y(), clip.width(), clip.height()));
-  // Sampling and the passes of a blur read beyond the pixels they write: the margin keeps
-  // filters of ordinary reach exact at the edge of what is seen.
-  constexpr int kMargin = 128;
-  visible.Outset(kMargin);
-  return ToSkIRect(visible);
-}
-
-sk_sp<SkImage> SoftwareRenderer::ApplyImageFilter(SkImageFilter* filter,
-                                                  const AggregatedRenderPassDrawQuad* quad,
-                                                  const SkBitmap& to_filter,
-                                                  const SkIRect& result_rect) const {
-  const sk_sp<SkSurface> surface = SkSurface::MakeRaster(
-      SkImageInfo::MakeN32Premul(result_rect.width(), result_rect.height()));
-  if (!surface) return nullptr;
-
-  cc::ScopedSubnormalFloatDisabler disabler;
-  SkCanvas* canvas = surface->getCanvas();
-  canvas->translate(-result_rect.x(), -result_rect.y());
-  SkPaint paint;
-  paint.setImageFilter(filter->makeWithLocalMatrix(FilterLocalMatrix(*quad)));
-  canvas->drawImage(ImageOverPixels(to_filter), quad->rect.x(), quad->rect.y(), SkSamplingOptions(),
-                    &paint);
-  return surface->makeImageSnapshot();
+  const FilteredPassCache::Need need = FilteredPassCache::NeedFor(
+      *quad, filter,
+      VisibleQuadRect(current_frame().window_matrix * current_frame().projection_matrix *
+                          quad->shared_quad_state->quad_to_target_transform,
+                      gfx::Rect(clip.x(), clip.y(), clip.width(), clip.height())));
+  if (need.bounds.isEmpty()) return nullptr;
+  if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
+    return kept;
+  }
+  if (!SpendFilterPixels(need.pixels)) return nullptr;
+  const sk_sp<SkImage> image = ImageOverPixels(source);
+  SkIRect image_rect = need.bounds;
+  sk_sp<SkImage> filtered = CutTransparentEdges(
+      image ? FilterPassImage(filter, FilterLocalMatrix(*quad), quad->rect.origin(), *image,
+                              need.bounds)
+            : nullptr,
+      &image_rect);
+  return &filtered_passes_.Keep(*quad, need.bounds, std::move(filtered), image_rect);
 }
 
 bool SoftwareRenderer::ShouldApplyBackdropFilters(const cc::FilterOperations* backdrop_filters,
@@ -298,8 +252,11 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
       static_cast<int32_t>(std::min<int64_t>(reach.width64(), backdrop_rect.width())),
       static_cast<int32_t>(std::min<int64_t>(reach.height64(), backdrop_rect.height())));
   if (result_rect.isEmpty()) return nullptr;
+  const sk_sp<SkImage> to_filter = ImageOverPixels(backdrop_bitmap);
   const sk_sp<SkImage> filtered =
-      ApplyImageFilter(filter.get(), quad, backdrop_bitmap, result_rect);
+      to_filter ? FilterPassImage(*filter, FilterLocalMatrix(*quad), quad->rect.origin(),
+                                  *to_filter, result_rect)
+                : nullptr;
   if (!filtered) return nullptr;
 
   SkBitmap bitmap = TryAllocate(backdrop_rect.width(), backdrop_rect.height());

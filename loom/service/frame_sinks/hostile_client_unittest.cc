@@ -2,10 +2,17 @@
 // one sends or leaves unanswered, the good client's frames keep being drawn and the process lives.
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/base/time/time.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/hostile_client_pipeline.h"
 
@@ -28,6 +35,63 @@ void Submit(HostileClient* client, const LocalSurfaceId& surface, CompositorFram
 
 void AnswerWithoutAFrame(HostileClient* client, const BeginFrameArgs& args) {
   client->sink()->DidNotProduceFrame(BeginFrameAck(args, false));
+}
+
+// Passes of the client's own, each red inside, with the filters given, shown by quads in its
+// root pass.
+struct Passes {
+  int count = 1;
+  gfx::Size size{100, 100};
+  cc::FilterOperations filters;
+  cc::FilterOperations backdrop_filters;
+  int quads_per_pass = 1;
+};
+
+SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
+                          const gfx::Transform& transform) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/false, 1.0f, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+CompositorFrame MakePassesFrame(const Passes& passes) {
+  CompositorFrame frame = CompositorFrameBuilder(kSize).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  for (int i = 0; i < passes.count; ++i) {
+    const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
+    const gfx::Rect rect(passes.size);
+    auto pass = CompositorRenderPass::Create();
+    pass->SetNew(id, rect, rect, gfx::Transform());
+    pass->filters = passes.filters;
+    pass->backdrop_filters = passes.backdrop_filters;
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+        AddState(pass.get(), rect, gfx::Transform()), rect, rect, SK_ColorRED, false);
+    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+    for (int q = 0; q < passes.quads_per_pass; ++q) {
+      gfx::Transform transform;
+      transform.Translate(q % 10 * 3, q / 10 % 10 * 3);
+      const gfx::Rect shown(100, 100);
+      root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+          AddState(root, shown, transform), shown, shown, id, ResourceId(), gfx::RectF(),
+          gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(shown), false, 1.0f);
+    }
+  }
+  return frame;
+}
+
+// Submits a frame of these passes for every begin frame, so that every display frame draws
+// them again.
+HostileClientPipeline::Behaviour SubmitsPasses(Passes passes) {
+  return [passes = std::move(passes)](HostileClient* client, const BeginFrameArgs& args) {
+    Submit(client, client->embedded_surface(), MakePassesFrame(passes), args);
+  };
+}
+
+cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operations) {
+  cc::FilterOperations filters;
+  for (const cc::FilterOperation& operation : operations) filters.Append(operation);
+  return filters;
 }
 
 struct HostileCase {
@@ -60,6 +124,21 @@ const HostileCase kCases[] = {
        Submit(client, LocalSurfaceId(parent, 1, kToken), CompositorFrameBuilder(kSize).Build(),
               args);
      }},
+    {"a blur of sigma 1e9 with a huge drop shadow",
+     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f),
+                                        cc::FilterOperation::CreateDropShadowFilter(
+                                            gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
+    {"a backdrop blur of sigma 1e9",
+     SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
+    {"2,000 quads showing one blurred pass",
+     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
+                    .quads_per_pass = 2000})},
+    {"4,000 quads showing one pass with a backdrop filter",
+     SubmitsPasses(
+         {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
+          .quads_per_pass = 4000})},
+    {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
+    {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
 };
 
 TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {

@@ -232,19 +232,23 @@ __attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t
   const __m256i alpha_bytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
                                                3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
   int i = 0;
-  // One pixel at a time up to a 32-byte boundary of the destination, so that no store splits
-  // a cache line.
-  for (; i < count && reinterpret_cast<uintptr_t>(dst + i) % 32 != 0; ++i)
-    dst[i] = SrcOverPixel(src[i], dst[i]);
+  // In long rows, one pixel at a time up to a 32-byte boundary of the destination, so that no
+  // store splits a cache line; in short ones (small images drawn many times) that would cost
+  // more than the splits.
+  constexpr int kLongRow = 256;
+  if (count >= kLongRow) {
+    for (; reinterpret_cast<uintptr_t>(dst + i) % 32 != 0; ++i)
+      dst[i] = SrcOverPixel(src[i], dst[i]);
+  }
   for (; i + 8 <= count; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
       continue;
     }
     if (_mm256_testz_si256(s, s)) continue;
-    __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i inv = _mm256_xor_si256(a, ones);
     // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
     __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
@@ -252,7 +256,7 @@ __attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t
     lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
     hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
     __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
   }
   return i;
 }
