@@ -55,43 +55,51 @@ GpuServiceImpl::GpuServiceImpl(
       gpu_memory_buffer_factory_(gpu::GpuMemoryBufferFactory::CreateNativeType()),
       exit_callback_(std::move(exit_callback)) {
   DCHECK(!io_runner_->BelongsToCurrentThread());
+  weak_self_ = weak_factory_.GetWeakPtr();
   // Display changes may be told on any thread; the service hears of them on its own while it
   // lives.
   gl::DirectCompositionSurfaceWin::SetOverlayHDRGpuInfoUpdateCallback(base::BindPostTask(
       main_runner_, base::BindRepeating(&GpuServiceImpl::UpdateOverlayAndHDRInfo,
-                                        weak_factory_.GetWeakPtr())));
+                                        weak_self_)));
 }
 
 GpuServiceImpl::~GpuServiceImpl() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(main_sequence_checker_);
   is_exiting_.Set();
+  bind_task_tracker_.TryCancelAll();
   if (!in_browser_process()) {
     logging::SetLogMessageHandler(nullptr);
     GpuLogMessageBuffer::Get().ResetCallback();
   }
+  // The receiver lives on the IO thread and is closed there.
+  RunOnIOAndWait(base::BindOnce(&GpuServiceImpl::CloseReceiverOnIO, base::Unretained(this)));
   if (watchdog_) watchdog_->OnGpuProcessTearDown();
   compositor_gpu_thread_ = nullptr;
   media_gpu_channel_manager_ = nullptr;
   gpu_channel_manager_ = nullptr;
 
   // The factory is used on the IO thread and goes there.
-  base::WaitableEvent factory_destroyed;
-  if (io_runner_->PostTask(FROM_HERE, base::BindOnce(
-                                          [](std::unique_ptr<gpu::GpuMemoryBufferFactory> factory,
-                                             base::WaitableEvent* destroyed) {
-                                            factory = nullptr;
-                                            destroyed->Signal();
-                                          },
-                                          std::move(gpu_memory_buffer_factory_),
-                                          base::Unretained(&factory_destroyed)))) {
-    factory_destroyed.Wait();
-  }
+  RunOnIOAndWait(base::BindOnce([](std::unique_ptr<gpu::GpuMemoryBufferFactory>) {},
+                                std::move(gpu_memory_buffer_factory_)));
 
   // The scheduler's sequences wait on the sync-point manager's tokens.
   scheduler_ = nullptr;
   owned_sync_point_manager_ = nullptr;
   owned_shared_image_manager_ = nullptr;
   if (owned_shutdown_event_) owned_shutdown_event_->Signal();
+}
+
+void GpuServiceImpl::RunOnIOAndWait(base::OnceClosure task) {
+  base::WaitableEvent done;
+  // A task the IO thread no longer takes is destroyed here with what it holds.
+  if (io_runner_->PostTask(FROM_HERE, base::BindOnce(
+                                          [](base::OnceClosure task, base::WaitableEvent* done) {
+                                            std::move(task).Run();
+                                            done->Signal();
+                                          },
+                                          std::move(task), base::Unretained(&done)))) {
+    done.Wait();
+  }
 }
 
 void GpuServiceImpl::InitializeWithHost(

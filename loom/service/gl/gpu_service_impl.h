@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "loom/privileged/wire/gpu_host.weft.h"
+#include "loom/privileged/wire/gpu_service.weft.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
 #include "loom/service/service_export.h"
@@ -20,6 +21,7 @@
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/synchronization/atomic_flag.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/task/cancelable_task_tracker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/gfx/gpu_extra_info.h"
 #include "platform/gl/gl_surface.h"
@@ -37,17 +39,23 @@
 #include "platform/gpu/ipc/service/gpu_channel_manager_delegate.h"
 #include "platform/gpu/ipc/service/gpu_memory_buffer_factory.h"
 #include "platform/gpu/ipc/service/gpu_watchdog_thread.h"
+#include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
+#include "platform/weft/receiver.h"
 #include "platform/weft/shared_remote.h"
 
 namespace loom {
 
 // The GPU process's service: owns the managers that every channel and display of the process
 // share, reports to the browser's GPU host, and decides what a lost context costs. Made, set
-// up and destroyed on the GPU main thread; the IO thread must outlive it.
-class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate {
+// up and destroyed on the GPU main thread; the IO thread must outlive it. Its requests arrive
+// on the IO thread; those that need the channel manager move to the main thread, and their
+// replies come back to the IO thread.
+class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate,
+                                           public wire::GpuService {
  public:
   using ExitCallback = base::OnceCallback<void(ExitCode)>;
+  using VisibilityChangedCallback = base::RepeatingCallback<void(bool)>;
 
   GpuServiceImpl(const gpu::GPUInfo& gpu_info, std::unique_ptr<gpu::GpuWatchdogThread> watchdog,
                  base::scoped_refptr<base::SingleThreadTaskRunner> io_runner,
@@ -67,6 +75,17 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
                           gpu::SyncPointManager* sync_point_manager,
                           gpu::SharedImageManager* shared_image_manager,
                           base::WaitableEvent* shutdown_event);
+
+  // Any thread; the receiver is bound on the IO thread. An invalid receiver closes the endpoint.
+  void Bind(weft::PendingReceiver<wire::GpuService> pending_receiver);
+
+  // Main thread, before the requests that use them arrive. Either may be null.
+  void SetVisibilityChangedCallback(VisibilityChangedCallback callback) {
+    visibility_changed_callback_ = std::move(callback);
+  }
+  void SetWakeUpGpuClosure(base::RepeatingClosure closure) {
+    wake_up_closure_ = std::move(closure);
+  }
 
   // Keeps the process's log lines until a service sends them to its host.
   static void InstallPreInitializeLogHandler();
@@ -106,6 +125,47 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
     return gpu_driver_bug_workarounds_;
   }
 
+  // wire::GpuService:
+  void EstablishGpuChannel(int32_t client_id, uint64_t client_tracing_id, bool is_gpu_host,
+                           bool cache_shaders_on_disk,
+                           EstablishGpuChannelCallback callback) override;
+  using wire::GpuService::EstablishGpuChannel;
+  void SetChannelClientPid(int32_t client_id, wire::ProcessId client_pid) override;
+  void CloseChannel(int32_t client_id) override;
+  void RegisterDCOMPSurfaceHandle(weft::PlatformHandle surface_handle,
+                                  RegisterDCOMPSurfaceHandleCallback callback) override;
+  void UnregisterDCOMPSurfaceHandle(base::UnguessableToken token) override;
+  void CreateVideoEncodeAcceleratorProvider(weft::ScopedMessagePipeHandle receiver) override;
+  void CreateGpuMemoryBuffer(gfx::GpuMemoryBufferId id, gfx::Size size, gfx::BufferFormat format,
+                             gfx::BufferUsage usage, int32_t client_id,
+                             gpu::SurfaceHandle surface_handle,
+                             CreateGpuMemoryBufferCallback callback) override;
+  using wire::GpuService::CreateGpuMemoryBuffer;
+  void DestroyGpuMemoryBuffer(gfx::GpuMemoryBufferId id, int32_t client_id,
+                              gpu::SyncToken sync_token) override;
+  void CopyGpuMemoryBuffer(gfx::GpuMemoryBufferHandle buffer_handle,
+                           base::UnsafeSharedMemoryRegion shared_memory,
+                           CopyGpuMemoryBufferCallback callback) override;
+  void GetVideoMemoryUsageStats(GetVideoMemoryUsageStatsCallback callback) override;
+  void StartPeakMemoryMonitor(uint32_t sequence_num) override;
+  void GetPeakMemoryUsage(uint32_t sequence_num, GetPeakMemoryUsageCallback callback) override;
+  void RequestHDRStatus(RequestHDRStatusCallback callback) override;
+  void LoadedShader(int32_t client_id, std::string key, wire::ByteString data) override;
+  void WakeUpGpu() override;
+  void GpuSwitched(wire::GpuPreference active_gpu_heuristic) override;
+  void DisplayAdded() override;
+  void DisplayRemoved() override;
+  void DisplayMetricsChanged() override;
+  void DestroyAllChannels() override;
+  void OnBackgroundCleanup() override;
+  void OnBackgrounded() override;
+  void OnForegrounded() override;
+  void OnMemoryPressure(wire::MemoryPressureLevel level) override;
+  void GetDawnInfo(GetDawnInfoCallback callback) override;
+  void Crash() override;
+  void Hang() override;
+  void ThrowJavaException() override;
+
   // gpu::GpuChannelManagerDelegate:
   void RegisterDisplayContext(gpu::DisplayContext* display_context) override;
   void UnregisterDisplayContext(gpu::DisplayContext* display_context) override;
@@ -128,6 +188,24 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
                               gpu::SurfaceHandle child_window) override;
 
  private:
+  bool on_main_thread() const { return main_runner_->BelongsToCurrentThread(); }
+  // Posts `task` to the main thread, dropped once the service is going.
+  void PostToMain(const base::Location& from_here, base::OnceClosure task);
+  void EstablishGpuChannelOnMainThread(int32_t client_id, uint64_t client_tracing_id,
+                                       bool is_gpu_host, bool cache_shaders_on_disk,
+                                       EstablishGpuChannelCallback callback);
+  void GetVideoMemoryUsageStatsOnMainThread(GetVideoMemoryUsageStatsCallback callback);
+  void StartPeakMemoryMonitorOnMainThread(uint32_t sequence_num);
+  void GetPeakMemoryUsageOnMainThread(uint32_t sequence_num, GetPeakMemoryUsageCallback callback);
+  void RequestHDRStatusOnMainThread(RequestHDRStatusCallback callback);
+  void OnBackgroundedOnMainThread();
+  void OnForegroundedOnMainThread();
+  void OnVisibilityChanged(bool visible);
+  void GetDawnInfoOnMain(GetDawnInfoCallback callback);
+  void CloseReceiverOnIO();
+  // Destruction only: the IO thread must outlive the service.
+  void RunOnIOAndWait(base::OnceClosure task);
+
   // Collects the overlay and HDR support again and tells the host of what changed.
   void UpdateOverlayAndHDRInfo();
   // Any thread.
@@ -160,6 +238,8 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   ExitCallback exit_callback_;
   base::AtomicFlag is_exiting_;
   base::Time start_time_;
+  base::CancelableTaskTracker bind_task_tracker_;
+  weft::Receiver<wire::GpuService> receiver_{this};
   // Registered and unregistered on the display's GPU thread while the main thread may lose them
   // all. A context is told outside the lock; unregistering it from another thread meanwhile
   // waits until it was told, so that it is never told after it went.
@@ -168,6 +248,10 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   std::vector<gpu::DisplayContext*> display_contexts_;
   gpu::DisplayContext* context_being_told_ = nullptr;
   std::thread::id telling_thread_;
+  VisibilityChangedCallback visibility_changed_callback_;
+  base::RepeatingClosure wake_up_closure_;
+  // Made once on the main thread, so that the IO thread can bind tasks to it.
+  base::WeakPtr<GpuServiceImpl> weak_self_;
   SEQUENCE_CHECKER(main_sequence_checker_);
   base::WeakPtrFactory<GpuServiceImpl> weak_factory_{this};
 };

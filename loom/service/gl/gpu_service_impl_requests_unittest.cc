@@ -1,0 +1,225 @@
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/gl/gpu_service_impl.h"
+#include "platform/base/bind.h"
+#include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/time/time.h"
+#include "platform/weft/remote.h"
+
+namespace loom {
+namespace {
+
+// The browser's end of the service: a remote on the test's (the GPU main) thread, while the
+// service's receiver lives on a real IO thread.
+class GpuServiceRequestsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(io_thread_.Start());
+    service_ = std::make_unique<GpuServiceImpl>(
+        gpu::GPUInfo(), nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences_,
+        std::nullopt, std::nullopt, gfx::GpuExtraInfo(),
+        base::BindOnce([](ExitCode) {}));
+    weft::PendingRemote<wire::GpuHost> host;
+    host_receiver_ = host.InitWithNewPipeAndPassReceiver();
+    service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr,
+                                 nullptr, nullptr, nullptr);
+    service_->Bind(remote_.BindNewPipeAndPassReceiver());
+    remote_.set_disconnect_handler(base::BindOnce([](bool* gone) { *gone = true; }, &disconnected_));
+  }
+
+  void TearDown() override { service_ = nullptr; }
+
+  // Runs the main thread's tasks until `done` holds; false after ten seconds.
+  template <typename Predicate>
+  bool RunUntil(Predicate done) {
+    const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
+    while (!done()) {
+      if (base::TimeTicks::Now() > deadline) return false;
+      base::RunLoop().RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  base::Thread io_thread_{"IO"};
+  gpu::GpuPreferences preferences_;
+  weft::PendingReceiver<wire::GpuHost> host_receiver_;
+  std::unique_ptr<GpuServiceImpl> service_;
+  weft::Remote<wire::GpuService> remote_;
+  bool disconnected_ = false;
+};
+
+TEST_F(GpuServiceRequestsTest, AReservedClientIsRefusedAndAnOrdinaryOneGetsAChannel) {
+  struct Reply {
+    bool arrived = false;
+    bool has_pipe = false;
+  };
+  Reply reserved, ordinary;
+  auto record = [](Reply* reply, weft::ScopedMessagePipeHandle pipe, gpu::GPUInfo,
+                   gpu::GpuFeatureInfo) {
+    reply->arrived = true;
+    reply->has_pipe = pipe.is_valid();
+  };
+  remote_->EstablishGpuChannel(-1, 0, false, false, base::BindOnce(record, &reserved));
+  remote_->EstablishGpuChannel(0, 7, false, true, base::BindOnce(record, &ordinary));
+  ASSERT_TRUE(RunUntil([&] { return reserved.arrived && ordinary.arrived; }));
+  EXPECT_FALSE(reserved.has_pipe);
+  EXPECT_TRUE(ordinary.has_pipe);
+  EXPECT_EQ(service_->gpu_channel_manager()->num_channels(), 1u);
+
+  remote_->CloseChannel(0);
+  EXPECT_TRUE(RunUntil([&] { return service_->gpu_channel_manager()->num_channels() == 0; }));
+}
+
+TEST_F(GpuServiceRequestsTest, WhileExitingAChannelRequestClosesTheConnectionWithoutReply) {
+  service_->MaybeExitOnContextLost();
+  bool replied = false;
+  remote_->EstablishGpuChannel(
+      1, 0, false, false,
+      base::BindOnce([](bool* replied, weft::ScopedMessagePipeHandle, gpu::GPUInfo,
+                        gpu::GpuFeatureInfo) { *replied = true; },
+                     &replied));
+  ASSERT_TRUE(RunUntil([&] { return disconnected_; }));
+  EXPECT_FALSE(replied);
+  EXPECT_EQ(service_->gpu_channel_manager()->num_channels(), 0u);
+}
+
+TEST_F(GpuServiceRequestsTest, DestroyingTheServiceClosesTheConnection) {
+  ASSERT_TRUE(RunUntil([&] { return remote_.is_connected(); }));
+  service_ = nullptr;
+  EXPECT_TRUE(RunUntil([&] { return disconnected_; }));
+}
+
+TEST_F(GpuServiceRequestsTest, AnInvalidReceiverLeavesTheServiceUnbound) {
+  service_->Bind(weft::PendingReceiver<wire::GpuService>());
+  EXPECT_TRUE(RunUntil([&] { return disconnected_; }));
+}
+
+TEST_F(GpuServiceRequestsTest, ABufferIsCreatedCopiedIntoSharedMemoryAndDestroyed) {
+  gfx::GpuMemoryBufferHandle buffer;
+  bool created = false;
+  remote_->CreateGpuMemoryBuffer(
+      gfx::GpuMemoryBufferId(5), gfx::Size(4, 4), gfx::BufferFormat::RGBA_8888,
+      gfx::BufferUsage::GPU_READ_CPU_READ_WRITE, 3, gpu::kNullSurfaceHandle,
+      base::BindOnce(
+          [](gfx::GpuMemoryBufferHandle* out, bool* created, gfx::GpuMemoryBufferHandle handle) {
+            *out = std::move(handle);
+            *created = true;
+          },
+          &buffer, &created));
+  ASSERT_TRUE(RunUntil([&] { return created; }));
+  ASSERT_FALSE(buffer.is_null());
+  {
+    base::WritableSharedMemoryMapping pixels = buffer.region.Map();
+    ASSERT_TRUE(pixels.IsValid());
+    std::memset(pixels.memory(), 0x5a, 64);
+  }
+
+  struct Case {
+    size_t region_size;
+    bool copied;
+  };
+  for (const Case& c : {Case{64, true}, Case{16, false}}) {
+    SCOPED_TRACE(c.region_size);
+    base::UnsafeSharedMemoryRegion region = base::UnsafeSharedMemoryRegion::Create(c.region_size);
+    std::optional<bool> result;
+    remote_->CopyGpuMemoryBuffer(
+        buffer.Clone(), region.Duplicate(),
+        base::BindOnce([](std::optional<bool>* out, bool success) { *out = success; }, &result));
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, c.copied);
+    if (c.copied) {
+      base::WritableSharedMemoryMapping copy = region.Map();
+      EXPECT_EQ(static_cast<const uint8_t*>(copy.memory())[63], 0x5a);
+    }
+  }
+
+  gpu::GpuMemoryBufferFactory* factory =
+      service_->gpu_channel_manager()->gpu_memory_buffer_factory();
+  EXPECT_EQ(factory->num_buffers(), 1u);
+  remote_->DestroyGpuMemoryBuffer(gfx::GpuMemoryBufferId(5), 3, gpu::SyncToken());
+  EXPECT_TRUE(RunUntil([&] { return factory->num_buffers() == 0; }));
+}
+
+TEST_F(GpuServiceRequestsTest, TheWakeUpClosureRunsOnTheIOThreadAlone) {
+  std::atomic<bool> woken{false};
+  std::atomic<bool> on_io{false};
+  auto io_runner = io_thread_.task_runner();
+  service_->SetWakeUpGpuClosure(base::BindRepeating(
+      [](std::atomic<bool>* woken, std::atomic<bool>* on_io,
+         base::scoped_refptr<base::SingleThreadTaskRunner> io) {
+        on_io->store(io->BelongsToCurrentThread());
+        woken->store(true);
+      },
+      &woken, &on_io, io_runner));
+  remote_->WakeUpGpu();
+  ASSERT_TRUE(RunUntil([&] { return woken.load(); }));
+  EXPECT_TRUE(on_io.load());
+}
+
+TEST_F(GpuServiceRequestsTest, VisibilityChangesReachTheCallbackOnTheMainThread) {
+  std::vector<bool> seen;
+  service_->SetVisibilityChangedCallback(
+      base::BindRepeating([](std::vector<bool>* seen, bool visible) { seen->push_back(visible); },
+                          &seen));
+  remote_->OnBackgrounded();
+  remote_->OnForegrounded();
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_EQ(service_->gpu_info().visibility_callback_call_count, 0u)
+      << "counting is off in the preferences";
+}
+
+TEST_F(GpuServiceRequestsTest, InformationRequestsAreAnswered) {
+  bool stats_arrived = false, peak_arrived = false, hdr_arrived = false, dawn_arrived = false;
+  remote_->StartPeakMemoryMonitor(9);
+  remote_->GetVideoMemoryUsageStats(base::BindOnce(
+      [](bool* arrived, wire::VideoMemoryUsageStats stats) {
+        *arrived = true;
+        EXPECT_EQ(stats.bytes_allocated, 0u);
+      },
+      &stats_arrived));
+  remote_->GetPeakMemoryUsage(
+      9, base::BindOnce([](bool* arrived, uint64_t peak,
+                           std::map<wire::GpuPeakMemoryAllocationSource, uint64_t>) {
+        *arrived = true;
+        EXPECT_EQ(peak, 0u);
+      },
+                        &peak_arrived));
+  remote_->RequestHDRStatus(base::BindOnce([](bool* arrived, bool) { *arrived = true; },
+                                           &hdr_arrived));
+  remote_->GetDawnInfo(base::BindOnce(
+      [](bool* arrived, std::vector<std::string> info) {
+        *arrived = true;
+        EXPECT_TRUE(info.empty());
+      },
+      &dawn_arrived));
+  EXPECT_TRUE(RunUntil([&] { return stats_arrived && peak_arrived && hdr_arrived && dawn_arrived; }));
+}
+
+TEST_F(GpuServiceRequestsTest, RequestsWaitingForTheMainThreadAreDroppedWithTheService) {
+  bool replied = false;
+  remote_->GetVideoMemoryUsageStats(base::BindOnce(
+      [](bool* replied, wire::VideoMemoryUsageStats) { *replied = true; }, &replied));
+  remote_->LoadedShader(0, "key", wire::ByteString{{'a'}});
+  remote_->DisplayAdded();
+  // Let the IO thread post them; the main thread has not run them yet.
+  io_thread_.FlushForTesting();
+  service_ = nullptr;
+  base::RunLoop().RunUntilIdle();
+  EXPECT_FALSE(replied);
+}
+
+}  // namespace
+}  // namespace loom
