@@ -1,4 +1,4 @@
-// Feeds bytes to the layered window updater, debug-output and main interfaces as a browser or
+// Feeds bytes to the layered window updater, debug-output, main and GPU service interfaces as a browser or
 // service peer could send them: the first byte picks the message, the rest is its payload. The
 // ends of two pipes and an unsafe shared-memory region ride along as handles 0 to 4. Each
 // message goes through its interface's validator and, when it passes, through the stub to an
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "loom/privileged/wire/debug_output.weft.h"
+#include "loom/privileged/wire/gpu_service.weft.h"
 #include "loom/privileged/wire/layered_window_updater.weft.h"
 #include "loom/privileged/wire/main.weft.h"
+#include "loom/privileged/wire/test/recording_gpu_service.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
@@ -49,6 +51,9 @@ class DroppingMain : public loom::wire::LoomMain {
   void Message4(base::Value) override {}
   void Message5() override {}
 };
+
+// Answers each request at once, so that the replies are written too.
+using GpuService = loom::wire_test::RecordingGpuService;
 
 Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(Message::kHeaderSize, 0);
@@ -112,6 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {0x295F04FB, 0, &Dispatch<w::LoomMain, DroppingMain>},
       {0x089982EB, 0, &Dispatch<w::LoomMain, DroppingMain>},
       {0x6C07C36D, 0, &Dispatch<w::LoomMain, DroppingMain>},
+      {0x1BB7CB29, 1, &Dispatch<w::GpuService, GpuService>},
+      {0x61320E4A, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x5E048655, 1, &Dispatch<w::GpuService, GpuService>},
+      {0x566A13FF, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x0C6151E2, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x451AFE78, 1, &Dispatch<w::GpuService, GpuService>},
+      {0x3E74D79F, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x2F4C38A3, 1, &Dispatch<w::GpuService, GpuService>},
+      {0x33A44EA1, 1, &Dispatch<w::GpuService, GpuService>},
+      {0x55290E56, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x24EC4A89, 0, &Dispatch<w::GpuService, GpuService>},
+      {0x2BE9CEFE, 0, &Dispatch<w::GpuService, GpuService>},
   };
   const Target& target = kTargets[data[0] % std::size(kTargets)];
   {
