@@ -14,7 +14,15 @@ bool StructTraits<gpu::wire::GpuInfoDataView, gpu::GPUInfo>::Read(gpu::wire::Gpu
   output->in_process_gpu = data.in_process_gpu();
   output->initialization_time = initialization_time;
   output->visibility_callback_call_count = data.visibility_callback_call_count();
-  return true;
+  output->jpeg_decode_accelerator_supported = data.jpeg_decode_accelerator_supported();
+  return data.ReadVideoDecodeAcceleratorCapabilities(
+             &output->video_decode_accelerator_capabilities) &&
+         data.ReadVideoEncodeAcceleratorSupportedProfiles(
+             &output->video_encode_accelerator_supported_profiles) &&
+         data.ReadImageDecodeAcceleratorSupportedProfiles(
+             &output->image_decode_accelerator_supported_profiles) &&
+         data.ReadOverlayInfo(&output->overlay_info) && data.ReadGlVendor(&output->gl_vendor) &&
+         data.ReadGlRenderer(&output->gl_renderer) && data.ReadGlVersion(&output->gl_version);
 }
 
 bool StructTraits<gpu::wire::GpuFeatureInfoDataView, gpu::GpuFeatureInfo>::Read(

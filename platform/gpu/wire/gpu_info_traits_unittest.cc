@@ -1,6 +1,7 @@
 #include "platform/gpu/wire/gpu_info_traits.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -14,12 +15,29 @@ namespace {
 using weft::internal::ValidationError;
 using weft::test::WireWriter;
 
-// GpuInfo (32 bytes: device pointer at 8, in-process bit 0 of 16, visibility count at 20,
-// initialization time pointer at 24), then the device (24 bytes) and the duration.
-WireWriter InfoBytes(int64_t initialization_micros, bool with_device = true) {
+size_t EmptyArray(WireWriter& w) {
+  const size_t at = w.Alloc(8);
+  w.ArrayHeader(at, 8, 0);
+  return at;
+}
+
+size_t Text(WireWriter& w, const std::string& text) {
+  const size_t at = w.Alloc(8 + text.size());
+  w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
+  for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
+  return at;
+}
+
+// GpuInfo (88 bytes: device pointer at 8, in-process and JPEG bits 0 and 1 of 16, visibility
+// count at 20, initialization time pointer at 24, decoder capabilities at 32, encoder and image
+// decoder profile arrays at 40 and 48, overlay info at 56, GL vendor, renderer and version
+// strings at 64, 72 and 80), then what they point to, in that order. The capabilities (24
+// bytes) hold their profile array at 8 and the flags at 16; the lists here are empty.
+WireWriter InfoBytes(int64_t initialization_micros, bool with_device = true,
+                     uint32_t overlay_support = 3) {
   WireWriter w;
-  w.Alloc(32);
-  w.StructHeader(0, 32);
+  w.Alloc(88);
+  w.StructHeader(0, 88);
   if (with_device) {
     const size_t device = w.Alloc(24);
     w.StructHeader(device, 24);
@@ -28,12 +46,27 @@ WireWriter InfoBytes(int64_t initialization_micros, bool with_device = true) {
     w.U8(device + 16, 1);
     w.Pointer(8, device);
   }
-  w.U8(16, 1);
+  w.U8(16, 0b11);
   w.U32(20, 3);
   const size_t time = w.Alloc(16);
   w.StructHeader(time, 16);
   w.U64(time + 8, static_cast<uint64_t>(initialization_micros));
   w.Pointer(24, time);
+  const size_t capabilities = w.Alloc(24);
+  w.StructHeader(capabilities, 24);
+  w.Pointer(capabilities + 8, EmptyArray(w));
+  w.U32(capabilities + 16, 6);
+  w.Pointer(32, capabilities);
+  w.Pointer(40, EmptyArray(w));
+  w.Pointer(48, EmptyArray(w));
+  const size_t overlay = w.Alloc(32);
+  w.StructHeader(overlay, 32);
+  w.U8(overlay + 8, 0b10);
+  w.U32(overlay + 24, overlay_support);
+  w.Pointer(56, overlay);
+  w.Pointer(64, Text(w, "Vendor"));
+  w.Pointer(72, Text(w, "Renderer"));
+  w.Pointer(80, Text(w, "3.2"));
   return w;
 }
 
@@ -43,6 +76,13 @@ GPUInfo Info() {
   info.in_process_gpu = true;
   info.initialization_time = base::Microseconds(2500);
   info.visibility_callback_call_count = 3;
+  info.video_decode_accelerator_capabilities.flags = 6;
+  info.jpeg_decode_accelerator_supported = true;
+  info.overlay_info.supports_overlays = true;
+  info.overlay_info.rgb10a2_overlay_support = OverlaySupport::kSoftware;
+  info.gl_vendor = "Vendor";
+  info.gl_renderer = "Renderer";
+  info.gl_version = "3.2";
   return info;
 }
 
@@ -75,6 +115,23 @@ TEST(GpuInfoTraitsTest, InfoLayoutBothWays) {
   EXPECT_EQ(read, Info());
 }
 
+TEST(GpuInfoTraitsTest, TheVideoAndImageCapabilitiesTravelWhole) {
+  GPUInfo info = Info();
+  info.video_decode_accelerator_capabilities.supported_profiles = {
+      {.profile = 12, .max_resolution = gfx::Size(4096, 2160),
+       .min_resolution = gfx::Size(16, 16), .encrypted_only = true}};
+  info.video_encode_accelerator_supported_profiles = {
+      {.profile = 1, .min_resolution = gfx::Size(2, 2), .max_resolution = gfx::Size(1920, 1080),
+       .max_framerate_numerator = 60, .max_framerate_denominator = 1}};
+  info.image_decode_accelerator_supported_profiles = {
+      {.image_type = 1, .min_encoded_dimensions = gfx::Size(1, 1),
+       .max_encoded_dimensions = gfx::Size(8192, 8192), .subsamplings = {0, 2}}};
+  weft::Message message = weft::test::WriteStruct<wire::GpuInfoDataView>(info);
+  GPUInfo read;
+  ASSERT_TRUE(weft::test::ValidateAndRead<wire::GpuInfoDataView>(message, &read));
+  EXPECT_EQ(read, info);
+}
+
 TEST(GpuInfoTraitsTest, FeatureInfoLayoutBothWays) {
   GpuFeatureInfo info;
   info.status_values = {kGpuFeatureStatusEnabled,   kGpuFeatureStatusBlocklisted,
@@ -99,6 +156,7 @@ TEST(GpuInfoTraitsTest, Refusals) {
   } cases[] = {
       {"negative initialization time", false, InfoBytes(-1), ValidationError::kNone},
       {"no device", false, InfoBytes(1, false), ValidationError::kMissingValue},
+      {"unknown overlay support", false, InfoBytes(1, true, 4), ValidationError::kNone},
       {"negative workaround id", true, FeatureBytes(kStatuses, {5, -1}), ValidationError::kNone},
       {"six statuses", true, FeatureBytes({0, 0, 0, 0, 0, 0}, {}),
        ValidationError::kBadArrayHeader},
