@@ -132,11 +132,18 @@ WireWriter CopyBytes(uint32_t region) {
   return w;
 }
 
-// GPU information (32 bytes: device pointer 8, in-process bit 0 of 16, visibility count 20,
-// initialization time pointer 24).
+size_t PutEmptyArray(WireWriter& w) {
+  const size_t at = w.Alloc(8);
+  w.ArrayHeader(at, 8, 0);
+  return at;
+}
+
+// GPU information (88 bytes: device pointer 8, in-process bit 0 of 16, visibility count 20,
+// initialization time pointer 24, then decoder capabilities {24}, encoder and image-decoder
+// profile arrays, overlay information {32} and three GL strings, all empty here).
 void PutGpuInfo(WireWriter& w, size_t field, int64_t initialization_micros) {
-  const size_t at = w.Alloc(32);
-  w.StructHeader(at, 32);
+  const size_t at = w.Alloc(88);
+  w.StructHeader(at, 88);
   const size_t device = w.Alloc(24);
   w.StructHeader(device, 24);
   w.U32(device + 8, 0x10DE);
@@ -146,6 +153,16 @@ void PutGpuInfo(WireWriter& w, size_t field, int64_t initialization_micros) {
   w.StructHeader(time, 16);
   w.U64(time + 8, static_cast<uint64_t>(initialization_micros));
   w.Pointer(at + 24, time);
+  const size_t capabilities = w.Alloc(24);
+  w.StructHeader(capabilities, 24);
+  w.Pointer(capabilities + 8, PutEmptyArray(w));
+  w.Pointer(at + 32, capabilities);
+  w.Pointer(at + 40, PutEmptyArray(w));
+  w.Pointer(at + 48, PutEmptyArray(w));
+  const size_t overlay = w.Alloc(32);
+  w.StructHeader(overlay, 32);
+  w.Pointer(at + 56, overlay);
+  for (size_t text : {at + 64, at + 72, at + 80}) w.Pointer(text, PutEmptyArray(w));
   w.Pointer(field, at);
 }
 
