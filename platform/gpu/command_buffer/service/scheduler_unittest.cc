@@ -187,6 +187,8 @@ TEST_F(SchedulerTest, WaitIsDroppedWhenTheReleasingSequenceIsDestroyed) {
   stream.sequence.reset();
   EXPECT_TRUE(ran.TimedWait(kTimeout));
   go_gate.Signal();
+  // The gate's task still waits on `go_gate`; let it finish before the event dies.
+  thread_c_.FlushForTesting();
 }
 
 TEST_F(SchedulerTest, WaitOnItsOwnLaterReleaseIsDropped) {
