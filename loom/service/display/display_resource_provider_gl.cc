@@ -58,6 +58,8 @@ const DisplayResourceProvider::ChildResource* DisplayResourceProviderGL::LockFor
   if (!resource) return nullptr;
   gpu::gles2::GLES2Interface* gl = ContextGL();
   if (!resource->gl_id) {
+    // Making the texture clears the client's token: never read before the client's writes.
+    WaitSyncTokenInternal(resource);
     // The interface has one way to make a texture of a mailbox, for either kind of mailbox.
     resource->gl_id =
         gl->CreateAndTexStorage2DSharedImageTALVENOR(resource->transferable.mailbox_holder.mailbox);

@@ -87,6 +87,15 @@ TEST_F(DisplayResourceProviderGLTest, WaitsOnTheSyncTokenOnceAndReturnsANewOne) 
   EXPECT_EQ(gl().CallsNamed("DeleteTextures").size(), 1u);
 }
 
+TEST_F(DisplayResourceProviderGLTest, AFirstLockWithoutAWaitStillWaitsOnTheClientsToken) {
+  const ResourceId id = Import(1);
+  { DisplayResourceProviderGL::ScopedReadLockGL lock(provider_.get(), id); }
+  const std::vector<std::string> names = gl().CallNames();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "WaitSyncTokenTALVENOR");
+  EXPECT_EQ(names[1], "CreateAndTexStorage2DSharedImageTALVENOR");
+}
+
 TEST_F(DisplayResourceProviderGLTest, AnUnusedResourceGoesBackWithTheClientsToken) {
   Import(1);
   Unuse();
