@@ -1,0 +1,209 @@
+#include "loom/service/display/display_resource_provider_gl.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/gl/gl_bindings.h"
+#include "testing/gpu/test_context_provider.h"
+
+namespace loom {
+namespace {
+
+using Call = TestGLES2Interface::Call;
+
+// A fence whose passing the test decides.
+class TestFence : public ReadLockFence {
+ public:
+  void Set() override { ++set_count; }
+  bool HasPassed() override { return passed; }
+  int set_count = 0;
+  bool passed = false;
+
+ private:
+  ~TestFence() override = default;
+};
+
+class DisplayResourceProviderGLTest : public testing::Test {
+ protected:
+  DisplayResourceProviderGLTest()
+      : context_(base::MakeRefCounted<TestContextProvider>()),
+        provider_(std::make_unique<DisplayResourceProviderGL>(context_.get(), true)) {
+    child_ = provider_->CreateChild(
+        base::BindRepeating(&DisplayResourceProviderGLTest::Returned, base::Unretained(this)), {});
+  }
+
+  TestGLES2Interface& gl() { return context_->test_gl(); }
+
+  void Returned(std::vector<ReturnedResource> resources) {
+    for (ReturnedResource& resource : resources) returned_.push_back(std::move(resource));
+  }
+
+  // Imports a shared-image resource with a sync token and gives back its local id.
+  ResourceId Import(uint32_t id, bool read_lock_fences = false) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(id);
+    resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
+    resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+    resource.mailbox_holder.sync_token = gpu::SyncToken(
+        gpu::CommandBufferNamespace::kGpuChannel, gpu::CommandBufferId::FromUnsafeValue(7), id);
+    resource.mailbox_holder.sync_token.SetVerifyFlush();
+    resource.filter = GL_LINEAR;
+    resource.read_lock_fences_enabled = read_lock_fences;
+    provider_->ReceiveFromChild(child_, {resource});
+    return provider_->GetChildToParentMap(child_).at(resource.id);
+  }
+
+  void Unuse() { provider_->DeclareUsedResourcesFromChild(child_, {}); }
+
+  // Declared first: the provider returns resources to it when it goes.
+  std::vector<ReturnedResource> returned_;
+  base::scoped_refptr<TestContextProvider> context_;
+  std::unique_ptr<DisplayResourceProviderGL> provider_;
+  int child_ = 0;
+};
+
+TEST_F(DisplayResourceProviderGLTest, WaitsOnTheSyncTokenOnceAndReturnsANewOne) {
+  const ResourceId id = Import(1);
+  provider_->WaitSyncToken(id);
+  provider_->WaitSyncToken(id);
+  provider_->WaitSyncToken(ResourceId::FromUnsafeValue(999));
+  EXPECT_EQ(gl().CallsNamed("WaitSyncTokenTALVENOR").size(), 1u);
+  {
+    DisplayResourceProviderGL::ScopedReadLockGL lock(provider_.get(), id);
+    EXPECT_NE(lock.texture_id(), 0u);
+    EXPECT_EQ(lock.target(), static_cast<uint32_t>(GL_TEXTURE_2D));
+    Unuse();
+    EXPECT_TRUE(returned_.empty());
+  }
+  ASSERT_EQ(returned_.size(), 1u);
+  EXPECT_FALSE(returned_[0].lost);
+  // The display's context used it: the client waits on a fresh, verified token of that context.
+  EXPECT_EQ(gl().CallsNamed("GenUnverifiedSyncTokenTALVENOR").size(), 1u);
+  EXPECT_EQ(gl().CallsNamed("VerifySyncTokensTALVENOR").size(), 1u);
+  EXPECT_TRUE(returned_[0].sync_token.HasData());
+  EXPECT_EQ(gl().CallsNamed("DeleteTextures").size(), 1u);
+}
+
+TEST_F(DisplayResourceProviderGLTest, AFirstLockWithoutAWaitStillWaitsOnTheClientsToken) {
+  const ResourceId id = Import(1);
+  { DisplayResourceProviderGL::ScopedReadLockGL lock(provider_.get(), id); }
+  const std::vector<std::string> names = gl().CallNames();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "WaitSyncTokenTALVENOR");
+  EXPECT_EQ(names[1], "CreateAndTexStorage2DSharedImageTALVENOR");
+}
+
+TEST_F(DisplayResourceProviderGLTest, AnUnusedResourceGoesBackWithTheClientsToken) {
+  Import(1);
+  Unuse();
+  ASSERT_EQ(returned_.size(), 1u);
+  EXPECT_EQ(returned_[0].sync_token.release_count(), 1u);
+  EXPECT_TRUE(gl().CallsNamed("GenUnverifiedSyncTokenTALVENOR").empty());
+  EXPECT_TRUE(gl().CallsNamed("DeleteTextures").empty());
+}
+
+TEST_F(DisplayResourceProviderGLTest, SharedImageAccessSwitchesFromOverlayToReadOnce) {
+  const ResourceId id = Import(1);
+  provider_->WaitSyncToken(id);
+  {
+    DisplayResourceProviderGL::ScopedOverlayLockGL overlay(provider_.get(), id);
+    DisplayResourceProviderGL::ScopedReadLockGL read(provider_.get(), id);
+    DisplayResourceProviderGL::ScopedReadLockGL read_again(provider_.get(), id);
+  }
+  std::vector<std::string> access;
+  for (const Call& call : gl().calls()) {
+    if (call.name.find("SharedImageAccess") == std::string::npos) continue;
+    access.push_back(call.name + (call.args.size() > 1 ? std::to_string(int(call.args[1])) : ""));
+  }
+  const std::string begin = "BeginSharedImageAccessDirectTALVENOR";
+  const std::string end = "EndSharedImageAccessDirectTALVENOR";
+  EXPECT_EQ(access, (std::vector<std::string>{begin + std::to_string(0x8AF8), end,
+                                              begin + std::to_string(0x8AF6), end}));
+}
+
+TEST_F(DisplayResourceProviderGLTest, SamplerBindsOnItsUnitAndTheReturnRestoresTheFilter) {
+  const ResourceId id = Import(1);
+  provider_->WaitSyncToken(id);
+  {
+    DisplayResourceProviderGL::ScopedSamplerGL sampler(provider_.get(), id, GL_TEXTURE2,
+                                                       GL_NEAREST);
+    EXPECT_EQ(sampler.target(), static_cast<uint32_t>(GL_TEXTURE_2D));
+    const double texture = sampler.texture_id();
+    std::vector<Call> binding;
+    for (const Call& call : gl().calls()) {
+      if (call.name == "ActiveTexture" || call.name == "BindTexture" ||
+          call.name == "TexParameteri") {
+        binding.push_back(call);
+      }
+    }
+    EXPECT_EQ(binding, (std::vector<Call>{
+                           {"ActiveTexture", {GL_TEXTURE2}},
+                           {"BindTexture", {GL_TEXTURE_2D, texture}},
+                           {"TexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST}},
+                           {"TexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
+                           {"ActiveTexture", {GL_TEXTURE0}},
+                       }));
+    gl().ClearCalls();
+  }
+  Unuse();
+  const std::vector<Call> reset = gl().CallsNamed("TexParameteri");
+  ASSERT_EQ(reset.size(), 2u);
+  EXPECT_EQ(reset[0].args[2], GL_LINEAR);
+}
+
+TEST_F(DisplayResourceProviderGLTest, AResourceWithAReadLockFenceWaitsForIt) {
+  auto fence = base::MakeRefCounted<TestFence>();
+  provider_->SetReadLockFence(fence);
+  const ResourceId fenced = Import(1, /*read_lock_fences=*/true);
+  const ResourceId plain = Import(2);
+  provider_->WaitSyncToken(fenced);
+  provider_->WaitSyncToken(plain);
+  {
+    DisplayResourceProviderGL::ScopedReadLockGL lock_fenced(provider_.get(), fenced);
+    DisplayResourceProviderGL::ScopedReadLockGL lock_plain(provider_.get(), plain);
+  }
+  EXPECT_EQ(fence->set_count, 1);
+  Unuse();
+  ASSERT_EQ(returned_.size(), 1u);
+  EXPECT_EQ(returned_[0].id, ResourceId::FromUnsafeValue(2));
+  fence->passed = true;
+  Unuse();
+  ASSERT_EQ(returned_.size(), 2u);
+  EXPECT_EQ(returned_[1].id, ResourceId::FromUnsafeValue(1));
+}
+
+TEST_F(DisplayResourceProviderGLTest, ALockOnAnUnknownIdHoldsNoTexture) {
+  {
+    DisplayResourceProviderGL::ScopedSamplerGL lock(provider_.get(),
+                                                    ResourceId::FromUnsafeValue(42), GL_LINEAR);
+    EXPECT_EQ(lock.texture_id(), 0u);
+    EXPECT_EQ(lock.target(), static_cast<uint32_t>(GL_TEXTURE_2D));
+  }
+  EXPECT_TRUE(gl().calls().empty());
+}
+
+TEST_F(DisplayResourceProviderGLTest, SynchronousFenceFinishesOnlyAfterASet) {
+  auto fence = base::MakeRefCounted<DisplayResourceProviderGL::SynchronousFence>(&gl());
+  EXPECT_TRUE(fence->HasPassed());
+  EXPECT_TRUE(gl().CallsNamed("Finish").empty());
+  fence->Set();
+  EXPECT_TRUE(fence->HasPassed());
+  EXPECT_TRUE(fence->HasPassed());
+  EXPECT_EQ(gl().CallsNamed("Finish").size(), 1u);
+}
+
+TEST_F(DisplayResourceProviderGLTest, ShutdownReturnsEveryResourceAndDeletesItsTexture) {
+  const ResourceId id = Import(1);
+  provider_->WaitSyncToken(id);
+  { DisplayResourceProviderGL::ScopedReadLockGL lock(provider_.get(), id); }
+  provider_.reset();
+  ASSERT_EQ(returned_.size(), 1u);
+  EXPECT_EQ(gl().CallsNamed("DeleteTextures").size(), 1u);
+  EXPECT_EQ(gl().CallsNamed("Finish").size(), 1u);
+}
+
+}  // namespace
+}  // namespace loom
