@@ -170,6 +170,25 @@ void SkiaOutputDevice::FinishSwapBuffers(gfx::SwapCompletionResult result, const
                                          const std::optional<gfx::Rect>& damage_area,
                                          std::vector<gpu::Mailbox> released_overlays,
                                          const gpu::Mailbox& primary_plane_mailbox) {
+  CompleteOldestSwap(std::move(result), size, frame, damage_area, std::move(released_overlays),
+                     primary_plane_mailbox);
+  // Skipped swaps that waited behind this one complete now, in order; a loop keeps a long
+  // run of them off the stack.
+  while (!pending_swaps_.empty()) {
+    auto skipped = skipped_swap_info_.find(pending_swaps_.front().params.swap_response.swap_id);
+    if (skipped == skipped_swap_info_.end()) return;
+    OutputSurfaceFrame skipped_frame = std::move(skipped->second);
+    skipped_swap_info_.erase(skipped);
+    CompleteOldestSwap(gfx::SwapCompletionResult(gfx::SwapResult::SKIPPED), skipped_frame.size,
+                       skipped_frame, std::nullopt, {}, gpu::Mailbox());
+  }
+}
+
+void SkiaOutputDevice::CompleteOldestSwap(gfx::SwapCompletionResult result,
+                                          const gfx::Size& size, OutputSurfaceFrame& frame,
+                                          const std::optional<gfx::Rect>& damage_area,
+                                          std::vector<gpu::Mailbox> released_overlays,
+                                          const gpu::Mailbox& primary_plane_mailbox) {
   // A device that finishes more swaps than it started is broken; there is nothing to complete.
   CHECK(!pending_swaps_.empty());
   gfx::GpuFenceHandle release_fence = std::move(result.release_fence);
@@ -193,15 +212,6 @@ void SkiaOutputDevice::FinishSwapBuffers(gfx::SwapCompletionResult result, const
   }
   ReportLatency(timings, frame);
   pending_swaps_.pop_front();
-
-  if (pending_swaps_.empty()) return;
-  auto skipped = skipped_swap_info_.find(pending_swaps_.front().params.swap_response.swap_id);
-  if (skipped == skipped_swap_info_.end()) return;
-  OutputSurfaceFrame skipped_frame = std::move(skipped->second);
-  skipped_swap_info_.erase(skipped);
-  const gfx::Size skipped_size = skipped_frame.size;
-  FinishSwapBuffers(gfx::SwapCompletionResult(gfx::SwapResult::SKIPPED), skipped_size,
-                    std::move(skipped_frame));
 }
 
 void SkiaOutputDevice::ReportLatency(const gfx::SwapTimings& timings, OutputSurfaceFrame& frame) {

@@ -142,6 +142,10 @@ class SkiaOutputDevice {
     gpu::SwapBuffersCompleteParams params;
   };
 
+  void CompleteOldestSwap(gfx::SwapCompletionResult result, const gfx::Size& size,
+                          OutputSurfaceFrame& frame, const std::optional<gfx::Rect>& damage_area,
+                          std::vector<gpu::Mailbox> released_overlays,
+                          const gpu::Mailbox& primary_plane_mailbox);
   void ReportLatency(const gfx::SwapTimings& timings, OutputSurfaceFrame& frame);
 
   uint64_t swap_id_ = 0;
