@@ -58,7 +58,9 @@ enum GrGLBackendState : uint32_t {
   kMisc_GrGLBackendState = 1 << 10,
 };
 
-class GrBackendSemaphore;
+// A GPU semaphore a flush signals or a draw waits on. The GL back end orders work on one
+// context and makes none, so a semaphore here carries nothing.
+class GrBackendSemaphore {};
 
 using GrGpuFinishedContext = void*;
 using GrGpuFinishedProc = void (*)(GrGpuFinishedContext finished_context);

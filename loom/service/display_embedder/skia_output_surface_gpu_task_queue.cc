@@ -1,0 +1,114 @@
+#include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/trace_event/trace_event.h"
+
+namespace loom {
+namespace {
+
+using SyncMode = SkiaOutputSurfaceGpuTaskQueue::SyncMode;
+
+void RunQueuedGpuTasks(std::vector<base::OnceClosure> tasks, SyncMode sync_mode,
+                       base::WaitableEvent* event, SkiaOutputSurfaceGpuTaskTarget* gpu_target,
+                       bool make_current, bool need_framebuffer, base::TimeTicks post_time) {
+  if (sync_mode == SyncMode::kBlockUntilStarted) event->Signal();
+  if (gpu_target) {
+    if (!post_time.is_null()) gpu_target->RecordDrawTimings(post_time);
+    // A failure is already recorded as a lost context, which each closure handles.
+    if (make_current) static_cast<void>(gpu_target->MakeCurrent(need_framebuffer));
+  }
+  for (base::OnceClosure& task : tasks) {
+    std::move(task).Run();
+    task = base::OnceClosure();
+  }
+  if (sync_mode == SyncMode::kBlockUntilFinished) event->Signal();
+}
+
+void ReleaseFenceSync(SkiaOutputSurfaceGpuTaskTarget* gpu_target, uint64_t release) {
+  if (gpu_target) gpu_target->ReleaseFenceSync(release);
+}
+
+}  // namespace
+
+SkiaOutputSurfaceGpuTaskQueue::SkiaOutputSurfaceGpuTaskQueue(
+    gpu::GpuTaskSchedulerHelper* scheduler, gpu::CommandBufferId command_buffer_id)
+    : scheduler_(scheduler), command_buffer_id_(command_buffer_id) {}
+
+SkiaOutputSurfaceGpuTaskQueue::~SkiaOutputSurfaceGpuTaskQueue() = default;
+
+void SkiaOutputSurfaceGpuTaskQueue::set_gpu_target(SkiaOutputSurfaceGpuTaskTarget* gpu_target) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  gpu_target_ = gpu_target;
+}
+
+void SkiaOutputSurfaceGpuTaskQueue::EnqueueGpuTask(base::OnceClosure task,
+                                                   std::vector<gpu::SyncToken> sync_tokens,
+                                                   bool make_current, bool need_framebuffer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  pending_gpu_tasks_.push_back(std::move(task));
+  pending_task_sync_tokens_.insert(pending_task_sync_tokens_.end(), sync_tokens.begin(),
+                                   sync_tokens.end());
+  pending_make_current_ |= make_current;
+  pending_need_framebuffer_ |= need_framebuffer;
+}
+
+void SkiaOutputSurfaceGpuTaskQueue::FlushGpuTasks(SyncMode sync_mode) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT1("loom", "SkiaOutputSurfaceImpl::FlushGpuTasks", "sync_mode",
+               static_cast<int>(sync_mode));
+  // A waiting caller still sends an empty task, to learn that the sequence got this far.
+  if (pending_gpu_tasks_.empty() && sync_mode == SyncMode::kNoBlock) return;
+
+  std::optional<base::WaitableEvent> event;
+  if (sync_mode != SyncMode::kNoBlock) event.emplace(base::WaitableEvent::ResetPolicy::kManual);
+  const base::TimeTicks post_time =
+      measure_next_post_ ? base::TimeTicks::Now() : base::TimeTicks();
+  base::OnceClosure task =
+      base::BindOnce(&RunQueuedGpuTasks, std::move(pending_gpu_tasks_), sync_mode,
+                     event ? &*event : nullptr, gpu_target_, pending_make_current_,
+                     pending_need_framebuffer_, post_time);
+  gpu::ReportingCallback report_callback;
+  if (measure_next_post_ && gpu_target_) {
+    report_callback = base::BindOnce(&SkiaOutputSurfaceGpuTaskTarget::RecordTaskReadyTime,
+                                     base::Unretained(gpu_target_));
+  }
+  scheduler_->ScheduleGpuTask(std::move(task), std::move(pending_task_sync_tokens_),
+                              std::move(report_callback));
+  pending_gpu_tasks_.clear();
+  pending_task_sync_tokens_.clear();
+  pending_make_current_ = false;
+  pending_need_framebuffer_ = false;
+  measure_next_post_ = false;
+  if (event) event->Wait();
+}
+
+gpu::SyncToken SkiaOutputSurfaceGpuTaskQueue::Flush() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  ++fence_release_count_;
+  gpu::SyncToken sync_token(gpu::CommandBufferNamespace::kInProcess, command_buffer_id_,
+                            fence_release_count_);
+  sync_token.SetVerifyFlush();
+  EnqueueGpuTask(base::BindOnce(&ReleaseFenceSync, gpu_target_, fence_release_count_), {},
+                 /*make_current=*/false, /*need_framebuffer=*/false);
+  FlushGpuTasks(SyncMode::kNoBlock);
+  return sync_token;
+}
+
+void SkiaOutputSurfaceGpuTaskQueue::ScheduleGpuTaskForTesting(
+    base::OnceClosure callback, std::vector<gpu::SyncToken> sync_tokens) {
+  EnqueueGpuTask(std::move(callback), std::move(sync_tokens), /*make_current=*/false,
+                 /*need_framebuffer=*/false);
+  FlushGpuTasks(SyncMode::kNoBlock);
+}
+
+void SkiaOutputSurfaceGpuTaskQueue::SetNeedsMeasureNextDrawLatency() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  measure_next_post_ = true;
+}
+
+}  // namespace loom
