@@ -3,19 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
-#include "loom/service/display/software_renderer.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
 
 // One full-HD display frame of a well-behaved client (an opaque and a translucent full-screen
 // layer and a small pass of its own), alone and with each hostile client's frame beside it:
@@ -129,17 +123,15 @@ void AddHostile(Hostile hostile, AggregatedRenderPassList* passes, AggregatedRen
   }
 }
 
+RendererSettings NoBypassSettings() {
+  RendererSettings settings;
+  settings.disable_render_pass_bypassing = true;
+  return settings;
+}
+
 class HostileFrame {
  public:
-  HostileFrame()
-      : output_(std::make_unique<SoftwareOutputDevice>()),
-        resource_provider_(&shared_bitmaps_),
-        renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
-                  &overlay_processor_) {
-    settings_.disable_render_pass_bypassing = true;
-    renderer_.Initialize();
-    renderer_.SetVisible(true);
-  }
+  HostileFrame() : rig_(NoBypassSettings()) {}
 
   void Draw(Hostile hostile) {
     const gfx::Rect screen(kWidth, kHeight);
@@ -153,20 +145,12 @@ class HostileFrame {
     AddSolidQuad(root, screen, {}, SK_ColorWHITE);
     const_cast<SharedQuadState*>(root->quad_list.back()->shared_quad_state)->opacity = 0.5f;
     passes.push_back(std::move(root_list.back()));
-    renderer_.DecideRenderPassAllocationsForFrame(passes);
-    renderer_.DrawFrame(&passes, 1.0f, screen.size(), gfx::DisplayColorSpaces(), {});
-    renderer_.SwapBuffers({});
+    rig_.DrawAndSwap(&passes, screen.size());
   }
 
  private:
   base::test::TaskEnvironment task_environment_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  FakeSoftwareOutputSurface output_;
-  FakeSharedBitmapManager shared_bitmaps_;
-  DisplayResourceProviderSoftware resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  SoftwareRenderer renderer_;
+  SoftwareRendererRig rig_;
 };
 
 void BM_DisplayFrameBesideHostileClient(benchmark::State& state) {

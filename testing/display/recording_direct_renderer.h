@@ -67,6 +67,8 @@ class RecordingDirectRenderer : public DirectRenderer {
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
   void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
                              const gfx::Rect& render_pass_scissor) override;
+  // Never reached: the preparation above records the call instead of clearing.
+  void ClearFramebuffer() override {}
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void BeginDrawingFrame() override;
   void FlushOverdrawFeedback(const gfx::Rect& output_rect) override;

@@ -13,8 +13,7 @@
 #include "loom/privileged/wire/test/wire_test_support.h"
 #include "loom/privileged/wire/vsync_parameter_observer.weft.h"
 #include "platform/base/bind.h"
-#include "platform/base/test/task_environment.h"
-#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/privileged/recording_browser_interfaces.h"
 
@@ -94,11 +93,7 @@ class RecordingExternalBeginFrameController : public ExternalBeginFrameControlle
   std::vector<Issued> issued;
 };
 
-class BeginFrameInterfacesTest : public testing::Test {
- protected:
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-};
+class BeginFrameInterfacesTest : public weft::test::RawPeerTest {};
 
 TEST_F(BeginFrameInterfacesTest, StandaloneBeginFramesAreForwardedWhole) {
   RemoteAndPeer<BeginFrameObserver> proxy;
@@ -123,36 +118,32 @@ TEST_F(BeginFrameInterfacesTest, StandaloneBeginFramesAreForwardedWhole) {
 
 TEST_F(BeginFrameInterfacesTest, ExternalBeginFrameIsAnsweredWithTheAcknowledgement) {
   RecordingExternalBeginFrameController controller;
-  weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
   weft::Receiver<ExternalBeginFrameController> receiver(
-      &controller, weft::PendingReceiver<ExternalBeginFrameController>(std::move(pipe.handle0)));
-  ASSERT_TRUE(pipe.handle1.get()->Write(IssueMessage(1, false, 12)));
-  task_environment_.RunUntilIdle();
+      &controller, NearReceiver<ExternalBeginFrameController>());
+  Send(IssueMessage(1, false, 12));
   ASSERT_EQ(controller.issued.size(), 1u);
   EXPECT_EQ(controller.issued[0].args, TestArgs());
   EXPECT_FALSE(controller.issued[0].force);
 
   // The ack goes out when the display finishes the frame.
   std::move(controller.issued[0].callback).Run(BeginFrameAck(1, 2, true, 5));
-  Message reply = weft::test::TakeMessage(pipe.handle1, task_environment_);
+  Message reply = Sent();
   EXPECT_EQ(reply.name(), kIssueExternalBeginFrame);
   EXPECT_EQ(reply.flags(), kIsReply);
   EXPECT_EQ(reply.request_id(), 12u);
   EXPECT_EQ(weft::test::PayloadBytes(reply), weft::test::PayloadBytes(AckReply(2, 12)));
 
-  ASSERT_TRUE(pipe.handle1.get()->Write(IssueMessage(1, true)));
-  task_environment_.RunUntilIdle();
+  Send(IssueMessage(1, true));
   ASSERT_EQ(controller.issued.size(), 2u);
   EXPECT_TRUE(controller.issued[1].force);
 
   // A refused begin frame is never issued and never answered.
-  ASSERT_TRUE(pipe.handle1.get()->Write(IssueMessage(3, false)));
-  task_environment_.RunUntilIdle();
+  Send(IssueMessage(3, false));
   EXPECT_EQ(controller.issued.size(), 2u);
   EXPECT_EQ(recorder_.first_error(), ValidationError::kUnknownEnumValue);
-  EXPECT_TRUE(pipe.handle1.get()->IsPeerClosed());
+  EXPECT_TRUE(NearEndClosed());
   Message none;
-  EXPECT_FALSE(pipe.handle1.get()->TakeMessageIf([](const Message&) { return true; }, &none));
+  EXPECT_FALSE(peer_.get()->TakeMessageIf([](const Message&) { return true; }, &none));
 }
 
 TEST_F(BeginFrameInterfacesTest, TheCallerRefusesAZeroSequenceAcknowledgement) {

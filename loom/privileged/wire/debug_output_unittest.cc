@@ -8,14 +8,12 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/debug_output.weft.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/values.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
 namespace loom::wire {
@@ -97,15 +95,9 @@ class MockDebugOutput : public LoomDebugOutput {
   MOCK_METHOD(void, LogFrame, (base::Value), (override));
 };
 
-class LoomDebugOutputTest : public testing::Test {
+class LoomDebugOutputTest : public weft::test::RawPeerTest {
  protected:
-  LoomDebugOutputTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    remote_.Bind(weft::PendingRemote<LoomDebugOutput>(std::move(pipe.handle0), 0));
-    peer_ = std::move(pipe.handle1);
-  }
-
-  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
+  LoomDebugOutputTest() { remote_.Bind(NearRemote<LoomDebugOutput>()); }
 
   // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
   bool Deliver(Message message) {
@@ -117,10 +109,7 @@ class LoomDebugOutputTest : public testing::Test {
     return !pipe.handle1.get()->IsPeerClosed();
   }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   weft::Remote<LoomDebugOutput> remote_;
-  weft::ScopedMessagePipeHandle peer_;
   StrictMock<MockDebugOutput> impl_;
 };
 

@@ -16,8 +16,7 @@
 #include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/scoped_trace_recorder.h"
-#include "platform/base/test/task_environment.h"
-#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/privileged/recording_browser_interfaces.h"
 #include "testing/privileged/sync_call_peer.h"
@@ -144,7 +143,7 @@ void PutU32(Message& message, size_t at, uint32_t value) {
   std::memcpy(message.mutable_payload() + at, &value, 4);
 }
 
-class DisplayPrivateWireTest : public testing::Test {
+class DisplayPrivateWireTest : public weft::test::RawPeerTest {
  protected:
   bool DeliverToDisplay(Message message) {
     recorder_.Clear();
@@ -152,8 +151,6 @@ class DisplayPrivateWireTest : public testing::Test {
     return Deliver<DisplayPrivate>(&display_, std::move(message), task_environment_);
   }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   RemoteAndPeer<DisplayPrivate> proxy_;
   RecordingDisplayPrivate display_;
 };

@@ -14,13 +14,12 @@
 #include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/scoped_trace_recorder.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/message_receiver.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
-#include "platform/weft/test/validation_error_recorder.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/wire_writer.h"
 #include "platform/weft/validation_errors.h"
 #include "testing/privileged/recording_browser_interfaces.h"
@@ -322,7 +321,7 @@ Message RootMessage(const RootLayout& layout) {
   return message;
 }
 
-class FrameSinkManagerWireTest : public testing::Test {
+class FrameSinkManagerWireTest : public weft::test::RawPeerTest {
  protected:
   FrameSinkManagerWireTest() {
     weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
@@ -352,8 +351,6 @@ class FrameSinkManagerWireTest : public testing::Test {
     recorder_.Clear();
     return Deliver<FrameSinkManagerClient>(&client_, std::move(message), task_environment_);
   }
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   weft::Remote<FrameSinkManager> manager_remote_;
   weft::ScopedMessagePipeHandle manager_peer_;
   weft::Remote<FrameSinkManagerClient> client_remote_;

@@ -11,12 +11,11 @@
 
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
 namespace loom::wire {
@@ -180,7 +179,7 @@ WireWriter OneValue(uint32_t value) {
   return w;
 }
 
-class FrameSinkVideoCaptureWireTest : public testing::Test {
+class FrameSinkVideoCaptureWireTest : public weft::test::RawPeerTest {
  protected:
   // Hands `message` to a receiver bound to the recording capturer; true when the peer is still
   // connected afterwards.
@@ -193,12 +192,10 @@ class FrameSinkVideoCaptureWireTest : public testing::Test {
     return !pipe.handle1.get()->IsPeerClosed();
   }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   RecordingCapturer impl_;
 };
 
-struct Sent {
+struct SentCase {
   const char* what;
   std::function<void(weft::Remote<FrameSinkVideoCapturer>&)> send;
   std::function<Message()> expected;
@@ -208,7 +205,7 @@ struct Sent {
 // Each message as the proxy writes it equals the hand-built one, and the stub reads either into
 // the same call.
 TEST_F(FrameSinkVideoCaptureWireTest, MessagesAtTheirLayouts) {
-  const Sent cases[] = {
+  const SentCase cases[] = {
       {"SetFormat", [](auto& r) { r->SetFormat(6); },
        [] { return OneValue(6).ToMessage(kSetFormat, 0); }, "SetFormat 6"},
       {"SetMinCapturePeriod", [](auto& r) { r->SetMinCapturePeriod(base::Milliseconds(33)); },
@@ -251,7 +248,7 @@ TEST_F(FrameSinkVideoCaptureWireTest, MessagesAtTheirLayouts) {
       {"RequestRefreshFrame", [](auto& r) { r->RequestRefreshFrame(); },
        [] { return Params(8).ToMessage(kRequestRefreshFrame, 0); }, "RequestRefreshFrame"},
   };
-  for (const Sent& c : cases) {
+  for (const SentCase& c : cases) {
     SCOPED_TRACE(c.what);
     weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
     weft::Remote<FrameSinkVideoCapturer> remote(

@@ -14,14 +14,12 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/scoped_handle.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
 namespace loom::wire {
@@ -87,41 +85,17 @@ class MockLayeredWindowUpdater : public LayeredWindowUpdater {
 
 // The interface's near end is a remote or a receiver under test; the test reads and writes raw
 // messages at the peer end.
-class LayeredWindowUpdaterTest : public testing::Test {
+class LayeredWindowUpdaterTest : public weft::test::RawPeerTest {
  protected:
-  LayeredWindowUpdaterTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    near_ = std::move(pipe.handle0);
-    peer_ = std::move(pipe.handle1);
-  }
+  void BindRemote() { remote_.Bind(NearRemote<LayeredWindowUpdater>()); }
+  void BindReceiver() { receiver_.Bind(NearReceiver<LayeredWindowUpdater>()); }
 
-  void BindRemote() {
-    remote_.Bind(weft::PendingRemote<LayeredWindowUpdater>(std::move(near_), 0));
-  }
-  void BindReceiver() {
-    receiver_.Bind(weft::PendingReceiver<LayeredWindowUpdater>(std::move(near_)));
-  }
-
-  // The next message the near end has written.
-  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
   bool NothingSent() {
     task_environment_.RunUntilIdle();
     Message message;
     return !peer_.get()->TakeMessageIf([](const Message&) { return true; }, &message);
   }
-  void Send(Message message) {
-    EXPECT_TRUE(peer_.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-  }
-  bool NearEndClosed() {
-    task_environment_.RunUntilIdle();
-    return peer_.get()->IsPeerClosed();
-  }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  weft::ScopedMessagePipeHandle near_;
-  weft::ScopedMessagePipeHandle peer_;
   weft::Remote<LayeredWindowUpdater> remote_;
   StrictMock<MockLayeredWindowUpdater> impl_;
   weft::Receiver<LayeredWindowUpdater> receiver_{&impl_};

@@ -11,7 +11,6 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/main.weft.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/base/values.h"
 #include "platform/weft/message_pipe_endpoint.h"
@@ -20,7 +19,6 @@
 #include "platform/weft/scoped_handle.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 
 namespace loom::wire {
@@ -131,15 +129,9 @@ class MockLoomMain : public LoomMain {
   MOCK_METHOD(void, Message5, (), (override));
 };
 
-class LoomMainTest : public testing::Test {
+class LoomMainTest : public weft::test::RawPeerTest {
  protected:
-  LoomMainTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    remote_.Bind(weft::PendingRemote<LoomMain>(std::move(pipe.handle0), 0));
-    peer_ = std::move(pipe.handle1);
-  }
-
-  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
+  LoomMainTest() { remote_.Bind(NearRemote<LoomMain>()); }
 
   // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
   bool Deliver(Message message) {
@@ -151,10 +143,7 @@ class LoomMainTest : public testing::Test {
     return !pipe.handle1.get()->IsPeerClosed();
   }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   weft::Remote<LoomMain> remote_;
-  weft::ScopedMessagePipeHandle peer_;
   StrictMock<MockLoomMain> impl_;
 };
 

@@ -13,13 +13,11 @@
 #include "gtest/gtest.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "platform/base/bind.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/frame/compositor_frame_builder.h"
 
@@ -145,7 +143,7 @@ class MockClient : public CompositorFrameSinkClient {
 };
 
 // A proxy and a stub, each over its own pipe whose other end the test holds.
-class CompositorFrameSinkWireTest : public testing::Test {
+class CompositorFrameSinkWireTest : public weft::test::RawPeerTest {
  protected:
   CompositorFrameSinkWireTest() {
     weft::MessagePipe sink_pipe = weft::WeftCreateMessagePipe();
@@ -173,8 +171,6 @@ class CompositorFrameSinkWireTest : public testing::Test {
     task_environment_.RunUntilIdle();
   }
 
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
   // The proxies under test; the test reads what they write at the peers.
   weft::Remote<CompositorFrameSink> sink_remote_;
   weft::ScopedMessagePipeHandle sink_peer_;

@@ -11,13 +11,11 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
-#include "platform/weft/test/validation_error_recorder.h"
 #include "platform/weft/test/wire_writer.h"
 #include "testing/frame/compositor_frame_builder.h"
 
@@ -140,7 +138,7 @@ class RecordingBundleClient : public wire::FrameSinkBundleClient {
   int flushes = 0;
 };
 
-class FrameSinkBundleWireTest : public testing::Test {
+class FrameSinkBundleWireTest : public weft::test::RawPeerTest {
  protected:
   // Binds `receiver` to a new pipe, writes `message` into it and reports whether the pipe stayed
   // open.
@@ -160,9 +158,6 @@ class FrameSinkBundleWireTest : public testing::Test {
     send(remote.get());
     return weft::test::TakeMessage(pipe.handle1, task_environment_);
   }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
 };
 
 TEST_F(FrameSinkBundleWireTest, SubmitCarriesAcknowledgementsAndDeletionsForSeveralSinks) {

@@ -44,9 +44,10 @@ DirectRenderer::DirectRenderer(const RendererSettings* settings,
       resource_provider_(resource_provider),
       overlay_processor_(overlay_processor) {}
 
-DirectRenderer::~DirectRenderer() = default;
+DirectRenderer::~DirectRenderer() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 
 void DirectRenderer::Initialize() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   use_partial_swap_ = settings_->partial_swap_enabled && CanPartialSwap();
   allow_empty_swap_ = use_partial_swap_;
   if (ContextProvider* context_provider = output_surface_->context_provider()) {
@@ -58,6 +59,7 @@ void DirectRenderer::Initialize() {
 }
 
 void DirectRenderer::SetVisible(bool visible) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (visible_ == visible) return;
   visible_ = visible;
   DidChangeVisibility();
@@ -65,6 +67,7 @@ void DirectRenderer::SetVisible(bool visible) {
 
 void DirectRenderer::DecideRenderPassAllocationsForFrame(
     const AggregatedRenderPassList& render_passes_in_draw_order) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   render_pass_bypass_quads_.clear();
   RenderPassRequirementsMap requirements;
   const AggregatedRenderPass* root =
@@ -93,6 +96,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
                                float device_scale_factor, const gfx::Size& device_viewport_size,
                                const gfx::DisplayColorSpaces& display_color_spaces,
                                std::vector<gfx::Rect> surface_damage_rect_list) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom,benchmark", "DirectRenderer::DrawFrame");
   CHECK(!render_passes_in_draw_order->empty());
   base::UmaHistogramCustomCounts("Renderer4.renderPassCount",
@@ -322,6 +326,23 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
 
   if (is_root && overdraw_feedback_) FlushOverdrawFeedback(scissor);
   if (render_pass->generate_mipmap) GenerateMipmap();
+}
+
+void DirectRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
+                                           const gfx::Rect& render_pass_scissor) {
+  switch (initialization_mode) {
+    case kPreserve:
+      EnsureScissorTestDisabled();
+      return;
+    case kScissoredClear:
+      SetScissorTestRect(render_pass_scissor);
+      ClearFramebuffer();
+      return;
+    case kFullSurfaceClear:
+      EnsureScissorTestDisabled();
+      ClearFramebuffer();
+      return;
+  }
 }
 
 void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,

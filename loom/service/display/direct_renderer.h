@@ -9,6 +9,7 @@
 #include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/copy_output/copy_output_request.h"
@@ -149,8 +150,11 @@ class DirectRenderer {
   virtual void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) = 0;
   // In window space.
   virtual void SetScissorTestRect(const gfx::Rect& scissor_rect) = 0;
+  // Sets or disables the scissor as the mode says, then clears unless the mode preserves.
   virtual void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                                     const gfx::Rect& render_pass_scissor) = 0;
+                                     const gfx::Rect& render_pass_scissor);
+  // Clears the bound surface, inside the scissor when it is enabled.
+  virtual void ClearFramebuffer() = 0;
   // `clip_region` is null unless the quad is drawn as a piece of a split polygon.
   virtual void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) = 0;
   virtual void BeginDrawingFrame() = 0;
@@ -228,6 +232,8 @@ class DirectRenderer {
   OutputSurface* const output_surface_;
   DisplayResourceProvider* const resource_provider_;
   OverlayProcessorInterface* const overlay_processor_;
+  // A renderer lives on the sequence that makes it; subclasses check their own entry points too.
+  SEQUENCE_CHECKER(sequence_checker_);
 
  private:
   using FilterOperationsMap = OverlayProcessorInterface::FilterOperationsMap;

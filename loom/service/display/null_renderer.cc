@@ -39,8 +39,7 @@ void NullRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_i
 
 void NullRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {}
 
-void NullRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                                         const gfx::Rect& render_pass_scissor) {}
+void NullRenderer::ClearFramebuffer() {}
 
 void NullRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {}
 

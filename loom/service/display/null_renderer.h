@@ -29,8 +29,7 @@ class NullRenderer final : public DirectRenderer {
   void BindFramebufferToOutputSurface() override;
   void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) override;
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
-  void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                             const gfx::Rect& render_pass_scissor) override;
+  void ClearFramebuffer() override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void BeginDrawingFrame() override;
   void FlushOverdrawFeedback(const gfx::Rect& output_rect) override;

@@ -5,14 +5,15 @@
 
 #include "loom/service/display/output_surface_frame.h"
 #include "loom/service/display/skia_output_surface.h"
+#include "loom/service/display/skia_renderer_image_batch.h"
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/settings/display_features.h"
+#include "platform/gfx/skia_conversions.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/gr_types.h"
-#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 
@@ -36,6 +37,7 @@ SkiaRenderer::SkiaRenderer(const RendererSettings* settings,
                            SkiaOutputSurface* skia_output_surface)
     : DirectRenderer(settings, debug_settings, output_surface, resource_provider,
                      overlay_processor),
+      batch_(std::make_unique<SkiaImageBatch>()),
       skia_output_surface_(skia_output_surface),
       resource_provider_skia_(resource_provider),
       is_using_raw_draw_(features::IsUsingRawDraw()) {
@@ -43,7 +45,7 @@ SkiaRenderer::SkiaRenderer(const RendererSettings* settings,
   InstallNewReadLockFence();
 }
 
-SkiaRenderer::~SkiaRenderer() = default;
+SkiaRenderer::~SkiaRenderer() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 
 void SkiaRenderer::InstallNewReadLockFence() {
   current_frame_resource_fence_ = base::MakeRefCounted<FrameReadLockFence>();
@@ -129,25 +131,7 @@ void SkiaRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {
   scissor_rect_ = scissor_rect;
 }
 
-void SkiaRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                                         const gfx::Rect& render_pass_scissor) {
-  switch (initialization_mode) {
-    case kPreserve:
-      EnsureScissorTestDisabled();
-      return;
-    case kScissoredClear:
-      SetScissorTestRect(render_pass_scissor);
-      ClearCanvas();
-      return;
-    case kFullSurfaceClear:
-      EnsureScissorTestDisabled();
-      ClearCanvas();
-      return;
-  }
-}
-
-// Only passes with a transparent background are cleared; opaque ones are covered anyway.
-void SkiaRenderer::ClearCanvas() {
+void SkiaRenderer::ClearFramebuffer() {
   if (!current_canvas_ || !current_frame().current_render_pass->has_transparent_background) {
     return;
   }
@@ -164,7 +148,7 @@ void SkiaRenderer::BeginDrawingFrame() { TRACE_EVENT0("loom", "SkiaRenderer::Beg
 void SkiaRenderer::FinishDrawingQuadList() {
   TRACE_EVENT0("loom", "SkiaRenderer::FinishDrawingQuadList");
   if (!current_canvas_) return;
-  if (!batch_.empty()) FlushBatchedQuads();
+  if (!batch_->empty()) FlushBatchedQuads();
   // Ink lies above everything else of the root pass.
   if (IsDrawingRootPass() && UsingSkiaForDelegatedInk()) DrawDelegatedInkTrail();
   skia_output_surface_->EndPaint(MakeFrameFinishedClosure());
@@ -195,6 +179,7 @@ void SkiaRenderer::FinishDrawingFrame() {
 }
 
 void SkiaRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom,benchmark", "SkiaRenderer::SwapBuffers");
   OutputSurfaceFrame output_frame;
   output_frame.latency_info = std::move(swap_frame_data.latency_info);
@@ -216,6 +201,7 @@ void SkiaRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
 }
 
 void SkiaRenderer::SwapBuffersSkipped() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   gfx::Rect root_pass_damage(surface_size_for_swap_buffers());
   if (use_partial_swap()) root_pass_damage.Intersect(swap_buffer_rect_);
   if (!pending_overlay_locks_.empty()) pending_overlay_locks_.pop_back();
@@ -224,7 +210,9 @@ void SkiaRenderer::SwapBuffersSkipped() {
   FlushOutputSurface();
 }
 
-void SkiaRenderer::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) {}
+void SkiaRenderer::DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+}
 
 bool SkiaRenderer::FlippedFramebuffer() const { return false; }
 

@@ -8,12 +8,9 @@
 
 #include "loom/service/display/delegated_ink_dispatcher.h"
 #include "loom/service/display/direct_renderer.h"
-#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/display_resource_provider_skia.h"
+#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/read_lock_fence.h"
-#include "loom/service/display/skia_renderer_draw_quad_params.h"
-#include "loom/service/display/skia_renderer_image_batch.h"
-#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"
@@ -38,7 +35,9 @@ class StreamVideoDrawQuad;
 class TextureDrawQuad;
 class TileDrawQuad;
 class YUVVideoDrawQuad;
+class SkiaImageBatch;
 class SkiaOutputSurface;
+struct RendererSettings;
 
 // The renderer of a display whose output is a Skia output surface: records every pass on a
 // canvas the output surface hands out, keeps non-root passes in shared images of its own,
@@ -63,6 +62,20 @@ class SkiaRenderer : public DirectRenderer {
     bool set_ = false;
     base::WaitableEvent event_{base::WaitableEvent::ResetPolicy::kManual,
                                base::WaitableEvent::InitialState::kNotSignaled};
+  };
+
+  // One quad reduced to what the renderer draws (skia_renderer_draw_quad_params.h).
+  struct DrawQuadParams;
+  // What the parameters depend on beyond the quad (skia_renderer_draw_quad_params.h).
+  struct DrawQuadContext;
+  // The effects of a render-pass quad (skia_renderer_rpdq_params.h).
+  struct DrawRPDQParams;
+
+  // How a pass drawn directly by its single quad appears.
+  enum class BypassMode {
+    kSkip = 0,
+    kDrawTransparentQuad = 1,
+    kDrawBypassQuad = 2,
   };
 
   struct RenderPassBacking {
@@ -95,6 +108,22 @@ class SkiaRenderer : public DirectRenderer {
                                                      float resource_offset,
                                                      float resource_multiplier);
 
+  // `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
+  static DrawQuadParams CalculateDrawQuadParams(const RendererSettings& settings,
+                                                const DrawQuadContext& context,
+                                                const DrawQuad& quad,
+                                                const gfx::QuadF* draw_region);
+  // How a pass's single quad is drawn in place of the pass, rewriting both sets of
+  // parameters when it is drawn.
+  static BypassMode CalculateBypassParams(const RendererSettings& settings,
+                                          const DrawQuad& bypass_quad, DrawRPDQParams* rpdq_params,
+                                          DrawQuadParams* params);
+  // Whether `batch` must be drawn before `quad`; `rpdq_params` is set when the quad draws a
+  // render pass directly with its effects.
+  static bool MustFlushBatchedQuads(const SkiaImageBatch& batch, const DrawQuad& quad,
+                                    const DrawRPDQParams* rpdq_params,
+                                    const DrawQuadParams& params);
+
  protected:
   bool CanPartialSwap() override;
   void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
@@ -106,8 +135,8 @@ class SkiaRenderer : public DirectRenderer {
   void BindFramebufferToOutputSurface() override;
   void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) override;
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
-  void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                             const gfx::Rect& render_pass_scissor) override;
+  // Only passes with a transparent background are cleared; opaque ones are covered anyway.
+  void ClearFramebuffer() override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
@@ -132,21 +161,21 @@ class SkiaRenderer : public DirectRenderer {
 
   static sk_sp<SkColorSpace> ToSkColorSpace(const gfx::ColorSpace& color_space);
   bool IsDrawingRootPass() const;
-  void ClearCanvas();
   // Sends the recorded work to the GPU thread and unlocks what it read behind its token.
   void FlushOutputSurface();
   void InstallNewReadLockFence();
 
   // Quad drawing.
-  void DrawQuadInternal(const DrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                        SkiaDrawQuadParams* params);
-  void DrawColoredQuad(SkColor4f color, const SkiaDrawRPDQParams* rpdq_params,
-                       SkiaDrawQuadParams* params);
+  DrawQuadParams CalculateDrawQuadParams(const gfx::Transform& device_transform,
+                                         const std::optional<gfx::Rect>& scissor_rect,
+                                         const DrawQuad& quad, const gfx::QuadF* draw_region);
+  void DrawQuadInternal(const DrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                        DrawQuadParams* params);
+  void DrawColoredQuad(SkColor4f color, const DrawRPDQParams* rpdq_params, DrawQuadParams* params);
   void DrawSingleImage(const SkImage* image, const gfx::RectF& valid_texel_bounds,
-                       const SkiaDrawRPDQParams* rpdq_params, SkPaint* paint,
-                       SkiaDrawQuadParams* params);
+                       const DrawRPDQParams* rpdq_params, SkPaint* paint, DrawQuadParams* params);
   void AddQuadToBatch(const SkImage* image, const gfx::RectF& valid_texel_bounds,
-                      SkiaDrawQuadParams* params);
+                      DrawQuadParams* params);
   void FlushBatchedQuads();
   void PrepareCanvas(const std::optional<gfx::Rect>& scissor_rect,
                      const std::optional<SkRRect>& rounded_corner_bounds,
@@ -158,19 +187,19 @@ class SkiaRenderer : public DirectRenderer {
   base::OnceClosure MakeFrameFinishedClosure();
 
   // Render-pass quads.
-  void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad, SkiaDrawQuadParams* params);
+  void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad, DrawQuadParams* params);
   // The pass's filtered content as `quad` shows it, made at most once per frame from
   // `pass_image`; null when none of it is visible.
   const FilteredPassCache::Entry* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
                                                     const sk_sp<SkImageFilter>& filter,
                                                     sk_sp<SkImage> pass_image);
-  SkiaDrawRPDQParams CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
-                                         const SkiaDrawQuadParams* params);
-  void PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params, SkiaDrawQuadParams* params);
-  void PreparePaintOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
-                                   SkiaDrawQuadParams* params, SkPaint* paint);
-  void PrepareColorOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
-                                   SkiaDrawQuadParams* params, SkColor4f* color);
+  DrawRPDQParams CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
+                                     const DrawQuadParams* params);
+  void PrepareCanvasForRPDQ(const DrawRPDQParams& rpdq_params, DrawQuadParams* params);
+  void PreparePaintOrCanvasForRPDQ(const DrawRPDQParams& rpdq_params, DrawQuadParams* params,
+                                   SkPaint* paint);
+  void PrepareColorOrCanvasForRPDQ(const DrawRPDQParams& rpdq_params, DrawQuadParams* params,
+                                   SkColor4f* color);
 
   // Materials.
   LockedImage LockResourceImage(ResourceId id, bool maybe_concurrent_reads, SkAlphaType alpha_type,
@@ -178,18 +207,19 @@ class SkiaRenderer : public DirectRenderer {
                                 const std::optional<gfx::ColorSpace>& override_color_space,
                                 bool raw_draw);
   sk_sp<SkImage> LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
-  void DrawTextureQuad(const TextureDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                       SkiaDrawQuadParams* params);
-  void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                           SkiaDrawQuadParams* params);
-  void DrawTileDrawQuad(const TileDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                        SkiaDrawQuadParams* params);
-  void DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer, const std::optional<SkColor4f>& clear_color,
-                         const TileDrawQuad* quad, SkiaDrawQuadParams* params);
-  void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                        SkiaDrawQuadParams* params);
-  void DrawPictureQuad(const PictureDrawQuad* quad, SkiaDrawQuadParams* params);
-  void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, SkiaDrawQuadParams* params);
+  void DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                       DrawQuadParams* params);
+  void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                           DrawQuadParams* params);
+  void DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                        DrawQuadParams* params);
+  void DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer,
+                         const std::optional<SkColor4f>& clear_color, const TileDrawQuad* quad,
+                         DrawQuadParams* params);
+  void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                        DrawQuadParams* params);
+  void DrawPictureQuad(const PictureDrawQuad* quad, DrawQuadParams* params);
+  void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, DrawQuadParams* params);
 
   // Overlays and ink.
   void ScheduleOverlays();
@@ -208,7 +238,7 @@ class SkiaRenderer : public DirectRenderer {
   bool is_scissor_enabled_ = false;
   gfx::Rect scissor_rect_;
   gfx::Rect swap_buffer_rect_;
-  SkiaImageBatch batch_;
+  const std::unique_ptr<SkiaImageBatch> batch_;
   SkiaOutputSurface* const skia_output_surface_;
   DisplayResourceProviderSkia* const resource_provider_skia_;
   const bool is_using_raw_draw_;

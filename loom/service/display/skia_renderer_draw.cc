@@ -2,13 +2,16 @@
 
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/skia_renderer_draw_quad_params.h"
+#include "loom/service/display/skia_renderer_image_batch.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/debug_colors.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "platform/skia/sk_color_space.h"
 #include "platform/gfx/skia_conversions.h"
+#include "platform/skia/sk_color_space.h"
 
 namespace loom {
 namespace {
@@ -40,22 +43,32 @@ sk_sp<SkColorFilter> DebugTintFilter(const DebugRendererSettings& settings, uint
 void SkiaRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {
   TRACE_EVENT0("loom", "SkiaRenderer::DoDrawQuad");
   if (!current_canvas_) return;
-  SkiaDrawQuadContext context;
-  context.device_transform = current_frame().window_matrix * current_frame().projection_matrix;
-  if (is_scissor_enabled_) context.scissor_rect = scissor_rect_;
-  context.apply_rounded_corner = ShouldApplyRoundedCorner(quad);
-  if (quad->material == DrawQuad::Material::kAggregatedRenderPass) {
-    const AggregatedRenderPassId id =
-        static_cast<const AggregatedRenderPassDrawQuad*>(quad)->render_pass_id;
-    context.pass_has_filters = FiltersForPass(id) || BackdropFiltersForPass(id);
-  }
-  SkiaDrawQuadParams params = CalculateSkiaDrawQuadParams(*settings_, context, *quad, clip_region);
+  std::optional<gfx::Rect> scissor_rect;
+  if (is_scissor_enabled_) scissor_rect = scissor_rect_;
+  DrawQuadParams params =
+      CalculateDrawQuadParams(current_frame().window_matrix * current_frame().projection_matrix,
+                              scissor_rect, *quad, clip_region);
   DrawQuadInternal(quad, nullptr, &params);
 }
 
-void SkiaRenderer::DrawQuadInternal(const DrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                                    SkiaDrawQuadParams* params) {
-  if (batch_.MustFlush(*quad, rpdq_params != nullptr, *params)) FlushBatchedQuads();
+SkiaRenderer::DrawQuadParams SkiaRenderer::CalculateDrawQuadParams(
+    const gfx::Transform& device_transform, const std::optional<gfx::Rect>& scissor_rect,
+    const DrawQuad& quad, const gfx::QuadF* draw_region) {
+  DrawQuadContext context;
+  context.device_transform = device_transform;
+  context.scissor_rect = scissor_rect;
+  context.apply_rounded_corner = ShouldApplyRoundedCorner(&quad);
+  if (quad.material == DrawQuad::Material::kAggregatedRenderPass) {
+    const AggregatedRenderPassId id =
+        static_cast<const AggregatedRenderPassDrawQuad&>(quad).render_pass_id;
+    context.pass_has_filters = FiltersForPass(id) || BackdropFiltersForPass(id);
+  }
+  return CalculateDrawQuadParams(*settings_, context, quad, draw_region);
+}
+
+void SkiaRenderer::DrawQuadInternal(const DrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                                    DrawQuadParams* params) {
+  if (MustFlushBatchedQuads(*batch_, *quad, rpdq_params, *params)) FlushBatchedQuads();
   switch (quad->material) {
     case DrawQuad::Material::kDebugBorder:
       DrawDebugBorderQuad(static_cast<const DebugBorderDrawQuad*>(quad), params);
@@ -88,8 +101,8 @@ void SkiaRenderer::DrawQuadInternal(const DrawQuad* quad, const SkiaDrawRPDQPara
   }
 }
 
-void SkiaRenderer::DrawColoredQuad(SkColor4f color, const SkiaDrawRPDQParams* rpdq_params,
-                                   SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawColoredQuad(SkColor4f color, const DrawRPDQParams* rpdq_params,
+                                   DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawColoredQuad");
   const int save_count = current_canvas_->save();
   PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds,
@@ -113,8 +126,8 @@ void SkiaRenderer::DrawColoredQuad(SkColor4f color, const SkiaDrawRPDQParams* rp
 }
 
 void SkiaRenderer::DrawSingleImage(const SkImage* image, const gfx::RectF& valid_texel_bounds,
-                                   const SkiaDrawRPDQParams* rpdq_params, SkPaint* paint,
-                                   SkiaDrawQuadParams* params) {
+                                   const DrawRPDQParams* rpdq_params, SkPaint* paint,
+                                   DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawSingleImage");
   const int save_count = current_canvas_->save();
   PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds,
@@ -137,12 +150,12 @@ void SkiaRenderer::DrawSingleImage(const SkImage* image, const gfx::RectF& valid
 }
 
 void SkiaRenderer::AddQuadToBatch(const SkImage* image, const gfx::RectF& valid_texel_bounds,
-                                  SkiaDrawQuadParams* params) {
-  batch_.Add(current_canvas_, GetContentColorFilter(), sk_ref_sp(image), valid_texel_bounds,
-             params);
+                                  DrawQuadParams* params) {
+  batch_->Add(current_canvas_, GetContentColorFilter(), sk_ref_sp(image), valid_texel_bounds,
+              params);
 }
 
-void SkiaRenderer::FlushBatchedQuads() { batch_.Flush(current_canvas_, GetContentColorFilter()); }
+void SkiaRenderer::FlushBatchedQuads() { batch_->Flush(current_canvas_, GetContentColorFilter()); }
 
 void SkiaRenderer::PrepareCanvas(const std::optional<gfx::Rect>& scissor_rect,
                                  const std::optional<SkRRect>& rounded_corner_bounds,

@@ -12,6 +12,9 @@
 namespace loom {
 namespace {
 
+using DrawQuadParams = SkiaRenderer::DrawQuadParams;
+using DrawQuadContext = SkiaRenderer::DrawQuadContext;
+
 constexpr float kAAEpsilon = 1.0f / 1024.0f;
 
 using Material = DrawQuad::Material;
@@ -78,7 +81,7 @@ unsigned PointLayerEdges(const SkPoint& point, const gfx::Rect& layer, unsigned 
 
 // Moves the anti-aliasing of a split quad onto the edges of its clip polygon that lie on
 // anti-aliased layer edges.
-void RefineDrawRegionFlags(const gfx::Rect& layer, SkiaDrawQuadParams* params) {
+void RefineDrawRegionFlags(const gfx::Rect& layer, DrawQuadParams* params) {
   std::array<SkPoint, 4>& points = *params->draw_region;
   const unsigned layer_flags = params->aa_flags;
   unsigned on_edge[4];
@@ -103,7 +106,7 @@ void RefineDrawRegionFlags(const gfx::Rect& layer, SkiaDrawQuadParams* params) {
 }
 
 void ApplyAntiAliasing(const RendererSettings& settings, const DrawQuad& quad,
-                       SkiaDrawQuadParams* params) {
+                       DrawQuadParams* params) {
   if (!MaterialTakesAA(quad)) return;
   if (settings.force_antialiasing) {
     params->aa_flags = SkCanvas::kAll_QuadAAFlags;
@@ -116,7 +119,7 @@ void ApplyAntiAliasing(const RendererSettings& settings, const DrawQuad& quad,
   }
 }
 
-void ApplyNoBlendRule(const DrawQuad& quad, SkiaDrawQuadParams* params) {
+void ApplyNoBlendRule(const DrawQuad& quad, DrawQuadParams* params) {
   const SharedQuadState& sqs = *quad.shared_quad_state;
   if (quad.needs_blending || sqs.opacity < 1.0f || sqs.blend_mode != SkBlendMode::kSrcOver ||
       !sqs.mask_filter_info.rounded_corner_bounds().IsEmpty()) {
@@ -126,8 +129,8 @@ void ApplyNoBlendRule(const DrawQuad& quad, SkiaDrawQuadParams* params) {
   params->blend_mode = sqs.are_contents_opaque ? SkBlendMode::kSrcOver : SkBlendMode::kSrc;
 }
 
-bool CanFoldScissor(const SkiaDrawQuadContext& context, const DrawQuad& quad,
-                    const SkiaDrawQuadParams& params, const gfx::RectF& quad_space_scissor) {
+bool CanFoldScissor(const DrawQuadContext& context, const DrawQuad& quad,
+                    const DrawQuadParams& params, const gfx::RectF& quad_space_scissor) {
   if (quad.material == Material::kPictureContent || params.draw_region) return false;
   const gfx::Transform& transform = params.content_device_transform;
   if (!transform.IsScaleOrTranslation()) return false;
@@ -141,8 +144,7 @@ bool CanFoldScissor(const SkiaDrawQuadContext& context, const DrawQuad& quad,
 
 // Folds an axis-aligned scissor into the quad's own rectangles, so that no clip is needed
 // and the quad can share a batch with unclipped neighbours.
-void ApplyScissor(const SkiaDrawQuadContext& context, const DrawQuad& quad,
-                  SkiaDrawQuadParams* params) {
+void ApplyScissor(const DrawQuadContext& context, const DrawQuad& quad, DrawQuadParams* params) {
   params->scissor_rect = context.scissor_rect;
   gfx::Transform inverse;
   if (!params->content_device_transform.GetInverse(&inverse)) return;
@@ -184,12 +186,12 @@ SkRRect DeviceRoundedCornerBounds(const gfx::Transform& device_transform,
 
 }  // namespace
 
-SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
-                                               const SkiaDrawQuadContext& context,
-                                               const DrawQuad& quad,
-                                               const gfx::QuadF* draw_region) {
+SkiaRenderer::DrawQuadParams SkiaRenderer::CalculateDrawQuadParams(const RendererSettings& settings,
+                                                                   const DrawQuadContext& context,
+                                                                   const DrawQuad& quad,
+                                                                   const gfx::QuadF* draw_region) {
   const SharedQuadState& sqs = *quad.shared_quad_state;
-  SkiaDrawQuadParams params;
+  DrawQuadParams params;
   params.content_device_transform = context.device_transform * sqs.quad_to_target_transform;
   params.content_device_transform.FlattenTo2d();
   params.rect = gfx::RectF(quad.rect);
@@ -216,7 +218,7 @@ SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
   return params;
 }
 
-SkPaint MakeSkiaQuadPaint(const SkiaDrawQuadParams& params, sk_sp<SkColorFilter> color_filter) {
+SkPaint MakeSkiaQuadPaint(const DrawQuadParams& params, sk_sp<SkColorFilter> color_filter) {
   SkPaint paint;
   if (color_filter) paint.setColorFilter(std::move(color_filter));
   paint.setBlendMode(params.blend_mode);

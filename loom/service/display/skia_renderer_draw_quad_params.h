@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "loom/service/display/skia_renderer.h"
 #include "platform/gfx/geometry/quad_f.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -18,12 +19,9 @@
 
 namespace loom {
 
-class DrawQuad;
-struct RendererSettings;
-
-// One quad reduced to what the Skia renderer draws: where, what part of its content, with
-// which edges anti-aliased and under which clips.
-struct SkiaDrawQuadParams {
+// Where a quad is drawn, what part of its content, with which edges anti-aliased and under
+// which clips.
+struct SkiaRenderer::DrawQuadParams {
   // Quad space to device (window) space, flattened.
   gfx::Transform content_device_transform;
   gfx::RectF rect;
@@ -43,8 +41,7 @@ struct SkiaDrawQuadParams {
   std::optional<gfx::Rect> scissor_rect;
 };
 
-// What the parameters depend on beyond the quad.
-struct SkiaDrawQuadContext {
+struct SkiaRenderer::DrawQuadContext {
   // The frame's window matrix times its projection matrix.
   gfx::Transform device_transform;
   std::optional<gfx::Rect> scissor_rect;
@@ -54,14 +51,10 @@ struct SkiaDrawQuadContext {
   bool pass_has_filters = false;
 };
 
-// `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
-SkiaDrawQuadParams CalculateSkiaDrawQuadParams(const RendererSettings& settings,
-                                               const SkiaDrawQuadContext& context,
-                                               const DrawQuad& quad, const gfx::QuadF* draw_region);
-
 // The paint a quad draws with: its blend mode and opacity, anti-aliased when any edge is, and
 // `color_filter` when given.
-SkPaint MakeSkiaQuadPaint(const SkiaDrawQuadParams& params, sk_sp<SkColorFilter> color_filter);
+SkPaint MakeSkiaQuadPaint(const SkiaRenderer::DrawQuadParams& params,
+                          sk_sp<SkColorFilter> color_filter);
 
 }  // namespace loom
 

@@ -30,9 +30,10 @@ class SkiaDrawQuadParamsTest : public testing::Test {
     return tile_;
   }
 
-  SkiaDrawQuadParams Params(const DrawQuad& quad, const SkiaDrawQuadContext& context = {},
-                            const gfx::QuadF* draw_region = nullptr) {
-    return CalculateSkiaDrawQuadParams(settings_, context, quad, draw_region);
+  SkiaRenderer::DrawQuadParams Params(const DrawQuad& quad,
+                                      const SkiaRenderer::DrawQuadContext& context = {},
+                                      const gfx::QuadF* draw_region = nullptr) {
+    return SkiaRenderer::CalculateDrawQuadParams(settings_, context, quad, draw_region);
   }
 
   RendererSettings settings_;
@@ -71,9 +72,9 @@ TEST_F(SkiaDrawQuadParamsTest, TextureQuadsNeverGetEdgeFlags) {
 }
 
 TEST_F(SkiaDrawQuadParamsTest, ScissorOverRightPartIsFolded) {
-  SkiaDrawQuadContext context;
+  SkiaRenderer::DrawQuadContext context;
   context.scissor_rect = gfx::Rect(0, 0, 60, 50);
-  const SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), context);
+  const SkiaRenderer::DrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), context);
   EXPECT_FALSE(params.scissor_rect);
   EXPECT_EQ(params.aa_flags, kL | kT | kB);
   EXPECT_EQ(params.visible_rect, gfx::RectF(0, 0, 60, 50));
@@ -81,15 +82,15 @@ TEST_F(SkiaDrawQuadParamsTest, ScissorOverRightPartIsFolded) {
 }
 
 TEST_F(SkiaDrawQuadParamsTest, ScissorStaysAClipWhenItCannotFold) {
-  SkiaDrawQuadContext rotated;
+  SkiaRenderer::DrawQuadContext rotated;
   rotated.scissor_rect = gfx::Rect(0, 0, 60, 50);
   rotated.device_transform.Rotate(30);
   EXPECT_EQ(Params(Tile(gfx::Rect(0, 0, 100, 50)), rotated).scissor_rect, rotated.scissor_rect);
 
-  SkiaDrawQuadContext thin;
+  SkiaRenderer::DrawQuadContext thin;
   thin.scissor_rect = gfx::Rect(0, 50, 100, 10);  // 0.5 pixel of the quad inside
   thin.device_transform.Translate(0, 0.5f);
-  const SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), thin);
+  const SkiaRenderer::DrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), thin);
   EXPECT_EQ(params.scissor_rect, thin.scissor_rect);
   EXPECT_EQ(params.visible_rect, gfx::RectF(0, 0, 100, 50));
 }
@@ -97,7 +98,7 @@ TEST_F(SkiaDrawQuadParamsTest, ScissorStaysAClipWhenItCannotFold) {
 TEST_F(SkiaDrawQuadParamsTest, OpaqueQuadWithoutOpaqueContentsDrawsWithSrc) {
   sqs_.are_contents_opaque = false;
   sqs_.opacity = 1.0f;
-  const SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50), false));
+  const SkiaRenderer::DrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50), false));
   EXPECT_EQ(params.blend_mode, SkBlendMode::kSrc);
   EXPECT_EQ(params.opacity, 1.0f);
 
@@ -107,11 +108,11 @@ TEST_F(SkiaDrawQuadParamsTest, OpaqueQuadWithoutOpaqueContentsDrawsWithSrc) {
 
 TEST_F(SkiaDrawQuadParamsTest, RoundedCornerBoundsInDeviceSpace) {
   sqs_.mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(0, 0, 100, 50), 10));
-  SkiaDrawQuadContext context;
+  SkiaRenderer::DrawQuadContext context;
   context.apply_rounded_corner = true;
   context.device_transform.Translate(5, 7);
   context.device_transform.Scale(2, 2);
-  const SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), context);
+  const SkiaRenderer::DrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 100, 50)), context);
   ASSERT_TRUE(params.rounded_corner_bounds);
   EXPECT_EQ(*params.rounded_corner_bounds,
             SkRRect::MakeRectXY(SkRect::MakeXYWH(5, 7, 200, 100), 20, 20));
@@ -146,7 +147,7 @@ TEST_F(SkiaDrawQuadParamsTest, SplitTriangleCarriesAAOnItsDegenerateCorner) {
   // Only point 0 touches the layer, at its top-left corner: point 3 moves onto it.
   const gfx::QuadF left(gfx::PointF(0, 0), gfx::PointF(40, 10), gfx::PointF(30, 40),
                         gfx::PointF(30, 40));
-  SkiaDrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &left);
+  SkiaRenderer::DrawQuadParams params = Params(Tile(gfx::Rect(0, 0, 50, 50)), {}, &left);
   EXPECT_EQ(params.aa_flags, kL);
   EXPECT_EQ((*params.draw_region)[3], (*params.draw_region)[0]);
 

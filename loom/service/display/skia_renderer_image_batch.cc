@@ -29,18 +29,19 @@ gfx::RectF MapRectBetween(const gfx::RectF& rect, const gfx::RectF& from, const 
 SkiaImageBatch::SkiaImageBatch() = default;
 SkiaImageBatch::~SkiaImageBatch() = default;
 
-bool SkiaImageBatch::MustFlush(const DrawQuad& quad, bool has_rpdq_params,
-                               const SkiaDrawQuadParams& params) const {
-  if (empty()) return false;
-  return has_rpdq_params || !IsBatchableMaterial(quad.material) ||
-         params.blend_mode != blend_mode_ || !(params.sampling == sampling_) ||
-         params.scissor_rect != scissor_rect_ ||
-         params.rounded_corner_bounds != rounded_corner_bounds_;
+bool SkiaRenderer::MustFlushBatchedQuads(const SkiaImageBatch& batch, const DrawQuad& quad,
+                                         const DrawRPDQParams* rpdq_params,
+                                         const DrawQuadParams& params) {
+  if (batch.empty()) return false;
+  return rpdq_params || !IsBatchableMaterial(quad.material) ||
+         params.blend_mode != batch.blend_mode() || !(params.sampling == batch.sampling()) ||
+         params.scissor_rect != batch.scissor_rect() ||
+         params.rounded_corner_bounds != batch.rounded_corner_bounds();
 }
 
 void SkiaImageBatch::Add(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter,
                          sk_sp<const SkImage> image, const gfx::RectF& valid_texel_bounds,
-                         SkiaDrawQuadParams* params) {
+                         SkiaRenderer::DrawQuadParams* params) {
   const SkCanvas::SrcRectConstraint constraint =
       ResolveTextureConstraints(*image, valid_texel_bounds, params);
   if (!empty() && constraint != constraint_) Flush(canvas, content_color_filter);
@@ -78,14 +79,15 @@ void SkiaImageBatch::Flush(SkCanvas* canvas, const sk_sp<SkColorFilter>& content
 }
 
 SkCanvas::ImageSetEntry SkiaImageBatch::MakeEntry(const SkImage* image, int matrix_index,
-                                                  const SkiaDrawQuadParams& params) {
+                                                  const SkiaRenderer::DrawQuadParams& params) {
   return SkCanvas::ImageSetEntry(sk_ref_sp(image), gfx::RectFToSkRect(params.vis_tex_coords),
                                  gfx::RectFToSkRect(params.visible_rect), matrix_index,
                                  params.opacity, params.aa_flags, params.draw_region.has_value());
 }
 
 SkCanvas::SrcRectConstraint SkiaImageBatch::ResolveTextureConstraints(
-    const SkImage& image, const gfx::RectF& valid_texel_bounds, SkiaDrawQuadParams* params) {
+    const SkImage& image, const gfx::RectF& valid_texel_bounds,
+    SkiaRenderer::DrawQuadParams* params) {
   const SkSamplingOptions& sampling = params->sampling;
   if (params->aa_flags == SkCanvas::kNone_QuadAAFlags && !sampling.useCubic &&
       sampling.filter == SkFilterMode::kNearest && sampling.mipmap == SkMipmapMode::kNone) {

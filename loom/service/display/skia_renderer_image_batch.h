@@ -24,23 +24,25 @@ class SkiaImageBatch {
 
   bool empty() const { return entries_.empty(); }
 
-  // Whether the batch must be drawn before `quad`; `has_rpdq_params` when the quad draws a
-  // render pass directly with its effects.
-  bool MustFlush(const DrawQuad& quad, bool has_rpdq_params,
-                 const SkiaDrawQuadParams& params) const;
+  // The state every entry shares.
+  const std::optional<gfx::Rect>& scissor_rect() const { return scissor_rect_; }
+  const std::optional<SkRRect>& rounded_corner_bounds() const { return rounded_corner_bounds_; }
+  SkBlendMode blend_mode() const { return blend_mode_; }
+  const SkSamplingOptions& sampling() const { return sampling_; }
+
   // Flushes first when the quad's source-rectangle constraint differs from the batch's.
   void Add(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter,
            sk_sp<const SkImage> image, const gfx::RectF& valid_texel_bounds,
-           SkiaDrawQuadParams* params);
+           SkiaRenderer::DrawQuadParams* params);
   void Flush(SkCanvas* canvas, const sk_sp<SkColorFilter>& content_color_filter);
 
   static SkCanvas::ImageSetEntry MakeEntry(const SkImage* image, int matrix_index,
-                                           const SkiaDrawQuadParams& params);
+                                           const SkiaRenderer::DrawQuadParams& params);
   // Keeps sampling inside `valid_texel_bounds` where it matters, rewriting the parameters so
   // that the visible area stays the same when the texture coordinates must shrink.
-  static SkCanvas::SrcRectConstraint ResolveTextureConstraints(const SkImage& image,
-                                                               const gfx::RectF& valid_texel_bounds,
-                                                               SkiaDrawQuadParams* params);
+  static SkCanvas::SrcRectConstraint ResolveTextureConstraints(
+      const SkImage& image, const gfx::RectF& valid_texel_bounds,
+      SkiaRenderer::DrawQuadParams* params);
 
  private:
   std::optional<gfx::Rect> scissor_rect_;

@@ -1,6 +1,7 @@
 #include "loom/service/display/skia_renderer_image_batch.h"
 
 #include "gtest/gtest.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
@@ -27,17 +28,19 @@ class SkiaImageBatchTest : public testing::Test {
     sqs_.visible_quad_layer_rect = sqs_.quad_layer_rect;
   }
 
-  SkiaDrawQuadParams TileParams(TileDrawQuad* tile, const gfx::Rect& rect,
-                                const SkiaDrawQuadContext& context = {}) {
+  SkiaRenderer::DrawQuadParams TileParams(TileDrawQuad* tile, const gfx::Rect& rect,
+                                          const SkiaRenderer::DrawQuadContext& context = {}) {
     tile->SetNew(&sqs_, rect, rect, true, ResourceId::FromUnsafeValue(1),
                  gfx::RectF(gfx::SizeF(rect.size())), rect.size());
-    return CalculateSkiaDrawQuadParams(settings_, context, *tile, nullptr);
+    return SkiaRenderer::CalculateDrawQuadParams(settings_, context, *tile, nullptr);
   }
 
   // Adds a tile whose texture is exactly its rectangle's size.
-  void AddTile(TileDrawQuad* tile, const gfx::Rect& rect, const SkiaDrawQuadContext& context = {}) {
-    SkiaDrawQuadParams params = TileParams(tile, rect, context);
-    if (batch_.MustFlush(*tile, false, params)) batch_.Flush(&canvas_, nullptr);
+  void AddTile(TileDrawQuad* tile, const gfx::Rect& rect,
+               const SkiaRenderer::DrawQuadContext& context = {}) {
+    SkiaRenderer::DrawQuadParams params = TileParams(tile, rect, context);
+    if (SkiaRenderer::MustFlushBatchedQuads(batch_, *tile, nullptr, params))
+      batch_.Flush(&canvas_, nullptr);
     batch_.Add(&canvas_, nullptr, MakeImage(rect.width(), rect.height()),
                gfx::RectF(gfx::SizeF(rect.size())), &params);
   }
@@ -74,43 +77,45 @@ TEST_F(SkiaImageBatchTest, TilesOfOneLayerShareOneCallAndOneMatrix) {
 TEST_F(SkiaImageBatchTest, FoldedScissorKeepsTheBatchOfAnUnscissoredNeighbour) {
   TileDrawQuad left, right;
   AddTile(&left, gfx::Rect(0, 0, 50, 50));
-  SkiaDrawQuadContext scissored;
+  SkiaRenderer::DrawQuadContext scissored;
   scissored.scissor_rect = gfx::Rect(0, 0, 80, 50);
-  const SkiaDrawQuadParams params = TileParams(&right, gfx::Rect(50, 0, 50, 50), scissored);
-  EXPECT_FALSE(batch_.MustFlush(right, false, params));
+  const SkiaRenderer::DrawQuadParams params =
+      TileParams(&right, gfx::Rect(50, 0, 50, 50), scissored);
+  EXPECT_FALSE(SkiaRenderer::MustFlushBatchedQuads(batch_, right, nullptr, params));
 }
 
 TEST_F(SkiaImageBatchTest, FlushBoundaries) {
   TileDrawQuad first, second;
   AddTile(&first, gfx::Rect(0, 0, 50, 50));
-  const SkiaDrawQuadParams base = TileParams(&second, gfx::Rect(50, 0, 50, 50));
-  EXPECT_FALSE(batch_.MustFlush(second, false, base));
-  EXPECT_TRUE(batch_.MustFlush(second, /*has_rpdq_params=*/true, base));
+  const SkiaRenderer::DrawQuadParams base = TileParams(&second, gfx::Rect(50, 0, 50, 50));
+  EXPECT_FALSE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, base));
+  const SkiaRenderer::DrawRPDQParams rpdq;
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, &rpdq, base));
 
-  SkiaDrawQuadParams blend = base;
+  SkiaRenderer::DrawQuadParams blend = base;
   blend.blend_mode = SkBlendMode::kMultiply;
-  EXPECT_TRUE(batch_.MustFlush(second, false, blend));
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, blend));
 
-  SkiaDrawQuadParams sampling = base;
+  SkiaRenderer::DrawQuadParams sampling = base;
   sampling.sampling = SkSamplingOptions(SkFilterMode::kNearest);
-  EXPECT_TRUE(batch_.MustFlush(second, false, sampling));
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, sampling));
 
-  SkiaDrawQuadParams scissor = base;
+  SkiaRenderer::DrawQuadParams scissor = base;
   scissor.scissor_rect = gfx::Rect(0, 0, 10, 10);
-  EXPECT_TRUE(batch_.MustFlush(second, false, scissor));
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, scissor));
 
-  SkiaDrawQuadParams rounded = base;
+  SkiaRenderer::DrawQuadParams rounded = base;
   rounded.rounded_corner_bounds = SkRRect::MakeRectXY(SkRect::MakeWH(100, 50), 4, 4);
-  EXPECT_TRUE(batch_.MustFlush(second, false, rounded));
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, rounded));
 
   SolidColorDrawQuad solid;
   solid.SetNew(&sqs_, gfx::Rect(0, 0, 10, 10), gfx::Rect(0, 0, 10, 10), SK_ColorRED, false);
-  EXPECT_TRUE(batch_.MustFlush(solid, false, base));
+  EXPECT_TRUE(SkiaRenderer::MustFlushBatchedQuads(batch_, solid, nullptr, base));
 }
 
 TEST_F(SkiaImageBatchTest, RoundedCornerBatchClipsToItsRRect) {
   sqs_.mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(0, 0, 100, 50), 8));
-  SkiaDrawQuadContext context;
+  SkiaRenderer::DrawQuadContext context;
   context.apply_rounded_corner = true;
   context.scissor_rect = gfx::Rect(0, 0, 100, 40);
   context.device_transform.Rotate(90);  // keeps the scissor as a clip
@@ -132,9 +137,9 @@ TEST_F(SkiaImageBatchTest, RoundedCornerBatchClipsToItsRRect) {
 TEST_F(SkiaImageBatchTest, DifferentConstraintFlushesInsideAdd) {
   TileDrawQuad first, second;
   AddTile(&first, gfx::Rect(0, 0, 50, 50));
-  SkiaDrawQuadParams params = TileParams(&second, gfx::Rect(50, 0, 50, 50));
+  SkiaRenderer::DrawQuadParams params = TileParams(&second, gfx::Rect(50, 0, 50, 50));
   // Sampling the whole 50x50 texture of a 100x50 image with an inner right edge is strict.
-  ASSERT_FALSE(batch_.MustFlush(second, false, params));
+  ASSERT_FALSE(SkiaRenderer::MustFlushBatchedQuads(batch_, second, nullptr, params));
   batch_.Add(&canvas_, nullptr, MakeImage(100, 50), gfx::RectF(0, 0, 50, 50), &params);
   EXPECT_EQ(canvas_.CallsOf(Op::kDrawEdgeAAImageSet).size(), 1u);
   batch_.Flush(&canvas_, nullptr);
@@ -161,13 +166,14 @@ TEST(SkiaImageBatchPixelTest, NeighbouringTilesMeetWithoutASeam) {
     const gfx::Rect rect(i * 10, 0, 10, 10);
     tiles[i].SetNew(&sqs, rect, rect, false, ResourceId::FromUnsafeValue(1),
                     gfx::RectF(0, 0, 10, 10), gfx::Size(10, 10));
-    SkiaDrawQuadParams params = CalculateSkiaDrawQuadParams(settings, {}, tiles[i], nullptr);
+    SkiaRenderer::DrawQuadParams params =
+        SkiaRenderer::CalculateDrawQuadParams(settings, {}, tiles[i], nullptr);
     // Texture coordinates of the whole image, as the tile material maps them.
     params.vis_tex_coords = gfx::RectF(0, 0, 10, 10);
     SkBitmap image;
     ASSERT_TRUE(image.tryAllocN32Pixels(10, 10));
     image.eraseColor(colors[i]);
-    ASSERT_FALSE(batch.MustFlush(tiles[i], false, params));
+    ASSERT_FALSE(SkiaRenderer::MustFlushBatchedQuads(batch, tiles[i], nullptr, params));
     batch.Add(&canvas, nullptr, SkImage::MakeFromBitmap(image), gfx::RectF(0, 0, 10, 10), &params);
   }
   batch.Flush(&canvas, nullptr);
@@ -182,32 +188,32 @@ TEST(SkiaImageBatchPixelTest, NeighbouringTilesMeetWithoutASeam) {
 
 TEST(SkiaTextureConstraintTest, Cases) {
   const sk_sp<SkImage> image = MakeImage(100, 100);
-  SkiaDrawQuadParams linear;
+  SkiaRenderer::DrawQuadParams linear;
   linear.sampling = SkSamplingOptions(SkFilterMode::kLinear);
   linear.visible_rect = gfx::RectF(0, 0, 20, 20);
   linear.vis_tex_coords = gfx::RectF(0, 0, 40, 40);
 
-  SkiaDrawQuadParams whole = linear;
+  SkiaRenderer::DrawQuadParams whole = linear;
   EXPECT_EQ(SkiaImageBatch::ResolveTextureConstraints(*image, gfx::RectF(0, 0, 100, 100), &whole),
             SkCanvas::kFast_SrcRectConstraint);
 
-  SkiaDrawQuadParams nearest = linear;
+  SkiaRenderer::DrawQuadParams nearest = linear;
   nearest.sampling = SkSamplingOptions(SkFilterMode::kNearest);
   EXPECT_EQ(SkiaImageBatch::ResolveTextureConstraints(*image, gfx::RectF(0, 0, 30, 30), &nearest),
             SkCanvas::kFast_SrcRectConstraint);
 
-  SkiaDrawQuadParams inside = linear;
+  SkiaRenderer::DrawQuadParams inside = linear;
   EXPECT_EQ(SkiaImageBatch::ResolveTextureConstraints(*image, gfx::RectF(0, 0, 50, 50), &inside),
             SkCanvas::kFast_SrcRectConstraint);
 
-  SkiaDrawQuadParams exact = linear;
+  SkiaRenderer::DrawQuadParams exact = linear;
   EXPECT_EQ(SkiaImageBatch::ResolveTextureConstraints(*image, gfx::RectF(0, 0, 40, 40), &exact),
             SkCanvas::kStrict_SrcRectConstraint);
   EXPECT_FALSE(exact.draw_region);
 
   // Bounds of 30x30 inside texture coordinates of 40x40: sampling is clamped to the bounds and
   // the former visible rectangle becomes the draw region.
-  SkiaDrawQuadParams clamped = linear;
+  SkiaRenderer::DrawQuadParams clamped = linear;
   EXPECT_EQ(SkiaImageBatch::ResolveTextureConstraints(*image, gfx::RectF(0, 0, 30, 30), &clamped),
             SkCanvas::kStrict_SrcRectConstraint);
   ASSERT_TRUE(clamped.draw_region);

@@ -4,6 +4,9 @@
 
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/skia_renderer_draw_quad_params.h"
+#include "loom/service/display/skia_renderer_image_batch.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram_macros.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -13,10 +16,10 @@
 #include "platform/cc/paint/paint_op_buffer.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gfx/skia_conversions.h"
 #include "platform/skia/ext/opacity_filter_canvas.h"
 #include "platform/skia/sk_gradient_shader.h"
 #include "platform/skia/sk_mask_filter.h"
-#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 namespace {
@@ -36,7 +39,7 @@ gfx::RectF ResourceBounds(const gfx::Size& resource_size_in_pixels, const SkImag
 }
 
 gfx::RectF VisibleTexCoords(const gfx::RectF& source, const DrawQuad& quad,
-                            const SkiaDrawQuadParams& params) {
+                            const SkiaRenderer::DrawQuadParams& params) {
   return cc::MathUtil::ScaleRectProportional(source, gfx::RectF(quad.rect), params.visible_rect);
 }
 
@@ -66,7 +69,7 @@ bool IsPlainNearest(const SkSamplingOptions& sampling) {
          sampling.filter == SkFilterMode::kNearest && sampling.mipmap == SkMipmapMode::kNone;
 }
 
-SkPath RegionOrRectPath(const SkiaDrawQuadParams& params) {
+SkPath RegionOrRectPath(const SkiaRenderer::DrawQuadParams& params) {
   SkPath path;
   if (params.draw_region) {
     path.addPoly(params.draw_region->data(), 4, /*close=*/true);
@@ -124,9 +127,8 @@ sk_sp<SkImage> SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
   return image;
 }
 
-void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad,
-                                   const SkiaDrawRPDQParams* rpdq_params,
-                                   SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                                   DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTextureQuad");
   if (quad->resource_id() == kInvalidResourceId) return;
   const gfx::ColorSpace& src_color_space = resource_provider_->GetColorSpace(quad->resource_id());
@@ -154,7 +156,7 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad,
     return;
   }
 
-  if (!batch_.empty()) FlushBatchedQuads();
+  if (!batch_->empty()) FlushBatchedQuads();
   SkPaint paint = MakeSkiaQuadPaint(*params, GetContentColorFilter());
   float opacity = 1.0f;
   if (!rpdq_params) opacity = std::exchange(params->opacity, 1.0f);
@@ -200,8 +202,7 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad,
 }
 
 void SkiaRenderer::DrawStreamVideoQuad(const StreamVideoDrawQuad* quad,
-                                       const SkiaDrawRPDQParams* rpdq_params,
-                                       SkiaDrawQuadParams* params) {
+                                       const DrawRPDQParams* rpdq_params, DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawStreamVideoQuad");
   const LockedImage locked =
       LockResourceImage(quad->resource_id(), /*maybe_concurrent_reads=*/true, kUnpremul_SkAlphaType,
@@ -219,8 +220,8 @@ void SkiaRenderer::DrawStreamVideoQuad(const StreamVideoDrawQuad* quad,
   DrawSingleImage(locked.image, valid_texel_bounds, rpdq_params, &paint, params);
 }
 
-void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const SkiaDrawRPDQParams* rpdq_params,
-                                    SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                                    DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTileDrawQuad");
   const bool raw_draw = is_using_raw_draw_ && TileNeedsNoBlending(*quad);
   const LockedImage locked =
@@ -258,9 +259,9 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const SkiaDrawRPDQ
 
 void SkiaRenderer::DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer,
                                      const std::optional<SkColor4f>& clear_color,
-                                     const TileDrawQuad* quad, SkiaDrawQuadParams* params) {
+                                     const TileDrawQuad* quad, DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawPaintOpBuffer");
-  if (!batch_.empty()) FlushBatchedQuads();
+  if (!batch_->empty()) FlushBatchedQuads();
   const int save_count = current_canvas_->save();
   PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds,
                 &params->content_device_transform);
@@ -285,9 +286,8 @@ void SkiaRenderer::DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer,
   current_canvas_->restoreToCount(save_count);
 }
 
-void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad,
-                                    const SkiaDrawRPDQParams* rpdq_params,
-                                    SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,
+                                    DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawYUVVideoQuad");
   if (quad->y_plane_resource_id() == kInvalidResourceId) return;
   const gfx::ColorSpace src_color_space =
@@ -309,7 +309,7 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad,
   DrawSingleImage(image.get(), quad->ya_tex_coord_rect, rpdq_params, &paint, params);
 }
 
-void SkiaRenderer::DrawPictureQuad(const PictureDrawQuad* quad, SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawPictureQuad(const PictureDrawQuad* quad, DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawPictureQuad");
   if (!quad->display_item_list) return;
   const bool needs_transparency =
@@ -344,8 +344,7 @@ void SkiaRenderer::DrawPictureQuad(const PictureDrawQuad* quad, SkiaDrawQuadPara
   current_canvas_->restoreToCount(save_count);
 }
 
-void SkiaRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad,
-                                       SkiaDrawQuadParams* params) {
+void SkiaRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawDebugBorderQuad");
   const int save_count = current_canvas_->save();
   PrepareCanvas(params->scissor_rect, params->rounded_corner_bounds, nullptr);

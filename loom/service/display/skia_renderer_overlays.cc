@@ -31,6 +31,7 @@ void SkiaRenderer::ScheduleOverlays() {
 // The display may acknowledge a swap or report a presentation that has no record waiting;
 // those change no lock, so that nothing still on screen is released.
 void SkiaRenderer::SwapBuffersComplete(gfx::GpuFenceHandle release_fence) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (pending_overlay_locks_.empty()) return;
   OverlayLocks& kept = release_fence_overlay_locks_.emplace_back();
   if (!release_fence.is_null()) {
@@ -47,6 +48,7 @@ void SkiaRenderer::SwapBuffersComplete(gfx::GpuFenceHandle release_fence) {
 }
 
 void SkiaRenderer::BuffersPresented() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!release_fence_overlay_locks_.empty()) release_fence_overlay_locks_.pop_front();
 }
 
@@ -56,6 +58,7 @@ bool SkiaRenderer::UsingSkiaForDelegatedInk() const {
 
 DelegatedInkPointRendererBase* SkiaRenderer::GetDelegatedInkPointRenderer(
     bool create_if_necessary) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!delegated_ink_handler_ && !create_if_necessary) return nullptr;
   if (!delegated_ink_handler_) {
     delegated_ink_handler_ = std::make_unique<DelegatedInkDispatcher>(
@@ -65,6 +68,7 @@ DelegatedInkPointRendererBase* SkiaRenderer::GetDelegatedInkPointRenderer(
 }
 
 void SkiaRenderer::SetDelegatedInkMetadata(std::unique_ptr<gfx::DelegatedInkMetadata> metadata) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!delegated_ink_handler_) {
     delegated_ink_handler_ = std::make_unique<DelegatedInkDispatcher>(
         output_surface_->capabilities().supports_delegated_ink);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,18 @@ TEST_F(SkiaRendererOverlaysTest, InkTrailLiesAboveTheRootContent) {
   EXPECT_EQ(bitmap.getColor(8, 8), SK_ColorRED);
   EXPECT_EQ(bitmap.getColor(30, 5), SK_ColorWHITE);
 }
+
+#if DCHECK_IS_ON()
+using SkiaRendererSequenceDeathTest = SkiaRendererOverlaysTest;
+
+TEST_F(SkiaRendererSequenceDeathTest, CallsFromAnotherThreadFail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { renderer_->SwapBuffersComplete({}); }).join(),
+               "used off its sequence");
+  EXPECT_DEATH(std::thread([&] { renderer_->BuffersPresented(); }).join(),
+               "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom

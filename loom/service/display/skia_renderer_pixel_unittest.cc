@@ -4,19 +4,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
-#include "loom/service/display/software_renderer.h"
-#include "platform/base/callback_helpers.h"
-#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/frame/resources/transferable_resource.h"
 #include "platform/skia/sk_canvas.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/skia_renderer_test_fixture.h"
+#include "testing/display/software_renderer_rig.h"
 
 // Frames drawn by the Skia renderer on raster canvases, compared pixel by pixel with the same
 // frames drawn by the software renderer.
@@ -28,44 +20,19 @@ constexpr int kFrameSize = 64;
 // Builds a frame that may show the texture of the given resource.
 using FrameBuilder = std::function<void(AggregatedRenderPassList*, ResourceId texture)>;
 
-// A resource of a client of the software provider holding `pixels`.
-ResourceId AddSoftwareResource(DisplayResourceProviderSoftware* resources,
-                               FakeSharedBitmapManager* shared_bitmaps, const SkBitmap& pixels) {
-  const gfx::Size size(pixels.width(), pixels.height());
-  base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
-  EXPECT_TRUE(pixels.readPixels(pixels.info(), shm.mapping.memory(), size.width() * 4u, 0, 0));
-  const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
-  EXPECT_TRUE(shared_bitmaps->ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
-  TransferableResource resource;
-  resource.id = ResourceId::FromUnsafeValue(1);
-  resource.is_software = true;
-  resource.size = size;
-  resource.format = RGBA_8888;
-  resource.mailbox_holder.mailbox = mailbox;
-  const int child = resources->CreateChild(base::DoNothing(), {});
-  resources->ReceiveFromChild(child, {resource});
-  return resources->GetChildToParentMap(child).at(resource.id);
-}
-
 // The frame drawn by the software renderer, which draws every pass into a backing of its own.
 SkBitmap DrawWithSoftwareRenderer(const FrameBuilder& build, const RendererSettings& settings,
                                   const DebugRendererSettings& debug_settings,
                                   const SkBitmap* texture = nullptr) {
   base::test::TaskEnvironment task_environment;
-  FakeSoftwareOutputSurface output(std::make_unique<SoftwareOutputDevice>());
-  FakeSharedBitmapManager shared_bitmaps;
-  DisplayResourceProviderSoftware resources(&shared_bitmaps);
-  OverlayProcessorStub overlay_processor;
-  SoftwareRenderer renderer(&settings, &debug_settings, &output, &resources, &overlay_processor);
-  renderer.Initialize();
-  renderer.SetVisible(true);
+  SoftwareRendererRig rig(settings);
+  rig.debug_settings() = debug_settings;
   AggregatedRenderPassList passes;
-  build(&passes,
-        texture ? AddSoftwareResource(&resources, &shared_bitmaps, *texture) : kInvalidResourceId);
-  renderer.DecideRenderPassAllocationsForFrame(passes);
-  renderer.DrawFrame(&passes, 1.0f, gfx::Size(kFrameSize, kFrameSize), gfx::DisplayColorSpaces(),
-                     {});
-  return output.ReadPixels();
+  build(&passes, texture ? rig.ImportSoftwareResource(
+                               gfx::Size(texture->width(), texture->height()),
+                               [texture](int x, int y) { return *texture->getAddr32(x, y); })
+                         : kInvalidResourceId);
+  return rig.Draw(&passes, gfx::Size(kFrameSize, kFrameSize));
 }
 
 // Pixels whose channels differ by more than 1, reporting the first few.

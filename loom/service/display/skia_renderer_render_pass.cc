@@ -4,6 +4,9 @@
 #include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/skia_renderer_draw_quad_params.h"
+#include "loom/service/display/skia_renderer_image_batch.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
@@ -12,9 +15,9 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/rect_conversions.h"
+#include "platform/gfx/skia_conversions.h"
 #include "platform/skia/sk_image_filters.h"
 #include "platform/skia/sk_image_generator.h"
-#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 namespace {
@@ -64,7 +67,8 @@ SkPath DrawRegionPath(const std::array<SkPoint, 4>& points) {
 }
 
 // Whether the bypassed quad reaches outside the visible part of the pass quad it replaces.
-bool BypassNeedsClip(const SkiaDrawRPDQParams& rpdq_params, const SkiaDrawQuadParams& params) {
+bool BypassNeedsClip(const SkiaRenderer::DrawRPDQParams& rpdq_params,
+                     const SkiaRenderer::DrawQuadParams& params) {
   if (!rpdq_params.bypass_geometry) return false;
   const SkRect mapped =
       rpdq_params.bypass_geometry->transform.mapRect(gfx::RectFToSkRect(params.visible_rect));
@@ -127,22 +131,22 @@ const DrawQuad* SkiaRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass*
 }
 
 void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
-                                      SkiaDrawQuadParams* params) {
+                                      DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawRenderPassQuad");
-  SkiaDrawRPDQParams rpdq_params = CalculateRPDQParams(quad, params);
+  DrawRPDQParams rpdq_params = CalculateRPDQParams(quad, params);
   if (rpdq_params.filter_bounds.IsEmpty()) return;
 
   auto bypass = render_pass_bypass_quads().find(quad->render_pass_id);
   if (bypass != render_pass_bypass_quads().end()) {
-    switch (CalculateSkiaBypassParams(*settings_, *bypass->second, &rpdq_params, params)) {
-      case SkiaBypassMode::kDrawBypassQuad:
+    switch (CalculateBypassParams(*settings_, *bypass->second, &rpdq_params, params)) {
+      case BypassMode::kDrawBypassQuad:
         DrawQuadInternal(bypass->second, &rpdq_params, params);
         return;
-      case SkiaBypassMode::kDrawTransparentQuad:
-        if (!batch_.empty()) FlushBatchedQuads();
+      case BypassMode::kDrawTransparentQuad:
+        if (!batch_->empty()) FlushBatchedQuads();
         DrawColoredQuad(SkColors::kTransparent, &rpdq_params, params);
         return;
-      case SkiaBypassMode::kSkip:
+      case BypassMode::kSkip:
         return;
     }
   }
@@ -180,7 +184,7 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     AddQuadToBatch(image.get(), valid_texel_bounds, params);
     return;
   }
-  if (!batch_.empty()) FlushBatchedQuads();
+  if (!batch_->empty()) FlushBatchedQuads();
   SkPaint paint = MakeSkiaQuadPaint(*params, GetContentColorFilter());
   DrawSingleImage(image.get(), valid_texel_bounds, &rpdq_params, &paint, params);
 }
@@ -198,17 +202,16 @@ const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
     return kept;
   }
   // Made where the pass's pixels are, when the first quad showing it is drawn.
-  return &filtered_passes_.Keep(
-      *quad, need.bounds,
-      SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
-          filter, FilterLocalMatrix(*quad), quad->rect.origin(), std::move(pass_image),
-          need.bounds)),
-      need.bounds);
+  return &filtered_passes_.Keep(*quad, need.bounds,
+                                SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
+                                    filter, FilterLocalMatrix(*quad), quad->rect.origin(),
+                                    std::move(pass_image), need.bounds)),
+                                need.bounds);
 }
 
-SkiaDrawRPDQParams SkiaRenderer::CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
-                                                     const SkiaDrawQuadParams* params) {
-  SkiaDrawRPDQParams rpdq;
+SkiaRenderer::DrawRPDQParams SkiaRenderer::CalculateRPDQParams(
+    const AggregatedRenderPassDrawQuad* quad, const DrawQuadParams* params) {
+  DrawRPDQParams rpdq;
   rpdq.filter_bounds = gfx::ToEnclosingRect(params->visible_rect);
 
   const LockedImage mask =
@@ -286,8 +289,7 @@ SkiaDrawRPDQParams SkiaRenderer::CalculateRPDQParams(const AggregatedRenderPassD
   return rpdq;
 }
 
-void SkiaRenderer::PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
-                                        SkiaDrawQuadParams* params) {
+void SkiaRenderer::PrepareCanvasForRPDQ(const DrawRPDQParams& rpdq_params, DrawQuadParams* params) {
   const bool anti_alias = params->aa_flags != SkCanvas::kNone_QuadAAFlags;
   current_canvas_->clipRect(gfx::RectToSkRect(rpdq_params.filter_bounds), anti_alias);
 
@@ -304,7 +306,7 @@ void SkiaRenderer::PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
     layer_paint.setImageFilter(rpdq_params.image_filter);
   }
 
-  const SkiaDrawRPDQParams::BypassGeometry* bypass =
+  const DrawRPDQParams::BypassGeometry* bypass =
       rpdq_params.bypass_geometry ? &*rpdq_params.bypass_geometry : nullptr;
   sk_sp<SkImageFilter> backdrop = rpdq_params.backdrop_filter;
   bool clear_outside = params->draw_region.has_value();
@@ -350,8 +352,8 @@ void SkiaRenderer::PrepareCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
   current_canvas_->restore();
 }
 
-void SkiaRenderer::PreparePaintOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
-                                               SkiaDrawQuadParams* params, SkPaint* paint) {
+void SkiaRenderer::PreparePaintOrCanvasForRPDQ(const DrawRPDQParams& rpdq_params,
+                                               DrawQuadParams* params, SkPaint* paint) {
   const bool needs_clip = BypassNeedsClip(rpdq_params, *params);
   const bool needs_layer = rpdq_params.backdrop_filter ||
                            (rpdq_params.image_filter && !rpdq_params.color_filter && needs_clip);
@@ -380,8 +382,8 @@ void SkiaRenderer::PreparePaintOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_pa
   }
 }
 
-void SkiaRenderer::PrepareColorOrCanvasForRPDQ(const SkiaDrawRPDQParams& rpdq_params,
-                                               SkiaDrawQuadParams* params, SkColor4f* color) {
+void SkiaRenderer::PrepareColorOrCanvasForRPDQ(const DrawRPDQParams& rpdq_params,
+                                               DrawQuadParams* params, SkColor4f* color) {
   if (rpdq_params.mask_shader) current_canvas_->clipShader(rpdq_params.mask_shader);
   if (rpdq_params.backdrop_filter || (rpdq_params.image_filter && !rpdq_params.color_filter)) {
     PrepareCanvasForRPDQ(rpdq_params, params);

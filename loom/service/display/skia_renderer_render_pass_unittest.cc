@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/skia_renderer_draw_quad_params.h"
+#include "loom/service/display/skia_renderer_rpdq_params.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gfx/skia_conversions.h"
@@ -84,21 +86,23 @@ TEST_F(SkiaRendererRenderPassTest, ClearingQuadIsSkippedOrDrawnTransparent) {
   struct Case {
     const DrawQuad* bypass;
     SkBlendMode pass_blend_mode;
-    SkiaBypassMode expected;
+    SkiaRenderer::BypassMode expected;
   } cases[] = {
-      {clear, SkBlendMode::kSrcOver, SkiaBypassMode::kSkip},
-      {clear, SkBlendMode::kSrc, SkiaBypassMode::kDrawTransparentQuad},
-      {clear, SkBlendMode::kMultiply, SkiaBypassMode::kDrawTransparentQuad},
-      {plain, SkBlendMode::kSrcOver, SkiaBypassMode::kDrawBypassQuad},
+      {clear, SkBlendMode::kSrcOver, SkiaRenderer::BypassMode::kSkip},
+      {clear, SkBlendMode::kSrc, SkiaRenderer::BypassMode::kDrawTransparentQuad},
+      {clear, SkBlendMode::kMultiply, SkiaRenderer::BypassMode::kDrawTransparentQuad},
+      {plain, SkBlendMode::kSrcOver, SkiaRenderer::BypassMode::kDrawBypassQuad},
   };
   for (const Case& c : cases) {
-    SkiaDrawQuadParams params;
+    SkiaRenderer::DrawQuadParams params;
     params.blend_mode = c.pass_blend_mode;
     params.rect = params.visible_rect = gfx::RectF(0, 0, 10, 10);
     params.opacity = 0.5f;
-    SkiaDrawRPDQParams rpdq;
-    EXPECT_EQ(CalculateSkiaBypassParams(settings_, *c.bypass, &rpdq, &params), c.expected);
-    EXPECT_EQ(rpdq.bypass_geometry.has_value(), c.expected == SkiaBypassMode::kDrawBypassQuad);
+    SkiaRenderer::DrawRPDQParams rpdq;
+    EXPECT_EQ(SkiaRenderer::CalculateBypassParams(settings_, *c.bypass, &rpdq, &params),
+              c.expected);
+    EXPECT_EQ(rpdq.bypass_geometry.has_value(),
+              c.expected == SkiaRenderer::BypassMode::kDrawBypassQuad);
   }
 }
 

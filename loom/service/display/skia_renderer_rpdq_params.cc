@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "loom/service/display/skia_renderer_draw_quad_params.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
-#include "platform/skia/sk_blend_mode.h"
 #include "platform/gfx/skia_conversions.h"
+#include "platform/skia/sk_blend_mode.h"
 
 namespace loom {
 namespace {
@@ -42,14 +43,13 @@ sk_sp<SkColorFilter> MakeOpacityFilter(float opacity, sk_sp<SkColorFilter> input
   return input ? SkColorFilters::Compose(std::move(filter), std::move(input)) : filter;
 }
 
-SkiaBypassMode CalculateSkiaBypassParams(const RendererSettings& settings,
-                                         const DrawQuad& bypass_quad,
-                                         SkiaDrawRPDQParams* rpdq_params,
-                                         SkiaDrawQuadParams* params) {
+SkiaRenderer::BypassMode SkiaRenderer::CalculateBypassParams(const RendererSettings& settings,
+                                                             const DrawQuad& bypass_quad,
+                                                             DrawRPDQParams* rpdq_params,
+                                                             DrawQuadParams* params) {
   if (LeavesPassTransparent(bypass_quad.shared_quad_state->blend_mode)) {
-    return KeepsDestinationForTransparent(params->blend_mode)
-               ? SkiaBypassMode::kSkip
-               : SkiaBypassMode::kDrawTransparentQuad;
+    return KeepsDestinationForTransparent(params->blend_mode) ? BypassMode::kSkip
+                                                              : BypassMode::kDrawTransparentQuad;
   }
   const SkMatrix transform =
       gfx::TransformToFlattenedSkMatrix(bypass_quad.shared_quad_state->quad_to_target_transform);
@@ -57,10 +57,10 @@ SkiaBypassMode CalculateSkiaBypassParams(const RendererSettings& settings,
     SkMatrix inverse;
     if (transform.invert(&inverse)) inverse.mapPoints(params->draw_region->data(), 4);
   }
-  const SkiaDrawQuadParams bypass =
-      CalculateSkiaDrawQuadParams(settings, SkiaDrawQuadContext(), bypass_quad, nullptr);
+  const DrawQuadParams bypass =
+      CalculateDrawQuadParams(settings, DrawQuadContext(), bypass_quad, nullptr);
   rpdq_params->bypass_geometry =
-      SkiaDrawRPDQParams::BypassGeometry{transform, params->rect, params->visible_rect};
+      DrawRPDQParams::BypassGeometry{transform, params->rect, params->visible_rect};
   params->visible_rect = bypass.visible_rect;
   params->vis_tex_coords = bypass.vis_tex_coords;
   params->aa_flags &= bypass.aa_flags;
@@ -68,7 +68,7 @@ SkiaBypassMode CalculateSkiaBypassParams(const RendererSettings& settings,
   if (SamplingRank(bypass.sampling) > SamplingRank(params->sampling)) {
     params->sampling = bypass.sampling;
   }
-  return SkiaBypassMode::kDrawBypassQuad;
+  return BypassMode::kDrawBypassQuad;
 }
 
 }  // namespace loom

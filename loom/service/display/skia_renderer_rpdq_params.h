@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "loom/service/display/skia_renderer_draw_quad_params.h"
+#include "loom/service/display/skia_renderer.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/skia/sk_color_filter.h"
@@ -15,12 +15,8 @@
 
 namespace loom {
 
-class DrawQuad;
-struct RendererSettings;
-
-// The effects of a render-pass quad: what is applied to the pass's image, or to the single
-// quad drawn in place of the pass.
-struct SkiaDrawRPDQParams {
+// What is applied to the pass's image, or to the single quad drawn in place of the pass.
+struct SkiaRenderer::DrawRPDQParams {
   // Where the quad drawn in place of the pass lies, in the render-pass quad's space.
   struct BypassGeometry {
     SkMatrix transform;
@@ -45,21 +41,8 @@ struct SkiaDrawRPDQParams {
   bool HasLayerEffects() const { return image_filter || backdrop_filter || mask_shader; }
 };
 
-enum class SkiaBypassMode {
-  kSkip = 0,
-  kDrawTransparentQuad = 1,
-  kDrawBypassQuad = 2,
-};
-
 // Alpha scaled by truncate(opacity * 255) / 255, applied after `input` when there is one.
 sk_sp<SkColorFilter> MakeOpacityFilter(float opacity, sk_sp<SkColorFilter> input);
-
-// How a pass's single quad is drawn in place of the pass, rewriting both sets of parameters
-// when it is drawn.
-SkiaBypassMode CalculateSkiaBypassParams(const RendererSettings& settings,
-                                         const DrawQuad& bypass_quad,
-                                         SkiaDrawRPDQParams* rpdq_params,
-                                         SkiaDrawQuadParams* params);
 
 }  // namespace loom
 

@@ -10,10 +10,10 @@
 #include "loom/service/display/software_output_device.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/gfx/skia_conversions.h"
 #include "platform/skia/ext/image_operations.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_surface_props.h"
-#include "platform/gfx/skia_conversions.h"
 
 namespace loom {
 
@@ -26,7 +26,7 @@ SoftwareRenderer::SoftwareRenderer(const RendererSettings* settings,
                      overlay_processor),
       output_device_(output_surface->software_device()) {}
 
-SoftwareRenderer::~SoftwareRenderer() = default;
+SoftwareRenderer::~SoftwareRenderer() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 
 DisplayResourceProviderSoftware* SoftwareRenderer::resource_provider() const {
   return static_cast<DisplayResourceProviderSoftware*>(resource_provider_);
@@ -72,6 +72,7 @@ void SoftwareRenderer::FinishDrawingFrame() {
 }
 
 void SoftwareRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SoftwareRenderer::SwapBuffers");
   OutputSurfaceFrame output_frame;
   output_frame.latency_info = std::move(swap_frame_data.latency_info);
@@ -93,23 +94,6 @@ void SoftwareRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pa
   current_framebuffer_canvas_ =
       std::make_unique<SkCanvas>(*bitmap, skia::LegacyDisplayGlobals::GetSkSurfaceProps());
   current_canvas_ = current_framebuffer_canvas_.get();
-}
-
-void SoftwareRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                                             const gfx::Rect& render_pass_scissor) {
-  switch (initialization_mode) {
-    case kPreserve:
-      EnsureScissorTestDisabled();
-      return;
-    case kScissoredClear:
-      SetScissorTestRect(render_pass_scissor);
-      ClearFramebuffer();
-      return;
-    case kFullSurfaceClear:
-      EnsureScissorTestDisabled();
-      ClearFramebuffer();
-      return;
-  }
 }
 
 void SoftwareRenderer::ClearFramebuffer() {
@@ -165,9 +149,8 @@ void SoftwareRenderer::AdmitRenderPasses(const RenderPassRequirementsMap& requir
   by_size.reserve(requirements.size());
   for (const auto& [id, requirement] : requirements) {
     const SkBitmap* kept = RenderPassBitmap(id);
-    by_size.emplace_back(kept ? int64_t{kept->width()} * kept->height()
-                              : requirement.size.GetArea(),
-                         id);
+    by_size.emplace_back(
+        kept ? int64_t{kept->width()} * kept->height() : requirement.size.GetArea(), id);
   }
   std::sort(by_size.begin(), by_size.end());
   std::vector<AggregatedRenderPassId> admitted;

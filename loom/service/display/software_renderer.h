@@ -69,8 +69,8 @@ class SoftwareRenderer : public DirectRenderer {
   void BindFramebufferToOutputSurface() override;
   void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) override;
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
-  void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
-                             const gfx::Rect& render_pass_scissor) override;
+  // Only passes with a transparent background are cleared; opaque ones are covered anyway.
+  void ClearFramebuffer() override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_region) override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
@@ -95,7 +95,6 @@ class SoftwareRenderer : public DirectRenderer {
   void SetClipRect(const gfx::Rect& rect);
   void SetClipRRect(const gfx::RRectF& rrect);
   void ClearCanvas(SkColor color);
-  void ClearFramebuffer();
   bool IsSoftwareResource(ResourceId resource_id) const;
   // Sets the paint's anti-aliasing, sampling, alpha and blend mode for `quad`.
   void PrepareQuadPaint(const DrawQuad* quad, const SkMatrix& device_matrix);

@@ -9,24 +9,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
-#include "loom/service/display/software_renderer.h"
-#include "platform/base/callback_helpers.h"
-#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
-#include "platform/frame/resources/transferable_resource.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
 
 namespace loom {
 namespace {
@@ -98,44 +89,24 @@ ExpectedLayer RoundedRectLayer(const gfx::Rect& rect, float radius, SkColor colo
   }};
 }
 
+RendererSettings NoBypassSettings() {
+  RendererSettings settings;
+  settings.disable_render_pass_bypassing = true;
+  return settings;
+}
+
 class SoftwareRendererGoldenTest : public testing::Test {
  protected:
-  SoftwareRendererGoldenTest()
-      : output_(std::make_unique<SoftwareOutputDevice>()),
-        resource_provider_(&shared_bitmaps_),
-        renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
-                  &overlay_processor_) {
-    settings_.disable_render_pass_bypassing = true;
-    renderer_.Initialize();
-    renderer_.SetVisible(true);
-    child_ = resource_provider_.CreateChild(base::DoNothing(), {});
-  }
-
   SkBitmap Draw(AggregatedRenderPassList* passes) {
-    renderer_.DecideRenderPassAllocationsForFrame(*passes);
-    renderer_.DrawFrame(passes, 1.0f, gfx::Size(kSize, kSize), gfx::DisplayColorSpaces(), {});
-    return output_.ReadPixels();
+    return rig_.Draw(passes, gfx::Size(kSize, kSize));
   }
 
   // A resource whose top half is `top` and bottom half `bottom`.
   ResourceId TwoToneResource(const gfx::Size& size, SkColor top, SkColor bottom) {
-    base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(size.GetArea() * 4u);
-    auto* pixels = static_cast<uint32_t*>(shm.mapping.memory());
-    for (int y = 0; y < size.height(); ++y) {
-      for (int x = 0; x < size.width(); ++x) {
-        pixels[y * size.width() + x] = SkPreMultiplyColor(y < size.height() / 2 ? top : bottom);
-      }
-    }
-    const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
-    EXPECT_TRUE(shared_bitmaps_.ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
-    TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(1);
-    resource.is_software = true;
-    resource.size = size;
-    resource.format = RGBA_8888;
-    resource.mailbox_holder.mailbox = mailbox;
-    resource_provider_.ReceiveFromChild(child_, {resource});
-    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+    const SkPMColor top_pixel = SkPreMultiplyColor(top);
+    const SkPMColor bottom_pixel = SkPreMultiplyColor(bottom);
+    return rig_.ImportSoftwareResource(
+        size, [&](int x, int y) { return y < size.height() / 2 ? top_pixel : bottom_pixel; });
   }
 
   // Compares with the layers composited back to front over opaque black, ±1 per channel; writes
@@ -173,14 +144,7 @@ class SoftwareRendererGoldenTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  FakeSoftwareOutputSurface output_;
-  FakeSharedBitmapManager shared_bitmaps_;
-  DisplayResourceProviderSoftware resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  SoftwareRenderer renderer_;
-  int child_ = 0;
+  SoftwareRendererRig rig_{NoBypassSettings()};
 };
 
 SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,

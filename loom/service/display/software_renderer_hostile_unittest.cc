@@ -3,19 +3,12 @@
 #include <memory>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
-#include "loom/service/display/software_renderer.h"
-#include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
 
 // Frames a hostile client may send: each is drawn beside a well-behaved client's quad, which
 // must still be drawn, while the filter work and the pass backings stay within their bounds.
@@ -60,8 +53,7 @@ void BackdropBlur(AggregatedRenderPassList* passes) {
   pass->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(1e9f));
 }
 
-void BlurredPassWithQuads(AggregatedRenderPassList* passes, AggregatedRenderPass* root,
-                          int quads) {
+void BlurredPassWithQuads(AggregatedRenderPassList* passes, AggregatedRenderPass* root, int quads) {
   AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass);
   pass->filters.Append(cc::FilterOperation::CreateBlurFilter(5.0f));
   // Spread out, each quad still showing all the pass's blur.
@@ -80,22 +72,14 @@ struct HostileCase {
   int64_t max_pass_pixels;
 };
 
+RendererSettings NoBypassSettings() {
+  RendererSettings settings;
+  settings.disable_render_pass_bypassing = true;
+  return settings;
+}
+
 class SoftwareRendererHostileTest : public testing::Test {
  protected:
-  SoftwareRendererHostileTest()
-      : output_(std::make_unique<SoftwareOutputDevice>()), resource_provider_(&shared_bitmaps_) {
-    settings_.disable_render_pass_bypassing = true;
-    NewRenderer();
-  }
-
-  // A renderer holding no backings.
-  void NewRenderer() {
-    renderer_ = std::make_unique<SoftwareRenderer>(&settings_, &debug_settings_, &output_,
-                                                   &resource_provider_, &overlay_processor_);
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
-  }
-
   // Draws the hostile content under the good client's green quad on blue; the device's pixels.
   SkBitmap DrawWithGoodClient(const HostileCase& c, int viewport = kViewport) {
     const gfx::Rect viewport_rect(viewport, viewport);
@@ -106,19 +90,11 @@ class SoftwareRendererHostileTest : public testing::Test {
     c.add(&passes, root);
     AddSolidQuad(root, viewport_rect, {}, SK_ColorBLUE);
     passes.push_back(std::move(root_list.back()));
-    renderer_->DecideRenderPassAllocationsForFrame(passes);
-    renderer_->DrawFrame(&passes, 1.0f, viewport_rect.size(), gfx::DisplayColorSpaces(), {});
-    return output_.ReadPixels();
+    return rig_.Draw(&passes, viewport_rect.size());
   }
 
   base::test::TaskEnvironment task_environment_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  FakeSoftwareOutputSurface output_;
-  FakeSharedBitmapManager shared_bitmaps_;
-  DisplayResourceProviderSoftware resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<SoftwareRenderer> renderer_;
+  SoftwareRendererRig rig_{NoBypassSettings()};
 };
 
 TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDrawn) {
@@ -164,11 +140,11 @@ TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDr
   };
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    NewRenderer();
+    rig_.NewRenderer();
     const SkBitmap pixels = DrawWithGoodClient(c);
     EXPECT_EQ(pixels.getColor(175, 175), SK_ColorGREEN);
-    EXPECT_LE(renderer_->filter_pixels_spent_for_testing(), c.max_filter_pixels);
-    EXPECT_LE(renderer_->render_pass_pixels_for_testing(), c.max_pass_pixels);
+    EXPECT_LE(rig_.renderer().filter_pixels_spent_for_testing(), c.max_filter_pixels);
+    EXPECT_LE(rig_.renderer().render_pass_pixels_for_testing(), c.max_pass_pixels);
   }
 }
 
@@ -178,7 +154,7 @@ TEST_F(SoftwareRendererHostileTest, PassBeyondTheBudgetHasNoBacking) {
                            ShowPass(root, kHostilePass, gfx::Rect(100, 100));
                          }};
   const SkBitmap pixels = DrawWithGoodClient(huge);
-  EXPECT_FALSE(renderer_->HasAllocatedResourcesForTesting(
+  EXPECT_FALSE(rig_.renderer().HasAllocatedResourcesForTesting(
       AggregatedRenderPassId::FromUnsafeValue(kHostilePass)));
   // The pass draws nothing over the blue.
   EXPECT_EQ(pixels.getColor(50, 50), SK_ColorBLUE);
@@ -202,25 +178,24 @@ TEST_F(SoftwareRendererHostileTest, HugePassesFirstInTheFrameLeaveTheGoodClientI
   for (int frame = 0; frame < 2; ++frame) {
     const SkBitmap pixels = DrawWithGoodClient(first);
     EXPECT_EQ(pixels.getColor(125, 125), SK_ColorWHITE) << frame;
-    EXPECT_LE(renderer_->render_pass_pixels_for_testing(), kLeastBudget);
+    EXPECT_LE(rig_.renderer().render_pass_pixels_for_testing(), kLeastBudget);
   }
 }
 
 TEST_F(SoftwareRendererHostileTest, BlurClippedToWhatIsVisibleDrawsAsBefore) {
   // A blur reaching past the viewport draws the same pixels as where it is seen whole.
-  const HostileCase blurred{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
-                              AggregatedRenderPass* pass =
-                                  AddRedPass(passes, kHostilePass, gfx::Size(600, 600));
-                              pass->filters.Append(cc::FilterOperation::CreateBlurFilter(20.0f));
-                              gfx::Transform transform;
-                              transform.Translate(130, 130);
-                              ShowPass(root, kHostilePass, gfx::Rect(600, 600),
-                                       {.transform = transform});
-                            }};
+  const HostileCase blurred{
+      "", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+        AggregatedRenderPass* pass = AddRedPass(passes, kHostilePass, gfx::Size(600, 600));
+        pass->filters.Append(cc::FilterOperation::CreateBlurFilter(20.0f));
+        gfx::Transform transform;
+        transform.Translate(130, 130);
+        ShowPass(root, kHostilePass, gfx::Rect(600, 600), {.transform = transform});
+      }};
   const SkBitmap whole = DrawWithGoodClient(blurred, 4 * kViewport);
-  const int64_t whole_spent = renderer_->filter_pixels_spent_for_testing();
+  const int64_t whole_spent = rig_.renderer().filter_pixels_spent_for_testing();
   const SkBitmap clipped = DrawWithGoodClient(blurred);
-  EXPECT_LT(renderer_->filter_pixels_spent_for_testing(), whole_spent / 2);
+  EXPECT_LT(rig_.renderer().filter_pixels_spent_for_testing(), whole_spent / 2);
   for (int y = 0; y < kViewport; ++y) {
     for (int x = 0; x < kViewport; ++x) {
       ASSERT_EQ(clipped.getColor(x, y), whole.getColor(x, y)) << x << "," << y;

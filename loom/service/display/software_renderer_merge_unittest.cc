@@ -2,15 +2,9 @@
 #include <utility>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
-#include "loom/service/display/software_renderer.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
+#include "testing/display/software_renderer_rig.h"
 
 namespace loom::test {
 namespace {
@@ -57,19 +51,8 @@ class SoftwareRendererMergeTest : public SurfaceAggregatorTestBase {
 
     RendererSettings settings;
     settings.disable_render_pass_bypassing = true;
-    DebugRendererSettings debug_settings;
-    FakeSoftwareOutputSurface output(std::make_unique<SoftwareOutputDevice>());
-    FakeSharedBitmapManager shared_bitmaps;
-    DisplayResourceProviderSoftware resource_provider(&shared_bitmaps);
-    OverlayProcessorStub overlay_processor;
-    SoftwareRenderer renderer(&settings, &debug_settings, &output, &resource_provider,
-                              &overlay_processor);
-    renderer.Initialize();
-    renderer.SetVisible(true);
-    renderer.DecideRenderPassAllocationsForFrame(frame.render_passes);
-    renderer.DrawFrame(&frame.render_passes, 1.0f, gfx::Size(kSize, kSize),
-                       gfx::DisplayColorSpaces(), {});
-    return output.ReadPixels();
+    SoftwareRendererRig rig(settings);
+    return rig.Draw(&frame.render_passes, gfx::Size(kSize, kSize));
   }
 
   std::vector<size_t> pass_counts_;

@@ -1,15 +1,12 @@
 #include "loom/service/display/software_renderer.h"
 
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_output_device.h"
 #include "platform/base/bind.h"
-#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/display_item_list.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -23,11 +20,9 @@
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
-#include "testing/display/fake_software_output_surface.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
 
 namespace loom {
 namespace {
@@ -73,58 +68,16 @@ std::unique_ptr<CopyOutputRequest> CopyRequest(
                      result));
 }
 
+RendererSettings PartialSwapSettings() {
+  RendererSettings settings;
+  settings.partial_swap_enabled = true;
+  return settings;
+}
+
 class SoftwareRendererTest : public testing::Test {
  protected:
-  SoftwareRendererTest()
-      : output_(std::make_unique<SoftwareOutputDevice>()),
-        resource_provider_(&shared_bitmaps_),
-        renderer_(&settings_, &debug_settings_, &output_, &resource_provider_,
-                  &overlay_processor_) {
-    settings_.partial_swap_enabled = true;
-    renderer_.Initialize();
-    renderer_.SetVisible(true);
-    child_ = resource_provider_.CreateChild(base::DoNothing(), {});
-  }
-
-  // Draws `passes` into a viewport of `size` and returns the device's pixels.
-  SkBitmap Draw(AggregatedRenderPassList* passes, const gfx::Size& size) {
-    renderer_.DecideRenderPassAllocationsForFrame(*passes);
-    renderer_.DrawFrame(passes, 1.0f, size, gfx::DisplayColorSpaces(), {});
-    return output_.ReadPixels();
-  }
-
-  // A software resource of `size` filled with `color` (premultiplied, platform order).
-  ResourceId SoftwareResource(const gfx::Size& size, SkColor color) {
-    const size_t bytes = size.GetArea() * 4u;
-    base::MappedReadOnlyRegion shm = base::ReadOnlySharedMemoryRegion::Create(bytes);
-    uint32_t* pixels = static_cast<uint32_t*>(shm.mapping.memory());
-    for (size_t i = 0; i < bytes / 4; ++i) pixels[i] = SkPreMultiplyColor(color);
-    const gpu::Mailbox mailbox = SharedBitmap::GenerateId();
-    EXPECT_TRUE(shared_bitmaps_.ChildAllocatedSharedBitmap(shm.region.Map(), mailbox));
-    TransferableResource resource;
-    resource.is_software = true;
-    resource.size = size;
-    resource.format = RGBA_8888;
-    resource.mailbox_holder.mailbox = mailbox;
-    resource.id = ResourceId::FromUnsafeValue(++next_resource_id_);
-    return Import(resource);
-  }
-
-  ResourceId Import(const TransferableResource& resource) {
-    resource_provider_.ReceiveFromChild(child_, {resource});
-    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
-  }
-
   base::test::TaskEnvironment task_environment_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  FakeSoftwareOutputSurface output_;
-  FakeSharedBitmapManager shared_bitmaps_;
-  DisplayResourceProviderSoftware resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  SoftwareRenderer renderer_;
-  int child_ = 0;
-  uint32_t next_resource_id_ = 0;
+  SoftwareRendererRig rig_{PartialSwapSettings()};
 };
 
 TEST(SkMatrixIsScaleAndIntegerTranslationTest, AllowsScaleAndNearlyIntegerTranslationOnly) {
@@ -152,7 +105,7 @@ TEST_F(SoftwareRendererTest, DrawsOpaqueAndTranslucentSolidColoursWithCorrectPix
                       gfx::Rect(5, 5, 10, 10), kRed, false);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   ASSERT_FALSE(pixels.drawsNothing());
   EXPECT_EQ(pixels.getColor(0, 0), kBlue);
   EXPECT_EQ(pixels.getColor(19, 19), kBlue);
@@ -161,9 +114,9 @@ TEST_F(SoftwareRendererTest, DrawsOpaqueAndTranslucentSolidColoursWithCorrectPix
   EXPECT_NEAR(SkColorGetR(mixed), 127, 1);
   EXPECT_NEAR(SkColorGetB(mixed), 128, 1);
   EXPECT_EQ(SkColorGetA(mixed), 255u);
-  EXPECT_EQ(output_.swap_count(), 0);
-  renderer_.SwapBuffers({});
-  EXPECT_EQ(output_.swap_count(), 1);
+  EXPECT_EQ(rig_.output().swap_count(), 0);
+  rig_.renderer().SwapBuffers({});
+  EXPECT_EQ(rig_.output().swap_count(), 1);
 }
 
 TEST_F(SoftwareRendererTest, UnsupportedQuadsAreWhiteAndSurfaceQuadsDrawNothing) {
@@ -177,7 +130,7 @@ TEST_F(SoftwareRendererTest, UnsupportedQuadsAreWhiteAndSurfaceQuadsDrawNothing)
                   gfx::Rect(10, 0, 10, 10), SurfaceRange(), SK_ColorGREEN, false);
   AddSolidQuad(root, gfx::Rect(30, 10), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(30, 10));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(30, 10));
   EXPECT_EQ(pixels.getColor(5, 5), SK_ColorWHITE);
   EXPECT_EQ(pixels.getColor(15, 5), kBlue);
 }
@@ -190,7 +143,7 @@ TEST_F(SoftwareRendererTest, DebugBorderDrawsTopRightAndBottomEdges) {
                  gfx::Rect(4, 4, 10, 10), kRed, 2);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   EXPECT_EQ(pixels.getColor(9, 4), kRed);   // top
   EXPECT_EQ(pixels.getColor(14, 9), kRed);  // right
   EXPECT_EQ(pixels.getColor(9, 14), kRed);  // bottom
@@ -201,8 +154,8 @@ TEST_F(SoftwareRendererTest, DebugBorderDrawsTopRightAndBottomEdges) {
 TEST_F(SoftwareRendererTest, TextureQuadDrawsTheSharedBitmapOverItsBackground) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 10), gfx::Rect(20, 10));
-  const ResourceId green = SoftwareResource(gfx::Size(4, 4), SK_ColorGREEN);
-  const ResourceId clear = SoftwareResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
+  const ResourceId green = rig_.ImportSolidResource(gfx::Size(4, 4), SK_ColorGREEN);
+  const ResourceId clear = rig_.ImportSolidResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
   const float opacity[4] = {1, 1, 1, 1};
   auto* texture = root->CreateAndAppendDrawQuad<TextureDrawQuad>();
   texture->SetNew(AddState(root, gfx::Rect(0, 0, 10, 10), 1.0f), gfx::Rect(0, 0, 10, 10),
@@ -216,7 +169,7 @@ TEST_F(SoftwareRendererTest, TextureQuadDrawsTheSharedBitmapOverItsBackground) {
                           gfx::ProtectedVideoType::kClear);
   AddSolidQuad(root, gfx::Rect(20, 10), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 10));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 10));
   EXPECT_EQ(pixels.getColor(5, 5), SK_ColorGREEN);
   EXPECT_EQ(pixels.getColor(15, 5), kRed);
 }
@@ -236,7 +189,7 @@ TEST_F(SoftwareRendererTest, PictureQuadRastersItsContentRectAtItsContentsScale)
   AddPictureQuad(root, gfx::Rect(0, 15, 5, 5), 1.0f, gfx::Rect(5, 5), 1.0f, nullptr);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   // Layer (0, 0, 3, 2) at scale 2 is content (0, 0, 6, 4); from content x 2 on it lands at the
   // quad's origin (5, 5): window (5, 5)-(9, 9).
   EXPECT_EQ(pixels.getColor(5, 5), kRed);
@@ -267,7 +220,7 @@ TEST_F(SoftwareRendererTest, PictureQuadFadesByItsOpacityAndShowsTheAnimatedFram
   AddPictureQuad(root, gfx::Rect(6, 0, 4, 4), 1.0f, gfx::Rect(4, 4), 1.0f, list);
   AddSolidQuad(root, gfx::Rect(10, 4), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(10, 4));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(10, 4));
   const SkColor faded_green = pixels.getColor(2, 2);
   EXPECT_EQ(SkColorGetR(faded_green), 0u);
   EXPECT_NEAR(SkColorGetG(faded_green), 128, 1);
@@ -294,9 +247,9 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   auto scaled = CopyRequest(&scaled_copy);
   scaled->SetScaleRatio(gfx::Vector2d(2, 2), gfx::Vector2d(1, 1));
   root->copy_requests.push_back(std::move(scaled));
-  settings_.disable_render_pass_bypassing = true;
+  rig_.settings().disable_render_pass_bypassing = true;
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   EXPECT_EQ(pixels.getColor(5, 5), kBlue);
   EXPECT_EQ(pixels.getColor(7, 7), kRed);
   EXPECT_EQ(pixels.getColor(12, 12), SK_ColorGREEN);
@@ -331,7 +284,7 @@ TEST_F(SoftwareRendererTest, CopyResultsReportTheFormatTheyWereAskedFor) {
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(4, 4), gfx::Rect(4, 4));
     AddSolidQuad(root, gfx::Rect(4, 4), {}, kRed);
     root->copy_requests.push_back(CopyRequest(&copy, format));
-    Draw(&passes, gfx::Size(4, 4));
+    rig_.Draw(&passes, gfx::Size(4, 4));
 
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->format(), format);
@@ -346,11 +299,11 @@ TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackg
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
     AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
-    Draw(&passes, gfx::Size(20, 20));
+    rig_.Draw(&passes, gfx::Size(20, 20));
 
     root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(0, 0, 5, 5));
     root->has_transparent_background = transparent_background;
-    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
     EXPECT_EQ(pixels.getColor(2, 2), transparent_background ? SK_ColorBLACK : kRed);
     EXPECT_EQ(pixels.getColor(10, 10), kRed);
   }
@@ -364,11 +317,11 @@ TEST_F(SoftwareRendererTest, PassTooLargeToAllocateIsSkippedWithoutEndingTheProc
   AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
   AddRenderPassQuad(root, gfx::Rect(10, 10), 1);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
-  settings_.disable_render_pass_bypassing = true;
+  rig_.settings().disable_render_pass_bypassing = true;
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   EXPECT_FALSE(
-      renderer_.HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
+      rig_.renderer().HasAllocatedResourcesForTesting(AggregatedRenderPassId::FromUnsafeValue(1)));
   EXPECT_EQ(pixels.getColor(5, 5), kBlue);
 }
 
@@ -385,7 +338,7 @@ AggregatedRenderPassDrawQuad* AddPassQuad(AggregatedRenderPass* pass, const gfx:
 }
 
 TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly) {
-  settings_.disable_render_pass_bypassing = true;
+  rig_.settings().disable_render_pass_bypassing = true;
   // A mask whose shared bitmap never arrived.
   TransferableResource unregistered;
   unregistered.id = ResourceId::FromUnsafeValue(77);
@@ -393,7 +346,7 @@ TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly
   unregistered.size = gfx::Size(4, 4);
   unregistered.format = RGBA_8888;
   unregistered.mailbox_holder.mailbox = SharedBitmap::GenerateId();
-  const ResourceId missing_mask = Import(unregistered);
+  const ResourceId missing_mask = rig_.ImportResource(unregistered);
   const struct {
     float opacity;
     ResourceId mask;
@@ -410,14 +363,14 @@ TEST_F(SoftwareRendererTest, BackdropFiltersApplyBehindVisibleUnmaskedPassesOnly
     AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
     AddPassQuad(root, gfx::Rect(10, 10), 1, c.opacity, c.mask);
     AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
-    const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+    const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
     EXPECT_EQ(pixels.getColor(5, 5), c.expected) << c.opacity;
     EXPECT_EQ(pixels.getColor(15, 15), kRed);
   }
 }
 
 TEST_F(SoftwareRendererTest, TranslucentPassFadesItsFilteredBackdrop) {
-  settings_.disable_render_pass_bypassing = true;
+  rig_.settings().disable_render_pass_bypassing = true;
   AggregatedRenderPassList passes;
   AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
   child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
@@ -426,14 +379,14 @@ TEST_F(SoftwareRendererTest, TranslucentPassFadesItsFilteredBackdrop) {
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
 
   // Half cyan over red.
-  const SkColor faded = Draw(&passes, gfx::Size(20, 20)).getColor(5, 5);
+  const SkColor faded = rig_.Draw(&passes, gfx::Size(20, 20)).getColor(5, 5);
   EXPECT_NEAR(SkColorGetR(faded), 128, 2);
   EXPECT_NEAR(SkColorGetG(faded), 128, 2);
   EXPECT_NEAR(SkColorGetB(faded), 128, 2);
 }
 
 TEST_F(SoftwareRendererTest, BackdropFilterBoundsLimitTheFilteredBackdrop) {
-  settings_.disable_render_pass_bypassing = true;
+  rig_.settings().disable_render_pass_bypassing = true;
   AggregatedRenderPassList passes;
   AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
   child->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f));
@@ -442,15 +395,49 @@ TEST_F(SoftwareRendererTest, BackdropFilterBoundsLimitTheFilteredBackdrop) {
   AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kRed);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   EXPECT_EQ(pixels.getColor(2, 5), kCyan);
   EXPECT_EQ(pixels.getColor(7, 5), kRed);
 }
 
+// A zoom lens sits where the backdrop filter's clipping offset puts it: over the whole backdrop
+// of a quad inside the output, and shifted by the 10 pixels the quad reaches past the output's
+// right edge otherwise, which moves it off the part of the backdrop that is read back.
+TEST_F(SoftwareRendererTest, BackdropOfAQuadPastTheRightEdgeIsReadInsideAndFilteredWithTheOffset) {
+  rig_.settings().disable_render_pass_bypassing = true;
+  const struct {
+    int output_width;
+    int64_t backdrop_pixels;
+    SkColor at_quad_left;
+  } kCases[] = {
+      // Magnified about the backdrop's centre (x 20): the red stripe at x 10 to 12 gives way.
+      {40, 20 * 20, kBlue},
+      {20, 10 * 20, kRed},
+  };
+  for (const auto& c : kCases) {
+    const gfx::Rect output(c.output_width, 20);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    child->has_transparent_background = true;
+    child->backdrop_filters.Append(cc::FilterOperation::CreateZoomFilter(2.0f, 0));
+    AggregatedRenderPass* root = AddRenderPass(&passes, 2, output, output);
+    AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(
+        root, gfx::Rect(20, 20), 1, {.transform = gfx::Transform::MakeTranslation(10, 0)});
+    quad->filters_scale = gfx::Vector2dF(1, 1);
+    AddSolidQuad(root, gfx::Rect(10, 0, 2, 20), {}, kRed);
+    AddSolidQuad(root, output, {}, kBlue);
+
+    const SkBitmap pixels = rig_.Draw(&passes, output.size());
+    EXPECT_EQ(rig_.renderer().filter_pixels_spent_for_testing(), c.backdrop_pixels)
+        << c.output_width;
+    EXPECT_EQ(pixels.getColor(10, 5), c.at_quad_left) << c.output_width;
+  }
+}
+
 TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
-  settings_.disable_render_pass_bypassing = true;
-  const ResourceId opaque_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorWHITE);
-  const ResourceId clear_mask = SoftwareResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
+  rig_.settings().disable_render_pass_bypassing = true;
+  const ResourceId opaque_mask = rig_.ImportSolidResource(gfx::Size(4, 4), SK_ColorWHITE);
+  const ResourceId clear_mask = rig_.ImportSolidResource(gfx::Size(4, 4), SK_ColorTRANSPARENT);
   AggregatedRenderPassList passes;
   AggregatedRenderPass* masked = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
   AddSolidQuad(masked, gfx::Rect(10, 10), {}, kRed);
@@ -467,7 +454,7 @@ TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
       ->quad_to_target_transform.Translate(10, 10);
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
 
-  const SkBitmap pixels = Draw(&passes, gfx::Size(20, 20));
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
   EXPECT_EQ(pixels.getColor(5, 5), kRed);
   EXPECT_EQ(pixels.getColor(5, 15), kBlue);
   EXPECT_EQ(pixels.getColor(15, 15), kCyan);
@@ -478,20 +465,20 @@ TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
-  Draw(&passes, gfx::Size(20, 20));
-  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kNearest);
+  rig_.Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(rig_.renderer().current_sampling_for_testing().filter, SkFilterMode::kNearest);
 
   gfx::Transform rotation;
   rotation.Rotate(1.0);
   root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
   AddSolidQuad(root, gfx::Rect(5, 5), {.transform = rotation}, kRed);
-  Draw(&passes, gfx::Size(20, 20));
-  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kLinear);
+  rig_.Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(rig_.renderer().current_sampling_for_testing().filter, SkFilterMode::kLinear);
 
   root = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
-  Draw(&passes, gfx::Size(20, 20));
-  EXPECT_EQ(renderer_.current_sampling_for_testing().filter, SkFilterMode::kLinear);
+  rig_.Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(rig_.renderer().current_sampling_for_testing().filter, SkFilterMode::kLinear);
 }
 
 TEST_F(SoftwareRendererTest, WithoutDeviceMemoryTheFrameDrawsNothing) {
@@ -500,9 +487,22 @@ TEST_F(SoftwareRendererTest, WithoutDeviceMemoryTheFrameDrawsNothing) {
   AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
   std::unique_ptr<CopyOutputResult> copy;
   root->copy_requests.push_back(CopyRequest(&copy));
-  EXPECT_TRUE(Draw(&passes, gfx::Size()).drawsNothing());
+  EXPECT_TRUE(rig_.Draw(&passes, gfx::Size()).drawsNothing());
   EXPECT_TRUE(passes.empty());
 }
+
+#if DCHECK_IS_ON()
+using SoftwareRendererSequenceDeathTest = SoftwareRendererTest;
+
+// The renderer and its base live on the sequence that made them.
+TEST_F(SoftwareRendererSequenceDeathTest, CallsFromAnotherThreadFail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { rig_.renderer().SetVisible(false); }).join(),
+               "used off its sequence");
+  EXPECT_DEATH(std::thread([&] { rig_.renderer().SwapBuffers({}); }).join(),
+               "used off its sequence");
+}
+#endif
 
 }  // namespace
 }  // namespace loom
