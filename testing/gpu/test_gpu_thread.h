@@ -21,7 +21,7 @@ class TestGpuThread {
     CHECK(thread_.Start());
     executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
         gpu::GpuPreferences(), gpu::GpuFeatureInfo(), &sync_point_manager_, &scheduler_,
-        thread_.task_runner());
+        thread_.task_runner(), &shared_image_manager_);
   }
   TestGpuThread(const TestGpuThread&) = delete;
   TestGpuThread& operator=(const TestGpuThread&) = delete;

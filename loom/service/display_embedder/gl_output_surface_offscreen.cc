@@ -62,6 +62,8 @@ void GLOutputSurfaceOffscreen::DiscardBackbuffer() {
     fbo_ = 0;
   }
   if (texture_id_) {
+    // The texture holds the image too; without deleting it each new backbuffer would leak one.
+    gl->DeleteTextures(1, &texture_id_);
     loom_context_provider()->SharedImageInterface()->DestroySharedImage(gpu::SyncToken(),
                                                                         mailbox_);
     mailbox_ = gpu::Mailbox();

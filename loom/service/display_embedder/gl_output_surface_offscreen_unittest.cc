@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loom/service/display_embedder/recording_context_provider_for_testing.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/test_gpu_thread.h"
 
@@ -20,6 +26,7 @@ class GLOutputSurfaceOffscreenTest : public testing::Test {
   void TearDown() override {
     surface_.reset();
     provider_ = nullptr;
+    real_provider_ = nullptr;
     dependency_.reset();
     // Later tests of this binary draw on the shared context.
     if (gl::SharedGLContext* shared = gl::SharedGLContext::Get()) {
@@ -34,6 +41,29 @@ class GLOutputSurfaceOffscreenTest : public testing::Test {
     surface_ = std::make_unique<GLOutputSurfaceOffscreen>(provider_);
     surface_->BindToClient(&client_);
   }
+  // A surface over a real context of the GPU thread, drawing on llvmpipe.
+  void MakeRealSurface() {
+    real_provider_ = base::MakeRefCounted<LoomProcessContextProvider>(
+        gpu_.executor(), nullptr, nullptr, nullptr, nullptr, dependency_.get(),
+        RendererSettings());
+    ASSERT_EQ(real_provider_->BindToCurrentThread(), gpu::ContextResult::kSuccess);
+    surface_ = std::make_unique<GLOutputSurfaceOffscreen>(real_provider_);
+    surface_->BindToClient(&client_);
+  }
+  // Runs this thread's tasks until the client heard `count` events, for ten seconds at most.
+  bool RunUntilEvents(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client_.events.size() < count && std::chrono::steady_clock::now() < deadline) {
+      task_environment_.RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return client_.events.size() >= count;
+  }
+  std::array<uint8_t, 4> ReadPixel(int x, int y) {
+    std::array<uint8_t, 4> pixel{};
+    real_provider_->ContextGL()->ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+  }
   void Reshape(const gfx::Size& size) {
     surface_->Reshape(size, 1.0f, gfx::ColorSpace(), gfx::BufferFormat::RGBA_8888, false);
   }
@@ -43,6 +73,7 @@ class GLOutputSurfaceOffscreenTest : public testing::Test {
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> dependency_ =
       std::make_unique<DisplayCompositorMemoryAndTaskController>(gpu_.executor(), nullptr);
   base::scoped_refptr<RecordingProvider> provider_;
+  base::scoped_refptr<LoomProcessContextProvider> real_provider_;
   RecordingClient client_;
   std::unique_ptr<GLOutputSurfaceOffscreen> surface_;
 };
@@ -71,6 +102,8 @@ TEST_F(GLOutputSurfaceOffscreenTest, ReshapeReplacesAndDiscardFreesTheBackbuffer
   Reshape(gfx::Size(12, 10));
   EXPECT_EQ(provider_->sii.created(), 2);
   EXPECT_EQ(provider_->sii.destroyed(), 1);
+  EXPECT_EQ(provider_->gl.CallsNamed("DeleteTextures").size(), 1u)
+      << "the old backbuffer's texture goes with its image";
   surface_->DiscardBackbuffer();
   EXPECT_TRUE(provider_->sii.images().empty());
   surface_->BindFramebuffer();
@@ -101,6 +134,31 @@ TEST_F(GLOutputSurfaceOffscreenTest, SwapOfADestroyedSurfaceReportsNothing) {
   surface_.reset();
   provider_->support.RunSignals();
   EXPECT_TRUE(client_.events.empty());
+}
+
+TEST_F(GLOutputSurfaceOffscreenTest, DrawsIntoASharedImageOnARealContext) {
+  MakeRealSurface();
+  Reshape(gfx::Size(4, 2));
+  gpu::gles2::GLES2Interface* gl = real_provider_->ContextGL();
+  ASSERT_EQ(gl->CheckFramebufferStatus(GL_FRAMEBUFFER),
+            static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  gl->ClearColor(0, 1, 0, 1);
+  gl->Clear(GL_COLOR_BUFFER_BIT);
+  surface_->SwapBuffers(OutputSurfaceFrame());
+  ASSERT_TRUE(RunUntilEvents(2));
+  EXPECT_EQ(client_.events, (std::vector<std::string>{"ack", "presented"}));
+
+  surface_->BindFramebuffer();
+  EXPECT_EQ(ReadPixel(0, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(ReadPixel(3, 1), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+
+  // A new backbuffer of the next size is drawn and read the same way.
+  Reshape(gfx::Size(3, 3));
+  gl->ClearColor(1, 0, 0, 1);
+  gl->Clear(GL_COLOR_BUFFER_BIT);
+  surface_->SwapBuffers(OutputSurfaceFrame());
+  ASSERT_TRUE(RunUntilEvents(4));
+  EXPECT_EQ(ReadPixel(2, 2), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/display/output_surface_client.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
+#include "platform/base/bind.h"
+#include "platform/gfx/overlay_transform.h"
+#include "platform/gfx/swap_result.h"
 #include "testing/display/test_skia_output_surface.h"
 #include "testing/gpu/test_context_support.h"
 #include "testing/gpu/test_gles2_interface.h"
@@ -15,30 +18,49 @@
 
 namespace loom {
 
-// Keeps each swap's path and flags.
+// Keeps each swap's path and flags, completes swaps with `swap_result` as it was when the swap
+// was made, and keeps the display transform.
 class RecordingContextSupport : public TestContextSupport {
  public:
   void Swap(uint32_t flags, SwapCompletedCallback swap_completed,
             PresentationCallback presentation) override {
     swaps.push_back({"Swap", flags});
-    TestContextSupport::Swap(flags, std::move(swap_completed), std::move(presentation));
+    TestContextSupport::Swap(flags, WithResult(std::move(swap_completed)),
+                             std::move(presentation));
   }
   void SwapWithBounds(const std::vector<gfx::Rect>& rects, uint32_t flags,
                       SwapCompletedCallback swap_completed,
                       PresentationCallback presentation) override {
     swaps.push_back({"SwapWithBounds", flags});
-    TestContextSupport::SwapWithBounds(rects, flags, std::move(swap_completed),
+    TestContextSupport::SwapWithBounds(rects, flags, WithResult(std::move(swap_completed)),
                                        std::move(presentation));
   }
   void PartialSwapBuffers(const gfx::Rect& sub_buffer, uint32_t flags,
                           SwapCompletedCallback swap_completed,
                           PresentationCallback presentation) override {
     swaps.push_back({"PartialSwapBuffers", flags});
-    TestContextSupport::PartialSwapBuffers(sub_buffer, flags, std::move(swap_completed),
-                                           std::move(presentation));
+    TestContextSupport::PartialSwapBuffers(
+        sub_buffer, flags, WithResult(std::move(swap_completed)), std::move(presentation));
+  }
+  void SetDisplayTransform(gfx::OverlayTransform transform) override {
+    display_transform = transform;
   }
 
   std::vector<std::pair<std::string, uint32_t>> swaps;
+  gfx::SwapResult swap_result = gfx::SwapResult::ACK;
+  gfx::OverlayTransform display_transform = gfx::OVERLAY_TRANSFORM_NONE;
+
+ private:
+  SwapCompletedCallback WithResult(SwapCompletedCallback swap_completed) const {
+    return base::BindOnce(
+        [](gfx::SwapResult result, SwapCompletedCallback swap_completed,
+           const gfx::SwapResponse& response, gfx::GpuFenceHandle release_fence) {
+          gfx::SwapResponse with_result = response;
+          with_result.result = result;
+          std::move(swap_completed).Run(with_result, std::move(release_fence));
+        },
+        swap_result, std::move(swap_completed));
+  }
 };
 
 // A real in-process context whose GL calls, swaps and shared images are recorded instead of
@@ -73,7 +95,9 @@ class RecordingClient : public OutputSurfaceClient {
     events.push_back("ack");
     timings.push_back(timings_in);
   }
-  void SetNeedsRedrawRect(const gfx::Rect& damage_rect) override {}
+  void SetNeedsRedrawRect(const gfx::Rect& damage_rect) override {
+    events.push_back("redraw " + damage_rect.ToString());
+  }
   void DidReceiveTextureInUseResponses(
       const std::vector<gpu::TextureInUseResponse>& responses) override {}
   void DidReceiveCALayerParams(const gfx::CALayerParams& ca_layer_params) override {}

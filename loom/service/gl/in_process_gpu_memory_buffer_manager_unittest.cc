@@ -162,6 +162,44 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, DestructionOnAnotherThreadHopsBack) 
   EXPECT_EQ(factory_.num_buffers(), 0u);
 }
 
+TEST_F(InProcessGpuMemoryBufferManagerTest, AGpuReleasedTokenFreesOnTheManagersThread) {
+  auto buffer = Allocate();
+  ASSERT_TRUE(buffer);
+  manager_->SetDestructionSyncToken(buffer.get(), Token(1));
+  base::Thread owner("BufferOwner");
+  base::Thread gpu("Gpu");
+  ASSERT_TRUE(owner.Start());
+  ASSERT_TRUE(gpu.Start());
+  base::WaitableEvent destroyed;
+  ASSERT_TRUE(owner.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](std::unique_ptr<gfx::GpuMemoryBuffer> buffer, base::WaitableEvent* done) {
+                       buffer.reset();
+                       done->Signal();
+                     },
+                     std::move(buffer), &destroyed)));
+  ASSERT_TRUE(destroyed.TimedWait(kTimeout));
+  // The destruction reaches the manager's thread, which then waits for the token.
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(factory_.num_buffers(), 1u) << "held back until the GPU is done with it";
+
+  base::WaitableEvent released;
+  ASSERT_TRUE(gpu.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](gpu::SyncPointClientState* stream, base::WaitableEvent* done) {
+                       stream->ReleaseFenceSync(1);
+                       done->Signal();
+                     },
+                     base::Unretained(stream_.get()), &released)));
+  ASSERT_TRUE(released.TimedWait(kTimeout));
+  gpu.Stop();
+  owner.Stop();
+  EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(factory_.num_buffers(), 0u);
+  EXPECT_TRUE(DumpedBuffers().empty());
+}
+
 TEST_F(InProcessGpuMemoryBufferManagerTest, BufferOutlivingTheManagerIsLeftAlone) {
   auto buffer = Allocate();
   manager_.reset();

@@ -5,6 +5,9 @@
 
 namespace switches {
 
+// Presents through two buffers instead of three, so at most one swap is pending.
+inline constexpr char kDoubleBufferCompositing[] = "double-buffer-compositing";
+
 // Slows every shared-element transition down by a whole factor, to watch it.
 inline constexpr char kDocumentTransitionSlowDownFactor[] = "document-transition-slowdown-factor";
 

@@ -93,6 +93,9 @@ class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
   SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const override {
     return shared_image_representation_factory_.get();
   }
+  SyncPointManager* GetSyncPointManager() const override {
+    return task_executor_->sync_point_manager();
+  }
   void MarkContextLost(error::ContextLostReason reason) override;
 
  private:

@@ -12,6 +12,7 @@ class GLSurface;
 namespace gpu {
 
 class SharedImageRepresentationFactory;
+class SyncPointManager;
 
 // What an in-process GPU context offers its GL client beside the command stream: what it can
 // do, the GL objects the client's commands run on, and the record of the context's loss.
@@ -25,6 +26,9 @@ class GpuControl {
   virtual gl::GLSurface* GetGLSurface() const = 0;
   // Where the client's shared-image textures come from; null: it opens none.
   virtual SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const = 0;
+  // Orders the client's waits after the GPU sequences' work; null: only the client's own
+  // tokens are waited for.
+  virtual SyncPointManager* GetSyncPointManager() const = 0;
   // The client found the context lost; the command buffer's state says so from now on. Only
   // the first reason is kept.
   virtual void MarkContextLost(error::ContextLostReason reason) = 0;

@@ -13,14 +13,18 @@
 
 namespace gpu {
 
+class SharedImageManager;
+
 // Runs the GPU work of in-process command buffers: each gets a sequence of the GPU scheduler on
-// the GPU thread. The managers and the scheduler must outlive it.
+// the GPU thread, and their shared images live in the executor's shared-image manager. The
+// managers and the scheduler must outlive it.
 class CommandBufferTaskExecutor {
  public:
   CommandBufferTaskExecutor(const GpuPreferences& gpu_preferences,
                             const GpuFeatureInfo& gpu_feature_info,
                             SyncPointManager* sync_point_manager, Scheduler* scheduler,
-                            base::scoped_refptr<base::SingleThreadTaskRunner> gpu_task_runner);
+                            base::scoped_refptr<base::SingleThreadTaskRunner> gpu_task_runner,
+                            SharedImageManager* shared_image_manager);
   CommandBufferTaskExecutor(const CommandBufferTaskExecutor&) = delete;
   CommandBufferTaskExecutor& operator=(const CommandBufferTaskExecutor&) = delete;
   ~CommandBufferTaskExecutor();
@@ -32,6 +36,7 @@ class CommandBufferTaskExecutor {
   const GpuFeatureInfo& gpu_feature_info() const { return gpu_feature_info_; }
   SyncPointManager* sync_point_manager() const { return sync_point_manager_; }
   Scheduler* scheduler() const { return scheduler_; }
+  SharedImageManager* shared_image_manager() const { return shared_image_manager_; }
 
  private:
   const GpuPreferences gpu_preferences_;
@@ -39,6 +44,7 @@ class CommandBufferTaskExecutor {
   SyncPointManager* const sync_point_manager_;
   Scheduler* const scheduler_;
   const base::scoped_refptr<base::SingleThreadTaskRunner> gpu_task_runner_;
+  SharedImageManager* const shared_image_manager_;
 };
 
 }  // namespace gpu

@@ -26,7 +26,7 @@ DisplayCompositorMemoryAndTaskControllerOnGpu::DisplayCompositorMemoryAndTaskCon
     CommandBufferTaskExecutor* task_executor, ImageFactory* image_factory)
     : mailbox_manager_(nullptr),
       image_factory_(image_factory),
-      shared_image_manager_(nullptr),
+      shared_image_manager_(task_executor->shared_image_manager()),
       sync_point_manager_(task_executor->sync_point_manager()),
       gpu_preferences_(task_executor->gpu_preferences()),
       workarounds_(task_executor->gpu_feature_info().enabled_gpu_driver_bug_workarounds),

@@ -45,7 +45,7 @@ class DisplayCompositorMemoryAndTaskControllerOnGpu {
   SharedContextState* shared_context_state() const { return shared_context_state_.get(); }
   MailboxManager* mailbox_manager() const { return mailbox_manager_; }
   ImageFactory* image_factory() const { return image_factory_; }
-  // Null in the GL form.
+  // In the GL form, the executor's.
   SharedImageManager* shared_image_manager() const { return shared_image_manager_; }
   SyncPointManager* sync_point_manager() const { return sync_point_manager_; }
   const GpuPreferences& gpu_preferences() const { return gpu_preferences_; }

@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/logging.h"
+#include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
+#include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/command_buffer/service/sync_token_fences.h"
 
 namespace gpu::gles2 {
@@ -120,11 +123,13 @@ struct GLES2ImplementationEGL::SharedImageTexture {
 
 GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
                                                base::scoped_refptr<gl::GLSurface> surface,
-                                               SharedImageRepresentationFactory* shared_images)
+                                               SharedImageRepresentationFactory* shared_images,
+                                               SyncPointManager* sync_point_manager)
     : context_(std::move(context)),
       surface_(std::move(surface)),
       command_buffer_id_(NextCommandBufferId()),
-      shared_images_(shared_images) {}
+      shared_images_(shared_images),
+      sync_point_manager_(sync_point_manager) {}
 
 GLES2ImplementationEGL::~GLES2ImplementationEGL() {
   SyncTokenFences::Get().RemoveStream(command_buffer_id_);
@@ -376,8 +381,20 @@ void GLES2ImplementationEGL::VerifySyncTokensTALVENOR(SyncToken** sync_tokens, i
 
 void GLES2ImplementationEGL::WaitSyncTokenTALVENOR(const SyncToken* sync_token) {
   if (!sync_token || !sync_token->HasData()) return;
-  if (std::shared_ptr<gl::GLFence> fence = SyncTokenFences::Get().Find(*sync_token))
+  if (std::shared_ptr<gl::GLFence> fence = SyncTokenFences::Get().Find(*sync_token)) {
     fence->ServerWait();
+    return;
+  }
+  if (!sync_point_manager_) return;
+  // A GPU sequence releases its tokens on the GPU thread (a shared image exists once its
+  // token is released). Commands here run as they are issued, so the wait holds this thread;
+  // the manager drops a wait that nothing can satisfy any more, so it never lasts for ever.
+  base::WaitableEvent released;
+  if (sync_point_manager_->Wait(*sync_token, SequenceId(), std::numeric_limits<uint32_t>::max(),
+                                base::BindOnce(&base::WaitableEvent::Signal,
+                                               base::Unretained(&released)))) {
+    released.Wait();
+  }
 }
 
 void GLES2ImplementationEGL::SignalSyncToken(const SyncToken& sync_token,

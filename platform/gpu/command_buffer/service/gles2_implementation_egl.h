@@ -22,6 +22,7 @@
 
 namespace gpu {
 class SharedImageRepresentationFactory;
+class SyncPointManager;
 }  // namespace gpu
 
 namespace gpu::gles2 {
@@ -40,11 +41,13 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   using RecordedCall = RecordedGLCall;
 
   // Over `context`, which the caller makes current on `surface` before issuing calls. Shared
-  // images come from `shared_images` (may be null: then none can be opened), which must
-  // outlive this.
+  // images come from `shared_images` (may be null: then none can be opened). Tokens of the GPU
+  // sequences are waited for through `sync_point_manager` (may be null: then only tokens of GL
+  // clients are). Both must outlive this.
   GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
                          base::scoped_refptr<gl::GLSurface> surface,
-                         SharedImageRepresentationFactory* shared_images = nullptr);
+                         SharedImageRepresentationFactory* shared_images = nullptr,
+                         SyncPointManager* sync_point_manager = nullptr);
   GLES2ImplementationEGL(const GLES2ImplementationEGL&) = delete;
   GLES2ImplementationEGL& operator=(const GLES2ImplementationEGL&) = delete;
   ~GLES2ImplementationEGL() override;
@@ -375,6 +378,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   GLuint next_gpu_fence_id_ = 1;
   std::vector<std::unique_ptr<MappedBlock>> mapped_blocks_;
   SharedImageRepresentationFactory* const shared_images_;
+  SyncPointManager* const sync_point_manager_;
   // By the texture id handed to the client, which is the representation's own texture.
   std::unordered_map<GLuint, std::unique_ptr<SharedImageTexture>> shared_image_textures_;
   std::vector<RecordedCall> recorded_calls_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 
@@ -332,6 +335,48 @@ TEST_F(GLES2ImplementationEGLTest, OverlayAndPresentationCallsAreRecorded) {
 }
 
 #if DCHECK_IS_ON()
+// Commands run as they are issued, so a wait on a GPU sequence's token holds the client until
+// the release, or until nothing can release it any more.
+TEST_F(GLES2ImplementationEGLTest, AWaitOnAGpuSequencesTokenHoldsUntilItIsReleasedOrDropped) {
+  SyncPointManager manager;
+  const SequenceId sequence = manager.CreateSyncPointOrderData();
+  manager.GenerateUnprocessedOrderNumber(sequence);
+  base::scoped_refptr<SyncPointClientState> stream = manager.CreateSyncPointClientState(
+      CommandBufferNamespace::kInProcess, CommandBufferId::FromUnsafeValue(77), sequence);
+  ASSERT_TRUE(stream);
+  GLES2ImplementationEGL client(base::scoped_refptr<gl::GLContext>(shared_->context()),
+                                base::scoped_refptr<gl::GLSurface>(shared_->surface()), nullptr,
+                                &manager);
+  const SyncToken first(CommandBufferNamespace::kInProcess, stream->command_buffer_id(), 1);
+  const SyncToken second(CommandBufferNamespace::kInProcess, stream->command_buffer_id(), 2);
+
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    released = true;
+    stream->ReleaseFenceSync(1);
+  });
+  client.WaitSyncTokenTALVENOR(&first);
+  EXPECT_TRUE(released);
+  releaser.join();
+  // Released or unknown: nothing to wait for.
+  client.WaitSyncTokenTALVENOR(&first);
+  const SyncToken unknown(CommandBufferNamespace::kInProcess, CommandBufferId::FromUnsafeValue(78),
+                          1);
+  client.WaitSyncTokenTALVENOR(&unknown);
+
+  std::atomic<bool> dropped{false};
+  std::thread dropper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    dropped = true;
+    stream->Destroy();
+    manager.DestroySyncPointOrderData(sequence);
+  });
+  client.WaitSyncTokenTALVENOR(&second);
+  EXPECT_TRUE(dropped);
+  dropper.join();
+}
+
 using GLES2ImplementationEGLDeathTest = GLES2ImplementationEGLTest;
 
 TEST_F(GLES2ImplementationEGLDeathTest, DebugBuildsStopAtGLErrorsAndBadShaders) {

@@ -276,7 +276,7 @@ TEST_F(SchedulerTest, ReleaseCoversEveryEarlierCount) {
 
 TEST_F(SchedulerTest, HelperSchedulesBothFormsOnItsSequence) {
   CommandBufferTaskExecutor executor(GpuPreferences(), GpuFeatureInfo(), &manager_, &scheduler_,
-                                     thread_a_.task_runner());
+                                     thread_a_.task_runner(), /*shared_image_manager=*/nullptr);
   GpuTaskSchedulerHelper helper(&executor);
   EXPECT_FALSE(helper.GetSequenceId().is_null());
   EXPECT_EQ(helper.GetSequenceId(), helper.GetTaskSequence()->GetSequenceId());
