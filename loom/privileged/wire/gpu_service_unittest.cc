@@ -21,6 +21,7 @@
 #include "platform/gpu/wire/gpu_info_traits.h"
 #include "testing/privileged/sync_call_peer.h"
 #include "platform/base/bind.h"
+#include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/weft/test/pipe_peer.h"
 #include "platform/weft/test/struct_io.h"
@@ -575,6 +576,14 @@ TEST_F(GpuServiceWireTest, HandBuiltRepliesReachTheBrowsersCallbacks) {
   ASSERT_EQ(stats.process_map.count(7), 1u);
   EXPECT_EQ(stats.process_map[7].video_memory, 100u);
   EXPECT_TRUE(stats.process_map[7].has_duplicates);
+
+  std::optional<bool> copied;
+  remote->CopyGpuMemoryBuffer(
+      gfx::GpuMemoryBufferHandle(base::UnsafeSharedMemoryRegion::Create(16)),
+      base::UnsafeSharedMemoryRegion::Create(16),
+      base::BindOnce([](std::optional<bool>* out, bool v) { *out = v; }, &copied));
+  answer(BoolReply(kCopyGpuMemoryBuffer, request_id(), true));
+  EXPECT_EQ(copied, true);
 
   std::optional<bool> hdr;
   remote->RequestHDRStatus(base::BindOnce([](std::optional<bool>* out, bool v) { *out = v; }, &hdr));
