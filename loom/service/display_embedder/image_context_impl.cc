@@ -4,13 +4,16 @@
 #include <utility>
 
 #include "platform/base/logging.h"
-#include "platform/gl/gl_bindings.h"
-#include "platform/gl/gl_context.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/skia/gr_direct_context.h"
 
 namespace loom {
+namespace {
+
+constexpr uint32_t kGLTexture2D = 0x0DE1;
+
+}  // namespace
 
 ImageContextImpl::ImageContextImpl(const gpu::MailboxHolder& mailbox_holder, const gfx::Size& size,
                                    ResourceFormat resource_format, bool maybe_concurrent_reads,
@@ -145,17 +148,16 @@ void ImageContextImpl::MakeFallbackTexture(gpu::SharedContextState* context_stat
 bool ImageContextImpl::BindOrCopyLevelImage(gpu::TextureBase* texture, gfx::Size* size) {
   if (!dynamic_cast<gpu::gles2::Texture*>(texture)) return false;
 
-  constexpr uint32_t kTarget = GL_TEXTURE_2D;
   gpu::MemoryImage* image = texture->GetLevelImage();
   if (image && texture->level_image_state() == gpu::TextureBase::ImageState::kUnbound) {
-    if (gl::GLContext::GetCurrent()) glBindTexture(texture->target(), texture->service_id());
+    texture->BindInCurrentContext();
     if (image->ShouldBindOrCopy() == gpu::MemoryImage::BindOrCopy::kCopy) {
       texture->SetLevelImage(image, gpu::TextureBase::ImageState::kCopied);
-      if (!image->CopyTexImage(kTarget)) {
+      if (!image->CopyTexImage(kGLTexture2D)) {
         LOG(ERROR) << "Failed to copy a gl image to texture.";
         return false;
       }
-    } else if (!image->BindTexImage(kTarget)) {
+    } else if (!image->BindTexImage(kGLTexture2D)) {
       LOG(ERROR) << "Failed to bind a gl image to texture.";
       return false;
     }
