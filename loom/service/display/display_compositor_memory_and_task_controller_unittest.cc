@@ -36,8 +36,29 @@ class ThreadDependency : public SkiaOutputSurfaceDependency {
   const gpu::GpuFeatureInfo& GetGpuFeatureInfo() override {
     return gpu_->executor()->gpu_feature_info();
   }
+  gpu::raster::GrShaderCache* GetGrShaderCache() override { return nullptr; }
+  VulkanContextProvider* GetVulkanContextProvider() override { return nullptr; }
+  DawnContextProvider* GetDawnContextProvider() override { return nullptr; }
   gpu::MailboxManager* GetMailboxManager() override { return &mailbox_manager_; }
   gpu::ImageFactory* GetGpuImageFactory() override { return nullptr; }
+  bool IsOffscreen() override { return true; }
+  gpu::SurfaceHandle GetSurfaceHandle() override { return gpu::kNullSurfaceHandle; }
+  base::scoped_refptr<gl::GLSurface> CreateGLSurface(
+      base::WeakPtr<gpu::ImageTransportSurfaceDelegate>, gl::GLSurfaceFormat) override {
+    return nullptr;
+  }
+  base::ScopedClosureRunner CacheGLSurface(gl::GLSurface*) override {
+    return base::ScopedClosureRunner();
+  }
+  void PostTaskToClientThread(base::OnceClosure) override {}
+  void ScheduleGrContextCleanup() override {}
+  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure) override {}
+  void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
+  void RegisterDisplayContext(gpu::DisplayContext*) override {}
+  void UnregisterDisplayContext(gpu::DisplayContext*) override {}
+  void DidLoseContext(gpu::error::ContextLostReason, const GURL&) override {}
+  base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
+  bool NeedsSupportForExternalStencil() override { return false; }
 
  private:
   TestGpuThread* const gpu_;

@@ -1,10 +1,36 @@
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
 
 #include "loom/service/display/software_output_device.h"
+#include "loom/service/display_embedder/gl_output_surface.h"
+#include "loom/service/display_embedder/gl_output_surface_offscreen.h"
+#include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "loom/service/display_embedder/software_output_device_win.h"
+#include "loom/service/display_embedder/skia_output_surface_dependency_impl.h"
 #include "loom/service/display_embedder/software_output_surface.h"
+#include "loom/service/gl/gpu_service_impl.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gpu/scoped_allow_schedule_gpu_task.h"
 
 namespace loom {
+namespace {
+
+// A context that keeps failing for a passing reason is given up as if it failed for good, so
+// that the compositor thread never spins on it.
+constexpr int kMaxGLContextAttempts = 100;
+
+}  // namespace
+
+OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(
+    GpuServiceImpl* gpu_service, gpu::CommandBufferTaskExecutor* task_executor,
+    gpu::GpuChannelManagerDelegate* gpu_channel_manager_delegate,
+    gpu::GpuMemoryBufferManager* gpu_memory_buffer_manager, gpu::ImageFactory* image_factory,
+    bool plain_device)
+    : gpu_service_(gpu_service),
+      task_executor_(task_executor),
+      gpu_channel_manager_delegate_(gpu_channel_manager_delegate),
+      gpu_memory_buffer_manager_(gpu_memory_buffer_manager),
+      image_factory_(image_factory),
+      plain_device_(plain_device) {}
 
 OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(bool plain_device)
     : plain_device_(plain_device) {}
@@ -12,18 +38,60 @@ OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(bool plain_device)
 OutputSurfaceProviderImpl::~OutputSurfaceProviderImpl() = default;
 
 std::unique_ptr<DisplayCompositorMemoryAndTaskController>
-OutputSurfaceProviderImpl::CreateGpuDependency(bool, HWND, const RendererSettings&) {
-  return nullptr;
+OutputSurfaceProviderImpl::CreateGpuDependency(bool gpu_compositing, HWND window,
+                                               const RendererSettings& renderer_settings) {
+  // A provider without GPU objects has nothing to build a dependency from.
+  if (!gpu_compositing || !gpu_service_) return nullptr;
+  // The controller blocks until its GPU side exists on the GPU thread.
+  [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
+  if (renderer_settings.use_skia_renderer) {
+    return std::make_unique<DisplayCompositorMemoryAndTaskController>(
+        std::make_unique<SkiaOutputSurfaceDependencyImpl>(
+            gpu_service_, reinterpret_cast<gpu::SurfaceHandle>(window)));
+  }
+  return std::make_unique<DisplayCompositorMemoryAndTaskController>(task_executor_,
+                                                                    image_factory_);
 }
 
 std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateOutputSurface(
     HWND window, bool gpu_compositing, LayeredWindowDisplayClient* display_client,
     DisplayCompositorMemoryAndTaskController* gpu_dependency,
     const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings) {
-  // Without a GPU there is neither a Skia nor a GL output; the display is not made.
-  if (gpu_compositing) return nullptr;
-  return std::make_unique<SoftwareOutputSurface>(
-      CreateSoftwareOutputDeviceForPlatform(window, display_client));
+  if (!gpu_compositing) {
+    return std::make_unique<SoftwareOutputSurface>(
+        CreateSoftwareOutputDeviceForPlatform(window, display_client));
+  }
+  // A provider without GPU objects cannot make GPU output; the Skia output surface is not
+  // made here yet.
+  if (!gpu_service_ || renderer_settings.use_skia_renderer) return nullptr;
+  return CreateGLOutputSurface(window, gpu_dependency, renderer_settings);
+}
+
+std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateGLOutputSurface(
+    HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
+    const RendererSettings& renderer_settings) {
+  base::scoped_refptr<LoomProcessContextProvider> context_provider;
+  gpu::ContextResult result = gpu::ContextResult::kTransientFailure;
+  for (int attempt = 0; result != gpu::ContextResult::kSuccess; ++attempt) {
+    // A GPU process about to exit makes no context; the next one will.
+    if (gpu_channel_manager_delegate_->IsExiting()) return nullptr;
+    if (attempt < kMaxGLContextAttempts) {
+      context_provider = base::MakeRefCounted<LoomProcessContextProvider>(
+          task_executor_, window, gpu_memory_buffer_manager_, image_factory_,
+          gpu_channel_manager_delegate_, gpu_dependency, renderer_settings);
+      result = context_provider->BindToCurrentThread();
+    } else {
+      result = gpu::ContextResult::kFatalFailure;
+    }
+    if (gpu::IsFatalOrSurfaceFailure(result)) {
+      gpu_service_->DisableGpuCompositing();
+      return nullptr;
+    }
+  }
+  if (!window) return std::make_unique<GLOutputSurfaceOffscreen>(std::move(context_provider));
+  // Presentation through separately allocated buffers is not offered here.
+  if (context_provider->ContextCapabilities().surfaceless) return nullptr;
+  return std::make_unique<GLOutputSurface>(std::move(context_provider), window);
 }
 
 std::unique_ptr<SoftwareOutputDevice>

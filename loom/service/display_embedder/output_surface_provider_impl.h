@@ -6,22 +6,34 @@
 #include "loom/service/display_embedder/output_device_backing.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/service_export.h"
+#include "platform/gpu/command_buffer/client/gpu_memory_buffer_manager.h"
+#include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
+#include "platform/gpu/command_buffer/service/image_factory.h"
+#include "platform/gpu/ipc/service/gpu_channel_manager_delegate.h"
 
 namespace loom {
 
+class GpuServiceImpl;
 class SoftwareOutputDevice;
 
-// The provider of a process without GPU objects: every display draws in software. It must
-// outlive every display it served, whose window devices share its backing.
+// Gives each display its GPU dependency and output surface. It must outlive every display it
+// served, whose window devices share its backing. Compositor thread only.
 class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvider {
  public:
+  // The GPU process's provider. The GPU objects outlive it.
+  OutputSurfaceProviderImpl(GpuServiceImpl* gpu_service,
+                            gpu::CommandBufferTaskExecutor* task_executor,
+                            gpu::GpuChannelManagerDelegate* gpu_channel_manager_delegate,
+                            gpu::GpuMemoryBufferManager* gpu_memory_buffer_manager,
+                            gpu::ImageFactory* image_factory, bool plain_device);
+  // A provider without GPU objects: ask it for software output only.
   // With `plain_device`, software output draws into memory only and never reaches a window.
   explicit OutputSurfaceProviderImpl(bool plain_device);
   OutputSurfaceProviderImpl(const OutputSurfaceProviderImpl&) = delete;
   OutputSurfaceProviderImpl& operator=(const OutputSurfaceProviderImpl&) = delete;
   ~OutputSurfaceProviderImpl() override;
 
-  // OutputSurfaceProvider. GPU compositing gets neither a dependency nor an output surface here.
+  // OutputSurfaceProvider. A Skia display gets its dependency here, but no output surface yet.
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
       bool gpu_compositing, HWND window, const RendererSettings& renderer_settings) override;
   std::unique_ptr<OutputSurface> CreateOutputSurface(
@@ -31,9 +43,19 @@ class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvid
       const DebugRendererSettings* debug_settings) override;
 
  private:
+  // Retries a context that fails for a passing reason; a failure for good turns GPU compositing
+  // off.
+  std::unique_ptr<OutputSurface> CreateGLOutputSurface(
+      HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
+      const RendererSettings& renderer_settings);
   std::unique_ptr<SoftwareOutputDevice> CreateSoftwareOutputDeviceForPlatform(
       HWND window, LayeredWindowDisplayClient* display_client);
 
+  GpuServiceImpl* const gpu_service_ = nullptr;
+  gpu::CommandBufferTaskExecutor* const task_executor_ = nullptr;
+  gpu::GpuChannelManagerDelegate* const gpu_channel_manager_delegate_ = nullptr;
+  gpu::GpuMemoryBufferManager* const gpu_memory_buffer_manager_ = nullptr;
+  gpu::ImageFactory* const image_factory_ = nullptr;
   OutputDeviceBacking output_device_backing_;
   const bool plain_device_;
 };

@@ -5,14 +5,21 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/software_output_device.h"
+#include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/layered_window_updater.h"
 #include "loom/service/display_embedder/software_output_device_win_direct.h"
 #include "loom/service/display_embedder/software_output_device_win_proxy.h"
 #include "loom/service/display_embedder/software_output_surface.h"
+#include "loom/service/gl/gpu_service_impl.h"
+#include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
+#include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/fake_gpu_channel_manager_delegate.h"
+#include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
 namespace {
@@ -88,6 +95,91 @@ TEST_F(OutputSurfaceProviderImplTest, GpuCompositingGetsNoOutputSurface) {
     }
   }
   EXPECT_EQ(display_client_.updaters_created, 0);
+}
+
+TEST_F(OutputSurfaceProviderImplTest, ProviderWithoutGpuObjectsGivesNoGpuDependency) {
+  OutputSurfaceProviderImpl provider(/*plain_device=*/false);
+  for (bool gpu_compositing : {true, false}) {
+    EXPECT_EQ(provider.CreateGpuDependency(gpu_compositing, window_.hwnd(), settings_), nullptr);
+  }
+}
+
+// The GPU process's provider over a GPU service whose display work runs on its compositor GPU
+// thread, and a task executor on a GPU thread of its own: neither is the test's thread, on which
+// the provider blocks.
+class GpuOutputSurfaceProviderImplTest : public OutputSurfaceProviderImplTest {
+ protected:
+  GpuOutputSurfaceProviderImplTest() {
+    features_.InitAndEnableFeature(features::kEnableDrDc);
+    CHECK(io_thread_.Start());
+    service_ = std::make_unique<GpuServiceImpl>(
+        gpu::GPUInfo(), gpu::GpuWatchdogThread::Create(false, "GpuWatchdog"),
+        io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(), std::nullopt,
+        std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
+    weft::PendingRemote<wire::GpuHost> host;
+    host_receiver_ = host.InitWithNewPipeAndPassReceiver();
+    service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
+                                 nullptr, nullptr);
+    provider_ = std::make_unique<OutputSurfaceProviderImpl>(
+        service_.get(), gpu_.executor(), &delegate_, nullptr, nullptr, /*plain_device=*/true);
+  }
+
+  ~GpuOutputSurfaceProviderImplTest() override {
+    provider_.reset();
+    service_.reset();
+    // Later tests of this binary draw on the shared context.
+    if (gl::SharedGLContext* shared = gl::SharedGLContext::Get()) {
+      EXPECT_TRUE(shared->MakeCurrent());
+    }
+  }
+
+  base::test::ScopedFeatureList features_;
+  base::Thread io_thread_{"IO"};
+  weft::PendingReceiver<wire::GpuHost> host_receiver_;
+  std::unique_ptr<GpuServiceImpl> service_;
+  TestGpuThread gpu_;
+  gpu::FakeGpuChannelManagerDelegate delegate_;
+  std::unique_ptr<OutputSurfaceProviderImpl> provider_;
+};
+
+TEST_F(GpuOutputSurfaceProviderImplTest, GpuDependencyFollowsTheRenderer) {
+  ASSERT_NE(service_->compositor_gpu_thread(), nullptr);
+  EXPECT_EQ(provider_->CreateGpuDependency(false, window_.hwnd(), settings_), nullptr);
+
+  settings_.use_skia_renderer = true;
+  for (HWND window : {window_.hwnd(), HWND()}) {
+    std::unique_ptr<DisplayCompositorMemoryAndTaskController> skia =
+        provider_->CreateGpuDependency(true, window, settings_);
+    ASSERT_TRUE(skia);
+    EXPECT_TRUE(skia->controller_on_gpu());
+    EXPECT_TRUE(skia->shared_image_interface());
+  }
+
+  settings_.use_skia_renderer = false;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> gl =
+      provider_->CreateGpuDependency(true, window_.hwnd(), settings_);
+  ASSERT_TRUE(gl);
+  EXPECT_TRUE(gl->controller_on_gpu());
+  EXPECT_FALSE(gl->shared_image_interface());
+}
+
+TEST_F(GpuOutputSurfaceProviderImplTest, GLOutputForAnOffscreenDisplay) {
+  settings_.use_skia_renderer = false;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> dependency =
+      provider_->CreateGpuDependency(true, HWND(), settings_);
+  std::unique_ptr<OutputSurface> output = provider_->CreateOutputSurface(
+      HWND(), true, &display_client_, dependency.get(), settings_, &debug_settings_);
+  EXPECT_TRUE(dynamic_cast<GLOutputSurfaceOffscreen*>(output.get()));
+}
+
+TEST_F(GpuOutputSurfaceProviderImplTest, ExitingProcessMakesNoContext) {
+  settings_.use_skia_renderer = false;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> dependency =
+      provider_->CreateGpuDependency(true, HWND(), settings_);
+  delegate_.set_exiting(true);
+  EXPECT_EQ(provider_->CreateOutputSurface(HWND(), true, &display_client_, dependency.get(),
+                                           settings_, &debug_settings_),
+            nullptr);
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ class TextureBase : public base::RefCountedThreadSafe<TextureBase> {
   MemoryImage* GetLevelImage() const { return level_image_.get(); }
   ImageState level_image_state() const { return level_image_state_; }
 
+  // Binds the texture to its target in the current GL context, if there is one.
+  void BindInCurrentContext() const;
+
   void MarkContextLost() { context_lost_ = true; }
   bool context_lost() const { return context_lost_; }
 

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_MEMORY_IMAGE_H_
 #define PLATFORM_GPU_COMMAND_BUFFER_SERVICE_SHARED_IMAGE_MEMORY_IMAGE_H_
 
+#include <cstdint>
+
 #include "platform/base/memory/ref_counted.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
@@ -21,8 +23,14 @@ class MemoryImage : public base::RefCountedThreadSafe<MemoryImage> {
   gfx::Size GetSize() const {
     return pixels_ ? gfx::Size(pixels_->width(), pixels_->height()) : gfx::Size();
   }
+  enum class BindOrCopy { kBind, kCopy };
   // Memory cannot be bound to a texture: it is always copied.
-  bool ShouldBindOrCopy() const { return false; }
+  BindOrCopy ShouldBindOrCopy() const { return BindOrCopy::kCopy; }
+  // Memory has nothing to bind: false.
+  [[nodiscard]] bool BindTexImage(uint32_t) { return false; }
+  // Uploads the pixels into the texture bound to `target` (2D only) in the current GL context.
+  // False without a current GL context, without pixels or for another target.
+  [[nodiscard]] bool CopyTexImage(uint32_t target);
   const sk_sp<SkImage>& pixels() const { return pixels_; }
   const gfx::ColorSpace& color_space() const { return color_space_; }
   void SetColorSpace(const gfx::ColorSpace& color_space) { color_space_ = color_space; }
