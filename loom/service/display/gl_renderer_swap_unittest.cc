@@ -24,19 +24,14 @@ gfx::GpuFenceHandle SignalledFence() {
 
 class GLRendererSwapTest : public GLRendererTest {
  protected:
-  // Imports a resource that its client no longer uses, so that it goes back once unlocked.
-  ResourceId ImportUnused(uint32_t id, bool read_lock_fences = false) {
-    const ResourceId local = Import(id, read_lock_fences);
-    provider_->DeclareUsedResourcesFromChild(child_, {});
-    return local;
-  }
-
-  // Draws and swaps a frame that shows `ids` as overlays.
+  // Draws and swaps a frame that shows `ids` as overlays. Their client uses them no more, so
+  // each goes back once nothing reads it.
   void SwapFrameWithOverlays(const std::vector<ResourceId>& ids) {
     DrawFrame();
     for (ResourceId id : ids) {
       renderer_->AddPendingOverlayLockForTesting(std::make_unique<OverlayLock>(provider_.get(), id));
     }
+    provider_->DeclareUsedResourcesFromChild(child_, {});
     Swap();
   }
 
@@ -117,15 +112,13 @@ TEST_F(GLRendererSwapTest, DamageOfASkippedSwapGoesWithTheNextSwap) {
 
 TEST_F(GLRendererSwapTest, AFramesOverlaysAreReleasedWhenTheNextSwapCompletes) {
   MakeRenderer();
-  const ResourceId first = ImportUnused(1);
-  const ResourceId second = ImportUnused(2);
-  SwapFrameWithOverlays({first});
+  SwapFrameWithOverlays({Import(1)});
   // The only frame swapped is on screen: nothing goes.
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
   EXPECT_EQ(renderer_->swapped_overlay_frames_for_testing(), 1u);
   EXPECT_TRUE(returned_.empty());
 
-  SwapFrameWithOverlays({second});
+  SwapFrameWithOverlays({Import(2)});
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
   EXPECT_TRUE(WentBack(1));
   EXPECT_FALSE(WentBack(2));
@@ -139,11 +132,8 @@ TEST_F(GLRendererSwapTest, AFramesOverlaysAreReleasedWhenTheNextSwapCompletes) {
 
 TEST_F(GLRendererSwapTest, FencedOverlaysWithAReleaseFenceWaitForThePresentation) {
   MakeRenderer();
-  const ResourceId fenced = ImportUnused(1, /*read_lock_fences=*/true);
-  const ResourceId plain = ImportUnused(2);
-  const ResourceId next = ImportUnused(3);
-  SwapFrameWithOverlays({fenced, plain});
-  SwapFrameWithOverlays({next});
+  SwapFrameWithOverlays({Import(1, /*read_lock_fences=*/true), Import(2)});
+  SwapFrameWithOverlays({Import(3)});
   renderer_->SwapBuffersComplete(SignalledFence());
   EXPECT_TRUE(WentBack(2));
   EXPECT_FALSE(WentBack(1));
@@ -161,7 +151,7 @@ TEST_F(GLRendererSwapTest, FencedOverlaysWithAReleaseFenceWaitForThePresentation
 TEST_F(GLRendererSwapTest, WithGPUQueriesOverlaysWaitForTheTextureInUseAnswer) {
   settings_.release_overlay_resources_after_gpu_query = true;
   MakeRenderer();
-  const ResourceId shown = ImportUnused(1);
+  const ResourceId shown = Import(1);
   SwapFrameWithOverlays({shown, shown});
   gl().ClearCalls();
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
@@ -186,8 +176,8 @@ TEST_F(GLRendererSwapTest, WithGPUQueriesOverlaysWaitForTheTextureInUseAnswer) {
 TEST_F(GLRendererSwapTest, WithGPUQueriesEveryCompletionAsksAboutAllWaitingTexturesInOrder) {
   settings_.release_overlay_resources_after_gpu_query = true;
   MakeRenderer();
-  const ResourceId first = ImportUnused(1);
-  const ResourceId second = ImportUnused(2);
+  const ResourceId first = Import(1);
+  const ResourceId second = Import(2);
   SwapFrameWithOverlays({second, first});
   SwapFrameWithOverlays({});
   gl().ClearCalls();
@@ -222,11 +212,9 @@ TEST_F(GLRendererSwapTest, ALockThatCouldNotBeTakenIsReleasedQuietly) {
 TEST_F(GLRendererSwapTest, DestructionReleasesEveryOverlayLock) {
   settings_.release_overlay_resources_after_gpu_query = true;
   MakeRenderer();
-  const ResourceId awaiting = ImportUnused(1);
-  const ResourceId swapped = ImportUnused(2);
-  SwapFrameWithOverlays({awaiting});
+  SwapFrameWithOverlays({Import(1)});
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
-  SwapFrameWithOverlays({swapped});
+  SwapFrameWithOverlays({Import(2)});
   EXPECT_TRUE(returned_.empty());
   renderer_.reset();
   EXPECT_TRUE(WentBack(1));
