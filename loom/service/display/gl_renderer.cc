@@ -21,7 +21,6 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
                      overlay_processor),
       shared_geometry_quad_(QuadVertexRect()),
       gl_(output_surface->context_provider()->ContextGL()),
-      context_support_(output_surface->context_provider()->ContextSupport()),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)) {
   const gpu::Capabilities& caps = output_surface->context_provider()->ContextCapabilities();

@@ -19,12 +19,9 @@
 #include "platform/gfx/geometry/quad_f.h"
 #include "platform/gfx/geometry/rect.h"
 
-namespace gpu {
-class ContextSupport;
-namespace gles2 {
+namespace gpu::gles2 {
 class GLES2Interface;
-}  // namespace gles2
-}  // namespace gpu
+}  // namespace gpu::gles2
 
 namespace loom {
 
@@ -134,7 +131,6 @@ class GLRenderer : public DirectRenderer {
   gfx::QuadF shared_geometry_quad_;
 
   gpu::gles2::GLES2Interface* gl_;
-  gpu::ContextSupport* context_support_;
   std::unique_ptr<ContextCacheController::ScopedToken> context_visibility_;
   std::unique_ptr<ContextCacheController::ScopedToken> context_busy_;
 
