@@ -527,14 +527,14 @@ TEST_F(DisplayTest, SkiaOutputDrawsThroughTheSkiaRenderer) {
 
 TEST_F(DisplayTest, AnOutputWithAGLContextDrawsThroughTheGLRenderer) {
   auto context_provider = base::MakeRefCounted<TestContextProvider>();
-  CreateDisplay(std::make_unique<FakeOutputSurface>(context_provider), /*renderer_from_test=*/false);
+  CreateDisplay(std::make_unique<FakeOutputSurface>(context_provider),
+                /*renderer_from_test=*/false);
   EXPECT_NE(dynamic_cast<GLRenderer*>(display_->renderer_for_testing()), nullptr);
   Surface* root = ShowRoot();
   ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
   RunFrame();
   EXPECT_EQ(
-      context_provider->test_gl().CallsNamed("BeginBatchReadAccessSharedImageTALVENOR").size(),
-      1u);
+      context_provider->test_gl().CallsNamed("BeginBatchReadAccessSharedImageTALVENOR").size(), 1u);
   EXPECT_EQ(context_provider->test_gl().CallsNamed("EndBatchReadAccessSharedImageTALVENOR").size(),
             1u);
 }

@@ -140,8 +140,7 @@ void GLRenderer::RestoreGLState() {
   set_enabled(GL_STENCIL_TEST, stencil_shadow_);
   set_enabled(GL_BLEND, blend_shadow_);
   set_enabled(GL_SCISSOR_TEST, is_scissor_enabled_);
-  gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(),
-               scissor_rect_.height());
+  gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(), scissor_rect_.height());
 }
 
 void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
@@ -187,7 +186,8 @@ void GLRenderer::ClearFramebuffer() {
 void GLRenderer::DiscardPixels() {
   if (!use_discard_framebuffer_) return;
   GLenum attachment = GL_COLOR_ATTACHMENT0;
-  if (!current_framebuffer_texture_ && output_surface_->capabilities().uses_default_gl_framebuffer) {
+  if (!current_framebuffer_texture_ &&
+      output_surface_->capabilities().uses_default_gl_framebuffer) {
     attachment = GL_COLOR_EXT;
   }
   gl_->DiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &attachment);

@@ -76,9 +76,8 @@ class TextureOutputSurface : public FakeOutputSurface {
                gfx::BufferFormat format, bool use_stencil) override {
     FakeOutputSurface::Reshape(size, device_scale_factor, color_space, format, use_stencil);
     if (framebuffer_) return;
-    framebuffer_ =
-        MakeTextureFramebuffer(context_provider()->ContextGL(), size.width(), size.height(),
-                               &texture_);
+    framebuffer_ = MakeTextureFramebuffer(context_provider()->ContextGL(), size.width(),
+                                          size.height(), &texture_);
   }
   void BindFramebuffer() override {
     context_provider()->ContextGL()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -146,10 +145,9 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
   // A shared image whose client asks for read-lock fences.
   ResourceId ImportFencedImage() {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
-    EXPECT_TRUE(factory_.CreateSharedImage(mailbox, RGBA_8888, kSize, gfx::ColorSpace(),
-                                           kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
-                                           gpu::kNullSurfaceHandle,
-                                           gpu::SHARED_IMAGE_USAGE_DISPLAY));
+    EXPECT_TRUE(factory_.CreateSharedImage(
+        mailbox, RGBA_8888, kSize, gfx::ColorSpace(), kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
+        gpu::kNullSurfaceHandle, gpu::SHARED_IMAGE_USAGE_DISPLAY));
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(1);
     resource.size = kSize;

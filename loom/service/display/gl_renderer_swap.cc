@@ -34,9 +34,9 @@ void GLRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
     swap_buffer_rect_.Intersect(gfx::Rect(output_frame.size));
     gfx::Rect partial_swap_rect = swap_buffer_rect_;
     if (FlippedRootFramebuffer()) {
-      partial_swap_rect.set_y(base::ClampSub(
-          base::ClampSub(output_frame.size.height(), swap_buffer_rect_.y()),
-          swap_buffer_rect_.height()));
+      partial_swap_rect.set_y(
+          base::ClampSub(base::ClampSub(output_frame.size.height(), swap_buffer_rect_.y()),
+                         swap_buffer_rect_.height()));
     }
     output_frame.partial_swap_rect = partial_swap_rect;
   } else if (swap_buffer_rect_.IsEmpty() && allow_empty_swap()) {
@@ -83,7 +83,7 @@ void GLRenderer::SwapBuffersComplete(gfx::GpuFenceHandle release_fence) {
         texture_ids.push_back(texture_id);
       }
       gl_->ScheduleCALayerInUseQueryTALVENOR(static_cast<GLsizei>(texture_ids.size()),
-                                            texture_ids.data());
+                                             texture_ids.data());
     }
     return;
   }
@@ -96,8 +96,9 @@ void GLRenderer::SwapBuffersComplete(gfx::GpuFenceHandle release_fence) {
       if (lock->HasReadLockFence()) kept.push_back(std::move(lock));
     }
   }
-  DisplayResourceProvider::ScopedBatchReturnResources returner(resource_provider_,
-                                                               /*allow_access_to_gpu_thread=*/false);
+  DisplayResourceProvider::ScopedBatchReturnResources returner(
+      resource_provider_,
+      /*allow_access_to_gpu_thread=*/false);
   swapped_overlay_resources_.pop_front();
 }
 
@@ -111,8 +112,9 @@ void GLRenderer::BuffersPresented() {
 void GLRenderer::DidReceiveTextureInUseResponses(
     const std::vector<gpu::TextureInUseResponse>& responses) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  DisplayResourceProvider::ScopedBatchReturnResources returner(resource_provider_,
-                                                               /*allow_access_to_gpu_thread=*/false);
+  DisplayResourceProvider::ScopedBatchReturnResources returner(
+      resource_provider_,
+      /*allow_access_to_gpu_thread=*/false);
   for (const gpu::TextureInUseResponse& response : responses) {
     if (!response.in_use) awaiting_release_overlay_resources_.erase(response.texture);
   }

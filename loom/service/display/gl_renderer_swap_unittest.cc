@@ -29,7 +29,8 @@ class GLRendererSwapTest : public GLRendererTest {
   void SwapFrameWithOverlays(const std::vector<ResourceId>& ids) {
     DrawFrame();
     for (ResourceId id : ids) {
-      renderer_->AddPendingOverlayLockForTesting(std::make_unique<OverlayLock>(provider_.get(), id));
+      renderer_->AddPendingOverlayLockForTesting(
+          std::make_unique<OverlayLock>(provider_.get(), id));
     }
     provider_->DeclareUsedResourcesFromChild(child_, {});
     Swap();
@@ -56,8 +57,8 @@ TEST_F(GLRendererSwapTest, TheSwapCarriesDamageBoundsOrAnEmptyRectAsTheOutputAll
   const Case cases[] = {
       {"bottom-left partial swap flips y", true, gfx::SurfaceOrigin::kBottomLeft, false, false,
        gfx::Rect(10, 20, 30, 40), gfx::Rect(10, 40, 30, 40)},
-      {"damage outside the surface is clipped first", true, gfx::SurfaceOrigin::kBottomLeft,
-       false, false, gfx::Rect(90, 90, 20, 20), gfx::Rect(90, 0, 10, 10)},
+      {"damage outside the surface is clipped first", true, gfx::SurfaceOrigin::kBottomLeft, false,
+       false, gfx::Rect(90, 90, 20, 20), gfx::Rect(90, 0, 10, 10)},
       {"top-left partial swap keeps y", true, gfx::SurfaceOrigin::kTopLeft, false, false,
        gfx::Rect(10, 20, 30, 40), gfx::Rect(10, 20, 30, 40)},
       {"no damage with empty swaps", false, gfx::SurfaceOrigin::kBottomLeft, true, false,
@@ -189,9 +190,8 @@ TEST_F(GLRendererSwapTest, WithGPUQueriesEveryCompletionAsksAboutAllWaitingTextu
   ASSERT_EQ(queries[0].args.size(), 3u);
   EXPECT_LT(queries[0].args[1], queries[0].args[2]);
   // With no lock waiting and no frame swapped, a completion asks nothing.
-  renderer_->DidReceiveTextureInUseResponses(
-      {{static_cast<uint32_t>(queries[0].args[1]), false},
-       {static_cast<uint32_t>(queries[0].args[2]), false}});
+  renderer_->DidReceiveTextureInUseResponses({{static_cast<uint32_t>(queries[0].args[1]), false},
+                                              {static_cast<uint32_t>(queries[0].args[2]), false}});
   gl().ClearCalls();
   renderer_->SwapBuffersComplete(gfx::GpuFenceHandle());
   EXPECT_TRUE(gl().CallsNamed("ScheduleCALayerInUseQueryTALVENOR").empty());

@@ -41,9 +41,9 @@ TEST_F(GLRendererTest, AFrameWaitsOnItsResourcesSetsTheAssumedStateAndClears) {
       {"EndBatchReadAccessSharedImageTALVENOR", {}},
   };
   EXPECT_EQ(CallsAmong({"BeginBatchReadAccessSharedImageTALVENOR", "WaitSyncTokenTALVENOR",
-                        "Disable", "Enable", "ColorMask", "BlendFunc", "ActiveTexture",
-                        "Scissor", "Viewport", "ClearColor", "ClearStencil", "Clear",
-                        "DiscardFramebufferEXT", "EndBatchReadAccessSharedImageTALVENOR"}),
+                        "Disable", "Enable", "ColorMask", "BlendFunc", "ActiveTexture", "Scissor",
+                        "Viewport", "ClearColor", "ClearStencil", "Clear", "DiscardFramebufferEXT",
+                        "EndBatchReadAccessSharedImageTALVENOR"}),
             expected);
   EXPECT_EQ(output_->log, (std::vector<std::string>{"EnsureBackbuffer", "BindFramebuffer"}));
 }
@@ -138,8 +138,8 @@ TEST_F(GLRendererTest, HidingDropsTheBackbufferAndTheVisibilityToken) {
   gl().ClearCalls();
   renderer_->SetVisible(false);
   renderer_->SetVisible(true);
-  EXPECT_EQ(output_->log,
-            (std::vector<std::string>{"EnsureBackbuffer", "DiscardBackbuffer", "EnsureBackbuffer"}));
+  EXPECT_EQ(output_->log, (std::vector<std::string>{"EnsureBackbuffer", "DiscardBackbuffer",
+                                                    "EnsureBackbuffer"}));
   EXPECT_EQ(gl().CallNames(), std::vector<std::string>{"ReleaseShaderCompiler"});
   EXPECT_EQ(cache_controller_->log,
             (std::vector<std::string>{"visible", "not visible", "visible"}));
