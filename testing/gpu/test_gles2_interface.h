@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
@@ -14,7 +15,8 @@
 namespace loom {
 
 // A GLES2 interface that records its calls instead of drawing, for call-sequence tests.
-// Scalar arguments are kept in order (pointers are left out); calls that return a value give
+// Scalar arguments are kept in order (pointers are left out, except the id lists of a few calls,
+// appended after their count); calls that return a value give
 // the answer a test scripted for them, else 0, except new names (Gen*, Create*: fresh ids),
 // compile and link status (success) and framebuffer status (complete).
 class TestGLES2Interface : public gpu::gles2::GLES2Interface {
@@ -273,7 +275,9 @@ class TestGLES2Interface : public gpu::gles2::GLES2Interface {
   }
   void DiscardBackbufferTALVENOR() override { Record("DiscardBackbufferTALVENOR", {}); }
   void DiscardFramebufferEXT(GLenum target, GLsizei count, const GLenum* attachments) override {
-    Record("DiscardFramebufferEXT", {static_cast<double>(target), static_cast<double>(count)});
+    std::vector<double> args{static_cast<double>(target), static_cast<double>(count)};
+    for (GLsizei i = 0; i < count; ++i) args.push_back(attachments[i]);
+    Record("DiscardFramebufferEXT", std::move(args));
   }
   void DrawArrays(GLenum mode, GLint first, GLsizei count) override {
     Record("DrawArrays",
@@ -496,6 +500,7 @@ class TestGLES2Interface : public gpu::gles2::GLES2Interface {
            {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
             static_cast<double>(height), static_cast<double>(format), static_cast<double>(type)});
   }
+  void ReleaseShaderCompiler() override { Record("ReleaseShaderCompiler", {}); }
   void RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width,
                            GLsizei height) override {
     Record("RenderbufferStorage", {static_cast<double>(target), static_cast<double>(internalformat),
@@ -528,7 +533,9 @@ class TestGLES2Interface : public gpu::gles2::GLES2Interface {
     Record("SamplerParameteriv", {static_cast<double>(sampler), static_cast<double>(pname)});
   }
   void ScheduleCALayerInUseQueryTALVENOR(GLsizei count, const GLuint* textures) override {
-    Record("ScheduleCALayerInUseQueryTALVENOR", {static_cast<double>(count)});
+    std::vector<double> args{static_cast<double>(count)};
+    for (GLsizei i = 0; i < count; ++i) args.push_back(textures[i]);
+    Record("ScheduleCALayerInUseQueryTALVENOR", std::move(args));
   }
   void ScheduleDCLayerTALVENOR(GLuint texture_0, GLuint texture_1, GLint z_order, GLint content_x,
                                GLint content_y, GLint content_width, GLint content_height,

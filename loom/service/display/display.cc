@@ -8,9 +8,11 @@
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_draw_time_estimate.h"
 #include "loom/service/display/display_observer.h"
+#include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/display_resource_provider_null.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/display_resource_provider_software.h"
+#include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/null_renderer.h"
 #include "loom/service/display/overdraw_removal.h"
 #include "loom/service/display/skia_output_surface.h"
@@ -114,14 +116,18 @@ void Display::SetRendererFactoryForTesting(RendererFactoryForTesting factory) {
   renderer_factory_for_testing_ = std::move(factory);
 }
 
-void Display::InitializeRenderer(bool /*enable_shared_images*/) {
-  // Skia, software and skipping outputs have a renderer in this build; the GL renderer brings
-  // its own.
+void Display::InitializeRenderer(bool enable_shared_images) {
   DisplayResourceProviderSkia* skia_resource_provider = nullptr;
+  DisplayResourceProviderGL* gl_resource_provider = nullptr;
   DisplayResourceProviderSoftware* software_resource_provider = nullptr;
   if (skia_output_surface_) {
     auto provider = std::make_unique<DisplayResourceProviderSkia>();
     skia_resource_provider = provider.get();
+    resource_provider_ = std::move(provider);
+  } else if (ContextProvider* context_provider = output_surface_->context_provider()) {
+    auto provider =
+        std::make_unique<DisplayResourceProviderGL>(context_provider, enable_shared_images);
+    gl_resource_provider = provider.get();
     resource_provider_ = std::move(provider);
   } else if (output_surface_->software_device() && !output_surface_->capabilities().skips_draw) {
     auto provider = std::make_unique<DisplayResourceProviderSoftware>(bitmap_manager_);
@@ -139,6 +145,10 @@ void Display::InitializeRenderer(bool /*enable_shared_images*/) {
     renderer_ = std::make_unique<SkiaRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                skia_resource_provider, overlay_processor_.get(),
                                                skia_output_surface_);
+  } else if (gl_resource_provider) {
+    renderer_ = std::make_unique<GLRenderer>(&settings_, debug_settings_, output_surface_.get(),
+                                             gl_resource_provider, overlay_processor_.get(),
+                                             current_task_runner_);
   } else if (software_resource_provider) {
     renderer_ =
         std::make_unique<SoftwareRenderer>(&settings_, debug_settings_, output_surface_.get(),

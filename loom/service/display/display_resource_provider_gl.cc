@@ -227,11 +227,14 @@ DisplayResourceProviderGL::ScopedOverlayLockGL::~ScopedOverlayLockGL() {
 
 void DisplayResourceProviderGL::ScopedOverlayLockGL::SetReleaseFence(
     gfx::GpuFenceHandle release_fence) {
-  resource_provider_->GetResource(resource_id_)->release_fence = std::move(release_fence);
+  if (ChildResource* resource = resource_provider_->TryGetResource(resource_id_)) {
+    resource->release_fence = std::move(release_fence);
+  }
 }
 
 bool DisplayResourceProviderGL::ScopedOverlayLockGL::HasReadLockFence() const {
-  return resource_provider_->GetResource(resource_id_)->transferable.read_lock_fences_enabled;
+  const ChildResource* resource = resource_provider_->TryGetResource(resource_id_);
+  return resource && resource->transferable.read_lock_fences_enabled;
 }
 
 DisplayResourceProviderGL::SynchronousFence::SynchronousFence(gpu::gles2::GLES2Interface* gl)

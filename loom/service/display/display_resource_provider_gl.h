@@ -82,7 +82,7 @@ class DisplayResourceProviderGL : public DisplayResourceProvider {
     ~ScopedOverlayLockGL();
 
     uint32_t texture_id() const { return texture_id_; }
-    // The resource must exist.
+    // Both do nothing for a lock that could not be taken.
     void SetReleaseFence(gfx::GpuFenceHandle release_fence);
     bool HasReadLockFence() const;
 

@@ -185,6 +185,19 @@ TEST_F(DisplayResourceProviderGLTest, ALockOnAnUnknownIdHoldsNoTexture) {
   EXPECT_TRUE(gl().calls().empty());
 }
 
+// Swap completion hands every overlay lock of a frame its release fence, also one that could
+// not be taken.
+TEST_F(DisplayResourceProviderGLTest, AnOverlayLockOnAnUnknownIdIgnoresFences) {
+  {
+    DisplayResourceProviderGL::ScopedOverlayLockGL lock(provider_.get(),
+                                                        ResourceId::FromUnsafeValue(42));
+    EXPECT_EQ(lock.texture_id(), 0u);
+    EXPECT_FALSE(lock.HasReadLockFence());
+    lock.SetReleaseFence(gfx::GpuFenceHandle());
+  }
+  EXPECT_TRUE(gl().calls().empty());
+}
+
 TEST_F(DisplayResourceProviderGLTest, SynchronousFenceFinishesOnlyAfterASet) {
   auto fence = base::MakeRefCounted<DisplayResourceProviderGL::SynchronousFence>(&gl());
   EXPECT_TRUE(fence->HasPassed());

@@ -14,6 +14,7 @@
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_observer.h"
 #include "loom/service/display/display_scheduler.h"
+#include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/software_output_device.h"
 #include "loom/service/surfaces/surface_test_support.h"
@@ -522,6 +523,20 @@ TEST_F(DisplayTest, SkiaOutputDrawsThroughTheSkiaRenderer) {
   RunFrame();
   EXPECT_EQ(output->log(), (std::vector<std::string>{"BeginPaintCurrentFrame", "EndPaint",
                                                      "SwapBuffers", "Flush"}));
+}
+
+TEST_F(DisplayTest, AnOutputWithAGLContextDrawsThroughTheGLRenderer) {
+  auto context_provider = base::MakeRefCounted<TestContextProvider>();
+  CreateDisplay(std::make_unique<FakeOutputSurface>(context_provider),
+                /*renderer_from_test=*/false);
+  EXPECT_NE(dynamic_cast<GLRenderer*>(display_->renderer_for_testing()), nullptr);
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  RunFrame();
+  EXPECT_EQ(
+      context_provider->test_gl().CallsNamed("BeginBatchReadAccessSharedImageTALVENOR").size(), 1u);
+  EXPECT_EQ(context_provider->test_gl().CallsNamed("EndBatchReadAccessSharedImageTALVENOR").size(),
+            1u);
 }
 
 // The output may report presentation without a swap, or acknowledge a swap twice; the Skia

@@ -186,6 +186,7 @@ class GLES2Interface {
   virtual void ReadBuffer(GLenum src) = 0;
   virtual void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                           GLenum type, void* pixels) = 0;
+  virtual void ReleaseShaderCompiler() = 0;
   virtual void RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width,
                                    GLsizei height) = 0;
   virtual void RenderbufferStorageMultisampleEXT(GLenum target, GLsizei samples,

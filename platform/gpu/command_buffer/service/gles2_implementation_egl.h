@@ -242,6 +242,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   void ReadBuffer(GLenum src) override;
   void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   void* pixels) override;
+  void ReleaseShaderCompiler() override;
   void RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width,
                            GLsizei height) override;
   void RenderbufferStorageMultisampleEXT(GLenum target, GLsizei samples, GLenum internalformat,

@@ -429,6 +429,10 @@ void GLES2ImplementationEGL::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei
   Checked("ReadPixels", [&] { return glReadPixels(x, y, width, height, format, type, pixels); });
 }
 
+void GLES2ImplementationEGL::ReleaseShaderCompiler() {
+  Checked("ReleaseShaderCompiler", [&] { return glReleaseShaderCompiler(); });
+}
+
 void GLES2ImplementationEGL::RenderbufferStorage(GLenum target, GLenum internalformat,
                                                  GLsizei width, GLsizei height) {
   Checked("RenderbufferStorage",
