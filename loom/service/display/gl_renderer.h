@@ -106,7 +106,7 @@ class GLRenderer : public DirectRenderer {
   void InitializeSharedObjects();
   void CleanupSharedObjects();
   void SetViewport();
-  void ClearFramebuffer();
+  void ClearFramebuffer() override;
   void DiscardPixels();
   void SetStencilEnabled(bool enabled);
   void ReinitializeGLState();
