@@ -270,7 +270,7 @@ void VdaVideoDecoder::InitializeDone(DecoderStatus status) {
     return;
   }
   reinitializing_ = false;
-  std::move(init_cb_).Run(DecoderStatus());
+  if (init_cb_) std::move(init_cb_).Run(DecoderStatus());
 }
 
 void VdaVideoDecoder::Decode(base::scoped_refptr<DecoderBuffer> buffer, DecodeCB decode_cb) {
