@@ -305,6 +305,7 @@ TEST_F(VdaVideoDecoderTest, NoAcceleratorAnswersInitialisationWithFailure) {
                     MediaLog*, const VideoDecodeAccelerator::Config&)
                      -> std::unique_ptr<VideoDecodeAccelerator> { return nullptr; }));
   Initialize(Vp9Config());
+  EXPECT_EQ(WaitFor(1), std::vector<std::string>{"init 1"});
   Decode(ColorBuffer(1, 1), "decode");
   EXPECT_EQ(Settle(), (std::vector<std::string>{"init 1", "decode 1"}));
 }
@@ -316,10 +317,7 @@ class ErrorOnDecodeThreadAccelerator : public VideoDecodeAccelerator {
   explicit ErrorOnDecodeThreadAccelerator(std::atomic<int>* gpu_calls_after_error)
       : gpu_calls_after_error_(gpu_calls_after_error) {}
 
-  bool Initialize(const Config&, Client* client) override {
-    client_ = client;
-    return true;
-  }
+  bool Initialize(const Config&, Client*) override { return true; }
   void Decode(BitstreamBuffer) override {}
   void Decode(base::scoped_refptr<DecoderBuffer>, int32_t) override {
     decode_client_->NotifyError(PLATFORM_FAILURE);
@@ -330,7 +328,6 @@ class ErrorOnDecodeThreadAccelerator : public VideoDecodeAccelerator {
   void Flush() override {}
   void Reset() override {
     if (error_reported_.load()) gpu_calls_after_error_->fetch_add(1);
-    client_->NotifyResetDone();
   }
   bool TryToSetupDecodeOnSeparateSequence(
       const base::WeakPtr<Client>& decode_client,
@@ -340,7 +337,6 @@ class ErrorOnDecodeThreadAccelerator : public VideoDecodeAccelerator {
   }
 
  private:
-  Client* client_ = nullptr;
   base::WeakPtr<Client> decode_client_;
   std::atomic<bool> error_reported_{false};
   std::atomic<int>* const gpu_calls_after_error_;
