@@ -1,6 +1,8 @@
 #ifndef PLATFORM_MEDIA_WIRE_IN_PROCESS_PIPE_H_
 #define PLATFORM_MEDIA_WIRE_IN_PROCESS_PIPE_H_
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/sequenced_task_runner.h"
+#include "platform/weft/generic_pending_associated_receiver.h"
 
 namespace media::wire {
 
@@ -142,6 +145,23 @@ template <typename Interface>
 std::pair<PendingRemote<Interface>, PendingReceiver<Interface>> MakePipe() {
   auto pipe = base::MakeRefCounted<InProcessPipe<Interface>>();
   return {PendingRemote<Interface>{pipe}, PendingReceiver<Interface>{pipe}};
+}
+
+// A request for `Interface` whose type travels by name.
+template <typename Interface>
+weft::GenericPendingAssociatedReceiver MakeGeneric(PendingReceiver<Interface> pending) {
+  return weft::GenericPendingAssociatedReceiver(
+      Interface::kName,
+      std::make_shared<base::scoped_refptr<InProcessPipe<Interface>>>(std::move(pending.pipe)));
+}
+
+// The request as one for `Interface`; invalid when it names another interface.
+template <typename Interface>
+PendingReceiver<Interface> TakeAs(weft::GenericPendingAssociatedReceiver& generic) {
+  std::shared_ptr<void> endpoint = generic.TakeEndpoint(Interface::kName);
+  if (!endpoint) return {};
+  return {std::move(*std::static_pointer_cast<base::scoped_refptr<InProcessPipe<Interface>>>(
+      endpoint))};
 }
 
 // The receiving end, used on the sequence it is bound on.
