@@ -13,7 +13,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/sequenced_task_runner.h"
-#include "platform/weft/generic_pending_associated_receiver.h"
+#include "platform/weft/generic_pending_in_process_receiver.h"
 
 namespace media::wire {
 
@@ -147,17 +147,9 @@ std::pair<PendingRemote<Interface>, PendingReceiver<Interface>> MakePipe() {
   return {PendingRemote<Interface>{pipe}, PendingReceiver<Interface>{pipe}};
 }
 
-// A request for `Interface` whose type travels by name.
-template <typename Interface>
-weft::GenericPendingAssociatedReceiver MakeGeneric(PendingReceiver<Interface> pending) {
-  return weft::GenericPendingAssociatedReceiver(
-      Interface::kName,
-      std::make_shared<base::scoped_refptr<InProcessPipe<Interface>>>(std::move(pending.pipe)));
-}
-
 // The request as one for `Interface`; invalid when it names another interface.
 template <typename Interface>
-PendingReceiver<Interface> TakeAs(weft::GenericPendingAssociatedReceiver& generic) {
+PendingReceiver<Interface> TakeAs(weft::GenericPendingInProcessReceiver& generic) {
   std::shared_ptr<void> endpoint = generic.TakeEndpoint(Interface::kName);
   if (!endpoint) return {};
   return {std::move(*std::static_pointer_cast<base::scoped_refptr<InProcessPipe<Interface>>>(

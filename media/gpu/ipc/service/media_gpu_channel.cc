@@ -21,7 +21,7 @@ MediaGpuChannel::MediaGpuChannel(gpu::GpuChannel* channel,
 MediaGpuChannel::~MediaGpuChannel() = default;
 
 void MediaGpuChannel::BindDecoderProvider(gpu::CommandBufferStub* stub,
-                                          weft::GenericPendingAssociatedReceiver receiver) {
+                                          weft::GenericPendingInProcessReceiver receiver) {
   wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderProvider> pending =
       wire::TakeAs<wire::GpuAcceleratedVideoDecoderProvider>(receiver);
   if (!pending.is_valid()) return;

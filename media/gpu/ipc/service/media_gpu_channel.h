@@ -10,7 +10,7 @@
 #include "platform/gpu/ipc/service/gpu_channel.h"
 #include "platform/media/base/overlay_info.h"
 #include "platform/media/wire/gpu_accelerated_video_decoder.h"
-#include "platform/weft/generic_pending_associated_receiver.h"
+#include "platform/weft/generic_pending_in_process_receiver.h"
 
 namespace media {
 
@@ -35,7 +35,7 @@ class MediaGpuChannel {
   };
 
   void BindDecoderProvider(gpu::CommandBufferStub* stub,
-                           weft::GenericPendingAssociatedReceiver receiver);
+                           weft::GenericPendingInProcessReceiver receiver);
   void OnProviderDisconnected(ProviderBinding* binding);
 
   gpu::GpuChannel* const channel_;

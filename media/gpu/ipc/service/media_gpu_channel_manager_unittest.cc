@@ -127,7 +127,7 @@ class MediaGpuChannelManagerTest : public testing::Test {
                     [](gpu::GpuChannel* channel, std::string name,
                        wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderProvider> receiver) {
                       channel->BindCommandBufferMediaReceiver(
-                          1, weft::GenericPendingAssociatedReceiver(
+                          1, weft::GenericPendingInProcessReceiver(
                                  name, std::make_shared<base::scoped_refptr<wire::InProcessPipe<
                                            wire::GpuAcceleratedVideoDecoderProvider>>>(
                                            std::move(receiver.pipe))));

@@ -48,7 +48,7 @@ void GpuChannel::DestroyCommandBuffer(int32_t route_id) {
 }
 
 void GpuChannel::BindCommandBufferMediaReceiver(int32_t route_id,
-                                                weft::GenericPendingAssociatedReceiver receiver) {
+                                                weft::GenericPendingInProcessReceiver receiver) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CommandBufferStub* stub = LookupCommandBuffer(route_id);
   if (stub && command_buffer_media_binder_)

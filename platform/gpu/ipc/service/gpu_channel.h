@@ -13,7 +13,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/base/callback.h"
 #include "platform/gpu/ipc/service/command_buffer_stub.h"
-#include "platform/weft/generic_pending_associated_receiver.h"
+#include "platform/weft/generic_pending_in_process_receiver.h"
 #include "platform/weft/message_pipe_handle.h"
 
 namespace gpu {
@@ -26,7 +26,7 @@ class GpuChannel {
  public:
   // Takes a client's request for a media interface of one of the channel's command buffers.
   using CommandBufferMediaBinder =
-      base::RepeatingCallback<void(CommandBufferStub*, weft::GenericPendingAssociatedReceiver)>;
+      base::RepeatingCallback<void(CommandBufferStub*, weft::GenericPendingInProcessReceiver)>;
 
   GpuChannel(GpuChannelManager* manager, int32_t client_id, uint64_t client_tracing_id,
              bool is_gpu_host, const base::UnguessableToken& channel_token,
@@ -48,7 +48,7 @@ class GpuChannel {
   // Hands a client's media interface request for the command buffer `route_id` to the media
   // binder; dropped when there is no such command buffer or no binder.
   void BindCommandBufferMediaReceiver(int32_t route_id,
-                                      weft::GenericPendingAssociatedReceiver receiver);
+                                      weft::GenericPendingInProcessReceiver receiver);
   void set_command_buffer_media_binder(CommandBufferMediaBinder binder) {
     command_buffer_media_binder_ = std::move(binder);
   }

@@ -1,5 +1,5 @@
-#ifndef PLATFORM_WEFT_GENERIC_PENDING_ASSOCIATED_RECEIVER_H_
-#define PLATFORM_WEFT_GENERIC_PENDING_ASSOCIATED_RECEIVER_H_
+#ifndef PLATFORM_WEFT_GENERIC_PENDING_IN_PROCESS_RECEIVER_H_
+#define PLATFORM_WEFT_GENERIC_PENDING_IN_PROCESS_RECEIVER_H_
 
 #include <memory>
 #include <string>
@@ -7,12 +7,12 @@
 
 namespace weft {
 
-// A request for an interface chosen at run time: its name and its receiving end, whose type
-// only a binder that knows the name can take back.
-class GenericPendingAssociatedReceiver {
+// A request for an in-process interface chosen at run time: its name and its receiving end,
+// whose type only a binder that knows the name can take back.
+class GenericPendingInProcessReceiver {
  public:
-  GenericPendingAssociatedReceiver() = default;
-  GenericPendingAssociatedReceiver(std::string interface_name, std::shared_ptr<void> endpoint)
+  GenericPendingInProcessReceiver() = default;
+  GenericPendingInProcessReceiver(std::string interface_name, std::shared_ptr<void> endpoint)
       : interface_name_(std::move(interface_name)), endpoint_(std::move(endpoint)) {}
 
   bool is_valid() const { return endpoint_ != nullptr; }
@@ -30,4 +30,4 @@ class GenericPendingAssociatedReceiver {
 
 }  // namespace weft
 
-#endif  // PLATFORM_WEFT_GENERIC_PENDING_ASSOCIATED_RECEIVER_H_
+#endif  // PLATFORM_WEFT_GENERIC_PENDING_IN_PROCESS_RECEIVER_H_
