@@ -124,7 +124,11 @@ class GpuVideoDecodeAcceleratorTest : public testing::Test {
                     },
                     base::Unretained(this)));
     remote_.reset();
-    client_receiver_.reset();
+    RunOn(client_thread_, base::BindOnce(
+                              [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver) {
+                                receiver->reset();
+                              },
+                              &client_receiver_));
     RunOn(io_, base::DoNothing());
     gpu_.Stop();
     io_.Stop();
@@ -193,7 +197,14 @@ class GpuVideoDecodeAcceleratorTest : public testing::Test {
   // Creates and initialises the accelerator on the GPU thread; its answer.
   bool CreateAccelerator(const VideoDecodeAccelerator::Config& config = Vp9Config()) {
     auto [client_remote, client_receiver] = wire::MakePipe<wire::GpuAcceleratedVideoDecoderClient>();
-    client_receiver_.Bind(std::move(client_receiver), client_thread_.task_runner());
+    RunOn(client_thread_,
+          base::BindOnce(
+              [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver,
+                 wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderClient> pending,
+                 base::scoped_refptr<base::SingleThreadTaskRunner> runner) {
+                receiver->Bind(std::move(pending), std::move(runner));
+              },
+              &client_receiver_, std::move(client_receiver), client_thread_.task_runner()));
     auto [decoder_remote, decoder_receiver] = wire::MakePipe<wire::GpuAcceleratedVideoDecoder>();
     remote_ = wire::Remote<wire::GpuAcceleratedVideoDecoder>(std::move(decoder_remote.pipe));
     bool initialized = false;

@@ -74,7 +74,11 @@ class MediaGpuChannelManagerTest : public testing::Test {
                     },
                     base::Unretained(this)));
     providers_.clear();
-    RunOn(io_, base::DoNothing());
+    RunOn(io_, base::BindOnce(
+                   [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver) {
+                     receiver->reset();
+                   },
+                   &client_receiver_));
     gpu_.Stop();
     io_.Stop();
   }
@@ -143,7 +147,13 @@ class MediaGpuChannelManagerTest : public testing::Test {
     auto [client_remote, client_receiver] =
         wire::MakePipe<wire::GpuAcceleratedVideoDecoderClient>();
     decoders_.emplace_back(std::move(decoder_remote.pipe));
-    client_receiver_.Bind(std::move(client_receiver), io_.task_runner());
+    RunOn(io_, base::BindOnce(
+                   [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver,
+                      wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderClient> pending,
+                      base::scoped_refptr<base::SingleThreadTaskRunner> runner) {
+                     receiver->Bind(std::move(pending), std::move(runner));
+                   },
+                   &client_receiver_, std::move(client_receiver), io_.task_runner()));
     VideoDecodeAccelerator::Config config;
     config.profile = VP9PROFILE_PROFILE0;
     providers_[provider].Send(base::BindOnce(

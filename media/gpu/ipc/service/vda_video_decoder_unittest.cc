@@ -221,6 +221,7 @@ TEST_F(VdaVideoDecoderTest, DecodesIntoFramesAndFlushes) {
 TEST_F(VdaVideoDecoderTest, ResetAbortsPendingDecodesInOrderThenFlushThenRunsTheClosure) {
   Create({gfx::Size(16, 8), 1, PIXEL_FORMAT_ARGB, 0x0DE1, false});
   Initialize(Vp9Config());
+  WaitFor(1);
   Decode(ColorBuffer(1, 1), "decode 0");
   WaitFor(3);
   // The one picture buffer stays in a frame: what follows waits.
@@ -238,6 +239,7 @@ TEST_F(VdaVideoDecoderTest, ResetAbortsPendingDecodesInOrderThenFlushThenRunsThe
 TEST_F(VdaVideoDecoderTest, AcceleratorErrorAnswersEveryCallbackOnce) {
   Create({gfx::Size(16, 8), 1, PIXEL_FORMAT_ARGB, 0x0DE1, false});
   Initialize(Vp9Config());
+  WaitFor(1);
   Decode(ColorBuffer(1, 1), "decode 0");
   WaitFor(3);
   Decode(ColorBuffer(2, 2), "decode 1");

@@ -18,6 +18,8 @@ DecoderContext::DecoderContext(base::scoped_refptr<gl::GLContext> context,
 DecoderContext::~DecoderContext() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   weak_factory_.InvalidateWeakPtrs();
+  // The group's last context deletes the group's textures while it can.
+  if (group_ && group_->HasOneRef()) group_->texture_manager()->Destroy(MakeCurrent());
 }
 
 bool DecoderContext::MakeCurrent() {
