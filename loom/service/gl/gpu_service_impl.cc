@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "loom/service/gl/gpu_log_message_buffer.h"
+#include "media/gpu/ipc/service/gpu_video_decode_accelerator.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
@@ -14,7 +15,6 @@
 #include "platform/gpu/config/gpu_info_collector.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/media/gpu/gpu_video_accelerator_util.h"
-#include "platform/media/gpu/gpu_video_decode_accelerator_factory.h"
 #include "platform/media/gpu/gpu_video_encode_accelerator_factory.h"
 #include "platform/weft/remote.h"
 
@@ -157,8 +157,7 @@ void GpuServiceImpl::UpdateGPUInfo() {
   const gpu::GpuDriverBugWorkarounds workarounds(
       gpu_feature_info_.enabled_gpu_driver_bug_workarounds);
   gpu_info_.video_decode_accelerator_capabilities =
-      media::GpuVideoDecodeAcceleratorFactory::GetDecoderCapabilities(gpu_preferences_,
-                                                                      workarounds);
+      media::GpuVideoDecodeAccelerator::GetCapabilities(gpu_preferences_, workarounds);
   gpu_info_.video_encode_accelerator_supported_profiles =
       media::GpuVideoAcceleratorUtil::ConvertMediaToGpuEncodeProfiles(
           media::GpuVideoEncodeAcceleratorFactory::GetSupportedProfiles(gpu_preferences_,

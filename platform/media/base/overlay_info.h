@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/base/callback.h"
 #include "platform/base/unguessable_token.h"
 
 namespace media {
@@ -16,6 +17,10 @@ struct OverlayInfo {
 
   friend bool operator==(const OverlayInfo&, const OverlayInfo&) = default;
 };
+
+// Makes overlays for decoders where the platform has them; none here, so it is only carried
+// from the GPU service to the decoders it makes.
+using OverlayFactoryCB = base::RepeatingClosure;
 
 }  // namespace media
 

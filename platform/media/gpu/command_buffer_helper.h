@@ -14,16 +14,29 @@ class GLImage;
 }  // namespace gl
 
 namespace gpu {
+class CommandBufferStub;
 class SharedImageStub;
 }  // namespace gpu
 
 namespace media {
 
+class CommandBufferHelper;
+
+// Hands the helper's end to the helper itself, which may have to go on its own sequence.
+struct CommandBufferHelperTraits {
+  static void Destruct(const CommandBufferHelper* helper);
+};
+
 // GL work of a media client on one command buffer's context: textures, their mailboxes and
 // waits on sync tokens. Every call is made on the GPU thread of that context; the helper is
 // shared by reference and lets go of its context when the command buffer goes.
-class CommandBufferHelper : public base::RefCountedThreadSafe<CommandBufferHelper> {
+class CommandBufferHelper
+    : public base::RefCountedThreadSafe<CommandBufferHelper, CommandBufferHelperTraits> {
  public:
+  // A helper over `stub`'s decoder context, made on the stub's thread. Textures it made are
+  // deleted when the stub goes.
+  static base::scoped_refptr<CommandBufferHelper> Create(gpu::CommandBufferStub* stub);
+
   CommandBufferHelper(const CommandBufferHelper&) = delete;
   CommandBufferHelper& operator=(const CommandBufferHelper&) = delete;
 
@@ -54,9 +67,16 @@ class CommandBufferHelper : public base::RefCountedThreadSafe<CommandBufferHelpe
   CommandBufferHelper() = default;
   virtual ~CommandBufferHelper() = default;
 
+  // Runs when the last reference goes, on whichever thread that is: deletes the helper.
+  virtual void OnLastReferenceGone() const { delete this; }
+
  private:
-  friend class base::RefCountedThreadSafe<CommandBufferHelper>;
+  friend struct CommandBufferHelperTraits;
 };
+
+inline void CommandBufferHelperTraits::Destruct(const CommandBufferHelper* helper) {
+  helper->OnLastReferenceGone();
+}
 
 }  // namespace media
 

@@ -3,15 +3,20 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
+#include "media/gpu/ipc/service/media_gpu_channel.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/gpu/ipc/service/gpu_channel.h"
 #include "platform/gpu/ipc/service/gpu_channel_manager.h"
+#include "platform/media/base/overlay_info.h"
 
 namespace media {
 
-// The GPU service's registry of its channels for video decoding: which channel token names
-// which client's channel. Kept in step with the GPU channels by the GPU service, on the GPU main
+// The GPU service's media side of its channels: a companion per established channel, which
+// offers video decoding on the channel's command buffers, and which channel token names which
+// client's channel. Kept in step with the GPU channels by the GPU service, on the GPU main
 // thread.
 class MediaGpuChannelManager {
  public:
@@ -20,18 +25,24 @@ class MediaGpuChannelManager {
   MediaGpuChannelManager& operator=(const MediaGpuChannelManager&) = delete;
   ~MediaGpuChannelManager();
 
-  // Records the channel just established for `client_id` under `channel_token`, replacing what
-  // was recorded for either.
+  // Gives the channel just established for `client_id` its companion, replacing one kept
+  // there, and records it under `channel_token`.
   void AddChannel(int32_t client_id, const base::UnguessableToken& channel_token);
   void RemoveChannel(int32_t client_id);
   void DestroyAllChannels();
   // The channel recorded under the token, while the channel manager still has it.
   gpu::GpuChannel* LookupChannel(const base::UnguessableToken& channel_token);
 
+  // Companions made afterwards hand it to their decoders.
+  void SetOverlayFactory(OverlayFactoryCB overlay_factory_cb);
+  OverlayFactoryCB GetOverlayFactory() const;
+
  private:
   gpu::GpuChannelManager* const channel_manager_;
+  std::unordered_map<int32_t, std::unique_ptr<MediaGpuChannel>> media_gpu_channels_;
   std::map<base::UnguessableToken, int32_t> token_to_channel_;
   std::map<int32_t, base::UnguessableToken> channel_to_token_;
+  OverlayFactoryCB overlay_factory_cb_;
 };
 
 }  // namespace media

@@ -54,13 +54,22 @@ class TextureBase : public base::RefCountedThreadSafe<TextureBase> {
 
 namespace gles2 {
 
-// A texture of a validating context.
+// A texture of a validating context, with what the service knows of its base level.
 class Texture : public TextureBase {
  public:
   using TextureBase::TextureBase;
 
+  void SetLevelFormat(uint32_t internal_format) { level_internal_format_ = internal_format; }
+  uint32_t level_internal_format() const { return level_internal_format_; }
+  // Whether the base level holds defined pixels.
+  void SetLevelCleared(bool cleared) { level_cleared_ = cleared; }
+  bool IsLevelCleared() const { return level_cleared_; }
+
  private:
   ~Texture() override = default;
+
+  uint32_t level_internal_format_ = 0;
+  bool level_cleared_ = false;
 };
 
 // A texture of a pass-through context.

@@ -1,6 +1,7 @@
 #include "platform/gpu/ipc/service/command_buffer_stub.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gpu/ipc/service/gpu_channel.h"
 
@@ -32,9 +33,16 @@ void CommandBufferStub::RemoveDestructionObserver(DestructionObserver* observer)
   std::erase(destruction_observers_, observer);
 }
 
+void CommandBufferStub::set_decoder_context(std::unique_ptr<DecoderContext> decoder_context) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  decoder_context_ = std::move(decoder_context);
+  if (decoder_context_ && context_lost_) decoder_context_->MarkContextLost();
+}
+
 void CommandBufferStub::MarkContextLost() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   context_lost_ = true;
+  if (decoder_context_) decoder_context_->MarkContextLost();
 }
 
 base::scoped_refptr<base::SingleThreadTaskRunner> CommandBufferStub::task_runner() const {

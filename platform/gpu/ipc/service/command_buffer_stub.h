@@ -2,12 +2,14 @@
 #define PLATFORM_GPU_IPC_SERVICE_COMMAND_BUFFER_STUB_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/gpu/command_buffer/service/decoder_context.h"
 
 namespace gpu {
 
@@ -39,6 +41,10 @@ class CommandBufferStub {
   void MarkContextLost();
   bool context_lost() const { return context_lost_; }
 
+  // The service side of the command buffer's GL context; null for a command buffer without GL.
+  void set_decoder_context(std::unique_ptr<DecoderContext> decoder_context);
+  DecoderContext* decoder_context() const { return decoder_context_.get(); }
+
   GpuChannel* channel() const { return channel_; }
   int32_t route_id() const { return route_id_; }
   base::scoped_refptr<base::SingleThreadTaskRunner> task_runner() const;
@@ -48,6 +54,7 @@ class CommandBufferStub {
   GpuChannel* const channel_;
   const int32_t route_id_;
   bool context_lost_ = false;
+  std::unique_ptr<DecoderContext> decoder_context_;
   std::vector<DestructionObserver*> destruction_observers_;
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<CommandBufferStub> weak_factory_{this};

@@ -47,6 +47,14 @@ void GpuChannel::DestroyCommandBuffer(int32_t route_id) {
   auto node = stubs_.extract(route_id);
 }
 
+void GpuChannel::BindCommandBufferMediaReceiver(int32_t route_id,
+                                                weft::GenericPendingInProcessReceiver receiver) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  CommandBufferStub* stub = LookupCommandBuffer(route_id);
+  if (stub && command_buffer_media_binder_)
+    command_buffer_media_binder_.Run(stub, std::move(receiver));
+}
+
 void GpuChannel::MarkAllContextsLost() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (auto& [route_id, stub] : stubs_) stub->MarkContextLost();

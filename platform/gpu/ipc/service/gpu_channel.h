@@ -11,7 +11,9 @@
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/base/callback.h"
 #include "platform/gpu/ipc/service/command_buffer_stub.h"
+#include "platform/weft/generic_pending_in_process_receiver.h"
 #include "platform/weft/message_pipe_handle.h"
 
 namespace gpu {
@@ -22,6 +24,10 @@ class GpuChannelManager;
 // buffers made over it. Made and destroyed by the channel manager on the GPU main thread.
 class GpuChannel {
  public:
+  // Takes a client's request for a media interface of one of the channel's command buffers.
+  using CommandBufferMediaBinder =
+      base::RepeatingCallback<void(CommandBufferStub*, weft::GenericPendingInProcessReceiver)>;
+
   GpuChannel(GpuChannelManager* manager, int32_t client_id, uint64_t client_tracing_id,
              bool is_gpu_host, const base::UnguessableToken& channel_token,
              base::scoped_refptr<base::SingleThreadTaskRunner> task_runner,
@@ -39,6 +45,14 @@ class GpuChannel {
   [[nodiscard]] bool AddCommandBuffer(std::unique_ptr<CommandBufferStub> stub);
   CommandBufferStub* LookupCommandBuffer(int32_t route_id);
   void DestroyCommandBuffer(int32_t route_id);
+  // Hands a client's media interface request for the command buffer `route_id` to the media
+  // binder; dropped when there is no such command buffer or no binder.
+  void BindCommandBufferMediaReceiver(int32_t route_id,
+                                      weft::GenericPendingInProcessReceiver receiver);
+  void set_command_buffer_media_binder(CommandBufferMediaBinder binder) {
+    command_buffer_media_binder_ = std::move(binder);
+  }
+
   // Loses the context of every command buffer of the channel.
   void MarkAllContextsLost();
 
@@ -69,6 +83,7 @@ class GpuChannel {
   weft::ScopedMessagePipeHandle channel_handle_;
   base::WaitableEvent* shutdown_event_ = nullptr;
   std::map<int32_t, std::unique_ptr<CommandBufferStub>> stubs_;
+  CommandBufferMediaBinder command_buffer_media_binder_;
   SEQUENCE_CHECKER(sequence_checker_);
 };
 
