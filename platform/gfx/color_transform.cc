@@ -98,8 +98,8 @@ std::array<double, 3> WhiteXYZ(double x, double y) { return {x / y, 1.0, (1.0 - 
 
 // Bradford adaptation from the white `wx`, `wy` to D50.
 Mat3 AdaptToD50(double wx, double wy) {
-  constexpr Mat3 kBradford = {0.8951,  0.2664, -0.1614, -0.7502, 1.7135,
-                              0.0367,  0.0389, -0.0685, 1.0296};
+  constexpr Mat3 kBradford = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
+                              0.0367, 0.0389, -0.0685, 1.0296};
   const Mat3 inverse = *Invert(kBradford);
   const auto src = WhiteXYZ(wx, wy);
   const auto dst = WhiteXYZ(kD50x, kD50y);
@@ -110,8 +110,8 @@ Mat3 AdaptToD50(double wx, double wy) {
       dst_cone[r] += kBradford[r * 3 + k] * dst[k];
     }
   }
-  const Mat3 scale = {dst_cone[0] / src_cone[0], 0, 0, 0, dst_cone[1] / src_cone[1], 0,
-                      0, 0, dst_cone[2] / src_cone[2]};
+  const Mat3 scale = {dst_cone[0] / src_cone[0], 0, 0, 0, dst_cone[1] / src_cone[1], 0, 0, 0,
+                      dst_cone[2] / src_cone[2]};
   return Multiply(inverse, Multiply(scale, kBradford));
 }
 
@@ -151,12 +151,10 @@ std::optional<Mat3> PrimariesToXYZD50(const ColorSpace& space) {
 
 // ---- Transfer functions.
 
-constexpr ColorSpace::TransferParams kSRGBParams = {2.4f,          1.f / 1.055f, 0.055f / 1.055f,
-                                                    1.f / 12.92f, 0.04045f,     0.f,
-                                                    0.f};
-constexpr ColorSpace::TransferParams kBT709Params = {1.f / 0.45f, 1.f / 1.099f, 0.099f / 1.099f,
-                                                     1.f / 4.5f,  0.081f,       0.f,
-                                                     0.f};
+constexpr ColorSpace::TransferParams kSRGBParams = {
+    2.4f, 1.f / 1.055f, 0.055f / 1.055f, 1.f / 12.92f, 0.04045f, 0.f, 0.f};
+constexpr ColorSpace::TransferParams kBT709Params = {
+    1.f / 0.45f, 1.f / 1.099f, 0.099f / 1.099f, 1.f / 4.5f, 0.081f, 0.f, 0.f};
 constexpr ColorSpace::TransferParams kSMPTE240MParams = {
     1.f / 0.45f, 1.f / 1.1115f, 0.1115f / 1.1115f, 1.f / 4.f, 0.0913f, 0.f, 0.f};
 
@@ -165,7 +163,8 @@ constexpr ColorSpace::TransferParams Gamma(float g) { return {g, 1.f, 0.f, 0.f, 
 // Encoded 0.75 is HLG's reference white.
 constexpr float kHLGReferenceWhite = 0.26496256f;
 
-std::optional<TransferFunction> TransferOf(const ColorSpace& space, const ColorTransform::Options& options) {
+std::optional<TransferFunction> TransferOf(const ColorSpace& space,
+                                           const ColorTransform::Options& options) {
   TransferFunction fn;
   switch (space.transfer()) {
     case TransferID::kSRGB:
@@ -292,9 +291,15 @@ std::array<double, 12> DecodeMatrix(const ColorSpace& space, int bit_depth) {
           break;
       }
       const double kg = 1.0 - kr - kb;
-      to_rgb = {1.0, 0.0, 2.0 * (1.0 - kr),
-                1.0, -2.0 * kb * (1.0 - kb) / kg, -2.0 * kr * (1.0 - kr) / kg,
-                1.0, 2.0 * (1.0 - kb), 0.0};
+      to_rgb = {1.0,
+                0.0,
+                2.0 * (1.0 - kr),
+                1.0,
+                -2.0 * kb * (1.0 - kb) / kg,
+                -2.0 * kr * (1.0 - kr) / kg,
+                1.0,
+                2.0 * (1.0 - kb),
+                0.0};
       break;
     }
   }
@@ -428,8 +433,7 @@ std::unique_ptr<ColorTransform> ColorTransform::NewColorTransform(const ColorSpa
   if (dst_to_xyz) xyz_to_dst = Invert(*dst_to_xyz);
   const std::optional<TransferFunction> src_fn = TransferOf(src, options);
   const std::optional<TransferFunction> dst_fn = TransferOf(dst, options);
-  const std::optional<std::array<double, 12>> encode =
-      InvertAffine(DecodeMatrix(dst, dst_depth));
+  const std::optional<std::array<double, 12>> encode = InvertAffine(DecodeMatrix(dst, dst_depth));
   if (!src_to_xyz || !xyz_to_dst || !src_fn || !dst_fn || !encode) return identity();
 
   AddMatrix(steps, DecodeMatrix(src, src_depth));
@@ -468,7 +472,8 @@ std::unique_ptr<ColorTransform> ColorTransform::NewColorTransform(const ColorSpa
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 4; ++c) {
         double v = c == 3 ? steps[1].matrix[r * 4 + 3] : 0.0;
-        for (int k = 0; k < 3; ++k) v += double{steps[1].matrix[r * 4 + k]} * steps[0].matrix[k * 4 + c];
+        for (int k = 0; k < 3; ++k)
+          v += double{steps[1].matrix[r * 4 + k]} * steps[0].matrix[k * 4 + c];
         combined[r * 4 + c] = v;
       }
     }

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"YUVToRGB", ColorSpace::CreateREC709(), kBT709Video, false},
         IdentityCase{"WiderPrimaries", ColorSpace::CreateSRGBLinear(), kBT2020Linear, false},
         IdentityCase{"BadCustomCurve",
-                     ColorSpace::CreateCustom({0.4361f, 0.3851f, 0.1431f, 0.2225f, 0.7169f,
-                                               0.0606f, 0.0139f, 0.0971f, 0.7141f},
+                     ColorSpace::CreateCustom({0.4361f, 0.3851f, 0.1431f, 0.2225f, 0.7169f, 0.0606f,
+                                               0.0139f, 0.0971f, 0.7141f},
                                               ColorSpace::TransferParams{0, 0, 0, 0, 0, 0, 0}),
                      ColorSpace::CreateSRGB(), true}),
     [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
@@ -153,8 +153,7 @@ TEST(ColorTransformTest, ThereAndBackAgainGivesTheInput) {
 TEST(ColorTransformTest, ToneMappingKeepsHDRUnderTheDestinationMaximumInOrder) {
   ColorTransform::Options options;
   options.tone_map_pq_and_hlg_to_dst = true;
-  std::unique_ptr<ColorTransform> transform =
-      Make(ColorSpace::CreateHLG(), kBT2020Linear, options);
+  std::unique_ptr<ColorTransform> transform = Make(ColorSpace::CreateHLG(), kBT2020Linear, options);
   float previous = 0.f;
   for (float v = 0.05f; v <= 1.f; v += 0.05f) {
     const float out = Apply(*transform, TriStim(v, v, v)).x();

@@ -49,8 +49,7 @@ unsigned ProgramBindingBase::LoadShader(gpu::gles2::GLES2Interface* gl, unsigned
 }
 
 unsigned ProgramBindingBase::CreateShaderProgram(gpu::gles2::GLES2Interface* gl,
-                                                 unsigned vertex_shader,
-                                                 unsigned fragment_shader) {
+                                                 unsigned vertex_shader, unsigned fragment_shader) {
   const unsigned program = gl->CreateProgram();
   if (!program) return 0;
   gl->AttachShader(program, vertex_shader);

@@ -24,8 +24,7 @@ ProgramCache::ProgramCache(ContextProvider* context_provider)
 ProgramCache::~ProgramCache() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 
 void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
-                                 const gfx::ColorSpace& destination,
-                                 bool adjust_source_white_level,
+                                 const gfx::ColorSpace& destination, bool adjust_source_white_level,
                                  const std::optional<gfx::HDRMetadata>& hdr_metadata,
                                  const FrameState& frame) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);

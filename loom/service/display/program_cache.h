@@ -52,8 +52,7 @@ class ProgramCache {
   // accepted for the callers' sake and not used.
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                      const gfx::ColorSpace& destination, bool adjust_source_white_level,
-                     const std::optional<gfx::HDRMetadata>& hdr_metadata,
-                     const FrameState& frame);
+                     const std::optional<gfx::HDRMetadata>& hdr_metadata, const FrameState& frame);
 
   // Owned by the cache; valid until Cleanup.
   const gfx::ColorTransform* GetColorTransform(const gfx::ColorSpace& source,

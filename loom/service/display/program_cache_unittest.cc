@@ -22,8 +22,7 @@ class ProgramCacheTest : public testing::Test {
     cache_.SetUseProgram(key, source, destination, adjust_white_level, std::nullopt, frame_);
   }
 
-  base::scoped_refptr<TestContextProvider> provider_ =
-      base::MakeRefCounted<TestContextProvider>();
+  base::scoped_refptr<TestContextProvider> provider_ = base::MakeRefCounted<TestContextProvider>();
   ProgramCache cache_{provider_.get()};
   ProgramCache::FrameState frame_;
 };

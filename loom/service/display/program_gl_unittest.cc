@@ -78,10 +78,11 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
     for (SamplerType sampler : samplers) {
       for (bool tint : flags) {
         for (bool rounded : flags) {
-          for (PremultipliedAlphaMode premultiplied : {kPremultipliedAlpha, kNonPremultipliedAlpha}) {
+          for (PremultipliedAlphaMode premultiplied :
+               {kPremultipliedAlpha, kNonPremultipliedAlpha}) {
             // With AA a tile is never opaque nor clamped.
-            base.push_back(ProgramKey::Tile(precision, sampler, kUseAA, premultiplied, false,
-                                            false, tint, rounded));
+            base.push_back(ProgramKey::Tile(precision, sampler, kUseAA, premultiplied, false, false,
+                                            tint, rounded));
             // A tile's opacity and a texture's background colour.
             for (bool opaque_or_background : flags) {
               for (bool clamp : flags) {
@@ -115,10 +116,9 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
           for (bool color_matrix : flags) {
             for (bool tint : flags) {
               for (bool rounded : flags) {
-                base.push_back(ProgramKey::RenderPass(precision, mask.sampler,
-                                                      static_cast<BlendMode>(blend), aa, mask.mask,
-                                                      mask.for_background, color_matrix, tint,
-                                                      rounded));
+                base.push_back(ProgramKey::RenderPass(
+                    precision, mask.sampler, static_cast<BlendMode>(blend), aa, mask.mask,
+                    mask.for_background, color_matrix, tint, rounded));
               }
             }
           }
@@ -193,8 +193,8 @@ class ProgramGLTest : public testing::Test {
     gl_->ClearColor(0, 0, 0, 0);
     gl_->Clear(GL_COLOR_BUFFER_BIT);
     // x, y, u, v, index; the matrix uniform doubles the unit quad to fill the target.
-    const float vertices[] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 1, 0, 1,
-                              0.5f,  0.5f,  1, 1, 2, -0.5f, 0.5f, 0, 1, 3};
+    const float vertices[] = {-0.5f, -0.5f, 0, 0, 0, 0.5f,  -0.5f, 1, 0, 1,
+                              0.5f,  0.5f,  1, 1, 2, -0.5f, 0.5f,  0, 1, 3};
     gl_->GenBuffers(1, &geometry_);
     gl_->BindBuffer(GL_ARRAY_BUFFER, geometry_);
     gl_->BufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
@@ -358,9 +358,8 @@ TEST_F(ProgramGLTest, RoundedCornerCutsOnlyItsCorner) {
 TEST_F(ProgramGLTest, TextureUnpremultipliedOverBackgroundWithOpacity) {
   PrepareTarget();
   MakeTexture(0, GL_RGBA, 1, {255, 128, 0, 128});
-  const Program& program =
-      Build(ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D, kNonPremultipliedAlpha,
-                                true, false, false, false));
+  const Program& program = Build(ProgramKey::Texture(
+      kTexCoordPrecisionMedium, kSamplerType2D, kNonPremultipliedAlpha, true, false, false, false));
   UseWithQuad(program, 0.5f);
   const FragmentShader& f = program.fragment_shader();
   gl_->Uniform1i(f.sampler_location(), 0);
@@ -385,10 +384,8 @@ TEST_F(ProgramGLTest, RenderPassBlendsWithTheBackdrop) {
       {kBlendModeScreen, [](float s, float, float d, float) { return s + (1 - s) * d; }},
       {kBlendModeDifference,
        [](float s, float sa, float d, float da) { return s + d - 2 * std::min(s * da, d * sa); }},
-      {kBlendModeDarken,
-       [](float s, float sa, float d, float da) {
-         return std::min((1 - sa) * d + s, (1 - da) * s + d);
-       }},
+      {kBlendModeDarken, [](float s, float sa, float d,
+                            float da) { return std::min((1 - sa) * d + s, (1 - da) * s + d); }},
       {kBlendModeHardLight,
        [](float s, float sa, float d, float da) {
          const float v = 2 * s <= sa ? 2 * s * d : sa * da - 2 * (da - d) * (sa - s);
@@ -402,9 +399,9 @@ TEST_F(ProgramGLTest, RenderPassBlendsWithTheBackdrop) {
     PrepareTarget();
     MakeTexture(0, GL_RGBA, 1, {100, 20, 0, 128});
     MakeTexture(1, GL_RGBA, 1, {0, 128, 255, 255});
-    const Program& program = Build(ProgramKey::RenderPass(
-        kTexCoordPrecisionMedium, kSamplerType2D, c.mode, kNoAA, kNoMask, false, false, false,
-        false));
+    const Program& program =
+        Build(ProgramKey::RenderPass(kTexCoordPrecisionMedium, kSamplerType2D, c.mode, kNoAA,
+                                     kNoMask, false, false, false, false));
     UseWithQuad(program);
     const FragmentShader& f = program.fragment_shader();
     gl_->Uniform1i(f.sampler_location(), 0);
@@ -446,7 +443,7 @@ TEST_F(ProgramGLTest, ColorTransformsMatchTheirCPUForm) {
        ColorSpace::CreateSRGB()},
   };
   const std::vector<std::array<uint8_t, 3>> colors = {
-      {0, 0, 0},      {255, 255, 255}, {16, 128, 128}, {235, 128, 128},
+      {0, 0, 0},      {255, 255, 255}, {16, 128, 128},  {235, 128, 128},
       {200, 50, 100}, {30, 220, 90},   {128, 128, 128}, {90, 60, 240}};
   const int count = static_cast<int>(colors.size());
   std::vector<uint8_t> texels;
@@ -484,7 +481,8 @@ TEST_F(ProgramGLTest, YUVPlanesConvertToRGB) {
   MakeTexture(0, GL_RED, 1, {y});
   MakeTexture(1, GL_RED, 1, {u});
   MakeTexture(2, GL_RED, 1, {v});
-  const auto transform = MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
+  const auto transform =
+      MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
   ProgramKey key = ProgramKey::YUVVideo(kTexCoordPrecisionMedium, kSamplerType2D,
                                         kYUVNoAlphaTexture, kUVTextureModeUAndV, false, false);
   key.SetColorTransform(transform.get());

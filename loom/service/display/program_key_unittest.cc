@@ -81,21 +81,20 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
   const auto transform =
       MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
   ProgramKey converted = ProgramKey::YUVVideo(kTexCoordPrecisionHigh, kSamplerType2D,
-                                              kYUVHasAlphaTexture, kUVTextureModeUAndV, true,
-                                              true);
+                                              kYUVHasAlphaTexture, kUVTextureModeUAndV, true, true);
   converted.SetColorTransform(transform.get());
   converted.set_has_output_color_matrix(true);
   const Case cases[] = {
       // Only the default alpha-texture mode (1 << 24).
       {ProgramKey::DebugBorder(), 0x1000000},
       // Type 4, precision 2, sampler 3, blend 17, AA, mask, for background, colour matrix.
-      {ProgramKey::RenderPass(kTexCoordPrecisionHigh, kSamplerTypeExternalOES,
-                              kBlendModeLuminosity, kUseAA, kHasMask, true, true, false, false),
+      {ProgramKey::RenderPass(kTexCoordPrecisionHigh, kSamplerTypeExternalOES, kBlendModeLuminosity,
+                              kUseAA, kHasMask, true, true, false, false),
        4 ^ (2 << 3) ^ (3 << 6) ^ (17 << 9) ^ (1 << 15) ^ (1 << 21) ^ (1 << 22) ^ (1 << 23) ^
            (1 << 24)},
       // Type 2, precision 1, sampler 2, opaque, not premultiplied, clamp.
-      {ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2DRect, kNoAA,
-                        kNonPremultipliedAlpha, true, true, false, false),
+      {ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2DRect, kNoAA, kNonPremultipliedAlpha,
+                        true, true, false, false),
        2 ^ (1 << 3) ^ (2 << 6) ^ (1 << 17) ^ (1 << 19) ^ (1 << 24) ^ (1 << 28)},
       // Type 3 with a background colour and a tint.
       {ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D, kPremultipliedAlpha, true,

@@ -178,12 +178,14 @@ std::string ResultColor(BlendMode mode) {
     case kBlendModeMultiply:
       return "(1.0 - src.a) * dst.rgb + (1.0 - dst.a) * src.rgb + src.rgb * dst.rgb";
     case kBlendModeHue:
-      return std::string("set_luminance(set_saturation(src.rgb * dst.a, dst.rgb * src.a), "
-                         "dst.a * src.a, dst.rgb * src.a)") +
+      return std::string(
+                 "set_luminance(set_saturation(src.rgb * dst.a, dst.rgb * src.a), "
+                 "dst.a * src.a, dst.rgb * src.a)") +
              kNonSeparableTail;
     case kBlendModeSaturation:
-      return std::string("set_luminance(set_saturation(dst.rgb * src.a, src.rgb * dst.a), "
-                         "dst.a * src.a, dst.rgb * src.a)") +
+      return std::string(
+                 "set_luminance(set_saturation(dst.rgb * src.a, src.rgb * dst.a), "
+                 "dst.a * src.a, dst.rgb * src.a)") +
              kNonSeparableTail;
     case kBlendModeColor:
       return std::string("set_luminance(src.rgb * dst.a, src.a * dst.a, dst.rgb * src.a)") +

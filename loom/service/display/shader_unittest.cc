@@ -26,8 +26,7 @@ class ShaderTest : public testing::Test {
     return *programs_.back();
   }
 
-  base::scoped_refptr<TestContextProvider> provider_ =
-      base::MakeRefCounted<TestContextProvider>();
+  base::scoped_refptr<TestContextProvider> provider_ = base::MakeRefCounted<TestContextProvider>();
   std::vector<std::unique_ptr<Program>> programs_;
 };
 
@@ -59,20 +58,28 @@ TEST_F(ShaderTest, TexCoordPrecisionFollowsTheThreshold) {
 }
 
 TEST_F(ShaderTest, UniformLocationsAreConsecutiveVertexFirst) {
-  const Program& yuv = Build(ProgramKey::YUVVideo(kTexCoordPrecisionMedium, kSamplerType2D,
-                                                  kYUVHasAlphaTexture, kUVTextureModeUAndV, true,
-                                                  true));
+  const Program& yuv =
+      Build(ProgramKey::YUVVideo(kTexCoordPrecisionMedium, kSamplerType2D, kYUVHasAlphaTexture,
+                                 kUVTextureModeUAndV, true, true));
   ASSERT_TRUE(yuv.initialized());
   const VertexShader& v = yuv.vertex_shader();
   const FragmentShader& f = yuv.fragment_shader();
-  const int expected[] = {v.ya_tex_scale_location(),        v.ya_tex_offset_location(),
-                          v.uv_tex_scale_location(),        v.uv_tex_offset_location(),
-                          v.matrix_location(),              f.alpha_location(),
-                          f.y_texture_location(),           f.u_texture_location(),
-                          f.v_texture_location(),           f.a_texture_location(),
-                          f.ya_clamp_rect_location(),       f.uv_clamp_rect_location(),
-                          f.resource_multiplier_location(), f.resource_offset_location(),
-                          f.tint_color_matrix_location(),   f.rounded_corner_rect_location(),
+  const int expected[] = {v.ya_tex_scale_location(),
+                          v.ya_tex_offset_location(),
+                          v.uv_tex_scale_location(),
+                          v.uv_tex_offset_location(),
+                          v.matrix_location(),
+                          f.alpha_location(),
+                          f.y_texture_location(),
+                          f.u_texture_location(),
+                          f.v_texture_location(),
+                          f.a_texture_location(),
+                          f.ya_clamp_rect_location(),
+                          f.uv_clamp_rect_location(),
+                          f.resource_multiplier_location(),
+                          f.resource_offset_location(),
+                          f.tint_color_matrix_location(),
+                          f.rounded_corner_rect_location(),
                           f.rounded_corner_radius_location()};
   for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) EXPECT_EQ(expected[i], i);
   EXPECT_EQ(v.vertex_tex_transform_location(), -1);
@@ -88,9 +95,9 @@ TEST_F(ShaderTest, UniformLocationsAreConsecutiveVertexFirst) {
 }
 
 TEST_F(ShaderTest, RenderPassLocationsFollowTheListedOrder) {
-  const Program& pass = Build(ProgramKey::RenderPass(kTexCoordPrecisionHigh, kSamplerType2D,
-                                                     kBlendModeHue, kUseAA, kHasMask, true, true,
-                                                     false, false));
+  const Program& pass =
+      Build(ProgramKey::RenderPass(kTexCoordPrecisionHigh, kSamplerType2D, kBlendModeHue, kUseAA,
+                                   kHasMask, true, true, false, false));
   const VertexShader& v = pass.vertex_shader();
   const FragmentShader& f = pass.fragment_shader();
   const int expected[] = {v.vertex_tex_transform_location(),
@@ -113,12 +120,10 @@ TEST_F(ShaderTest, RenderPassLocationsFollowTheListedOrder) {
 }
 
 TEST_F(ShaderTest, ATextureProgramWithAClampRectDrawsOneQuadPerCall) {
-  const Program& clamped = Build(ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D,
-                                                     kPremultipliedAlpha, false, true, false,
-                                                     false));
-  const Program& batched = Build(ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D,
-                                                     kPremultipliedAlpha, false, false, false,
-                                                     false));
+  const Program& clamped = Build(ProgramKey::Texture(
+      kTexCoordPrecisionMedium, kSamplerType2D, kPremultipliedAlpha, false, true, false, false));
+  const Program& batched = Build(ProgramKey::Texture(
+      kTexCoordPrecisionMedium, kSamplerType2D, kPremultipliedAlpha, false, false, false, false));
   EXPECT_FALSE(Contains(clamped.vertex_shader().GetShaderString(), "NUM_QUADS"));
   EXPECT_TRUE(Contains(clamped.vertex_shader().GetShaderString(), "uniform float opacity[4];"));
   EXPECT_TRUE(Contains(clamped.fragment_shader().GetShaderString(), "tex_clamp_rect"));
@@ -139,9 +144,8 @@ TEST_F(ShaderTest, AnAAProgramWithoutPrecisionGetsMediumTexCoords) {
 
 TEST_F(ShaderTest, TheMaskReachesTheBlendOnlyWhenItAppliesToTheBackdrop) {
   auto fragment = [&](bool mask_for_background) {
-    return Build(ProgramKey::RenderPass(kTexCoordPrecisionMedium, kSamplerType2D,
-                                        kBlendModeScreen, kNoAA, kHasMask, mask_for_background,
-                                        false, false, false))
+    return Build(ProgramKey::RenderPass(kTexCoordPrecisionMedium, kSamplerType2D, kBlendModeScreen,
+                                        kNoAA, kHasMask, mask_for_background, false, false, false))
         .fragment_shader()
         .GetShaderString();
   };
@@ -154,9 +158,9 @@ TEST_F(ShaderTest, TheMaskReachesTheBlendOnlyWhenItAppliesToTheBackdrop) {
 }
 
 TEST_F(ShaderTest, HeadersFollowTheSamplerAndPrecision) {
-  const std::string external =
-      Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false)).fragment_shader()
-          .GetShaderString();
+  const std::string external = Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false))
+                                   .fragment_shader()
+                                   .GetShaderString();
   EXPECT_EQ(external.rfind("#define LutLookup texture2D\n"
                            "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
                            "  #define TexCoordPrecision highp\n"
@@ -169,10 +173,10 @@ TEST_F(ShaderTest, HeadersFollowTheSamplerAndPrecision) {
                            "#define TextureLookup texture2D\n",
                            0),
             0u);
-  EXPECT_TRUE(Contains(
-      Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false)).vertex_shader()
-          .GetShaderString(),
-      "uniform TexCoordPrecision mat4 texMatrix;"));
+  EXPECT_TRUE(Contains(Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false))
+                           .vertex_shader()
+                           .GetShaderString(),
+                       "uniform TexCoordPrecision mat4 texMatrix;"));
 }
 
 }  // namespace
