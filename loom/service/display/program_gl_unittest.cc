@@ -66,7 +66,8 @@ int ToByte(float value) {
 // Every key the drawing code can build: for the texture-sampling types each sampler type that a
 // resource's texture target maps to, and every colour conversion shape (none or one of
 // `transforms`) with and without the output colour matrix. Solid colours convert on the CPU and
-// never take the output matrix.
+// never take the output matrix. Rectangle textures do not exist in OpenGL ES, so the 2DRect
+// sampler, whose shaders need a desktop extension, is left out.
 std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransform*>& transforms) {
   const TexCoordPrecision precisions[] = {kTexCoordPrecisionMedium, kTexCoordPrecisionHigh};
   const SamplerType samplers[] = {kSamplerType2D, kSamplerTypeExternalOES};
