@@ -372,7 +372,8 @@ float TransferFunction::ToLinear(float encoded) const {
       break;
     }
     case Type::kPQ: {
-      const float p = std::pow(x, 1.f / kPQm2);
+      // Past 1.0 the curve's denominator heads for zero and below it.
+      const float p = std::pow(std::min(x, 1.f), 1.f / kPQm2);
       y = std::pow(std::max(p - kPQc1, 0.f) / (kPQc2 - kPQc3 * p), 1.f / kPQm1) * scale;
       break;
     }

@@ -45,7 +45,8 @@ std::string TransferBody(const TransferFunction& fn, bool to_linear) {
     }
     case TransferFunction::Type::kPQ:
       if (to_linear) {
-        s += "  ColorTransformPrecision float p = pow(x, " + Float(1.f / kPQm2) + ");\n";
+        // Past 1.0 the curve's denominator heads for zero and below it.
+        s += "  ColorTransformPrecision float p = pow(min(x, 1.0), " + Float(1.f / kPQm2) + ");\n";
         s += "  y = pow(max(p - " + Float(kPQc1) + ", 0.0) / (" + Float(kPQc2) + " - " +
              Float(kPQc3) + " * p), " + Float(1.f / kPQm1) + ") * " + Float(fn.scale) + ";\n";
       } else {

@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                   TriStim(1.f, 0.f, 0.f), TriStim(0.627404f, 0.069097f, 0.016391f)},
         ValueCase{"PQAtSDRWhite", ColorSpace::CreateHDR10(), kBT2020LinearHDR, false,
                   TriStim(0.580690f, 0.f, 1.f), TriStim(1.f, 0.f, 10000 / 203.f)},
+        // Video data past PQ's range (here bright blue at limited range) stays finite.
+        ValueCase{"PQPastItsRangeIsItsPeak", ColorSpace::CreateHDR10(), kBT2020LinearHDR, false,
+                  TriStim(2.2f, 1.f, 0.f), TriStim(10000 / 203.f, 10000 / 203.f, 0.f)},
         ValueCase{"HLGReferenceWhite", ColorSpace::CreateHLG(), kBT2020LinearHDR, false,
                   TriStim(0.75f, 0.5f, 0.f), TriStim(1.f, 0.25f / 3 / 0.26496256f, 0.f)},
         // The brightest PQ white lands on the destination's maximum.
@@ -129,7 +132,8 @@ TEST(ColorTransformTest, ThereAndBackAgainGivesTheInput) {
       ColorSpace::CreateREC709(),
       kBT2020Linear,
       ColorSpace(PrimaryID::kSMPTEST432_1, TransferID::kGamma22),
-      ColorSpace(PrimaryID::kBT2020, TransferID::kPQ, MatrixID::kBT2020_NCL, RangeID::kLimited),
+      // The colours read as PQ signal stay in its range; read as YUV they would not.
+      ColorSpace::CreateHDR10(),
       ColorSpace::CreateHLG(),
       ColorSpace(PrimaryID::kBT470M, TransferID::kSMPTE240M, MatrixID::kYCOCG, RangeID::kFull),
   };
