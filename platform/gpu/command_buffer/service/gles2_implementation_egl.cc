@@ -1,5 +1,6 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -190,6 +191,14 @@ void GLES2ImplementationEGL::ResolveBoundLocations(GLuint program, ProgramLocati
     const GLint service = glGetUniformLocation(program, name);
     if (service >= 0) locations.ranges.push_back({bound->second, service, size});
   }
+  // A bound uniform that the linker dropped keeps its location, so that a call there is
+  // ignored rather than landing in an array bound just before it.
+  for (const auto& [bound_name, client] : locations.bound) {
+    const bool active_here =
+        std::any_of(locations.ranges.begin(), locations.ranges.end(),
+                    [&](const auto& range) { return range.client_base == client; });
+    if (!active_here) locations.ranges.push_back({client, -1, 1});
+  }
 }
 
 GLint GLES2ImplementationEGL::GetUniformLocation(GLuint program, const char* name) {
@@ -207,8 +216,13 @@ GLint GLES2ImplementationEGL::ServiceLocation(GLint location) const {
   auto it = programs_.find(current_program_);
   if (it == programs_.end() || it->second->bound.empty()) return location;
   if (location >= kUnboundLocationBase) return location - kUnboundLocationBase;
+  // A client may bind an array and the next uniform at consecutive locations, giving the array
+  // one location; a uniform bound exactly there wins over the array's later elements.
   for (const ProgramLocations::Range& range : it->second->ranges) {
-    if (location >= range.client_base && location < range.client_base + range.size)
+    if (location == range.client_base) return range.service_base;
+  }
+  for (const ProgramLocations::Range& range : it->second->ranges) {
+    if (location > range.client_base && location < range.client_base + range.size)
       return range.service_base + (location - range.client_base);
   }
   // Like GL with an unknown location: the call is ignored.

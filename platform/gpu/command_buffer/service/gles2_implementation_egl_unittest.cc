@@ -195,6 +195,45 @@ TEST_F(GLES2ImplementationEGLTest, TexturedQuadWithClientBoundUniformsReadBackAf
   gl_->DeleteProgram(program);
 }
 
+// A client that gives an array one location and binds the next uniform right after it: a call
+// at that next location goes to that uniform, here one the linker dropped, so it is ignored
+// instead of landing in the array's second element.
+TEST_F(GLES2ImplementationEGLTest, AUniformBoundRightAfterAnArrayTakesItsLocation) {
+  MakeTarget(1, 1);
+  GLuint source = 0;
+  gl_->GenTextures(1, &source);
+  textures_.push_back(source);
+  gl_->BindTexture(GL_TEXTURE_2D, source);
+  const uint8_t texel[] = {255, 255, 255, 255};
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const GLuint program =
+      loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader, [&](GLuint program) {
+        gl_->BindAttribLocation(program, 0, "a_position");
+        gl_->BindUniformLocationTALVENOR(program, 0, "u_offset");
+        gl_->BindUniformLocationTALVENOR(program, 1, "u_scale");
+        gl_->BindUniformLocationTALVENOR(program, 2, "u_tints");
+        gl_->BindUniformLocationTALVENOR(program, 3, "u_unused");
+        gl_->BindUniformLocationTALVENOR(program, 4, "u_which");
+        gl_->BindUniformLocationTALVENOR(program, 5, "u_texture");
+      });
+  gl_->UseProgram(program);
+  gl_->Uniform2f(0, 0, 0);
+  gl_->Uniform1f(1, 0.5f);
+  const GLfloat tints[] = {0, 0, 0, 1, 1, 0.5f, 1, 1};
+  gl_->Uniform4fv(2, 2, tints);
+  gl_->Uniform4f(3, 0, 0, 0, 0);
+  gl_->Uniform1i(4, 1);
+  gl_->Uniform1i(5, 0);
+  const GLuint vertices = loom::BindFullTargetQuad(gl_.get());
+  gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  EXPECT_EQ(ReadPixel(0, 0), (Pixel{128, 64, 128, 128}));
+  gl_->DeleteBuffers(1, &vertices);
+  gl_->DisableVertexAttribArray(0);
+  gl_->UseProgram(0);
+  gl_->DeleteProgram(program);
+}
+
 // A texture drawn in one context is read in a second context of the share group, on another
 // thread, after that context waited for the first's sync token.
 TEST_F(GLES2ImplementationEGLTest, SecondContextOfTheShareGroupWaitsForASyncToken) {
