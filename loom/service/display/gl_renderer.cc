@@ -21,6 +21,7 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
                      overlay_processor),
       shared_geometry_quad_(QuadVertexRect()),
       gl_(output_surface->context_provider()->ContextGL()),
+      program_cache_(output_surface->context_provider()),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)) {
   const gpu::Capabilities& caps = output_surface->context_provider()->ContextCapabilities();
@@ -55,7 +56,7 @@ void GLRenderer::InitializeSharedObjects() {
 void GLRenderer::CleanupSharedObjects() {
   shared_geometry_.reset();
   gl_->ReleaseShaderCompiler();
-  CleanupPrograms();
+  program_cache_.Cleanup();
   if (offscreen_framebuffer_id_) gl_->DeleteFramebuffers(1, &offscreen_framebuffer_id_);
 }
 
@@ -114,7 +115,7 @@ void GLRenderer::ReinitializeGLState() {
   is_scissor_enabled_ = false;
   stencil_shadow_ = false;
   blend_shadow_ = true;
-  current_program_ = nullptr;
+  program_cache_.ResetCurrentProgram();
   RestoreGLState();
 }
 
@@ -128,7 +129,7 @@ void GLRenderer::RestoreGLState() {
   gl_->ColorMask(true, true, true, true);
   gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   gl_->ActiveTexture(GL_TEXTURE0);
-  if (current_program_) UseCurrentProgram();
+  UseCurrentProgram();
 
   const auto set_enabled = [this](GLenum cap, bool enabled) {
     if (enabled) {
@@ -275,11 +276,8 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry binding) {
 }
 
 void GLRenderer::UseCurrentProgram() {
-  // No program is made current before the program cache draws with one.
-}
-
-void GLRenderer::CleanupPrograms() {
-  // No program is cached before the program cache exists.
+  if (const Program* program = program_cache_.current_program())
+    gl_->UseProgram(program->program());
 }
 
 // Render-pass backings are not allocated: passes other than the root are not drawn.

@@ -9,6 +9,7 @@
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/dynamic_geometry_binding.h"
+#include "loom/service/display/program_cache.h"
 #include "loom/service/display/static_geometry_binding.h"
 #include "loom/service/display/sync_query_collection.h"
 #include "platform/base/containers/circular_deque.h"
@@ -25,7 +26,6 @@ class GLES2Interface;
 
 namespace loom {
 
-class Program;
 class ScopedRenderPassTexture;
 
 // The renderer that draws an aggregated frame with the GLES2 interface of the display's GPU
@@ -113,10 +113,10 @@ class GLRenderer : public DirectRenderer {
   void RestoreGLState();
   void ReleaseContextBusy();
 
-  // Seams for the texture-quad batch and the program cache, which keep state of their own.
+  // A seam for the texture-quad batch, which keeps state of its own.
   void FlushTextureQuadCache(BoundGeometry binding);
+  // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
-  void CleanupPrograms();
 
   // The overlay locks go last on destruction, returning their resources after the GL objects
   // are gone.
@@ -140,7 +140,7 @@ class GLRenderer : public DirectRenderer {
   bool is_scissor_enabled_ = false;
   bool stencil_shadow_ = false;
   bool blend_shadow_ = false;
-  const Program* current_program_ = nullptr;
+  ProgramCache program_cache_;
   const ScopedRenderPassTexture* current_framebuffer_texture_ = nullptr;
   SyncQueryCollection sync_queries_;
   bool use_discard_framebuffer_ = false;
