@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "gtest/gtest.h"
+#include "platform/gfx/color_primaries.h"
 #include "platform/gfx/color_space.h"
 #include "platform/skia/sk_color_space.h"
 
@@ -54,6 +55,20 @@ TEST(ColorSpaceSkiaTest, GamutsFromChromaticitiesMatchPublishedD50Matrices) {
                     {0.01947f, 0.06087f, 0.74457f}}});
 }
 
+TEST(ColorSpaceSkiaTest, GamutsAgreeWithTheColorTransformsPrimaries) {
+  // Skia and the GL renderer's colour conversion must see the same gamut for every standard.
+  for (P id : {P::kBT709, P::kBT470M, P::kBT470BG, P::kSMPTE170M, P::kSMPTE240M, P::kFilm,
+               P::kBT2020, P::kSMPTEST428_1, P::kSMPTEST431_2, P::kSMPTEST432_1, P::kAdobeRGB,
+               P::kAppleGenericRGB, P::kWideGamutColorSpin}) {
+    sk_sp<SkColorSpace> sk = ColorSpace(id, T::kLinear).ToSkColorSpace();
+    const std::optional<ColorMatrix3> expected = StandardPrimariesToXYZD50(id);
+    ASSERT_TRUE(sk && expected) << static_cast<int>(id);
+    const skcms_Matrix3x3 gamut = sk->toXYZD50();
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(gamut.vals[i / 3][i % 3], (*expected)[i], 1e-3) << static_cast<int>(id);
+  }
+}
+
 TEST(ColorSpaceSkiaTest, TransferFunctions) {
   EXPECT_EQ(ColorSpace(P::kBT709, T::kGamma22).ToSkColorSpace()->transferFn(),
             (skcms_TransferFunction{2.2f, 1, 0, 0, 0, 0, 0}));
@@ -65,20 +80,19 @@ TEST(ColorSpaceSkiaTest, TransferFunctions) {
   const ColorSpace::PrimaryMatrix gamut = {0.5f, 0.3f, 0.2f, 0.2f, 0.7f, 0.1f, 0.0f, 0.1f, 0.7f};
   sk_sp<SkColorSpace> custom = ColorSpace::CreateCustom(gamut, params).ToSkColorSpace();
   ASSERT_TRUE(custom);
-  EXPECT_EQ(custom->transferFn(), (skcms_TransferFunction{2.0f, 0.5f, 0.25f, 0.1f, 0.05f, 0.01f,
-                                                          0.02f}));
+  EXPECT_EQ(custom->transferFn(),
+            (skcms_TransferFunction{2.0f, 0.5f, 0.25f, 0.1f, 0.05f, 0.01f, 0.02f}));
   EXPECT_EQ(custom->toXYZD50().vals[1][1], 0.7f);
 }
 
 TEST(ColorSpaceSkiaTest, SpacesWithoutAParametricFormGiveNull) {
-  const ColorSpace nan_params = ColorSpace::CreateCustom(
-      {0.5f, 0.3f, 0.2f, 0.2f, 0.7f, 0.1f, 0.0f, 0.1f, 0.7f},
-      {std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0, 0, 0});
+  const ColorSpace nan_params =
+      ColorSpace::CreateCustom({0.5f, 0.3f, 0.2f, 0.2f, 0.7f, 0.1f, 0.0f, 0.1f, 0.7f},
+                               {std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0, 0, 0});
   const ColorSpace singular = ColorSpace::CreateCustom({}, T::kSRGB);
-  for (const ColorSpace& space :
-       {ColorSpace(), ColorSpace::CreateHDR10(), ColorSpace::CreateHLG(),
-        ColorSpace(P::kBT709, T::kLog), ColorSpace(P::kWideGamutColorSpin, T::kSRGB),
-        ColorSpace(P::kBT709, T::kPiecewiseHDR), nan_params, singular}) {
+  for (const ColorSpace& space : {ColorSpace(), ColorSpace::CreateHDR10(), ColorSpace::CreateHLG(),
+                                  ColorSpace(P::kBT709, T::kLog),
+                                  ColorSpace(P::kBT709, T::kPiecewiseHDR), nan_params, singular}) {
     EXPECT_FALSE(space.ToSkColorSpace()) << space.ToString();
   }
 }

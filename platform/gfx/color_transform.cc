@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/gfx/color_primaries.h"
 #include "platform/gfx/color_transform_step.h"
 
 namespace gfx {
@@ -17,136 +18,25 @@ using MatrixID = ColorSpace::MatrixID;
 using RangeID = ColorSpace::RangeID;
 using Step = ColorTransformStep;
 
-// Row-major 3x3 matrices in double, so that composing them loses nothing a float would keep.
-using Mat3 = std::array<double, 9>;
-
-constexpr Mat3 kIdentity3 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-Mat3 Multiply(const Mat3& a, const Mat3& b) {
-  Mat3 out{};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k < 3; ++k) out[r * 3 + c] += a[r * 3 + k] * b[k * 3 + c];
-    }
-  }
-  return out;
-}
-
-std::optional<Mat3> Invert(const Mat3& m) {
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  if (!std::isfinite(det) || std::abs(det) < 1e-12) return std::nullopt;
-  const double inv = 1.0 / det;
-  return Mat3{(m[4] * m[8] - m[5] * m[7]) * inv, (m[2] * m[7] - m[1] * m[8]) * inv,
-              (m[1] * m[5] - m[2] * m[4]) * inv, (m[5] * m[6] - m[3] * m[8]) * inv,
-              (m[0] * m[8] - m[2] * m[6]) * inv, (m[2] * m[3] - m[0] * m[5]) * inv,
-              (m[3] * m[7] - m[4] * m[6]) * inv, (m[1] * m[6] - m[0] * m[7]) * inv,
-              (m[0] * m[4] - m[1] * m[3]) * inv};
-}
+using Mat3 = ColorMatrix3;
 
 bool IsIdentityMatrix(const Mat3& m) {
   for (int i = 0; i < 9; ++i) {
-    if (std::abs(m[i] - kIdentity3[i]) > 1e-6) return false;
+    if (std::abs(m[i] - kIdentityColorMatrix3[i]) > 1e-6) return false;
   }
   return true;
 }
 
 // ---- Primaries.
 
-struct Chromaticities {
-  double rx, ry, gx, gy, bx, by, wx, wy;
-};
-
-constexpr double kD65x = 0.3127, kD65y = 0.3290;
-constexpr double kD50x = 0.3457, kD50y = 0.3585;
-constexpr double kCx = 0.310, kCy = 0.316;
-
-std::optional<Chromaticities> ChromaticitiesOf(PrimaryID id) {
-  switch (id) {
-    case PrimaryID::kBT709:
-      return Chromaticities{0.64, 0.33, 0.30, 0.60, 0.15, 0.06, kD65x, kD65y};
-    case PrimaryID::kBT470M:
-      return Chromaticities{0.67, 0.33, 0.21, 0.71, 0.14, 0.08, kCx, kCy};
-    case PrimaryID::kBT470BG:
-      return Chromaticities{0.64, 0.33, 0.29, 0.60, 0.15, 0.06, kD65x, kD65y};
-    case PrimaryID::kSMPTE170M:
-    case PrimaryID::kSMPTE240M:
-      return Chromaticities{0.630, 0.340, 0.310, 0.595, 0.155, 0.070, kD65x, kD65y};
-    case PrimaryID::kFilm:
-      return Chromaticities{0.681, 0.319, 0.243, 0.692, 0.145, 0.049, kCx, kCy};
-    case PrimaryID::kBT2020:
-      return Chromaticities{0.708, 0.292, 0.170, 0.797, 0.131, 0.046, kD65x, kD65y};
-    case PrimaryID::kSMPTEST428_1:
-      return Chromaticities{1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 / 3.0, 1.0 / 3.0};
-    case PrimaryID::kSMPTEST431_2:
-      return Chromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-    case PrimaryID::kSMPTEST432_1:
-      return Chromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, kD65x, kD65y};
-    case PrimaryID::kAdobeRGB:
-      return Chromaticities{0.64, 0.33, 0.21, 0.71, 0.15, 0.06, kD65x, kD65y};
-    case PrimaryID::kAppleGenericRGB:
-      return Chromaticities{0.63, 0.34, 0.295, 0.605, 0.155, 0.077, kD65x, kD65y};
-    case PrimaryID::kWideGamutColorSpin:
-      return Chromaticities{0.01, 0.98, 0.01, 0.01, 0.98, 0.01, kD65x, kD65y};
-    default:
-      return std::nullopt;
-  }
-}
-
-// XYZ of a chromaticity at Y = 1.
-std::array<double, 3> WhiteXYZ(double x, double y) { return {x / y, 1.0, (1.0 - x - y) / y}; }
-
-// Bradford adaptation from the white `wx`, `wy` to D50.
-Mat3 AdaptToD50(double wx, double wy) {
-  constexpr Mat3 kBradford = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
-                              0.0367, 0.0389, -0.0685, 1.0296};
-  const Mat3 inverse = *Invert(kBradford);
-  const auto src = WhiteXYZ(wx, wy);
-  const auto dst = WhiteXYZ(kD50x, kD50y);
-  std::array<double, 3> src_cone{}, dst_cone{};
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) {
-      src_cone[r] += kBradford[r * 3 + k] * src[k];
-      dst_cone[r] += kBradford[r * 3 + k] * dst[k];
-    }
-  }
-  const Mat3 scale = {dst_cone[0] / src_cone[0], 0, 0, 0, dst_cone[1] / src_cone[1], 0, 0, 0,
-                      dst_cone[2] / src_cone[2]};
-  return Multiply(inverse, Multiply(scale, kBradford));
-}
-
 std::optional<Mat3> PrimariesToXYZD50(const ColorSpace& space) {
-  if (space.primaries() == PrimaryID::kXYZ_D50) return kIdentity3;
+  if (space.primaries() == PrimaryID::kXYZ_D50) return kIdentityColorMatrix3;
   if (space.primaries() == PrimaryID::kCustom) {
     Mat3 m;
     for (int i = 0; i < 9; ++i) m[i] = space.custom_primary_matrix()[i];
     return m;
   }
-  const std::optional<Chromaticities> c = ChromaticitiesOf(space.primaries());
-  if (!c) return std::nullopt;
-  // Columns are the primaries' XYZ at Y = 1, scaled so that RGB (1, 1, 1) is the white.
-  const Mat3 primaries = {c->rx / c->ry,
-                          c->gx / c->gy,
-                          c->bx / c->by,
-                          1.0,
-                          1.0,
-                          1.0,
-                          (1 - c->rx - c->ry) / c->ry,
-                          (1 - c->gx - c->gy) / c->gy,
-                          (1 - c->bx - c->by) / c->by};
-  // XYZ-coordinate primaries (SMPTE ST 428) put a primary at y = 0; take them as XYZ itself.
-  if (c->ry == 0.0 || c->gy == 0.0 || c->by == 0.0) {
-    return Multiply(AdaptToD50(c->wx, c->wy), kIdentity3);
-  }
-  const std::optional<Mat3> inverse = Invert(primaries);
-  if (!inverse) return std::nullopt;
-  const auto white = WhiteXYZ(c->wx, c->wy);
-  std::array<double, 3> s{};
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) s[r] += (*inverse)[r * 3 + k] * white[k];
-  }
-  const Mat3 to_xyz = Multiply(primaries, Mat3{s[0], 0, 0, 0, s[1], 0, 0, 0, s[2]});
-  return Multiply(AdaptToD50(c->wx, c->wy), to_xyz);
+  return StandardPrimariesToXYZD50(space.primaries());
 }
 
 // ---- Transfer functions.
@@ -255,7 +145,7 @@ std::array<double, 12> DecodeMatrix(const ColorSpace& space, int bit_depth) {
       offset[i] = chroma ? std::ldexp(1.0, bit_depth - 1) / max : 0.0;
     }
   }
-  Mat3 to_rgb = kIdentity3;
+  Mat3 to_rgb = kIdentityColorMatrix3;
   switch (space.matrix()) {
     case MatrixID::kRGB:
       break;
@@ -318,7 +208,7 @@ std::array<double, 12> DecodeMatrix(const ColorSpace& space, int bit_depth) {
 // The inverse of an affine 3x4 matrix; nullopt when it is singular.
 std::optional<std::array<double, 12>> InvertAffine(const std::array<double, 12>& m) {
   const Mat3 linear = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-  const std::optional<Mat3> inverse = Invert(linear);
+  const std::optional<Mat3> inverse = InvertColorMatrix(linear);
   if (!inverse) return std::nullopt;
   std::array<double, 12> out{};
   for (int r = 0; r < 3; ++r) {
@@ -431,14 +321,14 @@ std::unique_ptr<ColorTransform> ColorTransform::NewColorTransform(const ColorSpa
   const std::optional<Mat3> src_to_xyz = PrimariesToXYZD50(src);
   const std::optional<Mat3> dst_to_xyz = PrimariesToXYZD50(dst);
   std::optional<Mat3> xyz_to_dst;
-  if (dst_to_xyz) xyz_to_dst = Invert(*dst_to_xyz);
+  if (dst_to_xyz) xyz_to_dst = InvertColorMatrix(*dst_to_xyz);
   const std::optional<TransferFunction> src_fn = TransferOf(src, options);
   const std::optional<TransferFunction> dst_fn = TransferOf(dst, options);
   const std::optional<std::array<double, 12>> encode = InvertAffine(DecodeMatrix(dst, dst_depth));
   if (!src_to_xyz || !xyz_to_dst || !src_fn || !dst_fn || !encode) return identity();
 
   AddMatrix(steps, DecodeMatrix(src, src_depth));
-  const Mat3 primaries = Multiply(*xyz_to_dst, *src_to_xyz);
+  const Mat3 primaries = MultiplyColorMatrices(*xyz_to_dst, *src_to_xyz);
   const bool tone_map = options.tone_map_pq_and_hlg_to_dst && IsPQOrHLG(src);
   if (!(*src_fn == *dst_fn) || !IsIdentityMatrix(primaries) || tone_map) {
     Step to_linear;
