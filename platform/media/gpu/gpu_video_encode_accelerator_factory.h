@@ -7,7 +7,7 @@
 
 namespace gpu {
 struct GpuPreferences;
-class GpuDriverBugWorkarounds;
+struct GpuDriverBugWorkarounds;
 }  // namespace gpu
 
 namespace media {

@@ -23,7 +23,7 @@
 namespace gpu {
 class CommandBufferStub;
 struct GpuPreferences;
-class GpuDriverBugWorkarounds;
+struct GpuDriverBugWorkarounds;
 }  // namespace gpu
 
 namespace media {

@@ -193,7 +193,8 @@ void GLES2ImplementationEGL::ResolveBoundLocations(GLuint program, ProgramLocati
   }
   // A bound uniform that the linker dropped keeps its location, so that a call there is
   // ignored rather than landing in an array bound just before it.
-  for (const auto& [bound_name, client] : locations.bound) {
+  for (const auto& entry : locations.bound) {
+    const GLint client = entry.second;
     const bool active_here =
         std::any_of(locations.ranges.begin(), locations.ranges.end(),
                     [&](const auto& range) { return range.client_base == client; });
