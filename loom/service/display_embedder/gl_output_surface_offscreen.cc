@@ -25,7 +25,10 @@ constexpr base::TimeDelta kPresentationInterval = base::Microseconds(16000);
 
 GLOutputSurfaceOffscreen::GLOutputSurfaceOffscreen(
     base::scoped_refptr<LoomProcessContextProvider> context_provider)
-    : GLOutputSurface(std::move(context_provider), nullptr) {}
+    : GLOutputSurface(std::move(context_provider), nullptr) {
+  // Frames go to this surface's own framebuffer, whose colour is an attachment.
+  capabilities_.uses_default_gl_framebuffer = false;
+}
 
 GLOutputSurfaceOffscreen::~GLOutputSurfaceOffscreen() {
   DiscardBackbuffer();

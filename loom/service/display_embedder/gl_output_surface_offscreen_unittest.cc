@@ -161,5 +161,19 @@ TEST_F(GLOutputSurfaceOffscreenTest, DrawsIntoASharedImageOnARealContext) {
   EXPECT_EQ(ReadPixel(2, 2), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
+// The renderer discards what the capabilities name: the colour attachment of this surface's
+// framebuffer, which the driver accepts, not the default framebuffer's colour.
+TEST_F(GLOutputSurfaceOffscreenTest, DiscardingTheBackbufferNamesItsColourAttachment) {
+  MakeRealSurface();
+  Reshape(gfx::Size(2, 2));
+  ASSERT_FALSE(surface_->capabilities().uses_default_gl_framebuffer);
+  gpu::gles2::GLES2Interface* gl = real_provider_->ContextGL();
+  while (gl->GetError() != GL_NO_ERROR) {
+  }
+  const GLenum attachment = GL_COLOR_ATTACHMENT0;
+  gl->DiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &attachment);
+  EXPECT_EQ(gl->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace loom
