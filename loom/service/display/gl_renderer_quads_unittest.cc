@@ -12,6 +12,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/stream_video_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/display/gl_renderer_test_fixture.h"
@@ -179,6 +180,47 @@ TEST_F(GLRendererQuadsTest, TheFastSolidColourClearsAWindowSpaceRectAndPutsTheSc
   calls.erase(calls.begin());
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(CallsAmong({"DrawElements"}).empty());
+}
+
+TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeaveThem) {
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    gfx::RectF tex_coord_rect;
+    GLint filter;
+    // Texture clamp rectangle (when set), then the vertex texture transform.
+    std::vector<std::vector<double>> uniforms;
+  };
+  const Case cases[] = {
+      // Texels land one to one on whole pixels.
+      {"OneToOne", gfx::Transform::MakeTranslation(5, 7), gfx::RectF(0, 0, 16, 16), GL_NEAREST,
+       {{0, 0, 0.5, 0.5}}},
+      // Scaled up at the layer's right and bottom edges, short of the texture's: the clamp
+      // keeps half a texel inside the tile's last texels.
+      {"ScaledAtTheLayersEdge", gfx::Transform(), gfx::RectF(0, 0, 8, 8), GL_LINEAR,
+       {{0, 0, 7.5 / 32, 7.5 / 32}, {0, 0, 0.25, 0.25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDrawingRenderer();
+    const ResourceId texture = Import(1);
+    DrawRoot([&](AggregatedRenderPass* root) {
+      const gfx::Rect rect(0, 0, 16, 16);
+      SharedQuadState* state = AddState(root, rect);
+      state->quad_to_target_transform = c.transform;
+      root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+          state, rect, rect, false, texture, c.tex_coord_rect, gfx::Size(32, 32), true, false,
+          /*force_anti_aliasing_off=*/true);
+    });
+    std::vector<Call> filters = CallsAmong({"TexParameteri"});
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters.back().args[2], c.filter);
+    std::vector<std::vector<double>> uniforms;
+    for (const Call& call : CallsAmong({"Uniform4f"})) {
+      uniforms.emplace_back(call.args.begin() + 1, call.args.end());
+    }
+    EXPECT_EQ(uniforms, c.uniforms);
+  }
 }
 
 TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsExternalTextureClipped) {
