@@ -214,40 +214,72 @@ double Distance(const gfx::PointF& a, const gfx::PointF& b, const gfx::PointF& i
   return side > 0 ? d : -d;
 }
 
-TEST_F(GLRendererQuadsGLTest, ARotatedQuadFadesAcrossHalfAPixelAtItsEdges) {
-  UseFastSolidColor(true);
-  AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
-  gfx::Transform transform;
-  transform.Translate(24, 6);
-  transform.Rotate(30);
-  const gfx::Rect rect(0, 0, 20, 16);
-  AddSolid(root, rect, SK_ColorWHITE, transform);
-  DrawPasses(&passes, kOutput);
-
-  const gfx::QuadF device = transform.MapQuad(gfx::QuadF(gfx::RectF(rect)));
+// Checks that the output shows the opaque `rgb` over the device quad `device` with coverage
+// fading from 1 to 0 across half a pixel either side of its edges and its bounding box's.
+void ExpectAntialiasedQuad(const std::vector<RGBA>& pixels, const gfx::QuadF& device,
+                           const std::array<int, 3>& rgb) {
   const gfx::PointF corners[4] = {device.p1(), device.p2(), device.p3(), device.p4()};
   const gfx::RectF box = device.BoundingBox();
   const gfx::PointF centre = box.CenterPoint();
-  output_->BindFramebuffer();
-  const std::vector<RGBA> pixels = ReadPixels(kOutput);
   int partial = 0;
   for (int y = 0; y < kOutput.height(); ++y) {
     for (int x = 0; x < kOutput.width(); ++x) {
       const gfx::PointF p(x + 0.5f, y + 0.5f);
       double d = std::min({p.x() - box.x(), box.right() - p.x(), p.y() - box.y(),
                            box.bottom() - p.y()});
-      for (int i = 0; i < 4; ++i) d = std::min(d, Distance(corners[i], corners[(i + 1) % 4], centre, p));
-      const int value =
-          static_cast<int>(std::lround(std::clamp(d + 0.5, 0.0, 1.0) * 255.0));
-      if (value > 0 && value < 255) ++partial;
-      const RGBA expected = {static_cast<uint8_t>(value), static_cast<uint8_t>(value),
-                             static_cast<uint8_t>(value), static_cast<uint8_t>(value)};
+      for (int i = 0; i < 4; ++i) {
+        d = std::min(d, Distance(corners[i], corners[(i + 1) % 4], centre, p));
+      }
+      const double coverage = std::clamp(d + 0.5, 0.0, 1.0);
+      if (coverage > 0 && coverage < 1) ++partial;
+      const auto channel = [coverage](int value) {
+        return static_cast<uint8_t>(std::lround(coverage * value));
+      };
+      const RGBA expected = {channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), channel(255)};
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
       EXPECT_PIXEL_NEAR(pixels[static_cast<size_t>(y) * kOutput.width() + x], expected, 1);
     }
   }
   EXPECT_GT(partial, 40);
+}
+
+gfx::Transform TurnedAt(float x, float y) {
+  gfx::Transform transform;
+  transform.Translate(x, y);
+  transform.Rotate(30);
+  return transform;
+}
+
+TEST_F(GLRendererQuadsGLTest, ARotatedQuadFadesAcrossHalfAPixelAtItsEdges) {
+  UseFastSolidColor(true);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  const gfx::Rect rect(0, 0, 20, 16);
+  AddSolid(root, rect, SK_ColorWHITE, TurnedAt(24, 6));
+  DrawPasses(&passes, kOutput);
+
+  output_->BindFramebuffer();
+  ExpectAntialiasedQuad(ReadPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
+                        {255, 255, 255});
+}
+
+TEST_F(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  // The tile's texels are green; those around them, which it must not show, red.
+  const ResourceId image = ImportImage(MakeBitmap(gfx::Size(24, 20), [](int x, int y) {
+    return x >= 2 && x < 22 && y >= 2 && y < 18 ? SK_ColorGREEN : SK_ColorRED;
+  }));
+  const gfx::Rect rect(0, 0, 20, 16);
+  SharedQuadState* state = AddState(root, rect, TurnedAt(24, 6));
+  root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+      state, rect, rect, false, image, gfx::RectF(2, 2, 20, 16), gfx::Size(24, 20),
+      /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false);
+  DrawPasses(&passes, kOutput);
+
+  output_->BindFramebuffer();
+  ExpectAntialiasedQuad(ReadPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
+                        {0, 255, 0});
 }
 
 TEST_F(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
