@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -406,6 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
                             kBT709Output, 0.2126, 0.0722, false},
                     YUVCase{"NV12BT709Limited", true, gfx::ColorSpace::CreateREC709(),
                             kBT709Output, 0.2126, 0.0722, false},
+                    // A video without a valid colour space is taken for BT.709 limited range.
+                    YUVCase{"I420InvalidAsBT709Limited", false, gfx::ColorSpace(), kBT709Output,
+                            0.2126, 0.0722, false},
                     YUVCase{"I420BT601Full", false, kBT601Full, kBT601Output, 0.299, 0.114, true},
                     YUVCase{"NV12BT601Full", true, kBT601Full, kBT601Output, 0.299, 0.114, true}),
     [](const testing::TestParamInfo<YUVCase>& info) { return std::string(info.param.name); });
