@@ -69,18 +69,25 @@ class RecordingGLOutputSurface : public FakeOutputSurface {
   std::vector<OutputSurfaceFrame> frames;
 };
 
-// Opens the shadowed state setters to the test, and reads every resource of a quad as drawing
-// will.
+// Opens the shadowed state setters to the test. Unless told to draw quads, it only reads every
+// resource of a quad as drawing would, so that frame-level tests see no drawing.
 class TestGLRenderer : public GLRenderer {
  public:
+  using GLRenderer::drawn_rects_for_testing;
   using GLRenderer::EnsureScissorTestDisabled;
   using GLRenderer::EnsureScissorTestEnabled;
   using GLRenderer::FlippedFramebuffer;
   using GLRenderer::GLRenderer;
   using GLRenderer::SetScissorTestRect;
 
+  bool draw_quads = false;
+
  protected:
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override {
+    if (draw_quads) {
+      GLRenderer::DoDrawQuad(quad, clip_region);
+      return;
+    }
     for (ResourceId id : quad->resources) {
       DisplayResourceProviderGL::ScopedReadLockGL lock(
           static_cast<DisplayResourceProviderGL*>(resource_provider_), id);

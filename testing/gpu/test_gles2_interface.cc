@@ -76,6 +76,7 @@ GLenum TestGLES2Interface::CheckFramebufferStatus(GLenum target) {
 }
 
 void TestGLES2Interface::Record(const char* name, std::vector<double> args) {
+  if (!recording_) return;
   calls_.push_back(Call{name, std::move(args)});
 }
 

@@ -32,6 +32,8 @@ class TestGLES2Interface : public gpu::gles2::GLES2Interface {
   // The calls named `name`, in order.
   std::vector<Call> CallsNamed(std::string_view name) const;
   void ClearCalls() { calls_.clear(); }
+  // Off, calls are still answered but no longer kept: for measuring what calls them.
+  void set_recording(bool recording) { recording_ = recording; }
 
   // Scripts the value that calls named `name` return from now on.
   void SetAnswer(std::string_view name, int64_t value) { answers_[std::string(name)] = value; }
@@ -817,6 +819,7 @@ class TestGLES2Interface : public gpu::gles2::GLES2Interface {
   void FillIds(GLsizei n, GLuint* ids);
 
   std::vector<Call> calls_;
+  bool recording_ = true;
   std::map<std::string, int64_t, std::less<>> answers_;
   std::map<GLenum, GLint> integers_;
   GLuint64 query_result_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/settings/display_features.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
@@ -28,6 +29,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
   use_discard_framebuffer_ = caps.discard_framebuffer;
   use_sync_query_ = caps.sync_query;
   use_swap_with_bounds_ = caps.swap_buffers_with_bounds;
+  use_blend_equation_advanced_ = caps.blend_equation_advanced;
+  use_fast_path_solid_color_quad_ = features::IsUsingFastPathForSolidColorQuad();
   InitializeSharedObjects();
 }
 
@@ -149,6 +152,7 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
   SetViewport();
   switch (initialization_mode) {
     case kPreserve:
+      // What was drawn before stays, and so does its record.
       EnsureScissorTestDisabled();
       return;
     case kScissoredClear:
@@ -161,6 +165,7 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
       ClearFramebuffer();
       break;
   }
+  drawn_rects_.clear();
 }
 
 void GLRenderer::SetViewport() {
@@ -271,10 +276,6 @@ void GLRenderer::DidChangeVisibility() {
 
 bool GLRenderer::IsContextLost() { return gl_->GetGraphicsResetStatusKHR() != GL_NO_ERROR; }
 
-void GLRenderer::FlushTextureQuadCache(BoundGeometry binding) {
-  // Nothing is batched yet: every quad is drawn as it comes.
-}
-
 void GLRenderer::UseCurrentProgram() {
   if (const Program* program = program_cache_.current_program())
     gl_->UseProgram(program->program());
@@ -296,9 +297,10 @@ gfx::Size GLRenderer::GetRenderPassBackingPixelSize(AggregatedRenderPassId rende
   return gfx::Size();
 }
 
-void GLRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {}
-
-void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {}
+// Content drawn into a pass is tinted, if at all, where the pass is drawn into the root.
+void GLRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {
+  tint_gl_composited_content_ = false;
+}
 
 // The request goes unanswered; dropping it sends its empty result.
 void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "loom/service/display/direct_renderer.h"
@@ -12,6 +15,7 @@
 #include "loom/service/display/program_cache.h"
 #include "loom/service/display/static_geometry_binding.h"
 #include "loom/service/display/sync_query_collection.h"
+#include "loom/service/display/texture_quad_batch.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
@@ -19,6 +23,12 @@
 #include "platform/frame/context/context_cache_controller.h"
 #include "platform/gfx/geometry/quad_f.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/rrect_f.h"
+#include "platform/gfx/geometry/transform.h"
+#include "platform/gfx/hdr_metadata.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "platform/skia/sk_color.h"
 
 namespace gpu::gles2 {
 class GLES2Interface;
@@ -26,7 +36,15 @@ class GLES2Interface;
 
 namespace loom {
 
+class AggregatedRenderPassDrawQuad;
+class ContentDrawQuadBase;
+class DebugBorderDrawQuad;
 class ScopedRenderPassTexture;
+class SolidColorDrawQuad;
+class StreamVideoDrawQuad;
+class TextureDrawQuad;
+class TileDrawQuad;
+class YUVVideoDrawQuad;
 
 // The renderer that draws an aggregated frame with the GLES2 interface of the display's GPU
 // context. It shadows the GL state it sets (enable bits, scissor, program, bound geometry) so
@@ -57,6 +75,22 @@ class GLRenderer : public DirectRenderer {
 
   bool IsContextLost();
 
+  // Whether the device-space quad of a layer needs its edges anti-aliased.
+  static bool ShouldAntialiasQuad(const gfx::QuadF& device_layer_quad, bool clipped,
+                                  bool force_aa);
+  // Writes into `local_quad` the quad to draw in the quad's own space: the clip region, or,
+  // with `aa_quad`, the quad grown so that exterior edges get their anti-aliasing margin;
+  // `edge` then receives the 24 floats of the edges the shaders fade across.
+  static void SetupQuadForClippingAndAntialiasing(const gfx::Transform& device_transform,
+                                                  const DrawQuad* quad, const gfx::QuadF* aa_quad,
+                                                  const gfx::QuadF* clip_region,
+                                                  gfx::QuadF* local_quad, float edge[24]);
+  static void SetupRenderPassQuadForClippingAndAntialiasing(
+      const gfx::Transform& device_transform, const AggregatedRenderPassDrawQuad* quad,
+      const gfx::QuadF* aa_quad, const gfx::QuadF* clip_region, gfx::QuadF* local_quad,
+      float edge[24]);
+  static void ToGLMatrix(float gl_matrix[16], const gfx::Transform& transform);
+
   // Stands in for the overlay scheduling of a drawn frame, which takes these locks.
   void AddPendingOverlayLockForTesting(
       std::unique_ptr<DisplayResourceProviderGL::ScopedOverlayLockGL> lock);
@@ -82,6 +116,7 @@ class GLRenderer : public DirectRenderer {
   void PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
                              const gfx::Rect& render_pass_scissor) override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
+  void FinishDrawingQuadList() override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
   bool FlippedFramebuffer() const override;
@@ -94,7 +129,44 @@ class GLRenderer : public DirectRenderer {
 
   bool FlippedRootFramebuffer() const;
 
+  // The drawers of the quad kinds.
+  void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad);
+  void DrawSolidColorQuad(const SolidColorDrawQuad* quad, const gfx::QuadF* clip_region);
+  bool CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const;
+  void EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region);
+  void FlushTextureQuadCache(BoundGeometry flush_binding);
+  void DrawContentQuad(const ContentDrawQuadBase* quad, ResourceId resource_id,
+                       const gfx::QuadF* clip_region);
+  void DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId resource_id,
+                         const gfx::Transform& device_transform, const gfx::QuadF& aa_quad,
+                         const gfx::QuadF* clip_region);
+  void DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId resource_id,
+                           const gfx::QuadF* clip_region);
+  void DrawTileQuad(const TileDrawQuad* quad, const gfx::QuadF* clip_region);
+  void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const gfx::QuadF* clip_region);
+  void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF* clip_region);
+
+  const std::vector<gfx::Rect>& drawn_rects_for_testing() const { return drawn_rects_; }
+
  private:
+  struct TimerQuery {
+    uint32_t query = 0;
+    std::string name;
+  };
+
+  // Times one drawing step with a GL timer query while composite times are traced.
+  class ScopedTimerQuery {
+   public:
+    ScopedTimerQuery(bool tracing_enabled, gpu::gles2::GLES2Interface* gl,
+                     base::circular_deque<TimerQuery>* queries, std::string_view name);
+    ScopedTimerQuery(const ScopedTimerQuery&) = delete;
+    ScopedTimerQuery& operator=(const ScopedTimerQuery&) = delete;
+    ~ScopedTimerQuery();
+
+   private:
+    gpu::gles2::GLES2Interface* const gl_;
+  };
+
   using OverlayLock = DisplayResourceProviderGL::ScopedOverlayLockGL;
   using OverlayLockList = std::vector<std::unique_ptr<OverlayLock>>;
 
@@ -113,10 +185,47 @@ class GLRenderer : public DirectRenderer {
   void RestoreGLState();
   void ReleaseContextBusy();
 
-  // A seam for the texture-quad batch, which keeps state of its own.
-  void FlushTextureQuadCache(BoundGeometry binding);
+  void PrepareGeometry(BoundGeometry binding);
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
+  void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
+                     const gfx::ColorSpace& destination, bool adjust_source_white_level = false,
+                     const std::optional<gfx::HDRMetadata>& hdr_metadata = std::nullopt);
+  const Program* current_program() const { return program_cache_.current_program(); }
+  bool ShouldDrawWithBlending(const DrawQuad* quad) const;
+  static bool IsEdge(const DrawQuad* quad);
+  bool HasOutputColorMatrix() const;
+
+  // Blending.
+  void SetBlendEnabled(bool enabled);
+  bool CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const;
+  void ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode);
+  void RestoreBlendFuncToDefault(SkBlendMode blend_mode);
+
+  // Uniforms of the current program; each does nothing where the program has no location.
+  void SetShaderMatrix(const gfx::Transform& transform);
+  void SetShaderColor(SkColor color, float opacity);
+  void SetShaderOpacity(float opacity);
+  void SetShaderQuadF(const gfx::QuadF& quad);
+  void SetShaderRoundedCorner(const gfx::RRectF& bounds, const gfx::Transform& screen_transform);
+  void SetShaderTintColorMatrix();
+  void SetShaderRoundedCornerIfNeeded(const DrawQuad* quad);
+
+  // Geometry.
+  void DrawQuadGeometry(const gfx::Transform& projection, const gfx::Transform& draw_transform,
+                        const gfx::RectF& quad_rect);
+  void DrawQuadGeometryClippedByQuadF(const gfx::Transform& draw_transform,
+                                      const gfx::RectF& quad_rect,
+                                      const gfx::QuadF& clipping_region_quad, const float uvs[8]);
+  void DrawQuadGeometryWithAA(const DrawQuad* quad, gfx::QuadF* local_quad,
+                              const gfx::Rect& tile_rect);
+  // Draws a stream or YUV video quad's geometry, clipped when it must be.
+  void DrawVideoQuadGeometry(const DrawQuad* quad, const gfx::QuadF* clip_region);
+  static void AddDrawnRect(const gfx::Rect& visible_rect, const gfx::Transform& quad_to_target,
+                           std::vector<gfx::Rect>* drawn_rects);
+  // The transform from the quad's space to window pixels, flattened.
+  gfx::Transform DeviceTransform(const DrawQuad* quad) const;
+  gfx::Transform ScreenTransform() const;
 
   // The overlay locks go last on destruction, returning their resources after the GL objects
   // are gone.
@@ -146,9 +255,16 @@ class GLRenderer : public DirectRenderer {
   bool use_discard_framebuffer_ = false;
   bool use_sync_query_ = false;
   bool use_swap_with_bounds_ = false;
+  bool use_blend_equation_advanced_ = false;
+  bool use_fast_path_solid_color_quad_ = false;
   bool tint_gl_composited_content_ = true;
   BoundGeometry bound_geometry_ = kNoBinding;
   int num_triangles_drawn_ = 0;
+  TextureQuadBatch draw_cache_;
+  int highp_threshold_cache_ = 0;
+  base::circular_deque<TimerQuery> timer_queries_;
+  // Target-space rectangles drawn in the current pass.
+  std::vector<gfx::Rect> drawn_rects_;
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
 

@@ -12,9 +12,12 @@ BASE_DECLARE_FEATURE(kWebViewVulkanIntermediateBuffer);
 BASE_DECLARE_FEATURE(kUseSetPresentDuration);
 // Tiles whose content was recorded as paint operations are drawn by replaying them.
 BASE_DECLARE_FEATURE(kRawDraw);
+// The GL renderer draws solid colours that need no blending with a scissored clear.
+BASE_DECLARE_FEATURE(kFastSolidColorDraw);
 
 bool ShouldUseSetPresentDuration();
 bool IsUsingRawDraw();
+bool IsUsingFastPathForSolidColorQuad();
 
 }  // namespace features
 

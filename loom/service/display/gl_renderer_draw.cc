@@ -1,0 +1,326 @@
+// Quad dispatch and the helpers every quad drawer of the GL renderer shares: blend state,
+// uniforms, geometry draws and the record of drawn rectangles.
+
+#include <cmath>
+
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/output_surface.h"
+#include "platform/cc/base/debug_colors.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/stream_video_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
+#include "platform/gfx/geometry/rect_conversions.h"
+#include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+
+namespace loom {
+namespace {
+
+constexpr GLenum kTimeElapsed = 0x88BF;
+
+// Advanced blend equations of the KHR extension.
+constexpr GLenum kBlendEquationFor[] = {
+    0x9296,  // kOverlay
+    0x9297,  // kDarken
+    0x9298,  // kLighten
+    0x9299,  // kColorDodge
+    0x929A,  // kColorBurn
+    0x929B,  // kHardLight
+    0x929C,  // kSoftLight
+    0x929E,  // kDifference
+    0x92A0,  // kExclusion
+    0x9294,  // kMultiply
+    0x92AD,  // kHue
+    0x92AE,  // kSaturation
+    0x92AF,  // kColor
+    0x92B0,  // kLuminosity
+};
+
+// The advanced equation of `mode`, or 0 when it has none.
+GLenum AdvancedBlendEquation(SkBlendMode mode) {
+  if (mode < SkBlendMode::kOverlay || mode > SkBlendMode::kLuminosity) return 0;
+  return kBlendEquationFor[static_cast<int>(mode) - static_cast<int>(SkBlendMode::kOverlay)];
+}
+
+}  // namespace
+
+GLRenderer::ScopedTimerQuery::ScopedTimerQuery(bool tracing_enabled,
+                                               gpu::gles2::GLES2Interface* gl,
+                                               base::circular_deque<TimerQuery>* queries,
+                                               std::string_view name)
+    : gl_(tracing_enabled ? gl : nullptr) {
+  if (!gl_) return;
+  GLuint query = 0;
+  gl_->GenQueriesEXT(1, &query);
+  gl_->BeginQueryEXT(kTimeElapsed, query);
+  queries->push_back(TimerQuery{query, std::string(name)});
+}
+
+GLRenderer::ScopedTimerQuery::~ScopedTimerQuery() {
+  if (gl_) gl_->EndQueryEXT(kTimeElapsed);
+}
+
+void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {
+  if (quad->material == DrawQuad::Material::kTextureContent) {
+    EnqueueTextureQuad(TextureDrawQuad::MaterialCast(quad), clip_region);
+    return;
+  }
+  FlushTextureQuadCache(kSharedBinding);
+  switch (quad->material) {
+    case DrawQuad::Material::kDebugBorder:
+      DrawDebugBorderQuad(DebugBorderDrawQuad::MaterialCast(quad));
+      break;
+    case DrawQuad::Material::kSolidColor:
+      DrawSolidColorQuad(SolidColorDrawQuad::MaterialCast(quad), clip_region);
+      break;
+    case DrawQuad::Material::kStreamVideoContent:
+      DrawStreamVideoQuad(StreamVideoDrawQuad::MaterialCast(quad), clip_region);
+      break;
+    case DrawQuad::Material::kTiledContent:
+      DrawTileQuad(TileDrawQuad::MaterialCast(quad), clip_region);
+      break;
+    case DrawQuad::Material::kYuvVideoContent:
+      DrawYUVVideoQuad(YUVVideoDrawQuad::MaterialCast(quad), clip_region);
+      break;
+    // Render-pass quads are not drawn yet: passes other than the root have no backing.
+    case DrawQuad::Material::kAggregatedRenderPass:
+    case DrawQuad::Material::kInvalid:
+    case DrawQuad::Material::kPictureContent:
+    case DrawQuad::Material::kCompositorRenderPass:
+    case DrawQuad::Material::kSharedElement:
+    case DrawQuad::Material::kSurfaceContent:
+    case DrawQuad::Material::kTextureContent:
+    case DrawQuad::Material::kVideoHole:
+      break;
+  }
+}
+
+void GLRenderer::FinishDrawingQuadList() { FlushTextureQuadCache(kSharedBinding); }
+
+void GLRenderer::PrepareGeometry(BoundGeometry binding) {
+  if (binding == bound_geometry_) return;
+  if (binding == kSharedBinding) shared_geometry_->PrepareForDraw();
+  if (binding == kClippedBinding) clipped_geometry_->PrepareForDraw();
+  bound_geometry_ = binding;
+}
+
+void GLRenderer::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
+                               const gfx::ColorSpace& destination, bool adjust_source_white_level,
+                               const std::optional<gfx::HDRMetadata>& hdr_metadata) {
+  ProgramCache::FrameState frame;
+  frame.sdr_white_level = current_frame().display_color_spaces.GetSDRMaxLuminanceNits();
+  frame.is_root_render_pass =
+      current_frame().current_render_pass == current_frame().root_render_pass;
+  frame.output_color_matrix = output_surface_->color_matrix();
+  frame.window_space_viewport = current_window_space_viewport();
+  program_cache_.SetUseProgram(key, source, destination, adjust_source_white_level, hdr_metadata,
+                               frame);
+}
+
+bool GLRenderer::ShouldDrawWithBlending(const DrawQuad* quad) const {
+  const SharedQuadState* state = quad->shared_quad_state;
+  return quad->needs_blending || state->opacity < 1.0f ||
+         state->blend_mode != SkBlendMode::kSrcOver ||
+         state->mask_filter_info.rounded_corner_bounds().GetType() != gfx::RRectF::Type::kEmpty;
+}
+
+bool GLRenderer::IsEdge(const DrawQuad* quad) {
+  const gfx::Rect& layer = quad->shared_quad_state->quad_layer_rect;
+  const gfx::Rect& rect = quad->rect;
+  return rect.x() == layer.x() || rect.y() == layer.y() || rect.right() == layer.right() ||
+         rect.bottom() == layer.bottom();
+}
+
+bool GLRenderer::HasOutputColorMatrix() const {
+  return current_frame().current_render_pass == current_frame().root_render_pass &&
+         output_surface_->color_matrix() != SkM44();
+}
+
+gfx::Transform GLRenderer::ScreenTransform() const {
+  return current_frame().window_matrix * current_frame().projection_matrix;
+}
+
+gfx::Transform GLRenderer::DeviceTransform(const DrawQuad* quad) const {
+  gfx::Transform device_transform =
+      ScreenTransform() * quad->shared_quad_state->quad_to_target_transform;
+  device_transform.FlattenTo2d();
+  return device_transform;
+}
+
+void GLRenderer::SetBlendEnabled(bool enabled) {
+  if (enabled == blend_shadow_) return;
+  if (enabled) {
+    gl_->Enable(GL_BLEND);
+  } else {
+    gl_->Disable(GL_BLEND);
+  }
+  blend_shadow_ = enabled;
+}
+
+bool GLRenderer::CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const {
+  return use_blend_equation_advanced_ || blend_mode == SkBlendMode::kSrcOver ||
+         blend_mode == SkBlendMode::kDstIn || blend_mode == SkBlendMode::kScreen;
+}
+
+void GLRenderer::ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) {
+  switch (blend_mode) {
+    case SkBlendMode::kDstIn:
+      gl_->BlendFunc(GL_ZERO, GL_SRC_ALPHA);
+      return;
+    case SkBlendMode::kDstOut:
+      gl_->BlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    case SkBlendMode::kScreen:
+      gl_->BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+      return;
+    default:
+      if (GLenum equation = AdvancedBlendEquation(blend_mode)) gl_->BlendEquation(equation);
+      return;
+  }
+}
+
+void GLRenderer::RestoreBlendFuncToDefault(SkBlendMode blend_mode) {
+  switch (blend_mode) {
+    case SkBlendMode::kSrcOver:
+      return;
+    case SkBlendMode::kDstIn:
+    case SkBlendMode::kDstOut:
+    case SkBlendMode::kScreen:
+      gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    default:
+      gl_->BlendEquation(GL_FUNC_ADD);
+      return;
+  }
+}
+
+void GLRenderer::ToGLMatrix(float gl_matrix[16], const gfx::Transform& transform) {
+  transform.GetColMajorF(gl_matrix);
+}
+
+void GLRenderer::SetShaderMatrix(const gfx::Transform& transform) {
+  const Program* program = current_program();
+  if (!program || program->vertex_shader().matrix_location() == -1) return;
+  float gl_matrix[16];
+  ToGLMatrix(gl_matrix, transform);
+  gl_->UniformMatrix4fv(program->vertex_shader().matrix_location(), 1, false, gl_matrix);
+}
+
+void GLRenderer::SetShaderColor(SkColor color, float opacity) {
+  const Program* program = current_program();
+  if (!program || program->fragment_shader().color_location() == -1) return;
+  const unsigned alpha = SkColorGetA(color);
+  const float scale = opacity / 255.0f;
+  const float values[4] = {
+      static_cast<float>((SkColorGetR(color) * (alpha + 1)) >> 8) * scale,
+      static_cast<float>((SkColorGetG(color) * (alpha + 1)) >> 8) * scale,
+      static_cast<float>((SkColorGetB(color) * (alpha + 1)) >> 8) * scale,
+      static_cast<float>(alpha) * scale,
+  };
+  gl_->Uniform4fv(program->fragment_shader().color_location(), 1, values);
+}
+
+void GLRenderer::SetShaderOpacity(float opacity) {
+  const Program* program = current_program();
+  if (!program || program->fragment_shader().alpha_location() == -1) return;
+  gl_->Uniform1f(program->fragment_shader().alpha_location(), opacity);
+}
+
+void GLRenderer::SetShaderQuadF(const gfx::QuadF& quad) {
+  const Program* program = current_program();
+  if (!program || program->vertex_shader().quad_location() == -1) return;
+  const float points[8] = {quad.p1().x(), quad.p1().y(), quad.p2().x(), quad.p2().y(),
+                           quad.p3().x(), quad.p3().y(), quad.p4().x(), quad.p4().y()};
+  gl_->Uniform2fv(program->vertex_shader().quad_location(), 4, points);
+}
+
+void GLRenderer::SetShaderRoundedCorner(const gfx::RRectF& bounds,
+                                        const gfx::Transform& screen_transform) {
+  const Program* program = current_program();
+  if (!program || program->fragment_shader().rounded_corner_rect_location() == -1) return;
+  gfx::RRectF device_bounds = bounds;
+  device_bounds.Scale(screen_transform.rc(0, 0), screen_transform.rc(1, 1));
+  device_bounds.Offset(screen_transform.To2dTranslation());
+  const gfx::RectF& rect = device_bounds.rect();
+  gl_->Uniform4f(program->fragment_shader().rounded_corner_rect_location(), rect.x(), rect.y(),
+                 rect.width(), rect.height());
+  gl_->Uniform4f(program->fragment_shader().rounded_corner_radius_location(),
+                 device_bounds.GetCornerRadii(gfx::RRectF::Corner::kUpperLeft).x(),
+                 device_bounds.GetCornerRadii(gfx::RRectF::Corner::kUpperRight).x(),
+                 device_bounds.GetCornerRadii(gfx::RRectF::Corner::kLowerRight).x(),
+                 device_bounds.GetCornerRadii(gfx::RRectF::Corner::kLowerLeft).x());
+}
+
+void GLRenderer::SetShaderRoundedCornerIfNeeded(const DrawQuad* quad) {
+  const Program* program = current_program();
+  if (!program || program->fragment_shader().rounded_corner_rect_location() == -1) return;
+  SetShaderRoundedCorner(quad->shared_quad_state->mask_filter_info.rounded_corner_bounds(),
+                         ScreenTransform());
+}
+
+void GLRenderer::SetShaderTintColorMatrix() {
+  const Program* program = current_program();
+  if (!program || program->fragment_shader().tint_color_matrix_location() == -1) return;
+  gl_->UniformMatrix4fv(program->fragment_shader().tint_color_matrix_location(), 1, false,
+                        cc::DebugColors::TintCompositedContentColorTransformMatrix());
+}
+
+void GLRenderer::DrawQuadGeometry(const gfx::Transform& projection,
+                                  const gfx::Transform& draw_transform,
+                                  const gfx::RectF& quad_rect) {
+  PrepareGeometry(kSharedBinding);
+  gfx::Transform quad_rect_matrix;
+  QuadRectTransform(&quad_rect_matrix, draw_transform, quad_rect);
+  SetShaderMatrix(projection * quad_rect_matrix);
+  gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  num_triangles_drawn_ += 2;
+}
+
+void GLRenderer::DrawQuadGeometryClippedByQuadF(const gfx::Transform& draw_transform,
+                                                const gfx::RectF& quad_rect,
+                                                const gfx::QuadF& clipping_region_quad,
+                                                const float uvs[8]) {
+  PrepareGeometry(kClippedBinding);
+  if (uvs) {
+    clipped_geometry_->InitializeCustomQuadWithUVs(clipping_region_quad, uvs);
+  } else {
+    clipped_geometry_->InitializeCustomQuad(clipping_region_quad);
+  }
+  gfx::Transform quad_rect_matrix;
+  QuadRectTransform(&quad_rect_matrix, draw_transform, quad_rect);
+  SetShaderMatrix(current_frame().projection_matrix * quad_rect_matrix);
+  gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  num_triangles_drawn_ += 2;
+}
+
+void GLRenderer::DrawQuadGeometryWithAA(const DrawQuad* quad, gfx::QuadF* local_quad,
+                                        const gfx::Rect& tile_rect) {
+  const float width = static_cast<float>(tile_rect.width());
+  const float height = static_cast<float>(tile_rect.height());
+  local_quad->Scale(1.0f / width, 1.0f / height);
+  SetShaderQuadF(*local_quad);
+  DrawQuadGeometry(current_frame().projection_matrix,
+                   quad->shared_quad_state->quad_to_target_transform,
+                   gfx::RectF(-0.5f * width, -0.5f * height, width, height));
+}
+
+// A transform that turns the rect records the bounding box of the whole mapped rect: a
+// rectangle scaled by the diagonal alone collapses under a quarter turn, and a translucent
+// quad drawn later over it would then be cleared instead of blended.
+void GLRenderer::AddDrawnRect(const gfx::Rect& visible_rect, const gfx::Transform& quad_to_target,
+                              std::vector<gfx::Rect>* drawn_rects) {
+  const gfx::RectF rect(visible_rect);
+  if (quad_to_target.Preserves2dAxisAlignment()) {
+    drawn_rects->push_back(gfx::ToRoundedRect(quad_to_target.MapRect(rect)));
+    return;
+  }
+  drawn_rects->push_back(
+      gfx::ToEnclosingRect(cc::MathUtil::MapClippedRect(quad_to_target, rect)));
+}
+
+}  // namespace loom

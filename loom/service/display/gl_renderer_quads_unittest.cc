@@ -1,0 +1,245 @@
+// The GL call sequences of quad drawing: batch boundaries, debug borders, the solid colour's
+// scissored clear and stream video.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/test/scoped_feature_list.h"
+#include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/picture_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/stream_video_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/frame/settings/display_features.h"
+#include "platform/gl/gl_bindings.h"
+#include "testing/display/gl_renderer_test_fixture.h"
+
+namespace loom {
+namespace {
+
+using Call = TestGLES2Interface::Call;
+
+SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
+                SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+TextureDrawQuad* AddTextureQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                ResourceId resource) {
+  const float opacity[4] = {1, 1, 1, 1};
+  auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
+  quad->SetNew(AddState(pass, rect), rect, rect, false, resource, true, gfx::PointF(0, 0),
+               gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false, false, false,
+               gfx::ProtectedVideoType::kClear);
+  return quad;
+}
+
+class GLRendererQuadsTest : public GLRendererTest {
+ protected:
+  void MakeDrawingRenderer() {
+    MakeRenderer();
+    renderer_->draw_quads = true;
+  }
+
+  // Draws one transparent root pass whose quads `add_quads` appends, front to back.
+  void DrawRoot(const std::function<void(AggregatedRenderPass*)>& add_quads) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+    root->has_transparent_background = true;
+    add_quads(root);
+    gl().ClearCalls();
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+  }
+
+  // The index counts of the frame's triangle draws.
+  std::vector<int> TriangleDraws() const {
+    std::vector<int> counts;
+    for (const Call& call : CallsAmong({"DrawElements"})) {
+      if (call.args[0] == GL_TRIANGLES) counts.push_back(static_cast<int>(call.args[1]));
+    }
+    return counts;
+  }
+};
+
+TEST_F(GLRendererQuadsTest, TexturesQuadsShareADrawUntilSomethingTheyShareChanges) {
+  struct Case {
+    const char* name;
+    int quad_count;
+    // Changes the second quad drawn.
+    std::function<void(TextureDrawQuad*, ResourceId other)> change;
+    std::vector<int> draws;
+  };
+  const Case cases[] = {
+      {"TenAlike", 10, [](TextureDrawQuad*, ResourceId) {}, {54, 6}},
+      {"OtherVertexOpacity", 3, [](TextureDrawQuad* q, ResourceId) { q->vertex_opacity[0] = 0.5f; },
+       {18}},
+      {"OtherTransform", 3,
+       [](TextureDrawQuad* q, ResourceId) {
+         const_cast<SharedQuadState*>(q->shared_quad_state)->quad_to_target_transform.Translate(3, 4);
+       },
+       {18}},
+      {"OtherTexture", 3, [](TextureDrawQuad* q, ResourceId other) { q->resources.ids[0] = other; },
+       {6, 6, 6}},
+      {"NearestNeighbour", 3, [](TextureDrawQuad* q, ResourceId) { q->nearest_neighbor = true; },
+       {6, 6, 6}},
+      {"BackgroundColour", 3,
+       [](TextureDrawQuad* q, ResourceId) { q->background_color = SK_ColorRED; },
+       {6, 6, 6}},
+      {"NeedsBlending", 3, [](TextureDrawQuad* q, ResourceId) { q->needs_blending = true; },
+       {6, 6, 6}},
+      {"RoundedCorners", 3,
+       [](TextureDrawQuad* q, ResourceId) {
+         const_cast<SharedQuadState*>(q->shared_quad_state)->mask_filter_info =
+             gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(0, 0, 5, 5), 0));
+       },
+       {6, 6, 6}},
+      // A clamp rectangle is one uniform: the quad is drawn at once, alone.
+      {"ClampedSubRectangle", 3,
+       [](TextureDrawQuad* q, ResourceId) {
+         q->resource_size_in_pixels = gfx::Size(10, 10);
+         q->uv_bottom_right = gfx::PointF(0.5f, 0.5f);
+       },
+       {6, 6, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDrawingRenderer();
+    const ResourceId texture = Import(1);
+    const ResourceId other = Import(2);
+    DrawRoot([&](AggregatedRenderPass* root) {
+      std::vector<TextureDrawQuad*> quads;
+      for (int i = 0; i < c.quad_count; ++i) {
+        quads.push_back(AddTextureQuad(root, gfx::Rect(i * 5, 0, 5, 5), texture));
+      }
+      // Quads are drawn from the back of the list.
+      c.change(quads[quads.size() - 2], other);
+    });
+    EXPECT_EQ(TriangleDraws(), c.draws);
+  }
+}
+
+TEST_F(GLRendererQuadsTest, AnyOtherQuadFlushesTheBatchFirstEvenWhenItDrawsNothing) {
+  MakeDrawingRenderer();
+  const ResourceId texture = Import(1);
+  DrawRoot([&](AggregatedRenderPass* root) {
+    AddTextureQuad(root, gfx::Rect(0, 0, 5, 5), texture);
+    const gfx::Rect rect(5, 5, 5, 5);
+    root->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(
+        AddState(root, rect), rect, rect, false, gfx::RectF(rect), rect.size(), rect, 1.0f,
+        nullptr);
+    AddTextureQuad(root, gfx::Rect(10, 0, 5, 5), texture);
+  });
+  EXPECT_EQ(TriangleDraws(), (std::vector<int>{6, 6}));
+}
+
+TEST_F(GLRendererQuadsTest, ADebugBorderIsALineLoopOfTheBoundQuadWithItsWidth) {
+  MakeDrawingRenderer();
+  DrawRoot([](AggregatedRenderPass* root) {
+    const gfx::Rect rect(10, 10, 20, 20);
+    root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>()->SetNew(AddState(root, rect), rect, rect,
+                                                                 SK_ColorRED, 3);
+  });
+  EXPECT_EQ(CallsAmong({"LineWidth", "DrawElements"}),
+            (std::vector<Call>{{"LineWidth", {3}},
+                               {"DrawElements", {GL_LINE_LOOP, 4, GL_UNSIGNED_SHORT}}}));
+  EXPECT_TRUE(renderer_->drawn_rects_for_testing().empty());
+}
+
+TEST_F(GLRendererQuadsTest, TheFastSolidColourClearsAWindowSpaceRectAndPutsTheScissorBack) {
+  base::test::ScopedFeatureList features;
+  features.InitAndEnableFeature(features::kFastSolidColorDraw);
+  MakeDrawingRenderer();
+  // The default output is bottom-left: target row 20 of a 100-pixel root is window row 75.
+  DrawRoot([](AggregatedRenderPass* root) {
+    AddSolidQuad(root, gfx::Rect(10, 20, 30, 5), {}, SK_ColorRED);
+  });
+  const std::vector<Call> expected = {
+      {"Scissor", {0, 0, 0, 0}},
+      {"ClearColor", {0, 0, 0, 0}},
+      {"Clear", {GL_COLOR_BUFFER_BIT}},
+      {"Enable", {GL_SCISSOR_TEST}},
+      {"Scissor", {10, 75, 30, 5}},
+      {"ClearColor", {1, 0, 0, 1}},
+      {"Clear", {GL_COLOR_BUFFER_BIT}},
+      {"Disable", {GL_SCISSOR_TEST}},
+      {"Scissor", {0, 0, 0, 0}},
+  };
+  std::vector<Call> calls = CallsAmong({"Scissor", "ClearColor", "Clear", "Enable", "Disable"});
+  std::erase_if(calls, [](const Call& call) {
+    return (call.name == "Enable" || call.name == "Disable") && call.args[0] != GL_SCISSOR_TEST;
+  });
+  // The frame's own state set-up disables the scissor first.
+  ASSERT_FALSE(calls.empty());
+  calls.erase(calls.begin());
+  EXPECT_EQ(calls, expected);
+  EXPECT_TRUE(CallsAmong({"DrawElements"}).empty());
+}
+
+TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeaveThem) {
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    gfx::RectF tex_coord_rect;
+    GLint filter;
+    // Texture clamp rectangle (when set), then the vertex texture transform.
+    std::vector<std::vector<double>> uniforms;
+  };
+  const Case cases[] = {
+      // Texels land one to one on whole pixels.
+      {"OneToOne", gfx::Transform::MakeTranslation(5, 7), gfx::RectF(0, 0, 16, 16), GL_NEAREST,
+       {{0, 0, 0.5, 0.5}}},
+      // Scaled up at the layer's right and bottom edges, short of the texture's: the clamp
+      // keeps half a texel inside the tile's last texels.
+      {"ScaledAtTheLayersEdge", gfx::Transform(), gfx::RectF(0, 0, 8, 8), GL_LINEAR,
+       {{0, 0, 7.5 / 32, 7.5 / 32}, {0, 0, 0.25, 0.25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDrawingRenderer();
+    const ResourceId texture = Import(1);
+    DrawRoot([&](AggregatedRenderPass* root) {
+      const gfx::Rect rect(0, 0, 16, 16);
+      SharedQuadState* state = AddState(root, rect);
+      state->quad_to_target_transform = c.transform;
+      root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+          state, rect, rect, false, texture, c.tex_coord_rect, gfx::Size(32, 32), true, false,
+          /*force_anti_aliasing_off=*/true);
+    });
+    std::vector<Call> filters = CallsAmong({"TexParameteri"});
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters.back().args[2], c.filter);
+    std::vector<std::vector<double>> uniforms;
+    for (const Call& call : CallsAmong({"Uniform4f"})) {
+      uniforms.emplace_back(call.args.begin() + 1, call.args.end());
+    }
+    EXPECT_EQ(uniforms, c.uniforms);
+  }
+}
+
+TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsExternalTextureClipped) {
+  MakeDrawingRenderer();
+  const ResourceId video = Import(1);
+  DrawRoot([&](AggregatedRenderPass* root) {
+    const gfx::Rect rect(0, 0, 40, 20);
+    root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>()->SetNew(
+        AddState(root, rect), rect, gfx::Rect(0, 0, 20, 20), video, gfx::Size(40, 20),
+        gfx::PointF(0, 0), gfx::PointF(1, 1));
+  });
+  const std::vector<Call> binds = CallsAmong({"BindTexture"});
+  EXPECT_TRUE(std::any_of(binds.begin(), binds.end(), [](const Call& call) {
+    return call.args[0] == GL_TEXTURE_EXTERNAL_OES;
+  }));
+  // The clipped geometry's vertices and indices are written before the one draw.
+  EXPECT_EQ(CallsAmong({"BufferSubData"}).size(), 2u);
+  EXPECT_EQ(TriangleDraws(), (std::vector<int>{6}));
+}
+
+}  // namespace
+}  // namespace loom

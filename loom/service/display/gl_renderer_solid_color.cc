@@ -1,0 +1,160 @@
+// Debug-border and solid-colour quads, with the solid colour's scissored-clear fast path.
+
+#include <limits>
+
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/output_surface.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/debug_border_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/color_transform.h"
+#include "platform/gfx/geometry/rect_conversions.h"
+#include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+
+namespace loom {
+namespace {
+
+// The colour as the program path would send it: premultiplied in integers, then scaled.
+void PremultipliedColor(SkColor color, float opacity, float out[4]) {
+  const unsigned alpha = SkColorGetA(color);
+  const float scale = opacity / 255.0f;
+  out[0] = static_cast<float>((SkColorGetR(color) * (alpha + 1)) >> 8) * scale;
+  out[1] = static_cast<float>((SkColorGetG(color) * (alpha + 1)) >> 8) * scale;
+  out[2] = static_cast<float>((SkColorGetB(color) * (alpha + 1)) >> 8) * scale;
+  out[3] = static_cast<float>(alpha) * scale;
+}
+
+}  // namespace
+
+void GLRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad) {
+  SetBlendEnabled(ShouldDrawWithBlending(quad));
+  SetUseProgram(ProgramKey::DebugBorder(), gfx::ColorSpace::CreateSRGB(),
+                CurrentRenderPassColorSpace());
+  gfx::Transform quad_rect_matrix;
+  QuadRectTransform(&quad_rect_matrix, quad->shared_quad_state->quad_to_target_transform,
+                    gfx::RectF(quad->rect));
+  SetShaderMatrix(current_frame().projection_matrix * quad_rect_matrix);
+  SetShaderColor(quad->color, 1.0f);
+  gl_->LineWidth(static_cast<float>(quad->width));
+  gl_->DrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
+                                    const gfx::QuadF* clip_region) {
+  const SharedQuadState* state = quad->shared_quad_state;
+  const float opacity = state->opacity;
+  const float alpha = static_cast<float>(SkColorGetA(quad->color)) * (1.0f / 255.0f) * opacity;
+  if (state->blend_mode == SkBlendMode::kSrcOver &&
+      alpha < std::numeric_limits<float>::epsilon() && ShouldDrawWithBlending(quad)) {
+    return;
+  }
+  const gfx::Transform device_transform = DeviceTransform(quad);
+  if (!device_transform.IsInvertible()) return;
+
+  gfx::QuadF local_quad{gfx::RectF(quad->visible_rect)};
+  const gfx::Rect& tile_rect = quad->visible_rect;
+  gfx::QuadF device_layer_quad;
+  bool use_aa = false;
+  if (settings_->allow_antialiasing && !quad->force_anti_aliasing_off && IsEdge(quad)) {
+    bool clipped = false;
+    device_layer_quad = cc::MathUtil::MapQuad(
+        device_transform, gfx::QuadF(gfx::RectF(state->visible_quad_layer_rect)), &clipped);
+    use_aa = ShouldAntialiasQuad(device_layer_quad, clipped, false);
+  }
+  ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
+                         use_aa ? "kSolidColorAA" : "kSolidColor");
+  float edge[24];
+  SetupQuadForClippingAndAntialiasing(device_transform, quad,
+                                      use_aa ? &device_layer_quad : nullptr, clip_region,
+                                      &local_quad, edge);
+
+  const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
+  SetUseProgram(ProgramKey::SolidColor(use_aa ? kUseAA : kNoAA, tint_gl_composited_content_,
+                                       ShouldApplyRoundedCorner(quad)),
+                pass_color_space, pass_color_space);
+  SkColor color = quad->color;
+  const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
+  if (srgb != pass_color_space) {
+    SkColor4f c = SkColor4f::FromColor(color);
+    gfx::ColorTransform::TriStim rgb(c.fR, c.fG, c.fB);
+    program_cache_
+        .GetColorTransform(srgb, pass_color_space,
+                           current_frame().display_color_spaces.GetSDRMaxLuminanceNits())
+        ->Transform(&rgb, 1);
+    c = {rgb.x(), rgb.y(), rgb.z(), c.fA};
+    color = c.toSkColor();
+  }
+  if (HasOutputColorMatrix()) {
+    const SkColor4f c = SkColor4f::FromColor(color);
+    const SkV4 mapped = output_surface_->color_matrix().map(c.fR, c.fG, c.fB, c.fA);
+    color = SkColor4f{mapped.x, mapped.y, mapped.z, mapped.w}.toSkColor();
+  }
+
+  if (use_aa || !CanUseFastSolidColorDraw(quad)) {
+    SetShaderColor(color, opacity);
+    SetShaderRoundedCornerIfNeeded(quad);
+    SetShaderTintColorMatrix();
+    if (use_aa) {
+      gl_->Uniform3fv(current_program()->vertex_shader().edge_location(), 8, edge);
+      SetBlendEnabled(true);
+      ApplyBlendModeUsingBlendFunc(state->blend_mode);
+      DrawQuadGeometryWithAA(quad, &local_quad, tile_rect);
+    } else {
+      SetBlendEnabled(ShouldDrawWithBlending(quad));
+      ApplyBlendModeUsingBlendFunc(state->blend_mode);
+      PrepareGeometry(kSharedBinding);
+      SetShaderQuadF(local_quad);
+      SetShaderMatrix(current_frame().projection_matrix * state->quad_to_target_transform);
+      gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+      num_triangles_drawn_ += 2;
+    }
+    RestoreBlendFuncToDefault(state->blend_mode);
+  } else {
+    // The scissor is in window space: the rect goes through the same device transform as the
+    // program path's vertices, which flips it on flipped targets and moves it by the pass's
+    // offset.
+    float rgba[4];
+    PremultipliedColor(color, opacity, rgba);
+    gfx::Rect device_rect =
+        gfx::ToRoundedRect(device_transform.MapRect(gfx::RectF(quad->visible_rect)));
+    if (is_scissor_enabled_ && scissor_rect_.width() != 0 && scissor_rect_.height() != 0) {
+      device_rect.Intersect(scissor_rect_);
+    }
+    gl_->Enable(GL_SCISSOR_TEST);
+    gl_->Scissor(device_rect.x(), device_rect.y(), device_rect.width(), device_rect.height());
+    gl_->ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    gl_->Clear(GL_COLOR_BUFFER_BIT);
+    if (is_scissor_enabled_) {
+      gl_->Enable(GL_SCISSOR_TEST);
+    } else {
+      gl_->Disable(GL_SCISSOR_TEST);
+    }
+    gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(),
+                 scissor_rect_.height());
+  }
+  AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
+}
+
+bool GLRenderer::CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const {
+  const SharedQuadState* state = quad->shared_quad_state;
+  if (!use_fast_path_solid_color_quad_) return false;
+  if (!state->mask_filter_info.rounded_corner_bounds().IsEmpty()) return false;
+  if (!state->quad_to_target_transform.IsFlat()) return false;
+  if (stencil_shadow_) return false;
+  if (!state->quad_to_target_transform.Preserves2dAxisAlignment()) return false;
+  if (state->blend_mode == SkBlendMode::kSrc) return true;
+  if (state->blend_mode != SkBlendMode::kSrcOver) return false;
+  if (quad->color >= 0xFF000000 && state->opacity >= 1.0f) return true;
+  if (!current_frame().current_render_pass->has_transparent_background) return false;
+  const gfx::Rect target_rect = gfx::ToRoundedRect(
+      state->quad_to_target_transform.MapRect(gfx::RectF(quad->visible_rect)));
+  for (const gfx::Rect& drawn : drawn_rects_) {
+    if (drawn.Intersects(target_rect)) return false;
+  }
+  return true;
+}
+
+}  // namespace loom
