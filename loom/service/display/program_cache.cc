@@ -16,6 +16,11 @@ bool operator<(const ColorTransformKey& a, const ColorTransformKey& b) {
   return std::strong_order(a.sdr_white_level, b.sdr_white_level) < 0;
 }
 
+bool operator==(const ColorTransformKey& a, const ColorTransformKey& b) {
+  return std::strong_order(a.sdr_white_level, b.sdr_white_level) == 0 && a.src == b.src &&
+         a.dst == b.dst;
+}
+
 ProgramCache::ProgramCache(ContextProvider* context_provider)
     : context_provider_(context_provider) {
   programs_.max_load_factor(1.0f);
@@ -73,8 +78,9 @@ const gfx::ColorTransform* ProgramCache::GetColorTransform(const gfx::ColorSpace
                                                            const gfx::ColorSpace& destination,
                                                            float sdr_white_level) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  std::unique_ptr<gfx::ColorTransform>& entry =
-      color_transforms_[ColorTransformKey{source, destination, sdr_white_level}];
+  ColorTransformKey key{source, destination, sdr_white_level};
+  if (last_color_transform_ && key == last_color_transform_key_) return last_color_transform_;
+  std::unique_ptr<gfx::ColorTransform>& entry = color_transforms_[key];
   if (!entry) {
     gfx::ColorTransform::Options options;
     options.src_bit_depth = 8;
@@ -84,7 +90,9 @@ const gfx::ColorTransform* ProgramCache::GetColorTransform(const gfx::ColorSpace
     options.dst_max_luminance_relative = 1.f;
     entry = gfx::ColorTransform::NewColorTransform(source, destination, options);
   }
-  return entry.get();
+  last_color_transform_key_ = std::move(key);
+  last_color_transform_ = entry.get();
+  return last_color_transform_;
 }
 
 const Program* ProgramCache::GetProgramIfInitialized(const ProgramKey& key) const {
@@ -99,6 +107,7 @@ void ProgramCache::Cleanup() {
   for (auto& [key, program] : programs_) program->Cleanup(gl);
   programs_.clear();
   color_transforms_.clear();
+  last_color_transform_ = nullptr;
   current_program_ = nullptr;
 }
 

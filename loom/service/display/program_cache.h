@@ -26,6 +26,7 @@ struct ColorTransformKey {
   float sdr_white_level = gfx::ColorSpace::kDefaultSDRWhiteLevel;
 
   friend bool operator<(const ColorTransformKey& a, const ColorTransformKey& b);
+  friend bool operator==(const ColorTransformKey& a, const ColorTransformKey& b);
 };
 
 // The GL renderer's programs, compiled once per key on first use and kept until Cleanup, with
@@ -74,6 +75,10 @@ class ProgramCache {
   ContextProvider* const context_provider_;
   std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> programs_;
   std::map<ColorTransformKey, std::unique_ptr<gfx::ColorTransform>> color_transforms_;
+  // Consecutive draws nearly always convert between the same two spaces: one comparison
+  // instead of a walk of the map per draw.
+  ColorTransformKey last_color_transform_key_;
+  const gfx::ColorTransform* last_color_transform_ = nullptr;
   const Program* current_program_ = nullptr;
   SEQUENCE_CHECKER(sequence_checker_);
 };
