@@ -11,6 +11,18 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
+namespace {
+
+// The target a resource's texture is bound and sampled as. The client names it, but the display
+// makes the texture from the mailbox, and a shared image here is a 2-D or external texture: any
+// other name (a rectangle texture, which GLES cannot sample, or a value that is no target) would
+// pick a program that does not compile, so it is read as 2-D.
+uint32_t SampledTarget(const TransferableResource& resource) {
+  const uint32_t target = resource.mailbox_holder.texture_target;
+  return target == GL_TEXTURE_EXTERNAL_OES ? target : GL_TEXTURE_2D;
+}
+
+}  // namespace
 
 DisplayResourceProviderGL::DisplayResourceProviderGL(ContextProvider* compositor_context_provider,
                                                      bool enable_shared_images)
@@ -34,7 +46,7 @@ gpu::gles2::GLES2Interface* DisplayResourceProviderGL::ContextGL() const {
 }
 
 uint32_t DisplayResourceProviderGL::GetResourceTextureTarget(ResourceId id) {
-  return GetResource(id)->transferable.mailbox_holder.texture_target;
+  return SampledTarget(GetResource(id)->transferable);
 }
 
 void DisplayResourceProviderGL::WaitSyncToken(ResourceId id) {
@@ -116,7 +128,7 @@ uint32_t DisplayResourceProviderGL::BindForSampling(ResourceId id, uint32_t unit
   if (!resource) return GL_TEXTURE_2D;
   gpu::gles2::GLES2Interface* gl = ContextGL();
   if (unit != GL_TEXTURE0) gl->ActiveTexture(unit);
-  const uint32_t target = resource->transferable.mailbox_holder.texture_target;
+  const uint32_t target = SampledTarget(resource->transferable);
   gl->BindTexture(target, resource->gl_id);
   gl->TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
   gl->TexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
@@ -152,7 +164,7 @@ std::vector<ReturnedResource> DisplayResourceProviderGL::DeleteAndReturnUnusedRe
     const TransferableResource& transferable = resource.transferable;
     // The client gets the texture back with the filter it set.
     if (resource.gl_id && resource.filter != transferable.filter) {
-      const uint32_t target = transferable.mailbox_holder.texture_target;
+      const uint32_t target = SampledTarget(transferable);
       gl->BindTexture(target, resource.gl_id);
       gl->TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(transferable.filter));
       gl->TexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(transferable.filter));
@@ -191,7 +203,7 @@ DisplayResourceProviderGL::ScopedReadLockGL::ScopedReadLockGL(
   const ChildResource* resource = resource_provider_->LockForRead(resource_id_, false);
   if (!resource) return;
   texture_id_ = resource->gl_id;
-  target_ = resource->transferable.mailbox_holder.texture_target;
+  target_ = SampledTarget(resource->transferable);
   size_ = resource->transferable.size;
   color_space_ = resource->transferable.color_space;
   hdr_metadata_ = resource->transferable.hdr_metadata;

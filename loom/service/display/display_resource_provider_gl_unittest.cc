@@ -42,11 +42,12 @@ class DisplayResourceProviderGLTest : public testing::Test {
   }
 
   // Imports a shared-image resource with a sync token and gives back its local id.
-  ResourceId Import(uint32_t id, bool read_lock_fences = false) {
+  ResourceId Import(uint32_t id, bool read_lock_fences = false,
+                    uint32_t texture_target = GL_TEXTURE_2D) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
     resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
-    resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+    resource.mailbox_holder.texture_target = texture_target;
     resource.mailbox_holder.sync_token = gpu::SyncToken(
         gpu::CommandBufferNamespace::kGpuChannel, gpu::CommandBufferId::FromUnsafeValue(7), id);
     resource.mailbox_holder.sync_token.SetVerifyFlush();
@@ -152,6 +153,33 @@ TEST_F(DisplayResourceProviderGLTest, SamplerBindsOnItsUnitAndTheReturnRestoresT
   const std::vector<Call> reset = gl().CallsNamed("TexParameteri");
   ASSERT_EQ(reset.size(), 2u);
   EXPECT_EQ(reset[0].args[2], GL_LINEAR);
+}
+
+// The target comes from the client; one the display cannot sample would pick a shader that does
+// not compile on GLES.
+TEST_F(DisplayResourceProviderGLTest, TargetsAClientNamesAreBoundAsTheDisplayCanSampleThem) {
+  constexpr uint32_t kRectangle = 0x84F5;
+  const struct {
+    uint32_t named;
+    uint32_t bound;
+  } cases[] = {{GL_TEXTURE_2D, GL_TEXTURE_2D},
+               {GL_TEXTURE_EXTERNAL_OES, GL_TEXTURE_EXTERNAL_OES},
+               {kRectangle, GL_TEXTURE_2D},
+               {0x1234, GL_TEXTURE_2D}};
+  uint32_t next_id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    const ResourceId id = Import(next_id++, false, c.named);
+    provider_->WaitSyncToken(id);
+    EXPECT_EQ(provider_->GetResourceTextureTarget(id), c.bound);
+    EXPECT_EQ(DisplayResourceProviderGL::ScopedReadLockGL(provider_.get(), id).target(), c.bound);
+    gl().ClearCalls();
+    {
+      DisplayResourceProviderGL::ScopedSamplerGL sampler(provider_.get(), id, GL_NEAREST);
+      EXPECT_EQ(sampler.target(), c.bound);
+    }
+    for (const Call& call : gl().CallsNamed("BindTexture")) EXPECT_EQ(call.args[0], c.bound);
+  }
 }
 
 TEST_F(DisplayResourceProviderGLTest, AResourceWithAReadLockFenceWaitsForIt) {
