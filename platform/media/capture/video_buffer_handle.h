@@ -48,6 +48,8 @@ class VideoBufferHandle {
   static VideoBufferHandle NewMailboxHandles(MailboxBufferHandleSet handles);
   static VideoBufferHandle NewGpuMemoryBufferHandle(gfx::GpuMemoryBufferHandle handle);
 
+  // An invalid shared buffer: what a reader fills in.
+  VideoBufferHandle();
   VideoBufferHandle(VideoBufferHandle&&);
   VideoBufferHandle& operator=(VideoBufferHandle&&);
   ~VideoBufferHandle();
