@@ -30,7 +30,7 @@ void FrameSinkVideoCapturerImpl::SetResolvedTarget(CapturableFrameSink* target) 
 
 void FrameSinkVideoCapturerImpl::OnTargetWillGoAway() { SetResolvedTarget(nullptr); }
 
-void FrameSinkVideoCapturerImpl::SetFormat(int32_t) {}
+void FrameSinkVideoCapturerImpl::SetFormat(media::VideoPixelFormat) {}
 
 void FrameSinkVideoCapturerImpl::SetMinCapturePeriod(base::TimeDelta) {}
 

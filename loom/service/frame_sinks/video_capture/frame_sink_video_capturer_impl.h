@@ -40,7 +40,7 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public wire::FrameSinkVid
 
   // wire::FrameSinkVideoCapturer. The capture settings and the refresh request have nothing to
   // act on until frames are captured.
-  void SetFormat(int32_t format) override;
+  void SetFormat(media::VideoPixelFormat format) override;
   void SetMinCapturePeriod(base::TimeDelta min_period) override;
   void SetMinSizeChangePeriod(base::TimeDelta min_period) override;
   void SetResolutionConstraints(gfx::Size min_size, gfx::Size max_size,
