@@ -78,6 +78,8 @@ class VideoBufferHandle {
 // Strides of a premapped frame's planes.
 struct PlaneStrides {
   uint32_t stride_by_plane[4] = {0, 0, 0, 0};
+
+  friend bool operator==(const PlaneStrides&, const PlaneStrides&) = default;
 };
 
 // What the consumer is told of a captured frame beside its buffer.
