@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -33,7 +34,8 @@ class RecordingSink : public CapturableFrameSink {
   void DetachCaptureClient(Client* client) override {
     events.push_back(std::string("detach") + (client->IsVideoCaptureStarted() ? " started" : ""));
   }
-  gfx::Rect GetCopyOutputRequestRegion(const VideoCaptureSubTarget&) const override {
+  gfx::Rect GetCopyOutputRequestRegion(const VideoCaptureSubTarget& sub_target) const override {
+    if (frame_region && std::holds_alternative<std::monostate>(sub_target)) return *frame_region;
     return region;
   }
   void OnClientCaptureStarted() override { events.push_back("start"); }
@@ -45,6 +47,8 @@ class RecordingSink : public CapturableFrameSink {
 
   std::vector<std::string> events;
   gfx::Rect region;
+  // The whole frame's region when it differs from `region`.
+  std::optional<gfx::Rect> frame_region;
   // Absent while the sink shows nothing (its surface was evicted, say).
   std::optional<CompositorFrameMetadata> metadata;
 
@@ -285,6 +289,50 @@ TEST_F(FrameSinkVideoCapturerImplTest, FirstFrameThatCannotBeReservedStopsTheCap
   task_environment_.RunUntilIdle();
   EXPECT_EQ(consumer.Names(), std::vector<uint32_t>{kOnStopped});
   EXPECT_THAT(sink_.events, ElementsAre("attach", "start", "stop"));
+}
+
+// Damage events one after another on mock time: whether each becomes a capture and whether the
+// retry timer is left armed.
+TEST_F(FrameSinkVideoCapturerImplTest, DecisionLadderOnDamage) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  // A subtree: its region may fall outside the frame's.
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1), SubtreeCaptureId(3)), 1);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  ASSERT_EQ(oracle_->next_frame_number(), 1);
+
+  const struct {
+    const char* what;
+    base::TimeDelta after;
+    std::optional<gfx::Rect> frame_region;
+    gfx::Rect region;
+    bool captured;
+    bool retrying;
+  } steps[] = {
+      {"within the minimum period", base::Milliseconds(5), std::nullopt, gfx::Rect(64, 48), false,
+       true},
+      {"after the minimum period", base::Milliseconds(50), std::nullopt, gfx::Rect(64, 48), true,
+       false},
+      {"empty region waits for the next event", base::Milliseconds(50), std::nullopt, gfx::Rect(),
+       false, false},
+      {"capture region outside the frame", base::Milliseconds(50), gfx::Rect(32, 32),
+       gfx::Rect(64, 48), false, true},
+      {"a new size", base::Milliseconds(50), std::nullopt, gfx::Rect(80, 60), true, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    task_environment_.AdvanceClock(step.after);
+    sink_.frame_region = step.frame_region;
+    sink_.region = step.region;
+    const int before = oracle_->next_frame_number();
+    capturer().OnFrameDamaged(gfx::Size(64, 48), gfx::Rect(10, 10), base::TimeTicks::Now(),
+                              *sink_.metadata);
+    EXPECT_EQ(oracle_->next_frame_number(), before + (step.captured ? 1 : 0));
+    EXPECT_EQ(capturer().IsRefreshTimerRunningForTesting(), step.retrying);
+  }
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
 }
 
 }  // namespace
