@@ -335,5 +335,17 @@ TEST_F(FrameSinkVideoCapturerImplTest, DecisionLadderOnDamage) {
   EXPECT_TRUE(capturer().IsVideoCaptureStarted());
 }
 
+TEST_F(FrameSinkVideoCapturerImplTest, ConsumerThatGoesStopsTheCapture) {
+  capturer().SetResolvedTarget(&sink_);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+  consumer.peer.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_FALSE(capturer().IsVideoCaptureStarted());
+  EXPECT_THAT(sink_.events, ElementsAre("attach", "start", "stop"));
+}
+
 }  // namespace
 }  // namespace loom
