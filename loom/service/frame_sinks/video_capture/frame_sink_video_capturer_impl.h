@@ -60,7 +60,6 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   const std::optional<VideoCaptureTarget>& requested_target() const { return target_; }
   CapturableFrameSink* resolved_target() const { return resolved_target_; }
   media::VideoPixelFormat pixel_format() const { return pixel_format_; }
-  const VideoFramePool& frame_pool() const { return *frame_pool_; }
   bool IsRefreshTimerRunningForTesting() const { return refresh_frame_retry_timer_->IsRunning(); }
 
   // wire::FrameSinkVideoCapturer. Refused settings are logged and change nothing.
