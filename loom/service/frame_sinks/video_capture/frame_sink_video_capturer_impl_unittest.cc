@@ -347,5 +347,29 @@ TEST_F(FrameSinkVideoCapturerImplTest, ConsumerThatGoesStopsTheCapture) {
   EXPECT_THAT(sink_.events, ElementsAre("attach", "start", "stop"));
 }
 
+TEST_F(FrameSinkVideoCapturerImplTest, LaterFrameThatCannotBeReservedIsRetried) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  ASSERT_EQ(oracle_->next_frame_number(), 1);
+
+  // A larger source needs a larger buffer, which cannot be had.
+  sink_.region = gfx::Rect(640, 480);
+  task_environment_.AdvanceClock(base::Milliseconds(50));
+  {
+    base::ScopedSharedMemoryCreateFailureForTesting failure;
+    capturer().OnFrameDamaged(gfx::Size(640, 480), gfx::Rect(640, 480), base::TimeTicks::Now(),
+                              *sink_.metadata);
+  }
+  EXPECT_EQ(oracle_->next_frame_number(), 1);
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+  EXPECT_TRUE(capturer().IsRefreshTimerRunningForTesting());
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  EXPECT_EQ(oracle_->next_frame_number(), 2);
+}
+
 }  // namespace
 }  // namespace loom
