@@ -12,6 +12,7 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "platform/base/memory/platform_shared_memory_region.h"
 #include "platform/base/test/scoped_log_capture.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/message_pipe_handle.h"
@@ -310,19 +311,24 @@ TEST_F(FrameSinkVideoCapturerImplTest, DecisionLadderOnDamage) {
     gfx::Rect region;
     bool captured;
     bool retrying;
+    // The trace event the step leaves, if any.
+    const char* trace;
   } steps[] = {
       {"within the minimum period", base::Milliseconds(5), std::nullopt, gfx::Rect(64, 48), false,
-       true},
+       true, "FpsRateLimited"},
       {"after the minimum period", base::Milliseconds(50), std::nullopt, gfx::Rect(64, 48), true,
-       false},
+       false, "Capture"},
       {"empty region waits for the next event", base::Milliseconds(50), std::nullopt, gfx::Rect(),
-       false, false},
+       false, false, nullptr},
       {"capture region outside the frame", base::Milliseconds(50), gfx::Rect(32, 32),
-       gfx::Rect(64, 48), false, true},
-      {"a new size", base::Milliseconds(50), std::nullopt, gfx::Rect(80, 60), true, false},
+       gfx::Rect(64, 48), false, true, nullptr},
+      {"a new size", base::Milliseconds(50), std::nullopt, gfx::Rect(80, 60), true, false,
+       "Capture"},
   };
+  base::test::ScopedTraceRecorder traces({"gpu.capture"});
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
+    traces.Clear();
     task_environment_.AdvanceClock(step.after);
     sink_.frame_region = step.frame_region;
     sink_.region = step.region;
@@ -331,6 +337,9 @@ TEST_F(FrameSinkVideoCapturerImplTest, DecisionLadderOnDamage) {
                               *sink_.metadata);
     EXPECT_EQ(oracle_->next_frame_number(), before + (step.captured ? 1 : 0));
     EXPECT_EQ(capturer().IsRefreshTimerRunningForTesting(), step.retrying);
+    if (step.trace) {
+      EXPECT_EQ(traces.FindEvents(step.trace).size(), 1u);
+    }
   }
   EXPECT_TRUE(capturer().IsVideoCaptureStarted());
 }
