@@ -380,5 +380,17 @@ TEST_F(FrameSinkVideoCapturerImplTest, LaterFrameThatCannotBeReservedIsRetried) 
   EXPECT_EQ(oracle_->next_frame_number(), 2);
 }
 
+TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
+  Consumer first;
+  Consumer second;
+  capturer().Start(std::move(first.remote), wire::BufferFormatPreference::kDefault);
+  capturer().Start(std::move(second.remote), wire::BufferFormatPreference::kDefault);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(first.Names(), std::vector<uint32_t>{kOnStopped});
+  EXPECT_TRUE(first.peer.get()->IsPeerClosed());
+  EXPECT_THAT(second.Names(), IsEmpty());
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+}
+
 }  // namespace
 }  // namespace loom
