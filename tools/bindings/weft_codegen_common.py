@@ -29,7 +29,7 @@ class Writer:
 
 def needs_no_check(type_):
     """Whether a field of this type is sound whatever its bytes."""
-    return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.extensible)
+    return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.unchecked)
 
 
 def points_at_plain_struct(type_):

@@ -94,7 +94,7 @@ class SourceGenerator(GeneratorBase):
                 element_kind = handle_kind(type_.element) or element_kind
             if type_.element.kind in ("array", "map", "string"):
                 element = "&" + self.container_params(w, type_.element, name + "_element")
-            if type_.element.kind == "enum" and not type_.element.ref.extensible:
+            if type_.element.kind == "enum" and not type_.element.ref.unchecked:
                 enum_check = f"&{data_type(type_.element.ref)}::IsKnownValue"
         elif type_.kind == "map":
             key = "&" + self.container_params(w, Type("array", element=type_.key), name + "_keys")
@@ -116,7 +116,7 @@ class SourceGenerator(GeneratorBase):
         t = field.type
         pos = field.position
         if t.kind == "enum":
-            if t.ref.extensible:
+            if t.ref.unchecked:
                 return
             w(f"{indent}if (!{data_type(t.ref)}::IsKnownValue({slot}))")
             w(f"{indent}  return weft::internal::ReportUnknownEnumValue(context);")

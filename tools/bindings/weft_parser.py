@@ -11,6 +11,7 @@ The format, by example:
     enum Color { kRed = 0, kGreen = 1, kBlue };
     [Extensible] enum Mood { kCalm, kCheerful, [Default] kUnknown };
     [TextForm] enum Side { kLeft, kRight };  // with ToString and operator<<
+    [Native] enum Format;                   // another library's int32 enum, read by its traits
     struct Point { int32 x; int32 y; };
     union Shape { Point point; float radius; };
     interface Toy {
@@ -24,7 +25,8 @@ Types: bool int8 uint8 int16 uint16 int32 uint32 int64 uint64 float double strin
 pipe, named enums / structs / unions, array<T>, array<T, N>, map<K, V>, pending_remote<I>,
 pending_receiver<I>, pending_associated_remote<I>, pending_associated_receiver<I>; a trailing
 ? makes a field nullable. An Extensible enum passes validation with any value, and a value
-this end does not know reads as its [Default] enumerator.
+this end does not know reads as its [Default] enumerator. A Native enum has no enumerators:
+any value passes validation and its typemap's EnumTraits alone decide what reads.
 """
 
 import os
@@ -99,7 +101,7 @@ class Field:
 class Enum:
     kind = "enum"
 
-    def __init__(self, module, name, values, default=None, text_form=False):
+    def __init__(self, module, name, values, default=None, text_form=False, native=False):
         self.module = module
         self.name = name
         self.values = values  # [(name, int)]
@@ -109,10 +111,16 @@ class Enum:
         # Extensible enums pass validation with any value; a value this end does not know
         # reads as the enumerator `default`.
         self.default = default
+        self.native = native
 
     @property
     def extensible(self):
         return self.default is not None
+
+    @property
+    def unchecked(self):
+        """Whether the validator takes any value of this enum."""
+        return self.extensible or self.native
 
 
 class Struct:
@@ -332,8 +340,13 @@ class Parser:
 
     def parse_enum(self, attributes):
         name = self.take_kind("name")
-        if any(a not in ("Extensible", "TextForm") for a in attributes):
-            self.error(f"enum {name}: the enum attributes are Extensible and TextForm")
+        if any(a not in ("Extensible", "TextForm", "Native") for a in attributes):
+            self.error(f"enum {name}: the enum attributes are Extensible, TextForm and Native")
+        if "Native" in attributes:
+            if attributes != ["Native"]:
+                self.error(f"enum {name}: a Native enum takes no other attribute")
+            self.take(";")
+            return Enum(self.module, name, [], native=True)
         self.take("{")
         values = []
         default = None

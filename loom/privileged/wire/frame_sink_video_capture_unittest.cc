@@ -50,7 +50,9 @@ std::string Describe(const std::optional<loom::VideoCaptureTarget>& target) {
 // Writes every call it takes into `calls`.
 class RecordingCapturer : public FrameSinkVideoCapturer {
  public:
-  void SetFormat(int32_t format) override { Add("SetFormat " + std::to_string(format)); }
+  void SetFormat(media::VideoPixelFormat format) override {
+    Add("SetFormat " + media::VideoPixelFormatToString(format));
+  }
   void SetMinCapturePeriod(base::TimeDelta period) override {
     Add("SetMinCapturePeriod " + std::to_string(period.InMicroseconds()));
   }
@@ -206,8 +208,10 @@ struct SentCase {
 // the same call.
 TEST_F(FrameSinkVideoCaptureWireTest, MessagesAtTheirLayouts) {
   const SentCase cases[] = {
-      {"SetFormat", [](auto& r) { r->SetFormat(6); },
-       [] { return OneValue(6).ToMessage(kSetFormat, 0); }, "SetFormat 6"},
+      {"SetFormat", [](auto& r) { r->SetFormat(media::PIXEL_FORMAT_NV12); },
+       [] { return OneValue(6).ToMessage(kSetFormat, 0); }, "SetFormat PIXEL_FORMAT_NV12"},
+      {"SetFormat ARGB", [](auto& r) { r->SetFormat(media::PIXEL_FORMAT_ARGB); },
+       [] { return OneValue(10).ToMessage(kSetFormat, 0); }, "SetFormat PIXEL_FORMAT_ARGB"},
       {"SetMinCapturePeriod", [](auto& r) { r->SetMinCapturePeriod(base::Milliseconds(33)); },
        [] { return PeriodMessage(33000).ToMessage(kSetMinCapturePeriod, 0); },
        "SetMinCapturePeriod 33000"},
@@ -299,6 +303,10 @@ TEST_F(FrameSinkVideoCaptureWireTest, RefusedRequests) {
     const char* text;
   };
   Case cases[] = {
+      {"format naming no pixel format", OneValue(9).ToMessage(kSetFormat, 0),
+       ValidationError::kReadFailed, -1, 0, nullptr},
+      {"negative format", OneValue(0xFFFFFFFF).ToMessage(kSetFormat, 0),
+       ValidationError::kReadFailed, -1, 0, nullptr},
       {"period missing", Params(16).ToMessage(kSetMinCapturePeriod, 0),
        ValidationError::kMissingValue, 1, -1, nullptr},
       {"negative minimum width", ConstraintsMessage(-1, 2, false).ToMessage(

@@ -3,6 +3,7 @@
 // video detector that the browser listens to.
 
 #include <memory>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -10,19 +11,34 @@
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 #include "loom/service/frame_sinks/video_detector.h"
+#include "platform/base/process/process_handle.h"
 #include "platform/base/time/default_tick_clock.h"
+#include "platform/media/capture/video_capture_oracle.h"
 
 namespace loom {
 
-bool FrameSinkManagerImpl::VerifySandboxedThreadIds(base::flat_set<int32_t>) {
-  // No platform this builds for can tell which process a thread belongs to, so a sandboxed
-  // client's word is never taken.
+namespace {
+
+// No platform this builds for can tell which process a thread belongs to, so a sandboxed
+// client's word is never taken.
+bool ThreadsBelongToProcesses(std::span<const base::ProcessId>, const base::flat_set<int32_t>&) {
   return false;
+}
+
+}  // namespace
+
+bool FrameSinkManagerImpl::VerifySandboxedThreadIds(base::flat_set<int32_t> thread_ids) {
+  const base::ProcessId process_ids[] = {static_cast<base::ProcessId>(host_pid_),
+                                         base::GetCurrentProcId()};
+  return ThreadsBelongToProcesses(process_ids, thread_ids);
 }
 
 void FrameSinkManagerImpl::CreateVideoCapturer(
     weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver) {
-  auto capturer = std::make_unique<FrameSinkVideoCapturerImpl>(this, std::move(receiver));
+  auto capturer = std::make_unique<FrameSinkVideoCapturerImpl>(
+      this, gmb_video_frame_pool_context_provider_, std::move(receiver),
+      std::make_unique<media::VideoCaptureOracle>(/*enable_auto_throttling=*/true),
+      log_capture_pipeline_);
   FrameSinkVideoCapturerImpl* address = capturer.get();
   capturers_.emplace(address, std::move(capturer));
 }

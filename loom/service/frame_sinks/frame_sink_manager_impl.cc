@@ -35,10 +35,12 @@ base::scoped_refptr<base::SequencedTaskRunner> OwnTaskRunner(
 }  // namespace
 
 FrameSinkManagerImpl::InitParams::InitParams() = default;
-FrameSinkManagerImpl::InitParams::InitParams(SharedBitmapManager* shared_bitmap_manager,
-                                             OutputSurfaceProvider* output_surface_provider)
+FrameSinkManagerImpl::InitParams::InitParams(
+    SharedBitmapManager* shared_bitmap_manager, OutputSurfaceProvider* output_surface_provider,
+    GmbVideoFramePoolContextProvider* gmb_video_frame_pool_context_provider)
     : shared_bitmap_manager(shared_bitmap_manager),
-      output_surface_provider(output_surface_provider) {}
+      output_surface_provider(output_surface_provider),
+      gmb_video_frame_pool_context_provider(gmb_video_frame_pool_context_provider) {}
 FrameSinkManagerImpl::InitParams::InitParams(InitParams&&) = default;
 FrameSinkManagerImpl::InitParams& FrameSinkManagerImpl::InitParams::operator=(InitParams&&) =
     default;
@@ -52,7 +54,10 @@ FrameSinkManagerImpl::FrameSinkManagerImpl(InitParams params)
       output_surface_provider_(params.output_surface_provider),
       restart_id_(params.restart_id),
       draw_when_all_surfaces_ready_(params.draw_when_all_surfaces_ready),
-      hint_session_factory_(params.hint_session_factory) {
+      hint_session_factory_(params.hint_session_factory),
+      gmb_video_frame_pool_context_provider_(params.gmb_video_frame_pool_context_provider),
+      log_capture_pipeline_(params.log_capture_pipeline),
+      host_pid_(params.host_pid) {
   // The hit-test manager hears of every surface event before the manager does.
   surface_manager_.AddObserver(&hit_test_manager_);
   surface_manager_.AddObserver(this);

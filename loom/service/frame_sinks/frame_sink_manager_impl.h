@@ -53,6 +53,7 @@ class CompositorFrameSinkImpl;
 class CompositorFrameSinkSupport;
 class FrameSinkBundleImpl;
 class FrameSinkVideoCapturerImpl;
+class GmbVideoFramePoolContextProvider;
 class HintSessionFactory;
 class OutputSurfaceProvider;
 class RootCompositorFrameSinkImpl;
@@ -73,8 +74,10 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
  public:
   struct LOOM_SERVICE_EXPORT InitParams {
     InitParams();
-    explicit InitParams(SharedBitmapManager* shared_bitmap_manager,
-                        OutputSurfaceProvider* output_surface_provider = nullptr);
+    explicit InitParams(
+        SharedBitmapManager* shared_bitmap_manager,
+        OutputSurfaceProvider* output_surface_provider = nullptr,
+        GmbVideoFramePoolContextProvider* gmb_video_frame_pool_context_provider = nullptr);
     InitParams(InitParams&&);
     InitParams& operator=(InitParams&&);
     ~InitParams();
@@ -90,6 +93,12 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
     bool draw_when_all_surfaces_ready = false;
     DebugRendererSettings debug_renderer_settings;
     HintSessionFactory* hint_session_factory = nullptr;
+    // Makes the GPU contexts of NV12 capture; null: capturers refuse NV12.
+    GmbVideoFramePoolContextProvider* gmb_video_frame_pool_context_provider = nullptr;
+    // Capturers send their log lines to their consumers.
+    bool log_capture_pipeline = false;
+    // The browser's process, whose threads a sandboxed client may name.
+    uint32_t host_pid = 0;
     // Runs the manager's own sequence, for the timers of the surfaces; null: the default runner
     // of the constructing sequence, if it has one.
     base::scoped_refptr<base::SequencedTaskRunner> task_runner;
@@ -262,6 +271,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   const uint32_t restart_id_;
   const bool draw_when_all_surfaces_ready_;
   HintSessionFactory* const hint_session_factory_;
+  GmbVideoFramePoolContextProvider* const gmb_video_frame_pool_context_provider_;
+  const bool log_capture_pipeline_;
+  const uint32_t host_pid_;
   base::flat_map<FrameSinkId, std::unique_ptr<RootCompositorFrameSinkImpl>> root_frame_sinks_;
   base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
   base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;

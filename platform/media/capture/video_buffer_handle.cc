@@ -27,6 +27,7 @@ VideoBufferHandle VideoBufferHandle::NewGpuMemoryBufferHandle(gfx::GpuMemoryBuff
 }
 
 VideoBufferHandle::VideoBufferHandle(Value value) : value_(std::move(value)) {}
+VideoBufferHandle::VideoBufferHandle() = default;
 VideoBufferHandle::VideoBufferHandle(VideoBufferHandle&&) = default;
 VideoBufferHandle& VideoBufferHandle::operator=(VideoBufferHandle&&) = default;
 VideoBufferHandle::~VideoBufferHandle() = default;

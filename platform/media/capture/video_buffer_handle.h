@@ -48,6 +48,8 @@ class VideoBufferHandle {
   static VideoBufferHandle NewMailboxHandles(MailboxBufferHandleSet handles);
   static VideoBufferHandle NewGpuMemoryBufferHandle(gfx::GpuMemoryBufferHandle handle);
 
+  // An invalid shared buffer: what a reader fills in.
+  VideoBufferHandle();
   VideoBufferHandle(VideoBufferHandle&&);
   VideoBufferHandle& operator=(VideoBufferHandle&&);
   ~VideoBufferHandle();
@@ -76,6 +78,8 @@ class VideoBufferHandle {
 // Strides of a premapped frame's planes.
 struct PlaneStrides {
   uint32_t stride_by_plane[4] = {0, 0, 0, 0};
+
+  friend bool operator==(const PlaneStrides&, const PlaneStrides&) = default;
 };
 
 // What the consumer is told of a captured frame beside its buffer.

@@ -94,7 +94,7 @@ class NullFrameSinkManager : public w::FrameSinkManager {
 
 class NullFrameSinkVideoCapturer : public w::FrameSinkVideoCapturer {
  public:
-  void SetFormat(int32_t) override {}
+  void SetFormat(media::VideoPixelFormat) override {}
   void SetMinCapturePeriod(base::TimeDelta) override {}
   void SetMinSizeChangePeriod(base::TimeDelta) override {}
   void SetResolutionConstraints(gfx::Size, gfx::Size, bool) override {}

@@ -2,30 +2,52 @@
 #define LOOM_SERVICE_FRAME_SINKS_VIDEO_CAPTURE_FRAME_SINK_VIDEO_CAPTURER_IMPL_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "loom/service/frame_sinks/gmb_video_frame_pool_context_provider.h"
 #include "loom/service/frame_sinks/video_capture/capturable_frame_sink.h"
+#include "loom/service/frame_sinks/video_capture/video_frame_pool.h"
 #include "loom/service/service_export.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
+#include "platform/base/time/tick_clock.h"
+#include "platform/base/timer/timer.h"
 #include "platform/frame/ids/video_capture_target.h"
+#include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
 
 namespace loom {
 
 class FrameSinkVideoCapturerManager;
 
-// One client's capturer of a frame sink. It follows the target its client names: the manager
-// resolves the target to a sink now or when such a sink registers, and the capturer attaches
-// to that sink as a capture client; while started it keeps the sink counted as captured.
-// Compositor thread only.
-class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public wire::FrameSinkVideoCapturer,
-                                                       public CapturableFrameSink::Client {
+// One client's capturer of a frame sink. It follows the target its client names (the manager
+// resolves it to a sink now or when such a sink registers), attaches to that sink as a capture
+// client, and while started asks the capture oracle, for each damage or refresh, whether and
+// at what size to capture a frame, which it reserves from its pool and stamps. Retries go
+// through one timer. Compositor thread only.
+class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSink::Client,
+                                                       public wire::FrameSinkVideoCapturer {
  public:
-  // `manager` outlives the capturer; it is told when the receiver's pipe closes.
-  FrameSinkVideoCapturerImpl(FrameSinkVideoCapturerManager* manager,
-                             weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver);
+  static constexpr media::VideoPixelFormat kDefaultPixelFormat = media::PIXEL_FORMAT_I420;
+  // Frames in flight that count as a full pipeline.
+  static constexpr int kDesignLimitMaxFrames = 10;
+  static constexpr int kFramePoolCapacity = kDesignLimitMaxFrames + 1;
+  // The share of kDesignLimitMaxFrames in flight the oracle is told is full use.
+  static constexpr float kTargetPipelineUtilization = 0.6f;
+  static constexpr base::TimeDelta kMaxRefreshDelay = base::Seconds(1);
+
+  // `manager` outlives the capturer and is told when the receiver's pipe closes;
+  // `gmb_video_frame_pool_context_provider` may be null (then NV12 is refused).
+  FrameSinkVideoCapturerImpl(
+      FrameSinkVideoCapturerManager* manager,
+      GmbVideoFramePoolContextProvider* gmb_video_frame_pool_context_provider,
+      weft::PendingReceiver<wire::FrameSinkVideoCapturer> receiver,
+      std::unique_ptr<media::VideoCaptureOracle> oracle, bool log_to_consumer);
   FrameSinkVideoCapturerImpl(const FrameSinkVideoCapturerImpl&) = delete;
   FrameSinkVideoCapturerImpl& operator=(const FrameSinkVideoCapturerImpl&) = delete;
   ~FrameSinkVideoCapturerImpl() override;
@@ -35,20 +57,21 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public wire::FrameSinkVid
   // The resolved sink is going away.
   void OnTargetWillGoAway();
 
-  const std::optional<VideoCaptureTarget>& requested_target() const { return requested_target_; }
+  const std::optional<VideoCaptureTarget>& requested_target() const { return target_; }
   CapturableFrameSink* resolved_target() const { return resolved_target_; }
+  media::VideoPixelFormat pixel_format() const { return pixel_format_; }
+  bool IsRefreshTimerRunningForTesting() const { return refresh_frame_retry_timer_->IsRunning(); }
 
-  // wire::FrameSinkVideoCapturer. The capture settings and the refresh request have nothing to
-  // act on until frames are captured.
-  void SetFormat(int32_t format) override;
-  void SetMinCapturePeriod(base::TimeDelta min_period) override;
+  // wire::FrameSinkVideoCapturer. Refused settings are logged and change nothing.
+  void SetFormat(media::VideoPixelFormat format) override;
+  void SetMinCapturePeriod(base::TimeDelta min_capture_period) override;
   void SetMinSizeChangePeriod(base::TimeDelta min_period) override;
   void SetResolutionConstraints(gfx::Size min_size, gfx::Size max_size,
-                                bool fixed_aspect_ratio) override;
+                                bool use_fixed_aspect_ratio) override;
   void SetAutoThrottlingEnabled(bool enabled) override;
   void ChangeTarget(std::optional<VideoCaptureTarget> target,
                     uint32_t sub_target_version) override;
-  // A second start replaces the consumer.
+  // A second start stops the first consumer first.
   void Start(weft::PendingRemote<wire::FrameSinkVideoConsumer> consumer,
              wire::BufferFormatPreference buffer_format_preference) override;
   // The capturer stays attached to its sink, so that a later start captures it again.
@@ -65,14 +88,55 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public wire::FrameSinkVid
   bool IsVideoCaptureStarted() override;
 
  private:
+  void OnLog(const std::string& message);
+  void ResolveTarget();
+  void RefreshEntireSourceNow();
+  void InvalidateEntireSource();
+  void RefreshInternal(media::VideoCaptureOracle::Event event);
+  void MaybeInformConsumerOfEmptyRegion();
+  // Tells the oracle of a new source size; the whole source becomes dirty.
+  void OnSourceSizeChanged(const gfx::Size& size, const char* log_format);
+  base::TimeDelta GetDelayBeforeNextRefreshAttempt() const;
+  float GetPipelineUtilization() const;
+  gfx::Size AdjustSizeForPixelFormat(const gfx::Size& size) const;
+  bool CanResurrectFrame(const gfx::Size& size) const;
+  void MaybeCaptureFrame(media::VideoCaptureOracle::Event event, const gfx::Rect& damage_rect,
+                         base::TimeTicks event_time, const CompositorFrameMetadata& frame_metadata);
+  void StampFrame(media::VideoFrame& frame, int64_t capture_frame_number,
+                  base::TimeTicks capture_begin_time, base::TimeTicks event_time,
+                  const CompositorFrameMetadata& frame_metadata);
+  gfx::Rect CaptureRegion() const;
   void OnConnectionLost();
 
-  FrameSinkVideoCapturerManager* const manager_;
-  std::optional<VideoCaptureTarget> requested_target_;
+  SEQUENCE_CHECKER(sequence_checker_);
+  FrameSinkVideoCapturerManager* const frame_sink_manager_;
+  weft::Receiver<wire::FrameSinkVideoCapturer> receiver_{this};
+  const base::TickClock* const clock_;
+  media::VideoPixelFormat pixel_format_ = kDefaultPixelFormat;
+  std::unique_ptr<media::VideoCaptureOracle> oracle_;
+  std::optional<VideoCaptureTarget> target_;
   CapturableFrameSink* resolved_target_ = nullptr;
-  // Bound while started.
-  weft::PendingRemote<wire::FrameSinkVideoConsumer> consumer_;
-  weft::Receiver<wire::FrameSinkVideoCapturer> receiver_;
+  weft::Remote<wire::FrameSinkVideoConsumer> consumer_;
+  // Source area changed since the last copy; the maximal rect means everything.
+  gfx::Rect dirty_rect_;
+  bool video_capture_started_ = false;
+  wire::BufferFormatPreference buffer_format_preference_ = wire::BufferFormatPreference::kDefault;
+  int64_t next_capture_frame_number_ = 0;
+  int64_t next_delivery_frame_number_ = 0;
+  std::optional<base::OneShotTimer> refresh_frame_retry_timer_;
+  GmbVideoFramePoolContextProvider* const gmb_video_frame_pool_context_provider_;
+  std::unique_ptr<VideoFramePool> frame_pool_;
+  // Rises whenever the source's content or geometry is known to have changed.
+  int64_t content_version_ = 0;
+  int64_t content_version_in_marked_frame_ = -1;
+  // The last frame copied with the newest content; re-delivered while nothing changes.
+  base::scoped_refptr<media::VideoFrame> marked_frame_;
+  int32_t num_frames_in_flight_ = 0;
+  double last_top_controls_visible_height_ = 0;
+  const bool log_to_consumer_;
+  bool consumer_informed_of_empty_region_ = false;
+  uint32_t sub_target_version_ = 0;
+  base::WeakPtrFactory<FrameSinkVideoCapturerImpl> weak_factory_{this};
 };
 
 }  // namespace loom

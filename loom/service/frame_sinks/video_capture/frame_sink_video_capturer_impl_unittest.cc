@@ -4,14 +4,20 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
+#include "platform/base/memory/platform_shared_memory_region.h"
+#include "platform/base/test/scoped_log_capture.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
+#include "testing/media/fake_renderable_gpu_memory_buffer_context.h"
 
 namespace loom {
 namespace {
@@ -29,20 +35,38 @@ class RecordingSink : public CapturableFrameSink {
   void DetachCaptureClient(Client* client) override {
     events.push_back(std::string("detach") + (client->IsVideoCaptureStarted() ? " started" : ""));
   }
-  gfx::Rect GetCopyOutputRequestRegion(const VideoCaptureSubTarget&) const override {
-    return gfx::Rect();
+  gfx::Rect GetCopyOutputRequestRegion(const VideoCaptureSubTarget& sub_target) const override {
+    if (frame_region && std::holds_alternative<std::monostate>(sub_target)) return *frame_region;
+    return region;
   }
   void OnClientCaptureStarted() override { events.push_back("start"); }
   void OnClientCaptureStopped() override { events.push_back("stop"); }
   void RequestCopyOfOutput(PendingCopyOutputRequest) override {}
   const CompositorFrameMetadata* GetLastActivatedFrameMetadata() const override {
-    return nullptr;
+    return metadata ? &*metadata : nullptr;
   }
 
   std::vector<std::string> events;
+  gfx::Rect region;
+  // The whole frame's region when it differs from `region`.
+  std::optional<gfx::Rect> frame_region;
+  // Absent while the sink shows nothing (its surface was evicted, say).
+  std::optional<CompositorFrameMetadata> metadata;
 
  private:
   const FrameSinkId id_{1, 1};
+};
+
+// Hands out fake GPU contexts over shared memory.
+class FakeContextProvider : public GmbVideoFramePoolContextProvider {
+ public:
+  std::unique_ptr<media::RenderableGpuMemoryBufferVideoFramePool::Context> CreateContext(
+      base::OnceClosure) override {
+    ++contexts_;
+    return std::make_unique<media::FakeRenderableGpuMemoryBufferContext>(
+        std::make_shared<media::FakeRenderableGpuMemoryBufferContext::Record>());
+  }
+  int contexts_ = 0;
 };
 
 // Resolves every target to `sink`, and destroys the capturer it is told of.
@@ -64,9 +88,15 @@ class FakeManager : public FrameSinkVideoCapturerManager {
 
 class FrameSinkVideoCapturerImplTest : public testing::Test {
  protected:
-  FrameSinkVideoCapturerImplTest() {
+  FrameSinkVideoCapturerImplTest() { MakeCapturer(nullptr); }
+
+  void MakeCapturer(GmbVideoFramePoolContextProvider* provider) {
+    auto oracle = std::make_unique<media::VideoCaptureOracle>(true);
+    oracle_ = oracle.get();
+    remote_.reset();
     manager_.capturer = std::make_unique<FrameSinkVideoCapturerImpl>(
-        &manager_, remote_.BindNewPipeAndPassReceiver());
+        &manager_, provider, remote_.BindNewPipeAndPassReceiver(), std::move(oracle),
+        /*log_to_consumer=*/false);
   }
 
   FrameSinkVideoCapturerImpl& capturer() { return *manager_.capturer; }
@@ -75,10 +105,11 @@ class FrameSinkVideoCapturerImplTest : public testing::Test {
     return weft::PendingRemote<wire::FrameSinkVideoConsumer>(std::move(pipe.handle0), 0);
   }
 
-  base::test::TaskEnvironment task_environment_;
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   RecordingSink sink_;
   FakeManager manager_;
   weft::Remote<wire::FrameSinkVideoCapturer> remote_;
+  media::VideoCaptureOracle* oracle_ = nullptr;
 };
 
 TEST_F(FrameSinkVideoCapturerImplTest, StartsAndStopsAreCountedOnceOnTheResolvedSink) {
@@ -89,7 +120,8 @@ TEST_F(FrameSinkVideoCapturerImplTest, StartsAndStopsAreCountedOnceOnTheResolved
   capturer().Stop();
   capturer().Start(NewConsumer(), wire::BufferFormatPreference::kDefault);
   capturer().OnTargetWillGoAway();
-  EXPECT_THAT(sink_.events, ElementsAre("attach started", "stop", "start", "detach started"));
+  EXPECT_THAT(sink_.events,
+              ElementsAre("attach started", "stop", "start", "stop", "start", "detach started"));
   EXPECT_EQ(capturer().resolved_target(), nullptr);
 }
 
@@ -129,6 +161,235 @@ TEST_F(FrameSinkVideoCapturerImplTest, WithoutATargetNothingIsTold) {
   capturer().OnTargetWillGoAway();
   manager_.capturer.reset();
   EXPECT_THAT(sink_.events, IsEmpty());
+}
+
+// A consumer whose messages the test reads off the pipe.
+struct Consumer {
+  Consumer() {
+    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+    remote = weft::PendingRemote<wire::FrameSinkVideoConsumer>(std::move(pipe.handle0), 0);
+    peer = std::move(pipe.handle1);
+  }
+  // The ordinals of the messages received so far.
+  std::vector<uint32_t> Names() {
+    std::vector<uint32_t> names;
+    weft::Message message;
+    while (peer.get()->TakeMessageIf([](const weft::Message&) { return true; }, &message))
+      names.push_back(message.name());
+    return names;
+  }
+
+  weft::PendingRemote<wire::FrameSinkVideoConsumer> remote;
+  weft::ScopedMessagePipeHandle peer;
+};
+
+constexpr uint32_t kOnStopped = 0x53E09158;
+
+TEST_F(FrameSinkVideoCapturerImplTest, FormatsOutsideI420ArgbAndNv12ChangeNothing) {
+  const struct {
+    media::VideoPixelFormat format;
+    media::VideoPixelFormat result;
+    bool refused;
+  } cases[] = {
+      {media::PIXEL_FORMAT_YV12, media::PIXEL_FORMAT_I420, true},
+      // Without a context provider NV12 cannot be made: refused, not a crash at first capture.
+      {media::PIXEL_FORMAT_NV12, media::PIXEL_FORMAT_I420, true},
+      {media::PIXEL_FORMAT_ARGB, media::PIXEL_FORMAT_ARGB, false},
+      {media::PIXEL_FORMAT_I420, media::PIXEL_FORMAT_I420, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(media::VideoPixelFormatToString(c.format));
+    base::test::ScopedLogCapture log;
+    capturer().SetFormat(c.format);
+    EXPECT_EQ(capturer().pixel_format(), c.result);
+    EXPECT_EQ(log.Contains("Invalid pixel format: Only I420, ARGB & NV12 formats are supported."),
+              c.refused);
+  }
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, Nv12NeedsItsPoolAndTheGpuMemoryBufferPreference) {
+  FakeContextProvider provider;
+  MakeCapturer(&provider);
+  capturer().SetResolvedTarget(&sink_);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  EXPECT_EQ(capturer().pixel_format(), media::PIXEL_FORMAT_NV12);
+  EXPECT_EQ(provider.contexts_, 1);
+
+  base::test::ScopedLogCapture log;
+  capturer().Start(NewConsumer(), wire::BufferFormatPreference::kDefault);
+  EXPECT_FALSE(capturer().IsVideoCaptureStarted());
+  EXPECT_TRUE(log.Contains("NV12 capture needs the GPU-memory-buffer preference."));
+  capturer().Start(NewConsumer(), wire::BufferFormatPreference::kPreferGpuMemoryBuffer);
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+  // A started capture keeps its pool.
+  capturer().SetFormat(media::PIXEL_FORMAT_I420);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  EXPECT_EQ(capturer().pixel_format(), media::PIXEL_FORMAT_I420);
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, ResolutionConstraintsWithinTheLimits) {
+  const struct {
+    gfx::Size min_size;
+    gfx::Size max_size;
+    bool accepted;
+  } cases[] = {
+      {gfx::Size(0, 10), gfx::Size(640, 480), false},
+      {gfx::Size(10, 10), gfx::Size(32768, 480), false},
+      {gfx::Size(10, 10), gfx::Size(640, 32768), false},
+      {gfx::Size(700, 10), gfx::Size(640, 480), false},
+      {gfx::Size(10, 10), gfx::Size(32767, 32767), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.min_size.ToString() + " " + c.max_size.ToString());
+    base::test::ScopedLogCapture log;
+    capturer().SetResolutionConstraints(c.min_size, c.max_size, false);
+    EXPECT_EQ(log.Contains("Invalid resolutions constraints: " + c.min_size.ToString() +
+                           " must not be greater than " + c.max_size.ToString() +
+                           "; and also within media::limits."),
+              !c.accepted);
+  }
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, MinCapturePeriodIsAtLeastOneMillisecond) {
+  ASSERT_TRUE(base::TimeTicks::IsHighResolution());
+  capturer().SetMinCapturePeriod(base::TimeDelta());
+  EXPECT_EQ(oracle_->min_capture_period(), base::Milliseconds(1));
+  capturer().SetMinCapturePeriod(base::Microseconds(40000));
+  EXPECT_EQ(oracle_->min_capture_period(), base::Microseconds(40000));
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, RefreshOfAnEvictedSinkRetriesInsteadOfCapturing) {
+  sink_.region = gfx::Rect(64, 48);
+  manager_.sink = &sink_;
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  EXPECT_TRUE(capturer().IsRefreshTimerRunningForTesting());
+  EXPECT_EQ(oracle_->next_frame_number(), 0);
+
+  // The sink shows a frame again: the retry captures it.
+  sink_.metadata.emplace();
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  EXPECT_EQ(oracle_->next_frame_number(), 1);
+  EXPECT_FALSE(capturer().IsRefreshTimerRunningForTesting());
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, FirstFrameThatCannotBeReservedStopsTheCapture) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  Consumer consumer;
+  base::test::ScopedLogCapture log;
+  {
+    base::ScopedSharedMemoryCreateFailureForTesting failure;
+    capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  }
+  EXPECT_FALSE(capturer().IsVideoCaptureStarted());
+  EXPECT_TRUE(log.Contains("Unable to allocate frame for first frame capture: OOM?"));
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(consumer.Names(), std::vector<uint32_t>{kOnStopped});
+  EXPECT_THAT(sink_.events, ElementsAre("attach", "start", "stop"));
+}
+
+// Damage events one after another on mock time: whether each becomes a capture and whether the
+// retry timer is left armed.
+TEST_F(FrameSinkVideoCapturerImplTest, DecisionLadderOnDamage) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  // A subtree: its region may fall outside the frame's.
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1), SubtreeCaptureId(3)), 1);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  ASSERT_EQ(oracle_->next_frame_number(), 1);
+
+  const struct {
+    const char* what;
+    base::TimeDelta after;
+    std::optional<gfx::Rect> frame_region;
+    gfx::Rect region;
+    bool captured;
+    bool retrying;
+    // The trace event the step leaves, if any.
+    const char* trace;
+  } steps[] = {
+      {"within the minimum period", base::Milliseconds(5), std::nullopt, gfx::Rect(64, 48), false,
+       true, "FpsRateLimited"},
+      {"after the minimum period", base::Milliseconds(50), std::nullopt, gfx::Rect(64, 48), true,
+       false, "Capture"},
+      {"empty region waits for the next event", base::Milliseconds(50), std::nullopt, gfx::Rect(),
+       false, false, nullptr},
+      {"capture region outside the frame", base::Milliseconds(50), gfx::Rect(32, 32),
+       gfx::Rect(64, 48), false, true, nullptr},
+      {"a new size", base::Milliseconds(50), std::nullopt, gfx::Rect(80, 60), true, false,
+       "Capture"},
+  };
+  base::test::ScopedTraceRecorder traces({"gpu.capture"});
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    traces.Clear();
+    task_environment_.AdvanceClock(step.after);
+    sink_.frame_region = step.frame_region;
+    sink_.region = step.region;
+    const int before = oracle_->next_frame_number();
+    capturer().OnFrameDamaged(gfx::Size(64, 48), gfx::Rect(10, 10), base::TimeTicks::Now(),
+                              *sink_.metadata);
+    EXPECT_EQ(oracle_->next_frame_number(), before + (step.captured ? 1 : 0));
+    EXPECT_EQ(capturer().IsRefreshTimerRunningForTesting(), step.retrying);
+    if (step.trace) {
+      EXPECT_EQ(traces.FindEvents(step.trace).size(), 1u);
+    }
+  }
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, ConsumerThatGoesStopsTheCapture) {
+  capturer().SetResolvedTarget(&sink_);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+  consumer.peer.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_FALSE(capturer().IsVideoCaptureStarted());
+  EXPECT_THAT(sink_.events, ElementsAre("attach", "start", "stop"));
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, LaterFrameThatCannotBeReservedIsRetried) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  Consumer consumer;
+  capturer().Start(std::move(consumer.remote), wire::BufferFormatPreference::kDefault);
+  ASSERT_EQ(oracle_->next_frame_number(), 1);
+
+  // A larger source needs a larger buffer, which cannot be had.
+  sink_.region = gfx::Rect(640, 480);
+  task_environment_.AdvanceClock(base::Milliseconds(50));
+  {
+    base::ScopedSharedMemoryCreateFailureForTesting failure;
+    capturer().OnFrameDamaged(gfx::Size(640, 480), gfx::Rect(640, 480), base::TimeTicks::Now(),
+                              *sink_.metadata);
+  }
+  EXPECT_EQ(oracle_->next_frame_number(), 1);
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+  EXPECT_TRUE(capturer().IsRefreshTimerRunningForTesting());
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  EXPECT_EQ(oracle_->next_frame_number(), 2);
+}
+
+TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
+  Consumer first;
+  Consumer second;
+  capturer().Start(std::move(first.remote), wire::BufferFormatPreference::kDefault);
+  capturer().Start(std::move(second.remote), wire::BufferFormatPreference::kDefault);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(first.Names(), std::vector<uint32_t>{kOnStopped});
+  EXPECT_TRUE(first.peer.get()->IsPeerClosed());
+  EXPECT_THAT(second.Names(), IsEmpty());
+  EXPECT_TRUE(capturer().IsVideoCaptureStarted());
 }
 
 }  // namespace
