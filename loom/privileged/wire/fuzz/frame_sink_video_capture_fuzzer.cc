@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "loom/privileged/wire/fuzz/null_video_capturer.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
@@ -24,21 +25,7 @@ namespace {
 
 namespace w = loom::wire;
 using weft::Message;
-
-class DroppingCapturer : public w::FrameSinkVideoCapturer {
- public:
-  void SetFormat(media::VideoPixelFormat) override {}
-  void SetMinCapturePeriod(base::TimeDelta) override {}
-  void SetMinSizeChangePeriod(base::TimeDelta) override {}
-  void SetResolutionConstraints(gfx::Size, gfx::Size, bool) override {}
-  void SetAutoThrottlingEnabled(bool) override {}
-  void ChangeTarget(std::optional<loom::VideoCaptureTarget>, uint32_t) override {}
-  void Start(weft::PendingRemote<w::FrameSinkVideoConsumer>, w::BufferFormatPreference) override {
-  }
-  void Stop() override {}
-  void RequestRefreshFrame() override {}
-  void CreateOverlay(int32_t, weft::PendingReceiver<w::FrameSinkVideoCaptureOverlay>) override {}
-};
+using NullCapturer = loom::fuzz::NullFrameSinkVideoCapturer;
 
 class DroppingConsumer : public w::FrameSinkVideoConsumer {
  public:
@@ -103,16 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void (*dispatch)(Message&);
   };
   static constexpr Target kTargets[] = {
-      {0x65A18923, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x74C2E62B, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x038D03E2, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x5750EB7C, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x02D949CC, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x7422E830, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x362BC564, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x3D4CBE6C, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x300541D6, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
-      {0x04AE5B17, &Dispatch<w::FrameSinkVideoCapturer, DroppingCapturer>},
+      {0x65A18923, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x74C2E62B, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x038D03E2, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x5750EB7C, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x02D949CC, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x7422E830, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x362BC564, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x3D4CBE6C, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x300541D6, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
+      {0x04AE5B17, &Dispatch<w::FrameSinkVideoCapturer, NullCapturer>},
       {0x19511B57, &Dispatch<w::FrameSinkVideoConsumer, DroppingConsumer>},
       {0x3EE3CDFC, &Dispatch<w::FrameSinkVideoConsumer, DroppingConsumer>},
       {0x53E09158, &Dispatch<w::FrameSinkVideoConsumer, DroppingConsumer>},

@@ -15,6 +15,7 @@
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/privileged/wire/frame_sink_manager_traits.h"
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "loom/privileged/wire/fuzz/null_video_capturer.h"
 #include "loom/privileged/wire/renderer_settings_traits.h"
 #include "loom/public/cpp/compositing/fuzz/fuzz_message.h"
 #include "platform/base/test/task_environment.h"
@@ -92,21 +93,6 @@ class NullFrameSinkManager : public w::FrameSinkManager {
   void UpdateDebugRendererSettings(loom::DebugRendererSettings) override {}
 };
 
-class NullFrameSinkVideoCapturer : public w::FrameSinkVideoCapturer {
- public:
-  void SetFormat(media::VideoPixelFormat) override {}
-  void SetMinCapturePeriod(base::TimeDelta) override {}
-  void SetMinSizeChangePeriod(base::TimeDelta) override {}
-  void SetResolutionConstraints(gfx::Size, gfx::Size, bool) override {}
-  void SetAutoThrottlingEnabled(bool) override {}
-  void ChangeTarget(std::optional<loom::VideoCaptureTarget>, uint32_t) override {}
-  void Start(weft::PendingRemote<w::FrameSinkVideoConsumer>, w::BufferFormatPreference) override {
-  }
-  void Stop() override {}
-  void RequestRefreshFrame() override {}
-  void CreateOverlay(int32_t, weft::PendingReceiver<w::FrameSinkVideoCaptureOverlay>) override {}
-};
-
 // A reply path that is never connected.
 class NullResponder : public weft::MessageReceiverWithStatus {
  public:
@@ -135,7 +121,7 @@ void DispatchCapturerRequest(const uint8_t* data, size_t size) {
   weft::Message message = MessageFromInput(name, 0, data + 1, size - 1);
   w::FrameSinkVideoCapturerRequestValidator validator;
   if (!validator.Accept(&message)) return;
-  NullFrameSinkVideoCapturer capturer;
+  loom::fuzz::NullFrameSinkVideoCapturer capturer;
   w::FrameSinkVideoCapturerStubDispatch::Accept(&capturer, &message);
 }
 
