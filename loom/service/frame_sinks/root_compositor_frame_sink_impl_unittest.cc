@@ -557,7 +557,9 @@ TEST_F(RootSinkOverManagerPipeTest, ResizeThenFirstRootFrameDrawsThatFrame) {
   display_private_->SetDisplayVisible(true);
   display_private_->Resize(kSize);
   SubmitFirstRootFrame();
-  task_environment_.FastForwardBy(k60Hz * 3);
+  // The frame arrives after the resize, so it is the frame the display waits for and draws at
+  // once; handled before the resize, it would wait for the late deadline.
+  task_environment_.FastForwardBy(k60Hz / 4);
   ASSERT_NE(provider_.last_drawing_output, nullptr);
   EXPECT_GT(provider_.last_drawing_output->swap_count(), 0);
 }
@@ -576,7 +578,9 @@ TEST_F(RootSinkOverManagerPipeTest, ExternalBeginFrameAfterTheFirstRootFrameSees
       BeginFrameArgs::Create(77, 1, now, now + k60Hz, k60Hz, BeginFrameArgs::NORMAL), false,
       base::BindOnce([](std::optional<BeginFrameAck>* out, BeginFrameAck got) { *out = got; },
                      &ack));
-  task_environment_.FastForwardBy(k60Hz * 3);
+  // The begin frame finds the submitted frame and is answered with it within the frame, not
+  // one frame later.
+  task_environment_.FastForwardBy(k60Hz / 4);
   ASSERT_TRUE(ack.has_value());
   EXPECT_TRUE(ack->has_damage);
 }
