@@ -147,6 +147,9 @@ class GLRenderer : public DirectRenderer {
   void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF* clip_region);
 
   const std::vector<gfx::Rect>& drawn_rects_for_testing() const { return drawn_rects_; }
+  // The most rects drawn earlier in a pass that a translucent solid colour is checked against
+  // before it may be cleared rather than blended.
+  static constexpr size_t kMaxDrawnRectsUnderAFastClear = 64;
 
  private:
   struct TimerQuery {

@@ -1,6 +1,7 @@
 // The GL call sequences of quad drawing: batch boundaries, debug borders, the solid colour's
 // scissored clear and stream video.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,6 +181,33 @@ TEST_F(GLRendererQuadsTest, TheFastSolidColourClearsAWindowSpaceRectAndPutsTheSc
   calls.erase(calls.begin());
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(CallsAmong({"DrawElements"}).empty());
+}
+
+// A translucent colour on a transparent pass is cleared only where nothing was drawn before it;
+// past a bound on the rects to check, the program draws it, with the same pixels.
+TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsIsBlendedByTheProgram) {
+  base::test::ScopedFeatureList features;
+  features.InitAndEnableFeature(features::kFastSolidColorDraw);
+  MakeDrawingRenderer();
+  for (const size_t earlier : {GLRenderer::kMaxDrawnRectsUnderAFastClear,
+                               GLRenderer::kMaxDrawnRectsUnderAFastClear + 1}) {
+    SCOPED_TRACE(earlier);
+    DrawRoot([earlier](AggregatedRenderPass* root) {
+      // Drawn last, away from the others.
+      AddSolidQuad(root, gfx::Rect(0, 0, 10, 10), {}, SkColorSetARGB(0x80, 0xFF, 0, 0));
+      for (size_t i = 0; i < earlier; ++i) {
+        const int x = static_cast<int>(i % 80);
+        const int y = 20 + static_cast<int>(i / 80);
+        AddSolidQuad(root, gfx::Rect(x, y, 1, 1), {}, SK_ColorBLUE);
+      }
+    });
+    const std::vector<Call> clears = CallsAmong({"ClearColor"});
+    const bool cleared = std::any_of(clears.begin(), clears.end(), [](const Call& call) {
+      return call.args[3] > 0.4 && call.args[3] < 0.6;
+    });
+    EXPECT_EQ(cleared, earlier <= GLRenderer::kMaxDrawnRectsUnderAFastClear);
+    EXPECT_EQ(TriangleDraws().size(), cleared ? 0u : 1u);
+  }
 }
 
 TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeaveThem) {

@@ -149,6 +149,9 @@ bool GLRenderer::CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const 
   if (state->blend_mode != SkBlendMode::kSrcOver) return false;
   if (quad->color >= 0xFF000000 && state->opacity >= 1.0f) return true;
   if (!current_frame().current_render_pass->has_transparent_background) return false;
+  // Each translucent colour would walk every rect drawn before it, which makes a pass cost the
+  // square of its quads; past a bound the program draws the same pixels instead.
+  if (drawn_rects_.size() > kMaxDrawnRectsUnderAFastClear) return false;
   const gfx::Rect target_rect = gfx::ToRoundedRect(
       state->quad_to_target_transform.MapRect(gfx::RectF(quad->visible_rect)));
   for (const gfx::Rect& drawn : drawn_rects_) {
