@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_GL_RENDERER_H_
 #define LOOM_SERVICE_DISPLAY_GL_RENDERER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,10 @@ class StreamVideoDrawQuad;
 class TextureDrawQuad;
 class TileDrawQuad;
 class YUVVideoDrawQuad;
+
+// The most rects drawn earlier in a pass that a translucent solid colour is checked against
+// before it may be cleared rather than blended.
+inline constexpr size_t kMaxDrawnRectsUnderAFastClear = 64;
 
 // The renderer that draws an aggregated frame with the GLES2 interface of the display's GPU
 // context. It shadows the GL state it sets (enable bits, scissor, program, bound geometry) so
@@ -147,9 +152,6 @@ class GLRenderer : public DirectRenderer {
   void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF* clip_region);
 
   const std::vector<gfx::Rect>& drawn_rects_for_testing() const { return drawn_rects_; }
-  // The most rects drawn earlier in a pass that a translucent solid colour is checked against
-  // before it may be cleared rather than blended.
-  static constexpr size_t kMaxDrawnRectsUnderAFastClear = 64;
 
  private:
   struct TimerQuery {

@@ -189,8 +189,8 @@ TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsIsBlendedByTheProgra
   base::test::ScopedFeatureList features;
   features.InitAndEnableFeature(features::kFastSolidColorDraw);
   MakeDrawingRenderer();
-  for (const size_t earlier : {GLRenderer::kMaxDrawnRectsUnderAFastClear,
-                               GLRenderer::kMaxDrawnRectsUnderAFastClear + 1}) {
+  for (const size_t earlier : {kMaxDrawnRectsUnderAFastClear,
+                               kMaxDrawnRectsUnderAFastClear + 1}) {
     SCOPED_TRACE(earlier);
     DrawRoot([earlier](AggregatedRenderPass* root) {
       // Drawn last, away from the others.
@@ -205,7 +205,7 @@ TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsIsBlendedByTheProgra
     const bool cleared = std::any_of(clears.begin(), clears.end(), [](const Call& call) {
       return call.args[3] > 0.4 && call.args[3] < 0.6;
     });
-    EXPECT_EQ(cleared, earlier <= GLRenderer::kMaxDrawnRectsUnderAFastClear);
+    EXPECT_EQ(cleared, earlier <= kMaxDrawnRectsUnderAFastClear);
     EXPECT_EQ(TriangleDraws().size(), cleared ? 0u : 1u);
   }
 }
