@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <tuple>
 
@@ -164,7 +165,15 @@ std::string ColorSpace::ToString() const {
   return out.str();
 }
 
-bool operator==(const ColorSpace& a, const ColorSpace& b) { return Key(a) == Key(b); }
+// Compared for every draw: the enums first, then the parameters bit for bit, without copies.
+bool operator==(const ColorSpace& a, const ColorSpace& b) {
+  return a.primaries() == b.primaries() && a.transfer() == b.transfer() &&
+         a.matrix() == b.matrix() && a.range() == b.range() &&
+         std::memcmp(a.custom_primary_matrix().data(), b.custom_primary_matrix().data(),
+                     sizeof(ColorSpace::PrimaryMatrix)) == 0 &&
+         std::memcmp(a.transfer_params().data(), b.transfer_params().data(),
+                     sizeof(ColorSpace::TransferParams)) == 0;
+}
 
 bool operator<(const ColorSpace& a, const ColorSpace& b) { return Key(a) < Key(b); }
 
