@@ -94,6 +94,7 @@ class TextureOutputSurface : public FakeOutputSurface {
 // Reads back the renderer's own render-pass backings through a framebuffer of the test's.
 class BackedPassGLRenderer : public TestGLRenderer {
  public:
+  using TestGLRenderer::render_pass_texture_for_testing;
   using TestGLRenderer::TestGLRenderer;
   ~BackedPassGLRenderer() override {
     if (read_framebuffer_) {
