@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -92,63 +91,36 @@ class TextureOutputSurface : public FakeOutputSurface {
   GLuint texture_ = 0;
 };
 
-// Gives every pass other than the root a texture framebuffer of its own, standing in for the
-// render-pass backings, so that quads can be drawn into flipped, offset targets.
+// Reads back the renderer's own render-pass backings through a framebuffer of the test's.
 class BackedPassGLRenderer : public TestGLRenderer {
  public:
+  using TestGLRenderer::render_pass_texture_for_testing;
   using TestGLRenderer::TestGLRenderer;
   ~BackedPassGLRenderer() override {
-    gpu::gles2::GLES2Interface* gl = output_surface_->context_provider()->ContextGL();
-    for (const auto& [id, backing] : backings_) {
-      gl->DeleteFramebuffers(1, &backing.framebuffer);
-      gl->DeleteTextures(1, &backing.texture);
+    if (read_framebuffer_) {
+      output_surface_->context_provider()->ContextGL()->DeleteFramebuffers(1, &read_framebuffer_);
     }
   }
 
   gfx::Size BackingSize(AggregatedRenderPassId id) const {
-    auto it = backings_.find(id);
-    return it == backings_.end() ? gfx::Size() : it->second.size;
+    const ScopedRenderPassTexture* texture = render_pass_texture_for_testing(id);
+    return texture ? texture->size() : gfx::Size();
   }
 
   // Binds the backing of `id` for reading; false when it has none.
   bool BindPassForReading(AggregatedRenderPassId id) {
-    auto it = backings_.find(id);
-    if (it == backings_.end()) return false;
-    output_surface_->context_provider()->ContextGL()->BindFramebuffer(GL_FRAMEBUFFER,
-                                                                      it->second.framebuffer);
-    return true;
-  }
-
- protected:
-  void AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId id,
-                                          const RenderPassRequirements& requirements) override {
-    if (backings_.contains(id)) return;
-    Backing backing;
-    backing.size = requirements.size;
-    backing.framebuffer =
-        MakeTextureFramebuffer(output_surface_->context_provider()->ContextGL(),
-                               requirements.size.width(), requirements.size.height(),
-                               &backing.texture);
-    backings_[id] = backing;
-  }
-  bool IsRenderPassResourceAllocated(AggregatedRenderPassId id) const override {
-    return backings_.contains(id);
-  }
-  gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId id) override {
-    return backings_.at(id).size;
-  }
-  void BindFramebufferToTexture(AggregatedRenderPassId id) override {
-    TestGLRenderer::BindFramebufferToTexture(id);
-    BindPassForReading(id);
+    const ScopedRenderPassTexture* texture = render_pass_texture_for_testing(id);
+    if (!texture) return false;
+    gpu::gles2::GLES2Interface* gl = output_surface_->context_provider()->ContextGL();
+    if (!read_framebuffer_) gl->GenFramebuffers(1, &read_framebuffer_);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->id(),
+                             0);
+    return gl->CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
 
  private:
-  struct Backing {
-    GLuint framebuffer = 0;
-    GLuint texture = 0;
-    gfx::Size size;
-  };
-  std::map<AggregatedRenderPassId, Backing> backings_;
+  GLuint read_framebuffer_ = 0;
 };
 
 class GLRendererGLTest : public gpu::SharedImageStoreTest {

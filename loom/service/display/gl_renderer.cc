@@ -24,7 +24,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
       gl_(output_surface->context_provider()->ContextGL()),
       program_cache_(output_surface->context_provider()),
       sync_queries_(gl_),
-      current_task_runner_(std::move(current_task_runner)) {
+      current_task_runner_(std::move(current_task_runner)),
+      texture_deleter_(current_task_runner_) {
   const gpu::Capabilities& caps = output_surface->context_provider()->ContextCapabilities();
   use_discard_framebuffer_ = caps.discard_framebuffer;
   use_sync_query_ = caps.sync_query;
@@ -57,6 +58,9 @@ void GLRenderer::InitializeSharedObjects() {
 }
 
 void GLRenderer::CleanupSharedObjects() {
+  current_framebuffer_texture_ = nullptr;
+  render_pass_textures_.clear();
+  if (stencil_buffer_id_) gl_->DeleteRenderbuffers(1, &stencil_buffer_id_);
   shared_geometry_.reset();
   gl_->ReleaseShaderCompiler();
   program_cache_.Cleanup();
@@ -261,6 +265,8 @@ void GLRenderer::DidChangeVisibility() {
     output_surface_->EnsureBackbuffer();
   } else {
     TRACE_EVENT0("loom", "GLRenderer::DidChangeVisibility dropping resources");
+    current_framebuffer_texture_ = nullptr;
+    render_pass_textures_.clear();
     output_surface_->DiscardBackbuffer();
     gl_->ReleaseShaderCompiler();
   }
@@ -281,31 +287,8 @@ void GLRenderer::UseCurrentProgram() {
     gl_->UseProgram(program->program());
 }
 
-// Render-pass backings are not allocated: passes other than the root are not drawn.
-void GLRenderer::UpdateRenderPassTextures(
-    const AggregatedRenderPassList& render_passes_in_draw_order,
-    const RenderPassRequirementsMap& requirements) {}
-
-void GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
-                                                    const RenderPassRequirements& requirements) {}
-
-bool GLRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {
-  return false;
-}
-
-gfx::Size GLRenderer::GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) {
-  return gfx::Size();
-}
-
-// Content drawn into a pass is tinted, if at all, where the pass is drawn into the root.
-void GLRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {
-  tint_gl_composited_content_ = false;
-}
-
 // The request goes unanswered; dropping it sends its empty result.
 void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                                      std::unique_ptr<CopyOutputRequest> request) {}
-
-void GLRenderer::GenerateMipmap() {}
 
 }  // namespace loom

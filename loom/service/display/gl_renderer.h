@@ -14,9 +14,12 @@
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/dynamic_geometry_binding.h"
 #include "loom/service/display/program_cache.h"
+#include "loom/service/display/scoped_render_pass_texture.h"
 #include "loom/service/display/static_geometry_binding.h"
 #include "loom/service/display/sync_query_collection.h"
+#include "loom/service/display/texture_deleter.h"
 #include "loom/service/display/texture_quad_batch.h"
+#include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
@@ -40,7 +43,6 @@ namespace loom {
 class AggregatedRenderPassDrawQuad;
 class ContentDrawQuadBase;
 class DebugBorderDrawQuad;
-class ScopedRenderPassTexture;
 class SolidColorDrawQuad;
 class StreamVideoDrawQuad;
 class TextureDrawQuad;
@@ -152,6 +154,8 @@ class GLRenderer : public DirectRenderer {
   void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF* clip_region);
 
   const std::vector<gfx::Rect>& drawn_rects_for_testing() const { return drawn_rects_; }
+  // The backing of a non-root pass, null when it has none.
+  const ScopedRenderPassTexture* render_pass_texture_for_testing(AggregatedRenderPassId id) const;
 
  private:
   struct TimerQuery {
@@ -189,6 +193,8 @@ class GLRenderer : public DirectRenderer {
   void ReinitializeGLState();
   void RestoreGLState();
   void ReleaseContextBusy();
+  // The pixel format that render-pass backings drawn in the current pass's colour space take.
+  ResourceFormat CurrentRenderPassResourceFormat() const;
 
   void PrepareGeometry(BoundGeometry binding);
   // Makes the cache's current program current again after another user of the context.
@@ -239,7 +245,12 @@ class GLRenderer : public DirectRenderer {
   base::circular_deque<OverlayLockList> read_lock_release_fence_overlay_locks_;
   std::map<uint32_t, std::unique_ptr<OverlayLock>> awaiting_release_overlay_resources_;
 
+  // Backings of the non-root passes, kept across frames while large enough.
+  base::flat_map<AggregatedRenderPassId, ScopedRenderPassTexture> render_pass_textures_;
   uint32_t offscreen_framebuffer_id_ = 0;
+  // One stencil renderbuffer serves every pass drawn with overdraw feedback.
+  uint32_t stencil_buffer_id_ = 0;
+  gfx::Size stencil_buffer_size_;
   std::unique_ptr<StaticGeometryBinding> shared_geometry_;
   std::unique_ptr<DynamicGeometryBinding> clipped_geometry_;
   gfx::QuadF shared_geometry_quad_;
@@ -255,7 +266,8 @@ class GLRenderer : public DirectRenderer {
   bool stencil_shadow_ = false;
   bool blend_shadow_ = false;
   ProgramCache program_cache_;
-  const ScopedRenderPassTexture* current_framebuffer_texture_ = nullptr;
+  // Points into `render_pass_textures_` while a non-root pass is bound.
+  ScopedRenderPassTexture* current_framebuffer_texture_ = nullptr;
   SyncQueryCollection sync_queries_;
   bool use_discard_framebuffer_ = false;
   bool use_sync_query_ = false;
@@ -272,6 +284,7 @@ class GLRenderer : public DirectRenderer {
   std::vector<gfx::Rect> drawn_rects_;
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
+  TextureDeleter texture_deleter_;
 
   SEQUENCE_CHECKER(sequence_checker_);
 };

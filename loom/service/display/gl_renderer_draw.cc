@@ -47,6 +47,35 @@ GLenum AdvancedBlendEquation(SkBlendMode mode) {
   return kBlendEquationFor[static_cast<int>(mode) - static_cast<int>(SkBlendMode::kOverlay)];
 }
 
+struct BlendFunc {
+  GLenum source;
+  GLenum destination;
+};
+
+// The blend functions that composite premultiplied colours by the Porter-Duff modes, and
+// kModulate and kScreen, from kClear to kScreen; kSrcOver is the default state.
+constexpr BlendFunc kBlendFuncFor[] = {
+    {GL_ZERO, GL_ZERO},                                // kClear
+    {GL_ONE, GL_ZERO},                                 // kSrc
+    {GL_ZERO, GL_ONE},                                 // kDst
+    {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},                  // kSrcOver
+    {GL_ONE_MINUS_DST_ALPHA, GL_ONE},                  // kDstOver
+    {GL_DST_ALPHA, GL_ZERO},                           // kSrcIn
+    {GL_ZERO, GL_SRC_ALPHA},                           // kDstIn
+    {GL_ONE_MINUS_DST_ALPHA, GL_ZERO},                 // kSrcOut
+    {GL_ZERO, GL_ONE_MINUS_SRC_ALPHA},                 // kDstOut
+    {GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA},            // kSrcATop
+    {GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA},            // kDstATop
+    {GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA},  // kXor
+    {GL_ONE, GL_ONE},                                  // kPlus
+    {GL_ZERO, GL_SRC_COLOR},                           // kModulate
+    {GL_ONE_MINUS_DST_COLOR, GL_ONE},                  // kScreen
+};
+
+bool HasBlendFunc(SkBlendMode mode) {
+  return mode >= SkBlendMode::kClear && mode <= SkBlendMode::kScreen;
+}
+
 }  // namespace
 
 GLRenderer::ScopedTimerQuery::ScopedTimerQuery(bool tracing_enabled,
@@ -162,41 +191,29 @@ void GLRenderer::SetBlendEnabled(bool enabled) {
   blend_shadow_ = enabled;
 }
 
+// The shaders blend only the separable and non-separable modes; every Porter-Duff mode is
+// composited here, or it would overwrite the destination.
 bool GLRenderer::CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const {
-  return use_blend_equation_advanced_ || blend_mode == SkBlendMode::kSrcOver ||
-         blend_mode == SkBlendMode::kDstIn || blend_mode == SkBlendMode::kScreen;
+  return use_blend_equation_advanced_ || HasBlendFunc(blend_mode);
 }
 
 void GLRenderer::ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) {
-  switch (blend_mode) {
-    case SkBlendMode::kDstIn:
-      gl_->BlendFunc(GL_ZERO, GL_SRC_ALPHA);
-      return;
-    case SkBlendMode::kDstOut:
-      gl_->BlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-    case SkBlendMode::kScreen:
-      gl_->BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
-      return;
-    default:
-      if (GLenum equation = AdvancedBlendEquation(blend_mode)) gl_->BlendEquation(equation);
-      return;
+  if (blend_mode == SkBlendMode::kSrcOver) return;
+  if (HasBlendFunc(blend_mode)) {
+    const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
+    gl_->BlendFunc(func.source, func.destination);
+    return;
   }
+  if (GLenum equation = AdvancedBlendEquation(blend_mode)) gl_->BlendEquation(equation);
 }
 
 void GLRenderer::RestoreBlendFuncToDefault(SkBlendMode blend_mode) {
-  switch (blend_mode) {
-    case SkBlendMode::kSrcOver:
-      return;
-    case SkBlendMode::kDstIn:
-    case SkBlendMode::kDstOut:
-    case SkBlendMode::kScreen:
-      gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-    default:
-      gl_->BlendEquation(GL_FUNC_ADD);
-      return;
+  if (blend_mode == SkBlendMode::kSrcOver) return;
+  if (HasBlendFunc(blend_mode)) {
+    gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    return;
   }
+  gl_->BlendEquation(GL_FUNC_ADD);
 }
 
 void GLRenderer::ToGLMatrix(float gl_matrix[16], const gfx::Transform& transform) {

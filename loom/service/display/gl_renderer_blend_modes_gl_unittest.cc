@@ -1,0 +1,101 @@
+// Blend modes that composite by GL blend functions, drawn for real against a CPU reference.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "testing/display/gl_renderer_gl_test_fixture.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kOutput(8, 8);
+constexpr RGBA kRed = {0xFF, 0, 0, 0xFF};
+// Half-transparent green, premultiplied as the shader gives it.
+constexpr SkColor kSource = SkColorSetARGB(0x80, 0, 0xFF, 0);
+constexpr RGBA kSourcePremultiplied = {0, 0x80, 0, 0x80};
+
+void AddSolid(AggregatedRenderPass* pass, SkColor color, SkBlendMode mode) {
+  const gfx::Rect rect(kOutput);
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/false, 1.0f, mode, 0);
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
+}
+
+float Factor(SkBlendModeCoeff coeff, int channel, const RGBA& src, const RGBA& dst) {
+  const float s = src[channel] / 255.0f;
+  const float d = dst[channel] / 255.0f;
+  const float sa = src[3] / 255.0f;
+  const float da = dst[3] / 255.0f;
+  switch (coeff) {
+    case SkBlendModeCoeff::kZero: return 0;
+    case SkBlendModeCoeff::kOne: return 1;
+    case SkBlendModeCoeff::kSC: return s;
+    case SkBlendModeCoeff::kISC: return 1 - s;
+    case SkBlendModeCoeff::kDC: return d;
+    case SkBlendModeCoeff::kIDC: return 1 - d;
+    case SkBlendModeCoeff::kSA: return sa;
+    case SkBlendModeCoeff::kISA: return 1 - sa;
+    case SkBlendModeCoeff::kDA: return da;
+    case SkBlendModeCoeff::kIDA: return 1 - da;
+    case SkBlendModeCoeff::kCoeffCount: break;
+  }
+  return 0;
+}
+
+// src * srcCoeff + dst * dstCoeff, clamped as a fixed-point target clamps it.
+RGBA Reference(SkBlendMode mode, const RGBA& src, const RGBA& dst) {
+  SkBlendModeCoeff src_coeff{};
+  SkBlendModeCoeff dst_coeff{};
+  EXPECT_TRUE(SkBlendMode_AsCoeff(mode, &src_coeff, &dst_coeff));
+  RGBA result{};
+  for (int c = 0; c < 4; ++c) {
+    const float value = src[c] / 255.0f * Factor(src_coeff, c, src, dst) +
+                        dst[c] / 255.0f * Factor(dst_coeff, c, src, dst);
+    result[c] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  }
+  return result;
+}
+
+class GLRendererBlendModesGLTest : public GLRendererGLTest {
+ protected:
+  RGBA DrawOverRed(SkBlendMode mode) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+    root->has_transparent_background = true;
+    // Front to back: the source is drawn over the red below it.
+    AddSolid(root, kSource, mode);
+    AddSolid(root, SK_ColorRED, SkBlendMode::kSrcOver);
+    DrawPasses(&passes, kOutput);
+    output_->BindFramebuffer();
+    return ReadPixelAt(4, 4);
+  }
+};
+
+TEST_F(GLRendererBlendModesGLTest, EveryCoefficientModeMatchesItsReference) {
+  for (int m = static_cast<int>(SkBlendMode::kClear); m <= static_cast<int>(SkBlendMode::kScreen);
+       ++m) {
+    const SkBlendMode mode = static_cast<SkBlendMode>(m);
+    SCOPED_TRACE(testing::Message() << "mode " << m);
+    const RGBA expected = Reference(mode, kSourcePremultiplied, kRed);
+    const RGBA actual = DrawOverRed(mode);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_LE(std::abs(actual[c] - expected[c]), 1)
+          << "channel " << c << ": " << int{actual[c]} << " against " << int{expected[c]};
+    }
+  }
+}
+
+TEST_F(GLRendererBlendModesGLTest, PlusGivesTheClampedSumAndDstLeavesTheDestination) {
+  EXPECT_EQ(DrawOverRed(SkBlendMode::kPlus), (RGBA{0xFF, 0x80, 0, 0xFF}));
+  EXPECT_EQ(DrawOverRed(SkBlendMode::kDst), kRed);
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,105 @@
+// Render-pass backings drawn into for real on the software rasteriser.
+
+#include <cstdint>
+
+#include "gtest/gtest.h"
+#include "testing/display/gl_renderer_gl_test_fixture.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kOutput(16, 16);
+const AggregatedRenderPassId kChild = AggregatedRenderPassId::FromUnsafeValue(2);
+
+class GLRendererRenderPassTexturesGLTest : public GLRendererGLTest {
+ protected:
+  void SetUp() override {
+    settings_.keep_exact_texture_sizes = true;
+    GLRendererGLTest::SetUp();
+  }
+
+  // Draws a frame whose child pass of `size` is filled with `color` and asks for mipmaps when
+  // `mipmap`.
+  void DrawChild(const gfx::Size& size, bool mipmap, SkColor color = SK_ColorRED) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 2, gfx::Rect(size), gfx::Rect(size));
+    child->generate_mipmap = mipmap;
+    AddSolidQuad(child, gfx::Rect(size), {}, color);
+    AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput))
+        ->has_transparent_background = true;
+    DrawPasses(&passes, kOutput);
+  }
+
+  const ScopedRenderPassTexture* Backing() {
+    return renderer_->render_pass_texture_for_testing(kChild);
+  }
+};
+
+TEST_F(GLRendererRenderPassTexturesGLTest, APassIsDrawnIntoItsOwnTexture) {
+  DrawChild(gfx::Size(8, 6), false, SkColorSetARGB(0xFF, 0x20, 0x40, 0x80));
+  ASSERT_TRUE(Backing());
+  EXPECT_EQ(Backing()->size(), gfx::Size(8, 6));
+  EXPECT_TRUE(gl()->IsTexture(Backing()->id()));
+  ASSERT_TRUE(renderer_->BindPassForReading(kChild));
+  EXPECT_EQ(ReadPixelAt(0, 0), (RGBA{0x20, 0x40, 0x80, 0xFF}));
+  EXPECT_EQ(ReadPixelAt(7, 5), (RGBA{0x20, 0x40, 0x80, 0xFF}));
+  // Nothing draws the pass into the root.
+  output_->BindFramebuffer();
+  EXPECT_EQ(ReadPixelAt(3, 3), (RGBA{0, 0, 0, 0}));
+}
+
+TEST_F(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
+  struct Case {
+    const char* name;
+    gfx::Size next_size;
+    bool next_mipmap;
+    gfx::Size backing;
+    bool backing_mipmap;
+  };
+  const Case cases[] = {
+      {"same", gfx::Size(8, 6), false, gfx::Size(8, 6), false},
+      {"shrinks", gfx::Size(4, 3), false, gfx::Size(8, 6), false},
+      {"grows wider", gfx::Size(9, 6), false, gfx::Size(9, 6), false},
+      {"grows taller", gfx::Size(8, 7), false, gfx::Size(8, 7), false},
+      {"starts wanting mipmaps", gfx::Size(8, 6), true, gfx::Size(8, 6), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    DrawChild(gfx::Size(8, 6), false);
+    DrawChild(c.next_size, c.next_mipmap, SK_ColorGREEN);
+    ASSERT_TRUE(Backing());
+    EXPECT_EQ(Backing()->size(), c.backing);
+    EXPECT_EQ(Backing()->mipmap(), c.backing_mipmap);
+    // The pass is drawn flipped, so its first row is the backing's last.
+    ASSERT_TRUE(renderer_->BindPassForReading(kChild));
+    EXPECT_EQ(ReadPixelAt(0, c.backing.height() - 1), (RGBA{0, 0xFF, 0, 0xFF}));
+  }
+}
+
+TEST_F(GLRendererRenderPassTexturesGLTest, ATextureWithMipmapsKeepsThemWhenNoLongerAsked) {
+  DrawChild(gfx::Size(8, 8), true);
+  ASSERT_TRUE(Backing());
+  EXPECT_EQ(Backing()->mipmap_state(), ScopedRenderPassTexture::kMipmapsStale);
+  const GLuint id = Backing()->id();
+  DrawChild(gfx::Size(8, 8), false);
+  ASSERT_TRUE(Backing());
+  EXPECT_EQ(Backing()->id(), id);
+  EXPECT_TRUE(Backing()->mipmap());
+}
+
+TEST_F(GLRendererRenderPassTexturesGLTest, AFrameWithoutThePassOrAHiddenRendererDropsIt) {
+  DrawChild(gfx::Size(8, 6), false);
+  const GLuint id = Backing()->id();
+  DrawFrame();
+  EXPECT_EQ(Backing(), nullptr);
+  EXPECT_FALSE(gl()->IsTexture(id));
+
+  DrawChild(gfx::Size(8, 6), false);
+  ASSERT_TRUE(Backing());
+  renderer_->SetVisible(false);
+  EXPECT_EQ(Backing(), nullptr);
+}
+
+}  // namespace
+}  // namespace loom
