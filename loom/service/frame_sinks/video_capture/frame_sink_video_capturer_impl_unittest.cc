@@ -14,8 +14,11 @@
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "testing/media/fake_renderable_gpu_memory_buffer_context.h"
 
@@ -41,12 +44,16 @@ class RecordingSink : public CapturableFrameSink {
   }
   void OnClientCaptureStarted() override { events.push_back("start"); }
   void OnClientCaptureStopped() override { events.push_back("stop"); }
-  void RequestCopyOfOutput(PendingCopyOutputRequest) override {}
+  void RequestCopyOfOutput(PendingCopyOutputRequest pending) override {
+    requests.push_back(std::move(pending.copy_output_request));
+  }
   const CompositorFrameMetadata* GetLastActivatedFrameMetadata() const override {
     return metadata ? &*metadata : nullptr;
   }
 
   std::vector<std::string> events;
+  // Copy requests not yet answered, in the order they came.
+  std::vector<std::unique_ptr<CopyOutputRequest>> requests;
   gfx::Rect region;
   // The whole frame's region when it differs from `region`.
   std::optional<gfx::Rect> frame_region;
@@ -390,6 +397,206 @@ TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
   EXPECT_TRUE(first.peer.get()->IsPeerClosed());
   EXPECT_THAT(second.Names(), IsEmpty());
   EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+}
+
+// A copy whose every reader fills the whole result rect of its planes with `value`, whatever the
+// format asked: a reader picked for the wrong frame format would write outside the frame.
+class FilledResult : public CopyOutputResult {
+ public:
+  FilledResult(Format format, const gfx::Rect& rect, uint8_t value)
+      : CopyOutputResult(format, Destination::kSystemMemory, rect, false), value_(value) {}
+
+  bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                      uint8_t* v_out, int v_out_stride) const override {
+    const int width = rect().width();
+    const int height = rect().height();
+    Fill(y_out, y_out_stride, width, height);
+    Fill(u_out, u_out_stride, (width + 1) / 2, (height + 1) / 2);
+    Fill(v_out, v_out_stride, (width + 1) / 2, (height + 1) / 2);
+    return true;
+  }
+  bool ReadRGBAPlane(uint8_t* dest, int stride) const override {
+    Fill(dest, stride, rect().width() * 4, rect().height());
+    return true;
+  }
+
+ private:
+  void Fill(uint8_t* out, int stride, int row_bytes, int rows) const {
+    for (int row = 0; row < rows; ++row) std::fill_n(out + row * stride, row_bytes, value_);
+  }
+
+  const uint8_t value_;
+};
+
+// A consumer that keeps the frames it is given until the test releases them.
+class TestConsumer : public wire::FrameSinkVideoConsumer {
+ public:
+  struct Frame {
+    int capture_counter = -1;
+    base::TimeDelta timestamp;
+    media::VideoPixelFormat format = media::PIXEL_FORMAT_UNKNOWN;
+    std::unique_ptr<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>> callbacks;
+  };
+
+  void OnFrameCaptured(media::wire::VideoBufferHandle, media::wire::VideoFrameInfo info,
+                       gfx::Rect,
+                       weft::PendingRemote<wire::FrameSinkVideoConsumerFrameCallbacks> callbacks)
+      override {
+    frames.push_back(Frame{info.metadata.capture_counter.value_or(-1), info.timestamp,
+                           info.pixel_format,
+                           std::make_unique<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>>(
+                               std::move(callbacks))});
+  }
+  void OnFrameWithEmptyRegion() override {}
+  void OnStopped() override {}
+  void OnLog(std::string) override {}
+
+  std::vector<int> CaptureCounters() const {
+    std::vector<int> counters;
+    for (const Frame& frame : frames) counters.push_back(frame.capture_counter);
+    return counters;
+  }
+
+  std::vector<Frame> frames;
+  weft::Receiver<wire::FrameSinkVideoConsumer> receiver{this};
+};
+
+class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest {
+ protected:
+  FrameSinkVideoCapturerDeliveryTest() {
+    sink_.region = gfx::Rect(64, 48);
+    sink_.metadata.emplace();
+    manager_.sink = &sink_;
+    capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  }
+  // Frames the test's consumer kept are released once their closed pipes are noticed.
+  ~FrameSinkVideoCapturerDeliveryTest() override { task_environment_.RunUntilIdle(); }
+
+  // Starts a capture for `consumer`; the start captures the first frame.
+  void StartFor(TestConsumer& consumer) {
+    consumer.receiver.reset();
+    capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                     wire::BufferFormatPreference::kDefault);
+  }
+
+  // Damage late enough for the oracle to capture it.
+  void Damage() {
+    task_environment_.AdvanceClock(base::Milliseconds(50));
+    capturer().OnFrameDamaged(gfx::Size(64, 48), gfx::Rect(10, 10), base::TimeTicks::Now(),
+                              *sink_.metadata);
+  }
+
+  // Answers the copy request `index` with its whole selection filled, or fails it.
+  void Answer(size_t index, bool success = true) {
+    ASSERT_LT(index, sink_.requests.size());
+    std::unique_ptr<CopyOutputRequest> request = std::move(sink_.requests[index]);
+    ASSERT_TRUE(request);
+    if (success) {
+      request->SendResult(std::make_unique<FilledResult>(request->result_format(),
+                                                         request->result_selection(), 0x80));
+    }
+    request.reset();
+    task_environment_.RunUntilIdle();
+  }
+};
+
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopiesAnsweredOutOfOrderAreDeliveredInCaptureOrder) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 3u);
+  const CopyOutputRequest& first = *sink_.requests[0];
+  EXPECT_EQ(first.result_format(), CopyOutputResult::Format::I420_PLANES);
+  EXPECT_EQ(first.area(), gfx::Rect(64, 48));
+
+  Answer(2);
+  Answer(1);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  Answer(0);
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(0, 1, 2));
+  EXPECT_EQ(consumer.frames[0].timestamp, base::TimeDelta());
+  EXPECT_LT(consumer.frames[0].timestamp, consumer.frames[1].timestamp);
+  EXPECT_LT(consumer.frames[1].timestamp, consumer.frames[2].timestamp);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 3);
+
+  // Done and a closed pipe both release a frame.
+  (*consumer.frames[0].callbacks)->Done();
+  consumer.frames[1].callbacks.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 1);
+}
+
+TEST_F(FrameSinkVideoCapturerDeliveryTest, FailedCopyDoesNotHoldBackTheNextFrame) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  Answer(1);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  Answer(0, /*success=*/false);
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(1));
+  EXPECT_TRUE(capturer().IsRefreshTimerRunningForTesting());
+}
+
+// A copy asked for an I420 frame that answers after the switch to ARGB must not be read as
+// ARGB into the I420 frame (four bytes a pixel into a one-byte plane).
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyAnsweredAfterFormatChangeIsNotReadAsTheNewFormat) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  capturer().SetFormat(media::PIXEL_FORMAT_ARGB);
+  Answer(0);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  ASSERT_GE(sink_.requests.size(), 2u);
+  EXPECT_EQ(sink_.requests.back()->result_format(), CopyOutputResult::Format::RGBA);
+  Answer(sink_.requests.size() - 1);
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_ARGB);
+}
+
+// A frame read before the switch but queued behind an older capture reaches delivery after the
+// pool that made it was replaced: the new pool cannot hand it out, so it is dropped.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, FrameQueuedAcrossFormatChangeIsDropped) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  Answer(1);
+  capturer().SetFormat(media::PIXEL_FORMAT_ARGB);
+  Answer(0);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+}
+
+// Stop drops the release notices of frames still with the consumer; a restart must not start
+// from their count.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, StopResetsTheFramesInFlight) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  for (int i = 0; i < 4; ++i) Damage();
+  ASSERT_EQ(sink_.requests.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) Answer(i);
+  ASSERT_EQ(consumer.frames.size(), 5u);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 5);
+
+  capturer().Stop();
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+
+  TestConsumer second;
+  StartFor(second);
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  ASSERT_EQ(sink_.requests.size(), 6u);
+  Answer(5);
+  ASSERT_EQ(second.frames.size(), 1u);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 1);
+  second.frames.clear();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
 }
 
 }  // namespace
