@@ -400,14 +400,18 @@ TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
 }
 
 // A copy whose every reader fills the whole result rect of its planes with `value`, whatever the
-// format asked: a reader picked for the wrong frame format would write outside the frame.
+// format asked, and notes in `reads` which plane layout it was read as: a reader picked for
+// the wrong frame format would write outside the frame.
 class FilledResult : public CopyOutputResult {
  public:
-  FilledResult(Format format, const gfx::Rect& rect, uint8_t value)
-      : CopyOutputResult(format, Destination::kSystemMemory, rect, false), value_(value) {}
+  FilledResult(Format format, const gfx::Rect& rect, uint8_t value, std::vector<Format>* reads)
+      : CopyOutputResult(format, Destination::kSystemMemory, rect, false),
+        value_(value),
+        reads_(reads) {}
 
   bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
                       uint8_t* v_out, int v_out_stride) const override {
+    reads_->push_back(Format::I420_PLANES);
     const int width = rect().width();
     const int height = rect().height();
     Fill(y_out, y_out_stride, width, height);
@@ -416,6 +420,7 @@ class FilledResult : public CopyOutputResult {
     return true;
   }
   bool ReadRGBAPlane(uint8_t* dest, int stride) const override {
+    reads_->push_back(Format::RGBA);
     Fill(dest, stride, rect().width() * 4, rect().height());
     return true;
   }
@@ -426,6 +431,7 @@ class FilledResult : public CopyOutputResult {
   }
 
   const uint8_t value_;
+  std::vector<Format>* const reads_;
 };
 
 // A consumer that keeps the frames it is given until the test releases them.
@@ -493,11 +499,15 @@ class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest
     ASSERT_TRUE(request);
     if (success) {
       request->SendResult(std::make_unique<FilledResult>(request->result_format(),
-                                                         request->result_selection(), 0x80));
+                                                         request->result_selection(), 0x80,
+                                                         &reads_));
     }
     request.reset();
     task_environment_.RunUntilIdle();
   }
+
+  // How the answered copies were read, in order.
+  std::vector<CopyOutputResult::Format> reads_;
 };
 
 TEST_F(FrameSinkVideoCapturerDeliveryTest, CopiesAnsweredOutOfOrderAreDeliveredInCaptureOrder) {
@@ -514,6 +524,9 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, CopiesAnsweredOutOfOrderAreDeliveredI
   Answer(1);
   EXPECT_THAT(consumer.frames, IsEmpty());
   Answer(0);
+  EXPECT_THAT(reads_, ElementsAre(CopyOutputResult::Format::I420_PLANES,
+                                  CopyOutputResult::Format::I420_PLANES,
+                                  CopyOutputResult::Format::I420_PLANES));
   EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(0, 1, 2));
   EXPECT_EQ(consumer.frames[0].timestamp, base::TimeDelta());
   EXPECT_LT(consumer.frames[0].timestamp, consumer.frames[1].timestamp);
@@ -547,6 +560,7 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyAnsweredAfterFormatChangeIsNotRea
   ASSERT_EQ(sink_.requests.size(), 1u);
   capturer().SetFormat(media::PIXEL_FORMAT_ARGB);
   Answer(0);
+  EXPECT_THAT(reads_, testing::Not(testing::Contains(CopyOutputResult::Format::RGBA)));
   EXPECT_THAT(consumer.frames, IsEmpty());
 
   task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
