@@ -1,5 +1,6 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -441,15 +442,18 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
     int capture_counter = -1;
     base::TimeDelta timestamp;
     media::VideoPixelFormat format = media::PIXEL_FORMAT_UNKNOWN;
+    gfx::Rect update_rect;
+    gfx::Rect content_rect;
     std::unique_ptr<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>> callbacks;
   };
 
   void OnFrameCaptured(media::wire::VideoBufferHandle, media::wire::VideoFrameInfo info,
-                       gfx::Rect,
+                       gfx::Rect content_rect,
                        weft::PendingRemote<wire::FrameSinkVideoConsumerFrameCallbacks> callbacks)
       override {
     frames.push_back(Frame{info.metadata.capture_counter.value_or(-1), info.timestamp,
-                           info.pixel_format,
+                           info.pixel_format, info.metadata.capture_update_rect.value_or(gfx::Rect()),
+                           content_rect,
                            std::make_unique<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>>(
                                std::move(callbacks))});
   }
@@ -486,10 +490,9 @@ class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest
   }
 
   // Damage late enough for the oracle to capture it.
-  void Damage() {
+  void Damage(const gfx::Rect& damage = gfx::Rect(10, 10)) {
     task_environment_.AdvanceClock(base::Milliseconds(50));
-    capturer().OnFrameDamaged(gfx::Size(64, 48), gfx::Rect(10, 10), base::TimeTicks::Now(),
-                              *sink_.metadata);
+    capturer().OnFrameDamaged(gfx::Size(64, 48), damage, base::TimeTicks::Now(), *sink_.metadata);
   }
 
   // Answers the copy request `index` with its whole selection filled, or fails it.
@@ -611,6 +614,39 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, StopResetsTheFramesInFlight) {
   second.frames.clear();
   task_environment_.RunUntilIdle();
   EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+}
+
+TEST(ExpandRectToI420SubsampleBoundariesTest, RoundsOutToEvenEdges) {
+  const struct {
+    gfx::Rect in;
+    gfx::Rect out;
+  } cases[] = {
+      {gfx::Rect(3, 3, 4, 4), gfx::Rect(2, 2, 6, 6)},
+      {gfx::Rect(2, 2, 4, 4), gfx::Rect(2, 2, 4, 4)},
+      {gfx::Rect(1, 0, 0, 1), gfx::Rect(0, 0, 2, 2)},
+      {gfx::Rect(std::numeric_limits<int>::max() - 1, 0, 1, 1),
+       gfx::Rect(std::numeric_limits<int>::max() - 1, 0, 0, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.ToString());
+    EXPECT_EQ(FrameSinkVideoCapturerImpl::ExpandRectToI420SubsampleBoundaries(c.in), c.out);
+  }
+}
+
+// An unscaled I420 capture reports the damage widened to even edges; the first capture, and
+// any after the whole source was invalidated, report the whole frame.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, UpdateRectIsTheDamageOnEvenEdges) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage(gfx::Rect(3, 3, 4, 4));
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  ASSERT_EQ(sink_.requests[1]->result_selection(), gfx::Rect(64, 48));
+  Answer(0);
+  Answer(1);
+  ASSERT_EQ(consumer.frames.size(), 2u);
+  EXPECT_EQ(consumer.frames[0].update_rect, gfx::Rect(64, 48));
+  EXPECT_EQ(consumer.frames[0].content_rect, gfx::Rect(64, 48));
+  EXPECT_EQ(consumer.frames[1].update_rect, gfx::Rect(2, 2, 6, 6));
 }
 
 }  // namespace
