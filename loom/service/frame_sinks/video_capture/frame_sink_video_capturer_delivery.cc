@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "platform/base/metrics/histogram_functions.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"
 #include "platform/gfx/geometry/rect_conversions.h"
@@ -122,6 +124,14 @@ void FrameSinkVideoCapturerImpl::CaptureStampedFrame(
                                        frame_pool_generation_});
 }
 
+// The copy is written straight into the frame's Y and UV planes at the content rect.
+BlitRequest FrameSinkVideoCapturerImpl::MakeBlitRequest(const media::VideoFrame& frame,
+                                                        const gfx::Rect& content_rect) const {
+  TRACE_EVENT0("gpu.capture", "PopulateBlitRequest");
+  return BlitRequest(content_rect.origin(),
+                     {frame.mailbox_holder(0), frame.mailbox_holder(1), gpu::MailboxHolder()});
+}
+
 void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties) {
   const media::VideoPixelFormat format = properties.frame->format();
   const CopyOutputResult::Format result_format =
@@ -130,8 +140,15 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
                                            : CopyOutputResult::Format::NV12_PLANES;
   const gfx::Rect capture_region = properties.capture_region;
   const gfx::Size content_size = properties.content_rect.size();
+  std::optional<BlitRequest> blit_request;
+  if (buffer_format_preference_ == wire::BufferFormatPreference::kPreferGpuMemoryBuffer &&
+      format == media::PIXEL_FORMAT_NV12) {
+    blit_request = MakeBlitRequest(*properties.frame, properties.content_rect);
+  }
   auto request = std::make_unique<CopyOutputRequest>(
-      result_format, CopyOutputResult::Destination::kSystemMemory,
+      result_format,
+      blit_request ? CopyOutputResult::Destination::kNativeTextures
+                   : CopyOutputResult::Destination::kSystemMemory,
       base::BindOnce(&FrameSinkVideoCapturerImpl::DidCopyFrame, weak_factory_.GetWeakPtr(),
                      std::move(properties)));
   request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
@@ -139,6 +156,7 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
   request->set_area(capture_region);
   request->SetScaleRatio(AsVector(oracle_->source_size()), AsVector(content_size));
   request->set_result_selection(gfx::Rect(content_size));
+  if (blit_request) request->set_blit_request(*blit_request);
   dirty_rect_ = gfx::Rect();
   const SubtreeCaptureId subtree =
       target_ && std::holds_alternative<SubtreeCaptureId>(target_->sub_target)

@@ -17,6 +17,7 @@
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/timer/timer.h"
+#include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/ids/video_capture_target.h"
 #include "platform/gfx/color_space.h"
@@ -156,6 +157,7 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   gfx::Rect ComputeContentRect(const media::VideoFrame& frame) const;
   gfx::Rect ComputeUpdateRect(const media::VideoFrame& frame, const gfx::Rect& content_rect);
   void StampSubTarget(media::VideoFrame& frame, const gfx::Rect& capture_region) const;
+  BlitRequest MakeBlitRequest(const media::VideoFrame& frame, const gfx::Rect& content_rect) const;
   void RequestCopy(CaptureRequestProperties properties);
   void DidCopyFrame(CaptureRequestProperties properties,
                     std::unique_ptr<CopyOutputResult> result);

@@ -649,5 +649,34 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, UpdateRectIsTheDamageOnEvenEdges) {
   EXPECT_EQ(consumer.frames[1].update_rect, gfx::Rect(2, 2, 6, 6));
 }
 
+// NV12 frames in GPU memory buffers are written by the copy itself, at the content rect.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyIsBlittedIntoTheFramePlanes) {
+  FakeContextProvider provider;
+  MakeCapturer(&provider);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  TestConsumer consumer;
+  consumer.receiver.reset();
+  capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                   wire::BufferFormatPreference::kPreferGpuMemoryBuffer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  const CopyOutputRequest& request = *sink_.requests[0];
+  EXPECT_EQ(request.result_format(), CopyOutputResult::Format::NV12_PLANES);
+  EXPECT_EQ(request.result_destination(), CopyOutputResult::Destination::kNativeTextures);
+  ASSERT_TRUE(request.has_blit_request());
+  EXPECT_EQ(request.blit_request().destination_region_offset(), gfx::Point());
+  EXPECT_FALSE(request.blit_request().GetMailboxHolder(0).mailbox.IsZero());
+  EXPECT_FALSE(request.blit_request().GetMailboxHolder(1).mailbox.IsZero());
+  EXPECT_TRUE(request.blit_request().GetMailboxHolder(2).mailbox.IsZero());
+
+  Answer(0);
+  EXPECT_THAT(reads_, IsEmpty());
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_NV12);
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  manager_.capturer.reset();
+}
+
 }  // namespace
 }  // namespace loom
