@@ -217,7 +217,7 @@ void FrameSinkVideoCapturerImpl::MaybeCaptureFrame(media::VideoCaptureOracle::Ev
   TRACE_EVENT_NESTABLE_ASYNC_BEGIN2("gpu.capture", "Capture", oracle_frame_number, "frame_number",
                                     capture_frame_number, "trigger", EventText(event));
   CaptureStampedFrame(std::move(frame), capture_frame_number, oracle_frame_number,
-                      CaptureRegion(), frame_region, resurrected);
+                      CaptureRegion(), frame_region, resurrected, utilization);
 }
 
 void FrameSinkVideoCapturerImpl::StampFrame(media::VideoFrame& frame,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -12,6 +13,7 @@
 #include "loom/service/frame_sinks/video_capture/in_flight_frame_delivery.h"
 #include "platform/base/bind.h"
 #include "platform/base/metrics/histogram_functions.h"
+#include "platform/base/strings/stringprintf.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/blit_request.h"
@@ -40,6 +42,50 @@ void RecordCaptureDuration(const char* format_name, base::TimeTicks request_time
       std::string("Loom.FrameSinkVideoCapturer.") + format_name + ".CaptureDuration",
       base::TimeTicks::Now() - request_time, kMinHistogramTime, kMaxHistogramTime,
       kHistogramBuckets);
+}
+
+// The plane strides of `frame` as the consumer log shows them for `format`.
+std::string StridesText(media::VideoPixelFormat format, const media::VideoFrame& frame) {
+  switch (format) {
+    case media::PIXEL_FORMAT_ARGB:
+      return base::StringPrintf("strideRGBA:%d", frame.stride(media::VideoFrame::kARGBPlane));
+    case media::PIXEL_FORMAT_NV12:
+      return base::StringPrintf("strideY:%d StrideUV:%d", frame.stride(media::VideoFrame::kYPlane),
+                                frame.stride(media::VideoFrame::kUVPlane));
+    case media::PIXEL_FORMAT_I420:
+      return base::StringPrintf("strideY:%d StrideU:%d StrideV:%d",
+                                frame.stride(media::VideoFrame::kYPlane),
+                                frame.stride(media::VideoFrame::kUPlane),
+                                frame.stride(media::VideoFrame::kVPlane));
+    default:
+      return "strides:???";
+  }
+}
+
+media::VideoPixelFormat PixelFormatOf(CopyOutputResult::Format format) {
+  switch (format) {
+    case CopyOutputResult::Format::RGBA:
+      return media::PIXEL_FORMAT_ARGB;
+    case CopyOutputResult::Format::I420_PLANES:
+      return media::PIXEL_FORMAT_I420;
+    case CopyOutputResult::Format::NV12_PLANES:
+      return media::PIXEL_FORMAT_NV12;
+  }
+  return media::PIXEL_FORMAT_UNKNOWN;
+}
+
+const char* ResultFormatName(const CopyOutputResult& result) {
+  switch (result.format()) {
+    case CopyOutputResult::Format::RGBA:
+      return result.destination() == CopyOutputResult::Destination::kSystemMemory
+                 ? "RGBA_Bitmap"
+                 : "RGBA_Texture";
+    case CopyOutputResult::Format::I420_PLANES:
+      return "I420";
+    case CopyOutputResult::Format::NV12_PLANES:
+      return "NV12";
+  }
+  return "";
 }
 
 // Rounds `value` to an even number in the given direction, within the int range.
@@ -97,12 +143,21 @@ void FrameSinkVideoCapturerImpl::StampSubTarget(media::VideoFrame& frame,
 void FrameSinkVideoCapturerImpl::CaptureStampedFrame(
     base::scoped_refptr<media::VideoFrame> frame, int64_t capture_frame_number,
     int32_t oracle_frame_number, const gfx::Rect& capture_region, const gfx::Rect& frame_region,
-    bool resurrected) {
+    bool resurrected, float utilization) {
   const gfx::Rect content_rect = ComputeContentRect(*frame);
   frame->metadata().capture_update_rect = ComputeUpdateRect(*frame, content_rect);
   CapturedFrame captured{capture_frame_number, oracle_frame_number, content_rect, frame,
                          frame_pool_generation_};
   if (resurrected) {
+    if (log_to_consumer_) {
+      consumer_->OnLog(base::StringPrintf(
+          "FrameSinkVideoCapturerImpl: Resurrecting frame format=%s frame_coded_size: %s "
+          "frame_visible_rect: %s frame_natural_size: %s %s",
+          media::VideoPixelFormatToString(frame->format()).c_str(),
+          frame->coded_size().ToString().c_str(), frame->visible_rect().ToString().c_str(),
+          frame->natural_size().ToString().c_str(),
+          StridesText(frame->format(), *frame).c_str()));
+    }
     OnFrameReadyForDelivery(std::move(captured));
     return;
   }
@@ -121,7 +176,8 @@ void FrameSinkVideoCapturerImpl::CaptureStampedFrame(
   RequestCopy(CaptureRequestProperties{capture_frame_number, oracle_frame_number,
                                        content_version_, content_rect, capture_region,
                                        frame_region, std::move(frame), base::TimeTicks::Now(),
-                                       frame_pool_generation_});
+                                       frame_pool_generation_},
+              utilization);
 }
 
 // The copy is written straight into the frame's Y and UV planes at the content rect.
@@ -132,7 +188,8 @@ BlitRequest FrameSinkVideoCapturerImpl::MakeBlitRequest(const media::VideoFrame&
                      {frame.mailbox_holder(0), frame.mailbox_holder(1), gpu::MailboxHolder()});
 }
 
-void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties) {
+void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties,
+                                             float utilization) {
   const media::VideoPixelFormat format = properties.frame->format();
   const CopyOutputResult::Format result_format =
       format == media::PIXEL_FORMAT_ARGB   ? CopyOutputResult::Format::RGBA
@@ -158,6 +215,15 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
   request->set_result_selection(gfx::Rect(content_size));
   if (blit_request) request->set_blit_request(*blit_request);
   dirty_rect_ = gfx::Rect();
+  if (log_to_consumer_) {
+    consumer_->OnLog(base::StringPrintf(
+        "FrameSinkVideoCapturerImpl: Sending CopyRequest: format=%s (%s) area:%s scale_from: %s "
+        "scale_to: %s frame pool utilization: %f",
+        media::VideoPixelFormatToString(format).c_str(),
+        format == media::PIXEL_FORMAT_NV12 ? "GPU memory buffer" : "bitmap",
+        request->area().ToString().c_str(), request->scale_from().ToString().c_str(),
+        request->scale_to().ToString().c_str(), static_cast<double>(utilization)));
+  }
   const SubtreeCaptureId subtree =
       target_ && std::holds_alternative<SubtreeCaptureId>(target_->sub_target)
           ? std::get<SubtreeCaptureId>(target_->sub_target)
@@ -215,6 +281,15 @@ void FrameSinkVideoCapturerImpl::DidCopyFrame(CaptureRequestProperties propertie
                                               std::unique_ptr<CopyOutputResult> result) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   base::scoped_refptr<media::VideoFrame> frame = properties.frame;
+  if (log_to_consumer_ && consumer_.is_bound()) {
+    consumer_->OnLog(base::StringPrintf(
+        "FrameSinkVideoCapturerImpl: got CopyOutputResult: format=%s size:%s frame_coded_size: "
+        "%s frame_visible_rect: %s frame_natural_size: %s content_rect: %s %s",
+        ResultFormatName(*result), result->rect().size().ToString().c_str(),
+        frame->coded_size().ToString().c_str(), frame->visible_rect().ToString().c_str(),
+        frame->natural_size().ToString().c_str(), properties.content_rect.ToString().c_str(),
+        StridesText(PixelFormatOf(result->format()), *frame).c_str()));
+  }
   // A frame of a replaced pool is never delivered; reading into it would be wasted.
   const bool current_pool = properties.frame_pool_generation == frame_pool_generation_;
   if (!current_pool || !ReadResult(properties, *result)) {

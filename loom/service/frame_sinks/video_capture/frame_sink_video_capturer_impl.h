@@ -153,12 +153,13 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   void CaptureStampedFrame(base::scoped_refptr<media::VideoFrame> frame,
                            int64_t capture_frame_number, int32_t oracle_frame_number,
                            const gfx::Rect& capture_region, const gfx::Rect& frame_region,
-                           bool resurrected);
+                           bool resurrected, float utilization);
   gfx::Rect ComputeContentRect(const media::VideoFrame& frame) const;
   gfx::Rect ComputeUpdateRect(const media::VideoFrame& frame, const gfx::Rect& content_rect);
   void StampSubTarget(media::VideoFrame& frame, const gfx::Rect& capture_region) const;
   BlitRequest MakeBlitRequest(const media::VideoFrame& frame, const gfx::Rect& content_rect) const;
-  void RequestCopy(CaptureRequestProperties properties);
+  // `utilization` is what the oracle was told for this capture.
+  void RequestCopy(CaptureRequestProperties properties, float utilization);
   void DidCopyFrame(CaptureRequestProperties properties,
                     std::unique_ptr<CopyOutputResult> result);
   // Reads `result` into the frame by the frame's own format; false when it could not.

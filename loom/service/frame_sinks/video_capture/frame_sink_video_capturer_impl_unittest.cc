@@ -1,5 +1,6 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -98,13 +99,13 @@ class FrameSinkVideoCapturerImplTest : public testing::Test {
  protected:
   FrameSinkVideoCapturerImplTest() { MakeCapturer(nullptr); }
 
-  void MakeCapturer(GmbVideoFramePoolContextProvider* provider) {
+  void MakeCapturer(GmbVideoFramePoolContextProvider* provider, bool log_to_consumer = false) {
     auto oracle = std::make_unique<media::VideoCaptureOracle>(true);
     oracle_ = oracle.get();
     remote_.reset();
     manager_.capturer = std::make_unique<FrameSinkVideoCapturerImpl>(
         &manager_, provider, remote_.BindNewPipeAndPassReceiver(), std::move(oracle),
-        /*log_to_consumer=*/false);
+        log_to_consumer);
   }
 
   FrameSinkVideoCapturerImpl& capturer() { return *manager_.capturer; }
@@ -459,7 +460,7 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
   }
   void OnFrameWithEmptyRegion() override {}
   void OnStopped() override {}
-  void OnLog(std::string) override {}
+  void OnLog(std::string message) override { logs.push_back(std::move(message)); }
 
   std::vector<int> CaptureCounters() const {
     std::vector<int> counters;
@@ -468,6 +469,7 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
   }
 
   std::vector<Frame> frames;
+  std::vector<std::string> logs;
   weft::Receiver<wire::FrameSinkVideoConsumer> receiver{this};
 };
 
@@ -541,6 +543,7 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, CopiesAnsweredOutOfOrderAreDeliveredI
   consumer.frames[1].callbacks.reset();
   task_environment_.RunUntilIdle();
   EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 1);
+  EXPECT_THAT(consumer.logs, IsEmpty());
 }
 
 TEST_F(FrameSinkVideoCapturerDeliveryTest, FailedCopyDoesNotHoldBackTheNextFrame) {
@@ -676,6 +679,39 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyIsBlittedIntoTheFramePlanes) 
   consumer.frames.clear();
   task_environment_.RunUntilIdle();
   manager_.capturer.reset();
+}
+
+// A refresh while nothing changed re-delivers the last copied frame without a copy; with
+// logging on, the consumer hears of each copy and of the resurrection.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, UnchangedSourceResurrectsTheLastFrameAndLogsIt) {
+  MakeCapturer(nullptr, /*log_to_consumer=*/true);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  capturer().RequestRefreshFrame();
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  EXPECT_EQ(sink_.requests.size(), 1u);
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(0, 1));
+
+  auto logged = [&](const std::string& prefix) {
+    return std::count_if(consumer.logs.begin(), consumer.logs.end(), [&](const std::string& line) {
+      return line.starts_with(prefix);
+    });
+  };
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: Sending CopyRequest: format=PIXEL_FORMAT_I420 "
+                   "(bitmap) area:0,0 64x48 scale_from: [64 48] scale_to: [64 48] frame pool "
+                   "utilization: 0.000000"),
+            1);
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: got CopyOutputResult: format=I420 size:64x48 "
+                   "frame_coded_size: 64x48 frame_visible_rect: 0,0 64x48 frame_natural_size: "
+                   "64x48 content_rect: 0,0 64x48 strideY:64 StrideU:32 StrideV:32"),
+            1);
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: Resurrecting frame format=PIXEL_FORMAT_I420 "
+                   "frame_coded_size: 64x48 frame_visible_rect: 0,0 64x48 frame_natural_size: "
+                   "64x48 strideY:64 StrideU:32 StrideV:32"),
+            1);
 }
 
 }  // namespace
