@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "platform/base/memory/platform_shared_memory_region.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
@@ -445,21 +446,30 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
     media::VideoPixelFormat format = media::PIXEL_FORMAT_UNKNOWN;
     gfx::Rect update_rect;
     gfx::Rect content_rect;
+    // The bytes of a frame in shared memory, as the consumer maps them.
+    std::vector<uint8_t> pixels;
     std::unique_ptr<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>> callbacks;
   };
 
-  void OnFrameCaptured(media::wire::VideoBufferHandle, media::wire::VideoFrameInfo info,
+  void OnFrameCaptured(media::wire::VideoBufferHandle buffer, media::wire::VideoFrameInfo info,
                        gfx::Rect content_rect,
                        weft::PendingRemote<wire::FrameSinkVideoConsumerFrameCallbacks> callbacks)
       override {
     frames.push_back(Frame{info.metadata.capture_counter.value_or(-1), info.timestamp,
                            info.pixel_format, info.metadata.capture_update_rect.value_or(gfx::Rect()),
-                           content_rect,
+                           content_rect, Map(buffer),
                            std::make_unique<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>>(
                                std::move(callbacks))});
   }
   void OnFrameWithEmptyRegion() override {}
   void OnStopped() override {}
+
+  static std::vector<uint8_t> Map(media::wire::VideoBufferHandle& buffer) {
+    if (!buffer.is_read_only_shmem_region()) return {};
+    base::ReadOnlySharedMemoryMapping mapping = buffer.get_read_only_shmem_region().Map();
+    const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
+    return std::vector<uint8_t>(bytes, bytes + mapping.size());
+  }
   void OnLog(std::string message) override { logs.push_back(std::move(message)); }
 
   std::vector<int> CaptureCounters() const {
@@ -497,6 +507,8 @@ class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest
     capturer().OnFrameDamaged(gfx::Size(64, 48), damage, base::TimeTicks::Now(), *sink_.metadata);
   }
 
+  static constexpr uint8_t kCopyValue = 0x50;
+
   // Answers the copy request `index` with its whole selection filled, or fails it.
   void Answer(size_t index, bool success = true) {
     ASSERT_LT(index, sink_.requests.size());
@@ -504,7 +516,7 @@ class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest
     ASSERT_TRUE(request);
     if (success) {
       request->SendResult(std::make_unique<FilledResult>(request->result_format(),
-                                                         request->result_selection(), 0x80,
+                                                         request->result_selection(), kCopyValue,
                                                          &reads_));
     }
     request.reset();
@@ -712,6 +724,39 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, UnchangedSourceResurrectsTheLastFrame
                    "frame_coded_size: 64x48 frame_visible_rect: 0,0 64x48 frame_natural_size: "
                    "64x48 strideY:64 StrideU:32 StrideV:32"),
             1);
+}
+
+// A source too thin to show in the frame: the frame is delivered black, without a copy.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, EmptyContentIsDeliveredWithoutACopy) {
+  sink_.region = gfx::Rect(640, 1);
+  TestConsumer consumer;
+  StartFor(consumer);
+  task_environment_.RunUntilIdle();
+  EXPECT_THAT(sink_.requests, IsEmpty());
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].content_rect, gfx::Rect());
+}
+
+// A wide source in a fixed-size frame: the copy lands in the letterboxed content rect of each
+// plane and the bars around it are black.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyIsReadIntoTheLetterboxedContentRect) {
+  sink_.region = gfx::Rect(64, 32);
+  capturer().SetResolutionConstraints(gfx::Size(64, 48), gfx::Size(64, 48), false);
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  const TestConsumer::Frame& frame = consumer.frames[0];
+  ASSERT_EQ(frame.content_rect, gfx::Rect(0, 8, 64, 32));
+  ASSERT_GE(frame.pixels.size(), 64u * 48 * 3 / 2);
+  auto y = [&](int row) { return frame.pixels[row * 64]; };
+  auto u = [&](int row) { return frame.pixels[64 * 48 + row * 32 + 31]; };
+  // Limited-range black: luma 16, neutral chroma 128.
+  for (int row : {0, 7, 40, 47}) EXPECT_EQ(y(row), 16) << row;
+  for (int row : {8, 39}) EXPECT_EQ(y(row), kCopyValue) << row;
+  for (int row : {0, 3, 20, 23}) EXPECT_EQ(u(row), 128) << row;
+  for (int row : {4, 19}) EXPECT_EQ(u(row), kCopyValue) << row;
 }
 
 }  // namespace
