@@ -19,6 +19,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/media/base/video_util.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/receiver.h"
@@ -757,6 +758,36 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyIsReadIntoTheLetterboxedContentRe
   for (int row : {8, 39}) EXPECT_EQ(y(row), kCopyValue) << row;
   for (int row : {0, 3, 20, 23}) EXPECT_EQ(u(row), 128) << row;
   for (int row : {4, 19}) EXPECT_EQ(u(row), kCopyValue) << row;
+}
+
+// A source one row short of the frame: ARGB fills the whole frame, I420 keeps its even
+// letterbox region.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, NearlyFullArgbContentFillsTheFrame) {
+  const struct {
+    media::VideoPixelFormat format;
+    gfx::Rect content_rect;
+  } cases[] = {
+      {media::PIXEL_FORMAT_ARGB, gfx::Rect(64, 48)},
+      {media::PIXEL_FORMAT_I420, media::ComputeLetterboxRegionForI420(gfx::Rect(64, 48),
+                                                                      gfx::Size(64, 47))},
+  };
+  sink_.region = gfx::Rect(64, 47);
+  capturer().SetResolutionConstraints(gfx::Size(64, 48), gfx::Size(64, 48), false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(media::VideoPixelFormatToString(c.format));
+    capturer().SetFormat(c.format);
+    task_environment_.AdvanceClock(base::Seconds(1));
+    const size_t requests = sink_.requests.size();
+    TestConsumer consumer;
+    StartFor(consumer);
+    ASSERT_EQ(sink_.requests.size(), requests + 1);
+    EXPECT_EQ(sink_.requests.back()->result_selection().size(), c.content_rect.size());
+    Answer(sink_.requests.size() - 1);
+    ASSERT_EQ(consumer.frames.size(), 1u);
+    EXPECT_EQ(consumer.frames[0].format, c.format);
+    EXPECT_EQ(consumer.frames[0].content_rect, c.content_rect);
+    capturer().Stop();
+  }
 }
 
 }  // namespace
