@@ -16,11 +16,6 @@ namespace loom {
 
 namespace {
 
-// Everything: the dirty rect of a source that changed as a whole.
-gfx::Rect MaxRect() {
-  return gfx::Rect(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-}
-
 const char* EventText(media::VideoCaptureOracle::Event event) {
   return media::VideoCaptureOracle::EventAsString(event);
 }
@@ -42,6 +37,11 @@ double RateOf(base::TimeDelta period) {
 }
 
 }  // namespace
+
+// Everything: the dirty rect of a source that changed as a whole.
+gfx::Rect FrameSinkVideoCapturerImpl::MaxRect() {
+  return gfx::Rect(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+}
 
 gfx::Rect FrameSinkVideoCapturerImpl::CaptureRegion() const {
   return resolved_target_->GetCopyOutputRequestRegion(target_ ? target_->sub_target
@@ -185,7 +185,8 @@ void FrameSinkVideoCapturerImpl::MaybeCaptureFrame(media::VideoCaptureOracle::Ev
   const int oracle_frame_number = oracle_->next_frame_number();
   const gfx::Size capture_size = AdjustSizeForPixelFormat(oracle_->capture_size());
   base::scoped_refptr<media::VideoFrame> frame;
-  if (CanResurrectFrame(capture_size)) {
+  const bool resurrected = CanResurrectFrame(capture_size);
+  if (resurrected) {
     TRACE_EVENT_INSTANT0("gpu.capture", "UsingResurrectedFrame", TRACE_EVENT_SCOPE_THREAD);
     frame = marked_frame_;
   } else {
@@ -215,7 +216,8 @@ void FrameSinkVideoCapturerImpl::MaybeCaptureFrame(media::VideoCaptureOracle::Ev
   oracle_->RecordCapture(utilization);
   TRACE_EVENT_NESTABLE_ASYNC_BEGIN2("gpu.capture", "Capture", oracle_frame_number, "frame_number",
                                     capture_frame_number, "trigger", EventText(event));
-  // The copy of the source into the frame and its delivery are not built yet.
+  CaptureStampedFrame(std::move(frame), capture_frame_number, oracle_frame_number,
+                      CaptureRegion(), frame_region, resurrected, utilization);
 }
 
 void FrameSinkVideoCapturerImpl::StampFrame(media::VideoFrame& frame,

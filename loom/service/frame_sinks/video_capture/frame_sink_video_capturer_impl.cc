@@ -78,6 +78,8 @@ void FrameSinkVideoCapturerImpl::SetFormat(media::VideoPixelFormat format) {
                        media::VideoPixelFormatToString(format));
   marked_frame_ = nullptr;
   content_version_in_marked_frame_ = -1;
+  // Frames of the old pool still pending are dropped: the new pool cannot hand them out.
+  ++frame_pool_generation_;
   if (format == media::PIXEL_FORMAT_NV12) {
     frame_pool_ = std::make_unique<GpuMemoryBufferVideoFramePool>(
         kFramePoolCapacity, gmb_video_frame_pool_context_provider_);
@@ -195,6 +197,7 @@ void FrameSinkVideoCapturerImpl::Stop() {
   refresh_frame_retry_timer_->Stop();
   weak_factory_.InvalidateWeakPtrs();
   oracle_->CancelAllCaptures();
+  delivery_queue_ = {};
   next_delivery_frame_number_ = next_capture_frame_number_;
   // The release notices of frames still with the consumer went with the weak pointers: left
   // counted, they would hold the utilisation up after a restart for good.

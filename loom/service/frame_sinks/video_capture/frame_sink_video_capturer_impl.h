@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <queue>
+#include <vector>
 
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
 #include "loom/service/frame_sinks/gmb_video_frame_pool_context_provider.h"
@@ -11,10 +13,14 @@
 #include "loom/service/frame_sinks/video_capture/video_frame_pool.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/unguessable_token.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/timer/timer.h"
+#include "platform/frame/copy_output/blit_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/ids/video_capture_target.h"
+#include "platform/gfx/color_space.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
@@ -28,8 +34,9 @@ class FrameSinkVideoCapturerManager;
 // One client's capturer of a frame sink. It follows the target its client names (the manager
 // resolves it to a sink now or when such a sink registers), attaches to that sink as a capture
 // client, and while started asks the capture oracle, for each damage or refresh, whether and
-// at what size to capture a frame, which it reserves from its pool and stamps. Retries go
-// through one timer. Compositor thread only.
+// at what size to capture a frame, which it reserves from its pool, stamps, fills with a copy
+// of the sink and hands to the consumer in capture order. Retries go through one timer.
+// Compositor thread only.
 class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSink::Client,
                                                        public wire::FrameSinkVideoCapturer {
  public:
@@ -40,6 +47,26 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   // The share of kDesignLimitMaxFrames in flight the oracle is told is full use.
   static constexpr float kTargetPipelineUtilization = 0.6f;
   static constexpr base::TimeDelta kMaxRefreshDelay = base::Seconds(1);
+  static constexpr gfx::ColorSpace kDefaultColorSpace{
+      gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kBT709,
+      gfx::ColorSpace::MatrixID::kBT709, gfx::ColorSpace::RangeID::kLimited};
+
+  // One copy request of the sink into a reserved frame.
+  struct CaptureRequestProperties {
+    int64_t capture_frame_number = 0;
+    int32_t oracle_frame_number = 0;
+    int64_t content_version = 0;
+    gfx::Rect content_rect;
+    gfx::Rect capture_region;
+    gfx::Rect frame_region;
+    base::scoped_refptr<media::VideoFrame> frame;
+    base::TimeTicks request_time;
+    // The pool generation the frame was reserved in.
+    uint64_t frame_pool_generation = 0;
+  };
+
+  // Left and top rounded down, the right edge rounded up, to even coordinates.
+  static gfx::Rect ExpandRectToI420SubsampleBoundaries(const gfx::Rect& rect);
 
   // `manager` outlives the capturer and is told when the receiver's pipe closes;
   // `gmb_video_frame_pool_context_provider` may be null (then NV12 is refused).
@@ -61,6 +88,7 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   CapturableFrameSink* resolved_target() const { return resolved_target_; }
   media::VideoPixelFormat pixel_format() const { return pixel_format_; }
   bool IsRefreshTimerRunningForTesting() const { return refresh_frame_retry_timer_->IsRunning(); }
+  int32_t num_frames_in_flight_for_testing() const { return num_frames_in_flight_; }
 
   // wire::FrameSinkVideoCapturer. Refused settings are logged and change nothing.
   void SetFormat(media::VideoPixelFormat format) override;
@@ -102,10 +130,46 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   bool CanResurrectFrame(const gfx::Size& size) const;
   void MaybeCaptureFrame(media::VideoCaptureOracle::Event event, const gfx::Rect& damage_rect,
                          base::TimeTicks event_time, const CompositorFrameMetadata& frame_metadata);
+  static gfx::Rect MaxRect();
   void StampFrame(media::VideoFrame& frame, int64_t capture_frame_number,
                   base::TimeTicks capture_begin_time, base::TimeTicks event_time,
                   const CompositorFrameMetadata& frame_metadata);
   gfx::Rect CaptureRegion() const;
+
+  // A frame ready for the consumer, or a failed capture (no frame) that only completes its
+  // oracle frame. The smallest capture frame number is delivered first.
+  struct CapturedFrame {
+    int64_t capture_frame_number = 0;
+    int32_t oracle_frame_number = 0;
+    gfx::Rect content_rect;
+    base::scoped_refptr<media::VideoFrame> frame;
+    // The pool generation the frame was reserved in: only that pool can hand out its buffer.
+    uint64_t frame_pool_generation = 0;
+    bool operator>(const CapturedFrame& other) const {
+      return capture_frame_number > other.capture_frame_number;
+    }
+  };
+
+  // Copy, ordering and delivery of a reserved and stamped frame.
+  void CaptureStampedFrame(base::scoped_refptr<media::VideoFrame> frame,
+                           int64_t capture_frame_number, int32_t oracle_frame_number,
+                           const gfx::Rect& capture_region, const gfx::Rect& frame_region,
+                           bool resurrected, float utilization);
+  gfx::Rect ComputeContentRect(const media::VideoFrame& frame) const;
+  gfx::Rect ComputeUpdateRect(const media::VideoFrame& frame, const gfx::Rect& content_rect);
+  void StampSubTarget(media::VideoFrame& frame, const gfx::Rect& capture_region) const;
+  BlitRequest MakeBlitRequest(const media::VideoFrame& frame, const gfx::Rect& content_rect) const;
+  // `utilization` is what the oracle was told for this capture.
+  void RequestCopy(CaptureRequestProperties properties, float utilization);
+  void DidCopyFrame(CaptureRequestProperties properties,
+                    std::unique_ptr<CopyOutputResult> result);
+  // Reads `result` into the frame by the frame's own format; false when it could not.
+  bool ReadResult(const CaptureRequestProperties& properties, const CopyOutputResult& result);
+  void OnFrameReadyForDelivery(CapturedFrame captured);
+  void MaybeDeliverFrame(CapturedFrame captured);
+  bool ShouldMark(const media::VideoFrame& frame, int64_t content_version) const;
+  void MarkFrame(base::scoped_refptr<media::VideoFrame> frame, int64_t content_version);
+  void NotifyFrameReleased(base::scoped_refptr<media::VideoFrame> frame);
   void OnConnectionLost();
 
   SEQUENCE_CHECKER(sequence_checker_);
@@ -126,6 +190,12 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   std::optional<base::OneShotTimer> refresh_frame_retry_timer_;
   GmbVideoFramePoolContextProvider* const gmb_video_frame_pool_context_provider_;
   std::unique_ptr<VideoFramePool> frame_pool_;
+  // Rises whenever `frame_pool_` is replaced.
+  uint64_t frame_pool_generation_ = 0;
+  const base::UnguessableToken copy_request_source_ = base::UnguessableToken::Create();
+  gfx::Rect last_frame_visible_rect_;
+  std::priority_queue<CapturedFrame, std::vector<CapturedFrame>, std::greater<>> delivery_queue_;
+  std::optional<base::TimeTicks> first_frame_reference_time_;
   // Rises whenever the source's content or geometry is known to have changed.
   int64_t content_version_ = 0;
   int64_t content_version_in_marked_frame_ = -1;
@@ -136,6 +206,7 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   const bool log_to_consumer_;
   bool consumer_informed_of_empty_region_ = false;
   uint32_t sub_target_version_ = 0;
+  base::WeakPtrFactory<media::VideoCaptureOracle> oracle_weak_factory_{oracle_.get()};
   base::WeakPtrFactory<FrameSinkVideoCapturerImpl> weak_factory_{this};
 };
 

@@ -1,5 +1,7 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,11 +13,16 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "platform/base/memory/platform_shared_memory_region.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/media/base/video_util.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "testing/media/fake_renderable_gpu_memory_buffer_context.h"
 
@@ -41,12 +48,16 @@ class RecordingSink : public CapturableFrameSink {
   }
   void OnClientCaptureStarted() override { events.push_back("start"); }
   void OnClientCaptureStopped() override { events.push_back("stop"); }
-  void RequestCopyOfOutput(PendingCopyOutputRequest) override {}
+  void RequestCopyOfOutput(PendingCopyOutputRequest pending) override {
+    requests.push_back(std::move(pending.copy_output_request));
+  }
   const CompositorFrameMetadata* GetLastActivatedFrameMetadata() const override {
     return metadata ? &*metadata : nullptr;
   }
 
   std::vector<std::string> events;
+  // Copy requests not yet answered, in the order they came.
+  std::vector<std::unique_ptr<CopyOutputRequest>> requests;
   gfx::Rect region;
   // The whole frame's region when it differs from `region`.
   std::optional<gfx::Rect> frame_region;
@@ -90,13 +101,13 @@ class FrameSinkVideoCapturerImplTest : public testing::Test {
  protected:
   FrameSinkVideoCapturerImplTest() { MakeCapturer(nullptr); }
 
-  void MakeCapturer(GmbVideoFramePoolContextProvider* provider) {
+  void MakeCapturer(GmbVideoFramePoolContextProvider* provider, bool log_to_consumer = false) {
     auto oracle = std::make_unique<media::VideoCaptureOracle>(true);
     oracle_ = oracle.get();
     remote_.reset();
     manager_.capturer = std::make_unique<FrameSinkVideoCapturerImpl>(
         &manager_, provider, remote_.BindNewPipeAndPassReceiver(), std::move(oracle),
-        /*log_to_consumer=*/false);
+        log_to_consumer);
   }
 
   FrameSinkVideoCapturerImpl& capturer() { return *manager_.capturer; }
@@ -390,6 +401,393 @@ TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
   EXPECT_TRUE(first.peer.get()->IsPeerClosed());
   EXPECT_THAT(second.Names(), IsEmpty());
   EXPECT_TRUE(capturer().IsVideoCaptureStarted());
+}
+
+// A copy whose every reader fills the whole result rect of its planes with `value`, whatever the
+// format asked, and notes in `reads` which plane layout it was read as: a reader picked for
+// the wrong frame format would write outside the frame.
+class FilledResult : public CopyOutputResult {
+ public:
+  FilledResult(Format format, const gfx::Rect& rect, uint8_t value, std::vector<Format>* reads)
+      : CopyOutputResult(format, Destination::kSystemMemory, rect, false),
+        value_(value),
+        reads_(reads) {}
+
+  bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                      uint8_t* v_out, int v_out_stride) const override {
+    reads_->push_back(Format::I420_PLANES);
+    const int width = rect().width();
+    const int height = rect().height();
+    Fill(y_out, y_out_stride, width, height);
+    Fill(u_out, u_out_stride, (width + 1) / 2, (height + 1) / 2);
+    Fill(v_out, v_out_stride, (width + 1) / 2, (height + 1) / 2);
+    return true;
+  }
+  bool ReadRGBAPlane(uint8_t* dest, int stride) const override {
+    reads_->push_back(Format::RGBA);
+    Fill(dest, stride, rect().width() * 4, rect().height());
+    return true;
+  }
+
+ private:
+  void Fill(uint8_t* out, int stride, int row_bytes, int rows) const {
+    for (int row = 0; row < rows; ++row) std::fill_n(out + row * stride, row_bytes, value_);
+  }
+
+  const uint8_t value_;
+  std::vector<Format>* const reads_;
+};
+
+// A consumer that keeps the frames it is given until the test releases them.
+class TestConsumer : public wire::FrameSinkVideoConsumer {
+ public:
+  struct Frame {
+    int capture_counter = -1;
+    base::TimeDelta timestamp;
+    media::VideoPixelFormat format = media::PIXEL_FORMAT_UNKNOWN;
+    gfx::Rect update_rect;
+    gfx::Rect content_rect;
+    // The bytes of a frame in shared memory, as the consumer maps them.
+    std::vector<uint8_t> pixels;
+    std::unique_ptr<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>> callbacks;
+  };
+
+  void OnFrameCaptured(media::wire::VideoBufferHandle buffer, media::wire::VideoFrameInfo info,
+                       gfx::Rect content_rect,
+                       weft::PendingRemote<wire::FrameSinkVideoConsumerFrameCallbacks> callbacks)
+      override {
+    frames.push_back(Frame{info.metadata.capture_counter.value_or(-1), info.timestamp,
+                           info.pixel_format, info.metadata.capture_update_rect.value_or(gfx::Rect()),
+                           content_rect, Map(buffer),
+                           std::make_unique<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>>(
+                               std::move(callbacks))});
+  }
+  void OnFrameWithEmptyRegion() override {}
+  void OnStopped() override {}
+
+  static std::vector<uint8_t> Map(media::wire::VideoBufferHandle& buffer) {
+    if (!buffer.is_read_only_shmem_region()) return {};
+    base::ReadOnlySharedMemoryMapping mapping = buffer.get_read_only_shmem_region().Map();
+    const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
+    return std::vector<uint8_t>(bytes, bytes + mapping.size());
+  }
+  void OnLog(std::string message) override { logs.push_back(std::move(message)); }
+
+  std::vector<int> CaptureCounters() const {
+    std::vector<int> counters;
+    for (const Frame& frame : frames) counters.push_back(frame.capture_counter);
+    return counters;
+  }
+
+  std::vector<Frame> frames;
+  std::vector<std::string> logs;
+  weft::Receiver<wire::FrameSinkVideoConsumer> receiver{this};
+};
+
+class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest {
+ protected:
+  FrameSinkVideoCapturerDeliveryTest() {
+    sink_.region = gfx::Rect(64, 48);
+    sink_.metadata.emplace();
+    manager_.sink = &sink_;
+    capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  }
+  // Frames the test's consumer kept are released once their closed pipes are noticed.
+  ~FrameSinkVideoCapturerDeliveryTest() override { task_environment_.RunUntilIdle(); }
+
+  // Starts a capture for `consumer`; the start captures the first frame.
+  void StartFor(TestConsumer& consumer) {
+    consumer.receiver.reset();
+    capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                     wire::BufferFormatPreference::kDefault);
+  }
+
+  // Damage late enough for the oracle to capture it.
+  void Damage(const gfx::Rect& damage = gfx::Rect(10, 10)) {
+    task_environment_.AdvanceClock(base::Milliseconds(50));
+    capturer().OnFrameDamaged(gfx::Size(64, 48), damage, base::TimeTicks::Now(), *sink_.metadata);
+  }
+
+  static constexpr uint8_t kCopyValue = 0x50;
+
+  // Answers the copy request `index` with its whole selection filled, or fails it.
+  void Answer(size_t index, bool success = true) {
+    ASSERT_LT(index, sink_.requests.size());
+    std::unique_ptr<CopyOutputRequest> request = std::move(sink_.requests[index]);
+    ASSERT_TRUE(request);
+    if (success) {
+      request->SendResult(std::make_unique<FilledResult>(request->result_format(),
+                                                         request->result_selection(), kCopyValue,
+                                                         &reads_));
+    }
+    request.reset();
+    task_environment_.RunUntilIdle();
+  }
+
+  // How the answered copies were read, in order.
+  std::vector<CopyOutputResult::Format> reads_;
+};
+
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopiesAnsweredOutOfOrderAreDeliveredInCaptureOrder) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 3u);
+  const CopyOutputRequest& first = *sink_.requests[0];
+  EXPECT_EQ(first.result_format(), CopyOutputResult::Format::I420_PLANES);
+  EXPECT_EQ(first.area(), gfx::Rect(64, 48));
+
+  Answer(2);
+  Answer(1);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  Answer(0);
+  EXPECT_THAT(reads_, ElementsAre(CopyOutputResult::Format::I420_PLANES,
+                                  CopyOutputResult::Format::I420_PLANES,
+                                  CopyOutputResult::Format::I420_PLANES));
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(0, 1, 2));
+  EXPECT_EQ(consumer.frames[0].timestamp, base::TimeDelta());
+  EXPECT_LT(consumer.frames[0].timestamp, consumer.frames[1].timestamp);
+  EXPECT_LT(consumer.frames[1].timestamp, consumer.frames[2].timestamp);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 3);
+
+  // Done and a closed pipe both release a frame.
+  (*consumer.frames[0].callbacks)->Done();
+  consumer.frames[1].callbacks.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 1);
+  EXPECT_THAT(consumer.logs, IsEmpty());
+}
+
+TEST_F(FrameSinkVideoCapturerDeliveryTest, FailedCopyDoesNotHoldBackTheNextFrame) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  Answer(1);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  Answer(0, /*success=*/false);
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(1));
+  EXPECT_TRUE(capturer().IsRefreshTimerRunningForTesting());
+}
+
+// A copy asked for an I420 frame that answers after the switch to ARGB must not be read as
+// ARGB into the I420 frame (four bytes a pixel into a one-byte plane).
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyAnsweredAfterFormatChangeIsNotReadAsTheNewFormat) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  capturer().SetFormat(media::PIXEL_FORMAT_ARGB);
+  Answer(0);
+  EXPECT_THAT(reads_, testing::Not(testing::Contains(CopyOutputResult::Format::RGBA)));
+  EXPECT_THAT(consumer.frames, IsEmpty());
+
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  ASSERT_GE(sink_.requests.size(), 2u);
+  EXPECT_EQ(sink_.requests.back()->result_format(), CopyOutputResult::Format::RGBA);
+  Answer(sink_.requests.size() - 1);
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_ARGB);
+}
+
+// A frame read before the switch but queued behind an older capture reaches delivery after the
+// pool that made it was replaced: the new pool cannot hand it out, so it is dropped.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, FrameQueuedAcrossFormatChangeIsDropped) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  Answer(1);
+  capturer().SetFormat(media::PIXEL_FORMAT_ARGB);
+  Answer(0);
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+}
+
+// Stop drops the release notices of frames still with the consumer; a restart must not start
+// from their count.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, StopResetsTheFramesInFlight) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  for (int i = 0; i < 4; ++i) Damage();
+  ASSERT_EQ(sink_.requests.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) Answer(i);
+  ASSERT_EQ(consumer.frames.size(), 5u);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 5);
+
+  capturer().Stop();
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+
+  TestConsumer second;
+  StartFor(second);
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  ASSERT_EQ(sink_.requests.size(), 6u);
+  Answer(5);
+  ASSERT_EQ(second.frames.size(), 1u);
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 1);
+  second.frames.clear();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().num_frames_in_flight_for_testing(), 0);
+}
+
+TEST(ExpandRectToI420SubsampleBoundariesTest, RoundsOutToEvenEdges) {
+  const struct {
+    gfx::Rect in;
+    gfx::Rect out;
+  } cases[] = {
+      {gfx::Rect(3, 3, 4, 4), gfx::Rect(2, 2, 6, 6)},
+      {gfx::Rect(2, 2, 4, 4), gfx::Rect(2, 2, 4, 4)},
+      {gfx::Rect(1, 0, 0, 1), gfx::Rect(0, 0, 2, 2)},
+      {gfx::Rect(std::numeric_limits<int>::max() - 1, 0, 1, 1),
+       gfx::Rect(std::numeric_limits<int>::max() - 1, 0, 0, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.ToString());
+    EXPECT_EQ(FrameSinkVideoCapturerImpl::ExpandRectToI420SubsampleBoundaries(c.in), c.out);
+  }
+}
+
+// An unscaled I420 capture reports the damage widened to even edges; the first capture, and
+// any after the whole source was invalidated, report the whole frame.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, UpdateRectIsTheDamageOnEvenEdges) {
+  TestConsumer consumer;
+  StartFor(consumer);
+  Damage(gfx::Rect(3, 3, 4, 4));
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  ASSERT_EQ(sink_.requests[1]->result_selection(), gfx::Rect(64, 48));
+  Answer(0);
+  Answer(1);
+  ASSERT_EQ(consumer.frames.size(), 2u);
+  EXPECT_EQ(consumer.frames[0].update_rect, gfx::Rect(64, 48));
+  EXPECT_EQ(consumer.frames[0].content_rect, gfx::Rect(64, 48));
+  EXPECT_EQ(consumer.frames[1].update_rect, gfx::Rect(2, 2, 6, 6));
+}
+
+// NV12 frames in GPU memory buffers are written by the copy itself, at the content rect.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyIsBlittedIntoTheFramePlanes) {
+  FakeContextProvider provider;
+  MakeCapturer(&provider);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  TestConsumer consumer;
+  consumer.receiver.reset();
+  capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                   wire::BufferFormatPreference::kPreferGpuMemoryBuffer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  const CopyOutputRequest& request = *sink_.requests[0];
+  EXPECT_EQ(request.result_format(), CopyOutputResult::Format::NV12_PLANES);
+  EXPECT_EQ(request.result_destination(), CopyOutputResult::Destination::kNativeTextures);
+  ASSERT_TRUE(request.has_blit_request());
+  EXPECT_EQ(request.blit_request().destination_region_offset(), gfx::Point());
+  EXPECT_FALSE(request.blit_request().GetMailboxHolder(0).mailbox.IsZero());
+  EXPECT_FALSE(request.blit_request().GetMailboxHolder(1).mailbox.IsZero());
+  EXPECT_TRUE(request.blit_request().GetMailboxHolder(2).mailbox.IsZero());
+
+  Answer(0);
+  EXPECT_THAT(reads_, IsEmpty());
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_NV12);
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  manager_.capturer.reset();
+}
+
+// A refresh while nothing changed re-delivers the last copied frame without a copy; with
+// logging on, the consumer hears of each copy and of the resurrection.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, UnchangedSourceResurrectsTheLastFrameAndLogsIt) {
+  MakeCapturer(nullptr, /*log_to_consumer=*/true);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  capturer().RequestRefreshFrame();
+  task_environment_.FastForwardBy(FrameSinkVideoCapturerImpl::kMaxRefreshDelay);
+  EXPECT_EQ(sink_.requests.size(), 1u);
+  EXPECT_THAT(consumer.CaptureCounters(), ElementsAre(0, 1));
+
+  auto logged = [&](const std::string& prefix) {
+    return std::count_if(consumer.logs.begin(), consumer.logs.end(), [&](const std::string& line) {
+      return line.starts_with(prefix);
+    });
+  };
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: Sending CopyRequest: format=PIXEL_FORMAT_I420 "
+                   "(bitmap) area:0,0 64x48 scale_from: [64 48] scale_to: [64 48] frame pool "
+                   "utilization: 0.000000"),
+            1);
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: got CopyOutputResult: format=I420 size:64x48 "
+                   "frame_coded_size: 64x48 frame_visible_rect: 0,0 64x48 frame_natural_size: "
+                   "64x48 content_rect: 0,0 64x48 strideY:64 StrideU:32 StrideV:32"),
+            1);
+  EXPECT_EQ(logged("FrameSinkVideoCapturerImpl: Resurrecting frame format=PIXEL_FORMAT_I420 "
+                   "frame_coded_size: 64x48 frame_visible_rect: 0,0 64x48 frame_natural_size: "
+                   "64x48 strideY:64 StrideU:32 StrideV:32"),
+            1);
+}
+
+// A source too thin to show in the frame: the frame is delivered black, without a copy.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, EmptyContentIsDeliveredWithoutACopy) {
+  sink_.region = gfx::Rect(640, 1);
+  TestConsumer consumer;
+  StartFor(consumer);
+  task_environment_.RunUntilIdle();
+  EXPECT_THAT(sink_.requests, IsEmpty());
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  EXPECT_EQ(consumer.frames[0].content_rect, gfx::Rect());
+}
+
+// A wide source in a fixed-size frame: the copy lands in the letterboxed content rect of each
+// plane and the bars around it are black.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CopyIsReadIntoTheLetterboxedContentRect) {
+  sink_.region = gfx::Rect(64, 32);
+  capturer().SetResolutionConstraints(gfx::Size(64, 48), gfx::Size(64, 48), false);
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  const TestConsumer::Frame& frame = consumer.frames[0];
+  ASSERT_EQ(frame.content_rect, gfx::Rect(0, 8, 64, 32));
+  ASSERT_GE(frame.pixels.size(), 64u * 48 * 3 / 2);
+  auto y = [&](int row) { return frame.pixels[row * 64]; };
+  auto u = [&](int row) { return frame.pixels[64 * 48 + row * 32 + 31]; };
+  // Limited-range black: luma 16, neutral chroma 128.
+  for (int row : {0, 7, 40, 47}) EXPECT_EQ(y(row), 16) << row;
+  for (int row : {8, 39}) EXPECT_EQ(y(row), kCopyValue) << row;
+  for (int row : {0, 3, 20, 23}) EXPECT_EQ(u(row), 128) << row;
+  for (int row : {4, 19}) EXPECT_EQ(u(row), kCopyValue) << row;
+}
+
+// A source one row short of the frame: ARGB fills the whole frame, I420 keeps its even
+// letterbox region.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, NearlyFullArgbContentFillsTheFrame) {
+  const struct {
+    media::VideoPixelFormat format;
+    gfx::Rect content_rect;
+  } cases[] = {
+      {media::PIXEL_FORMAT_ARGB, gfx::Rect(64, 48)},
+      {media::PIXEL_FORMAT_I420, media::ComputeLetterboxRegionForI420(gfx::Rect(64, 48),
+                                                                      gfx::Size(64, 47))},
+  };
+  sink_.region = gfx::Rect(64, 47);
+  capturer().SetResolutionConstraints(gfx::Size(64, 48), gfx::Size(64, 48), false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(media::VideoPixelFormatToString(c.format));
+    capturer().SetFormat(c.format);
+    task_environment_.AdvanceClock(base::Seconds(1));
+    const size_t requests = sink_.requests.size();
+    TestConsumer consumer;
+    StartFor(consumer);
+    ASSERT_EQ(sink_.requests.size(), requests + 1);
+    EXPECT_EQ(sink_.requests.back()->result_selection().size(), c.content_rect.size());
+    Answer(sink_.requests.size() - 1);
+    ASSERT_EQ(consumer.frames.size(), 1u);
+    EXPECT_EQ(consumer.frames[0].format, c.format);
+    EXPECT_EQ(consumer.frames[0].content_rect, c.content_rect);
+    capturer().Stop();
+  }
 }
 
 }  // namespace
