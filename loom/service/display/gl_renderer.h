@@ -133,6 +133,7 @@ class GLRenderer : public DirectRenderer {
   void CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                            std::unique_ptr<CopyOutputRequest> request) override;
   void GenerateMipmap() override;
+  const DrawQuad* CanPassBeDrawnDirectly(const AggregatedRenderPass* pass) override;
 
   bool FlippedRootFramebuffer() const;
 
@@ -150,6 +151,7 @@ class GLRenderer : public DirectRenderer {
   void DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId resource_id,
                            const gfx::QuadF* clip_region);
   void DrawTileQuad(const TileDrawQuad* quad, const gfx::QuadF* clip_region);
+  void DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad, const gfx::QuadF* clip_region);
   void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const gfx::QuadF* clip_region);
   void DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF* clip_region);
 
@@ -175,6 +177,43 @@ class GLRenderer : public DirectRenderer {
    private:
     gpu::gles2::GLES2Interface* const gl_;
   };
+
+  // Everything one render-pass quad draw gathers on its way to the screen; it owns the
+  // sampling locks it takes.
+  struct DrawRenderPassDrawQuadParams {
+    const AggregatedRenderPassDrawQuad* quad = nullptr;
+    // Null when a tile stands for the pass.
+    ScopedRenderPassTexture* pass_texture = nullptr;
+    ResourceId bypass_resource_id = kInvalidResourceId;
+    gfx::Size bypass_texture_size;
+    const gfx::QuadF* clip_region = nullptr;
+    // Pass backings are drawn bottom-up, tiles are not.
+    bool contents_flipped = false;
+    gfx::Transform quad_to_target_transform;
+    const cc::FilterOperations* filters = nullptr;
+    const cc::FilterOperations* backdrop_filters = nullptr;
+    bool sample_flipped = false;
+    float edge[24] = {};
+    SkBlendMode blend_mode = SkBlendMode::kSrcOver;
+    bool anti_aliased = false;
+    gfx::RectF draw_rect;
+    std::unique_ptr<DisplayResourceProviderGL::ScopedSamplerGL> bypass_lock;
+    std::unique_ptr<DisplayResourceProviderGL::ScopedSamplerGL> mask_lock;
+    gfx::QuadF local_quad;
+    gfx::Transform device_transform;
+    gfx::RectF tex_coord_rect;
+    gfx::ColorSpace contents_color_space;
+  };
+
+  void DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params);
+  [[nodiscard]] bool InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params);
+  void UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params);
+  [[nodiscard]] bool UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params);
+  void UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params);
+  void UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params);
+  void ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
+                         const gfx::ColorSpace& target_color_space);
+  void UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params);
 
   using OverlayLock = DisplayResourceProviderGL::ScopedOverlayLockGL;
   using OverlayLockList = std::vector<std::unique_ptr<OverlayLock>>;

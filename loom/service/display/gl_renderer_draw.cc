@@ -7,6 +7,7 @@
 #include "loom/service/display/output_surface.h"
 #include "platform/cc/base/debug_colors.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
@@ -116,8 +117,9 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
     case DrawQuad::Material::kYuvVideoContent:
       DrawYUVVideoQuad(YUVVideoDrawQuad::MaterialCast(quad), clip_region);
       break;
-    // Render-pass quads are not drawn yet: passes other than the root have no backing.
     case DrawQuad::Material::kAggregatedRenderPass:
+      DrawRenderPassQuad(AggregatedRenderPassDrawQuad::MaterialCast(quad), clip_region);
+      break;
     case DrawQuad::Material::kInvalid:
     case DrawQuad::Material::kPictureContent:
     case DrawQuad::Material::kCompositorRenderPass:

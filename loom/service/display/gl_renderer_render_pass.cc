@@ -1,0 +1,219 @@
+// Render-pass quads: the result of another pass of the frame, sampled from its backing or from
+// the one tile that stands for it, drawn with the quad's opacity, mask and blend mode.
+
+#include <algorithm>
+#include <memory>
+
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/texture_quad_batch.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+
+namespace loom {
+namespace {
+
+gfx::Size NonNegative(const gfx::Size& size) {
+  return gfx::Size(std::max(size.width(), 0), std::max(size.height(), 0));
+}
+
+}  // namespace
+
+void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
+                                    const gfx::QuadF* clip_region) {
+  const auto& bypass_quads = render_pass_bypass_quads();
+  auto bypass = bypass_quads.find(quad->render_pass_id);
+  DrawRenderPassDrawQuadParams params;
+  params.quad = quad;
+  params.clip_region = clip_region;
+  params.tex_coord_rect = quad->tex_coord_rect;
+  ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
+                         "kRenderPassDrawQuad");
+  if (bypass != bypass_quads.end()) {
+    const TileDrawQuad* tile = TileDrawQuad::MaterialCast(bypass->second);
+    params.bypass_resource_id = tile->resource_id();
+    params.bypass_texture_size = tile->texture_size;
+    params.contents_flipped = false;
+  } else {
+    auto it = render_pass_textures_.find(quad->render_pass_id);
+    // The base allocates a backing for every pass before a quad draws it.
+    DCHECK(it != render_pass_textures_.end());
+    if (it == render_pass_textures_.end()) return;
+    params.pass_texture = &it->second;
+    params.contents_flipped = true;
+  }
+  DrawRenderPassQuadInternal(&params);
+}
+
+void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params) {
+  const SharedQuadState* state = params->quad->shared_quad_state;
+  params->quad_to_target_transform = state->quad_to_target_transform;
+  if (!InitializeRPDQParameters(params)) return;
+  UpdateRPDQShadersForBlending(params);
+  if (!UpdateRPDQWithSkiaFilters(params)) return;
+  UpdateRPDQTexturesForSampling(params);
+  UpdateRPDQBlendMode(params);
+  ChooseRPDQProgram(params, CurrentRenderPassColorSpace());
+  UpdateRPDQUniforms(params);
+  DrawQuadGeometry(current_frame().projection_matrix, params->quad_to_target_transform,
+                   params->draw_rect);
+  RestoreBlendFuncToDefault(params->blend_mode);
+  AddDrawnRect(params->quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
+}
+
+bool GLRenderer::InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params) {
+  const AggregatedRenderPassDrawQuad* quad = params->quad;
+  params->filters = FiltersForPass(quad->render_pass_id);
+  params->backdrop_filters = BackdropFiltersForPass(quad->render_pass_id);
+  params->draw_rect = gfx::RectF(quad->rect);
+  gfx::Transform layer_transform;
+  QuadRectTransform(&layer_transform, params->quad_to_target_transform,
+                    gfx::RectF(quad->shared_quad_state->quad_layer_rect));
+  params->device_transform = ScreenTransform() * layer_transform;
+  params->device_transform.FlattenTo2d();
+  if (!params->device_transform.IsInvertible()) return false;
+
+  params->local_quad = shared_geometry_quad_;
+  params->anti_aliased = false;
+  gfx::QuadF device_quad;
+  if (settings_->allow_antialiasing && !quad->force_anti_aliasing_off && IsEdge(quad)) {
+    bool clipped = false;
+    device_quad = cc::MathUtil::MapQuad(params->device_transform, params->local_quad, &clipped);
+    params->anti_aliased =
+        ShouldAntialiasQuad(device_quad, clipped, settings_->force_antialiasing);
+  }
+  SetupRenderPassQuadForClippingAndAntialiasing(
+      params->device_transform, quad, params->anti_aliased ? &device_quad : nullptr,
+      params->clip_region, &params->local_quad, params->edge);
+  return true;
+}
+
+// Modes that need the backdrop in the shader are drawn as plain source-over until the
+// backdrop can be read.
+void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params) {
+  params->blend_mode = params->quad->shared_quad_state->blend_mode;
+  if (!CanApplyBlendModeUsingBlendFunc(params->blend_mode)) {
+    params->blend_mode = SkBlendMode::kSrcOver;
+  }
+}
+
+// Filters other than a shader colour matrix are drawn by Skia, which this renderer does not
+// drive yet; a filtered pass draws nothing rather than unfiltered.
+bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
+  return !params->filters;
+}
+
+void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
+  const ResourceId mask = params->quad->mask_resource_id();
+  if (mask != kInvalidResourceId) {
+    params->mask_lock = std::make_unique<DisplayResourceProviderGL::ScopedSamplerGL>(
+        resource_provider_gl(), mask, GL_TEXTURE1, GL_LINEAR);
+  }
+  if (params->pass_texture) {
+    params->pass_texture->BindForSampling();
+    params->contents_color_space = params->pass_texture->color_space();
+  } else {
+    params->bypass_lock = std::make_unique<DisplayResourceProviderGL::ScopedSamplerGL>(
+        resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
+    params->contents_color_space = params->bypass_lock->color_space();
+  }
+  params->sample_flipped = params->contents_flipped;
+}
+
+void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
+  SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
+                  params->blend_mode != SkBlendMode::kSrcOver);
+  // Orders this draw's advanced blending after what it reads.
+  if (use_blend_equation_advanced_) gl_->BlendBarrierKHR();
+  ApplyBlendModeUsingBlendFunc(params->blend_mode);
+}
+
+void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
+                                   const gfx::ColorSpace& target_color_space) {
+  const TexCoordPrecision precision =
+      TexCoordPrecisionRequired(gl_, &highp_threshold_cache_, settings_->highp_threshold_min,
+                                params->quad->shared_quad_state->visible_quad_layer_rect.size());
+  const SamplerType sampler = params->mask_lock
+                                  ? SamplerTypeFromTextureTarget(params->mask_lock->target())
+                                  : kSamplerType2D;
+  const ProgramKey key = ProgramKey::RenderPass(
+      precision, sampler, kBlendModeNone, params->anti_aliased ? kUseAA : kNoAA,
+      params->mask_lock ? kHasMask : kNoMask, /*mask_for_background=*/false,
+      /*has_color_matrix=*/false, tint_gl_composited_content_,
+      ShouldApplyRoundedCorner(params->quad));
+  SetUseProgram(key, params->contents_color_space, target_color_space);
+}
+
+void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
+  const Program* program = current_program();
+  const VertexShader& vertex = program->vertex_shader();
+  const FragmentShader& fragment = program->fragment_shader();
+  const SharedQuadState* state = params->quad->shared_quad_state;
+
+  const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
+                                                                 : params->bypass_texture_size);
+  gfx::RectF tex = params->tex_coord_rect;
+  tex.Scale(1.0f / static_cast<float>(source_size.width()),
+            1.0f / static_cast<float>(source_size.height()));
+  if (params->sample_flipped) {
+    gl_->Uniform4f(vertex.vertex_tex_transform_location(), tex.x(), 1.0f - tex.y(), tex.width(),
+                   -tex.height());
+  } else {
+    gl_->Uniform4f(vertex.vertex_tex_transform_location(), tex.x(), tex.y(), tex.width(),
+                   tex.height());
+  }
+
+  if (fragment.mask_sampler_location() != -1) {
+    gl_->Uniform1i(fragment.mask_sampler_location(), 1);
+    gfx::RectF mask_rect = params->quad->mask_uv_rect;
+    // External and rectangle textures are sampled in texels.
+    if (SamplerTypeFromTextureTarget(params->mask_lock->target()) != kSamplerType2D) {
+      mask_rect.Scale(static_cast<float>(params->quad->mask_texture_size.width()),
+                      static_cast<float>(params->quad->mask_texture_size.height()));
+    }
+    // Maps the source's texture coordinates onto the mask's, through the flip if any.
+    float scale_x = mask_rect.width() / tex.width();
+    float scale_y = mask_rect.height() / tex.height();
+    const float offset_x = mask_rect.x() - tex.x() * scale_x;
+    float offset_y = mask_rect.y() - tex.y() * scale_y;
+    if (params->sample_flipped) {
+      offset_y += scale_y;
+      scale_y = -scale_y;
+    }
+    gl_->Uniform2f(fragment.mask_tex_coord_offset_location(), offset_x, offset_y);
+    gl_->Uniform2f(fragment.mask_tex_coord_scale_location(), scale_x, scale_y);
+  }
+
+  if (vertex.edge_location() != -1) gl_->Uniform3fv(vertex.edge_location(), 8, params->edge);
+  SetShaderTintColorMatrix();
+  SetShaderOpacity(state->opacity);
+  if (fragment.rounded_corner_rect_location() != -1) {
+    SetShaderRoundedCorner(state->mask_filter_info.rounded_corner_bounds(), ScreenTransform());
+  }
+  SetShaderQuadF(params->local_quad);
+}
+
+// A pass made of one whole, untransformed, opaque tile is sampled straight from the tile.
+const DrawQuad* GLRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass* pass) {
+  if (pass->quad_list.size() != 1) return nullptr;
+  const DrawQuad* quad = pass->quad_list.front();
+  const SharedQuadState* state = quad->shared_quad_state;
+  if (!state->quad_to_target_transform.IsIdentity()) return nullptr;
+  if (quad->rect != pass->output_rect || quad->rect != state->quad_layer_rect) return nullptr;
+  if (quad->material != DrawQuad::Material::kTiledContent) return nullptr;
+  if (state->opacity != 1.0f || state->blend_mode != SkBlendMode::kSrcOver) return nullptr;
+  const TileDrawQuad* tile = TileDrawQuad::MaterialCast(quad);
+  if (tile->tex_coord_rect != gfx::RectF(quad->rect)) return nullptr;
+  if (tile->nearest_neighbor) return nullptr;
+  if (resource_provider_gl()->GetResourceTextureTarget(tile->resource_id()) != GL_TEXTURE_2D) {
+    return nullptr;
+  }
+  return quad;
+}
+
+}  // namespace loom
