@@ -194,6 +194,9 @@ class GLRenderer : public DirectRenderer {
     const cc::FilterOperations* backdrop_filters = nullptr;
     bool sample_flipped = false;
     float edge[24] = {};
+    // 4 x 5, row-major; the fifth column holds the offsets.
+    float color_matrix[20] = {};
+    bool color_matrix_in_shader = false;
     SkBlendMode blend_mode = SkBlendMode::kSrcOver;
     bool anti_aliased = false;
     gfx::RectF draw_rect;

@@ -7,6 +7,7 @@
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/texture_quad_batch.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
@@ -14,6 +15,8 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_image_filter.h"
 
 namespace loom {
 namespace {
@@ -102,10 +105,23 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
   }
 }
 
-// Filters other than a shader colour matrix are drawn by Skia, which this renderer does not
-// drive yet; a filtered pass draws nothing rather than unfiltered.
+// A leading colour matrix is applied in the shader. What follows it would be drawn by Skia,
+// which this renderer does not drive yet, so such a pass draws nothing rather than unfiltered.
 bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
-  return !params->filters;
+  if (!params->filters) return true;
+  const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
+                                                                 : params->bypass_texture_size);
+  sk_sp<cc::PaintFilter> paint_filter =
+      cc::RenderSurfaceFilters::BuildImageFilter(*params->filters, gfx::SizeF(source_size));
+  if (!paint_filter || !paint_filter->cached_sk_filter()) return true;
+  const sk_sp<SkImageFilter>& filter = paint_filter->cached_sk_filter();
+  sk_sp<SkColorFilter> color_filter;
+  if (!filter->isColorFilterNode(&color_filter) ||
+      !color_filter->asAColorMatrix(params->color_matrix)) {
+    return false;
+  }
+  params->color_matrix_in_shader = true;
+  return filter->countInputs() == 0 || !filter->getInput(0);
 }
 
 void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
@@ -144,7 +160,7 @@ void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
   const ProgramKey key = ProgramKey::RenderPass(
       precision, sampler, kBlendModeNone, params->anti_aliased ? kUseAA : kNoAA,
       params->mask_lock ? kHasMask : kNoMask, /*mask_for_background=*/false,
-      /*has_color_matrix=*/false, tint_gl_composited_content_,
+      params->color_matrix_in_shader, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(params->quad));
   SetUseProgram(key, params->contents_color_space, target_color_space);
 }
@@ -190,6 +206,19 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
   }
 
   if (vertex.edge_location() != -1) gl_->Uniform3fv(vertex.edge_location(), 8, params->edge);
+  if (fragment.color_matrix_location() != -1) {
+    // Row i of the GL matrix is row i of the 4 x 5 matrix without its offset.
+    float matrix[16];
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) matrix[j * 4 + i] = params->color_matrix[i * 5 + j];
+    }
+    gl_->UniformMatrix4fv(fragment.color_matrix_location(), 1, GL_FALSE, matrix);
+  }
+  if (fragment.color_offset_location() != -1) {
+    const float offset[4] = {params->color_matrix[4], params->color_matrix[9],
+                             params->color_matrix[14], params->color_matrix[19]};
+    gl_->Uniform4fv(fragment.color_offset_location(), 1, offset);
+  }
   SetShaderTintColorMatrix();
   SetShaderOpacity(state->opacity);
   if (fragment.rounded_corner_rect_location() != -1) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/tile_draw_quad.h"
@@ -174,6 +176,31 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
   EXPECT_PIXEL(8, 6, kTransparent);
   EXPECT_PIXEL(4, 8, kTransparent);
   EXPECT_PIXEL(11, 13, kTransparent);
+}
+
+// A colour matrix alone is applied in the shader; filters that need Skia draw nothing here.
+TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) {
+  struct Case {
+    const char* name;
+    cc::FilterOperation filter;
+    RGBA red_filtered;
+  };
+  const Case cases[] = {
+      {"grayscale", cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.0f), {54, 54, 54, 255}},
+      {"invert", cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f), {0, 255, 255, 255}},
+      {"blur", cc::FilterOperation::CreateBlurFilter(2.0f), kTransparent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    AggregatedRenderPassList passes;
+    AddTwoToneChild(&passes);
+    passes.back()->filters = cc::FilterOperations({c.filter});
+    AddChildQuad(AddRoot(&passes));
+    DrawPasses(&passes, kOutput);
+
+    EXPECT_PIXEL(5, 7, c.red_filtered);
+  }
 }
 
 }  // namespace
