@@ -133,22 +133,51 @@ TEST_F(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLie
   }
 }
 
-TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTileUnflipped) {
-  const ResourceId image = ImportImage(MakeTwoToneBitmap());
-  AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
-  SharedQuadState* state = child->CreateAndAppendSharedQuadState();
-  state->SetAll(gfx::Transform(), kChildRect, kChildRect, gfx::MaskFilterInfo(), std::nullopt,
-                /*are_contents_opaque=*/true, 1.0f, SkBlendMode::kSrcOver, 0);
-  child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetNew(state, kChildRect, kChildRect, false,
-                                                         image, gfx::RectF(kChildRect),
-                                                         kChildRect.size());
-  AddChildQuad(AddRoot(&passes));
-  DrawPasses(&passes, kOutput);
+// Only a whole, untransformed, opaque, source-over, smoothly sampled tile stands for its
+// pass; any other pass is drawn into a backing first. Either way the result is the same.
+TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    float opacity;
+    SkBlendMode mode;
+    gfx::RectF tex_coord_rect;
+    bool nearest_neighbor;
+    bool bypassed;
+  };
+  const gfx::RectF whole(kChildRect);
+  const Case cases[] = {
+      {"bypassed", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true},
+      {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole,
+       false, false},
+      {"translucent", gfx::Transform(), 0.999f, SkBlendMode::kSrcOver, whole, false, false},
+      {"blended", gfx::Transform(), 1.0f, SkBlendMode::kSrc, whole, false, false},
+      {"part of the texture", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver,
+       gfx::RectF(0, 0, 8, 7.5f), false, false},
+      {"nearest neighbour", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    const ResourceId image = ImportImage(MakeTwoToneBitmap());
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    SharedQuadState* state = child->CreateAndAppendSharedQuadState();
+    state->SetAll(c.transform, kChildRect, kChildRect, gfx::MaskFilterInfo(), std::nullopt,
+                  /*are_contents_opaque=*/true, c.opacity, c.mode, 0);
+    child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+        state, kChildRect, kChildRect, false, image, c.tex_coord_rect, kChildRect.size(),
+        /*is_premultiplied=*/true, c.nearest_neighbor, /*force_anti_aliasing_off=*/false);
+    AddChildQuad(AddRoot(&passes));
+    DrawPasses(&passes, kOutput);
 
-  EXPECT_EQ(renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kChildId)), gfx::Size());
-  EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
-  EXPECT_PIXEL(11, 13, (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kChildId)).IsEmpty(),
+              c.bypassed);
+    if (c.bypassed) {
+      EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
+      EXPECT_PIXEL(11, 13, (RGBA{0, 255, 0, 255}));
+    }
+  }
 }
 
 // The mask's texels follow the quad upright although the pass's backing is bottom-up.
