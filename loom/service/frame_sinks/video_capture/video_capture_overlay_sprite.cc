@@ -139,9 +139,10 @@ void VideoCaptureOverlay::Sprite::TransformImage() {
       image_.colorType() == kBGRA_8888_SkColorType && image_.alphaType() == kUnpremul_SkAlphaType) {
     working = image_;
   } else {
+    // The raster library scales only premultiplied pixels; the split below undoes it.
     const SkImageInfo info =
         SkImageInfo::Make(size_.width(), size_.height(), kBGRA_8888_SkColorType,
-                          kUnpremul_SkAlphaType, image_.refColorSpace());
+                          kPremul_SkAlphaType, image_.refColorSpace());
     const int64_t row_bytes = int64_t{4} * size_.width();
     if (working.tryAllocPixels(info, row_bytes >= (int64_t{1} << 31) ? 0 : row_bytes) &&
         image_.pixmap().scalePixels(working.pixmap(),
@@ -162,14 +163,18 @@ void VideoCaptureOverlay::Sprite::TransformImage() {
     transformed_image_ = nullptr;
     return;
   }
+  const bool premultiplied = working.alphaType() == kPremul_SkAlphaType;
   if (!working.drawsNothing()) {
     for (int y = 0; y < size_.height(); ++y) {
       for (int x = 0; x < size_.width(); ++x) {
         const uint32_t word = *working.getAddr32(x, y);
         const int64_t index = int64_t{y} * size_.width() + x;
-        alphas[index] = Channel(word, 24);
-        colors[index] = gfx::ColorTransform::TriStim(Channel(word, 16), Channel(word, 8),
-                                                     Channel(word, 0));
+        const float alpha = Channel(word, 24);
+        const float unpremultiply = premultiplied && alpha > 0.f ? 1.f / alpha : 1.f;
+        alphas[index] = alpha;
+        colors[index] = gfx::ColorTransform::TriStim(Channel(word, 16) * unpremultiply,
+                                                     Channel(word, 8) * unpremultiply,
+                                                     Channel(word, 0) * unpremultiply);
       }
     }
   }
