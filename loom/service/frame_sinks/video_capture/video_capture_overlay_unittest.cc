@@ -92,6 +92,32 @@ TEST_F(VideoCaptureOverlayTest, HalfOutsideTheContentDrawsOnlyTheInsideHalf) {
             "src_rect=0,0 2x4, src_rect_in_content=0,0 100x60, dst_rect_in_content=900,0 200x60");
 }
 
+TEST_F(VideoCaptureOverlayTest, RendererDrawsTheInsideHalfFromTheMatchingHalfOfTheSprite) {
+  SkBitmap image;  // Premultiplied like the wire's: red left half, blue right half.
+  ASSERT_TRUE(image.tryAllocPixels(SkImageInfo::MakeN32Premul(8, 4)));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) *image.getAddr32(x, y) = x < 4 ? 0xffff0000 : 0xff0000ff;
+  overlay_.SetImageAndBounds(image, gfx::RectF(0.9375f, 0.f, 0.125f, 0.0625f));
+  const gfx::Rect region(64, 64);
+  const Properties properties{region, region, region, media::PIXEL_FORMAT_ARGB};
+  auto frame = media::VideoFrame::CreateFrame(media::PIXEL_FORMAT_ARGB, region.size(), region,
+                                              region.size(), base::TimeDelta());
+  ASSERT_TRUE(frame);
+  frame->set_color_space(gfx::ColorSpace::CreateSRGBLinear());
+  VideoCaptureOverlay::OnceRenderer renderer = overlay_.MakeRenderer(properties);
+  ASSERT_TRUE(renderer);
+  std::move(renderer).Run(frame.get());
+  auto pixel = [&](int x, int y) {
+    uint32_t word;
+    std::memcpy(&word,
+                frame->visible_data(0) + y * frame->stride(0) + x * 4, sizeof(word));
+    return word;
+  };
+  for (int x : {60, 63}) EXPECT_EQ(pixel(x, 3), 0xffff0000u) << x;
+  EXPECT_EQ(pixel(59, 0), 0u);
+  EXPECT_EQ(pixel(60, 4), 0u);
+}
+
 TEST_F(VideoCaptureOverlayTest, NothingShowsWithoutImageOrBounds) {
   const Properties properties{
       {0, 0, 100, 100}, {0, 0, 100, 100}, {0, 0, 100, 100}, media::PIXEL_FORMAT_ARGB};
