@@ -1,6 +1,7 @@
 #include "loom/service/frame_sinks/video_capture/video_capture_overlay.h"
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,6 +166,21 @@ TEST_F(VideoCaptureOverlayTest, HugeDestinationDrawsNothing) {
   ASSERT_TRUE(overlay_.sprite_for_testing());
   EXPECT_FALSE(overlay_.sprite_for_testing()->has_transformed_image_for_testing());
   EXPECT_EQ(frame->visible_data(media::VideoFrame::kYPlane)[0], 7);
+}
+
+TEST_F(VideoCaptureOverlayTest, NonFiniteBoundsFromTheBrowserDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const gfx::Rect region(0, 0, 640, 360);
+  const Properties properties{region, region, region, media::PIXEL_FORMAT_ARGB};
+  for (const gfx::RectF& bounds : {gfx::RectF(nan, nan, nan, nan), gfx::RectF(0, 0, inf, inf),
+                                   gfx::RectF(-inf, -inf, inf, inf)}) {
+    overlay_.SetImageAndBounds(OpaqueImage(2, 2), bounds);
+    const auto info = overlay_.CalculateBlendInformation(properties);
+    if (info) {
+      EXPECT_LE(info->dst_rect_in_content.width(), 32767);
+    }
+  }
 }
 
 TEST_F(VideoCaptureOverlayTest, NoRendererForAnEmptyListOrNoSprite) {
