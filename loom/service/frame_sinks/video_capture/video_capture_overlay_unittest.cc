@@ -183,6 +183,22 @@ TEST_F(VideoCaptureOverlayTest, NonFiniteBoundsFromTheBrowserDrawNothing) {
   }
 }
 
+TEST_F(VideoCaptureOverlayTest, SpriteIsKeptPerDestinationSizeAndFormat) {
+  overlay_.SetImageAndBounds(OpaqueImage(2, 2), gfx::RectF(0.f, 0.f, 0.5f, 0.5f));
+  const gfx::Rect region(0, 0, 64, 64);
+  Properties properties{region, region, region, media::PIXEL_FORMAT_ARGB};
+  ASSERT_TRUE(overlay_.MakeRenderer(properties));
+  const auto* sprite = overlay_.sprite_for_testing();
+  ASSERT_TRUE(overlay_.MakeRenderer(properties));
+  EXPECT_EQ(overlay_.sprite_for_testing(), sprite);
+  properties.format = media::PIXEL_FORMAT_I420;
+  ASSERT_TRUE(overlay_.MakeRenderer(properties));
+  EXPECT_EQ(overlay_.sprite_for_testing()->format(), media::PIXEL_FORMAT_I420);
+  properties.content_rect = gfx::Rect(0, 0, 32, 32);
+  ASSERT_TRUE(overlay_.MakeRenderer(properties));
+  EXPECT_EQ(overlay_.sprite_for_testing()->size(), gfx::Size(16, 16));
+}
+
 TEST_F(VideoCaptureOverlayTest, NoRendererForAnEmptyListOrNoSprite) {
   const Properties properties{
       {0, 0, 100, 100}, {0, 0, 100, 100}, {0, 0, 100, 100}, media::PIXEL_FORMAT_ARGB};
