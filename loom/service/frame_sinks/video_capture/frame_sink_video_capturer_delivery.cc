@@ -295,6 +295,7 @@ void FrameSinkVideoCapturerImpl::DidCopyFrame(CaptureRequestProperties propertie
   if (!current_pool || !ReadResult(properties, *result)) {
     frame = nullptr;
   } else {
+    if (!frame->HasGpuMemoryBuffer()) BlendOverlays(properties);
     const gfx::Size result_size = AdjustSizeForPixelFormat(result->rect().size());
     media::LetterboxVideoFrame(frame.get(),
                                gfx::Rect(properties.content_rect.origin(), result_size));
@@ -304,6 +305,18 @@ void FrameSinkVideoCapturerImpl::DidCopyFrame(CaptureRequestProperties propertie
   OnFrameReadyForDelivery(CapturedFrame{properties.capture_frame_number,
                                         properties.oracle_frame_number, properties.content_rect,
                                         std::move(frame), properties.frame_pool_generation});
+}
+
+void FrameSinkVideoCapturerImpl::BlendOverlays(const CaptureRequestProperties& properties) {
+  media::VideoFrame* frame = properties.frame.get();
+  VideoCaptureOverlay::OnceRenderer renderer = VideoCaptureOverlay::MakeCombinedRenderer(
+      GetOverlaysInOrder(),
+      VideoCaptureOverlay::CapturedFrameProperties{properties.frame_region,
+                                                   properties.capture_region,
+                                                   properties.content_rect, frame->format()});
+  if (!renderer) return;
+  TRACE_EVENT0("gpu.capture", "BlendVideoCaptureOverlays");
+  std::move(renderer).Run(frame);
 }
 
 bool FrameSinkVideoCapturerImpl::ShouldMark(const media::VideoFrame& frame,

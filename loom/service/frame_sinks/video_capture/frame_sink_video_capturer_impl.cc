@@ -214,9 +214,6 @@ void FrameSinkVideoCapturerImpl::Stop() {
   buffer_format_preference_ = wire::BufferFormatPreference::kDefault;
 }
 
-void FrameSinkVideoCapturerImpl::CreateOverlay(
-    int32_t, weft::PendingReceiver<wire::FrameSinkVideoCaptureOverlay>) {}
-
 bool FrameSinkVideoCapturerImpl::IsVideoCaptureStarted() { return video_capture_started_; }
 
 void FrameSinkVideoCapturerImpl::OnConnectionLost() {

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_FRAME_SINKS_VIDEO_CAPTURE_FRAME_SINK_VIDEO_CAPTURER_IMPL_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -10,6 +11,7 @@
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
 #include "loom/service/frame_sinks/gmb_video_frame_pool_context_provider.h"
 #include "loom/service/frame_sinks/video_capture/capturable_frame_sink.h"
+#include "loom/service/frame_sinks/video_capture/video_capture_overlay.h"
 #include "loom/service/frame_sinks/video_capture/video_frame_pool.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/weak_ptr.h"
@@ -35,9 +37,11 @@ class FrameSinkVideoCapturerManager;
 // resolves it to a sink now or when such a sink registers), attaches to that sink as a capture
 // client, and while started asks the capture oracle, for each damage or refresh, whether and
 // at what size to capture a frame, which it reserves from its pool, stamps, fills with a copy
-// of the sink and hands to the consumer in capture order. Retries go through one timer.
+// of the sink, draws its overlays onto (frames in shared memory) and hands to the consumer in
+// capture order. Retries go through one timer.
 // Compositor thread only.
 class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSink::Client,
+                                                       public VideoCaptureOverlay::FrameSource,
                                                        public wire::FrameSinkVideoCapturer {
  public:
   static constexpr media::VideoPixelFormat kDefaultPixelFormat = media::PIXEL_FORMAT_I420;
@@ -105,9 +109,18 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   // The capturer stays attached to its sink, so that a later start captures it again.
   void Stop() override;
   void RequestRefreshFrame() override;
-  // Overlays are not drawn: the receiver is closed.
+  // A stacking index already taken keeps its overlay; the new one's pipe closes.
   void CreateOverlay(int32_t stacking_index,
                      weft::PendingReceiver<wire::FrameSinkVideoCaptureOverlay> receiver) override;
+
+  // VideoCaptureOverlay::FrameSource:
+  gfx::Size GetSourceSize() override;
+  void InvalidateRect(const gfx::Rect& rect) override;
+  void RefreshNow() override;
+  void OnOverlayConnectionLost(VideoCaptureOverlay* overlay) override;
+
+  // Lower stacking indexes first, so that higher ones are drawn on top.
+  std::vector<VideoCaptureOverlay*> GetOverlaysInOrder() const;
 
   // CapturableFrameSink::Client:
   void OnFrameDamaged(const gfx::Size& root_render_pass_size, const gfx::Rect& damage_rect,
@@ -165,6 +178,8 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
                     std::unique_ptr<CopyOutputResult> result);
   // Reads `result` into the frame by the frame's own format; false when it could not.
   bool ReadResult(const CaptureRequestProperties& properties, const CopyOutputResult& result);
+  // Runs the overlays' renderer on a frame in shared memory.
+  void BlendOverlays(const CaptureRequestProperties& properties);
   void OnFrameReadyForDelivery(CapturedFrame captured);
   void MaybeDeliverFrame(CapturedFrame captured);
   bool ShouldMark(const media::VideoFrame& frame, int64_t content_version) const;
@@ -206,6 +221,7 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   const bool log_to_consumer_;
   bool consumer_informed_of_empty_region_ = false;
   uint32_t sub_target_version_ = 0;
+  std::map<int32_t, std::unique_ptr<VideoCaptureOverlay>> overlays_;
   base::WeakPtrFactory<media::VideoCaptureOracle> oracle_weak_factory_{oracle_.get()};
   base::WeakPtrFactory<FrameSinkVideoCapturerImpl> weak_factory_{this};
 };

@@ -21,6 +21,7 @@
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/media/base/video_util.h"
 #include "platform/media/capture/video_capture_oracle.h"
+#include "platform/skia/sk_image_info.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -788,6 +789,51 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, NearlyFullArgbContentFillsTheFrame) {
     EXPECT_EQ(consumer.frames[0].content_rect, c.content_rect);
     capturer().Stop();
   }
+}
+
+}  // namespace
+}  // namespace loom
+
+namespace loom {
+namespace {
+
+TEST_F(FrameSinkVideoCapturerImplTest, OverlaysAreKeptByStackingIndexUntilTheirPipesClose) {
+  weft::Remote<wire::FrameSinkVideoCaptureOverlay> top, bottom, duplicate;
+  capturer().CreateOverlay(5, top.BindNewPipeAndPassReceiver());
+  capturer().CreateOverlay(1, bottom.BindNewPipeAndPassReceiver());
+  const std::vector<VideoCaptureOverlay*> overlays = capturer().GetOverlaysInOrder();
+  ASSERT_EQ(overlays.size(), 2u);
+  capturer().CreateOverlay(5, duplicate.BindNewPipeAndPassReceiver());
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(capturer().GetOverlaysInOrder(), overlays);
+  EXPECT_FALSE(duplicate.is_connected());
+  EXPECT_TRUE(top.is_connected());
+
+  bottom.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_THAT(capturer().GetOverlaysInOrder(), ElementsAre(overlays[1]));
+}
+
+TEST_F(FrameSinkVideoCapturerDeliveryTest, OverlayIsBlendedIntoTheCapturedFrame) {
+  weft::Remote<wire::FrameSinkVideoCaptureOverlay> remote;
+  capturer().CreateOverlay(0, remote.BindNewPipeAndPassReceiver());
+  SkBitmap white;
+  // Premultiplied, as images come over the wire, and scaled to the sprite's 16x12.
+  ASSERT_TRUE(white.tryAllocPixels(SkImageInfo::MakeN32Premul(4, 4)));
+  white.eraseColor(SK_ColorWHITE);
+  capturer().GetOverlaysInOrder()[0]->SetImageAndBounds(white, gfx::RectF(0, 0, 0.25f, 0.25f));
+  TestConsumer consumer;
+  StartFor(consumer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  const std::vector<uint8_t>& pixels = consumer.frames[0].pixels;
+  ASSERT_GE(pixels.size(), 64u * 48);
+  // Opaque white in limited-range luma over the sprite's 16x12 corner; the copy elsewhere.
+  EXPECT_NEAR(pixels[0], 235, 1);
+  EXPECT_NEAR(pixels[11 * 64 + 15], 235, 1);
+  EXPECT_EQ(pixels[12 * 64], kCopyValue);
+  EXPECT_EQ(pixels[16], kCopyValue);
 }
 
 }  // namespace
