@@ -6,20 +6,13 @@
 
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/time/time.h"
 
 namespace loom::test {
 
 bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
-  base::WaitableEvent done;
-  runner->PostTask(FROM_HERE, base::BindOnce(
-                                  [](base::OnceClosure task, base::WaitableEvent* done) {
-                                    std::move(task).Run();
-                                    done->Signal();
-                                  },
-                                  std::move(task), base::Unretained(&done)));
-  return done.TimedWait(kThreadTimeout);
+  return base::test::RunOn(runner, std::move(task));
 }
 
 bool WaitOn(base::SingleThreadTaskRunner* runner, base::RepeatingCallback<bool()> condition) {

@@ -3,12 +3,13 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/time/time.h"
 
 namespace loom::test {
 
 // How long a test waits for another thread before it fails.
-inline constexpr base::TimeDelta kThreadTimeout = base::Seconds(10);
+inline constexpr base::TimeDelta kThreadTimeout = base::test::kThreadTimeout;
 
 // Runs `task` on `runner` and waits until it has run; false on timeout.
 [[nodiscard]] bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task);

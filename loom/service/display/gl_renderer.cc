@@ -154,22 +154,14 @@ void GLRenderer::RestoreGLState() {
 void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
                                        const gfx::Rect& render_pass_scissor) {
   SetViewport();
-  switch (initialization_mode) {
-    case kPreserve:
-      // What was drawn before stays, and so does its record.
-      EnsureScissorTestDisabled();
-      return;
-    case kScissoredClear:
-      SetScissorTestRect(render_pass_scissor);
-      ClearFramebuffer();
-      break;
-    case kFullSurfaceClear:
-      EnsureScissorTestDisabled();
-      DiscardPixels();
-      ClearFramebuffer();
-      break;
+  if (initialization_mode == kFullSurfaceClear) {
+    // Discarding first lets a tiled GPU skip loading what the clear replaces.
+    EnsureScissorTestDisabled();
+    DiscardPixels();
   }
-  drawn_rects_.clear();
+  DirectRenderer::PrepareSurfaceForPass(initialization_mode, render_pass_scissor);
+  // What was drawn before a preserving pass stays, and so does its record.
+  if (initialization_mode != kPreserve) drawn_rects_.clear();
 }
 
 void GLRenderer::SetViewport() {

@@ -200,8 +200,8 @@ class GLRenderer : public DirectRenderer {
     SkBlendMode blend_mode = SkBlendMode::kSrcOver;
     bool anti_aliased = false;
     gfx::RectF draw_rect;
-    std::unique_ptr<DisplayResourceProviderGL::ScopedSamplerGL> bypass_lock;
-    std::unique_ptr<DisplayResourceProviderGL::ScopedSamplerGL> mask_lock;
+    std::optional<DisplayResourceProviderGL::ScopedSamplerGL> bypass_lock;
+    std::optional<DisplayResourceProviderGL::ScopedSamplerGL> mask_lock;
     gfx::QuadF local_quad;
     gfx::Transform device_transform;
     gfx::RectF tex_coord_rect;

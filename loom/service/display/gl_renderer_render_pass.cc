@@ -127,15 +127,13 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
 void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
   const ResourceId mask = params->quad->mask_resource_id();
   if (mask != kInvalidResourceId) {
-    params->mask_lock = std::make_unique<DisplayResourceProviderGL::ScopedSamplerGL>(
-        resource_provider_gl(), mask, GL_TEXTURE1, GL_LINEAR);
+    params->mask_lock.emplace(resource_provider_gl(), mask, GL_TEXTURE1, GL_LINEAR);
   }
   if (params->pass_texture) {
     params->pass_texture->BindForSampling();
     params->contents_color_space = params->pass_texture->color_space();
   } else {
-    params->bypass_lock = std::make_unique<DisplayResourceProviderGL::ScopedSamplerGL>(
-        resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
+    params->bypass_lock.emplace(resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
     params->contents_color_space = params->bypass_lock->color_space();
   }
   params->sample_flipped = params->contents_flipped;

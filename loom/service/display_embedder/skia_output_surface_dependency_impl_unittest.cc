@@ -8,6 +8,7 @@
 #include "loom/service/gl/gpu_service_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
@@ -19,7 +20,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 constexpr gpu::SurfaceHandle kWindow = 0x1234;
 
 class CountingDisplayContext : public gpu::DisplayContext {
@@ -88,15 +89,7 @@ class DependencyOnCompositorGpuThreadTest : public DependencyTest {
 
   // Runs `task` on the compositor GPU thread and waits for it.
   void RunOnGpuThread(base::OnceClosure task) {
-    base::WaitableEvent done;
-    gpu_thread().task_runner()->PostTask(FROM_HERE,
-                                         base::BindOnce(
-                                             [](base::OnceClosure task, base::WaitableEvent* done) {
-                                               std::move(task).Run();
-                                               done->Signal();
-                                             },
-                                             std::move(task), &done));
-    ASSERT_TRUE(done.TimedWait(kTimeout));
+    ASSERT_TRUE(base::test::RunOn(gpu_thread().task_runner().get(), std::move(task)));
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/media/gpu/gpu_video_accelerator_util.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
@@ -15,7 +16,7 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // Records each call with the thread it came on.
 class RecordingClient : public VideoDecodeAccelerator::Client {
@@ -81,15 +82,7 @@ BitstreamBuffer ColorBuffer(int32_t id, uint32_t color) {
 
 // Runs `task` on `thread` and waits for it.
 void RunOn(base::Thread& thread, base::OnceClosure task) {
-  base::WaitableEvent done;
-  thread.task_runner()->PostTask(FROM_HERE,
-                                 base::BindOnce(
-                                     [](base::OnceClosure task, base::WaitableEvent* done) {
-                                       std::move(task).Run();
-                                       done->Signal();
-                                     },
-                                     std::move(task), &done));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
 gpu::VideoDecodeAcceleratorCapabilities Vp9Only() {

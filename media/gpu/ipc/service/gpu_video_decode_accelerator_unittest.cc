@@ -12,6 +12,7 @@
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/service/context_group.h"
@@ -24,19 +25,11 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 constexpr uint32_t kTexture2D = GL_TEXTURE_2D;
 
 void RunOn(base::Thread& thread, base::OnceClosure task) {
-  base::WaitableEvent done;
-  thread.task_runner()->PostTask(FROM_HERE,
-                                 base::BindOnce(
-                                     [](base::OnceClosure task, base::WaitableEvent* done) {
-                                       std::move(task).Run();
-                                       done->Signal();
-                                     },
-                                     std::move(task), &done));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
 BitstreamBuffer ColorBuffer(int32_t id, uint32_t color) {

@@ -10,7 +10,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/context_group.h"
 #include "platform/gpu/command_buffer/service/decoder_context.h"
@@ -21,18 +21,8 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
-
 void RunOn(base::Thread& thread, base::OnceClosure task) {
-  base::WaitableEvent done;
-  thread.task_runner()->PostTask(FROM_HERE,
-                                 base::BindOnce(
-                                     [](base::OnceClosure task, base::WaitableEvent* done) {
-                                       std::move(task).Run();
-                                       done->Signal();
-                                     },
-                                     std::move(task), &done));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
 class NullClient : public wire::GpuAcceleratedVideoDecoderClient {

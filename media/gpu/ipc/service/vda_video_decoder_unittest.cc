@@ -11,6 +11,7 @@
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/media/base/decoder_buffer.h"
 #include "platform/media/base/video_frame.h"
@@ -21,18 +22,10 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 void RunOn(base::Thread& thread, base::OnceClosure task) {
-  base::WaitableEvent done;
-  thread.task_runner()->PostTask(FROM_HERE,
-                                 base::BindOnce(
-                                     [](base::OnceClosure task, base::WaitableEvent* done) {
-                                       std::move(task).Run();
-                                       done->Signal();
-                                     },
-                                     std::move(task), &done));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
 base::scoped_refptr<DecoderBuffer> ColorBuffer(uint32_t color, int timestamp_ms) {
