@@ -52,6 +52,9 @@ class SharedContextProvider : public ContextProvider {
   const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
   gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
 
+  // Read by renderers made afterwards.
+  gpu::Capabilities& mutable_capabilities() { return capabilities_; }
+
  private:
   ~SharedContextProvider() override = default;
 
@@ -83,6 +86,7 @@ class TextureOutputSurface : public FakeOutputSurface {
     context_provider()->ContextGL()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   }
   void SwapBuffers(OutputSurfaceFrame frame) override { frames.push_back(std::move(frame)); }
+  uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
 
   std::vector<OutputSurfaceFrame> frames;
 

@@ -64,9 +64,11 @@ class RecordingGLOutputSurface : public FakeOutputSurface {
   void DiscardBackbuffer() override { log.push_back("DiscardBackbuffer"); }
   void BindFramebuffer() override { log.push_back("BindFramebuffer"); }
   void SwapBuffers(OutputSurfaceFrame frame) override { frames.push_back(std::move(frame)); }
+  uint32_t GetFramebufferCopyTextureFormat() override { return copy_format; }
 
   std::vector<std::string> log;
   std::vector<OutputSurfaceFrame> frames;
+  uint32_t copy_format = GL_RGBA;
 };
 
 // Opens the shadowed state setters to the test. Unless told to draw quads, it only reads every

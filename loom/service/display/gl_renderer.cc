@@ -1,5 +1,6 @@
 #include "loom/service/display/gl_renderer.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "loom/service/display/output_surface.h"
@@ -12,6 +13,12 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
+namespace {
+
+// The driver-bug workaround that copies backdrops of render passes from their textures.
+constexpr int32_t kBackdropCopySubTextureWorkaround = 106;
+
+}  // namespace
 
 GLRenderer::GLRenderer(const RendererSettings* settings,
                        const DebugRendererSettings* debug_settings, OutputSurface* output_surface,
@@ -31,6 +38,11 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
   use_sync_query_ = caps.sync_query;
   use_swap_with_bounds_ = caps.swap_buffers_with_bounds;
   use_blend_equation_advanced_ = caps.blend_equation_advanced;
+  use_blend_equation_advanced_coherent_ = caps.blend_equation_advanced_coherent;
+  can_blit_scaled_backdrop_ = caps.max_samples > 0;
+  backdrop_copy_sub_texture_workaround_ =
+      output_surface->context_provider()->GetGpuFeatureInfo().IsWorkaroundEnabled(
+          kBackdropCopySubTextureWorkaround);
   use_fast_path_solid_color_quad_ = features::IsUsingFastPathForSolidColorQuad();
   InitializeSharedObjects();
 }

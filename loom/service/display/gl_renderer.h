@@ -206,6 +206,12 @@ class GLRenderer : public DirectRenderer {
     gfx::Transform device_transform;
     gfx::RectF tex_coord_rect;
     gfx::ColorSpace contents_color_space;
+    // The blend mode is applied in the fragment shader against a copy of the backdrop.
+    bool blend_with_shaders = false;
+    // The copy, deleted when the quad is drawn, and the window rectangle it holds.
+    uint32_t backdrop_texture = 0;
+    gfx::Rect backdrop_rect;
+    float backdrop_filter_quality = 1.0f;
   };
 
   void DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params);
@@ -217,6 +223,15 @@ class GLRenderer : public DirectRenderer {
   void ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
                          const gfx::ColorSpace& target_color_space);
   void UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params);
+  static bool ShouldApplyBackdropFilters(const DrawRenderPassDrawQuadParams* params);
+
+  // Backdrop reading: the window rectangle under the quad, and a new texture holding a copy of
+  // it, scaled by `scale` where the context can blit; the caller deletes the texture.
+  gfx::Rect GetBackdropBoundingBoxForRenderPassQuad(
+      const DrawRenderPassDrawQuadParams* params) const;
+  uint32_t GetBackdropTexture(const gfx::Rect& window_rect, float scale);
+  // The internal format a copy of the bound framebuffer takes.
+  uint32_t GetFramebufferCopyTextureFormat();
 
   using OverlayLock = DisplayResourceProviderGL::ScopedOverlayLockGL;
   using OverlayLockList = std::vector<std::unique_ptr<OverlayLock>>;
@@ -315,6 +330,11 @@ class GLRenderer : public DirectRenderer {
   bool use_sync_query_ = false;
   bool use_swap_with_bounds_ = false;
   bool use_blend_equation_advanced_ = false;
+  bool use_blend_equation_advanced_coherent_ = false;
+  // The context can blit a multisampled or scaled backdrop.
+  bool can_blit_scaled_backdrop_ = false;
+  // Backdrops of a render pass are copied from its texture rather than its framebuffer.
+  bool backdrop_copy_sub_texture_workaround_ = false;
   bool use_fast_path_solid_color_quad_ = false;
   bool tint_gl_composited_content_ = true;
   BoundGeometry bound_geometry_ = kNoBinding;

@@ -1,4 +1,6 @@
-// Blend modes that composite by GL blend functions, drawn for real against a CPU reference.
+// Blend modes drawn for real against a CPU reference: by GL blend functions for solid colours,
+// and for render passes by blend functions or, where those cannot, in the shader against a copy
+// of the backdrop.
 
 #include <algorithm>
 #include <array>
@@ -6,9 +8,12 @@
 #include <cstdlib>
 
 #include "gtest/gtest.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/skia/raster/blend.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display/render_pass_test_util.h"
 
 namespace loom {
 namespace {
@@ -48,11 +53,27 @@ float Factor(SkBlendModeCoeff coeff, int channel, const RGBA& src, const RGBA& d
   return 0;
 }
 
-// src * srcCoeff + dst * dstCoeff, clamped as a fixed-point target clamps it.
+// The software rasteriser's blend of premultiplied colours, for the modes beyond coefficients.
+RGBA RasterReference(SkBlendMode mode, const RGBA& src, const RGBA& dst) {
+  // The rasteriser takes b, g, r, a.
+  const float s[4] = {src[2] / 255.0f, src[1] / 255.0f, src[0] / 255.0f, src[3] / 255.0f};
+  const float d[4] = {dst[2] / 255.0f, dst[1] / 255.0f, dst[0] / 255.0f, dst[3] / 255.0f};
+  float out[4];
+  skia_raster::BlendFloat(mode, s, d, out);
+  const int order[4] = {2, 1, 0, 3};
+  RGBA result{};
+  for (int c = 0; c < 4; ++c) {
+    result[c] = static_cast<uint8_t>(std::lround(std::clamp(out[order[c]], 0.0f, 1.0f) * 255.0f));
+  }
+  return result;
+}
+
+// src * srcCoeff + dst * dstCoeff, clamped as a fixed-point target clamps it; the raster blend
+// for the other modes.
 RGBA Reference(SkBlendMode mode, const RGBA& src, const RGBA& dst) {
   SkBlendModeCoeff src_coeff{};
   SkBlendModeCoeff dst_coeff{};
-  EXPECT_TRUE(SkBlendMode_AsCoeff(mode, &src_coeff, &dst_coeff));
+  if (!SkBlendMode_AsCoeff(mode, &src_coeff, &dst_coeff)) return RasterReference(mode, src, dst);
   RGBA result{};
   for (int c = 0; c < 4; ++c) {
     const float value = src[c] / 255.0f * Factor(src_coeff, c, src, dst) +
@@ -88,6 +109,46 @@ TEST_F(GLRendererBlendModesGLTest, EveryCoefficientModeMatchesItsReference) {
     for (int c = 0; c < 4; ++c) {
       EXPECT_LE(std::abs(actual[c] - expected[c]), 1)
           << "channel " << c << ": " << int{actual[c]} << " against " << int{expected[c]};
+    }
+  }
+}
+
+// A pixel pair with every channel apart, the destination translucent, so that each mode's
+// terms show.
+constexpr SkColor kPassSource = SkColorSetARGB(0xC0, 0x30, 0xA0, 0x60);
+constexpr RGBA kPassSourcePremultiplied = {36, 120, 72, 0xC0};
+constexpr SkColor kBackdrop = SkColorSetARGB(0xE0, 0xC0, 0x40, 0x80);
+constexpr RGBA kBackdropPremultiplied = {168, 56, 112, 0xE0};
+
+TEST_F(GLRendererBlendModesGLTest, EveryModeOfARenderPassMatchesItsReference) {
+  // Forced, the modes the shader does are blended there; the others keep their functions.
+  for (bool force_shaders : {false, true}) {
+    settings_.force_blending_with_shaders = force_shaders;
+    for (int m = 0; m < kSkBlendModeCount; ++m) {
+      const SkBlendMode mode = static_cast<SkBlendMode>(m);
+      SCOPED_TRACE(testing::Message() << "mode " << m << (force_shaders ? " forced" : ""));
+      MakeRenderer();
+      AggregatedRenderPassList passes;
+      AggregatedRenderPass* child =
+          AddRenderPass(&passes, 2, gfx::Rect(kOutput), gfx::Rect(kOutput));
+      child->has_transparent_background = true;
+      AddSolid(child, kPassSource, SkBlendMode::kSrcOver);
+      AggregatedRenderPass* root =
+          AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+      root->has_transparent_background = true;
+      AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, gfx::Rect(kOutput), 2);
+      quad->needs_blending = true;
+      const_cast<SharedQuadState*>(quad->shared_quad_state)->blend_mode = mode;
+      AddSolid(root, kBackdrop, SkBlendMode::kSrcOver);
+      DrawPasses(&passes, kOutput);
+      output_->BindFramebuffer();
+      const RGBA actual = ReadPixelAt(4, 4);
+
+      const RGBA expected = Reference(mode, kPassSourcePremultiplied, kBackdropPremultiplied);
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_LE(std::abs(actual[c] - expected[c]), 1)
+            << "channel " << c << ": " << int{actual[c]} << " against " << int{expected[c]};
+      }
     }
   }
 }

@@ -25,6 +25,48 @@ gfx::Size NonNegative(const gfx::Size& size) {
   return gfx::Size(std::max(size.width(), 0), std::max(size.height(), 0));
 }
 
+// The mode the render-pass shader blends by; kBlendModeNone for modes it cannot do.
+BlendMode ShaderBlendMode(SkBlendMode mode) {
+  switch (mode) {
+    case SkBlendMode::kSrcOver:
+      return kBlendModeNormal;
+    case SkBlendMode::kDstIn:
+      return kBlendModeDestinationIn;
+    case SkBlendMode::kScreen:
+      return kBlendModeScreen;
+    case SkBlendMode::kOverlay:
+      return kBlendModeOverlay;
+    case SkBlendMode::kDarken:
+      return kBlendModeDarken;
+    case SkBlendMode::kLighten:
+      return kBlendModeLighten;
+    case SkBlendMode::kColorDodge:
+      return kBlendModeColorDodge;
+    case SkBlendMode::kColorBurn:
+      return kBlendModeColorBurn;
+    case SkBlendMode::kHardLight:
+      return kBlendModeHardLight;
+    case SkBlendMode::kSoftLight:
+      return kBlendModeSoftLight;
+    case SkBlendMode::kDifference:
+      return kBlendModeDifference;
+    case SkBlendMode::kExclusion:
+      return kBlendModeExclusion;
+    case SkBlendMode::kMultiply:
+      return kBlendModeMultiply;
+    case SkBlendMode::kHue:
+      return kBlendModeHue;
+    case SkBlendMode::kSaturation:
+      return kBlendModeSaturation;
+    case SkBlendMode::kColor:
+      return kBlendModeColor;
+    case SkBlendMode::kLuminosity:
+      return kBlendModeLuminosity;
+    default:
+      return kBlendModeNone;
+  }
+}
+
 }  // namespace
 
 void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
@@ -51,6 +93,7 @@ void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     params.contents_flipped = true;
   }
   DrawRenderPassQuadInternal(&params);
+  if (params.backdrop_texture) gl_->DeleteTextures(1, &params.backdrop_texture);
 }
 
 void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params) {
@@ -58,14 +101,18 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   params->quad_to_target_transform = state->quad_to_target_transform;
   if (!InitializeRPDQParameters(params)) return;
   UpdateRPDQShadersForBlending(params);
-  if (!UpdateRPDQWithSkiaFilters(params)) return;
+  const bool filtered = UpdateRPDQWithSkiaFilters(params);
+  // The backdrop copy may have bound another framebuffer.
+  UseRenderPass(current_frame().current_render_pass);
+  SetViewport();
+  if (!filtered) return;
   UpdateRPDQTexturesForSampling(params);
   UpdateRPDQBlendMode(params);
   ChooseRPDQProgram(params, CurrentRenderPassColorSpace());
   UpdateRPDQUniforms(params);
   DrawQuadGeometry(current_frame().projection_matrix, params->quad_to_target_transform,
                    params->draw_rect);
-  RestoreBlendFuncToDefault(params->blend_mode);
+  if (!params->blend_with_shaders) RestoreBlendFuncToDefault(params->blend_mode);
   AddDrawnRect(params->quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
 }
 
@@ -73,6 +120,7 @@ bool GLRenderer::InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params) 
   const AggregatedRenderPassDrawQuad* quad = params->quad;
   params->filters = FiltersForPass(quad->render_pass_id);
   params->backdrop_filters = BackdropFiltersForPass(quad->render_pass_id);
+  params->backdrop_filter_quality = quad->backdrop_filter_quality;
   params->draw_rect = gfx::RectF(quad->rect);
   gfx::Transform layer_transform;
   QuadRectTransform(&layer_transform, params->quad_to_target_transform,
@@ -96,17 +144,30 @@ bool GLRenderer::InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params) 
   return true;
 }
 
-// Modes that need the backdrop in the shader are drawn as plain source-over until the
-// backdrop can be read.
+// Modes that blend functions cannot do are blended in the shader against a copy of the
+// backdrop; so are, when the settings force it, those the shader can do. Backdrop filters need
+// Skia, which has no context over this GL context here, so they leave the choice alone: the
+// quad is blended with its unfiltered backdrop.
 void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params) {
   params->blend_mode = params->quad->shared_quad_state->blend_mode;
-  if (!CanApplyBlendModeUsingBlendFunc(params->blend_mode)) {
+  params->blend_with_shaders =
+      !CanApplyBlendModeUsingBlendFunc(params->blend_mode) ||
+      (settings_->force_blending_with_shaders &&
+       ShaderBlendMode(params->blend_mode) != kBlendModeNone);
+  if (!params->blend_with_shaders) return;
+  params->backdrop_rect = GetBackdropBoundingBoxForRenderPassQuad(params);
+  if (params->backdrop_rect.IsEmpty()) {
+    params->blend_with_shaders = false;
     params->blend_mode = SkBlendMode::kSrcOver;
+    return;
   }
+  SetBlendEnabled(false);
+  params->backdrop_texture =
+      GetBackdropTexture(params->backdrop_rect, params->backdrop_filter_quality);
 }
 
-// A leading colour matrix is applied in the shader. What follows it would be drawn by Skia,
-// which this renderer does not drive yet, so such a pass draws nothing rather than unfiltered.
+// A leading colour matrix is applied in the shader. What follows it needs Skia, which has no
+// context over this GL context here, so such a pass draws nothing rather than unfiltered.
 bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
   if (!params->filters) return true;
   const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
@@ -139,11 +200,18 @@ void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* par
   params->sample_flipped = params->contents_flipped;
 }
 
+// A shader that blends writes the final colour, unless rounded corners cut it.
 void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
+  if (params->blend_with_shaders) {
+    SetBlendEnabled(ShouldApplyRoundedCorner(params->quad));
+    return;
+  }
   SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
                   params->blend_mode != SkBlendMode::kSrcOver);
   // Orders this draw's advanced blending after what it reads.
-  if (use_blend_equation_advanced_) gl_->BlendBarrierKHR();
+  if (use_blend_equation_advanced_ && !use_blend_equation_advanced_coherent_) {
+    gl_->BlendBarrierKHR();
+  }
   ApplyBlendModeUsingBlendFunc(params->blend_mode);
 }
 
@@ -156,7 +224,9 @@ void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
                                   ? SamplerTypeFromTextureTarget(params->mask_lock->target())
                                   : kSamplerType2D;
   const ProgramKey key = ProgramKey::RenderPass(
-      precision, sampler, kBlendModeNone, params->anti_aliased ? kUseAA : kNoAA,
+      precision, sampler,
+      params->blend_with_shaders ? ShaderBlendMode(params->blend_mode) : kBlendModeNone,
+      params->anti_aliased ? kUseAA : kNoAA,
       params->mask_lock ? kHasMask : kNoMask, /*mask_for_background=*/false,
       params->color_matrix_in_shader, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(params->quad));
@@ -182,7 +252,9 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
                    tex.height());
   }
 
+  int next_texture_unit = 1;
   if (fragment.mask_sampler_location() != -1) {
+    next_texture_unit = 2;
     gl_->Uniform1i(fragment.mask_sampler_location(), 1);
     gfx::RectF mask_rect = params->quad->mask_uv_rect;
     // External and rectangle textures are sampled in texels.
@@ -218,6 +290,19 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
     gl_->Uniform4fv(fragment.color_offset_location(), 1, offset);
   }
   SetShaderTintColorMatrix();
+  if (fragment.backdrop_location() != -1) {
+    const int unit = next_texture_unit;
+    gl_->Uniform1i(fragment.backdrop_location(), unit);
+    const gfx::Rect& rect = params->backdrop_rect;
+    gl_->Uniform4f(fragment.backdrop_rect_location(), static_cast<float>(rect.x()),
+                   static_cast<float>(rect.y()), 1.0f / static_cast<float>(rect.width()),
+                   1.0f / static_cast<float>(rect.height()));
+    if (params->backdrop_texture) {
+      gl_->ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      gl_->BindTexture(GL_TEXTURE_2D, params->backdrop_texture);
+      gl_->ActiveTexture(GL_TEXTURE0);
+    }
+  }
   SetShaderOpacity(state->opacity);
   if (fragment.rounded_corner_rect_location() != -1) {
     SetShaderRoundedCorner(state->mask_filter_info.rounded_corner_bounds(), ScreenTransform());

@@ -10,6 +10,8 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/gfx/geometry/mask_filter_info.h"
+#include "platform/gfx/geometry/rrect_f.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 
@@ -229,6 +231,124 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
     DrawPasses(&passes, kOutput);
 
     EXPECT_PIXEL(5, 7, c.red_filtered);
+  }
+}
+
+// Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is.
+TEST_F(GLRendererRenderPassQuadsGLTest, RoundedCornersCutThePassOutsideTheirArcs) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, kChildId, gfx::Rect(kOutput), gfx::Rect(kOutput));
+  AddSolidQuad(child, gfx::Rect(kOutput), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRoot(&passes);
+  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, gfx::Rect(kOutput), kChildId);
+  root->shared_quad_state_list.back()->mask_filter_info =
+      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(gfx::Rect(kOutput)), 6.0f));
+  quad->needs_blending = true;
+  DrawPasses(&passes, kOutput);
+
+  const RGBA red{255, 0, 0, 255};
+  // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
+  EXPECT_PIXEL(0, 0, kTransparent);
+  EXPECT_PIXEL(15, 0, kTransparent);
+  EXPECT_PIXEL(0, 15, kTransparent);
+  EXPECT_PIXEL(15, 15, kTransparent);
+  EXPECT_PIXEL(2, 2, red);
+  EXPECT_PIXEL(13, 13, red);
+  EXPECT_PIXEL(8, 0, red);
+  EXPECT_PIXEL(0, 8, red);
+  EXPECT_PIXEL(8, 8, red);
+}
+
+// A pass placed half a pixel off the grid covers half of its edge pixels, unless the quad
+// turns anti-aliasing off. Its backing is kept to its size, so that the edge samples clamp to
+// the pass's own texels on both sides.
+TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixels) {
+  settings_.keep_exact_texture_sizes = true;
+  for (bool aa_off : {false, true}) {
+    SCOPED_TRACE(aa_off ? "anti-aliasing off" : "anti-aliased");
+    MakeRenderer();
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
+    AggregatedRenderPassDrawQuad* quad =
+        AddRenderPassQuad(AddRoot(&passes), kChildRect, kChildId,
+                          {.transform = gfx::Transform::MakeTranslation(4.5f, 6)});
+    quad->needs_blending = true;
+    quad->force_anti_aliasing_off = aa_off;
+    DrawPasses(&passes, kOutput);
+
+    const RGBA red{255, 0, 0, 255};
+    EXPECT_PIXEL(7, 9, red);
+    const RGBA left_edge = OutputPixel(4, 9);
+    const RGBA right_edge = OutputPixel(12, 9);
+    if (aa_off) {
+      // Without anti-aliasing a pixel is drawn whole or not at all.
+      EXPECT_TRUE(left_edge[3] == 0 || left_edge[3] == 255) << ToString(left_edge);
+      EXPECT_TRUE(right_edge[3] == 0 || right_edge[3] == 255) << ToString(right_edge);
+      EXPECT_EQ(left_edge[3] + right_edge[3], 255);
+    } else {
+      EXPECT_NEAR(left_edge[3], 128, 8) << ToString(left_edge);
+      EXPECT_NEAR(right_edge[3], 128, 8) << ToString(right_edge);
+      EXPECT_NEAR(left_edge[0], left_edge[3], 1);
+    }
+    EXPECT_PIXEL(3, 9, kTransparent);
+    EXPECT_PIXEL(13, 9, kTransparent);
+  }
+}
+
+// A pass with a backdrop blur that blends in the shader reads the window under it, copied
+// whole or scaled down by the quad's quality, upright whichever way the output's rows go.
+// Without a Skia context over this GL context the blur is not drawn: the pass blends with
+// its sharp backdrop inside its region and leaves the rest alone.
+TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdropUnderIt) {
+  struct Case {
+    const char* name;
+    gfx::SurfaceOrigin origin;
+    float quality;
+  };
+  const Case cases[] = {
+      {"top-left copy", gfx::SurfaceOrigin::kTopLeft, 1.0f},
+      {"top-left blit", gfx::SurfaceOrigin::kTopLeft, 0.5f},
+      {"bottom-left copy", gfx::SurfaceOrigin::kBottomLeft, 1.0f},
+      {"bottom-left blit", gfx::SurfaceOrigin::kBottomLeft, 0.5f},
+  };
+  constexpr SkColor kPassColor = SkColorSetRGB(0x80, 0xFF, 0x40);
+  const RGBA pass_color{0x80, 0xFF, 0x40, 0xFF};
+  const RGBA white{255, 255, 255, 255};
+  const RGBA black{0, 0, 0, 255};
+  context_->mutable_capabilities().max_samples = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    AddSolidQuad(child, kChildRect, {}, kPassColor);
+    child->backdrop_filters = cc::FilterOperations({cc::FilterOperation::CreateBlurFilter(2.0f)});
+    child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(kChildRect));
+    AggregatedRenderPass* root = AddRoot(&passes);
+    output_->mutable_capabilities().output_surface_origin = c.origin;
+    AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(
+        root, kChildRect, kChildId, {.transform = gfx::Transform::MakeTranslation(4, 4)});
+    quad->backdrop_filter_quality = c.quality;
+    root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+    // The backdrop: white above, black below.
+    AddSolidQuad(root, gfx::Rect(0, 0, 16, 8), {}, SK_ColorWHITE);
+    AddSolidQuad(root, gfx::Rect(0, 8, 16, 8), {}, SK_ColorBLACK);
+    DrawPasses(&passes, kOutput);
+
+    // Rows of a bottom-left output are read bottom-up.
+    const auto row = [&c](int y) {
+      return c.origin == gfx::SurfaceOrigin::kTopLeft ? y : kOutput.height() - 1 - y;
+    };
+    EXPECT_PIXEL(5, row(5), pass_color);
+    EXPECT_PIXEL(10, row(6), pass_color);
+    EXPECT_PIXEL(5, row(10), black);
+    EXPECT_PIXEL(10, row(10), black);
+    EXPECT_PIXEL(3, row(5), white);
+    EXPECT_PIXEL(12, row(6), white);
+    EXPECT_PIXEL(8, row(2), white);
+    EXPECT_PIXEL(8, row(13), black);
   }
 }
 

@@ -9,16 +9,8 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
-namespace {
 
-struct UnsizedFormat {
-  GLenum internal_format;
-  GLenum data_format;
-  GLenum data_type;
-};
-
-// The formats a render pass is drawn in; anything else is drawn as RGBA_8888.
-UnsizedFormat RenderPassUnsizedFormat(ResourceFormat format) {
+RenderPassUnsizedFormat GetRenderPassUnsizedFormat(ResourceFormat format) {
   switch (format) {
     case BGRA_8888:
       return {GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE};
@@ -28,8 +20,6 @@ UnsizedFormat RenderPassUnsizedFormat(ResourceFormat format) {
       return {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE};
   }
 }
-
-}  // namespace
 
 ScopedRenderPassTexture::ScopedRenderPassTexture() = default;
 
@@ -60,7 +50,7 @@ ScopedRenderPassTexture::ScopedRenderPassTexture(ContextProvider* context_provid
                         TextureStorageFormat(format, caps.rgbx_internal_format), size_.width(),
                         size_.height());
   } else {
-    const UnsizedFormat unsized = RenderPassUnsizedFormat(format);
+    const RenderPassUnsizedFormat unsized = GetRenderPassUnsizedFormat(format);
     gl->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(unsized.internal_format), size_.width(),
                    size_.height(), 0, unsized.data_format, unsized.data_type, nullptr);
   }

@@ -11,6 +11,15 @@ namespace loom {
 
 class ContextProvider;
 
+// The unsized GL formats a render pass of `format` is drawn in, as TexImage2D takes them;
+// formats other than BGRA_8888 and RGBA_F16 are drawn as RGBA_8888.
+struct RenderPassUnsizedFormat {
+  uint32_t internal_format;
+  uint32_t data_format;
+  uint32_t data_type;
+};
+RenderPassUnsizedFormat GetRenderPassUnsizedFormat(ResourceFormat format);
+
 // The GL texture a non-root render pass is drawn into and later sampled from. Move-only; the
 // texture is deleted with its owner. Compositor thread only.
 class ScopedRenderPassTexture {

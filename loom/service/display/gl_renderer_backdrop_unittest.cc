@@ -1,0 +1,133 @@
+// The GL calls that read the backdrop of a render-pass quad blended in the shader.
+
+#include <optional>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gl/gl_bindings.h"
+#include "testing/display/gl_renderer_test_fixture.h"
+
+namespace loom {
+namespace {
+
+using Call = TestGLES2Interface::Call;
+
+constexpr uint64_t kChildId = 2;
+
+class GLRendererBackdropTest : public GLRendererTest {
+ protected:
+  // Draws a root whose one quad shows a `pass_rect` pass by kMultiply, which blend functions
+  // cannot do here, moved by `transform` and clipped by `clip`.
+  void DrawMultipliedPass(const gfx::Rect& pass_rect, const gfx::Transform& transform,
+                          float quality, const std::optional<gfx::Rect>& clip = std::nullopt) {
+    output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
+    renderer_->draw_quads = true;
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, pass_rect, pass_rect);
+    AddSolidQuad(child, pass_rect);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+    AggregatedRenderPassDrawQuad* quad =
+        AddRenderPassQuad(root, pass_rect, kChildId, {.transform = transform, .clip_rect = clip});
+    quad->backdrop_filter_quality = quality;
+    root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+    AddSolidQuad(root, gfx::Rect(kViewport));
+    gl().ClearCalls();
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+  }
+
+  // The first call named `name` after the first `after`, if any.
+  static std::optional<Call> FirstAfter(const std::vector<Call>& calls, const char* after,
+                                        const char* name) {
+    bool seen = false;
+    for (const Call& call : calls) {
+      if (call.name == after) seen = true;
+      if (seen && call.name == name) return call;
+    }
+    return std::nullopt;
+  }
+};
+
+// The blit sets a scissor of its own on the texture it fills; the quad drawn next must be
+// clipped by the renderer's, which its shadow still holds.
+TEST_F(GLRendererBackdropTest, AScaledBlitLeavesTheShadowedScissorForTheNextDraw) {
+  context_->test_capabilities().max_samples = 4;
+  MakeRenderer();
+  const gfx::Rect clip(12, 22, 30, 20);
+  DrawMultipliedPass(gfx::Rect(50, 40), gfx::Transform::MakeTranslation(10, 20), 0.5f, clip);
+
+  std::optional<Call> scissor_before_draw;
+  bool blitted = false;
+  for (const Call& call : CallsAmong({"BlitFramebufferTALVENOR", "Scissor", "DrawElements"})) {
+    if (call.name == "BlitFramebufferTALVENOR") blitted = true;
+    if (!blitted) continue;
+    if (call.name == "Scissor") scissor_before_draw = call;
+    if (call.name == "DrawElements") break;
+  }
+  ASSERT_TRUE(blitted);
+  ASSERT_TRUE(scissor_before_draw);
+  EXPECT_EQ(scissor_before_draw->args, (std::vector<double>{12, 22, 30, 20}));
+}
+
+// Scaled where the context can blit, the copy is rounded up; otherwise the window rectangle
+// is copied whole, one pixel wider on every side when the quad is anti-aliased, and a BGRA
+// framebuffer is copied as RGBA.
+TEST_F(GLRendererBackdropTest, TheBackdropIsCopiedAtItsQualityWhereTheContextCanBlit) {
+  struct Case {
+    const char* name;
+    int max_samples;
+    float quality;
+    gfx::Transform transform;
+    uint32_t copy_format;
+    // TexImage2D width and height of a blit, or the CopyTexImage2D format and rectangle.
+    std::vector<double> blit_size;
+    std::vector<double> copy;
+  };
+  const gfx::Transform moved = gfx::Transform::MakeTranslation(10, 20);
+  const Case cases[] = {
+      {"blit", 4, 0.5f, moved, GL_RGBA, {36, 26}, {}},
+      {"no blit", 0, 0.5f, moved, GL_RGBA, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"whole", 4, 1.0f, moved, GL_RGBA, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"bgra", 0, 1.0f, moved, GL_BGRA_EXT, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"anti-aliased", 0, 1.0f, gfx::Transform::MakeTranslation(10.5f, 20), GL_RGBA, {},
+       {GL_RGBA, 9, 19, 74, 53}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_->test_capabilities().max_samples = c.max_samples;
+    MakeRenderer();
+    output_->copy_format = c.copy_format;
+    DrawMultipliedPass(gfx::Rect(71, 51), c.transform, c.quality);
+
+    const std::vector<Call> calls =
+        CallsAmong({"TexImage2D", "BlitFramebufferTALVENOR", "CopyTexImage2D"});
+    std::optional<Call> blit_texture;
+    bool blitted = false;
+    std::optional<Call> copy;
+    for (const Call& call : calls) {
+      if (call.name == "BlitFramebufferTALVENOR") blitted = true;
+      if (call.name == "TexImage2D" && !blitted) blit_texture = call;
+      if (call.name == "CopyTexImage2D") copy = call;
+    }
+    EXPECT_EQ(blitted, !c.blit_size.empty());
+    if (blitted) {
+      ASSERT_TRUE(blit_texture);
+      EXPECT_EQ((std::vector<double>{blit_texture->args[3], blit_texture->args[4]}), c.blit_size);
+    }
+    EXPECT_EQ(copy.has_value(), !c.copy.empty());
+    if (copy) {
+      EXPECT_EQ((std::vector<double>{copy->args[2], copy->args[3], copy->args[4], copy->args[5],
+                                     copy->args[6]}),
+                c.copy);
+    }
+    // The copy lives for the one draw.
+    EXPECT_TRUE(FirstAfter(gl().calls(), blitted ? "BlitFramebufferTALVENOR" : "CopyTexImage2D",
+                           "DeleteTextures"));
+  }
+}
+
+}  // namespace
+}  // namespace loom
