@@ -209,6 +209,34 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
   EXPECT_PIXEL(11, 13, kTransparent);
 }
 
+// A masked pass blended in the shader samples its mask on unit 1 and the backdrop on the next:
+// where the mask is opaque the pass multiplies the backdrop, elsewhere the backdrop stays.
+TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereTheMaskIsOpaque) {
+  SkBitmap mask;
+  ASSERT_TRUE(mask.tryAllocN32Pixels(8, 8));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) *mask.getAddr32(x, y) = x < 4 ? SK_ColorWHITE : SK_ColorTRANSPARENT;
+  }
+  const ResourceId mask_id = ImportImage(mask);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+  AddSolidQuad(child, kChildRect, {}, SkColorSetRGB(0x80, 0xFF, 0x40));
+  AggregatedRenderPass* root = AddRoot(&passes);
+  AggregatedRenderPassDrawQuad* quad = AddChildQuad(root);
+  quad->resources.ids[AggregatedRenderPassDrawQuad::kMaskResourceIdIndex] = mask_id;
+  quad->resources.count = 1;
+  quad->mask_uv_rect = gfx::RectF(0, 0, 1, 1);
+  quad->mask_texture_size = gfx::Size(8, 8);
+  root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+  AddSolidQuad(root, gfx::Rect(kOutput), {}, SkColorSetRGB(0x80, 0x80, 0xFF));
+  DrawPasses(&passes, kOutput);
+
+  // 0x80 x 0x80 / 255, 0xFF x 0x80 / 255, 0x40 x 0xFF / 255.
+  EXPECT_PIXEL(5, 8, (RGBA{64, 128, 64, 255}));
+  EXPECT_PIXEL(10, 8, (RGBA{128, 128, 255, 255}));
+  EXPECT_PIXEL(2, 8, (RGBA{128, 128, 255, 255}));
+}
+
 // A colour matrix alone is applied in the shader; filters that need Skia draw nothing here.
 TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) {
   struct Case {
