@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gl/gl_bindings.h"
@@ -21,12 +23,14 @@ class GLRendererBackdropTest : public GLRendererTest {
   // Draws a root whose one quad shows a `pass_rect` pass by kMultiply, which blend functions
   // cannot do here, moved by `transform` and clipped by `clip`.
   void DrawMultipliedPass(const gfx::Rect& pass_rect, const gfx::Transform& transform,
-                          float quality, const std::optional<gfx::Rect>& clip = std::nullopt) {
+                          float quality, const std::optional<gfx::Rect>& clip = std::nullopt,
+                          const cc::FilterOperations& filters = cc::FilterOperations()) {
     output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
     renderer_->draw_quads = true;
     AggregatedRenderPassList passes;
     AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, pass_rect, pass_rect);
     AddSolidQuad(child, pass_rect);
+    child->filters = filters;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
     AggregatedRenderPassDrawQuad* quad =
@@ -73,7 +77,8 @@ TEST_F(GLRendererBackdropTest, AScaledBlitLeavesTheShadowedScissorForTheNextDraw
 }
 
 // Scaled where the context can blit, the copy is rounded up; otherwise the window rectangle
-// is copied whole, one pixel wider on every side when the quad is anti-aliased, and a BGRA
+// is copied whole, one pixel wider on every side when the quad is anti-aliased or its pass
+// filtered, and a BGRA
 // framebuffer is copied as RGBA.
 TEST_F(GLRendererBackdropTest, TheBackdropIsCopiedAtItsQualityWhereTheContextCanBlit) {
   struct Case {
@@ -82,25 +87,30 @@ TEST_F(GLRendererBackdropTest, TheBackdropIsCopiedAtItsQualityWhereTheContextCan
     float quality;
     gfx::Transform transform;
     uint32_t copy_format;
+    bool filtered;
     // TexImage2D width and height of a blit, or the CopyTexImage2D format and rectangle.
     std::vector<double> blit_size;
     std::vector<double> copy;
   };
   const gfx::Transform moved = gfx::Transform::MakeTranslation(10, 20);
   const Case cases[] = {
-      {"blit", 4, 0.5f, moved, GL_RGBA, {36, 26}, {}},
-      {"no blit", 0, 0.5f, moved, GL_RGBA, {}, {GL_RGBA, 10, 20, 71, 51}},
-      {"whole", 4, 1.0f, moved, GL_RGBA, {}, {GL_RGBA, 10, 20, 71, 51}},
-      {"bgra", 0, 1.0f, moved, GL_BGRA_EXT, {}, {GL_RGBA, 10, 20, 71, 51}},
-      {"anti-aliased", 0, 1.0f, gfx::Transform::MakeTranslation(10.5f, 20), GL_RGBA, {},
+      {"blit", 4, 0.5f, moved, GL_RGBA, false, {36, 26}, {}},
+      {"no blit", 0, 0.5f, moved, GL_RGBA, false, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"whole", 4, 1.0f, moved, GL_RGBA, false, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"bgra", 0, 1.0f, moved, GL_BGRA_EXT, false, {}, {GL_RGBA, 10, 20, 71, 51}},
+      {"anti-aliased", 0, 1.0f, gfx::Transform::MakeTranslation(10.5f, 20), GL_RGBA, false, {},
        {GL_RGBA, 9, 19, 74, 53}},
+      {"filtered", 0, 1.0f, moved, GL_RGBA, true, {}, {GL_RGBA, 9, 19, 73, 53}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     context_->test_capabilities().max_samples = c.max_samples;
     MakeRenderer();
     output_->copy_format = c.copy_format;
-    DrawMultipliedPass(gfx::Rect(71, 51), c.transform, c.quality);
+    DrawMultipliedPass(
+        gfx::Rect(71, 51), c.transform, c.quality, std::nullopt,
+        c.filtered ? cc::FilterOperations({cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1)})
+                   : cc::FilterOperations());
 
     const std::vector<Call> calls =
         CallsAmong({"TexImage2D", "BlitFramebufferTALVENOR", "CopyTexImage2D"});
