@@ -139,5 +139,37 @@ TEST_F(GLRendererBackdropTest, TheBackdropIsCopiedAtItsQualityWhereTheContextCan
   }
 }
 
+// With the driver workaround, a backdrop inside a render pass is copied from the pass's
+// texture rather than read from its framebuffer.
+TEST_F(GLRendererBackdropTest, TheWorkaroundCopiesABackdropInAPassFromItsTexture) {
+  context_->test_gpu_feature_info().enabled_gpu_driver_bug_workarounds = {106};
+  MakeRenderer();
+  renderer_->draw_quads = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* inner = AddRenderPass(&passes, 3, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AddSolidQuad(inner, gfx::Rect(20, 20));
+  AggregatedRenderPass* middle = AddRenderPass(&passes, 2, gfx::Rect(64, 64), gfx::Rect(64, 64));
+  AddRenderPassQuad(middle, gfx::Rect(20, 20), 3,
+                    {.transform = gfx::Transform::MakeTranslation(8, 4)});
+  middle->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+  AddSolidQuad(middle, gfx::Rect(64, 64));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+  AddRenderPassQuad(root, gfx::Rect(64, 64), 2);
+  gl().ClearCalls();
+  renderer_->DecideRenderPassAllocationsForFrame(passes);
+  renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+
+  const std::vector<Call> copies = CallsAmong({"CopySubTextureTALVENOR", "CopyTexImage2D"});
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].name, "CopySubTextureTALVENOR");
+  // From the middle pass's texture into the new one, the 20 x 20 pixels under the quad, in the
+  // pass's bottom-up rows.
+  EXPECT_NE(copies[0].args[0], copies[0].args[3]);
+  EXPECT_EQ((std::vector<double>{copies[0].args[7], copies[0].args[8], copies[0].args[9],
+                                 copies[0].args[10]}),
+            (std::vector<double>{8, 40, 20, 20}));
+}
+
 }  // namespace
 }  // namespace loom
