@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/test/task_environment.h"
@@ -21,9 +21,6 @@ namespace {
 
 constexpr gfx::Size kFrame(32, 32);
 constexpr int kTolerance = 2;
-
-// Builds the frame, showing the image of the given resource.
-using FrameBuilder = std::function<void(AggregatedRenderPassList*, ResourceId image)>;
 
 // 8 x 8, a different colour in each quadrant, one of them translucent.
 SkPMColor ImagePixel(int x, int y) {
