@@ -9,6 +9,8 @@
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/settings/features.h"
 #include "platform/gl/gl_surface_format.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/url/gurl.h"
 
 namespace loom {
@@ -81,6 +83,9 @@ SkiaOutputSurfaceImplOnGpu::SkiaOutputSurfaceImplOnGpu(
       sync_point_client_state_(deps->GetSyncPointManager()->CreateSyncPointClientState(
           gpu::CommandBufferNamespace::kInProcess, shared_gpu_deps->command_buffer_id(),
           sequence_id)),
+      shared_image_representation_factory_(
+          std::make_unique<gpu::SharedImageRepresentationFactory>(
+              deps->GetSharedImageManager(), shared_gpu_deps->memory_tracker())),
       renderer_settings_(renderer_settings),
       did_swap_buffer_complete_callback_(std::move(did_swap_buffer_complete_callback)),
       buffer_presented_callback_(std::move(buffer_presented_callback)),
@@ -96,6 +101,8 @@ SkiaOutputSurfaceImplOnGpu::~SkiaOutputSurfaceImplOnGpu() {
   if (context_state_) context_state_->RemoveContextLostObserver(this);
   const bool current = context_state_ && MakeCurrent(/*need_framebuffer=*/false);
   if (current) release_current_guard_.emplace(gl_surface_, context_state_);
+  output_surface_plane_.reset();
+  scoped_output_device_paint_.reset();
   output_device_.reset();
   if (current && context_state_->gr_context()) {
     context_state_->gr_context()->flush(GrFlushInfo());
@@ -228,6 +235,126 @@ void SkiaOutputSurfaceImplOnGpu::Reshape(const gfx::Size& size, double device_sc
   color_space_ = color_space;
   if (!output_device_->Reshape(size, device_scale_factor, color_space, format, transform))
     MarkContextLost(ContextLostReason::kReshapeFailed);
+}
+
+void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
+    const std::vector<ImageContextImpl*>& image_contexts,
+    std::vector<GrBackendSemaphore>* begin_semaphores,
+    std::vector<GrBackendSemaphore>* end_semaphores) {
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::BeginAccessImages");
+  for (ImageContextImpl* context : image_contexts) {
+    context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
+                             dependency_->GetMailboxManager(), begin_semaphores,
+                             end_semaphores);
+  }
+}
+
+void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
+    sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList>,
+    std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
+    base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame");
+  if (context_lost_) return;
+  if (!display_list) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  if (draw_rectangle && !output_device_->SetDrawRectangle(*draw_rectangle)) {
+    MarkContextLost(ContextLostReason::kSetDrawRectangleFailed);
+    return;
+  }
+  scoped_output_device_paint_ = output_device_->BeginScopedPaint(/*allocate_frame_buffer=*/false);
+  if (!scoped_output_device_paint_) {
+    MarkContextLost(ContextLostReason::kBeginPaintFailed);
+    return;
+  }
+  dependency_->ScheduleGrContextCleanup();
+  std::vector<GrBackendSemaphore> begin_semaphores;
+  std::vector<GrBackendSemaphore> end_semaphores;
+  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  if (!scoped_output_device_paint_->Draw(std::move(display_list))) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  static_cast<void>(
+      scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)));
+}
+
+void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(const gpu::Mailbox& mailbox,
+                                                       sk_sp<SkDeferredDisplayList> display_list,
+                                                       std::vector<ImageContextImpl*> image_contexts,
+                                                       std::vector<gpu::SyncToken>,
+                                                       base::OnceClosure on_finished) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass");
+  if (context_lost_) return;
+  if (!display_list) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  std::unique_ptr<gpu::SharedImageRepresentationSkia> representation =
+      shared_image_representation_factory_->ProduceSkia(mailbox, context_state_);
+  std::vector<GrBackendSemaphore> begin_semaphores;
+  std::vector<GrBackendSemaphore> end_semaphores;
+  std::unique_ptr<gpu::SharedImageRepresentationSkia::ScopedWriteAccess> write_access;
+  if (representation) {
+    write_access = representation->BeginScopedWriteAccess(
+        display_list->characterization().sampleCount(),
+        display_list->characterization().surfaceProps(), &begin_semaphores, &end_semaphores,
+        gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+  }
+  if (!write_access) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  SkSurface* surface = write_access->surface();
+  if (!surface->draw(std::move(display_list))) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  representation->SetCleared();
+  GrFlushInfo flush_info;
+  flush_info.fNumSemaphores = end_semaphores.size();
+  flush_info.fSignalSemaphores = end_semaphores.data();
+  if (on_finished) gpu::AddCleanupTaskForSkiaFlush(std::move(on_finished), &flush_info);
+  static_cast<void>(surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info));
+}
+
+void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
+                                            const copy_output::RenderPassGeometry&,
+                                            const gfx::ColorSpace&,
+                                            std::unique_ptr<CopyOutputRequest>,
+                                            const gpu::Mailbox&) {}
+
+void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
+                                                  std::vector<ImageContextImpl*>,
+                                                  base::OnceClosure) {
+  output_device_->ScheduleOverlays(std::move(overlays));
+}
+
+void SkiaOutputSurfaceImplOnGpu::ScheduleOutputSurfaceAsOverlay(
+    const OverlayProcessorInterface::OutputSurfaceOverlayPlane& output_surface_plane) {
+  output_surface_plane_ = output_surface_plane;
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetEnableDCLayers(bool enable) {
+  if (!context_lost_) output_device_->SetEnableDCLayers(enable);
+}
+
+void SkiaOutputSurfaceImplOnGpu::PreserveChildSurfaceControls() {
+  if (gl_surface_) gl_surface_->PreserveChildSurfaceControls();
+}
+
+void SkiaOutputSurfaceImplOnGpu::EnsureBackbuffer() {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/true));
+  output_device_->EnsureBackbuffer();
+}
+
+void SkiaOutputSurfaceImplOnGpu::DiscardBackbuffer() {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/true));
+  output_device_->DiscardBackbuffer();
 }
 
 void SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts(

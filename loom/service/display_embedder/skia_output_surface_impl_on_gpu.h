@@ -6,9 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/external_use_client.h"
 #include "loom/service/display/output_surface.h"
+#include "loom/service/display/overlay_processor_interface.h"
 #include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
 #include "platform/base/callback.h"
@@ -20,14 +23,20 @@
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/overlay_transform.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_util.h"
+#include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/ipc/service/display_context.h"
 #include "platform/gpu/ipc/service/image_transport_surface_delegate.h"
 #include "platform/gpu/sequence_id.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/sk_deferred_display_list.h"
 
 namespace loom {
 
@@ -79,6 +88,35 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void Reshape(const gfx::Size& size, double device_scale_factor,
                const gfx::ColorSpace& color_space, gfx::BufferFormat format,
                gfx::OverlayTransform transform);
+  // Replays the root's display list into the device's paint, which stays open for the
+  // frame, reading `image_contexts` for its promise images.
+  void FinishPaintCurrentFrame(sk_sp<SkDeferredDisplayList> display_list,
+                               sk_sp<SkDeferredDisplayList> overdraw_display_list,
+                               std::vector<ImageContextImpl*> image_contexts,
+                               std::vector<gpu::SyncToken> sync_tokens,
+                               base::OnceClosure on_finished,
+                               std::optional<gfx::Rect> draw_rectangle);
+  // Replays a render pass's display list into the shared image named by `mailbox`.
+  void FinishPaintRenderPass(const gpu::Mailbox& mailbox,
+                             sk_sp<SkDeferredDisplayList> display_list,
+                             std::vector<ImageContextImpl*> image_contexts,
+                             std::vector<gpu::SyncToken> sync_tokens,
+                             base::OnceClosure on_finished);
+  // Copies are not served yet: the request goes unanswered, which gives its requester an
+  // empty result.
+  void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
+                  const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
+                  const gpu::Mailbox& mailbox);
+  // The image contexts and `on_finished` travel with the overlays and are released here.
+  void ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
+                        std::vector<ImageContextImpl*> image_contexts,
+                        base::OnceClosure on_finished);
+  void ScheduleOutputSurfaceAsOverlay(
+      const OverlayProcessorInterface::OutputSurfaceOverlayPlane& output_surface_plane);
+  void SetEnableDCLayers(bool enable);
+  void PreserveChildSurfaceControls();
+  void EnsureBackbuffer();
+  void DiscardBackbuffer();
   // Destroys the contexts here; after a loss each is told first.
   void ReleaseImageContexts(
       std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
@@ -141,6 +179,10 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                             gfx::GpuFenceHandle release_fence);
   SkiaOutputDevice::SwapCompleteCallback GetDidSwapBuffersCompleteCallback();
   std::unique_ptr<SkiaOutputDevice> MakeOffscreenDevice(gfx::SurfaceOrigin origin);
+  // Begins read access of the promise-image textures a display list reads.
+  void BeginAccessImages(const std::vector<ImageContextImpl*>& image_contexts,
+                         std::vector<GrBackendSemaphore>* begin_semaphores,
+                         std::vector<GrBackendSemaphore>* end_semaphores);
   void MarkContextLost(ContextLostReason reason);
 
   std::optional<ReleaseCurrentGuard> release_current_guard_;
@@ -148,6 +190,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* const shared_gpu_deps_;
   const base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info_;
   base::scoped_refptr<gpu::SyncPointClientState> sync_point_client_state_;
+  const std::unique_ptr<gpu::SharedImageRepresentationFactory> shared_image_representation_factory_;
   const RendererSettings renderer_settings_;
   const DidSwapBufferCompleteCallback did_swap_buffer_complete_callback_;
   const BufferPresentedCallback buffer_presented_callback_;
@@ -162,6 +205,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   std::unique_ptr<DisplayContext> display_context_;
   bool context_lost_ = false;
   std::unique_ptr<SkiaOutputDevice> output_device_;
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> scoped_output_device_paint_;
+  std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane> output_surface_plane_;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtr<SkiaOutputSurfaceImplOnGpu> weak_ptr_;
