@@ -195,17 +195,21 @@ void DrawFrame(SkCanvas* root, sk_sp<SkImage> resource, sk_sp<SkImage> render_pa
   root->drawImage(render_pass.get(), 4, 0);
 }
 
-TEST_F(SkiaOutputSurfaceImplTest, ReplayedFrameMatchesTheRasterCanvas) {
-  const gpu::MailboxHolder resource = MakeResource(SK_ColorGREEN);
-  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
-      resource, kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+// With overdraw feedback the root is recorded twice; the root's own recording is unchanged.
+class SkiaOutputSurfaceImplReplayTest : public SkiaOutputSurfaceImplTest,
+                                        public testing::WithParamInterface<bool> {};
 
+TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
+  debug_settings_.show_overdraw_feedback = GetParam();
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      MakeResource(SK_ColorGREEN), kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
   const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(1);
   const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
       kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
       kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
-  SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize, kPassFormat,
-                                                                false, nullptr, pass_mailbox);
+  SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize,
+                                                                kPassFormat, false, nullptr,
+                                                                pass_mailbox);
   ASSERT_TRUE(pass_canvas);
   pass_canvas->clear(SK_ColorRED);
   output_surface_->EndPaint(base::OnceClosure());
@@ -222,6 +226,7 @@ TEST_F(SkiaOutputSurfaceImplTest, ReplayedFrameMatchesTheRasterCanvas) {
   output_surface_->SwapBuffers(OutputSurfaceFrame());
   output_surface_->Flush();
   FinishGpuWork();
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
 
   SkBitmap green;
   ASSERT_TRUE(green.tryAllocPixels(
@@ -241,8 +246,9 @@ TEST_F(SkiaOutputSurfaceImplTest, ReplayedFrameMatchesTheRasterCanvas) {
   contexts.push_back(std::move(context));
   output_surface_->ReleaseImageContexts(std::move(contexts));
   FinishGpuWork();
-  task_environment_.RunUntilIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
 
 TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce) {
   const gpu::MailboxHolder resource = MakeResource(SK_ColorGREEN);
