@@ -24,17 +24,15 @@ class SkiaOutputDeviceOffscreenTest : public testing::Test {
   std::unique_ptr<SkiaOutputDeviceOffscreen> MakeDevice(bool has_alpha) {
     return std::make_unique<SkiaOutputDeviceOffscreen>(
         context_state_, gfx::SurfaceOrigin::kTopLeft, has_alpha, &memory_tracker_,
-        base::BindRepeating(
-            [](std::vector<gpu::SwapBuffersCompleteParams>* completions,
-               gpu::SwapBuffersCompleteParams params, const gfx::Size&, gfx::GpuFenceHandle) {
-              completions->push_back(params);
-            },
-            &completions_));
+        base::BindRepeating([](std::vector<gpu::SwapBuffersCompleteParams>* completions,
+                               gpu::SwapBuffersCompleteParams params, const gfx::Size&,
+                               gfx::GpuFenceHandle) { completions->push_back(params); },
+                            &completions_));
   }
 
   static bool Reshape(SkiaOutputDevice* device, const gfx::Size& size) {
-    return device->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
-                           gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform());
+    return device->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                           gfx::OverlayTransform());
   }
 
   bool TextureExists(GrGLuint id) {
@@ -58,9 +56,9 @@ class SkiaOutputDeviceOffscreenTest : public testing::Test {
   }
 
   base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(
-          nullptr, nullptr, nullptr, false, gpu::SharedContextState::ContextLostCallback(),
-          gpu::GrContextType::kGL, nullptr, false);
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<gpu::SwapBuffersCompleteParams> completions_;
 };

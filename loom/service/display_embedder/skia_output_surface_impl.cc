@@ -22,8 +22,8 @@ OutputSurface::Type OutputSurfaceType(SkiaOutputSurfaceDependency* dependency) {
 
 // static
 std::unique_ptr<SkiaOutputSurface> SkiaOutputSurfaceImpl::Create(
-    DisplayCompositorMemoryAndTaskController* controller,
-    const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings) {
+    DisplayCompositorMemoryAndTaskController* controller, const RendererSettings& renderer_settings,
+    const DebugRendererSettings* debug_settings) {
   auto output_surface = std::make_unique<SkiaOutputSurfaceImpl>(
       base::PassKey<SkiaOutputSurfaceImpl>(), controller, renderer_settings, debug_settings);
   if (!output_surface->Initialize()) return nullptr;
@@ -56,8 +56,8 @@ SkiaOutputSurfaceImpl::~SkiaOutputSurfaceImpl() {
     for (const auto& entry : render_pass_image_contexts_) ids.push_back(entry.first);
     RemoveRenderPassResource(std::move(ids));
   }
-  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImpl::DestroyOnGpuThread,
-                                base::Unretained(this), std::move(impl_on_gpu_)),
+  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImpl::DestroyOnGpuThread, base::Unretained(this),
+                                std::move(impl_on_gpu_)),
                  {}, /*make_current=*/false, /*need_framebuffer=*/false);
   gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished);
 }
@@ -142,10 +142,10 @@ void SkiaOutputSurfaceImpl::Reshape(const gfx::Size& size, float device_scale_fa
       size, format, /*mipmap=*/false, color_space.ToSkColorSpace(), /*is_root_render_pass=*/true);
   RecreateRootRecorder();
   frame_draw_rectangle_set_ = false;
-  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::Reshape,
-                                base::Unretained(impl_on_gpu_.get()), size, device_scale_factor,
-                                color_space, format, gfx::OVERLAY_TRANSFORM_NONE),
-                 {}, /*make_current=*/true, /*need_framebuffer=*/!dependency_->IsOffscreen());
+  EnqueueGpuTask(
+      base::BindOnce(&SkiaOutputSurfaceImplOnGpu::Reshape, base::Unretained(impl_on_gpu_.get()),
+                     size, device_scale_factor, color_space, format, gfx::OVERLAY_TRANSFORM_NONE),
+      {}, /*make_current=*/true, /*need_framebuffer=*/!dependency_->IsOffscreen());
   gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kNoBlock);
 }
 
@@ -178,7 +178,7 @@ void SkiaOutputSurfaceImpl::SetDisplayTransformHint(gfx::OverlayTransform transf
 
 gfx::OverlayTransform SkiaOutputSurfaceImpl::GetDisplayTransform() {
   return capabilities_.orientation_mode != OutputSurface::kLogical ? display_transform_hint_
-                                                                  : gfx::OVERLAY_TRANSFORM_NONE;
+                                                                   : gfx::OVERLAY_TRANSFORM_NONE;
 }
 
 void SkiaOutputSurfaceImpl::SetNeedsMeasureNextDrawLatency() {

@@ -55,9 +55,8 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void SetEnableDCLayers(bool enable) override;
   bool IsDisplayedAsOverlayPlane() const override;
   uint32_t GetOverlayTextureId() const override;
-  void Reshape(const gfx::Size& size, float device_scale_factor,
-               const gfx::ColorSpace& color_space, gfx::BufferFormat format,
-               bool use_stencil) override;
+  void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
+               gfx::BufferFormat format, bool use_stencil) override;
   bool HasExternalStencilTest() const override;
   void ApplyExternalStencil() override;
   uint32_t GetFramebufferCopyTextureFormat() override;
@@ -137,8 +136,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void ContextLost();
 
   SkSurfaceCharacterization CreateSkSurfaceCharacterization(const gfx::Size& surface_size,
-                                                            gfx::BufferFormat format,
-                                                            bool mipmap,
+                                                            gfx::BufferFormat format, bool mipmap,
                                                             sk_sp<SkColorSpace> color_space,
                                                             bool is_root_render_pass);
   GrBackendFormat GetGrBackendFormatForTexture(

@@ -63,9 +63,9 @@ std::unique_ptr<SkiaOutputSurfaceImplOnGpu> SkiaOutputSurfaceImplOnGpu::Create(
   context_state->set_need_context_state_reset(true);
   auto impl_on_gpu = std::make_unique<SkiaOutputSurfaceImplOnGpu>(
       deps, base::scoped_refptr<gpu::gles2::FeatureInfo>(context_state->feature_info()),
-      renderer_settings, sequence_id, shared_gpu_deps,
-      std::move(did_swap_buffer_complete_callback), std::move(buffer_presented_callback),
-      std::move(context_lost_callback), std::move(gpu_vsync_callback));
+      renderer_settings, sequence_id, shared_gpu_deps, std::move(did_swap_buffer_complete_callback),
+      std::move(buffer_presented_callback), std::move(context_lost_callback),
+      std::move(gpu_vsync_callback));
   if (!impl_on_gpu->Initialize()) return nullptr;
   return impl_on_gpu;
 }
@@ -83,9 +83,8 @@ SkiaOutputSurfaceImplOnGpu::SkiaOutputSurfaceImplOnGpu(
       sync_point_client_state_(deps->GetSyncPointManager()->CreateSyncPointClientState(
           gpu::CommandBufferNamespace::kInProcess, shared_gpu_deps->command_buffer_id(),
           sequence_id)),
-      shared_image_representation_factory_(
-          std::make_unique<gpu::SharedImageRepresentationFactory>(
-              deps->GetSharedImageManager(), shared_gpu_deps->memory_tracker())),
+      shared_image_representation_factory_(std::make_unique<gpu::SharedImageRepresentationFactory>(
+          deps->GetSharedImageManager(), shared_gpu_deps->memory_tracker())),
       renderer_settings_(renderer_settings),
       did_swap_buffer_complete_callback_(std::move(did_swap_buffer_complete_callback)),
       buffer_presented_callback_(std::move(buffer_presented_callback)),
@@ -181,9 +180,8 @@ SkiaOutputSurfaceImplOnGpu::GetDidSwapBuffersCompleteCallback() {
 void SkiaOutputSurfaceImplOnGpu::OnDeviceSwapComplete(gpu::SwapBuffersCompleteParams params,
                                                       const gfx::Size& pixel_size,
                                                       gfx::GpuFenceHandle release_fence) {
-  dependency_->PostTaskToClientThread(base::BindOnce(did_swap_buffer_complete_callback_,
-                                                     std::move(params), pixel_size,
-                                                     std::move(release_fence)));
+  dependency_->PostTaskToClientThread(base::BindOnce(
+      did_swap_buffer_complete_callback_, std::move(params), pixel_size, std::move(release_fence)));
 }
 
 bool SkiaOutputSurfaceImplOnGpu::MakeCurrent(bool need_framebuffer) {
@@ -244,8 +242,7 @@ void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::BeginAccessImages");
   for (ImageContextImpl* context : image_contexts) {
     context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
-                             dependency_->GetMailboxManager(), begin_semaphores,
-                             end_semaphores);
+                             dependency_->GetMailboxManager(), begin_semaphores, end_semaphores);
   }
 }
 
@@ -281,11 +278,10 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
       scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)));
 }
 
-void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(const gpu::Mailbox& mailbox,
-                                                       sk_sp<SkDeferredDisplayList> display_list,
-                                                       std::vector<ImageContextImpl*> image_contexts,
-                                                       std::vector<gpu::SyncToken>,
-                                                       base::OnceClosure on_finished) {
+void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
+    const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
+    std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
+    base::OnceClosure on_finished) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass");
   if (context_lost_) return;

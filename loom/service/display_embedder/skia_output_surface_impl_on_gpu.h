@@ -19,18 +19,18 @@
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/frame/context/context_lost_reason.h"
-#include "platform/frame/settings/renderer_settings.h"
-#include "platform/gfx/buffer_types.h"
-#include "platform/gfx/color_space.h"
-#include "platform/gfx/geometry/size.h"
-#include "platform/gfx/geometry/rect.h"
-#include "platform/gfx/overlay_transform.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/buffer_types.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gfx/overlay_transform.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
-#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/ipc/service/display_context.h"
 #include "platform/gpu/ipc/service/image_transport_surface_delegate.h"
@@ -64,8 +64,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
 
   SkiaOutputSurfaceImplOnGpu(SkiaOutputSurfaceDependency* deps,
                              base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info,
-                             const RendererSettings& renderer_settings,
-                             gpu::SequenceId sequence_id,
+                             const RendererSettings& renderer_settings, gpu::SequenceId sequence_id,
                              gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* shared_gpu_deps,
                              DidSwapBufferCompleteCallback did_swap_buffer_complete_callback,
                              BufferPresentedCallback buffer_presented_callback,
@@ -76,9 +75,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   ~SkiaOutputSurfaceImplOnGpu() override;
 
   // Read by the compositor side right after creation.
-  const OutputSurface::Capabilities& capabilities() const {
-    return output_device_->capabilities();
-  }
+  const OutputSurface::Capabilities& capabilities() const { return output_device_->capabilities(); }
   bool IsPrimaryPlaneOverlay() const { return output_device_->IsPrimaryPlaneOverlay(); }
   // Null without a Skia context.
   sk_sp<GrContextThreadSafeProxy> GetGrContextThreadSafeProxy();
@@ -97,8 +94,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                                base::OnceClosure on_finished,
                                std::optional<gfx::Rect> draw_rectangle);
   // Replays a render pass's display list into the shared image named by `mailbox`.
-  void FinishPaintRenderPass(const gpu::Mailbox& mailbox,
-                             sk_sp<SkDeferredDisplayList> display_list,
+  void FinishPaintRenderPass(const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
                              std::vector<ImageContextImpl*> image_contexts,
                              std::vector<gpu::SyncToken> sync_tokens,
                              base::OnceClosure on_finished);

@@ -36,9 +36,7 @@ class FakeDependency : public SkiaOutputSurfaceDependency {
   std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override { return nullptr; }
   gpu::SharedImageManager* GetSharedImageManager() override { return nullptr; }
   gpu::SyncPointManager* GetSyncPointManager() override { return &sync_point_manager_; }
-  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override {
-    return workarounds_;
-  }
+  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override { return workarounds_; }
   base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override {
     return context_state_;
   }
@@ -150,8 +148,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, OffscreenDisplayGetsATopLeftDeviceAndRele
 
   EXPECT_TRUE(impl->MakeCurrent(/*need_framebuffer=*/true));
   EXPECT_TRUE(deps.context_state()->need_context_state_reset());
-  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(),
-                gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform());
+  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
   EXPECT_NE(impl->output_device()->BeginScopedPaint(false), nullptr);
 
   impl->ReleaseFenceSync(1);
@@ -194,8 +192,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
   FakeDependency deps(/*offscreen=*/true, gl::init::CreateOffscreenGLSurface(gfx::Size()));
   std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
   ASSERT_TRUE(impl);
-  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(),
-                gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform());
+  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
 
   // The real context is lost under the GPU half.
   deps.context_state()->MarkContextLost();
@@ -209,8 +207,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
   EXPECT_EQ(context_lost_calls_, 1);
 
   // A reshape after the loss leaves the device alone: its backbuffer stays.
-  impl->Reshape(gfx::Size(0, 0), 1.0, gfx::ColorSpace::CreateSRGB(),
-                gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform());
+  impl->Reshape(gfx::Size(0, 0), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
   EXPECT_EQ(shared_gpu_deps_->memory_tracker()->GetSize(), 4u * 4u * 4u);
   impl.reset();
   deps.RunPostedTasks();

@@ -60,8 +60,8 @@ SkSurfaceCharacterization SkiaOutputSurfaceImpl::CreateSkSurfaceCharacterization
         SkImageInfo::Make(surface_size.width(), surface_size.height(), color_type,
                           kPremul_SkAlphaType, std::move(color_space));
     return context_proxy_->createCharacterization(
-        max_resource_cache_bytes_, image_info, backend_format, 1, kTopLeft_GrSurfaceOrigin,
-        props, mipmap, /*will_use_gl_fbo0=*/false, /*is_textureable=*/true, GrProtected::kNo);
+        max_resource_cache_bytes_, image_info, backend_format, 1, kTopLeft_GrSurfaceOrigin, props,
+        mipmap, /*will_use_gl_fbo0=*/false, /*is_textureable=*/true, GrProtected::kNo);
   }
   const SkColorType color_type = capabilities_.sk_color_types[static_cast<size_t>(format)];
   const GrBackendFormat backend_format =
@@ -95,8 +95,7 @@ GrBackendFormat SkiaOutputSurfaceImpl::GetGrBackendFormatForTexture(
     ResourceFormat resource_format, uint32_t gl_texture_target,
     const std::optional<gpu::VulkanYCbCrInfo>&) {
   // Only GL Skia contexts exist here; the other context types never get this far.
-  return GrBackendFormat::MakeGL(TextureStorageFormat(resource_format, false),
-                                 gl_texture_target);
+  return GrBackendFormat::MakeGL(TextureStorageFormat(resource_format, false), gl_texture_target);
 }
 
 void SkiaOutputSurfaceImpl::RecreateRootRecorder() {
@@ -123,10 +122,9 @@ SkCanvas* SkiaOutputSurfaceImpl::BeginOverdrawFeedback() {
   overdraw_nway_canvas_->addCanvas(root_display_list_recorder_->getCanvas());
   const gfx::Size size(std::max(surface_characterization_.width(), 0),
                        std::max(surface_characterization_.height(), 0));
-  const SkSurfaceCharacterization characterization =
-      CreateSkSurfaceCharacterization(size, format_, /*mipmap=*/false,
-                                      surface_characterization_.refColorSpace(),
-                                      /*is_root_render_pass=*/false);
+  const SkSurfaceCharacterization characterization = CreateSkSurfaceCharacterization(
+      size, format_, /*mipmap=*/false, surface_characterization_.refColorSpace(),
+      /*is_root_render_pass=*/false);
   if (characterization.isValid()) {
     overdraw_feedback_recorder_.emplace(characterization);
     overdraw_feedback_canvas_.emplace(overdraw_feedback_recorder_->getCanvas());
@@ -136,9 +134,8 @@ SkCanvas* SkiaOutputSurfaceImpl::BeginOverdrawFeedback() {
 }
 
 SkCanvas* SkiaOutputSurfaceImpl::BeginPaintRenderPass(const AggregatedRenderPassId& id,
-                                                      const gfx::Size& size,
-                                                      ResourceFormat format, bool mipmap,
-                                                      sk_sp<SkColorSpace> color_space,
+                                                      const gfx::Size& size, ResourceFormat format,
+                                                      bool mipmap, sk_sp<SkColorSpace> color_space,
                                                       const gpu::Mailbox& mailbox) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const SkSurfaceCharacterization characterization = CreateSkSurfaceCharacterization(
@@ -188,8 +185,7 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
     EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame,
                                   base::Unretained(impl_on_gpu_.get()), std::move(display_list),
                                   std::move(overdraw_display_list), TakeImagesUsedByPaint(),
-                                  std::move(tokens), std::move(on_finished),
-                                  frame_draw_rectangle_),
+                                  std::move(tokens), std::move(on_finished), frame_draw_rectangle_),
                    std::move(pending_resource_tokens_), /*make_current=*/true,
                    /*need_framebuffer=*/true);
     frame_draw_rectangle_.reset();
@@ -224,9 +220,8 @@ void SkiaOutputSurfaceImpl::MakePromiseSkImage(ExternalUseClient::ImageContext* 
   if (context->image()) return;
   const SkColorType color_type =
       ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, context->resource_format());
-  const GrBackendFormat backend_format =
-      GetGrBackendFormatForTexture(context->resource_format(),
-                                   context->mailbox_holder().texture_target, context->ycbcr_info());
+  const GrBackendFormat backend_format = GetGrBackendFormatForTexture(
+      context->resource_format(), context->mailbox_holder().texture_target, context->ycbcr_info());
   sk_sp<SkImage> image = SkImage::MakePromiseTexture(
       context_proxy_, backend_format,
       SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo,
@@ -246,16 +241,15 @@ sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CHECK(!contexts.empty() && contexts.size() <= SkYUVAInfo::kMaxPlanes);
   const gfx::Size& size = contexts.front()->size();
-  const SkYUVAInfo yuva_info(SkISize::Make(size.width(), size.height()), plane_config,
-                             subsampling, kIdentity_SkYUVColorSpace, kTopLeft_SkEncodedOrigin,
+  const SkYUVAInfo yuva_info(SkISize::Make(size.width(), size.height()), plane_config, subsampling,
+                             kIdentity_SkYUVColorSpace, kTopLeft_SkEncodedOrigin,
                              SkYUVAInfo::Siting::kCentered, SkYUVAInfo::Siting::kCentered);
   GrBackendFormat formats[SkYUVAInfo::kMaxPlanes];
   void* texture_contexts[SkYUVAInfo::kMaxPlanes] = {};
   for (size_t i = 0; i < contexts.size(); ++i) {
     auto* context = static_cast<ImageContextImpl*>(contexts[i]);
-    formats[i] = GetGrBackendFormatForTexture(context->resource_format(),
-                                              context->mailbox_holder().texture_target,
-                                              std::nullopt);
+    formats[i] = GetGrBackendFormatForTexture(
+        context->resource_format(), context->mailbox_holder().texture_target, std::nullopt);
     context->SetImage(nullptr, formats[i]);
     if (context->mailbox_holder().sync_token.HasData()) {
       pending_resource_tokens_.push_back(context->mailbox_holder().sync_token);
@@ -266,9 +260,8 @@ sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
   }
   const GrYUVABackendTextureInfo backend_info(yuva_info, formats, GrMipmapped::kNo,
                                               kTopLeft_GrSurfaceOrigin);
-  return SkImage::MakePromiseYUVATexture(context_proxy_, backend_info,
-                                         std::move(image_color_space), &Fulfill, nullptr,
-                                         texture_contexts);
+  return SkImage::MakePromiseYUVATexture(context_proxy_, backend_info, std::move(image_color_space),
+                                         &Fulfill, nullptr, texture_contexts);
 }
 
 sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromRenderPass(
@@ -330,11 +323,11 @@ void SkiaOutputSurfaceImpl::CopyOutput(AggregatedRenderPassId id,
       if (token.HasData()) pending_resource_tokens_.push_back(token);
     }
   }
-  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::CopyOutput,
-                                base::Unretained(impl_on_gpu_.get()), id, geometry, color_space,
-                                std::move(request), mailbox),
-                 std::move(pending_resource_tokens_), /*make_current=*/true,
-                 /*need_framebuffer=*/!id);
+  EnqueueGpuTask(
+      base::BindOnce(&SkiaOutputSurfaceImplOnGpu::CopyOutput, base::Unretained(impl_on_gpu_.get()),
+                     id, geometry, color_space, std::move(request), mailbox),
+      std::move(pending_resource_tokens_), /*make_current=*/true,
+      /*need_framebuffer=*/!id);
   pending_resource_tokens_.clear();
 }
 
@@ -369,10 +362,9 @@ std::unique_ptr<ExternalUseClient::ImageContext> SkiaOutputSurfaceImpl::CreateIm
     const gpu::MailboxHolder& holder, const gfx::Size& size, ResourceFormat format,
     bool maybe_concurrent_reads, const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info,
     sk_sp<SkColorSpace> color_space, bool raw_draw_if_possible) {
-  return std::make_unique<ImageContextImpl>(holder, size, format, maybe_concurrent_reads,
-                                            ycbcr_info, std::move(color_space),
-                                            /*allow_keeping_read_access=*/true,
-                                            raw_draw_if_possible);
+  return std::make_unique<ImageContextImpl>(
+      holder, size, format, maybe_concurrent_reads, ycbcr_info, std::move(color_space),
+      /*allow_keeping_read_access=*/true, raw_draw_if_possible);
 }
 
 gpu::SyncToken SkiaOutputSurfaceImpl::ReleaseImageContexts(

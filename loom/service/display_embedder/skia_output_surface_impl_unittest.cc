@@ -39,13 +39,9 @@ class ThreadDependency : public SkiaOutputSurfaceDependency {
   std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override {
     return gpu_->executor()->CreateSequence();
   }
-  gpu::SharedImageManager* GetSharedImageManager() override {
-    return gpu_->shared_image_manager();
-  }
+  gpu::SharedImageManager* GetSharedImageManager() override { return gpu_->shared_image_manager(); }
   gpu::SyncPointManager* GetSyncPointManager() override { return gpu_->sync_point_manager(); }
-  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override {
-    return workarounds_;
-  }
+  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override { return workarounds_; }
   // GPU thread.
   base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override {
     if (!context_state_->gr_context())
@@ -92,9 +88,9 @@ class ThreadDependency : public SkiaOutputSurfaceDependency {
   const gpu::GpuDriverBugWorkarounds workarounds_;
   gpu::MailboxManager mailbox_manager_;
   const base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(
-          nullptr, nullptr, nullptr, false, gpu::SharedContextState::ContextLostCallback(),
-          gpu::GrContextType::kGL, nullptr, false);
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
 };
 
 class SkiaOutputSurfaceImplTest : public testing::Test {
@@ -104,8 +100,8 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
     auto dependency = std::make_unique<ThreadDependency>(&gpu_);
     dependency_ = dependency.get();
     controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
-    output_surface_ = SkiaOutputSurfaceImpl::Create(controller_.get(), RendererSettings(),
-                                                    &debug_settings_);
+    output_surface_ =
+        SkiaOutputSurfaceImpl::Create(controller_.get(), RendererSettings(), &debug_settings_);
     ASSERT_TRUE(output_surface_);
     output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                              gfx::BufferFormat::RGBA_8888, false);
@@ -115,7 +111,9 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
     controller_.reset();
   }
 
-  SkiaOutputSurfaceImpl* surface() { return static_cast<SkiaOutputSurfaceImpl*>(output_surface_.get()); }
+  SkiaOutputSurfaceImpl* surface() {
+    return static_cast<SkiaOutputSurfaceImpl*>(output_surface_.get());
+  }
 
   // Runs everything sent to the GPU half so far.
   void FinishGpuWork() {
@@ -207,9 +205,8 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
       kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
       kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
-  SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize,
-                                                                kPassFormat, false, nullptr,
-                                                                pass_mailbox);
+  SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize, kPassFormat,
+                                                                false, nullptr, pass_mailbox);
   ASSERT_TRUE(pass_canvas);
   pass_canvas->clear(SK_ColorRED);
   output_surface_->EndPaint(base::OnceClosure());
