@@ -11,6 +11,7 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/frame/context/context_lost_observer.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
@@ -309,6 +310,32 @@ TEST_F(SkiaOutputSurfaceImplTest, RenderPassImagesAreCachedUntilRepainted) {
   output_surface_->Flush();
   FinishGpuWork();
   EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+}
+
+class CountingContextLostObserver : public ContextLostObserver {
+ public:
+  void OnContextLost() override { ++lost; }
+  int lost = 0;
+};
+
+TEST_F(SkiaOutputSurfaceImplTest, ContextLossReachesObserversAndStopsRenderPassPaints) {
+  CountingContextLostObserver observer;
+  output_surface_->AddContextLostObserver(&observer);
+  output_surface_->AddContextLostObserver(&observer);
+  output_surface_->ScheduleGpuTaskForTesting(
+      base::BindOnce(&gpu::SharedContextState::MarkContextLost,
+                     base::Unretained(dependency_->context_state()), gpu::error::kUnknown),
+      {});
+  FinishGpuWork();
+  EXPECT_EQ(observer.lost, 0);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(observer.lost, 1);
+  // Without a Skia context nothing can be characterised, so no render pass is painted.
+  EXPECT_EQ(output_surface_->BeginPaintRenderPass(AggregatedRenderPassId::FromUnsafeValue(1),
+                                                  kResourceSize, kPassFormat, false, nullptr,
+                                                  gpu::Mailbox::GenerateForSharedImage()),
+            nullptr);
+  output_surface_->RemoveContextLostObserver(&observer);
 }
 
 }  // namespace
