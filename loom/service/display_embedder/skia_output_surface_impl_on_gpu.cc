@@ -101,6 +101,7 @@ SkiaOutputSurfaceImplOnGpu::~SkiaOutputSurfaceImplOnGpu() {
   const bool current = context_state_ && MakeCurrent(/*need_framebuffer=*/false);
   if (current) release_current_guard_.emplace(gl_surface_, context_state_);
   output_surface_plane_.reset();
+  // A frame's paint ends on the device it was begun on, so it must go before the device.
   scoped_output_device_paint_.reset();
   output_device_.reset();
   if (current && context_state_->gr_context()) {

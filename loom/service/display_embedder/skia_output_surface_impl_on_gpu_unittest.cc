@@ -98,6 +98,26 @@ class FakeDependency : public SkiaOutputSurfaceDependency {
   std::vector<gpu::error::ContextLostReason> lost_reasons_;
 };
 
+// Counts the losses it is told of.
+class CountingImageContext : public ExternalUseClient::ImageContext {
+ public:
+  explicit CountingImageContext(int* lost)
+      : ImageContext(gpu::MailboxHolder(), gfx::Size(1, 1), ResourceFormat::RGBA_8888, std::nullopt,
+                     nullptr),
+        lost_(lost) {}
+  void OnContextLost() override { ++*lost_; }
+
+ private:
+  int* const lost_;
+};
+
+std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> CountingContexts(int* lost) {
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::make_unique<CountingImageContext>(lost));
+  contexts.push_back(std::make_unique<CountingImageContext>(lost));
+  return contexts;
+}
+
 class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +215,10 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
   impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
                 gfx::OverlayTransform());
 
+  int image_context_losses = 0;
+  impl->ReleaseImageContexts(CountingContexts(&image_context_losses));
+  EXPECT_EQ(image_context_losses, 0);
+
   // The real context is lost under the GPU half.
   deps.context_state()->MarkContextLost();
   EXPECT_TRUE(impl->context_lost());
@@ -205,6 +229,10 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
   EXPECT_EQ(context_lost_calls_, 0);
   deps.RunPostedTasks();
   EXPECT_EQ(context_lost_calls_, 1);
+
+  // Contexts released after the loss are told of it, each once.
+  impl->ReleaseImageContexts(CountingContexts(&image_context_losses));
+  EXPECT_EQ(image_context_losses, 2);
 
   // A reshape after the loss leaves the device alone: its backbuffer stays.
   impl->Reshape(gfx::Size(0, 0), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
