@@ -37,6 +37,8 @@ class DisplayCompositorMemoryAndTaskController {
   }
   gpu::GpuTaskSchedulerHelper* gpu_task_scheduler() const { return gpu_task_scheduler_.get(); }
   // Null in the GL form.
+  SkiaOutputSurfaceDependency* skia_dependency() const { return dependency_.get(); }
+  // Null in the GL form.
   gpu::SharedImageInterface* shared_image_interface() const {
     return shared_image_interface_.get();
   }

@@ -46,6 +46,8 @@ class ExternalUseClient {
     virtual void OnContextLost();
 
     const gpu::MailboxHolder& mailbox_holder() const { return mailbox_holder_; }
+    // The output surface waits for the resource's sync token once, then forgets it.
+    void clear_sync_token() { mailbox_holder_.sync_token = gpu::SyncToken(); }
     const gfx::Size& size() const { return size_; }
     ResourceFormat resource_format() const { return resource_format_; }
     // Null for video planes and for colour spaces the drawing library cannot express.
@@ -70,7 +72,7 @@ class ExternalUseClient {
     }
 
    private:
-    const gpu::MailboxHolder mailbox_holder_;
+    gpu::MailboxHolder mailbox_holder_;
     const gfx::Size size_;
     const ResourceFormat resource_format_;
     const sk_sp<SkColorSpace> color_space_;

@@ -57,6 +57,11 @@ void SkiaOutputSurfaceGpuTaskQueue::EnqueueGpuTask(base::OnceClosure task,
   pending_need_framebuffer_ |= need_framebuffer;
 }
 
+void SkiaOutputSurfaceGpuTaskQueue::AppendSyncToken(const gpu::SyncToken& sync_token) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  pending_task_sync_tokens_.push_back(sync_token);
+}
+
 void SkiaOutputSurfaceGpuTaskQueue::FlushGpuTasks(SyncMode sync_mode) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT1("loom", "SkiaOutputSurfaceImpl::FlushGpuTasks", "sync_mode",

@@ -54,6 +54,8 @@ class SkiaOutputSurfaceGpuTaskQueue {
 
   void EnqueueGpuTask(base::OnceClosure task, std::vector<gpu::SyncToken> sync_tokens,
                       bool make_current, bool need_framebuffer);
+  // The next flushed task also waits for `sync_token`.
+  void AppendSyncToken(const gpu::SyncToken& sync_token);
   void FlushGpuTasks(SyncMode sync_mode);
   // Mints the token released once everything queued so far has run, and flushes.
   gpu::SyncToken Flush();

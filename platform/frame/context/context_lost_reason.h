@@ -20,6 +20,13 @@ enum class ContextLostReason {
   kInvalidGpuMessage = 7,
   // The command buffer stopped with an error other than a lost context.
   kCommandBufferError = 8,
+  // Losses the Skia output surface's GPU half records of its own.
+  kSkiaContextLost = 9,
+  kReshapeFailed = 13,
+  kSetDrawRectangleFailed = 14,
+  kSwapFailed = 16,
+  kBeginPaintFailed = 17,
+  kAllocateFrameBuffersFailed = 18,
   kMaxValue = 18,
 };
 

@@ -1,0 +1,192 @@
+#ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_H_
+#define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_H_
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loom/service/display/display_compositor_memory_and_task_controller.h"
+#include "loom/service/display/skia_output_surface.h"
+#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display_embedder/image_context_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
+#include "platform/base/containers/flat_map.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
+#include "platform/base/types/pass_key.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_nway_canvas.h"
+#include "platform/skia/sk_overdraw_canvas.h"
+#include "platform/skia/sk_surface_characterization.h"
+
+namespace loom {
+
+class SkiaOutputSurfaceImplOnGpu;
+
+// The output surface of a display that draws with Skia, on the compositor thread. The
+// renderer records each frame into deferred display lists, reading its resources through
+// promise images; the recorded work leaves for the GPU half (on the display's GPU sequence)
+// through the GPU task queue. Presenting frames is not done yet: a swap only starts the next
+// frame's recording.
+class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
+ public:
+  // Null when the GPU half could not be made; the caller then falls back.
+  static std::unique_ptr<SkiaOutputSurface> Create(
+      DisplayCompositorMemoryAndTaskController* controller,
+      const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings);
+
+  SkiaOutputSurfaceImpl(base::PassKey<SkiaOutputSurfaceImpl> pass_key,
+                        DisplayCompositorMemoryAndTaskController* controller,
+                        const RendererSettings& renderer_settings,
+                        const DebugRendererSettings* debug_settings);
+  SkiaOutputSurfaceImpl(const SkiaOutputSurfaceImpl&) = delete;
+  SkiaOutputSurfaceImpl& operator=(const SkiaOutputSurfaceImpl&) = delete;
+  ~SkiaOutputSurfaceImpl() override;
+
+  // OutputSurface:
+  void BindToClient(OutputSurfaceClient* client) override;
+  void EnsureBackbuffer() override;
+  void DiscardBackbuffer() override;
+  void BindFramebuffer() override;
+  void SetDrawRectangle(const gfx::Rect& draw_rectangle) override;
+  void SetEnableDCLayers(bool enable) override;
+  bool IsDisplayedAsOverlayPlane() const override;
+  uint32_t GetOverlayTextureId() const override;
+  void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
+               gfx::BufferFormat format, bool use_stencil) override;
+  bool HasExternalStencilTest() const override;
+  void ApplyExternalStencil() override;
+  uint32_t GetFramebufferCopyTextureFormat() override;
+  void SwapBuffers(OutputSurfaceFrame frame) override;
+  uint32_t UpdateGpuFence() override;
+  void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback callback) override;
+  void SetDisplayTransformHint(gfx::OverlayTransform transform) override;
+  gfx::OverlayTransform GetDisplayTransform() override;
+  void SetNeedsMeasureNextDrawLatency() override;
+
+  // SkiaOutputSurface:
+  SkCanvas* BeginPaintCurrentFrame() override;
+  void MakePromiseSkImage(ExternalUseClient::ImageContext* image_context) override;
+  sk_sp<SkImage> MakePromiseSkImageFromYUV(
+      const std::vector<ExternalUseClient::ImageContext*>& contexts,
+      sk_sp<SkColorSpace> image_color_space, SkYUVAInfo::PlaneConfig plane_config,
+      SkYUVAInfo::Subsampling subsampling) override;
+  void SwapBuffersSkipped(gfx::Rect root_pass_damage) override;
+  void ScheduleOutputSurfaceAsOverlay(
+      OverlayProcessorInterface::OutputSurfaceOverlayPlane output_surface_plane) override;
+  SkCanvas* BeginPaintRenderPass(const AggregatedRenderPassId& id, const gfx::Size& size,
+                                 ResourceFormat format, bool mipmap,
+                                 sk_sp<SkColorSpace> color_space,
+                                 const gpu::Mailbox& mailbox) override;
+  void EndPaint(base::OnceClosure on_finished) override;
+  sk_sp<SkImage> MakePromiseSkImageFromRenderPass(const AggregatedRenderPassId& id,
+                                                  const gfx::Size& size, ResourceFormat format,
+                                                  bool mipmap, sk_sp<SkColorSpace> color_space,
+                                                  const gpu::Mailbox& mailbox) override;
+  void RemoveRenderPassResource(std::vector<AggregatedRenderPassId> ids) override;
+  void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
+                  const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
+                  const gpu::Mailbox& mailbox) override;
+  void ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
+                        std::vector<gpu::SyncToken> sync_tokens,
+                        base::OnceClosure on_finished) override;
+  void AddContextLostObserver(ContextLostObserver* observer) override;
+  void RemoveContextLostObserver(ContextLostObserver* observer) override;
+  void ScheduleGpuTaskForTesting(base::OnceClosure callback,
+                                 std::vector<gpu::SyncToken> sync_tokens) override;
+  void PreserveChildSurfaceControls() override;
+  gpu::SyncToken Flush() override;
+  gpu::SharedImageInterface* GetSharedImageInterface() override;
+  void OnObservingBeginFrameSourceChanged(bool observing) override;
+
+  // The GPU half, to be used on the display's GPU sequence only.
+  SkiaOutputSurfaceImplOnGpu* impl_on_gpu_for_testing() { return impl_on_gpu_.get(); }
+
+  // ExternalUseClient:
+  std::unique_ptr<ExternalUseClient::ImageContext> CreateImageContext(
+      const gpu::MailboxHolder& holder, const gfx::Size& size, ResourceFormat format,
+      bool maybe_concurrent_reads, const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info,
+      sk_sp<SkColorSpace> color_space, bool raw_draw_if_possible) override;
+  gpu::SyncToken ReleaseImageContexts(
+      std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts) override;
+
+ private:
+  // One recording in progress: of the root (id 0, with the root recorder) or of a render
+  // pass (with a recorder of its own).
+  struct ScopedPaint {
+    ScopedPaint(SkDeferredDisplayListRecorder* root_recorder);
+    ScopedPaint(const SkSurfaceCharacterization& characterization,
+                AggregatedRenderPassId render_pass_id, gpu::Mailbox mailbox);
+    ~ScopedPaint();
+
+    std::optional<SkDeferredDisplayListRecorder> render_pass_recorder;
+    SkDeferredDisplayListRecorder* recorder;
+    // Null for the root.
+    const AggregatedRenderPassId render_pass_id;
+    const gpu::Mailbox mailbox;
+  };
+
+  [[nodiscard]] bool Initialize();
+  void InitializeOnGpuThread(bool* result);
+  void DestroyOnGpuThread(std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_on_gpu);
+  // The GPU half lost its context; posted to this thread.
+  void ContextLost();
+
+  SkSurfaceCharacterization CreateSkSurfaceCharacterization(const gfx::Size& surface_size,
+                                                            gfx::BufferFormat format, bool mipmap,
+                                                            sk_sp<SkColorSpace> color_space,
+                                                            bool is_root_render_pass);
+  GrBackendFormat GetGrBackendFormatForTexture(
+      ResourceFormat resource_format, uint32_t gl_texture_target,
+      const std::optional<gpu::VulkanYCbCrInfo>& ycbcr_info);
+  void RecreateRootRecorder();
+  void EnqueueGpuTask(base::OnceClosure task, std::vector<gpu::SyncToken> sync_tokens,
+                      bool make_current, bool need_framebuffer);
+  // The root paint's canvas with overdraw feedback drawn beside it.
+  SkCanvas* BeginOverdrawFeedback();
+  // Moves the contexts used since the last paint out, as the GPU half's type.
+  std::vector<ImageContextImpl*> TakeImagesUsedByPaint();
+
+  OutputSurfaceClient* client_ = nullptr;
+  SkiaOutputSurfaceDependency* const dependency_;
+  DisplayCompositorMemoryAndTaskController* const controller_;
+  const RendererSettings renderer_settings_;
+  const DebugRendererSettings* const debug_settings_;
+  SkiaOutputSurfaceGpuTaskQueue gpu_task_queue_;
+  std::unique_ptr<gpu::SharedImageRepresentationFactory> raw_draw_representation_factory_;
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_on_gpu_;
+  sk_sp<GrContextThreadSafeProxy> context_proxy_;
+  size_t max_resource_cache_bytes_ = 0;
+  bool is_displayed_as_overlay_ = false;
+
+  gfx::Size size_;
+  gfx::ColorSpace color_space_;
+  gfx::BufferFormat format_ = gfx::BufferFormat::RGBA_8888;
+  gfx::OverlayTransform display_transform_hint_ = gfx::OVERLAY_TRANSFORM_NONE;
+  UpdateVSyncParametersCallback update_vsync_parameters_callback_;
+  std::vector<ContextLostObserver*> context_lost_observers_;
+
+  SkSurfaceCharacterization surface_characterization_;
+  std::optional<SkDeferredDisplayListRecorder> root_display_list_recorder_;
+  std::optional<ScopedPaint> active_paint_;
+  std::optional<SkDeferredDisplayListRecorder> overdraw_feedback_recorder_;
+  std::optional<SkOverdrawCanvas> overdraw_feedback_canvas_;
+  std::optional<SkNWayCanvas> overdraw_nway_canvas_;
+  std::vector<ExternalUseClient::ImageContext*> images_used_by_paint_;
+  std::vector<gpu::SyncToken> pending_resource_tokens_;
+  base::flat_map<AggregatedRenderPassId, std::unique_ptr<ImageContextImpl>>
+      render_pass_image_contexts_;
+  std::optional<gfx::Rect> frame_draw_rectangle_;
+  bool frame_draw_rectangle_set_ = false;
+
+  SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtr<SkiaOutputSurfaceImpl> weak_ptr_;
+  base::WeakPtrFactory<SkiaOutputSurfaceImpl> weak_ptr_factory_{this};
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_H_

@@ -1,0 +1,411 @@
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+
+#include <utility>
+
+#include "loom/service/display_embedder/skia_output_device_offscreen.h"
+#include "platform/base/bind.h"
+#include "platform/base/logging.h"
+#include "platform/base/metrics/histogram.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/settings/features.h"
+#include "platform/gl/gl_surface_format.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/gpu/command_buffer/service/skia_utils.h"
+#include "platform/url/gurl.h"
+
+namespace loom {
+namespace {
+
+constexpr char kContextLostHistogram[] = "GPU.ContextLost.DisplayCompositor";
+constexpr char kMakeCurrentUrl[] = "lumiva://gpu/SkiaOutputSurfaceImplOnGpu::MakeCurrent";
+
+}  // namespace
+
+SkiaOutputSurfaceImplOnGpu::ReleaseCurrentGuard::ReleaseCurrentGuard(
+    base::scoped_refptr<gl::GLSurface> gl_surface,
+    base::scoped_refptr<gpu::SharedContextState> context_state)
+    : gl_surface_(std::move(gl_surface)), context_state_(std::move(context_state)) {}
+
+SkiaOutputSurfaceImplOnGpu::ReleaseCurrentGuard::~ReleaseCurrentGuard() {
+  // The destructor's make-current binds no surface of its own, so whatever the context is
+  // current on is released; the surface is only kept alive until then.
+  if (context_state_) context_state_->ReleaseCurrent(nullptr);
+}
+
+SkiaOutputSurfaceImplOnGpu::DisplayContext::DisplayContext(SkiaOutputSurfaceDependency* deps,
+                                                           SkiaOutputSurfaceImplOnGpu* owner)
+    : deps_(deps), owner_(owner) {
+  deps_->RegisterDisplayContext(this);
+}
+
+SkiaOutputSurfaceImplOnGpu::DisplayContext::~DisplayContext() {
+  deps_->UnregisterDisplayContext(this);
+}
+
+void SkiaOutputSurfaceImplOnGpu::DisplayContext::MarkContextLost() {
+  owner_->MarkContextLost(ContextLostReason::kSkiaContextLost);
+}
+
+std::unique_ptr<SkiaOutputSurfaceImplOnGpu> SkiaOutputSurfaceImplOnGpu::Create(
+    SkiaOutputSurfaceDependency* deps, const RendererSettings& renderer_settings,
+    gpu::SequenceId sequence_id,
+    gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* shared_gpu_deps,
+    DidSwapBufferCompleteCallback did_swap_buffer_complete_callback,
+    BufferPresentedCallback buffer_presented_callback, ContextLostCallback context_lost_callback,
+    gpu::GpuVSyncCallback gpu_vsync_callback) {
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::Create");
+  base::scoped_refptr<gpu::SharedContextState> context_state = deps->GetSharedContextState();
+  if (!context_state) return nullptr;
+  if (!context_state->MakeCurrent(nullptr, /*needs_gl=*/true)) {
+    LOG(ERROR) << "Failed to make current during initialization.";
+    return nullptr;
+  }
+  context_state->set_need_context_state_reset(true);
+  auto impl_on_gpu = std::make_unique<SkiaOutputSurfaceImplOnGpu>(
+      deps, base::scoped_refptr<gpu::gles2::FeatureInfo>(context_state->feature_info()),
+      renderer_settings, sequence_id, shared_gpu_deps, std::move(did_swap_buffer_complete_callback),
+      std::move(buffer_presented_callback), std::move(context_lost_callback),
+      std::move(gpu_vsync_callback));
+  if (!impl_on_gpu->Initialize()) return nullptr;
+  return impl_on_gpu;
+}
+
+SkiaOutputSurfaceImplOnGpu::SkiaOutputSurfaceImplOnGpu(
+    SkiaOutputSurfaceDependency* deps, base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info,
+    const RendererSettings& renderer_settings, gpu::SequenceId sequence_id,
+    gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* shared_gpu_deps,
+    DidSwapBufferCompleteCallback did_swap_buffer_complete_callback,
+    BufferPresentedCallback buffer_presented_callback, ContextLostCallback context_lost_callback,
+    gpu::GpuVSyncCallback gpu_vsync_callback)
+    : dependency_(deps),
+      shared_gpu_deps_(shared_gpu_deps),
+      feature_info_(std::move(feature_info)),
+      sync_point_client_state_(deps->GetSyncPointManager()->CreateSyncPointClientState(
+          gpu::CommandBufferNamespace::kInProcess, shared_gpu_deps->command_buffer_id(),
+          sequence_id)),
+      shared_image_representation_factory_(std::make_unique<gpu::SharedImageRepresentationFactory>(
+          deps->GetSharedImageManager(), shared_gpu_deps->memory_tracker())),
+      renderer_settings_(renderer_settings),
+      did_swap_buffer_complete_callback_(std::move(did_swap_buffer_complete_callback)),
+      buffer_presented_callback_(std::move(buffer_presented_callback)),
+      context_lost_callback_(std::move(context_lost_callback)),
+      gpu_vsync_callback_(std::move(gpu_vsync_callback)),
+      gpu_preferences_(deps->GetGpuPreferences()),
+      display_context_(std::make_unique<DisplayContext>(deps, this)) {
+  weak_ptr_ = weak_ptr_factory_.GetWeakPtr();
+}
+
+SkiaOutputSurfaceImplOnGpu::~SkiaOutputSurfaceImplOnGpu() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (context_state_) context_state_->RemoveContextLostObserver(this);
+  const bool current = context_state_ && MakeCurrent(/*need_framebuffer=*/false);
+  if (current) release_current_guard_.emplace(gl_surface_, context_state_);
+  output_surface_plane_.reset();
+  // A frame's paint ends on the device it was begun on, so it must go before the device.
+  scoped_output_device_paint_.reset();
+  output_device_.reset();
+  if (current && context_state_->gr_context()) {
+    context_state_->gr_context()->flush(GrFlushInfo());
+    static_cast<void>(context_state_->gr_context()->submit(GrSyncCpu::kNo));
+  }
+  if (sync_point_client_state_) sync_point_client_state_->Destroy();
+  weak_ptr_factory_.InvalidateWeakPtrs();
+  weak_ptr_ = nullptr;
+  display_context_.reset();
+  context_state_ = nullptr;
+  gl_surface_ = nullptr;
+}
+
+sk_sp<GrContextThreadSafeProxy> SkiaOutputSurfaceImplOnGpu::GetGrContextThreadSafeProxy() {
+  GrDirectContext* gr_context = context_state_ ? context_state_->gr_context() : nullptr;
+  return gr_context ? gr_context->threadSafeProxy() : nullptr;
+}
+
+bool SkiaOutputSurfaceImplOnGpu::Initialize() {
+  const bool is_using_vulkan = dependency_->GetVulkanContextProvider() &&
+                               gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan;
+  TRACE_EVENT1("loom", "SkiaOutputSurfaceImplOnGpu::Initialize", "is_using_vulkan",
+               is_using_vulkan);
+  context_state_ = dependency_->GetSharedContextState();
+  if (!context_state_ || !context_state_->gr_context()) return false;
+  const bool is_using_dawn = !is_using_vulkan && dependency_->GetDawnContextProvider() &&
+                             gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn;
+  if (!is_using_vulkan && !is_using_dawn) {
+    if (!InitializeForGL()) return false;
+  } else if (dependency_->IsOffscreen()) {
+    output_device_ = MakeOffscreenDevice(gfx::SurfaceOrigin::kBottomLeft);
+  }
+  // The on-screen Vulkan and Dawn devices are not available here; a GL surface that is
+  // surfaceless gets no device either. Without a device nothing could be drawn or presented,
+  // so the caller must fall back to another output.
+  if (!output_device_) return false;
+  max_resource_cache_bytes_ = context_state_->gr_context()->getResourceCacheLimit();
+  context_state_->AddContextLostObserver(this);
+  return true;
+}
+
+bool SkiaOutputSurfaceImplOnGpu::InitializeForGL() {
+  gl::GLSurfaceFormat format;
+  if (PreferRGB565ResourcesForDisplay() && !renderer_settings_.requires_alpha_channel)
+    format.SetRGB565();
+  if (dependency_->IsOffscreen()) {
+    gl_surface_ = dependency_->CreateGLSurface(nullptr, format);
+    if (!gl_surface_) return false;
+    output_device_ = MakeOffscreenDevice(gfx::SurfaceOrigin::kTopLeft);
+    return true;
+  }
+  gl_surface_ = dependency_->CreateGLSurface(weak_ptr_, format);
+  if (!gl_surface_) return false;
+  if (!MakeCurrent(/*need_framebuffer=*/true)) {
+    gl_surface_ = nullptr;
+    context_state_ = nullptr;
+    LOG(ERROR) << "Failed to make current during initialization.";
+    return false;
+  }
+  // The WebView and GL devices for windows are not available here.
+  return true;
+}
+
+std::unique_ptr<SkiaOutputDevice> SkiaOutputSurfaceImplOnGpu::MakeOffscreenDevice(
+    gfx::SurfaceOrigin origin) {
+  return std::make_unique<SkiaOutputDeviceOffscreen>(
+      context_state_, origin, renderer_settings_.requires_alpha_channel,
+      shared_gpu_deps_->memory_tracker(), GetDidSwapBuffersCompleteCallback());
+}
+
+SkiaOutputDevice::SwapCompleteCallback
+SkiaOutputSurfaceImplOnGpu::GetDidSwapBuffersCompleteCallback() {
+  return base::BindRepeating(&SkiaOutputSurfaceImplOnGpu::OnDeviceSwapComplete, weak_ptr_);
+}
+
+void SkiaOutputSurfaceImplOnGpu::OnDeviceSwapComplete(gpu::SwapBuffersCompleteParams params,
+                                                      const gfx::Size& pixel_size,
+                                                      gfx::GpuFenceHandle release_fence) {
+  dependency_->PostTaskToClientThread(base::BindOnce(
+      did_swap_buffer_complete_callback_, std::move(params), pixel_size, std::move(release_fence)));
+}
+
+bool SkiaOutputSurfaceImplOnGpu::MakeCurrent(bool need_framebuffer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  const bool need_fbo0 = need_framebuffer && context_state_->GrContextIsGL() && gl_surface_ &&
+                         !gl_surface_->IsSurfaceless();
+  gl::GLSurface* surface = need_fbo0 ? gl_surface_.get() : nullptr;
+  if (!context_state_->MakeCurrent(surface, /*needs_gl=*/need_fbo0)) {
+    LOG(ERROR) << "Failed to make current.";
+    // The context state records why its own make-current failed; without a record the
+    // reason is unknown.
+    const gpu::error::ContextLostReason reason =
+        context_state_->context_lost_reason().value_or(gpu::error::kUnknown);
+    dependency_->DidLoseContext(reason, GURL(kMakeCurrentUrl));
+    MarkContextLost(GetContextLostReason(gpu::error::kLostContext, reason));
+    return false;
+  }
+  if (gl_surface_ && !need_fbo0)
+    static_cast<void>(gl_surface_->OnMakeCurrent(context_state_->context()));
+  context_state_->set_need_context_state_reset(true);
+  return true;
+}
+
+void SkiaOutputSurfaceImplOnGpu::MarkContextLost(ContextLostReason reason) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (context_lost_) return;
+  context_lost_ = true;
+  base::LinearHistogram::FactoryGet(kContextLostHistogram, 1, 19, 20,
+                                    base::HistogramBase::kUmaTargetedHistogramFlag)
+      ->Add(static_cast<int>(reason));
+  if (context_state_) context_state_->MarkContextLost(gpu::error::kUnknown);
+  if (context_lost_callback_)
+    dependency_->PostTaskToClientThread(std::move(context_lost_callback_));
+}
+
+void SkiaOutputSurfaceImplOnGpu::ReleaseFenceSync(uint64_t release) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  sync_point_client_state_->ReleaseFenceSync(release);
+}
+
+void SkiaOutputSurfaceImplOnGpu::Reshape(const gfx::Size& size, double device_scale_factor,
+                                         const gfx::ColorSpace& color_space,
+                                         gfx::BufferFormat format,
+                                         gfx::OverlayTransform transform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::Reshape");
+  if (context_lost_) return;
+  size_ = size;
+  color_space_ = color_space;
+  if (!output_device_->Reshape(size, device_scale_factor, color_space, format, transform))
+    MarkContextLost(ContextLostReason::kReshapeFailed);
+}
+
+void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
+    const std::vector<ImageContextImpl*>& image_contexts,
+    std::vector<GrBackendSemaphore>* begin_semaphores,
+    std::vector<GrBackendSemaphore>* end_semaphores) {
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::BeginAccessImages");
+  for (ImageContextImpl* context : image_contexts) {
+    context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
+                             dependency_->GetMailboxManager(), begin_semaphores, end_semaphores);
+  }
+}
+
+void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
+    sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList>,
+    std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
+    base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame");
+  if (context_lost_) return;
+  if (!display_list) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  if (draw_rectangle && !output_device_->SetDrawRectangle(*draw_rectangle)) {
+    MarkContextLost(ContextLostReason::kSetDrawRectangleFailed);
+    return;
+  }
+  scoped_output_device_paint_ = output_device_->BeginScopedPaint(/*allocate_frame_buffer=*/false);
+  if (!scoped_output_device_paint_) {
+    MarkContextLost(ContextLostReason::kBeginPaintFailed);
+    return;
+  }
+  dependency_->ScheduleGrContextCleanup();
+  std::vector<GrBackendSemaphore> begin_semaphores;
+  std::vector<GrBackendSemaphore> end_semaphores;
+  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  if (!scoped_output_device_paint_->Draw(std::move(display_list))) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  static_cast<void>(
+      scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)));
+}
+
+void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
+    const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
+    std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
+    base::OnceClosure on_finished) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass");
+  if (context_lost_) return;
+  if (!display_list) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  std::unique_ptr<gpu::SharedImageRepresentationSkia> representation =
+      shared_image_representation_factory_->ProduceSkia(mailbox, context_state_);
+  std::vector<GrBackendSemaphore> begin_semaphores;
+  std::vector<GrBackendSemaphore> end_semaphores;
+  std::unique_ptr<gpu::SharedImageRepresentationSkia::ScopedWriteAccess> write_access;
+  if (representation) {
+    write_access = representation->BeginScopedWriteAccess(
+        display_list->characterization().sampleCount(),
+        display_list->characterization().surfaceProps(), &begin_semaphores, &end_semaphores,
+        gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+  }
+  if (!write_access) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  SkSurface* surface = write_access->surface();
+  if (!surface->draw(std::move(display_list))) {
+    MarkContextLost(ContextLostReason::kSkiaContextLost);
+    return;
+  }
+  representation->SetCleared();
+  GrFlushInfo flush_info;
+  flush_info.fNumSemaphores = end_semaphores.size();
+  flush_info.fSignalSemaphores = end_semaphores.data();
+  if (on_finished) gpu::AddCleanupTaskForSkiaFlush(std::move(on_finished), &flush_info);
+  static_cast<void>(surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info));
+}
+
+void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
+                                            const copy_output::RenderPassGeometry&,
+                                            const gfx::ColorSpace&,
+                                            std::unique_ptr<CopyOutputRequest>,
+                                            const gpu::Mailbox&) {}
+
+void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
+                                                  std::vector<ImageContextImpl*>,
+                                                  base::OnceClosure) {
+  output_device_->ScheduleOverlays(std::move(overlays));
+}
+
+void SkiaOutputSurfaceImplOnGpu::ScheduleOutputSurfaceAsOverlay(
+    const OverlayProcessorInterface::OutputSurfaceOverlayPlane& output_surface_plane) {
+  output_surface_plane_ = output_surface_plane;
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetEnableDCLayers(bool enable) {
+  if (!context_lost_) output_device_->SetEnableDCLayers(enable);
+}
+
+void SkiaOutputSurfaceImplOnGpu::PreserveChildSurfaceControls() {
+  if (gl_surface_) gl_surface_->PreserveChildSurfaceControls();
+}
+
+void SkiaOutputSurfaceImplOnGpu::EnsureBackbuffer() {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/true));
+  output_device_->EnsureBackbuffer();
+}
+
+void SkiaOutputSurfaceImplOnGpu::DiscardBackbuffer() {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/true));
+  output_device_->DiscardBackbuffer();
+}
+
+void SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts(
+    std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (context_lost_) {
+    for (const auto& image_context : image_contexts) image_context->OnContextLost();
+  }
+  image_contexts.clear();
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetCapabilitiesForTesting(
+    const OutputSurface::Capabilities& capabilities) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  output_device_.reset();
+  output_device_ = MakeOffscreenDevice(capabilities.output_surface_origin);
+}
+
+void SkiaOutputSurfaceImplOnGpu::RecordDrawTimings(base::TimeTicks post_time) {
+  output_device_->RecordDrawTimings(post_time, base::TimeTicks::Now());
+}
+
+void SkiaOutputSurfaceImplOnGpu::RecordTaskReadyTime(base::TimeTicks task_ready) {
+  output_device_->RecordTaskReadyTime(task_ready);
+}
+
+void SkiaOutputSurfaceImplOnGpu::DidCreateAcceleratedSurfaceChildWindow(
+    gpu::SurfaceHandle parent_window, gpu::SurfaceHandle child_window) {
+  dependency_->DidCreateAcceleratedSurfaceChildWindow(parent_window, child_window);
+}
+
+void SkiaOutputSurfaceImplOnGpu::DidSwapBuffersComplete(gpu::SwapBuffersCompleteParams,
+                                                        gfx::GpuFenceHandle) {}
+
+const gpu::gles2::FeatureInfo* SkiaOutputSurfaceImplOnGpu::GetFeatureInfo() const {
+  return feature_info_.get();
+}
+
+const gpu::GpuPreferences& SkiaOutputSurfaceImplOnGpu::GetGpuPreferences() const {
+  return gpu_preferences_;
+}
+
+void SkiaOutputSurfaceImplOnGpu::BufferPresented(const gfx::PresentationFeedback&) {}
+
+gpu::GpuVSyncCallback SkiaOutputSurfaceImplOnGpu::GetGpuVSyncCallback() {
+  return gpu_vsync_callback_;
+}
+
+base::TimeDelta SkiaOutputSurfaceImplOnGpu::GetGpuBlockedTimeSinceLastSwap() {
+  return dependency_->GetGpuBlockedTimeSinceLastSwap();
+}
+
+void SkiaOutputSurfaceImplOnGpu::OnContextLost() {
+  MarkContextLost(ContextLostReason::kSkiaContextLost);
+}
+
+}  // namespace loom

@@ -1,0 +1,214 @@
+#ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
+#define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "loom/service/display/dc_layer_overlay.h"
+#include "loom/service/display/external_use_client.h"
+#include "loom/service/display/output_surface.h"
+#include "loom/service/display/overlay_processor_interface.h"
+#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display_embedder/image_context_impl.h"
+#include "loom/service/display_embedder/skia_output_device.h"
+#include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
+#include "platform/base/callback.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
+#include "platform/frame/context/context_lost_reason.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_util.h"
+#include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/buffer_types.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gfx/overlay_transform.h"
+#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
+#include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
+#include "platform/gpu/command_buffer/service/sync_point_manager.h"
+#include "platform/gpu/ipc/service/display_context.h"
+#include "platform/gpu/ipc/service/image_transport_surface_delegate.h"
+#include "platform/gpu/sequence_id.h"
+#include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/sk_deferred_display_list.h"
+
+namespace loom {
+
+// The GPU-sequence half of the Skia output surface: it owns the output device, keeps the
+// shared context current for the closures the compositor side queues, releases the tokens of
+// its flushes and records the loss of the context, once. Lives on the display's GPU sequence.
+class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelegate,
+                                         public gpu::SharedContextState::ContextLostObserver,
+                                         public SkiaOutputSurfaceGpuTaskTarget {
+ public:
+  using DidSwapBufferCompleteCallback = base::RepeatingCallback<void(
+      gpu::SwapBuffersCompleteParams, const gfx::Size&, gfx::GpuFenceHandle)>;
+  using BufferPresentedCallback = base::RepeatingCallback<void(const gfx::PresentationFeedback&)>;
+  using ContextLostCallback = base::OnceClosure;
+
+  // Null when there is no usable context or no device could be made. The callbacks are run
+  // only through the dependency's PostTaskToClientThread.
+  static std::unique_ptr<SkiaOutputSurfaceImplOnGpu> Create(
+      SkiaOutputSurfaceDependency* deps, const RendererSettings& renderer_settings,
+      gpu::SequenceId sequence_id,
+      gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* shared_gpu_deps,
+      DidSwapBufferCompleteCallback did_swap_buffer_complete_callback,
+      BufferPresentedCallback buffer_presented_callback, ContextLostCallback context_lost_callback,
+      gpu::GpuVSyncCallback gpu_vsync_callback);
+
+  SkiaOutputSurfaceImplOnGpu(SkiaOutputSurfaceDependency* deps,
+                             base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info,
+                             const RendererSettings& renderer_settings, gpu::SequenceId sequence_id,
+                             gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* shared_gpu_deps,
+                             DidSwapBufferCompleteCallback did_swap_buffer_complete_callback,
+                             BufferPresentedCallback buffer_presented_callback,
+                             ContextLostCallback context_lost_callback,
+                             gpu::GpuVSyncCallback gpu_vsync_callback);
+  SkiaOutputSurfaceImplOnGpu(const SkiaOutputSurfaceImplOnGpu&) = delete;
+  SkiaOutputSurfaceImplOnGpu& operator=(const SkiaOutputSurfaceImplOnGpu&) = delete;
+  ~SkiaOutputSurfaceImplOnGpu() override;
+
+  // Read by the compositor side right after creation.
+  const OutputSurface::Capabilities& capabilities() const { return output_device_->capabilities(); }
+  bool IsPrimaryPlaneOverlay() const { return output_device_->IsPrimaryPlaneOverlay(); }
+  // Null without a Skia context.
+  sk_sp<GrContextThreadSafeProxy> GetGrContextThreadSafeProxy();
+  size_t max_resource_cache_bytes() const { return max_resource_cache_bytes_; }
+  const gpu::gles2::FeatureInfo* feature_info() const { return feature_info_.get(); }
+
+  void Reshape(const gfx::Size& size, double device_scale_factor,
+               const gfx::ColorSpace& color_space, gfx::BufferFormat format,
+               gfx::OverlayTransform transform);
+  // Replays the root's display list into the device's paint, which stays open for the
+  // frame, reading `image_contexts` for its promise images.
+  void FinishPaintCurrentFrame(sk_sp<SkDeferredDisplayList> display_list,
+                               sk_sp<SkDeferredDisplayList> overdraw_display_list,
+                               std::vector<ImageContextImpl*> image_contexts,
+                               std::vector<gpu::SyncToken> sync_tokens,
+                               base::OnceClosure on_finished,
+                               std::optional<gfx::Rect> draw_rectangle);
+  // Replays a render pass's display list into the shared image named by `mailbox`.
+  void FinishPaintRenderPass(const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
+                             std::vector<ImageContextImpl*> image_contexts,
+                             std::vector<gpu::SyncToken> sync_tokens,
+                             base::OnceClosure on_finished);
+  // Copies are not served yet: the request goes unanswered, which gives its requester an
+  // empty result.
+  void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
+                  const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
+                  const gpu::Mailbox& mailbox);
+  // The image contexts and `on_finished` travel with the overlays and are released here.
+  void ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
+                        std::vector<ImageContextImpl*> image_contexts,
+                        base::OnceClosure on_finished);
+  void ScheduleOutputSurfaceAsOverlay(
+      const OverlayProcessorInterface::OutputSurfaceOverlayPlane& output_surface_plane);
+  void SetEnableDCLayers(bool enable);
+  void PreserveChildSurfaceControls();
+  void EnsureBackbuffer();
+  void DiscardBackbuffer();
+  // Destroys the contexts here; after a loss each is told first.
+  void ReleaseImageContexts(
+      std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
+  // An offscreen device with the origin of `capabilities` replaces the device.
+  void SetCapabilitiesForTesting(const OutputSurface::Capabilities& capabilities);
+
+  bool context_lost() const { return context_lost_; }
+  SkiaOutputDevice* output_device() { return output_device_.get(); }
+
+  // SkiaOutputSurfaceGpuTaskTarget:
+  void RecordDrawTimings(base::TimeTicks post_time) override;
+  void RecordTaskReadyTime(base::TimeTicks task_ready) override;
+  bool MakeCurrent(bool need_framebuffer) override;
+  void ReleaseFenceSync(uint64_t release) override;
+
+  // gpu::ImageTransportSurfaceDelegate:
+  void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle parent_window,
+                                              gpu::SurfaceHandle child_window) override;
+  void DidSwapBuffersComplete(gpu::SwapBuffersCompleteParams params,
+                              gfx::GpuFenceHandle release_fence) override;
+  const gpu::gles2::FeatureInfo* GetFeatureInfo() const override;
+  const gpu::GpuPreferences& GetGpuPreferences() const override;
+  void BufferPresented(const gfx::PresentationFeedback& feedback) override;
+  gpu::GpuVSyncCallback GetGpuVSyncCallback() override;
+  base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override;
+
+  // gpu::SharedContextState::ContextLostObserver:
+  void OnContextLost() override;
+
+ private:
+  // Releases the context when the object is gone, after every member that may use it.
+  class ReleaseCurrentGuard {
+   public:
+    ReleaseCurrentGuard(base::scoped_refptr<gl::GLSurface> gl_surface,
+                        base::scoped_refptr<gpu::SharedContextState> context_state);
+    ~ReleaseCurrentGuard();
+
+   private:
+    base::scoped_refptr<gl::GLSurface> gl_surface_;
+    base::scoped_refptr<gpu::SharedContextState> context_state_;
+  };
+
+  // Registered with the dependency while this object lives, so that the GPU service can lose
+  // every display's context at once.
+  class DisplayContext : public gpu::DisplayContext {
+   public:
+    DisplayContext(SkiaOutputSurfaceDependency* deps, SkiaOutputSurfaceImplOnGpu* owner);
+    ~DisplayContext() override;
+    void MarkContextLost() override;
+
+   private:
+    SkiaOutputSurfaceDependency* const deps_;
+    SkiaOutputSurfaceImplOnGpu* const owner_;
+  };
+
+  [[nodiscard]] bool Initialize();
+  [[nodiscard]] bool InitializeForGL();
+  // A device's swap completes: the compositor side hears of it on its own thread.
+  void OnDeviceSwapComplete(gpu::SwapBuffersCompleteParams params, const gfx::Size& pixel_size,
+                            gfx::GpuFenceHandle release_fence);
+  SkiaOutputDevice::SwapCompleteCallback GetDidSwapBuffersCompleteCallback();
+  std::unique_ptr<SkiaOutputDevice> MakeOffscreenDevice(gfx::SurfaceOrigin origin);
+  // Begins read access of the promise-image textures a display list reads.
+  void BeginAccessImages(const std::vector<ImageContextImpl*>& image_contexts,
+                         std::vector<GrBackendSemaphore>* begin_semaphores,
+                         std::vector<GrBackendSemaphore>* end_semaphores);
+  void MarkContextLost(ContextLostReason reason);
+
+  std::optional<ReleaseCurrentGuard> release_current_guard_;
+  SkiaOutputSurfaceDependency* const dependency_;
+  gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* const shared_gpu_deps_;
+  const base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info_;
+  base::scoped_refptr<gpu::SyncPointClientState> sync_point_client_state_;
+  const std::unique_ptr<gpu::SharedImageRepresentationFactory> shared_image_representation_factory_;
+  const RendererSettings renderer_settings_;
+  const DidSwapBufferCompleteCallback did_swap_buffer_complete_callback_;
+  const BufferPresentedCallback buffer_presented_callback_;
+  ContextLostCallback context_lost_callback_;
+  const gpu::GpuVSyncCallback gpu_vsync_callback_;
+  const gpu::GpuPreferences gpu_preferences_;
+  gfx::Size size_;
+  gfx::ColorSpace color_space_;
+  base::scoped_refptr<gl::GLSurface> gl_surface_;
+  base::scoped_refptr<gpu::SharedContextState> context_state_;
+  size_t max_resource_cache_bytes_ = 0;
+  std::unique_ptr<DisplayContext> display_context_;
+  bool context_lost_ = false;
+  std::unique_ptr<SkiaOutputDevice> output_device_;
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> scoped_output_device_paint_;
+  std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane> output_surface_plane_;
+
+  SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtr<SkiaOutputSurfaceImplOnGpu> weak_ptr_;
+  base::WeakPtrFactory<SkiaOutputSurfaceImplOnGpu> weak_ptr_factory_{this};
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_

@@ -1,0 +1,248 @@
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/metrics/histogram_tester.h"
+#include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/sync_token.h"
+#include "testing/gl/shared_gl_context.h"
+
+namespace loom {
+namespace {
+
+constexpr char kHistogram[] = "GPU.ContextLost.DisplayCompositor";
+
+// The GPU service's side as the GPU half sees it, on the test's thread: a context state over
+// the binary's real GL context, the GL surface the test chooses, and the tasks the GPU half
+// posts to the compositor thread, kept for the test to run.
+class FakeDependency : public SkiaOutputSurfaceDependency {
+ public:
+  FakeDependency(bool offscreen, base::scoped_refptr<gl::GLSurface> surface)
+      : offscreen_(offscreen), surface_(std::move(surface)) {
+    gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+    context_state_ = base::MakeRefCounted<gpu::SharedContextState>(
+        shared->share_group(), shared->surface(), shared->context(), false,
+        gpu::SharedContextState::ContextLostCallback(), gpu::GrContextType::kGL, nullptr, false);
+    CHECK(context_state_->InitializeGL(
+        gpu::GpuPreferences(),
+        base::MakeRefCounted<gpu::gles2::FeatureInfo>(workarounds_, gpu::GpuFeatureInfo())));
+    CHECK(context_state_->InitializeGrContext(gpu::GpuPreferences(), workarounds_));
+  }
+
+  std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override { return nullptr; }
+  gpu::SharedImageManager* GetSharedImageManager() override { return nullptr; }
+  gpu::SyncPointManager* GetSyncPointManager() override { return &sync_point_manager_; }
+  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override { return workarounds_; }
+  base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override {
+    return context_state_;
+  }
+  const gpu::GpuPreferences& GetGpuPreferences() override { return preferences_; }
+  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() override { return feature_info_; }
+  gpu::raster::GrShaderCache* GetGrShaderCache() override { return nullptr; }
+  VulkanContextProvider* GetVulkanContextProvider() override { return nullptr; }
+  DawnContextProvider* GetDawnContextProvider() override { return nullptr; }
+  gpu::MailboxManager* GetMailboxManager() override { return &mailbox_manager_; }
+  gpu::ImageFactory* GetGpuImageFactory() override { return nullptr; }
+  bool IsOffscreen() override { return offscreen_; }
+  gpu::SurfaceHandle GetSurfaceHandle() override { return gpu::kNullSurfaceHandle; }
+  base::scoped_refptr<gl::GLSurface> CreateGLSurface(
+      base::WeakPtr<gpu::ImageTransportSurfaceDelegate>, gl::GLSurfaceFormat) override {
+    return surface_;
+  }
+  base::ScopedClosureRunner CacheGLSurface(gl::GLSurface*) override {
+    return base::ScopedClosureRunner();
+  }
+  void PostTaskToClientThread(base::OnceClosure closure) override {
+    posted_.push_back(std::move(closure));
+  }
+  void ScheduleGrContextCleanup() override {}
+  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure) override {}
+  void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
+  void RegisterDisplayContext(gpu::DisplayContext* display_context) override {
+    display_contexts_.push_back(display_context);
+  }
+  void UnregisterDisplayContext(gpu::DisplayContext* display_context) override {
+    std::erase(display_contexts_, display_context);
+  }
+  void DidLoseContext(gpu::error::ContextLostReason reason, const GURL&) override {
+    lost_reasons_.push_back(reason);
+  }
+  base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
+  bool NeedsSupportForExternalStencil() override { return false; }
+
+  void RunPostedTasks() {
+    std::vector<base::OnceClosure> posted = std::move(posted_);
+    posted_.clear();
+    for (base::OnceClosure& task : posted) std::move(task).Run();
+  }
+
+  gpu::SharedContextState* context_state() { return context_state_.get(); }
+  const std::vector<gpu::DisplayContext*>& display_contexts() const { return display_contexts_; }
+  const std::vector<gpu::error::ContextLostReason>& lost_reasons() const { return lost_reasons_; }
+
+ private:
+  const bool offscreen_;
+  const base::scoped_refptr<gl::GLSurface> surface_;
+  const gpu::GpuDriverBugWorkarounds workarounds_;
+  const gpu::GpuPreferences preferences_;
+  const gpu::GpuFeatureInfo feature_info_;
+  gpu::SyncPointManager sync_point_manager_;
+  gpu::MailboxManager mailbox_manager_;
+  base::scoped_refptr<gpu::SharedContextState> context_state_;
+  std::vector<base::OnceClosure> posted_;
+  std::vector<gpu::DisplayContext*> display_contexts_;
+  std::vector<gpu::error::ContextLostReason> lost_reasons_;
+};
+
+// Counts the losses it is told of.
+class CountingImageContext : public ExternalUseClient::ImageContext {
+ public:
+  explicit CountingImageContext(int* lost)
+      : ImageContext(gpu::MailboxHolder(), gfx::Size(1, 1), ResourceFormat::RGBA_8888, std::nullopt,
+                     nullptr),
+        lost_(lost) {}
+  void OnContextLost() override { ++*lost_; }
+
+ private:
+  int* const lost_;
+};
+
+std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> CountingContexts(int* lost) {
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::make_unique<CountingImageContext>(lost));
+  contexts.push_back(std::make_unique<CountingImageContext>(lost));
+  return contexts;
+}
+
+class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gl::SharedGLContext::Get()) GTEST_SKIP() << "no EGL";
+  }
+  ~SkiaOutputSurfaceImplOnGpuTest() override {
+    // Later tests of this binary draw on the shared context.
+    if (gl::SharedGLContext* shared = gl::SharedGLContext::Get()) {
+      EXPECT_TRUE(shared->MakeCurrent());
+    }
+  }
+
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> Create(FakeDependency* deps) {
+    if (!shared_gpu_deps_) {
+      shared_gpu_deps_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
+          deps->context_state(), deps->GetMailboxManager(), nullptr, nullptr,
+          deps->GetSyncPointManager(), gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds(),
+          gpu::GpuFeatureInfo());
+    }
+    RendererSettings settings;
+    settings.requires_alpha_channel = true;
+    return SkiaOutputSurfaceImplOnGpu::Create(
+        deps, settings, deps->GetSyncPointManager()->CreateSyncPointOrderData(),
+        shared_gpu_deps_.get(), base::DoNothing(), base::DoNothing(),
+        base::BindOnce([](int* lost) { ++*lost; }, &context_lost_calls_), base::DoNothing());
+  }
+
+  gpu::SyncToken Token(uint64_t release) const {
+    return gpu::SyncToken(gpu::CommandBufferNamespace::kInProcess,
+                          shared_gpu_deps_->command_buffer_id(), release);
+  }
+
+  base::HistogramTester histograms_;
+  std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> shared_gpu_deps_;
+  int context_lost_calls_ = 0;
+};
+
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, OffscreenDisplayGetsATopLeftDeviceAndReleasesTokens) {
+  FakeDependency deps(/*offscreen=*/true, gl::init::CreateOffscreenGLSurface(gfx::Size()));
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
+  ASSERT_TRUE(impl);
+  EXPECT_EQ(impl->capabilities().output_surface_origin, gfx::SurfaceOrigin::kTopLeft);
+  EXPECT_FALSE(impl->capabilities().uses_default_gl_framebuffer);
+  ASSERT_TRUE(impl->GetGrContextThreadSafeProxy());
+  EXPECT_EQ(impl->max_resource_cache_bytes(),
+            deps.context_state()->gr_context()->getResourceCacheLimit());
+  EXPECT_EQ(deps.display_contexts().size(), 1u);
+
+  EXPECT_TRUE(impl->MakeCurrent(/*need_framebuffer=*/true));
+  EXPECT_TRUE(deps.context_state()->need_context_state_reset());
+  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
+  EXPECT_NE(impl->output_device()->BeginScopedPaint(false), nullptr);
+
+  impl->ReleaseFenceSync(1);
+  EXPECT_TRUE(deps.GetSyncPointManager()->IsSyncTokenReleased(Token(1)));
+  EXPECT_FALSE(deps.GetSyncPointManager()->IsSyncTokenReleased(Token(2)));
+  impl->ReleaseFenceSync(2);
+  EXPECT_TRUE(deps.GetSyncPointManager()->IsSyncTokenReleased(Token(2)));
+
+  impl.reset();
+  EXPECT_TRUE(deps.display_contexts().empty());
+  EXPECT_FALSE(deps.context_state()->IsCurrent(nullptr));
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, InitializeFailsWithoutADevice) {
+  const struct {
+    const char* name;
+    bool offscreen;
+    base::scoped_refptr<gl::GLSurface> surface;
+  } kCases[] = {
+      {"offscreen without a GL surface", true, nullptr},
+      {"window without a GL surface", false, nullptr},
+      // A surfaceless GL surface gets no device; the display must fall back, not draw into
+      // nothing.
+      {"surfaceless window", false, gl::init::CreateOffscreenGLSurface(gfx::Size())},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.surface) {
+      ASSERT_TRUE(c.surface->IsSurfaceless());
+    }
+    FakeDependency deps(c.offscreen, c.surface);
+    shared_gpu_deps_.reset();
+    EXPECT_EQ(Create(&deps), nullptr);
+    EXPECT_TRUE(deps.display_contexts().empty());
+    EXPECT_FALSE(deps.context_state()->context_lost());
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
+  FakeDependency deps(/*offscreen=*/true, gl::init::CreateOffscreenGLSurface(gfx::Size()));
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
+  ASSERT_TRUE(impl);
+  impl->Reshape(gfx::Size(4, 4), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
+
+  int image_context_losses = 0;
+  impl->ReleaseImageContexts(CountingContexts(&image_context_losses));
+  EXPECT_EQ(image_context_losses, 0);
+
+  // The real context is lost under the GPU half.
+  deps.context_state()->MarkContextLost();
+  EXPECT_TRUE(impl->context_lost());
+  // Later losses from other sources, and a make-current that now fails, record nothing more.
+  deps.display_contexts().front()->MarkContextLost();
+  EXPECT_FALSE(impl->MakeCurrent(/*need_framebuffer=*/false));
+  histograms_.ExpectUniqueSample(kHistogram, ContextLostReason::kSkiaContextLost, 1);
+  EXPECT_EQ(context_lost_calls_, 0);
+  deps.RunPostedTasks();
+  EXPECT_EQ(context_lost_calls_, 1);
+
+  // Contexts released after the loss are told of it, each once.
+  impl->ReleaseImageContexts(CountingContexts(&image_context_losses));
+  EXPECT_EQ(image_context_losses, 2);
+
+  // A reshape after the loss leaves the device alone: its backbuffer stays.
+  impl->Reshape(gfx::Size(0, 0), 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
+  EXPECT_EQ(shared_gpu_deps_->memory_tracker()->GetSize(), 4u * 4u * 4u);
+  impl.reset();
+  deps.RunPostedTasks();
+  EXPECT_EQ(context_lost_calls_, 1);
+  histograms_.ExpectTotalCount(kHistogram, 1);
+}
+
+}  // namespace
+}  // namespace loom

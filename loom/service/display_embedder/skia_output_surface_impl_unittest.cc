@@ -1,0 +1,342 @@
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/frame/context/context_lost_observer.h"
+#include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/gpu/test_gpu_thread.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kSize(8, 8);
+constexpr gfx::Size kResourceSize(4, 4);
+constexpr uint32_t kGLTexture2D = 0x0DE1;
+constexpr auto kRGBA = ResourceFormat::RGBA_8888;
+// Render passes are drawn into shared images, which the GPU stand-in draws in N32 (BGRA).
+constexpr auto kPassFormat = ResourceFormat::BGRA_8888;
+
+// An offscreen display's way to a test GPU thread, whose context state draws with the
+// simulated Skia context alone.
+class ThreadDependency : public SkiaOutputSurfaceDependency {
+ public:
+  explicit ThreadDependency(TestGpuThread* gpu)
+      : gpu_(gpu), client_runner_(base::SequencedTaskRunnerHandle::Get()) {}
+
+  std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override {
+    return gpu_->executor()->CreateSequence();
+  }
+  gpu::SharedImageManager* GetSharedImageManager() override { return gpu_->shared_image_manager(); }
+  gpu::SyncPointManager* GetSyncPointManager() override { return gpu_->sync_point_manager(); }
+  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override { return workarounds_; }
+  // GPU thread.
+  base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override {
+    if (!context_state_->gr_context())
+      CHECK(context_state_->InitializeGrContext(gpu::GpuPreferences(), workarounds_));
+    return context_state_;
+  }
+  const gpu::GpuPreferences& GetGpuPreferences() override {
+    return gpu_->executor()->gpu_preferences();
+  }
+  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() override {
+    return gpu_->executor()->gpu_feature_info();
+  }
+  gpu::raster::GrShaderCache* GetGrShaderCache() override { return nullptr; }
+  VulkanContextProvider* GetVulkanContextProvider() override { return nullptr; }
+  DawnContextProvider* GetDawnContextProvider() override { return nullptr; }
+  gpu::MailboxManager* GetMailboxManager() override { return &mailbox_manager_; }
+  gpu::ImageFactory* GetGpuImageFactory() override { return nullptr; }
+  bool IsOffscreen() override { return true; }
+  gpu::SurfaceHandle GetSurfaceHandle() override { return gpu::kNullSurfaceHandle; }
+  base::scoped_refptr<gl::GLSurface> CreateGLSurface(
+      base::WeakPtr<gpu::ImageTransportSurfaceDelegate>, gl::GLSurfaceFormat) override {
+    return gl::init::CreateOffscreenGLSurface(gfx::Size());
+  }
+  base::ScopedClosureRunner CacheGLSurface(gl::GLSurface*) override {
+    return base::ScopedClosureRunner();
+  }
+  void PostTaskToClientThread(base::OnceClosure closure) override {
+    client_runner_->PostTask(FROM_HERE, std::move(closure));
+  }
+  void ScheduleGrContextCleanup() override {}
+  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure) override {}
+  void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
+  void RegisterDisplayContext(gpu::DisplayContext*) override {}
+  void UnregisterDisplayContext(gpu::DisplayContext*) override {}
+  void DidLoseContext(gpu::error::ContextLostReason, const GURL&) override {}
+  base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
+  bool NeedsSupportForExternalStencil() override { return false; }
+
+  gpu::SharedContextState* context_state() { return context_state_.get(); }
+
+ private:
+  TestGpuThread* const gpu_;
+  const base::scoped_refptr<base::SequencedTaskRunner> client_runner_;
+  const gpu::GpuDriverBugWorkarounds workarounds_;
+  gpu::MailboxManager mailbox_manager_;
+  const base::scoped_refptr<gpu::SharedContextState> context_state_ =
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
+};
+
+class SkiaOutputSurfaceImplTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
+    auto dependency = std::make_unique<ThreadDependency>(&gpu_);
+    dependency_ = dependency.get();
+    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
+    output_surface_ =
+        SkiaOutputSurfaceImpl::Create(controller_.get(), RendererSettings(), &debug_settings_);
+    ASSERT_TRUE(output_surface_);
+    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                             gfx::BufferFormat::RGBA_8888, false);
+  }
+  void TearDown() override {
+    output_surface_.reset();
+    controller_.reset();
+  }
+
+  SkiaOutputSurfaceImpl* surface() {
+    return static_cast<SkiaOutputSurfaceImpl*>(output_surface_.get());
+  }
+
+  // Runs everything sent to the GPU half so far.
+  void FinishGpuWork() {
+    base::WaitableEvent done;
+    output_surface_->ScheduleGpuTaskForTesting(
+        base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&done)), {});
+    ASSERT_TRUE(done.TimedWait(base::test::kThreadTimeout));
+  }
+
+  // A client resource of one colour, and the token its creation is released behind.
+  gpu::MailboxHolder MakeResource(SkColor color) {
+    gpu::SharedImageInterface* images = output_surface_->GetSharedImageInterface();
+    const gpu::Mailbox mailbox = images->CreateSharedImage(
+        kRGBA, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+        kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+    const gpu::SyncToken created = images->GenerateUnverifiedSyncToken();
+    base::WaitableEvent filled;
+    output_surface_->ScheduleGpuTaskForTesting(
+        base::BindOnce(
+            [](TestGpuThread* gpu, ThreadDependency* dependency, gpu::Mailbox mailbox,
+               SkColor color, base::WaitableEvent* filled) {
+              gpu::SharedImageRepresentationFactory factory(gpu->shared_image_manager(), nullptr);
+              auto skia = factory.ProduceSkia(mailbox, dependency->context_state());
+              ASSERT_TRUE(skia);
+              auto write = skia->BeginScopedWriteAccess(
+                  1, SkSurfaceProps(), nullptr, nullptr,
+                  gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+              ASSERT_TRUE(write);
+              write->surface()->getCanvas()->clear(color);
+              skia->SetCleared();
+              filled->Signal();
+            },
+            &gpu_, dependency_, mailbox, color, &filled),
+        {created});
+    EXPECT_TRUE(filled.TimedWait(base::test::kThreadTimeout));
+    return gpu::MailboxHolder(mailbox, created, kGLTexture2D);
+  }
+
+  // The pixels of the output device, read on the GPU thread.
+  SkBitmap ReadOutput() {
+    SkBitmap pixels;
+    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    EXPECT_TRUE(base::test::RunOn(
+        gpu_.thread().task_runner().get(),
+        base::BindOnce(
+            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, SkBitmap* pixels) {
+              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
+              ASSERT_TRUE(paint);
+              EXPECT_TRUE(paint->sk_surface()->readPixels(pixels->pixmap(), 0, 0));
+            },
+            surface()->impl_on_gpu_for_testing(), &pixels)));
+    return pixels;
+  }
+
+  static void ExpectSamePixels(const SkBitmap& actual, const SkBitmap& expected) {
+    for (int y = 0; y < kSize.height(); ++y) {
+      for (int x = 0; x < kSize.width(); ++x) {
+        ASSERT_EQ(actual.pixmap().getColor(x, y), expected.pixmap().getColor(x, y))
+            << "at " << x << "," << y;
+      }
+    }
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  TestGpuThread gpu_;
+  DebugRendererSettings debug_settings_;
+  ThreadDependency* dependency_ = nullptr;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
+  std::unique_ptr<SkiaOutputSurface> output_surface_;
+};
+
+// Draws the frame of the replay test: a render pass filled red, shown at (4, 0), over a blue
+// root with a resource at (1, 1).
+void DrawFrame(SkCanvas* root, sk_sp<SkImage> resource, sk_sp<SkImage> render_pass) {
+  root->clear(SK_ColorBLUE);
+  root->drawImage(resource.get(), 1, 1);
+  root->drawImage(render_pass.get(), 4, 0);
+}
+
+// With overdraw feedback the root is recorded twice; the root's own recording is unchanged.
+class SkiaOutputSurfaceImplReplayTest : public SkiaOutputSurfaceImplTest,
+                                        public testing::WithParamInterface<bool> {};
+
+TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
+  debug_settings_.show_overdraw_feedback = GetParam();
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      MakeResource(SK_ColorGREEN), kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+  const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(1);
+  const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
+      kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+  SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize, kPassFormat,
+                                                                false, nullptr, pass_mailbox);
+  ASSERT_TRUE(pass_canvas);
+  pass_canvas->clear(SK_ColorRED);
+  output_surface_->EndPaint(base::OnceClosure());
+
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  output_surface_->MakePromiseSkImage(context.get());
+  ASSERT_TRUE(context->image());
+  sk_sp<SkImage> pass_image = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, pass_mailbox);
+  ASSERT_TRUE(pass_image);
+  DrawFrame(root, context->image(), pass_image);
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+
+  SkBitmap green;
+  ASSERT_TRUE(green.tryAllocPixels(
+      SkImageInfo::MakeN32Premul(kResourceSize.width(), kResourceSize.height())));
+  green.eraseColor(SK_ColorGREEN);
+  SkBitmap red;
+  ASSERT_TRUE(red.tryAllocPixels(green.info()));
+  red.eraseColor(SK_ColorRED);
+  sk_sp<SkSurface> raster = SkSurface::MakeRasterN32Premul(kSize.width(), kSize.height());
+  DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
+  SkBitmap expected;
+  ASSERT_TRUE(expected.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+  ASSERT_TRUE(raster->readPixels(expected.pixmap(), 0, 0));
+  ExpectSamePixels(ReadOutput(), expected);
+
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::move(context));
+  output_surface_->ReleaseImageContexts(std::move(contexts));
+  FinishGpuWork();
+}
+
+INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
+
+TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce) {
+  const gpu::MailboxHolder resource = MakeResource(SK_ColorGREEN);
+  ASSERT_TRUE(resource.sync_token.HasData());
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      resource, kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+  output_surface_->BeginPaintCurrentFrame();
+  output_surface_->MakePromiseSkImage(context.get());
+  const SkImage* image = context->image().get();
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(context->mailbox_holder().sync_token.HasData());
+  output_surface_->MakePromiseSkImage(context.get());
+  EXPECT_EQ(context->image().get(), image);
+
+  // The texture is fulfilled at replay, on the GPU thread, not while recording.
+  auto* impl = static_cast<ImageContextImpl*>(context.get());
+  EXPECT_FALSE(impl->promise_image_texture());
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_TRUE(impl->promise_image_texture());
+
+  // Releasing hands the contexts to the GPU thread behind a token; nothing to release makes
+  // no token.
+  EXPECT_FALSE(output_surface_->ReleaseImageContexts({}).HasData());
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::move(context));
+  const gpu::SyncToken released = output_surface_->ReleaseImageContexts(std::move(contexts));
+  EXPECT_TRUE(released.HasData());
+  FinishGpuWork();
+  EXPECT_TRUE(gpu_.sync_point_manager()->IsSyncTokenReleased(released));
+}
+
+TEST_F(SkiaOutputSurfaceImplTest, RenderPassImagesAreCachedUntilRepainted) {
+  const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(3);
+  const gpu::Mailbox mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
+      kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+  EXPECT_EQ(output_surface_->BeginPaintRenderPass(pass_id, gfx::Size(), kPassFormat, false, nullptr,
+                                                  mailbox),
+            nullptr);
+
+  sk_sp<SkImage> first = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, mailbox);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(output_surface_->MakePromiseSkImageFromRenderPass(pass_id, kResourceSize, kPassFormat,
+                                                              false, nullptr, mailbox),
+            first);
+  ASSERT_TRUE(output_surface_->BeginPaintRenderPass(pass_id, kResourceSize, kPassFormat, false,
+                                                    nullptr, mailbox));
+  output_surface_->EndPaint(base::OnceClosure());
+  sk_sp<SkImage> repainted = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, mailbox);
+  ASSERT_TRUE(repainted);
+  EXPECT_NE(repainted, first);
+
+  output_surface_->RemoveRenderPassResource({pass_id, AggregatedRenderPassId::FromUnsafeValue(9)});
+  sk_sp<SkImage> after_removal = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, mailbox);
+  EXPECT_NE(after_removal, repainted);
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+}
+
+class CountingContextLostObserver : public ContextLostObserver {
+ public:
+  void OnContextLost() override { ++lost; }
+  int lost = 0;
+};
+
+TEST_F(SkiaOutputSurfaceImplTest, ContextLossReachesObserversAndStopsRenderPassPaints) {
+  CountingContextLostObserver observer;
+  output_surface_->AddContextLostObserver(&observer);
+  output_surface_->AddContextLostObserver(&observer);
+  output_surface_->ScheduleGpuTaskForTesting(
+      base::BindOnce(&gpu::SharedContextState::MarkContextLost,
+                     base::Unretained(dependency_->context_state()), gpu::error::kUnknown),
+      {});
+  FinishGpuWork();
+  EXPECT_EQ(observer.lost, 0);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(observer.lost, 1);
+  // Without a Skia context nothing can be characterised, so no render pass is painted.
+  EXPECT_EQ(output_surface_->BeginPaintRenderPass(AggregatedRenderPassId::FromUnsafeValue(1),
+                                                  kResourceSize, kPassFormat, false, nullptr,
+                                                  gpu::Mailbox::GenerateForSharedImage()),
+            nullptr);
+  output_surface_->RemoveContextLostObserver(&observer);
+}
+
+}  // namespace
+}  // namespace loom
