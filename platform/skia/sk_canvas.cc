@@ -275,8 +275,8 @@ SkMatrix SkCanvas::getTotalMatrix() const { return top().matrix; }
 SkM44 SkCanvas::getLocalToDevice() const { return SkM44(top().matrix); }
 
 std::unique_ptr<skia_raster::Coverage> SkCanvas::RectShape(const SkRect& rect, const SkMatrix& matrix,
-                                                           const bool aa[4], bool* whole_pixels) const {
-  SkIRect device = device_bounds_;
+                                                           const bool aa[4], const SkIRect& device,
+                                                           bool* whole_pixels) const {
   *whole_pixels = false;
   if (!rect.isFinite() || !matrix.isFinite()) return nullptr;
   if (matrix.rectStaysRect()) {
@@ -337,7 +337,8 @@ void SkCanvas::onClipShader(sk_sp<SkShader> shader, SkClipOp op) {
 void SkCanvas::onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias) {
   const bool aa[4] = {anti_alias, anti_alias, anti_alias, anti_alias};
   bool whole = false;
-  std::unique_ptr<skia_raster::Coverage> shape = RectShape(rect, top().matrix, aa, &whole);
+  std::unique_ptr<skia_raster::Coverage> shape =
+      RectShape(rect, top().matrix, aa, device_bounds_, &whole);
   ClipShape(shape.get(), op, whole);
 }
 
@@ -449,15 +450,15 @@ void SkCanvas::onDrawPaint(const SkPaint& paint) {
 std::unique_ptr<skia_raster::Coverage> SkCanvas::PathShape(const SkPath& path,
                                                            const SkPaint& paint) const {
   if (!path.isFinite()) return nullptr;
-  SkIRect device = device_bounds_;
   std::unique_ptr<skia_raster::MaskCoverage> fill;
   std::unique_ptr<skia_raster::MaskCoverage> stroke;
   if (paint.getStyle() != SkPaint::kStroke_Style) {
+    // Nothing outside the clip is drawn: a mask beyond it would be computed for nothing.
     fill = skia_raster::FillPolygons(skia_raster::FlattenPath(path, top().matrix), path.getFillType(),
-                                     paint.isAntiAlias(), device);
+                                     paint.isAntiAlias(), top().clip.bounds());
   }
   if (paint.getStyle() != SkPaint::kFill_Style) {
-    stroke = skia_raster::StrokePath(path, top().matrix, paint, device);
+    stroke = skia_raster::StrokePath(path, top().matrix, paint, device_bounds_);
   }
   return Union(std::move(fill), std::move(stroke));
 }
@@ -470,7 +471,9 @@ void SkCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
     const bool aa = p.isAntiAlias();
     const bool flags[4] = {aa, aa, aa, aa};
     bool whole = false;
-    std::unique_ptr<skia_raster::Coverage> shape = RectShape(rect, top().matrix, flags, &whole);
+    // Nothing outside the clip is drawn: a mask beyond it would be computed for nothing.
+    std::unique_ptr<skia_raster::Coverage> shape =
+        RectShape(rect, top().matrix, flags, top().clip.bounds(), &whole);
     if (shape) DrawShape(shape.get(), p);
     return;
   }

@@ -263,9 +263,12 @@ class SkCanvas {
   const State& top() const { return *states_.back(); }
   Layer& CurrentLayer() const;
   void ClipShape(const skia_raster::Coverage* shape, SkClipOp op, bool whole_pixels);
-  // Coverage of a local rectangle under the matrix, or null when it covers nothing.
+  // Coverage of a local rectangle under the matrix within `bounds` (device), or null when it
+  // covers nothing.
   std::unique_ptr<skia_raster::Coverage> RectShape(const SkRect& rect, const SkMatrix& matrix,
-                                                   const bool aa[4], bool* whole_pixels) const;
+                                                   const bool aa[4], const SkIRect& bounds,
+                                                   bool* whole_pixels) const;
+  // Coverage of a drawn path within the clip's bounds.
   std::unique_ptr<skia_raster::Coverage> PathShape(const SkPath& path, const SkPaint& paint) const;
   void DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint);
   // Draws `content` (the paint's colour when null) with the paint's alpha, blend mode, colour

@@ -118,6 +118,39 @@ TEST_F(SkCanvasTest, ClipsMaskDrawsAndRestore) {
   EXPECT_EQ(Alpha(At(14, 14)), 255u);
 }
 
+TEST_F(SkCanvasTest, ClippedAntiAliasedDrawsMatchUnclippedOnesInsideTheClip) {
+  // Shapes reaching past the clip on every side: their coverage is worked out within the clip
+  // only, and must be what it is without one. A rotated rectangle and a path, both anti-aliased.
+  SkPath path;
+  path.moveTo(-3.3f, 1.7f).lineTo(18.2f, -2.1f).lineTo(13.6f, 17.9f).lineTo(0.4f, 12.2f).close();
+  for (bool use_path : {false, true}) {
+    SkBitmap unclipped;
+    ASSERT_TRUE(unclipped.tryAllocN32Pixels(16, 16));
+    unclipped.eraseColor(0);
+    bitmap_.eraseColor(0);
+    SkPaint paint;
+    paint.setAntiAlias(true);
+    for (SkBitmap* target : {&unclipped, &bitmap_}) {
+      SkCanvas canvas(*target);
+      if (target == &bitmap_) canvas.clipRect(SkRect::MakeLTRB(5, 4, 11, 12));
+      if (use_path) {
+        canvas.drawPath(path, paint);
+      } else {
+        // About 17 degrees about (8, 8).
+        canvas.concat(SkMatrix::MakeAll(0.956f, -0.292f, 2.69f, 0.292f, 0.956f, -1.99f, 0, 0, 1));
+        canvas.drawRect(SkRect::MakeLTRB(-2.5f, 1.25f, 18.75f, 14.5f), paint);
+      }
+    }
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const bool inside = x >= 5 && x < 11 && y >= 4 && y < 12;
+        EXPECT_EQ(At(x, y), inside ? *unclipped.getAddr32(x, y) : 0u)
+            << x << "," << y << (use_path ? " path" : " rect");
+      }
+    }
+  }
+}
+
 TEST_F(SkCanvasTest, SaveRestoreCountsAndMatrices) {
   SkCanvas canvas(bitmap_);
   EXPECT_EQ(canvas.getSaveCount(), 1);

@@ -304,6 +304,17 @@ void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
   for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
 }
 
+// Source mode under partial coverage: the generic blend's arithmetic, whose blended colour is
+// the source itself, without its per-mode dispatch (the edges of every opaque quad come here).
+uint32_t SrcLerp(uint32_t src, uint32_t dst, uint32_t coverage) {
+  const Px s = ToPx(src);
+  const Px d = ToPx(dst);
+  const float c = float(coverage) / 255.0f;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) out |= ToByte(d.c[i] + (s.c[i] - d.c[i]) * c) << (8 * i);
+  return out;
+}
+
 uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
   if (coverage == 0) return dst;
   switch (mode) {
@@ -312,31 +323,37 @@ uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverag
     case SkBlendMode::kDst:
       return dst;
     case SkBlendMode::kSrc:
-      if (coverage == 255) return src;
-      break;
+      return coverage == 255 ? src : SrcLerp(src, dst, coverage);
     default:
       break;
   }
   return BlendGeneric(mode, src, dst, coverage);
 }
 
-// Calls `full` for runs of whole coverage and `partial` for the rest, so that the fast loops
-// serve the inside of anti-aliased shapes and masks.
+// Calls `full` for runs of whole coverage and `partial` for the rest, skipping runs of none, so
+// that the fast loops serve the inside of anti-aliased shapes and masks and nothing is done
+// outside them.
 template <class Full, class Partial>
 void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
   constexpr int kMinRun = 8;
   int start = 0;
   while (start < count) {
     int end = start;
+    while (end < count && coverage[end] == 0) ++end;
+    if (end > start) {
+      start = end;
+      continue;
+    }
     while (end < count && coverage[end] == 255) ++end;
     if (end - start >= kMinRun) {
       full(start, end - start);
       start = end;
       continue;
     }
-    while (end < count && !(coverage[end] == 255 && end + kMinRun <= count &&
-                            std::all_of(coverage + end, coverage + end + kMinRun,
-                                        [](uint8_t c) { return c == 255; }))) {
+    while (end < count && coverage[end] != 0 &&
+           !(coverage[end] == 255 && end + kMinRun <= count &&
+             std::all_of(coverage + end, coverage + end + kMinRun,
+                         [](uint8_t c) { return c == 255; }))) {
       ++end;
     }
     partial(start, end - start);

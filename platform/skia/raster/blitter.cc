@@ -22,11 +22,15 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
   int width = area.width();
   std::vector<uint8_t> coverage(static_cast<size_t>(width));
   std::vector<uint32_t> colors(source.shader ? size_t(width) : 0);
-  for (int y = y0; y < y1; ++y) {
+  // Rows are stepped through rather than addressed each time: small draws have short rows.
+  auto* dst_row = reinterpret_cast<uint8_t*>(
+      target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
+  const size_t row_bytes = target.pixels.rowBytes();
+  for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
     bool has_coverage = false;
     if (shape) has_coverage = shape->Row(y, area.fLeft, area.fRight, coverage.data());
     clip.Apply(y, area.fLeft, area.fRight, coverage.data(), &has_coverage);
-    uint32_t* dst = target.pixels.writable_addr32(area.fLeft - target.origin.fX, y - target.origin.fY);
+    auto* dst = reinterpret_cast<uint32_t*>(dst_row);
     const uint8_t* cov = has_coverage ? coverage.data() : nullptr;
     if (!source.shader) {
       BlendRowSolid(mode, dst, source.color, cov, width);

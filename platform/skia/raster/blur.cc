@@ -169,7 +169,10 @@ uint32_t Store(const Px4& p) {
 
 int BlurReach(float sigma) {
   if (!(sigma >= kNoBlurSigma)) return 0;
-  return MakeKernel(std::min(sigma, kMaxBlurSigma)).reach;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  // As MakeKernel's, without the weights: bounds are asked for once per quad drawn.
+  if (sigma < kBoxSigma) return int(std::ceil(3 * sigma));
+  return MakeKernel(sigma).reach;
 }
 
 bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float sigma_y,

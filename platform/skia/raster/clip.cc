@@ -54,6 +54,18 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
     if (!row_in_shape) continue;
     bool partial = shape->Row(y, x0, x1, shape_row.data());
     uint8_t* span = out + (x0 - new_bounds.fLeft);
+    if (!has) {
+      // The row was whole, so the shape's coverage is the result as it is (c * 255 / 255 = c).
+      if (partial) {
+        for (int i = 0; i < x1 - x0; ++i) {
+          const uint8_t c = shape_row[size_t(i)];
+          span[i] = op == ClipOp::kDifference ? static_cast<uint8_t>(255 - c) : c;
+        }
+      } else if (op == ClipOp::kDifference) {
+        std::fill(span, span + (x1 - x0), uint8_t{0});
+      }
+      continue;
+    }
     for (int i = 0; i < x1 - x0; ++i) {
       uint32_t c = partial ? shape_row[size_t(i)] : 255;
       if (op == ClipOp::kDifference) c = 255 - c;

@@ -14,8 +14,15 @@ constexpr float kMaxCoord = 1 << 29;
 
 float ClampCoord(float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
 
+// Rounds half away from zero, as std::round does, without its library call: this runs for
+// every pixel of every anti-aliased edge and path.
 uint8_t ToCoverage(float c) {
-  return static_cast<uint8_t>(std::clamp(SkRoundSaturate(c * 255.0f), 0, 255));
+  float v = c * 255.0f;
+  v = v > 0.0f ? v : 0.0f;  // NaN too.
+  v = v < 255.0f ? v : 255.0f;
+  const int whole = static_cast<int>(v);
+  // Exact: `v` and `whole` are within a factor of two of each other, or `whole` is 0.
+  return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 // Pixel-centre snapping of a non-anti-aliased edge.

@@ -29,6 +29,7 @@ class ImageShaderContext final : public ShaderContext {
               pixmap.alphaType() != kOpaque_SkAlphaType;
     dx_ = SkSaturate<int64_t>(tx);
     dy_ = SkSaturate<int64_t>(ty);
+    if (direct_) pixels_ = static_cast<const uint8_t*>(pixmap.addr());
   }
 
   void ShadeRow(int x, int y, int count, uint32_t* out) const override {
@@ -60,7 +61,9 @@ class ImageShaderContext final : public ShaderContext {
         sx + count > texels_.fRight) {
       return nullptr;
     }
-    return pixmap_.addr32(static_cast<int>(sx), static_cast<int>(sy));
+    // Addressed here rather than through the pixmap: this runs once per row of every draw.
+    const uint8_t* row = pixels_ + static_cast<size_t>(sy) * pixmap_.rowBytes();
+    return reinterpret_cast<const uint32_t*>(row) + sx;
   }
 
  private:
@@ -69,6 +72,7 @@ class ImageShaderContext final : public ShaderContext {
   SkMatrix inverse_;
   SkIRect texels_;
   bool direct_ = false;
+  const uint8_t* pixels_ = nullptr;
   int64_t dx_ = 0;
   int64_t dy_ = 0;
 };
