@@ -6,6 +6,7 @@
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/resources/resource_format_utils.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
@@ -25,7 +26,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
       program_cache_(output_surface->context_provider()),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)),
-      texture_deleter_(current_task_runner_) {
+      texture_deleter_(current_task_runner_),
+      copier_(output_surface->context_provider(), &texture_deleter_) {
   const gpu::Capabilities& caps = output_surface->context_provider()->ContextCapabilities();
   use_discard_framebuffer_ = caps.discard_framebuffer;
   use_sync_query_ = caps.sync_query;
@@ -110,6 +112,7 @@ void GLRenderer::FinishDrawingFrame() {
   if (use_sync_query_) sync_queries_.EndCurrentFrame();
   swap_buffer_rect_.Union(current_frame().root_damage_rect);
   if (use_swap_with_bounds_) swap_content_bounds_ = current_frame().root_content_bounds;
+  copier_.FreeUnusedCachedResources();
   current_framebuffer_texture_ = nullptr;
   gl_->Disable(GL_BLEND);
   blend_shadow_ = false;
@@ -279,8 +282,24 @@ void GLRenderer::UseCurrentProgram() {
     gl_->UseProgram(program->program());
 }
 
-// The request goes unanswered; dropping it sends its empty result.
 void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
-                                     std::unique_ptr<CopyOutputRequest> request) {}
+                                     std::unique_ptr<CopyOutputRequest> request) {
+  TRACE_EVENT0("loom", "GLRenderer::CopyDrawnRenderPass");
+  uint32_t texture = 0;
+  gfx::Size texture_size;
+  uint32_t internal_format = output_surface_->GetFramebufferCopyTextureFormat();
+  if (current_framebuffer_texture_) {
+    texture = current_framebuffer_texture_->id();
+    texture_size = current_framebuffer_texture_->size();
+    internal_format = GLCopyTextureInternalFormat(CurrentRenderPassResourceFormat());
+  }
+  copier_.CopyFromTextureOrFramebuffer(std::move(request), geometry, internal_format, texture,
+                                       texture_size, FlippedFramebuffer(),
+                                       CurrentRenderPassColorSpace());
+  RestoreGLState();
+  if (current_frame().current_render_pass == current_frame().root_render_pass) {
+    BindFramebufferToOutputSurface();
+  }
+}
 
 }  // namespace loom

@@ -13,6 +13,7 @@
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/dynamic_geometry_binding.h"
+#include "loom/service/display/gl_renderer_copier.h"
 #include "loom/service/display/program_cache.h"
 #include "loom/service/display/scoped_render_pass_texture.h"
 #include "loom/service/display/static_geometry_binding.h"
@@ -327,6 +328,8 @@ class GLRenderer : public DirectRenderer {
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
   TextureDeleter texture_deleter_;
+  // Goes before the deleter it hands texture results to.
+  GLRendererCopier copier_;
 
   SEQUENCE_CHECKER(sequence_checker_);
 };
