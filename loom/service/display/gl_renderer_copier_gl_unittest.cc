@@ -183,6 +183,24 @@ TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
   }
 }
 
+// A half-float backing cannot be read as bytes: GLES refuses GL_UNSIGNED_BYTE reads of it (a
+// GL error, and an undefined buffer had it been sent). Its copy goes through the scaler into
+// an 8-bit texture instead.
+TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
+  const gfx::DisplayColorSpaces hdr(gfx::ColorSpace::CreateExtendedSRGB(),
+                                    gfx::BufferFormat::RGBA_F16);
+  const CopySpec spec{"HDR child", true};
+  ResultHolder gl_result;
+  DrawWithGL(spec, &gl_result, hdr);
+  ASSERT_TRUE(renderer_->render_pass_texture_for_testing(AggregatedRenderPassId::FromUnsafeValue(2))
+                  ->color_space()
+                  .IsHDR());
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  ASSERT_EQ(gl_result.answers, 1);
+  ASSERT_FALSE(gl_result.result->IsEmpty());
+  ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*CopyWithSoftware(spec)), 1, spec.name);
+}
+
 TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   const CopySpec cases[] = {
       {"root, halved", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
