@@ -23,6 +23,7 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
                      overlay_processor),
       shared_geometry_quad_(QuadVertexRect()),
       gl_(output_surface->context_provider()->ContextGL()),
+      context_support_(output_surface->context_provider()->ContextSupport()),
       program_cache_(output_surface->context_provider()),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)),
@@ -32,6 +33,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
   use_discard_framebuffer_ = caps.discard_framebuffer;
   use_sync_query_ = caps.sync_query;
   use_swap_with_bounds_ = caps.swap_buffers_with_bounds;
+  use_occlusion_query_ = caps.occlusion_query;
+  use_timer_query_ = caps.timer_queries;
   use_blend_equation_advanced_ = caps.blend_equation_advanced;
   use_fast_path_solid_color_quad_ = features::IsUsingFastPathForSolidColorQuad();
   InitializeSharedObjects();
@@ -105,6 +108,8 @@ void GLRenderer::BeginDrawingFrame() {
 
   ReinitializeGLState();
   num_triangles_drawn_ = 0;
+  // Each frame's timer queries follow its marker.
+  if (CompositeTimeTracingEnabled()) timer_queries_.push_back(TimerQuery{});
 }
 
 void GLRenderer::FinishDrawingFrame() {
@@ -116,6 +121,8 @@ void GLRenderer::FinishDrawingFrame() {
   current_framebuffer_texture_ = nullptr;
   gl_->Disable(GL_BLEND);
   blend_shadow_ = false;
+  ScheduleOutputSurfaceAsOverlay();
+  ScheduleDCLayers();
   TRACE_COUNTER1("disabled-by-default-loom.triangles", "Triangles Drawn", num_triangles_drawn_);
   gl_->EndBatchReadAccessSharedImageTALVENOR();
 }
@@ -163,6 +170,10 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
     DiscardPixels();
   }
   DirectRenderer::PrepareSurfaceForPass(initialization_mode, render_pass_scissor);
+  if (initialization_mode != kPreserve && OverdrawTracingEnabled()) {
+    gl_->GenQueriesEXT(1, &overdraw_query_id_);
+    gl_->BeginQueryEXT(GL_SAMPLES_PASSED_ARB, overdraw_query_id_);
+  }
   // What was drawn before a preserving pass stays, and so does its record.
   if (initialization_mode != kPreserve) drawn_rects_.clear();
 }
@@ -203,6 +214,7 @@ void GLRenderer::BindFramebufferToOutputSurface() {
   output_surface_->BindFramebuffer();
   tint_gl_composited_content_ = debug_settings_->tint_composited_content;
   if (overdraw_feedback()) {
+    SetupOverdrawFeedback();
     SetStencilEnabled(true);
   } else if (output_surface_->HasExternalStencilTest()) {
     output_surface_->ApplyExternalStencil();

@@ -23,6 +23,8 @@
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/numerics/checked_math.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/frame/context/context_cache_controller.h"
@@ -35,9 +37,12 @@
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 
-namespace gpu::gles2 {
+namespace gpu {
+class ContextSupport;
+namespace gles2 {
 class GLES2Interface;
-}  // namespace gpu::gles2
+}  // namespace gles2
+}  // namespace gpu
 
 namespace loom {
 
@@ -125,6 +130,9 @@ class GLRenderer : public DirectRenderer {
                              const gfx::Rect& render_pass_scissor) override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void FinishDrawingQuadList() override;
+  void FlushOverdrawFeedback(const gfx::Rect& output_rect) override;
+  bool CompositeTimeTracingEnabled() override;
+  void AddCompositeTimeTraces(base::TimeTicks ready_timestamp) override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
   bool FlippedFramebuffer() const override;
@@ -227,6 +235,13 @@ class GLRenderer : public DirectRenderer {
   }
   ContextCacheController* cache_controller() const;
 
+  // Overlays the frame hands to the GPU side, and the debugging aids.
+  void ScheduleDCLayers();
+  void ScheduleOutputSurfaceAsOverlay();
+  bool OverdrawTracingEnabled();
+  void SetupOverdrawFeedback();
+  void ProcessOverdrawFeedback(base::CheckedNumeric<int> maximum, uint32_t query);
+
   void InitializeSharedObjects();
   void CleanupSharedObjects();
   void SetViewport();
@@ -299,6 +314,9 @@ class GLRenderer : public DirectRenderer {
   gfx::QuadF shared_geometry_quad_;
 
   gpu::gles2::GLES2Interface* gl_;
+  gpu::ContextSupport* context_support_;
+  // The occlusion query counting the root pass's samples; 0 when none runs.
+  uint32_t overdraw_query_id_ = 0;
   std::unique_ptr<ContextCacheController::ScopedToken> context_visibility_;
   std::unique_ptr<ContextCacheController::ScopedToken> context_busy_;
 
@@ -315,6 +333,8 @@ class GLRenderer : public DirectRenderer {
   bool use_discard_framebuffer_ = false;
   bool use_sync_query_ = false;
   bool use_swap_with_bounds_ = false;
+  bool use_occlusion_query_ = false;
+  bool use_timer_query_ = false;
   bool use_blend_equation_advanced_ = false;
   bool use_fast_path_solid_color_quad_ = false;
   bool tint_gl_composited_content_ = true;
@@ -332,6 +352,7 @@ class GLRenderer : public DirectRenderer {
   GLRendererCopier copier_;
 
   SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<GLRenderer> weak_ptr_factory_{this};
 };
 
 }  // namespace loom
