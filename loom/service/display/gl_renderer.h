@@ -87,6 +87,8 @@ class GLRenderer : public DirectRenderer {
       const std::vector<gpu::TextureInUseResponse>& responses) override;
 
   bool IsContextLost();
+  bool CompositeTimeTracingEnabled() override;
+  void AddCompositeTimeTraces(base::TimeTicks ready_timestamp) override;
 
   // Whether the device-space quad of a layer needs its edges anti-aliased.
   static bool ShouldAntialiasQuad(const gfx::QuadF& device_layer_quad, bool clipped,
@@ -131,8 +133,6 @@ class GLRenderer : public DirectRenderer {
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void FinishDrawingQuadList() override;
   void FlushOverdrawFeedback(const gfx::Rect& output_rect) override;
-  bool CompositeTimeTracingEnabled() override;
-  void AddCompositeTimeTraces(base::TimeTicks ready_timestamp) override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
   bool FlippedFramebuffer() const override;
