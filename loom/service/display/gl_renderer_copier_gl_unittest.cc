@@ -302,5 +302,45 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
   }
 }
 
+TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
+  const CopySpec spec{"I420 root, halved", false, Format::I420_PLANES,
+                      Destination::kSystemMemory, std::nullopt, std::nullopt, {2, 2}, {1, 1}};
+  ResultHolder gl_result;
+  DrawWithGL(spec, &gl_result);
+  ASSERT_EQ(gl_result.answers, 1);
+  const Reference whole = WholeArea(spec);
+  const gfx::Rect rect = gl_result.result->rect();
+  ASSERT_EQ(rect.size(), whole.size);
+  const int w = rect.width();
+  const int h = rect.height();
+  const int cw = (w + 1) / 2;
+  const int ch = (h + 1) / 2;
+  std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch);
+  ASSERT_TRUE(gl_result.result->ReadI420Planes(y_plane.data(), w, u_plane.data(), cw,
+                                               v_plane.data(), cw));
+  // Where the scaled bitmap is flat around a 2x2 block, the two filters agree.
+  const auto flat = [&](int x, int y) {
+    for (int dy = -1; dy <= 2; ++dy) {
+      for (int dx = -1; dx <= 2; ++dx) {
+        if (!std::equal(whole.At(x, y), whole.At(x, y) + 4, whole.At(x + dx, y + dy))) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  int compared = 0;
+  for (int y = 0; y + 1 < h; y += 2) {
+    for (int x = 0; x + 1 < w; x += 2) {
+      if (!flat(x, y)) continue;
+      ++compared;
+      ASSERT_LE(std::abs(y_plane[y * w + x] - Y709(whole.At(x, y))), 2) << x << "," << y;
+      ASSERT_LE(std::abs(u_plane[y / 2 * cw + x / 2] - U709(whole.At(x, y))), 2) << x << "," << y;
+      ASSERT_LE(std::abs(v_plane[y / 2 * cw + x / 2] - V709(whole.At(x, y))), 2) << x << "," << y;
+    }
+  }
+  EXPECT_GT(compared, cw * ch / 4);
+}
+
 }  // namespace
 }  // namespace loom

@@ -8,29 +8,48 @@ namespace loom {
 
 namespace {
 
-enum Location : GLint { kSource = 0, kPlane = 1, kSwap = 2 };
+enum Location : GLint {
+  kSource = 0,
+  kPlane = 1,
+  kSwap = 2,
+  kOrigin = 3,
+  kSourceSize = 4,
+  kHeight = 5,
+  kFlags = 6,
+};
 
 constexpr char kFragmentSource[] = R"(#version 300 es
 precision highp float;
 uniform sampler2D u_source;
 uniform int u_plane;
 uniform int u_swap;
+// Where the aligned rect's top-left lies in the source, top-down.
+uniform ivec2 u_origin;
+uniform ivec2 u_source_size;
+uniform int u_height;
+// x: flipped source, y: output top-down.
+uniform ivec2 u_flags;
 out vec4 o_color;
+// The pixel at column x of output row y, read from the source with its edges repeated.
+vec3 Fetch(int x, int y) {
+  if (u_flags.y == 0) y = u_height - 1 - y;
+  ivec2 s = u_origin + ivec2(x, y);
+  if (u_flags.x != 0) s.y = u_source_size.y - 1 - s.y;
+  return texelFetch(u_source, clamp(s, ivec2(0), u_source_size - 1), 0).rgb;
+}
 const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
 float Y(vec3 c) { return (16.0 + 219.0 * dot(c, kLuma)) / 255.0; }
 float U(vec3 c) { return (128.0 + 224.0 * (c.b - dot(c, kLuma)) / 1.8556) / 255.0; }
 float V(vec3 c) { return (128.0 + 224.0 * (c.r - dot(c, kLuma)) / 1.5748) / 255.0; }
 vec3 Block(int x, int y) {
-  return 0.25 * (texelFetch(u_source, ivec2(2 * x, 2 * y), 0).rgb +
-                 texelFetch(u_source, ivec2(2 * x + 1, 2 * y), 0).rgb +
-                 texelFetch(u_source, ivec2(2 * x, 2 * y + 1), 0).rgb +
-                 texelFetch(u_source, ivec2(2 * x + 1, 2 * y + 1), 0).rgb);
+  return 0.25 * (Fetch(2 * x, 2 * y) + Fetch(2 * x + 1, 2 * y) + Fetch(2 * x, 2 * y + 1) +
+                 Fetch(2 * x + 1, 2 * y + 1));
 }
 void main() {
   ivec2 t = ivec2(gl_FragCoord.xy);
   vec4 s;
   if (u_plane == 0) {
-    for (int k = 0; k < 4; ++k) s[k] = Y(texelFetch(u_source, ivec2(4 * t.x + k, t.y), 0).rgb);
+    for (int k = 0; k < 4; ++k) s[k] = Y(Fetch(4 * t.x + k, t.y));
   } else if (u_plane == 3) {
     vec3 a = Block(2 * t.x, t.y);
     vec3 b = Block(2 * t.x + 1, t.y);
@@ -49,6 +68,10 @@ void BindLocations(gpu::gles2::GLES2Interface* gl, uint32_t program) {
   gl->BindUniformLocationTALVENOR(program, kSource, "u_source");
   gl->BindUniformLocationTALVENOR(program, kPlane, "u_plane");
   gl->BindUniformLocationTALVENOR(program, kSwap, "u_swap");
+  gl->BindUniformLocationTALVENOR(program, kOrigin, "u_origin");
+  gl->BindUniformLocationTALVENOR(program, kSourceSize, "u_source_size");
+  gl->BindUniformLocationTALVENOR(program, kHeight, "u_height");
+  gl->BindUniformLocationTALVENOR(program, kFlags, "u_flags");
 }
 
 int FloorTo(int value, int step) {
@@ -83,6 +106,14 @@ bool GLYUVPacker::Configure(const GLScaler::Parameters& params) {
 
 bool GLYUVPacker::ScaleSource(uint32_t src_texture, const gfx::Size& src_texture_size,
                               const gfx::Vector2d& src_offset, const gfx::Rect& aligned_rect) {
+  const GLScaler::Parameters& params = scaler_.params();
+  if (params.scale_from == params.scale_to) {
+    // Unscaled pixels are packed straight from the source, saving a full-size draw.
+    source_ = {src_texture, src_texture_size,
+               aligned_rect.OffsetFromOrigin() + src_offset, aligned_rect.height(),
+               params.is_flipped_source, params.is_flipped_source == params.flip_output};
+    return !src_texture_size.IsEmpty() && !aligned_rect.IsEmpty();
+  }
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   if (!rgba_texture_) {
     gl->GenTextures(1, &rgba_texture_);
@@ -96,14 +127,21 @@ bool GLYUVPacker::ScaleSource(uint32_t src_texture, const gfx::Size& src_texture
                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     rgba_size_ = aligned_rect.size();
   }
+  // The scaled pixels lie top-down or bottom-up as the output wants them.
+  source_ = {rgba_texture_, aligned_rect.size(), gfx::Vector2d(), aligned_rect.height(), false,
+             true};
   return scaler_.Scale(src_texture, src_texture_size, src_offset, rgba_texture_, aligned_rect);
 }
 
 void GLYUVPacker::Pack(Plane plane, uint32_t texture, const gfx::Size& size) {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   if (!pass_) pass_ = std::make_unique<GLPass>(gl, kFragmentSource, &BindLocations);
-  pass_->Begin(rgba_texture_, GL_NEAREST);
+  pass_->Begin(source_.texture, GL_NEAREST);
   gl->Uniform1i(kSource, 0);
+  gl->Uniform2i(kOrigin, source_.origin.x(), source_.origin.y());
+  gl->Uniform2i(kSourceSize, source_.size.width(), source_.size.height());
+  gl->Uniform1i(kHeight, source_.height);
+  gl->Uniform2i(kFlags, source_.flipped, source_.top_down);
   gl->Uniform1i(kPlane, static_cast<GLint>(plane));
   gl->Uniform1i(kSwap, swizzle_ == GL_BGRA_EXT);
   pass_->DrawInto(texture, size);

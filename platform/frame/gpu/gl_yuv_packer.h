@@ -9,9 +9,9 @@
 
 namespace loom {
 
-// What the I420 and NV12 converters share: the source is scaled into an RGBA texture of the
-// aligned rect's size, whose pixels are then turned into BT.709 limited-range samples, four
-// one-byte samples per RGBA texel of each plane texture. Chroma is the average of each 2x2
+// What the I420 and NV12 converters share: the aligned rect of the source (first scaled into
+// an RGBA texture of its size when a scale is asked for) is turned into BT.709 limited-range
+// samples, four one-byte samples per RGBA texel of each plane texture. Chroma is the average of each 2x2
 // block. The transfer functions of the source and of the output are taken as equal.
 class GLYUVPacker {
  public:
@@ -29,15 +29,27 @@ class GLYUVPacker {
   [[nodiscard]] bool Configure(const GLScaler::Parameters& params);
   const GLScaler::Parameters& params() const { return scaler_.params(); }
 
-  // Scales `aligned_rect` of the source into the packer's RGBA texture; false when that fails.
+  // Makes `aligned_rect` of the source what Pack reads: scaled into the packer's RGBA texture,
+  // or the source itself when unscaled. False when that fails.
   [[nodiscard]] bool ScaleSource(uint32_t src_texture, const gfx::Size& src_texture_size,
                                  const gfx::Vector2d& src_offset, const gfx::Rect& aligned_rect);
   // Packs `plane` of the scaled pixels into `texture` of `size` texels.
   void Pack(Plane plane, uint32_t texture, const gfx::Size& size);
 
  private:
+  // What Pack reads: a texture and where the aligned rect's pixels lie in it.
+  struct Source {
+    uint32_t texture = 0;
+    gfx::Size size;
+    gfx::Vector2d origin;
+    int height = 0;
+    bool flipped = false;
+    bool top_down = true;
+  };
+
   ContextProvider* const context_provider_;
   GLScaler scaler_;
+  Source source_;
   uint32_t swizzle_ = 0x1908;
   uint32_t rgba_texture_ = 0;
   gfx::Size rgba_size_;
