@@ -45,9 +45,11 @@ class SharedContextProvider : public ContextProvider {
   void RemoveObserver(ContextLostObserver* observer) override {}
   base::Lock* GetLock() override { return nullptr; }
   ContextCacheController* CacheController() override { return nullptr; }
-  gpu::ContextSupport* ContextSupport() override { return nullptr; }
+  // The in-process context signals its own queries.
+  gpu::ContextSupport* ContextSupport() override { return gl_.get(); }
   GrDirectContext* GrContext() override { return nullptr; }
-  gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
+  gpu::SharedImageInterface* SharedImageInterface() override { return shared_images_; }
+  void set_shared_image_interface(gpu::SharedImageInterface* images) { shared_images_ = images; }
   const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
   const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
   gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
@@ -59,6 +61,7 @@ class SharedContextProvider : public ContextProvider {
   ~SharedContextProvider() override = default;
 
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
+  gpu::SharedImageInterface* shared_images_ = nullptr;
   gpu::Capabilities capabilities_;
   gpu::GpuFeatureInfo feature_info_;
 };
@@ -85,6 +88,7 @@ class TextureOutputSurface : public FakeOutputSurface {
   void BindFramebuffer() override {
     context_provider()->ContextGL()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   }
+  uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
   void SwapBuffers(OutputSurfaceFrame frame) override { frames.push_back(std::move(frame)); }
   uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
 

@@ -41,10 +41,22 @@ class TestContextSupport : public gpu::ContextSupport {
                           PresentationCallback presentation) override {
     KeepSwap(std::move(swap_completed), std::move(presentation));
   }
+  struct OverlayPlane {
+    int z_order;
+    gfx::OverlayTransform transform;
+    unsigned texture_id;
+    gfx::Rect display_bounds;
+    gfx::RectF uv_rect;
+    bool enable_blend;
+    unsigned gpu_fence_id;
+  };
   void ScheduleOverlayPlane(int plane_z_order, gfx::OverlayTransform plane_transform,
                             unsigned overlay_texture_id, const gfx::Rect& display_bounds,
                             const gfx::RectF& uv_rect, bool enable_blend,
-                            unsigned gpu_fence_id) override {}
+                            unsigned gpu_fence_id) override {
+    overlay_planes_.push_back({plane_z_order, plane_transform, overlay_texture_id, display_bounds,
+                               uv_rect, enable_blend, gpu_fence_id});
+  }
   void SetFrameRate(float frame_rate) override {}
   void SetDisplayTransform(gfx::OverlayTransform transform) override {}
 
@@ -57,6 +69,7 @@ class TestContextSupport : public gpu::ContextSupport {
   size_t pending_signals() const { return signals_.size(); }
   const std::vector<uint32_t>& signaled_queries() const { return signaled_queries_; }
   GrDirectContext* gr_context() const { return gr_context_; }
+  const std::vector<OverlayPlane>& overlay_planes() const { return overlay_planes_; }
 
  private:
   void KeepSwap(SwapCompletedCallback swap_completed, PresentationCallback presentation) {
@@ -71,6 +84,7 @@ class TestContextSupport : public gpu::ContextSupport {
   std::vector<base::OnceClosure> signals_;
   std::vector<uint32_t> signaled_queries_;
   GrDirectContext* gr_context_ = nullptr;
+  std::vector<OverlayPlane> overlay_planes_;
 };
 
 }  // namespace loom

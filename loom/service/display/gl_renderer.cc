@@ -7,6 +7,7 @@
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/resources/resource_format_utils.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
@@ -29,14 +30,18 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
                      overlay_processor),
       shared_geometry_quad_(QuadVertexRect()),
       gl_(output_surface->context_provider()->ContextGL()),
+      context_support_(output_surface->context_provider()->ContextSupport()),
       program_cache_(output_surface->context_provider()),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)),
-      texture_deleter_(current_task_runner_) {
+      texture_deleter_(current_task_runner_),
+      copier_(output_surface->context_provider(), &texture_deleter_) {
   const gpu::Capabilities& caps = output_surface->context_provider()->ContextCapabilities();
   use_discard_framebuffer_ = caps.discard_framebuffer;
   use_sync_query_ = caps.sync_query;
   use_swap_with_bounds_ = caps.swap_buffers_with_bounds;
+  use_occlusion_query_ = caps.occlusion_query;
+  use_timer_query_ = caps.timer_queries;
   use_blend_equation_advanced_ = caps.blend_equation_advanced;
   use_blend_equation_advanced_coherent_ = caps.blend_equation_advanced_coherent;
   can_blit_scaled_backdrop_ = caps.max_samples > 0;
@@ -115,6 +120,8 @@ void GLRenderer::BeginDrawingFrame() {
 
   ReinitializeGLState();
   num_triangles_drawn_ = 0;
+  // Each frame's timer queries follow its marker.
+  if (CompositeTimeTracingEnabled()) timer_queries_.push_back(TimerQuery{});
 }
 
 void GLRenderer::FinishDrawingFrame() {
@@ -122,9 +129,12 @@ void GLRenderer::FinishDrawingFrame() {
   if (use_sync_query_) sync_queries_.EndCurrentFrame();
   swap_buffer_rect_.Union(current_frame().root_damage_rect);
   if (use_swap_with_bounds_) swap_content_bounds_ = current_frame().root_content_bounds;
+  copier_.FreeUnusedCachedResources();
   current_framebuffer_texture_ = nullptr;
   gl_->Disable(GL_BLEND);
   blend_shadow_ = false;
+  ScheduleOutputSurfaceAsOverlay();
+  ScheduleDCLayers();
   TRACE_COUNTER1("disabled-by-default-loom.triangles", "Triangles Drawn", num_triangles_drawn_);
   gl_->EndBatchReadAccessSharedImageTALVENOR();
 }
@@ -172,6 +182,10 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
     DiscardPixels();
   }
   DirectRenderer::PrepareSurfaceForPass(initialization_mode, render_pass_scissor);
+  if (initialization_mode != kPreserve && OverdrawTracingEnabled()) {
+    gl_->GenQueriesEXT(1, &overdraw_query_id_);
+    gl_->BeginQueryEXT(GL_SAMPLES_PASSED_ARB, overdraw_query_id_);
+  }
   // What was drawn before a preserving pass stays, and so does its record.
   if (initialization_mode != kPreserve) drawn_rects_.clear();
 }
@@ -212,6 +226,7 @@ void GLRenderer::BindFramebufferToOutputSurface() {
   output_surface_->BindFramebuffer();
   tint_gl_composited_content_ = debug_settings_->tint_composited_content;
   if (overdraw_feedback()) {
+    SetupOverdrawFeedback();
     SetStencilEnabled(true);
   } else if (output_surface_->HasExternalStencilTest()) {
     output_surface_->ApplyExternalStencil();
@@ -291,8 +306,24 @@ void GLRenderer::UseCurrentProgram() {
     gl_->UseProgram(program->program());
 }
 
-// The request goes unanswered; dropping it sends its empty result.
 void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
-                                     std::unique_ptr<CopyOutputRequest> request) {}
+                                     std::unique_ptr<CopyOutputRequest> request) {
+  TRACE_EVENT0("loom", "GLRenderer::CopyDrawnRenderPass");
+  uint32_t texture = 0;
+  gfx::Size texture_size;
+  uint32_t internal_format = output_surface_->GetFramebufferCopyTextureFormat();
+  if (current_framebuffer_texture_) {
+    texture = current_framebuffer_texture_->id();
+    texture_size = current_framebuffer_texture_->size();
+    internal_format = GLCopyTextureInternalFormat(CurrentRenderPassResourceFormat());
+  }
+  copier_.CopyFromTextureOrFramebuffer(std::move(request), geometry, internal_format, texture,
+                                       texture_size, FlippedFramebuffer(),
+                                       CurrentRenderPassColorSpace());
+  RestoreGLState();
+  if (current_frame().current_render_pass == current_frame().root_render_pass) {
+    BindFramebufferToOutputSurface();
+  }
+}
 
 }  // namespace loom

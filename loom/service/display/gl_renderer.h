@@ -13,6 +13,7 @@
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/dynamic_geometry_binding.h"
+#include "loom/service/display/gl_renderer_copier.h"
 #include "loom/service/display/program_cache.h"
 #include "loom/service/display/scoped_render_pass_texture.h"
 #include "loom/service/display/static_geometry_binding.h"
@@ -22,6 +23,8 @@
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/numerics/checked_math.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/frame/context/context_cache_controller.h"
@@ -34,9 +37,12 @@
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 
-namespace gpu::gles2 {
+namespace gpu {
+class ContextSupport;
+namespace gles2 {
 class GLES2Interface;
-}  // namespace gpu::gles2
+}  // namespace gles2
+}  // namespace gpu
 
 namespace loom {
 
@@ -81,6 +87,8 @@ class GLRenderer : public DirectRenderer {
       const std::vector<gpu::TextureInUseResponse>& responses) override;
 
   bool IsContextLost();
+  bool CompositeTimeTracingEnabled() override;
+  void AddCompositeTimeTraces(base::TimeTicks ready_timestamp) override;
 
   // Whether the device-space quad of a layer needs its edges anti-aliased.
   static bool ShouldAntialiasQuad(const gfx::QuadF& device_layer_quad, bool clipped,
@@ -124,6 +132,7 @@ class GLRenderer : public DirectRenderer {
                              const gfx::Rect& render_pass_scissor) override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void FinishDrawingQuadList() override;
+  void FlushOverdrawFeedback(const gfx::Rect& output_rect) override;
   void BeginDrawingFrame() override;
   void FinishDrawingFrame() override;
   bool FlippedFramebuffer() const override;
@@ -241,6 +250,13 @@ class GLRenderer : public DirectRenderer {
   }
   ContextCacheController* cache_controller() const;
 
+  // Overlays the frame hands to the GPU side, and the debugging aids.
+  void ScheduleDCLayers();
+  void ScheduleOutputSurfaceAsOverlay();
+  bool OverdrawTracingEnabled();
+  void SetupOverdrawFeedback();
+  void ProcessOverdrawFeedback(base::CheckedNumeric<int> maximum, uint32_t query);
+
   void InitializeSharedObjects();
   void CleanupSharedObjects();
   void SetViewport();
@@ -313,6 +329,9 @@ class GLRenderer : public DirectRenderer {
   gfx::QuadF shared_geometry_quad_;
 
   gpu::gles2::GLES2Interface* gl_;
+  gpu::ContextSupport* context_support_;
+  // The occlusion query counting the root pass's samples; 0 when none runs.
+  uint32_t overdraw_query_id_ = 0;
   std::unique_ptr<ContextCacheController::ScopedToken> context_visibility_;
   std::unique_ptr<ContextCacheController::ScopedToken> context_busy_;
 
@@ -329,6 +348,8 @@ class GLRenderer : public DirectRenderer {
   bool use_discard_framebuffer_ = false;
   bool use_sync_query_ = false;
   bool use_swap_with_bounds_ = false;
+  bool use_occlusion_query_ = false;
+  bool use_timer_query_ = false;
   bool use_blend_equation_advanced_ = false;
   bool use_blend_equation_advanced_coherent_ = false;
   // The context can blit a multisampled or scaled backdrop.
@@ -347,8 +368,11 @@ class GLRenderer : public DirectRenderer {
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
   TextureDeleter texture_deleter_;
+  // Goes before the deleter it hands texture results to.
+  GLRendererCopier copier_;
 
   SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<GLRenderer> weak_ptr_factory_{this};
 };
 
 }  // namespace loom

@@ -131,8 +131,6 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
   }
 }
 
-void GLRenderer::FinishDrawingQuadList() { FlushTextureQuadCache(kSharedBinding); }
-
 void GLRenderer::PrepareGeometry(BoundGeometry binding) {
   if (binding == bound_geometry_) return;
   if (binding == kSharedBinding) shared_geometry_->PrepareForDraw();

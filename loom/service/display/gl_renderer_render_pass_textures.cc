@@ -83,6 +83,7 @@ void GLRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id)
   }
   gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                stencil_buffer_id_);
+  SetupOverdrawFeedback();
   SetStencilEnabled(true);
 }
 

@@ -219,4 +219,20 @@ uint32_t TextureStorageFormat(ResourceFormat format, bool use_rgbx_internal_form
   return GL_RGBA8_OES;
 }
 
+uint32_t GLCopyTextureInternalFormat(ResourceFormat format) {
+  switch (format) {
+    case RGBA_F16:
+      return GL_RGBA16F_EXT;
+    case RGBX_8888:
+    case BGRX_8888:
+    case RGB_565:
+    case BGR_565:
+      return GL_RGB;
+    case BGRA_8888:
+      return GL_BGRA_EXT;
+    default:
+      return GL_RGBA;
+  }
+}
+
 }  // namespace loom

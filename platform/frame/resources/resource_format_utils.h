@@ -30,6 +30,10 @@ SkColorType ResourceFormatToClosestSkColorType(bool gpu_compositing, ResourceFor
 // RGBX format when `use_rgbx_internal_format`, else RGB8. Values outside the enum give RGBA8.
 uint32_t TextureStorageFormat(ResourceFormat format, bool use_rgbx_internal_format);
 
+// The GL internal format in which a texture copy of `format` pixels keeps them: the unsized
+// 8-bit formats, GL_RGBA16F for half floats.
+uint32_t GLCopyTextureInternalFormat(ResourceFormat format);
+
 }  // namespace loom
 
 #endif  // PLATFORM_FRAME_RESOURCES_RESOURCE_FORMAT_UTILS_H_

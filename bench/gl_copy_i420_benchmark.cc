@@ -1,0 +1,179 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "loom/service/display/gl_renderer_copier.h"
+#include "loom/service/display/texture_deleter.h"
+#include "platform/base/bind.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/frame/context/context_provider.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/gpu/capabilities.h"
+#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/gpu/gpu_feature_info.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "testing/gl/gl_test_drawing.h"
+#include "testing/gl/shared_gl_context.h"
+
+// A full-HD copy request answered with I420 planes: by the GL renderer's copier (GL scaler and
+// converter on the software rasteriser, a pixel-pack readback, the planes copied out), beside
+// the software renderer's path (the canvas read into a bitmap, then libyuv's conversion).
+namespace loom {
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+class BenchContextProvider : public ContextProvider {
+ public:
+  explicit BenchContextProvider(std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl)
+      : gl_(std::move(gl)) {}
+
+  gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
+  void AddObserver(ContextLostObserver*) override {}
+  void RemoveObserver(ContextLostObserver*) override {}
+  base::Lock* GetLock() override { return nullptr; }
+  ContextCacheController* CacheController() override { return nullptr; }
+  gpu::ContextSupport* ContextSupport() override { return gl_.get(); }
+  GrDirectContext* GrContext() override { return nullptr; }
+  gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
+  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
+  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
+  gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
+
+ private:
+  ~BenchContextProvider() override = default;
+
+  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
+  gpu::Capabilities capabilities_;
+  gpu::GpuFeatureInfo feature_info_;
+};
+
+struct Planes {
+  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kWidth} * kHeight);
+  std::vector<uint8_t> u = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+  std::vector<uint8_t> v = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+
+  bool ReadFrom(const CopyOutputResult& result) {
+    return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
+  }
+};
+
+std::vector<uint8_t> Gradient() {
+  std::vector<uint8_t> texels(size_t{kWidth} * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* texel = &texels[(size_t{static_cast<size_t>(y)} * kWidth + x) * 4];
+      texel[0] = static_cast<uint8_t>(x * 255 / kWidth);
+      texel[1] = static_cast<uint8_t>(y * 255 / kHeight);
+      texel[2] = static_cast<uint8_t>((x + y) & 0xFF);
+      texel[3] = 255;
+    }
+  }
+  return texels;
+}
+
+void BM_GLCopierI420(benchmark::State& state) {
+  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+  if (!shared || !shared->MakeCurrent()) {
+    state.SkipWithError("no EGL");
+    return;
+  }
+  base::test::TaskEnvironment task_environment;
+  auto provider = base::MakeRefCounted<BenchContextProvider>(
+      std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
+          base::scoped_refptr<gl::GLContext>(shared->context()),
+          base::scoped_refptr<gl::GLSurface>(shared->surface())));
+  gpu::gles2::GLES2Interface* gl = provider->ContextGL();
+  GLuint texture = 0;
+  const GLuint framebuffer = MakeTextureFramebuffer(gl, kWidth, kHeight, &texture);
+  const std::vector<uint8_t> texels = Gradient();
+  gl->BindTexture(GL_TEXTURE_2D, texture);
+  gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+  TextureDeleter deleter(nullptr);
+  auto copier = std::make_unique<GLRendererCopier>(provider.get(), &deleter);
+  copy_output::RenderPassGeometry geometry;
+  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
+      gfx::Rect(kWidth, kHeight);
+  Planes planes;
+  for (auto _ : state) {
+    base::RunLoop loop;
+    std::unique_ptr<CopyOutputResult> result;
+    auto request = std::make_unique<CopyOutputRequest>(
+        CopyOutputRequest::ResultFormat::I420_PLANES,
+        CopyOutputRequest::ResultDestination::kSystemMemory,
+        base::BindOnce(
+            [](std::unique_ptr<CopyOutputResult>* out, base::RepeatingClosure quit,
+               std::unique_ptr<CopyOutputResult> in) {
+              *out = std::move(in);
+              quit.Run();
+            },
+            &result, loop.QuitClosure()));
+    // One requester, as a capturer is: its textures and converter are reused.
+    static const base::UnguessableToken kSource = base::UnguessableToken::Create();
+    request->set_source(kSource);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    copier->CopyFromTextureOrFramebuffer(std::move(request), geometry, GL_RGBA, texture,
+                                         gfx::Size(kWidth, kHeight), /*flipped_source=*/true,
+                                         gfx::ColorSpace::CreateSRGB());
+    copier->FreeUnusedCachedResources();
+    loop.Run();
+    if (!result || !planes.ReadFrom(*result)) {
+      state.SkipWithError("no planes");
+      break;
+    }
+    result.reset();
+  }
+  copier.reset();
+  gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl->DeleteFramebuffers(1, &framebuffer);
+  gl->DeleteTextures(1, &texture);
+}
+BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the software renderer does for the same request: read the canvas into a new bitmap,
+// which the requester converts with libyuv.
+void BM_SoftwareCopyI420(benchmark::State& state) {
+  SkBitmap target;
+  if (!target.tryAllocN32Pixels(kWidth, kHeight)) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  const std::vector<uint8_t> texels = Gradient();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* t = &texels[(size_t{static_cast<size_t>(y)} * kWidth + x) * 4];
+      *target.getAddr32(x, y) = uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 |
+                                uint32_t{t[1]} << 8 | t[2];
+    }
+  }
+  SkCanvas canvas(target);
+  Planes planes;
+  for (auto _ : state) {
+    SkBitmap copy;
+    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
+        !canvas.readPixels(copy, 0, 0)) {
+      state.SkipWithError("no readback");
+      break;
+    }
+    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
+                                    gfx::ColorSpace::CreateSRGB(),
+                                    CopyOutputResult::Format::I420_PLANES);
+    if (!planes.ReadFrom(result)) {
+      state.SkipWithError("no planes");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,143 @@
+#ifndef LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_H_
+#define LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_util.h"
+#include "platform/frame/gpu/gl_i420_converter.h"
+#include "platform/frame/gpu/gl_nv12_converter.h"
+#include "platform/frame/gpu/gl_scaler.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
+
+namespace loom {
+
+class ContextProvider;
+class TextureDeleter;
+
+// Serves the GL renderer's copy requests. Pixels travel through a pixel-pack transfer buffer
+// whose completion query is waited on asynchronously, so no readback stalls the compositor
+// thread. GL objects of a requester that names its source are kept for reuse until unused
+// for `kKeepalivePeriod` frames. Lives on the compositor thread, inside the renderer.
+class GLRendererCopier {
+ public:
+  static constexpr int kKeepalivePeriod = 60;
+
+  // Neither pointer is owned; both outlive the copier.
+  GLRendererCopier(ContextProvider* context_provider, TextureDeleter* texture_deleter);
+  GLRendererCopier(const GLRendererCopier&) = delete;
+  GLRendererCopier& operator=(const GLRendererCopier&) = delete;
+  ~GLRendererCopier();
+
+  // Copies from `source_texture`, or from the bound framebuffer when it is 0, whose pixels
+  // have `internal_format` (also the format a framebuffer copy is made in). The result is
+  // sent later through the request. Leaves its own GL bindings behind.
+  void CopyFromTextureOrFramebuffer(std::unique_ptr<CopyOutputRequest> request,
+                                    const copy_output::RenderPassGeometry& geometry,
+                                    uint32_t internal_format, uint32_t source_texture,
+                                    const gfx::Size& source_texture_size, bool flipped_source,
+                                    const gfx::ColorSpace& color_space);
+
+  // Once per drawn frame: frees what no request used for `kKeepalivePeriod` frames.
+  void FreeUnusedCachedResources();
+
+  size_t cached_sources_for_testing() const { return cache_.size(); }
+  size_t pending_workflows_for_testing() const {
+    return read_pixels_workflows_.size() + read_i420_workflows_.size() +
+           read_nv12_workflows_.size();
+  }
+
+ private:
+  struct ReusableThings;
+  struct ReadPixelsWorkflow;
+  template <int kPlanes>
+  struct ReadPlanesWorkflow;
+  using ReadI420PlanesWorkflow = ReadPlanesWorkflow<3>;
+  using ReadNV12PlanesWorkflow = ReadPlanesWorkflow<2>;
+
+  struct SourceDescription {
+    uint32_t texture = 0;
+    gfx::Size size;
+    gfx::Rect sampling_bounds;
+    bool flipped = false;
+    gfx::ColorSpace color_space;
+  };
+
+  void StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRequest> request,
+                                    const gfx::Vector2d& readback_offset, bool flipped_output,
+                                    bool swapped_red_and_blue, const gfx::Rect& result_rect,
+                                    const gfx::ColorSpace& color_space);
+  std::unique_ptr<ReusableThings> TakeReusableThingsOrCreate(const CopyOutputRequest& request);
+  // Copies the sampled part of the bound framebuffer into the entry's texture and makes it
+  // the source.
+  void CopyFramebufferIntoSource(uint32_t internal_format, ReusableThings* things,
+                                 SourceDescription* source);
+  void Dispatch(std::unique_ptr<CopyOutputRequest> request,
+                const copy_output::RenderPassGeometry& geometry,
+                const SourceDescription& source, ReusableThings* things);
+  void RenderResultTexture(const CopyOutputRequest& request, const SourceDescription& source,
+                           const gfx::ColorSpace& output_color_space,
+                           const gfx::Rect& result_rect, uint32_t result_texture,
+                           ReusableThings* things);
+  void StartReadbackFromTexture(std::unique_ptr<CopyOutputRequest> request,
+                                const gfx::Rect& result_rect,
+                                const gfx::ColorSpace& color_space, ReusableThings* things);
+  void RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequest> request,
+                                  const SourceDescription& source, const gfx::Rect& result_rect,
+                                  ReusableThings* things);
+  GLScaler::Parameters ScalerParameters(const CopyOutputRequest& request,
+                                        const SourceDescription& source,
+                                        const gfx::ColorSpace& output_color_space) const;
+  gfx::Rect RenderI420Textures(const CopyOutputRequest& request, const SourceDescription& source,
+                               const gfx::Rect& result_rect, ReusableThings* things);
+  gfx::Rect RenderNV12Textures(const CopyOutputRequest& request, const SourceDescription& source,
+                               const gfx::Rect& result_rect, ReusableThings* things);
+  void StartI420ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
+                                     const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
+                                     ReusableThings* things);
+  void StartNV12ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
+                                     const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
+                                     ReusableThings* things);
+  GLScaler::Parameters YUVParameters(const CopyOutputRequest& request,
+                                     const SourceDescription& source);
+  // Reads every plane texture into one transfer buffer, a completion query per plane.
+  template <int kPlanes>
+  void StartPlanesReadback(std::unique_ptr<ReadPlanesWorkflow<kPlanes>> workflow,
+                           ReusableThings* things,
+                           std::vector<std::unique_ptr<ReadPlanesWorkflow<kPlanes>>>* list,
+                           void (GLRendererCopier::*finish)(ReadPlanesWorkflow<kPlanes>*, int));
+  // Sends the planes once the last plane's query has passed.
+  template <typename Result, typename Workflow>
+  void FinishPlanesWorkflow(Workflow* workflow, int plane,
+                            std::vector<std::unique_ptr<Workflow>>* list,
+                            CopyOutputResult::Format format);
+  bool ShouldSwapRedAndBlueForBitmapReadback();
+  uint32_t GetOptimalReadbackFormat();
+  void FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow);
+  void FinishReadI420PlanesWorkflow(ReadI420PlanesWorkflow* workflow, int plane);
+  void FinishReadNV12PlanesWorkflow(ReadNV12PlanesWorkflow* workflow, int plane);
+
+  ContextProvider* const context_provider_;
+  TextureDeleter* const texture_deleter_;
+  int purge_counter_ = 0;
+  std::map<base::UnguessableToken, std::unique_ptr<ReusableThings>> cache_;
+  uint32_t readback_format_ = 0;
+  std::vector<std::unique_ptr<ReadPixelsWorkflow>> read_pixels_workflows_;
+  std::vector<std::unique_ptr<ReadI420PlanesWorkflow>> read_i420_workflows_;
+  std::vector<std::unique_ptr<ReadNV12PlanesWorkflow>> read_nv12_workflows_;
+
+  SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<GLRendererCopier> weak_factory_{this};
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_H_

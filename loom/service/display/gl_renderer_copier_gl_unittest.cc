@@ -1,0 +1,346 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/gfx/display_color_spaces.h"
+#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
+
+namespace loom {
+namespace {
+
+using Format = CopyOutputRequest::ResultFormat;
+using Destination = CopyOutputRequest::ResultDestination;
+
+constexpr gfx::Size kOddSize(37, 23);
+const gfx::Rect kChildRect(5, 3, 20, 14);
+constexpr base::TimeDelta kTimeout = base::Seconds(10);
+
+// What a copy request asks for, and of which pass.
+struct CopySpec {
+  const char* name;
+  bool of_child = false;
+  Format format = Format::RGBA;
+  Destination destination = Destination::kSystemMemory;
+  std::optional<gfx::Rect> area;
+  std::optional<gfx::Rect> selection;
+  gfx::Vector2d scale_from{1, 1};
+  gfx::Vector2d scale_to{1, 1};
+};
+
+struct ResultHolder {
+  std::unique_ptr<CopyOutputResult> result;
+  int answers = 0;
+};
+
+std::unique_ptr<CopyOutputRequest> MakeRequest(const CopySpec& spec, ResultHolder* holder) {
+  auto request = std::make_unique<CopyOutputRequest>(
+      spec.format, spec.destination,
+      base::BindOnce(
+          [](ResultHolder* holder, std::unique_ptr<CopyOutputResult> result) {
+            holder->result = std::move(result);
+            ++holder->answers;
+          },
+          holder));
+  if (spec.area) request->set_area(*spec.area);
+  if (spec.selection) request->set_result_selection(*spec.selection);
+  if (spec.scale_from != spec.scale_to) request->SetScaleRatio(spec.scale_from, spec.scale_to);
+  return request;
+}
+
+// A frame of colour blocks whose edges fall on odd and even pixels, with a child pass of its
+// own blocks drawn over part of it. `request` goes on the root or on the child.
+AggregatedRenderPassList MakeFrame(std::unique_ptr<CopyOutputRequest> request, bool of_child) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 2, kChildRect, kChildRect);
+  AddSolidQuad(child, gfx::Rect(5, 3, 7, 5), {}, SkColorSetRGB(250, 40, 10));
+  AddSolidQuad(child, gfx::Rect(12, 3, 13, 5), {}, SkColorSetRGB(20, 200, 90));
+  AddSolidQuad(child, gfx::Rect(5, 8, 20, 9), {}, SkColorSetRGB(30, 60, 240));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kOddSize), gfx::Rect(kOddSize));
+  AddRenderPassQuad(root, kChildRect, 2);
+  AddSolidQuad(root, gfx::Rect(0, 0, 37, 9), {}, SkColorSetRGB(255, 255, 255));
+  AddSolidQuad(root, gfx::Rect(0, 9, 19, 14), {}, SkColorSetRGB(128, 128, 128));
+  AddSolidQuad(root, gfx::Rect(19, 9, 18, 14), {}, SkColorSetRGB(200, 150, 0));
+  // The render-pass quad was appended first, so it is drawn on top.
+  (of_child ? child : root)->copy_requests.push_back(std::move(request));
+  return passes;
+}
+
+std::vector<uint8_t> RGBABytes(const CopyOutputResult& result) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(result.rect().width()) * result.rect().height() *
+                             4);
+  EXPECT_TRUE(result.ReadRGBAPlane(bytes.data(), result.rect().width() * 4));
+  return bytes;
+}
+
+// BT.709 limited-range samples of premultiplied-opaque RGB.
+double Luma(const uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
+double Y709(const uint8_t* p) { return 16 + 219 * Luma(p) / 255; }
+double U709(const uint8_t* p) { return 128 + 224 * (p[2] - Luma(p)) / 1.8556 / 255; }
+double V709(const uint8_t* p) { return 128 + 224 * (p[0] - Luma(p)) / 1.5748 / 255; }
+
+class GLRendererCopierGLTest : public GLRendererGLTest {
+ protected:
+  // Draws the frame with the GL renderer and waits for the request's answer.
+  void DrawWithGL(const CopySpec& spec, ResultHolder* holder,
+                  const gfx::DisplayColorSpaces& color_spaces = gfx::DisplayColorSpaces()) {
+    AggregatedRenderPassList passes = MakeFrame(MakeRequest(spec, holder), spec.of_child);
+    DrawPasses(&passes, kOddSize, color_spaces);
+    WaitForAnswer(holder);
+  }
+
+  void WaitForAnswer(ResultHolder* holder) {
+    const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
+    while (!holder->answers && base::TimeTicks::Now() < deadline) {
+      base::RunLoop loop;
+      base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
+                                                              base::Milliseconds(1));
+      loop.Run();
+    }
+  }
+
+  // The software renderer's answer to the same request of the same frame.
+  std::unique_ptr<CopyOutputResult> CopyWithSoftware(const CopySpec& spec) {
+    ResultHolder holder;
+    AggregatedRenderPassList passes = MakeFrame(MakeRequest(spec, &holder), spec.of_child);
+    static_cast<void>(software_.Draw(&passes, kOddSize));
+    EXPECT_EQ(holder.answers, 1);
+    return std::move(holder.result);
+  }
+
+  // The YUV samples the software renderer's RGBA copy gives: `whole` is its copy of all of
+  // the request's area; chroma averages each 2x2 block of the converted grid, which starts
+  // at `aligned_origin` of the result, clamped to `whole`.
+  struct Reference {
+    std::vector<uint8_t> rgba;
+    gfx::Size size;
+    const uint8_t* At(int x, int y) const {
+      x = std::clamp(x, 0, size.width() - 1);
+      y = std::clamp(y, 0, size.height() - 1);
+      return rgba.data() + (static_cast<size_t>(y) * size.width() + x) * 4;
+    }
+    double Chroma(double (*sample)(const uint8_t*), int x, int y) const {
+      return (sample(At(x, y)) + sample(At(x + 1, y)) + sample(At(x, y + 1)) +
+              sample(At(x + 1, y + 1))) /
+             4;
+    }
+  };
+  Reference WholeArea(CopySpec spec) {
+    spec.format = Format::RGBA;
+    spec.selection.reset();
+    std::unique_ptr<CopyOutputResult> whole = CopyWithSoftware(spec);
+    return Reference{RGBABytes(*whole), whole->rect().size()};
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  SoftwareRendererRig software_;
+};
+
+void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                int tolerance, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_LE(std::abs(int{actual[i]} - int{expected[i]}), tolerance)
+        << what << " byte " << i << " (pixel " << i / 4 << ")";
+  }
+}
+
+TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
+  const CopySpec cases[] = {
+      {"root, whole"},
+      {"root, area", false, Format::RGBA, Destination::kSystemMemory, gfx::Rect(3, 2, 29, 17)},
+      {"root, selection", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
+       gfx::Rect(7, 5, 13, 11)},
+      {"child, whole", true},
+      {"child, area", true, Format::RGBA, Destination::kSystemMemory, gfx::Rect(6, 4, 15, 9)},
+  };
+  for (const CopySpec& spec : cases) {
+    ResultHolder gl_result;
+    DrawWithGL(spec, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << spec.name;
+    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(spec);
+    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << spec.name;
+    ASSERT_FALSE(gl_result.result->IsEmpty()) << spec.name;
+    ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*expected), 1, spec.name);
+    // The bitmap holds the same pixels in its own order.
+    const SkBitmap bitmap = gl_result.result->AsSkBitmap();
+    ASSERT_EQ(bitmap.width(), expected->rect().width()) << spec.name;
+    EXPECT_EQ(*bitmap.getAddr32(0, 0), *expected->AsSkBitmap().getAddr32(0, 0)) << spec.name;
+  }
+}
+
+// A half-float backing cannot be read as bytes: GLES refuses GL_UNSIGNED_BYTE reads of it (a
+// GL error, and an undefined buffer had it been sent). Its copy goes through the scaler into
+// an 8-bit texture instead.
+TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
+  const gfx::DisplayColorSpaces hdr(gfx::ColorSpace::CreateExtendedSRGB(),
+                                    gfx::BufferFormat::RGBA_F16);
+  const CopySpec spec{"HDR child", true};
+  ResultHolder gl_result;
+  DrawWithGL(spec, &gl_result, hdr);
+  ASSERT_TRUE(renderer_->render_pass_texture_for_testing(AggregatedRenderPassId::FromUnsafeValue(2))
+                  ->color_space()
+                  .IsHDR());
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  ASSERT_EQ(gl_result.answers, 1);
+  ASSERT_FALSE(gl_result.result->IsEmpty());
+  ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*CopyWithSoftware(spec)), 1, spec.name);
+}
+
+TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
+  const CopySpec cases[] = {
+      {"root, halved", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
+       std::nullopt, {2, 2}, {1, 1}},
+      {"child, doubled", true, Format::RGBA, Destination::kSystemMemory, std::nullopt,
+       std::nullopt, {1, 1}, {2, 2}},
+  };
+  for (const CopySpec& spec : cases) {
+    ResultHolder gl_result;
+    DrawWithGL(spec, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << spec.name;
+    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(spec);
+    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << spec.name;
+    const std::vector<uint8_t> actual = RGBABytes(*gl_result.result);
+    const std::vector<uint8_t> wanted = RGBABytes(*expected);
+    // The two renderers filter differently where colours meet; inside a block both give
+    // the block's colour.
+    const int w = expected->rect().width();
+    const int h = expected->rect().height();
+    int compared = 0;
+    for (int y = 1; y + 1 < h; ++y) {
+      for (int x = 1; x + 1 < w; ++x) {
+        bool flat = true;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            flat = flat && std::equal(&wanted[(y * w + x) * 4], &wanted[(y * w + x) * 4 + 4],
+                                      &wanted[((y + dy) * w + x + dx) * 4]);
+          }
+        }
+        if (!flat) continue;
+        ++compared;
+        for (int c = 0; c < 4; ++c) {
+          ASSERT_LE(std::abs(actual[(y * w + x) * 4 + c] - wanted[(y * w + x) * 4 + c]), 1)
+              << spec.name << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(compared, w * h / 4) << spec.name;
+  }
+}
+
+TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
+  const CopySpec cases[] = {
+      {"I420 root, odd size", false, Format::I420_PLANES},
+      {"I420 child, area", true, Format::I420_PLANES, Destination::kSystemMemory,
+       gfx::Rect(6, 4, 15, 9)},
+      {"I420 root, odd selection", false, Format::I420_PLANES, Destination::kSystemMemory,
+       std::nullopt, gfx::Rect(3, 5, 21, 13)},
+      {"NV12 root, odd size", false, Format::NV12_PLANES},
+      {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
+       std::nullopt, gfx::Rect(1, 3, 17, 9)},
+  };
+  for (const CopySpec& spec : cases) {
+    ResultHolder gl_result;
+    DrawWithGL(spec, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << spec.name;
+    const CopyOutputResult& result = *gl_result.result;
+    const gfx::Rect rect = result.rect();
+    ASSERT_FALSE(rect.IsEmpty()) << spec.name;
+    const Reference whole = WholeArea(spec);
+    // The converted grid starts at a multiple of 8 in x and of 2 in y; the result's chroma
+    // starts half its offset from there, truncated.
+    const int aligned_x = rect.x() / 8 * 8;
+    const int aligned_y = rect.y() / 2 * 2;
+    const int grid_x = aligned_x + (rect.x() - aligned_x) / 2 * 2;
+    const int grid_y = aligned_y + (rect.y() - aligned_y) / 2 * 2;
+    const int w = rect.width();
+    const int h = rect.height();
+    const int cw = (w + 1) / 2;
+    const int ch = (h + 1) / 2;
+    std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch), uv_plane(cw * 2 * ch);
+    if (spec.format == Format::I420_PLANES) {
+      ASSERT_TRUE(
+          result.ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
+    } else {
+      ASSERT_TRUE(result.ReadNV12Planes(y_plane.data(), w, uv_plane.data(), cw * 2));
+      for (int i = 0; i < cw * ch; ++i) {
+        u_plane[i] = uv_plane[2 * i];
+        v_plane[i] = uv_plane[2 * i + 1];
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const double wanted = Y709(whole.At(rect.x() + x, rect.y() + y));
+        ASSERT_LE(std::abs(y_plane[y * w + x] - wanted), 2)
+            << spec.name << " luma at " << x << "," << y;
+      }
+    }
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) {
+        const int px = grid_x + 2 * x;
+        const int py = grid_y + 2 * y;
+        ASSERT_LE(std::abs(u_plane[y * cw + x] - whole.Chroma(&U709, px, py)), 2)
+            << spec.name << " U at " << x << "," << y;
+        ASSERT_LE(std::abs(v_plane[y * cw + x] - whole.Chroma(&V709, px, py)), 2)
+            << spec.name << " V at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
+  const CopySpec spec{"I420 root, halved", false, Format::I420_PLANES,
+                      Destination::kSystemMemory, std::nullopt, std::nullopt, {2, 2}, {1, 1}};
+  ResultHolder gl_result;
+  DrawWithGL(spec, &gl_result);
+  ASSERT_EQ(gl_result.answers, 1);
+  const Reference whole = WholeArea(spec);
+  const gfx::Rect rect = gl_result.result->rect();
+  ASSERT_EQ(rect.size(), whole.size);
+  const int w = rect.width();
+  const int h = rect.height();
+  const int cw = (w + 1) / 2;
+  const int ch = (h + 1) / 2;
+  std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch);
+  ASSERT_TRUE(gl_result.result->ReadI420Planes(y_plane.data(), w, u_plane.data(), cw,
+                                               v_plane.data(), cw));
+  // Where the scaled bitmap is flat around a 2x2 block, the two filters agree.
+  const auto flat = [&](int x, int y) {
+    for (int dy = -1; dy <= 2; ++dy) {
+      for (int dx = -1; dx <= 2; ++dx) {
+        if (!std::equal(whole.At(x, y), whole.At(x, y) + 4, whole.At(x + dx, y + dy))) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  int compared = 0;
+  for (int y = 0; y + 1 < h; y += 2) {
+    for (int x = 0; x + 1 < w; x += 2) {
+      if (!flat(x, y)) continue;
+      ++compared;
+      ASSERT_LE(std::abs(y_plane[y * w + x] - Y709(whole.At(x, y))), 2) << x << "," << y;
+      ASSERT_LE(std::abs(u_plane[y / 2 * cw + x / 2] - U709(whole.At(x, y))), 2) << x << "," << y;
+      ASSERT_LE(std::abs(v_plane[y / 2 * cw + x / 2] - V709(whole.At(x, y))), 2) << x << "," << y;
+    }
+  }
+  EXPECT_GT(compared, cw * ch / 4);
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,182 @@
+#include "loom/service/display/gl_renderer_copier_results.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "libyuv/planar_functions.h"
+#include "platform/base/process/memory.h"
+#include "platform/frame/context/context_provider.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_image_info.h"
+
+namespace loom {
+
+namespace {
+
+constexpr GLenum kTransferTarget = GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR;
+
+}  // namespace
+
+ReadPixelsResult::ReadPixelsResult(const gfx::Rect& rect, const gfx::ColorSpace& color_space,
+                                   base::WeakPtr<GLRendererCopier> copier,
+                                   ContextProvider* context_provider, uint32_t transfer_buffer,
+                                   bool flipped_output, bool swap_red_and_blue)
+    : CopyOutputResult(Format::RGBA, Destination::kSystemMemory, rect,
+                       /*needs_lock_for_bitmap=*/false),
+      color_space_(color_space),
+      copier_(std::move(copier)),
+      context_provider_(context_provider),
+      transfer_buffer_(transfer_buffer),
+      flipped_output_(flipped_output),
+      swap_red_and_blue_(swap_red_and_blue) {}
+
+ReadPixelsResult::~ReadPixelsResult() {
+  if (copier_) DeleteTransferBuffer();
+}
+
+void ReadPixelsResult::DeleteTransferBuffer() const {
+  if (!transfer_buffer_) return;
+  context_provider_->ContextGL()->DeleteBuffers(1, &transfer_buffer_);
+  transfer_buffer_ = 0;
+}
+
+bool ReadPixelsResult::ReadRGBAPlane(uint8_t* dest, int stride) const {
+  if (!copier_) return false;
+  if (IsEmpty() || !cached_bitmap()->drawsNothing() || !transfer_buffer_) {
+    // The pixels already moved into the bitmap, in B, G, R, A order.
+    const SkBitmap& bitmap = *cached_bitmap();
+    if (bitmap.drawsNothing()) return false;
+    const SkImageInfo row =
+        SkImageInfo::Make(rect().width(), 1, kRGBA_8888_SkColorType, kPremul_SkAlphaType);
+    for (int y = 0; y < rect().height(); ++y) {
+      if (!bitmap.readPixels(row, dest + int64_t{y} * stride, row.minRowBytes(), 0, y)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  return ReadPlane(dest, stride, /*bgra=*/false);
+}
+
+bool ReadPixelsResult::ReadPlane(uint8_t* dest, int stride, bool bgra) const {
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  gl->BindBuffer(kTransferTarget, transfer_buffer_);
+  const auto* src = static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
+  if (src) {
+    const int width = rect().width();
+    const int height = rect().height();
+    if (flipped_output_) {
+      dest += int64_t{height - 1} * stride;
+      stride = -stride;
+    }
+    // The buffer is in R, G, B, A order exactly when the swap flag is set.
+    if (bgra != swap_red_and_blue_) {
+      libyuv::CopyPlane(src, width * 4, dest, stride, width * 4, height);
+    } else {
+      for (int y = 0; y < height; ++y) {
+        const uint8_t* in = src + int64_t{y} * width * 4;
+        uint8_t* out = dest + int64_t{y} * stride;
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = in[3];
+        }
+      }
+    }
+    gl->UnmapBufferTALVENOR(kTransferTarget);
+  }
+  gl->BindBuffer(kTransferTarget, 0);
+  return src != nullptr;
+}
+
+gfx::ColorSpace ReadPixelsResult::GetRGBAColorSpace() const { return color_space_; }
+
+const SkBitmap& ReadPixelsResult::AsSkBitmap() const {
+  SkBitmap* bitmap = cached_bitmap();
+  if (IsEmpty() || !bitmap->drawsNothing() || !copier_ || !transfer_buffer_) return *bitmap;
+  const SkImageInfo info =
+      SkImageInfo::Make(rect().width(), rect().height(), kBGRA_8888_SkColorType,
+                        kPremul_SkAlphaType, color_space_.ToSkColorSpace());
+  const size_t row_bytes = info.minRowBytes() > size_t(std::numeric_limits<int32_t>::max())
+                               ? 0
+                               : info.minRowBytes();
+  SkBitmap pixels;
+  if (!pixels.tryAllocPixels(info, row_bytes)) {
+    base::TerminateBecauseOutOfMemory(info.computeByteSize(row_bytes));
+  }
+  if (ReadPlane(static_cast<uint8_t*>(pixels.getPixels()), int(pixels.rowBytes()),
+                /*bgra=*/true)) {
+    *bitmap = std::move(pixels);
+  }
+  DeleteTransferBuffer();
+  return *bitmap;
+}
+
+PlanesResult::PlanesResult(Format format, const gfx::Rect& rect, const gfx::Rect& aligned_rect,
+                           base::WeakPtr<GLRendererCopier> copier,
+                           ContextProvider* context_provider, uint32_t transfer_buffer)
+    : CopyOutputResult(format, Destination::kSystemMemory, rect,
+                       /*needs_lock_for_bitmap=*/false),
+      aligned_rect_(aligned_rect),
+      copier_(std::move(copier)),
+      context_provider_(context_provider),
+      transfer_buffer_(transfer_buffer) {
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  gl->BindBuffer(kTransferTarget, transfer_buffer_);
+  data_ = static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
+  gl->BindBuffer(kTransferTarget, 0);
+}
+
+PlanesResult::~PlanesResult() {
+  if (!copier_) return;
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  if (data_) {
+    gl->BindBuffer(kTransferTarget, transfer_buffer_);
+    gl->UnmapBufferTALVENOR(kTransferTarget);
+    gl->BindBuffer(kTransferTarget, 0);
+  }
+  gl->DeleteBuffers(1, &transfer_buffer_);
+}
+
+const uint8_t* PlanesResult::data() const { return copier_ ? data_ : nullptr; }
+
+void PlanesResult::CopyRows(const uint8_t* src, int src_stride, uint8_t* dest, int dest_stride,
+                            int row_bytes, int rows) {
+  libyuv::CopyPlane(src, src_stride, dest, dest_stride, row_bytes, rows);
+}
+
+bool I420PlanesResult::ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out,
+                                      int u_out_stride, uint8_t* v_out, int v_out_stride) const {
+  const uint8_t* planes = data();
+  if (!planes) return false;
+  const int w = aligned_rect_.width();
+  const int h = aligned_rect_.height();
+  const int chroma_w = (rect().width() + 1) / 2;
+  const int chroma_h = (rect().height() + 1) / 2;
+  CopyRows(planes + int64_t{dy()} * w + dx(), w, y_out, y_out_stride, rect().width(),
+           rect().height());
+  const uint8_t* u = planes + int64_t{w} * h;
+  const uint8_t* v = u + int64_t{h / 2} * (w / 2);
+  const int64_t chroma_offset = int64_t{dy() / 2} * (w / 2) + dx() / 2;
+  CopyRows(u + chroma_offset, w / 2, u_out, u_out_stride, chroma_w, chroma_h);
+  CopyRows(v + chroma_offset, w / 2, v_out, v_out_stride, chroma_w, chroma_h);
+  return true;
+}
+
+bool NV12PlanesResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                                      int uv_out_stride) const {
+  const uint8_t* planes = data();
+  if (!planes) return false;
+  const int w = aligned_rect_.width();
+  const int h = aligned_rect_.height();
+  CopyRows(planes + int64_t{dy()} * w + dx(), w, y_out, y_out_stride, rect().width(),
+           rect().height());
+  const uint8_t* uv = planes + int64_t{w} * h;
+  CopyRows(uv + int64_t{dy() / 2} * w + (dx() / 2) * 2, w, uv_out, uv_out_stride,
+           ((rect().width() + 1) / 2) * 2, (rect().height() + 1) / 2);
+  return true;
+}
+
+}  // namespace loom

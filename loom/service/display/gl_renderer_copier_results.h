@@ -1,0 +1,87 @@
+#ifndef LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_RESULTS_H_
+#define LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_RESULTS_H_
+
+#include <cstdint>
+
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
+
+namespace loom {
+
+class ContextProvider;
+class GLRendererCopier;
+
+// An RGBA bitmap still in the copier's transfer buffer, read on first use. `swap_red_and_blue`
+// says that the buffer holds R, G, B, A bytes (else B, G, R, A); `flipped_output` that its
+// first row is the image's last. Readable only while the copier lives.
+class ReadPixelsResult : public CopyOutputResult {
+ public:
+  ReadPixelsResult(const gfx::Rect& rect, const gfx::ColorSpace& color_space,
+                   base::WeakPtr<GLRendererCopier> copier, ContextProvider* context_provider,
+                   uint32_t transfer_buffer, bool flipped_output, bool swap_red_and_blue);
+  ~ReadPixelsResult() override;
+
+  bool ReadRGBAPlane(uint8_t* dest, int stride) const override;
+  gfx::ColorSpace GetRGBAColorSpace() const override;
+  const SkBitmap& AsSkBitmap() const override;
+
+ private:
+  // Copies the buffer into `dest`, in B, G, R, A byte order when `bgra`, else R, G, B, A.
+  bool ReadPlane(uint8_t* dest, int stride, bool bgra) const;
+  void DeleteTransferBuffer() const;
+
+  const gfx::ColorSpace color_space_;
+  const base::WeakPtr<GLRendererCopier> copier_;
+  ContextProvider* const context_provider_;
+  mutable uint32_t transfer_buffer_;
+  const bool flipped_output_;
+  const bool swap_red_and_blue_;
+};
+
+// YUV planes in the copier's transfer buffer, mapped for the result's lifetime. The buffer
+// holds the planes of `aligned_rect`; the result is the part of them under its rect.
+class PlanesResult : public CopyOutputResult {
+ public:
+  PlanesResult(Format format, const gfx::Rect& rect, const gfx::Rect& aligned_rect,
+               base::WeakPtr<GLRendererCopier> copier, ContextProvider* context_provider,
+               uint32_t transfer_buffer);
+  ~PlanesResult() override;
+
+ protected:
+  // The mapped bytes; null when the copier is gone or the mapping failed.
+  const uint8_t* data() const;
+  // Copies `rows` rows of `row_bytes` from `offset` (rows `src_stride` apart) into `dest`.
+  static void CopyRows(const uint8_t* src, int src_stride, uint8_t* dest, int dest_stride,
+                       int row_bytes, int rows);
+
+  const gfx::Rect aligned_rect_;
+  // Of the result's origin from the aligned rect's.
+  int dx() const { return rect().x() - aligned_rect_.x(); }
+  int dy() const { return rect().y() - aligned_rect_.y(); }
+
+ private:
+  const base::WeakPtr<GLRendererCopier> copier_;
+  ContextProvider* const context_provider_;
+  uint32_t transfer_buffer_;
+  const uint8_t* data_ = nullptr;
+};
+
+class I420PlanesResult : public PlanesResult {
+ public:
+  using PlanesResult::PlanesResult;
+  bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                      uint8_t* v_out, int v_out_stride) const override;
+};
+
+class NV12PlanesResult : public PlanesResult {
+ public:
+  using PlanesResult::PlanesResult;
+  bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                      int uv_out_stride) const override;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_GL_RENDERER_COPIER_RESULTS_H_

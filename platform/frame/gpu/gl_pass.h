@@ -1,0 +1,44 @@
+#ifndef PLATFORM_FRAME_GPU_GL_PASS_H_
+#define PLATFORM_FRAME_GPU_GL_PASS_H_
+
+#include <cstdint>
+
+#include "platform/gfx/geometry/size.h"
+
+namespace gpu::gles2 {
+class GLES2Interface;
+}  // namespace gpu::gles2
+
+namespace loom {
+
+// One full-target draw of a fragment program into a texture, the building block of the
+// scaler and the YUV converters. The vertex stage needs no attributes: the four corners come
+// from the vertex index, so the caller's geometry bindings stay untouched.
+class GLPass {
+ public:
+  // `fragment_source` is GLSL ES 3.00 with `uniform` locations bound by `bind_locations`.
+  using BindLocations = void (*)(gpu::gles2::GLES2Interface* gl, uint32_t program);
+  GLPass(gpu::gles2::GLES2Interface* gl, const char* fragment_source,
+         BindLocations bind_locations);
+  GLPass(const GLPass&) = delete;
+  GLPass& operator=(const GLPass&) = delete;
+  ~GLPass();
+
+  // Makes the program current and `source` the texture of unit 0, sampled with `filter`
+  // through a sampler of the pass, so the texture's own parameters stay as they are.
+  void Begin(uint32_t source, uint32_t filter);
+  // Draws over all of `target` (level 0) through the pass's framebuffer.
+  void DrawInto(uint32_t target, const gfx::Size& target_size);
+  // Unbinds the sampler; the framebuffer, program and texture bindings stay behind.
+  void End();
+
+ private:
+  gpu::gles2::GLES2Interface* const gl_;
+  uint32_t program_ = 0;
+  uint32_t framebuffer_ = 0;
+  uint32_t sampler_ = 0;
+};
+
+}  // namespace loom
+
+#endif  // PLATFORM_FRAME_GPU_GL_PASS_H_

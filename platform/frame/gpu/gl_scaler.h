@@ -1,0 +1,73 @@
+#ifndef PLATFORM_FRAME_GPU_GL_SCALER_H_
+#define PLATFORM_FRAME_GPU_GL_SCALER_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/gfx/geometry/vector2d.h"
+
+namespace loom {
+
+class ContextProvider;
+class GLPass;
+
+// Scales a region of a texture into another texture with one draw on the context's GL,
+// optionally flipping rows and swapping red and blue. Coordinates are top-down: a flipped
+// source holds its top row last. The output is written in the source's row order unless
+// `flip_output`. Colours pass through unchanged (the colour spaces only describe them); an
+// 8-bit output clamps what a float source holds beyond [0, 1].
+class GLScaler {
+ public:
+  struct Parameters {
+    enum class Quality { kFast = 0, kGood = 1, kBest = 2 };
+
+    gfx::Vector2d scale_from{1, 1};
+    gfx::Vector2d scale_to{1, 1};
+    gfx::ColorSpace source_color_space;
+    gfx::ColorSpace output_color_space;
+    Quality quality = Quality::kGood;
+    bool is_flipped_source = false;
+    bool flip_output = false;
+    // GL_RGBA keeps the channel order, GL_BGRA_EXT swaps red and blue.
+    uint32_t swizzle[2] = {0x1908, 0x1908};
+  };
+
+  // The context outlives the scaler, and its GL is current whenever the scaler is called.
+  explicit GLScaler(ContextProvider* context_provider);
+  GLScaler(const GLScaler&) = delete;
+  GLScaler& operator=(const GLScaler&) = delete;
+  ~GLScaler();
+
+  // False when a scale is not positive; the scaler then scales nothing until configured anew.
+  [[nodiscard]] bool Configure(const Parameters& params);
+  const Parameters& params() const { return params_; }
+  static bool ParametersAreEquivalent(const Parameters& a, const Parameters& b);
+
+  // Draws `output_rect` of the scaled source into `dest_texture_0` (sized as the rect),
+  // sampling the source whose top-left lies at `src_offset` in source texture pixels. The
+  // second output is not produced (0 expected). False when not configured.
+  [[nodiscard]] bool ScaleToMultipleOutputs(uint32_t src_texture,
+                                            const gfx::Size& src_texture_size,
+                                            const gfx::Vector2d& src_offset,
+                                            uint32_t dest_texture_0, uint32_t dest_texture_1,
+                                            const gfx::Rect& output_rect);
+  [[nodiscard]] bool Scale(uint32_t src_texture, const gfx::Size& src_texture_size,
+                           const gfx::Vector2d& src_offset, uint32_t dest_texture,
+                           const gfx::Rect& output_rect) {
+    return ScaleToMultipleOutputs(src_texture, src_texture_size, src_offset, dest_texture, 0,
+                                  output_rect);
+  }
+
+ private:
+  ContextProvider* const context_provider_;
+  Parameters params_;
+  bool configured_ = false;
+  std::unique_ptr<GLPass> pass_;
+};
+
+}  // namespace loom
+
+#endif  // PLATFORM_FRAME_GPU_GL_SCALER_H_
