@@ -57,5 +57,3 @@ void BuildAndWalk(benchmark::State& state) {
 
 BENCHMARK(BuildAndWalk<Crossing>)->Arg(32)->Arg(64)->Arg(128)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildAndWalk<Parallel>)->Arg(128)->Arg(40000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

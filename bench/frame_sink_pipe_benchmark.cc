@@ -2,26 +2,27 @@
 // serialises and sends a frame of 100 quads and 20 resources, the compositor thread validates
 // and reads it, the sink submits and activates it, and the ack (carrying the previous frame's
 // resources) comes back to the client. BM_PipeRoundTrip times the whole path and, in its
-// counters, four spans of it in place (microseconds per frame): the client's send call
-// (serialising, writing, and freeing its frame), from its return to the sink's entry (the hop,
-// validation and reading; the compositor thread may start while the client still frees its
-// frame, so this span can be shorter than validation and reading alone), the sink's submission,
-// activation and ack, and from there to the client's ack handler (the hop back, validation and
-// reading of the ack). The other benchmarks time the stages alone with the same frame, on one
-// thread (BM_ThreadHops: the two hops without a message).
+// counters, three spans that make it up (microseconds per frame): from the client's call to the
+// sink's entry (serialising, writing, the hop, validation and reading), the sink's submission and
+// activation until its ack leaves, and from there to the client's ack handler (writing the ack,
+// the hop back, validation and reading of the ack). A fourth counter is the client's send call
+// alone (serialising, writing and freeing its frame), which overlaps the first span: the
+// compositor thread may start while the client still frees its frame. The rest of the sink's
+// task after its ack may overlap the client's next send, as it would in use. The other
+// benchmarks time the stages alone with the same frame, on one thread (BM_ThreadHops: the two
+// hops without a message).
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
-#include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "platform/base/bind.h"
@@ -132,22 +133,55 @@ class AckWaiter : public wire::CompositorFrameSinkClient {
   base::TimeTicks acked_;
 };
 
-// On the compositor thread, between the client's pipe and the manager's sink: notes when a
-// frame has been validated and read, and when the sink is done with it (its ack sent).
+// On the compositor thread, what the sink calls to reach its client: notes when the ack leaves
+// and sends it on over the client's pipe. The time is written before the ack is, so the client,
+// having read the ack, reads it safely.
+class TimedClient : public wire::CompositorFrameSinkClient {
+ public:
+  explicit TimedClient(weft::PendingRemote<wire::CompositorFrameSinkClient> client)
+      : client_(std::move(client)) {}
+
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {
+    ack_sent_ = base::TimeTicks::Now();
+    client_->DidReceiveCompositorFrameAck(std::move(resources));
+  }
+  void OnBeginFrame(BeginFrameArgs args,
+                    std::map<uint32_t, FrameTimingDetails> details) override {
+    client_->OnBeginFrame(args, std::move(details));
+  }
+  void OnBeginFrameSourcePausedChanged(bool paused) override {
+    client_->OnBeginFrameSourcePausedChanged(paused);
+  }
+  void ReturnResources(std::vector<ReturnedResource> resources) override {
+    client_->ReturnResources(std::move(resources));
+  }
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) override {
+    client_->OnCompositorFrameTransitionDirectiveProcessed(sequence_id);
+  }
+
+  base::TimeTicks ack_sent() const { return ack_sent_; }
+
+ private:
+  weft::Remote<wire::CompositorFrameSinkClient> client_;
+  base::TimeTicks ack_sent_;
+};
+
+// On the compositor thread, the client's pipe into a sink of the manager: notes when a frame
+// has been validated and read, then submits it.
 class TimedSink : public wire::CompositorFrameSink {
  public:
-  TimedSink(FrameSinkManagerImpl* manager,
-            weft::PendingReceiver<wire::CompositorFrameSink> receiver)
-      : manager_(manager), receiver_(this, std::move(receiver)) {}
+  TimedSink(FrameSinkManagerImpl* manager, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+            weft::PendingRemote<wire::CompositorFrameSinkClient> client)
+      : client_(std::move(client)),
+        support_(&client_, manager, kSinkId, /*is_root=*/false),
+        receiver_(this, std::move(receiver)) {}
 
   void SubmitCompositorFrame(LocalSurfaceId local_surface_id, CompositorFrame frame,
                              std::optional<HitTestRegionList> hit_test_region_list,
                              uint64_t submit_time) override {
     read_ = base::TimeTicks::Now();
-    manager_->GetFrameSinkImpl(kSinkId)->SubmitCompositorFrame(
-        local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time);
-    done_ = base::TimeTicks::Now();
-    frames_done_.store(frames_done_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    std::ignore = support_.MaybeSubmitCompositorFrame(
+        local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time, {});
   }
   using wire::CompositorFrameSink::SubmitCompositorFrameSync;
   void SetNeedsBeginFrame(bool) override {}
@@ -159,29 +193,21 @@ class TimedSink : public wire::CompositorFrameSink {
   void DidDeleteSharedBitmap(gpu::Mailbox) override {}
   void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
-  // The ack leaves before `done_` is written, so the client waits for this count to reach
-  // its frame before reading the times; the wait is the rest of the sink's task.
-  void WaitUntilDone(uint64_t frames) const {
-    while (frames_done_.load(std::memory_order_acquire) < frames) {
-    }
-  }
+  // Both written before the frame's ack leaves, so readable once it has arrived.
   base::TimeTicks read() const { return read_; }
-  base::TimeTicks done() const { return done_; }
+  base::TimeTicks ack_sent() const { return client_.ack_sent(); }
 
  private:
-  FrameSinkManagerImpl* const manager_;
+  TimedClient client_;
+  CompositorFrameSinkSupport support_;
   weft::Receiver<wire::CompositorFrameSink> receiver_;
   base::TimeTicks read_;
-  base::TimeTicks done_;
-  std::atomic<uint64_t> frames_done_{0};
 };
 
 // The service side of the round trip, made and destroyed on the compositor thread.
 struct Service {
   std::unique_ptr<FrameSinkManagerImpl> manager;
   std::unique_ptr<TimedSink> timed_sink;
-  // Keeps the sink's own pipe open; its frames come through `timed_sink`.
-  weft::PendingRemote<wire::CompositorFrameSink> idle_pipe;
 };
 
 // Does nothing with what it is given: the cost of reading is the stub's.
@@ -241,11 +267,8 @@ void BM_PipeRoundTrip(benchmark::State& state) {
                         base::WaitableEvent* ready) {
                        service->manager = std::make_unique<FrameSinkManagerImpl>(
                            FrameSinkManagerImpl::InitParams());
-                       service->manager->CreateCompositorFrameSink(
-                           kSinkId, std::nullopt,
-                           service->idle_pipe.InitWithNewPipeAndPassReceiver(), std::move(client));
-                       service->timed_sink =
-                           std::make_unique<TimedSink>(service->manager.get(), std::move(receiver));
+                       service->timed_sink = std::make_unique<TimedSink>(
+                           service->manager.get(), std::move(receiver), std::move(client));
                        ready->Signal();
                      },
                      &service, sink.BindNewPipeAndPassReceiver(),
@@ -254,7 +277,6 @@ void BM_PipeRoundTrip(benchmark::State& state) {
 
   const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
   uint32_t frame_token = 1;
-  uint64_t frames_sent = 0;
   // Per stage, summed over all frames.
   base::TimeDelta send, to_sink, in_sink, back;
   for (auto _ : state) {
@@ -266,11 +288,10 @@ void BM_PipeRoundTrip(benchmark::State& state) {
       sink->SubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0);
       const base::TimeTicks sent = base::TimeTicks::Now();
       client.WaitForAck();
-      service.timed_sink->WaitUntilDone(++frames_sent);
       send += sent - start;
-      to_sink += service.timed_sink->read() - sent;
-      in_sink += service.timed_sink->done() - service.timed_sink->read();
-      back += client.acked() - service.timed_sink->done();
+      to_sink += service.timed_sink->read() - start;
+      in_sink += service.timed_sink->ack_sent() - service.timed_sink->read();
+      back += client.acked() - service.timed_sink->ack_sent();
     }
   }
   if (client.returned() + kResources !=
@@ -283,7 +304,7 @@ void BM_PipeRoundTrip(benchmark::State& state) {
     return benchmark::Counter(total.InMicrosecondsF() / frames);
   };
   state.counters["us_client_send_call"] = per_frame_us(send);
-  state.counters["us_to_sink"] = per_frame_us(to_sink);
+  state.counters["us_call_to_sink"] = per_frame_us(to_sink);
   state.counters["us_in_sink"] = per_frame_us(in_sink);
   state.counters["us_to_client_ack"] = per_frame_us(back);
   sink.reset();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/skia/raster/blitter.h"
 #include "platform/skia/raster/parallel.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
@@ -13,13 +14,15 @@
 
 // One full-HD frame composited source-over: this layer's canvas beside pixman's composite of the
 // same pixels and a plain copy of the same bytes. The canvas draws on as many threads as the
-// process may run on (at most 4) where the area makes it pay; its peers are split into that many
-// bands on the same threads, so run it pinned to one CPU for single-thread figures and to N for
-// threaded ones. The "threads" counter says which.
+// process may run on (at most 4) where the area makes it pay, and on one otherwise; each peer is
+// split into bands over exactly the threads the canvas uses for the same area, so every figure
+// is like for like. Run it pinned to one CPU for single-thread figures and to N for threaded
+// ones. The "threads" counter says how many each figure used.
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr int64_t kFramePixels = int64_t{kWidth} * kHeight;
 
 // A premultiplied layer of the given alpha with a gradient so no row is uniform.
 SkBitmap MakeLayer(uint32_t alpha) {
@@ -37,16 +40,18 @@ SkBitmap MakeLayer(uint32_t alpha) {
   return bitmap;
 }
 
-void SetPixels(benchmark::State& state, int64_t pixels_per_iteration) {
+// `draw_area`: the pixels of one draw, which decides how many threads it runs on.
+void SetPixels(benchmark::State& state, int64_t pixels_per_iteration, int64_t draw_area) {
   state.SetItemsProcessed(state.iterations() * pixels_per_iteration);
   state.SetBytesProcessed(state.iterations() * pixels_per_iteration * 4);
-  state.counters["threads"] = skia_raster::ParallelWidth();
+  state.counters["threads"] = skia_raster::BlitThreads(draw_area);
 }
 
-// Runs draw(y0, y1) over `rows` rows split into one band per thread.
+// Runs draw(y0, y1) over `rows` rows of `width` pixels, split into one band per thread the
+// canvas would draw them on.
 template <typename Draw>
-void InBands(int rows, const Draw& draw) {
-  const int bands = skia_raster::ParallelWidth();
+void InBands(int width, int rows, const Draw& draw) {
+  const int bands = skia_raster::BlitThreads(int64_t{width} * rows);
   skia_raster::ParallelFor(bands,
                            [&](int band) { draw(rows * band / bands, rows * (band + 1) / bands); });
 }
@@ -67,7 +72,7 @@ void BM_SrcOver_Canvas(benchmark::State& state) {
     canvas.drawImage(image, 0, 0);
     benchmark::ClobberMemory();
   }
-  SetPixels(state, int64_t{kWidth} * kHeight);
+  SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_SrcOver_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -77,7 +82,7 @@ void BM_SrcOver_Pixman(benchmark::State& state) {
   pixman_image_t* dst_image = PixmanImage(dst);
   pixman_image_t* src_image = PixmanImage(src);
   for (auto _ : state) {
-    InBands(kHeight, [&](int y0, int y1) {
+    InBands(kWidth, kHeight, [&](int y0, int y1) {
       pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
                                kWidth, y1 - y0);
     });
@@ -85,7 +90,7 @@ void BM_SrcOver_Pixman(benchmark::State& state) {
   }
   pixman_image_unref(src_image);
   pixman_image_unref(dst_image);
-  SetPixels(state, int64_t{kWidth} * kHeight);
+  SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_SrcOver_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -93,13 +98,13 @@ void BM_SrcOver_Memcpy(benchmark::State& state) {
   std::vector<uint32_t> dst(size_t{kWidth} * kHeight, 1);
   std::vector<uint32_t> src(size_t{kWidth} * kHeight, 2);
   for (auto _ : state) {
-    InBands(kHeight, [&](int y0, int y1) {
+    InBands(kWidth, kHeight, [&](int y0, int y1) {
       std::memcpy(dst.data() + size_t{kWidth} * y0, src.data() + size_t{kWidth} * y0,
                   size_t{kWidth} * (y1 - y0) * 4);
     });
     benchmark::ClobberMemory();
   }
-  SetPixels(state, int64_t{kWidth} * kHeight);
+  SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_SrcOver_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -117,7 +122,7 @@ void BM_ScaledLinear_Canvas(benchmark::State& state) {
     canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight), SkSamplingOptions(SkFilterMode::kLinear));
     benchmark::ClobberMemory();
   }
-  SetPixels(state, int64_t{kWidth} * kHeight);
+  SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_ScaledLinear_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -134,7 +139,7 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
   pixman_image_set_filter(src_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
   for (auto _ : state) {
-    InBands(kHeight, [&](int y0, int y1) {
+    InBands(kWidth, kHeight, [&](int y0, int y1) {
       pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
                                kWidth, y1 - y0);
     });
@@ -142,7 +147,7 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
   }
   pixman_image_unref(src_image);
   pixman_image_unref(dst_image);
-  SetPixels(state, int64_t{kWidth} * kHeight);
+  SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,8 +157,8 @@ constexpr uint32_t kSceneAlphas[] = {255, 96, 128, 160, 200};
 constexpr int kDamage[4] = {400, 300, 608, 341};
 
 void SetScenePixels(benchmark::State& state, bool damaged) {
-  const int64_t area = damaged ? int64_t{kDamage[2]} * kDamage[3] : int64_t{kWidth} * kHeight;
-  SetPixels(state, area * int64_t{std::size(kSceneAlphas)});
+  const int64_t area = damaged ? int64_t{kDamage[2]} * kDamage[3] : kFramePixels;
+  SetPixels(state, area * int64_t{std::size(kSceneAlphas)}, area);
 }
 
 void BM_Scene_Canvas(benchmark::State& state, bool damaged) {
@@ -192,7 +197,7 @@ void BM_Scene_Pixman(benchmark::State& state, bool damaged) {
   for (auto _ : state) {
     // Layer after layer, as the canvas draws them; each layer split into bands.
     for (pixman_image_t* layer : layer_images) {
-      InBands(height, [&](int y0, int y1) {
+      InBands(width, height, [&](int y0, int y1) {
         pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, target_image, x, y + y0, 0, 0, x,
                                  y + y0, width, y1 - y0);
       });

@@ -93,7 +93,7 @@ void BM_FlushRoundTrip(benchmark::State& state) {
   client->Destroy();
   manager->DestroySyncPointOrderData(client_sequence);
 }
-BENCHMARK(BM_FlushRoundTrip);
+BENCHMARK(BM_FlushRoundTrip)->UseRealTime();
 
 void BM_PlainRoundTrip(benchmark::State& state) {
   TestGpuThread gpu;
@@ -108,7 +108,7 @@ void BM_PlainRoundTrip(benchmark::State& state) {
   }
   ReportMedian(state, trips_us);
 }
-BENCHMARK(BM_PlainRoundTrip);
+BENCHMARK(BM_PlainRoundTrip)->UseRealTime();
 
 }  // namespace
 }  // namespace loom

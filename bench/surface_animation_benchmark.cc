@@ -136,5 +136,3 @@ BENCHMARK(BM_InterpolateFrameTenElements)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace loom
-
-BENCHMARK_MAIN();

@@ -30,6 +30,7 @@ constexpr uint32_t kSetClient = 0x7A000006;
 constexpr uint32_t kSendShape = 0x7A000007;
 constexpr uint32_t kSendLayers = 0x7A000008;
 constexpr uint32_t kSendLink = 0x7A000009;
+constexpr uint32_t kMeasure = 0x7E000001;
 
 constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
@@ -41,6 +42,13 @@ class ValidationTest : public testing::Test {
   ValidationError ValidateRequest(Message message) {
     recorder_.Clear();
     toy::wire::ToyRequestValidator validator;
+    const bool valid = validator.Accept(&message);
+    EXPECT_EQ(valid, recorder_.reports().empty());
+    return recorder_.first_error();
+  }
+  ValidationError ValidateRulerRequest(Message message) {
+    recorder_.Clear();
+    toy::wire::RulerRequestValidator validator;
     const bool valid = validator.Accept(&message);
     EXPECT_EQ(valid, recorder_.reports().empty());
     return recorder_.first_error();
@@ -459,6 +467,104 @@ class RecordingReceiver : public MessageReceiverWithResponder {
   }
   Message sent;
 };
+
+// Measure(Point origin, Segment segment, Point? mark): params {32, 0}: origin 8, segment 16,
+// mark 24. Segment {24, 0}: from 8, to 16. Point {16, 0}. Writers place them in that order,
+// each struct followed by what it points at, which validation checks as one piece; anything
+// else is checked field by field.
+struct RulerBytes {
+  bool null_origin = false;
+  size_t gap_before_points = 0;
+  bool points_swapped = false;
+  size_t from_misalign = 0;
+  uint32_t from_size = 16;
+  uint32_t from_version = 0;
+  bool null_to = false;
+  uint64_t to_offset = 0;  // replaces the offset of `to` when not 0
+  bool to_past_the_end = false;
+  bool mark = false;
+  uint32_t mark_size = 16;
+  bool mark_at_to = false;
+};
+
+void WriteRuler(const RulerBytes& b, WireWriter& w) {
+  const size_t params = w.Alloc(32);
+  w.StructHeader(params, 32);
+  const size_t origin = w.Alloc(16);
+  w.StructHeader(origin, 16);
+  if (!b.null_origin) w.Pointer(params + 8, origin);
+  const size_t segment = w.Alloc(24);
+  w.StructHeader(segment, 24);
+  w.Pointer(params + 16, segment);
+  if (b.gap_before_points) w.Alloc(b.gap_before_points);
+  const size_t first = w.Alloc(16);
+  const size_t second = w.Alloc(16);
+  const size_t from = (b.points_swapped ? second : first) + b.from_misalign;
+  const size_t to = b.points_swapped ? first : second;
+  w.StructHeader(to, 16);
+  w.StructHeader(from, b.from_size);
+  w.U32(from + 4, b.from_version);
+  w.Pointer(segment + 8, from);
+  if (!b.null_to) w.Pointer(segment + 16, to);
+  if (b.to_offset) w.U64(segment + 16, b.to_offset);
+  if (b.to_past_the_end) w.U64(segment + 16, w.payload().size() - (segment + 16));
+  if (b.mark) {
+    const size_t mark = b.mark_at_to ? to : w.Alloc(16);
+    if (!b.mark_at_to) w.StructHeader(mark, b.mark_size);
+    w.Pointer(params + 24, mark);
+  }
+}
+
+Message RulerMessage(const RulerBytes& b) {
+  WireWriter w;
+  WriteRuler(b, w);
+  return w.ToMessage(kMeasure, 0);
+}
+
+TEST_F(ValidationTest, FixedStructsInARunRefuseAsFieldByField) {
+  struct Case {
+    const char* name;
+    RulerBytes bytes;
+    ValidationError expected;
+    int field_position = -1;
+  };
+  const Case cases[] = {
+      {"as writers lay them out", {}, ValidationError::kNone},
+      {"a gap before the points", {.gap_before_points = 8}, ValidationError::kNone},
+      {"optional point present", {.mark = true}, ValidationError::kNone},
+      {"points swapped", {.points_swapped = true}, ValidationError::kDataOutOfRange},
+      {"null origin", {.null_origin = true}, ValidationError::kMissingValue, 1},
+      {"null nested point", {.null_to = true}, ValidationError::kMissingValue, 2},
+      {"misaligned nested point", {.from_misalign = 4}, ValidationError::kMisalignedData},
+      {"nested point too small", {.from_size = 8}, ValidationError::kBadStructHeader},
+      {"nested point of version 1", {.from_version = 1}, ValidationError::kBadStructHeader},
+      {"nested offset of 2^32", {.to_offset = uint64_t{1} << 32},
+       ValidationError::kBadPointerOffset},
+      {"nested point past the end", {.to_past_the_end = true}, ValidationError::kDataOutOfRange},
+      {"optional point too large", {.mark = true, .mark_size = 24},
+       ValidationError::kBadStructHeader},
+      {"optional point on a claimed one", {.mark = true, .mark_at_to = true},
+       ValidationError::kDataOutOfRange},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidateRulerRequest(RulerMessage(c.bytes)), c.expected) << c.name;
+    if (c.expected != ValidationError::kNone) {
+      EXPECT_EQ(only_report().field_position, c.field_position) << c.name;
+    }
+  }
+}
+
+TEST_F(ValidationTest, WriterLaysFixedStructsOutInOnePiece) {
+  RecordingReceiver receiver;
+  toy::wire::RulerProxy proxy(&receiver);
+  proxy.Measure(toy::wire::Point(), toy::wire::Segment(), toy::wire::Point());
+  ASSERT_FALSE(receiver.sent.IsNull());
+  const std::vector<uint8_t> written(receiver.sent.payload(),
+                                     receiver.sent.payload() + receiver.sent.payload_num_bytes());
+  WireWriter expected;
+  WriteRuler({.mark = true}, expected);
+  EXPECT_EQ(written, expected.payload());
+}
 
 TEST_F(ValidationTest, WriterProducesTheSameBytesAsTheLayoutRules) {
   toy::wire::Scene scene;

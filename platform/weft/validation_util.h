@@ -1,6 +1,7 @@
 #ifndef PLATFORM_WEFT_VALIDATION_UTIL_H_
 #define PLATFORM_WEFT_VALIDATION_UTIL_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -108,42 +109,51 @@ template <typename T>
   return T::Validate(input.Get(), context);
 }
 
-// A run of pointers to structs of plain values (whose check is their header alone), as writers
-// lay them out: one right after the other, at or after the first unclaimed byte. Checked with one
-// bounds test and claimed at once. Returns false, having reported and claimed nothing, when the
-// run is null, laid out otherwise or at fault; the caller then checks each field on its own, which
-// accepts what is sound and reports the first fault, so the outcome never depends on this path.
+// Fixed structs: structs whose fields are plain values or required pointers to fixed structs,
+// so that each, with everything it points at, takes a known number of bytes (`kFixedBytes`, at
+// most `kFixedDepth` levels deep). Writers lay such a tree out in one piece, each struct followed
+// by what it points at in field order, so a run of fields pointing at fixed structs is checked
+// inside its parent's validator with one bounds test and claimed at once.
+
+// Whether `field` points at `at` (an offset below 2^32 from a field inside the message cannot
+// wrap) and a fixed struct lies there as writers lay it out; moves `at` past it. Reads only the
+// fixed struct's bytes, which the caller has found inside the message.
 template <typename T>
-[[gnu::always_inline]] inline bool PlainStructFollows(const Pointer<T>& field, uintptr_t& at) {
-  // An offset below 2^32 from a field inside the message cannot wrap.
+[[gnu::always_inline]] inline bool FixedStructFollows(const Pointer<T>& field, uintptr_t& at) {
   if (field.offset >= (uint64_t{1} << 32) ||
       reinterpret_cast<uintptr_t>(&field) + field.offset != at) {
     return false;
   }
-  at += sizeof(T);
-  return true;
+  const uintptr_t begin = at;
+  at += T::kFixedBytes;
+  return T::HasFixedLayout(begin);
 }
 
-template <typename T>
-[[gnu::always_inline]] inline bool HasExactHeader(const Pointer<T>& field) {
-  const auto* header = reinterpret_cast<const StructHeader*>(field.Get());
-  return header->num_bytes == sizeof(T) && header->version == 0;
+// The header of a struct of `size` bytes at `at`: exactly {size, 0}.
+[[gnu::always_inline]] inline bool HasExactHeader(uintptr_t at, uint32_t size) {
+  const auto* header = reinterpret_cast<const StructHeader*>(at);
+  return header->num_bytes == size && header->version == 0;
 }
 
+// Checks and claims the fixed structs that a run of fields points at. Returns false, having
+// reported and claimed nothing, when the run is null, laid out otherwise, too deep or at fault;
+// the caller then checks each field on its own, which accepts what is sound and reports the first
+// fault, so the outcome never depends on this path.
 template <typename First, typename... Rest>
-[[gnu::always_inline]] inline bool ClaimPlainStructRun(ValidationContext* context,
+[[gnu::always_inline]] inline bool ClaimFixedStructRun(ValidationContext* context,
                                                        const Pointer<First>& first,
                                                        const Pointer<Rest>&... rest) {
-  static_assert(sizeof(First) % 8 == 0 && ((sizeof(Rest) % 8 == 0) && ...));
-  if (context->nesting_depth() >= ValidationContext::kMaxNestingDepth) return false;
+  constexpr uint64_t kBytes = First::kFixedBytes + (uint64_t{0} + ... + Rest::kFixedBytes);
+  constexpr int kDepth = std::max({First::kFixedDepth, Rest::kFixedDepth...});
+  static_assert(kBytes % 8 == 0);
+  if (context->nesting_depth() + kDepth > ValidationContext::kMaxNestingDepth) return false;
+  if (first.offset >= (uint64_t{1} << 32)) return false;
   const uintptr_t begin = reinterpret_cast<uintptr_t>(&first) + first.offset;
-  uintptr_t at = begin;
-  if (begin % 8 != 0 || !PlainStructFollows(first, at) || !(PlainStructFollows(rest, at) && ...) ||
-      !context->IsValidRange(reinterpret_cast<const void*>(begin), at - begin) ||
-      !HasExactHeader(first) || !(HasExactHeader(rest) && ...)) {
+  if (begin % 8 != 0 || !context->IsValidRange(reinterpret_cast<const void*>(begin), kBytes))
     return false;
-  }
-  return context->ClaimMemory(reinterpret_cast<const void*>(begin), at - begin);
+  uintptr_t at = begin;
+  if (!FixedStructFollows(first, at) || !(FixedStructFollows(rest, at) && ...)) return false;
+  return context->ClaimMemory(reinterpret_cast<const void*>(begin), kBytes);
 }
 
 // A union reached through a pointer (an alternative that is itself a union).

@@ -32,10 +32,32 @@ def needs_no_check(type_):
     return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.unchecked)
 
 
-def points_at_plain_struct(type_):
-    """Whether a field points at a struct whose every field needs no check: its header is all
-    there is to validate."""
-    return type_.kind == "struct" and all(needs_no_check(f.type) for f in type_.ref.fields)
+def fixed_struct(struct, outer=()):
+    """Whether a struct, with everything it points at, has one size: each field needs no check or
+    points, required, at such a struct. Writers lay it out in one piece, which its parents check
+    with one bounds test."""
+    if struct in outer:
+        return False
+    return all(needs_no_check(f.type) or
+               (f.type.kind == "struct" and not f.type.nullable and
+                fixed_struct(f.type.ref, outer + (struct,)))
+               for f in struct.fields)
+
+
+def points_at_fixed_struct(type_):
+    return type_.kind == "struct" and fixed_struct(type_.ref)
+
+
+def fixed_extent(struct, module):
+    """(bytes, levels) of a fixed struct with everything it points at."""
+    size = layout(struct.fields, module)
+    levels = 1
+    for field in struct.fields:
+        if field.type.kind == "struct":
+            child_size, child_levels = fixed_extent(field.type.ref, module)
+            size += child_size
+            levels = max(levels, 1 + child_levels)
+    return size, levels
 
 
 def guard(path):

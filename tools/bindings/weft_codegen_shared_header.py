@@ -1,6 +1,6 @@
 """The shared header of a module: wire data, data views and serializers."""
 
-from weft_codegen_common import EXPORT, GeneratorBase, Writer, guard
+from weft_codegen_common import EXPORT, GeneratorBase, Writer, fixed_extent, fixed_struct, guard
 from weft_parser import SCALARS
 from weft_types import camel, data_type, data_view, qualified, size_align, slot_type
 
@@ -74,7 +74,8 @@ class SharedHeaderGenerator(GeneratorBase):
         for union in self.unions:
             self.union_data(w, union)
         for struct in self.structs:
-            self.struct_data(w, struct.name, struct.fields, struct.size)
+            self.struct_data(w, struct.name, struct.fields, struct.size,
+                             fixed=fixed_struct(struct) and fixed_extent(struct, self.module))
         for name, fields, size in self.params:
             self.struct_data(w, name, fields, size)
         w("}  // namespace internal\n")
@@ -96,9 +97,11 @@ class SharedHeaderGenerator(GeneratorBase):
         w(f"#endif  // {g}")
         return w.text()
 
-    def struct_data(self, w, name, fields, size):
+    def struct_data(self, w, name, fields, size, fixed=None):
         w(f"struct {EXPORT} alignas(8) {name}_Data {{")
         w(f"  static bool Validate(const void* data, weft::internal::ValidationContext* context);\n")
+        if fixed:
+            self.fixed_layout(w, name, fields, size, *fixed)
         w("  weft::internal::StructHeader header_;")
         placed = {}
         for field in fields:
@@ -127,6 +130,24 @@ class SharedHeaderGenerator(GeneratorBase):
                 asserted.add(member)
                 w(f"static_assert(offsetof({name}_Data, {member}) == {field.offset});")
         w()
+
+    def fixed_layout(self, w, name, fields, size, fixed_bytes, levels):
+        """What a parent needs to check this fixed struct in a run (see ClaimFixedStructRun)."""
+        w(f"  static constexpr uint64_t kFixedBytes = {fixed_bytes};")
+        w(f"  static constexpr int kFixedDepth = {levels};")
+        w("  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {")
+        pointers = [f for f in fields if f.type.kind == "struct"]
+        check = f"weft::internal::HasExactHeader(at, {size})"
+        if not pointers:
+            w(f"    return {check};")
+        else:
+            w(f"    const auto* object = reinterpret_cast<const {name}_Data*>(at);")
+            w(f"    uintptr_t next = at + {size};")
+            w(f"    return {check} &&")
+            for i, field in enumerate(pointers):
+                end = ";" if i == len(pointers) - 1 else " &&"
+                w(f"           weft::internal::FixedStructFollows(object->{field.name}, next){end}")
+        w("  }\n")
 
     def size_of(self, field):
         return size_align(field.type, self.module)[0]

@@ -2,7 +2,7 @@
 writers, out of line."""
 
 from weft_codegen_common import (POINTER_KINDS, GeneratorBase, Writer, bool_literal, guard,
-                                 needs_no_check, points_at_plain_struct)
+                                 needs_no_check, points_at_fixed_struct)
 from weft_parser import Type
 from weft_types import camel, data_type, handle_kind, program_type
 
@@ -148,33 +148,33 @@ class SourceGenerator(GeneratorBase):
                 w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
             w(f"{indent}  return false;")
 
-    def validate_plain_run(self, w, fields, slot_of, indent="  "):
-        """Validates fields that point at plain structs, laid out one after the other, with one
+    def validate_fixed_run(self, w, fields, slot_of, indent="  "):
+        """Validates fields that point at fixed structs, laid out one after the other, with one
         bounds test; a run the quick test does not take is checked field by field."""
         slots = ", ".join(slot_of(f) for f in fields)
         guard = ""
         if fields[0].type.nullable:
             guard = f"!{slot_of(fields[0])}.is_null() && "
-        w(f"{indent}if ({guard}!weft::internal::ClaimPlainStructRun(context, {slots})) {{")
+        w(f"{indent}if ({guard}!weft::internal::ClaimFixedStructRun(context, {slots})) {{")
         for field in fields:
             self.validate_field(w, field, slot_of(field), indent + "  ")
         w(f"{indent}}}")
 
     def validate_fields(self, w, fields, slot_of, indent="  "):
-        """Validates fields in order; runs of required plain structs between fields that need
-        no check are taken together, a nullable plain struct alone."""
+        """Validates fields in order; runs of required fixed structs between fields that need
+        no check are taken together, a nullable fixed struct alone."""
         run = []
 
         def flush():
             if run:
-                self.validate_plain_run(w, run, slot_of, indent)
+                self.validate_fixed_run(w, run, slot_of, indent)
                 run.clear()
 
         for field in fields:
-            if points_at_plain_struct(field.type):
+            if points_at_fixed_struct(field.type):
                 if field.type.nullable:
                     flush()
-                    self.validate_plain_run(w, [field], slot_of, indent)
+                    self.validate_fixed_run(w, [field], slot_of, indent)
                 else:
                     run.append(field)
             elif needs_no_check(field.type):

@@ -57,7 +57,7 @@ void Blit(const Target& target, const Coverage* shape, const Clip& clip, const S
   int64_t pixels = area.width64() * area.height64();
   int rows = area.height();
   int bands = 1;
-  if (pixels >= kParallelArea) {
+  if (BlitThreads(pixels) > 1) {
     bands = std::min(ParallelWidth() * 4, std::max(1, rows / kMinBandRows));
   }
   if (bands <= 1) {
@@ -70,5 +70,7 @@ void Blit(const Target& target, const Coverage* shape, const Clip& clip, const S
     BlitRows(target, shape, clip, source, mode, area, y0, y1);
   });
 }
+
+int BlitThreads(int64_t pixels) { return pixels >= kParallelArea ? ParallelWidth() : 1; }
 
 }  // namespace skia_raster

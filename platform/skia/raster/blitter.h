@@ -35,6 +35,9 @@ struct Source {
 void Blit(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
           SkBlendMode mode);
 
+// How many threads a blit over this many pixels runs on.
+int BlitThreads(int64_t pixels);
+
 }  // namespace skia_raster
 
 #endif  // PLATFORM_SKIA_RASTER_BLITTER_H_

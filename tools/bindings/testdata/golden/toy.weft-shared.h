@@ -43,6 +43,7 @@ enum class Mood : int32_t {
 };
 
 class PointDataView;
+class SegmentDataView;
 class SceneDataView;
 class LayerDataView;
 class LinkDataView;
@@ -53,6 +54,7 @@ class FilesDataView;
 class MaybeHandlesDataView;
 class ShapeDataView;
 struct Point;
+struct Segment;
 struct Scene;
 struct Layer;
 struct Link;
@@ -66,6 +68,7 @@ class ToyClient;
 class Courier;
 class Toy;
 class Host;
+class Ruler;
 
 namespace internal {
 
@@ -73,6 +76,7 @@ struct Color_Data;
 struct Step_Data;
 struct Mood_Data;
 struct Point_Data;
+struct Segment_Data;
 struct Scene_Data;
 struct Layer_Data;
 struct Link_Data;
@@ -113,6 +117,13 @@ struct WireTraits<::toy::wire::Mood> {
 template <>
 struct WireTraits<::toy::wire::PointDataView> {
   using Data = ::toy::wire::internal::Point_Data;
+  using Slot = Pointer<Data>;
+  static constexpr WireKind kKind = WireKind::kStruct;
+};
+
+template <>
+struct WireTraits<::toy::wire::SegmentDataView> {
+  using Data = ::toy::wire::internal::Segment_Data;
   using Slot = Pointer<Data>;
   static constexpr WireKind kKind = WireKind::kStruct;
 };
@@ -218,6 +229,12 @@ static_assert(sizeof(Shape_Data) == 16);
 struct LOOM_BINDINGS_EXPORT alignas(8) Point_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
 
+  static constexpr uint64_t kFixedBytes = 16;
+  static constexpr int kFixedDepth = 1;
+  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {
+    return weft::internal::HasExactHeader(at, 16);
+  }
+
   weft::internal::StructHeader header_;
   int32_t x;
   int32_t y;
@@ -225,6 +242,27 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Point_Data {
 static_assert(sizeof(Point_Data) == 16);
 static_assert(offsetof(Point_Data, x) == 8);
 static_assert(offsetof(Point_Data, y) == 12);
+
+struct LOOM_BINDINGS_EXPORT alignas(8) Segment_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  static constexpr uint64_t kFixedBytes = 56;
+  static constexpr int kFixedDepth = 2;
+  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {
+    const auto* object = reinterpret_cast<const Segment_Data*>(at);
+    uintptr_t next = at + 24;
+    return weft::internal::HasExactHeader(at, 24) &&
+           weft::internal::FixedStructFollows(object->from, next) &&
+           weft::internal::FixedStructFollows(object->to, next);
+  }
+
+  weft::internal::StructHeader header_;
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> from;
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> to;
+};
+static_assert(sizeof(Segment_Data) == 24);
+static_assert(offsetof(Segment_Data, from) == 8);
+static_assert(offsetof(Segment_Data, to) == 16);
 
 struct LOOM_BINDINGS_EXPORT alignas(8) Scene_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
@@ -300,6 +338,12 @@ static_assert(offsetof(ClientSlot_Data, client) == 16);
 
 struct LOOM_BINDINGS_EXPORT alignas(8) Even_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  static constexpr uint64_t kFixedBytes = 16;
+  static constexpr int kFixedDepth = 1;
+  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {
+    return weft::internal::HasExactHeader(at, 16);
+  }
 
   weft::internal::StructHeader header_;
   int32_t value;
@@ -575,6 +619,19 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Host_Mark_Params_Data {
 static_assert(sizeof(Host_Mark_Params_Data) == 16);
 static_assert(offsetof(Host_Mark_Params_Data, value) == 8);
 
+struct LOOM_BINDINGS_EXPORT alignas(8) Ruler_Measure_Params_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  weft::internal::StructHeader header_;
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> origin;
+  weft::internal::Pointer<::toy::wire::internal::Segment_Data> segment;
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> mark;
+};
+static_assert(sizeof(Ruler_Measure_Params_Data) == 32);
+static_assert(offsetof(Ruler_Measure_Params_Data, origin) == 8);
+static_assert(offsetof(Ruler_Measure_Params_Data, segment) == 16);
+static_assert(offsetof(Ruler_Measure_Params_Data, mark) == 24);
+
 }  // namespace internal
 
 class ShapeDataView {
@@ -623,6 +680,29 @@ class PointDataView {
 
  private:
   internal::Point_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
+class SegmentDataView {
+ public:
+  SegmentDataView() = default;
+  SegmentDataView(internal::Segment_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  void GetFromDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadFrom(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->from.Get(), output, message_);
+  }
+  void GetToDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadTo(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->to.Get(), output, message_);
+  }
+
+ private:
+  internal::Segment_Data* data_ = nullptr;
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
@@ -1266,12 +1346,48 @@ class Host_Mark_ParamsDataView {
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
+class Ruler_Measure_ParamsDataView {
+ public:
+  Ruler_Measure_ParamsDataView() = default;
+  Ruler_Measure_ParamsDataView(internal::Ruler_Measure_Params_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  void GetOriginDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadOrigin(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->origin.Get(), output, message_);
+  }
+  void GetSegmentDataView(::toy::wire::SegmentDataView* output) const;
+  template <typename U>
+  bool ReadSegment(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::SegmentDataView>(data_->segment.Get(), output, message_);
+  }
+  void GetMarkDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadMark(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->mark.Get(), output, message_);
+  }
+
+ private:
+  internal::Ruler_Measure_Params_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
 inline void ShapeDataView::GetPointDataView(::toy::wire::PointDataView* output) const {
   *output = ::toy::wire::PointDataView(data_->data.f_point.Get(), message_);
 }
 
 inline void ShapeDataView::GetBytesDataView(weft::ArrayDataView<uint8_t>* output) const {
   *output = weft::ArrayDataView<uint8_t>(data_->data.f_bytes.Get(), message_);
+}
+
+inline void SegmentDataView::GetFromDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->from.Get(), message_);
+}
+
+inline void SegmentDataView::GetToDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->to.Get(), message_);
 }
 
 inline void SceneDataView::GetNameDataView(weft::StringDataView* output) const {
@@ -1362,6 +1478,18 @@ inline void Toy_SendEven_ParamsDataView::GetEvenDataView(::toy::wire::EvenDataVi
   *output = ::toy::wire::EvenDataView(data_->even.Get(), message_);
 }
 
+inline void Ruler_Measure_ParamsDataView::GetOriginDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->origin.Get(), message_);
+}
+
+inline void Ruler_Measure_ParamsDataView::GetSegmentDataView(::toy::wire::SegmentDataView* output) const {
+  *output = ::toy::wire::SegmentDataView(data_->segment.Get(), message_);
+}
+
+inline void Ruler_Measure_ParamsDataView::GetMarkDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->mark.Get(), message_);
+}
+
 }  // namespace toy::wire
 
 namespace weft::internal {
@@ -1382,6 +1510,35 @@ struct Serializer<::toy::wire::PointDataView, UserType> {
     if (!input)
       return true;
     return Traits::Read(::toy::wire::PointDataView(input, message), output);
+  }
+};
+
+template <typename UserType>
+  requires(!IsOptional<UserType>::value)
+struct Serializer<::toy::wire::SegmentDataView, UserType> {
+  using Traits = weft::StructTraits<::toy::wire::SegmentDataView, UserType>;
+
+  template <typename Input>
+  static void Serialize(Input& input, MessageFragment<::toy::wire::internal::Segment_Data>& fragment) {
+    fragment.Allocate();
+    {
+      auto&& from_value = Traits::from(input);
+      weft::internal::MessageFragment<::toy::wire::internal::Point_Data> from_fragment(fragment.message());
+      weft::internal::Serialize<::toy::wire::PointDataView>(from_value, from_fragment);
+      fragment->from.Set(from_fragment.data());
+    }
+    {
+      auto&& to_value = Traits::to(input);
+      weft::internal::MessageFragment<::toy::wire::internal::Point_Data> to_fragment(fragment.message());
+      weft::internal::Serialize<::toy::wire::PointDataView>(to_value, to_fragment);
+      fragment->to.Set(to_fragment.data());
+    }
+  }
+
+  static bool Deserialize(::toy::wire::internal::Segment_Data* input, UserType* output, Message* message) {
+    if (!input)
+      return true;
+    return Traits::Read(::toy::wire::SegmentDataView(input, message), output);
   }
 };
 

@@ -77,7 +77,7 @@ bool Shape_Data::Validate(const void* data, weft::internal::ValidationContext* c
   }
   switch (object->tag) {
     case 0: {
-      if (!weft::internal::ClaimPlainStructRun(context, object->data.f_point)) {
+      if (!weft::internal::ClaimFixedStructRun(context, object->data.f_point)) {
         if (!weft::internal::ValidatePointerNonNullable(object->data.f_point, 1, context))
           return false;
         if (!weft::internal::ValidateStruct(object->data.f_point, context))
@@ -117,6 +117,27 @@ bool Point_Data::Validate(const void* data, weft::internal::ValidationContext* c
   if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
           data, sizeof(Point_Data), context)) {
     return false;
+  }
+  return true;
+}
+
+bool Segment_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Segment_Data), context)) {
+    return false;
+  }
+  [[maybe_unused]] const auto* object = static_cast<const Segment_Data*>(data);
+  if (!weft::internal::ClaimFixedStructRun(context, object->from, object->to)) {
+    if (!weft::internal::ValidatePointerNonNullable(object->from, 1, context))
+      return false;
+    if (!weft::internal::ValidateStruct(object->from, context))
+      return false;
+    if (!weft::internal::ValidatePointerNonNullable(object->to, 2, context))
+      return false;
+    if (!weft::internal::ValidateStruct(object->to, context))
+      return false;
   }
   return true;
 }
@@ -759,7 +780,7 @@ bool Toy_SendEven_Params_Data::Validate(const void* data, weft::internal::Valida
     return false;
   }
   [[maybe_unused]] const auto* object = static_cast<const Toy_SendEven_Params_Data*>(data);
-  if (!weft::internal::ClaimPlainStructRun(context, object->even)) {
+  if (!weft::internal::ClaimFixedStructRun(context, object->even)) {
     if (!weft::internal::ValidatePointerNonNullable(object->even, 1, context))
       return false;
     if (!weft::internal::ValidateStruct(object->even, context))
@@ -820,11 +841,41 @@ bool Host_Mark_Params_Data::Validate(const void* data, weft::internal::Validatio
   return true;
 }
 
+bool Ruler_Measure_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Ruler_Measure_Params_Data), context)) {
+    return false;
+  }
+  [[maybe_unused]] const auto* object = static_cast<const Ruler_Measure_Params_Data*>(data);
+  if (!weft::internal::ClaimFixedStructRun(context, object->origin, object->segment)) {
+    if (!weft::internal::ValidatePointerNonNullable(object->origin, 1, context))
+      return false;
+    if (!weft::internal::ValidateStruct(object->origin, context))
+      return false;
+    if (!weft::internal::ValidatePointerNonNullable(object->segment, 2, context))
+      return false;
+    if (!weft::internal::ValidateStruct(object->segment, context))
+      return false;
+  }
+  if (!object->mark.is_null() && !weft::internal::ClaimFixedStructRun(context, object->mark)) {
+    if (!weft::internal::ValidateStruct(object->mark, context))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace internal
 
 void Point::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
   dict->SetInteger("x", static_cast<int64_t>(x));
   dict->SetInteger("y", static_cast<int64_t>(y));
+}
+
+void Segment::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
+  dict->SetString("from", "<value>");
+  dict->SetString("to", "<value>");
 }
 
 void Scene::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
@@ -2089,6 +2140,92 @@ constexpr weft::internal::GenericValidationInfo kHostValidationInfo[] = {
 
 bool HostRequestValidator::Accept(weft::Message* message) {
   return weft::internal::ValidateRequestGeneric(message, Host::Name_, kHostValidationInfo);
+}
+
+uint32_t Ruler::MessageToMethodHash(weft::Message& message) {
+  switch (message.name()) {
+    case internal::kRuler_Measure_Name:
+      return 0xE7F8091A;
+  }
+  return 0;
+}
+
+const char* Ruler::MessageToMethodName(weft::Message& message) {
+  return message.has_flag(weft::Message::kFlagIsResponse) ? "Receive weft reply"
+                                                          : "Receive weft message";
+}
+
+RulerProxy::RulerProxy(weft::MessageReceiverWithResponder* receiver)
+    : receiver_(receiver) {}
+
+void RulerProxy::Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) {
+  weft::Message message(internal::kRuler_Measure_Name, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<internal::Ruler_Measure_Params_Data> params(message);
+  params.Allocate();
+  {
+    auto&& origin_value = in_origin;
+    weft::internal::MessageFragment<::toy::wire::internal::Point_Data> origin_fragment(params.message());
+    weft::internal::Serialize<::toy::wire::PointDataView>(origin_value, origin_fragment);
+    params->origin.Set(origin_fragment.data());
+  }
+  {
+    auto&& segment_value = in_segment;
+    weft::internal::MessageFragment<::toy::wire::internal::Segment_Data> segment_fragment(params.message());
+    weft::internal::Serialize<::toy::wire::SegmentDataView>(segment_value, segment_fragment);
+    params->segment.Set(segment_fragment.data());
+  }
+  {
+    auto&& mark_value = in_mark;
+    weft::internal::MessageFragment<::toy::wire::internal::Point_Data> mark_fragment(params.message());
+    weft::internal::Serialize<::toy::wire::PointDataView>(mark_value, mark_fragment);
+    params->mark.Set(mark_fragment.data());
+  }
+  weft::internal::SendMessageW(*receiver_, message);
+}
+
+bool RulerStubDispatch::Accept(Ruler* impl, weft::Message* message) {
+  switch (message->name()) {
+    case internal::kRuler_Measure_Name: {
+      auto* params = reinterpret_cast<internal::Ruler_Measure_Params_Data*>(message->mutable_payload());
+      [[maybe_unused]] Ruler_Measure_ParamsDataView view(params, message);
+      bool success = true;
+      ::toy::wire::Point p_origin{};
+      ::toy::wire::Segment p_segment{};
+      std::optional<::toy::wire::Point> p_mark{};
+      if (success && !view.ReadOrigin(&p_origin))
+        success = false;
+      if (success && !view.ReadSegment(&p_segment))
+        success = false;
+      if (success && !view.ReadMark(&p_mark))
+        success = false;
+      if (!success) {
+        weft::internal::ReportValidationErrorForMessage(
+            message, weft::internal::ValidationError::kReadFailed, Ruler::Name_, 0, false);
+        return false;
+      }
+      impl->Measure(std::move(p_origin), std::move(p_segment), std::move(p_mark));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RulerStubDispatch::AcceptWithResponder(
+    Ruler* impl, weft::Message* message,
+    std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
+  return false;
+}
+
+namespace {
+
+constexpr weft::internal::GenericValidationInfo kRulerValidationInfo[] = {
+    {internal::kRuler_Measure_Name, &internal::Ruler_Measure_Params_Data::Validate, nullptr},
+};
+
+}  // namespace
+
+bool RulerRequestValidator::Accept(weft::Message* message) {
+  return weft::internal::ValidateRequestGeneric(message, Ruler::Name_, kRulerValidationInfo);
 }
 
 }  // namespace toy::wire

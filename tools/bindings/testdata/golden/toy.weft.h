@@ -41,6 +41,20 @@ struct LOOM_BINDINGS_EXPORT Point {
   int32_t y{};
 };
 
+struct LOOM_BINDINGS_EXPORT Segment {
+  Segment() = default;
+  Segment(::toy::wire::Point from_in, ::toy::wire::Point to_in)
+      : from(std::move(from_in)), to(std::move(to_in)) {}
+
+  bool operator==(const Segment& other) const = default;
+
+  // One entry per field, in order: numbers and bools as themselves, the rest as "<value>".
+  void WriteIntoTrace(base::trace_event::TracedValue* dict) const;
+
+  ::toy::wire::Point from{};
+  ::toy::wire::Point to{};
+};
+
 class Shape {
  public:
   using Tag = ShapeDataView::Tag;
@@ -716,6 +730,63 @@ class HostForwarderForTesting : public Host {
   }
 };
 
+class RulerProxy;
+class RulerStubDispatch;
+class RulerRequestValidator;
+
+namespace internal {
+inline constexpr uint32_t kRuler_Measure_Name = 0x7E000001;
+}  // namespace internal
+
+class LOOM_BINDINGS_EXPORT Ruler {
+ public:
+  static constexpr char Name_[] = "toy.wire.Ruler";
+  static constexpr uint32_t Version_ = 0;
+  static constexpr bool HasSyncMethods_ = false;
+  using Proxy_ = RulerProxy;
+  using StubDispatch_ = RulerStubDispatch;
+  using RequestValidator_ = RulerRequestValidator;
+  using ResponseValidator_ = weft::PassThroughFilter;
+
+  // Trace functions: the method hash of a message name (0 when unknown) and the label.
+  static uint32_t MessageToMethodHash(weft::Message& message);
+  static const char* MessageToMethodName(weft::Message& message);
+
+  virtual ~Ruler() = default;
+
+  virtual void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) = 0;
+};
+
+class LOOM_BINDINGS_EXPORT RulerProxy : public Ruler {
+ public:
+  explicit RulerProxy(weft::MessageReceiverWithResponder* receiver);
+  void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) final;
+
+ private:
+  weft::MessageReceiverWithResponder* receiver_;
+};
+
+class LOOM_BINDINGS_EXPORT RulerStubDispatch {
+ public:
+  static bool Accept(Ruler* impl, weft::Message* message);
+  static bool AcceptWithResponder(Ruler* impl, weft::Message* message,
+                                  std::unique_ptr<weft::MessageReceiverWithStatus> responder);
+};
+
+class LOOM_BINDINGS_EXPORT RulerRequestValidator : public weft::MessageReceiver {
+ public:
+  bool Accept(weft::Message* message) override;
+};
+
+// Testing aid: every operation goes to the implementation GetForwardingInterface returns.
+class RulerForwarderForTesting : public Ruler {
+ public:
+  virtual Ruler* GetForwardingInterface() = 0;
+  void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) override {
+    GetForwardingInterface()->Measure(std::move(in_origin), std::move(in_segment), std::move(in_mark));
+  }
+};
+
 }  // namespace toy::wire
 
 namespace weft {
@@ -729,6 +800,21 @@ struct StructTraits<::toy::wire::PointDataView, ::toy::wire::Point> {
   static bool Read(::toy::wire::PointDataView data, ::toy::wire::Point* output) {
     output->x = data.x();
     output->y = data.y();
+    return true;
+  }
+};
+
+template <>
+struct StructTraits<::toy::wire::SegmentDataView, ::toy::wire::Segment> {
+  template <typename In>
+  static auto& from(In& input) { return input.from; }
+  template <typename In>
+  static auto& to(In& input) { return input.to; }
+  static bool Read(::toy::wire::SegmentDataView data, ::toy::wire::Segment* output) {
+    if (!data.ReadFrom(&output->from))
+      return false;
+    if (!data.ReadTo(&output->to))
+      return false;
     return true;
   }
 };

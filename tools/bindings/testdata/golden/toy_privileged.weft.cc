@@ -37,7 +37,7 @@ bool Binding_Data::Validate(const void* data, weft::internal::ValidationContext*
     return false;
   if (!weft::internal::ValidateHandleOrInterface(object->client, context))
     return false;
-  if (!weft::internal::ClaimPlainStructRun(context, object->where)) {
+  if (!weft::internal::ClaimFixedStructRun(context, object->where)) {
     if (!weft::internal::ValidatePointerNonNullable(object->where, 3, context))
       return false;
     if (!weft::internal::ValidateStruct(object->where, context))
