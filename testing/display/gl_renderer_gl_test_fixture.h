@@ -90,7 +90,6 @@ class TextureOutputSurface : public FakeOutputSurface {
   }
   uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
   void SwapBuffers(OutputSurfaceFrame frame) override { frames.push_back(std::move(frame)); }
-  uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
 
   std::vector<OutputSurfaceFrame> frames;
 
