@@ -171,7 +171,8 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   gfx::Rect ComputeContentRect(const media::VideoFrame& frame) const;
   gfx::Rect ComputeUpdateRect(const media::VideoFrame& frame, const gfx::Rect& content_rect);
   void StampSubTarget(media::VideoFrame& frame, const gfx::Rect& capture_region) const;
-  BlitRequest MakeBlitRequest(const media::VideoFrame& frame, const gfx::Rect& content_rect) const;
+  // The blit of an NV12 copy into the frame's planes, with the overlays to draw over it.
+  BlitRequest MakeBlitRequest(const CaptureRequestProperties& properties) const;
   // `utilization` is what the oracle was told for this capture.
   void RequestCopy(CaptureRequestProperties properties, float utilization);
   void DidCopyFrame(CaptureRequestProperties properties,
