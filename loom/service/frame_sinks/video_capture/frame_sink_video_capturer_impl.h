@@ -37,7 +37,8 @@ class FrameSinkVideoCapturerManager;
 // resolves it to a sink now or when such a sink registers), attaches to that sink as a capture
 // client, and while started asks the capture oracle, for each damage or refresh, whether and
 // at what size to capture a frame, which it reserves from its pool, stamps, fills with a copy
-// of the sink, draws its overlays onto (frames in shared memory) and hands to the consumer in
+// of the sink, draws its overlays onto (frames in shared memory; NV12 frames in GPU memory
+// buffers get them drawn by the blit that writes the copy) and hands to the consumer in
 // capture order. Retries go through one timer.
 // Compositor thread only.
 class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSink::Client,
