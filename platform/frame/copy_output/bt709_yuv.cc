@@ -17,12 +17,12 @@ uint8_t Luma(int r, int g, int b) {
   return static_cast<uint8_t>(16 + ((kYR * r + kYG * g + kYB * b + kHalf) >> kShift));
 }
 
-// From channel sums over `count` pixels, so that the mean is rounded only once.
+// From channel sums over `count` pixels (1, 2 or 4), so that the mean is rounded only once.
 uint8_t Chroma(int cr, int cg, int cb, int r, int g, int b, int count) {
-  const int64_t scaled = int64_t{cr} * r + int64_t{cg} * g + int64_t{cb} * b;
-  const int64_t divisor = int64_t{count} << kShift;
-  const int64_t rounded = scaled >= 0 ? (scaled + divisor / 2) / divisor
-                                      : -((-scaled + divisor / 2) / divisor);
+  const int shift = kShift + (count == 4 ? 2 : count == 2 ? 1 : 0);
+  const int scaled = cr * r + cg * g + cb * b;
+  const int half = 1 << (shift - 1);
+  const int rounded = scaled >= 0 ? (scaled + half) >> shift : -((half - scaled) >> shift);
   return static_cast<uint8_t>(128 + rounded);
 }
 
