@@ -98,4 +98,21 @@ TEST(SkPixmapTest, ReadPixelsConvertsLayoutAndAlpha) {
   EXPECT_EQ(from.getColor(0, 0), 0x80800000u);
 }
 
+// An opaque source read into a premultiplied or unpremultiplied destination keeps its colour
+// bytes and reads with full alpha, whatever alpha it stored; a destination row longer than the
+// source's part keeps its other pixels.
+TEST(SkPixmapTest, ReadPixelsOfAnOpaqueSourceForcesFullAlpha) {
+  const uint32_t src[2] = {0x00336699, 0x12ABCDEF};
+  for (SkColorType type : {kBGRA_8888_SkColorType, kRGBA_8888_SkColorType}) {
+    SkPixmap from(SkImageInfo::Make(2, 1, type, kOpaque_SkAlphaType), src, 8);
+    for (SkAlphaType alpha : {kPremul_SkAlphaType, kUnpremul_SkAlphaType}) {
+      uint32_t out[3] = {7, 7, 7};
+      ASSERT_TRUE(from.readPixels(SkImageInfo::Make(3, 1, type, alpha), out, 12, 0, 0));
+      EXPECT_EQ(out[0], 0xFF336699u);
+      EXPECT_EQ(out[1], 0xFFABCDEFu);
+      EXPECT_EQ(out[2], 7u);
+    }
+  }
+}
+
 }  // namespace

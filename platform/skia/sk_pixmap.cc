@@ -46,6 +46,17 @@ bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t 
     }
     return true;
   }
+  // An opaque 32-bit source read as the same colour type: its bytes with alpha forced to full,
+  // whatever the destination's alpha type (a full alpha premultiplies to itself).
+  if (colorType() == dst.colorType() && alphaType() == kOpaque_SkAlphaType &&
+      (colorType() == kBGRA_8888_SkColorType || colorType() == kRGBA_8888_SkColorType)) {
+    for (int y = 0; y < src_area.height(); ++y) {
+      auto* out = static_cast<uint32_t*>(const_cast<void*>(dst.addr(dx, dy + y)));
+      std::memcpy(out, addr(src_area.fLeft, src_area.fTop + y), size_t(src_area.width()) * 4);
+      for (int x = 0; x < src_area.width(); ++x) out[x] |= 0xFF000000u;
+    }
+    return true;
+  }
   for (int y = 0; y < src_area.height(); ++y) {
     for (int x = 0; x < src_area.width(); ++x) {
       uint32_t pm = skia_raster::LoadPM(addr(src_area.fLeft + x, src_area.fTop + y), colorType(),

@@ -16,17 +16,6 @@ constexpr SkColor kDesktopColor = SkColorSetARGB(255, 32, 32, 36);
 
 }  // namespace
 
-SkColor Image::ColorAt(int x, int y) const {
-  const uint32_t pixel = pixels[static_cast<size_t>(y) * size.width() + x];
-  const uint32_t a = pixel >> 24;
-  if (a == 0) return SK_ColorTRANSPARENT;
-  const auto unpremultiply = [a](uint32_t channel) {
-    return static_cast<uint8_t>(std::min<uint32_t>(255, (channel * 255 + a / 2) / a));
-  };
-  return SkColorSetARGB(static_cast<uint8_t>(a), unpremultiply((pixel >> 16) & 0xFF),
-                        unpremultiply((pixel >> 8) & 0xFF), unpremultiply(pixel & 0xFF));
-}
-
 DemoBrowser::DemoBrowser(const gfx::Size& display_size, gpu::SurfaceHandle window,
                          const std::atomic<bool>* freeze, int snapshot_every,
                          SnapshotCallback on_snapshot)
@@ -42,6 +31,7 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
                         const FrameSinkId& root_id, const std::vector<SurfaceId>& clients,
                         const std::vector<gfx::Rect>& cells) {
   manager_.Bind(std::move(manager));
+  root_id_ = root_id;
   clients_ = clients;
   cells_ = cells;
   manager_->RegisterFrameSinkId(root_id, /*report_activation=*/false);
@@ -62,6 +52,17 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
   display_private_->Resize(display_size_);
   display_private_->SetDisplayVisible(true);
   root_sink_->SetNeedsBeginFrame(true);
+}
+
+void DemoBrowser::StartCapture(int every, DemoCapture::CaptureCallback on_capture) {
+  capture_ = std::make_unique<DemoCapture>(every, std::move(on_capture));
+  capture_->Start(manager_.get(), root_id_, display_size_);
+}
+
+Image DemoBrowser::CurrentFrame() const {
+  Image image;
+  CopyPixels(&image);
+  return image;
 }
 
 void DemoBrowser::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails>) {

@@ -20,17 +20,10 @@
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "tools/demo/demo_capture.h"
+#include "tools/demo/demo_image.h"
 
 namespace loom::demo {
-
-// The pixels of one presented frame: premultiplied 32-bit pixels in the platform's order (the
-// layout cairo's ARGB32 images have on this machine).
-struct Image {
-  gfx::Size size;
-  std::vector<uint32_t> pixels;
-
-  SkColor ColorAt(int x, int y) const;
-};
 
 // The browser's side of the demo: it registers the frame sinks, creates the display's root sink
 // for its window, composes the clients' surfaces into its own root frame, and draws the pixels
@@ -55,9 +48,16 @@ class DemoBrowser : public wire::DisplayClient,
   void CreateClientSink(const FrameSinkId& id, weft::PendingRemote<wire::CompositorFrameSink>* sink,
                         weft::PendingReceiver<wire::CompositorFrameSinkClient>* client);
 
+  // Captures the root sink's output from now on (see DemoCapture).
+  void StartCapture(int every, DemoCapture::CaptureCallback on_capture);
+
   int draws() const { return draws_; }
   // The last frame kept before the freeze.
   const Image& last_frame() const { return last_frame_; }
+  // What the window shows now.
+  Image CurrentFrame() const;
+  // Null unless capturing.
+  const DemoCapture* capture() const { return capture_.get(); }
 
   // wire::DisplayClient:
   void CreateLayeredWindowUpdater(
@@ -98,6 +98,8 @@ class DemoBrowser : public wire::DisplayClient,
   base::WritableSharedMemoryMapping canvas_;
   int draws_ = 0;
   Image last_frame_;
+  FrameSinkId root_id_;
+  std::unique_ptr<DemoCapture> capture_;
 };
 
 }  // namespace loom::demo

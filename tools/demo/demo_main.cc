@@ -1,10 +1,12 @@
 // The end-to-end example: a display of the given size, several clients drawing animated frames
 // into it, the last presented frame written as a PNG and a summary of how it went. With
 // --transition each client also runs a shared-element transition, and every other drawn frame
-// is written as FILE-N.png unless --every says otherwise.
+// is written as FILE-N.png unless --every says otherwise. With --capture=N the browser captures
+// the display's output as video, with a cursor overlay, and every Nth captured frame is written
+// as FILE-capture-K.png.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
-//             [--transition]
+//             [--transition] [--capture=N]
 
 #include <cairo.h>
 
@@ -70,6 +72,10 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     options->snapshot_every = number;
     return true;
   }
+  if (name == "capture" && number >= 1) {
+    options->capture_every = number;
+    return true;
+  }
   return false;
 }
 
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition]\n",
+                   "[--every=N] [--transition] [--capture=N]\n",
                    argv[0]);
       return 2;
     }
@@ -97,6 +103,11 @@ int main(int argc, char** argv) {
   if (options.snapshot_every > 0) {
     options.on_snapshot = [stem](int draw_index, const loom::demo::Image& image) {
       WritePng(image, stem + "-" + std::to_string(draw_index) + ".png");
+    };
+  }
+  if (options.capture_every > 0) {
+    options.on_capture = [stem](int capture_index, const loom::demo::Image& image) {
+      WritePng(image, stem + "-capture-" + std::to_string(capture_index) + ".png");
     };
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
@@ -142,6 +153,10 @@ int main(int argc, char** argv) {
                 report.clients.size());
     if (options.snapshot_every > 0)
       std::printf("drawn frames:                  %s-N.png\n", stem.c_str());
+  }
+  if (options.capture_every > 0) {
+    std::printf("frames captured (I420):        %d, every %d written as %s-capture-N.png\n",
+                report.frames_captured, options.capture_every, stem.c_str());
   }
   if (!WritePng(report.last_frame, out)) {
     std::fprintf(stderr, "could not write %s\n", out.c_str());

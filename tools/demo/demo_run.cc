@@ -24,6 +24,8 @@ namespace loom::demo {
 namespace {
 
 constexpr base::TimeDelta kThreadTimeout = base::Seconds(10);
+// The capture has settled once neither draws nor captures came for this long.
+constexpr base::TimeDelta kCaptureQuietTime = base::Milliseconds(300);
 constexpr uint32_t kClientIdBase = 100;
 
 // Runs `task` on `runner` and waits for it; false when it did not run in time.
@@ -67,6 +69,36 @@ void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& eve
   }
   report->aggregation_time = aggregations.Mean();
   report->draw_time = draws.Mean();
+}
+
+// Waits until the display and the capture have been quiet for a while, then keeps the last
+// captured frame and what the window shows.
+void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                            base::TimeTicks give_up, DemoReport* report) {
+  std::pair<int, int> seen{-1, -1};
+  base::TimeTicks quiet_since = base::TimeTicks::Now();
+  while (base::TimeTicks::Now() < give_up) {
+    std::pair<int, int> counts;
+    RunOn(browser_runner, base::BindOnce(
+                              [](DemoBrowser* browser, std::pair<int, int>* counts) {
+                                *counts = {browser->draws(), browser->capture()->frames()};
+                              },
+                              browser, &counts));
+    if (counts != seen) {
+      seen = counts;
+      quiet_since = base::TimeTicks::Now();
+    } else if (base::TimeTicks::Now() - quiet_since >= kCaptureQuietTime) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  RunOn(browser_runner, base::BindOnce(
+                            [](DemoBrowser* browser, DemoReport* report) {
+                              report->frames_captured = browser->capture()->frames();
+                              report->last_capture = browser->capture()->last_frame();
+                              report->settled_frame = browser->CurrentFrame();
+                            },
+                            browser, report));
 }
 
 }  // namespace
@@ -127,6 +159,8 @@ DemoReport RunDemo(const DemoOptions& options) {
                   options->display_size, reinterpret_cast<gpu::SurfaceHandle>(window), freeze,
                   options->snapshot_every, options->on_snapshot);
               (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
+              if (options->capture_every > 0)
+                (*browser)->StartCapture(options->capture_every, options->on_capture);
             },
             &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
@@ -170,6 +204,8 @@ DemoReport RunDemo(const DemoOptions& options) {
     }
   }
   report.completed = all_done;
+  if (options.capture_every > 0)
+    WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 
   // Tear down: clients, then the browser, then the service.
   DurationSummary latencies;

@@ -21,6 +21,10 @@ struct DemoOptions {
   // Every this many drawn frames the callback gets a copy; 0: never.
   int snapshot_every = 0;
   DemoBrowser::SnapshotCallback on_snapshot;
+  // The browser captures the display's output (see DemoCapture) and hands every this many
+  // captured frames to the callback; 0: no capture.
+  int capture_every = 0;
+  DemoCapture::CaptureCallback on_capture;
   // The whole run gives up after this.
   base::TimeDelta timeout = base::Seconds(60);
 };
@@ -47,6 +51,11 @@ struct DemoReport {
   base::TimeDelta draw_time;
   uint64_t trace_events_dropped = 0;
   Image last_frame;
+  // With capture: the frames captured, and once nothing changes any more, the last captured
+  // frame beside what the window shows then.
+  int frames_captured = 0;
+  CapturedFrame last_capture;
+  Image settled_frame;
 };
 
 // Runs the service, the browser and the clients, each on threads of their own, until every

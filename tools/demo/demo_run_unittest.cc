@@ -1,22 +1,35 @@
 #include "tools/demo/demo_run.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "gtest/gtest.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "tools/demo/demo_capture.h"
 #include "tools/demo/demo_scene.h"
 
 namespace loom::demo {
 namespace {
 
-// Within one step per channel of `expected`.
-testing::AssertionResult ColorNear(SkColor actual, SkColor expected) {
+// Within `tolerance` steps per channel of `expected`.
+testing::AssertionResult ColorNear(SkColor actual, SkColor expected, int tolerance = 1) {
   for (int shift : {0, 8, 16, 24}) {
     if (std::abs(static_cast<int>((actual >> shift) & 0xFF) -
-                 static_cast<int>((expected >> shift) & 0xFF)) > 1) {
+                 static_cast<int>((expected >> shift) & 0xFF)) > tolerance) {
       return testing::AssertionFailure() << std::hex << "0x" << actual << " is not 0x" << expected;
     }
   }
   return testing::AssertionSuccess();
+}
+
+// Limited-range BT.709 of an opaque colour.
+struct Yuv {
+  double y, u, v;
+};
+Yuv Bt709(double r, double g, double b) {
+  const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return {16 + 219 * luma / 255, 128 + 224 * (b - luma) / 1.8556 / 255,
+          128 + 224 * (r - luma) / 1.5748 / 255};
 }
 
 SkColor HalfDarker(SkColor color) {
@@ -97,6 +110,71 @@ TEST(DemoRunTest, ClientsRunASharedElementTransition) {
   EXPECT_TRUE(ColorNear(image.ColorAt(cell.x() + card.CenterPoint().x(),
                                       cell.y() + card.CenterPoint().y()),
                         kCardColor));
+}
+
+// The browser captures the display as I420: the last captured frame is the display's last
+// frame in BT.709, within two levels, luma per pixel and chroma per 2x2 block, apart from the
+// cursor drawn over it; every third captured frame reaches the callback.
+TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 2;
+  options.frames = 30;
+  options.capture_every = 3;
+  int handed_out = 0;
+  options.on_capture = [&handed_out](int capture_index, const Image& image) {
+    EXPECT_EQ(capture_index % 3, 0);
+    EXPECT_EQ(image.size, gfx::Size(240, 160));
+    ++handed_out;
+  };
+  const DemoReport report = RunDemo(options);
+  ASSERT_TRUE(report.completed);
+  EXPECT_GT(report.frames_captured, 1);
+  EXPECT_EQ(handed_out, report.frames_captured / 3);
+
+  const CapturedFrame& captured = report.last_capture;
+  const Image& display = report.settled_frame;
+  ASSERT_EQ(captured.size, options.display_size);
+  ASSERT_EQ(display.size, options.display_size);
+  EXPECT_EQ(captured.content_rect, gfx::Rect(options.display_size));
+  const gfx::RectF bounds = DemoCapture::CursorBounds();
+  const gfx::Rect cursor(static_cast<int>(bounds.x() * 240), static_cast<int>(bounds.y() * 160),
+                         static_cast<int>(bounds.width() * 240),
+                         static_cast<int>(bounds.height() * 160));
+  int luma_off = 0;
+  int chroma_off = 0;
+  for (int y = 0; y < 160; y += 2) {
+    for (int x = 0; x < 240; x += 2) {
+      const gfx::Rect block(x, y, 2, 2);
+      if (block.Intersects(gfx::Rect(cursor.x() - 2, cursor.y() - 2, cursor.width() + 4,
+                                     cursor.height() + 4))) {
+        continue;
+      }
+      double r = 0, g = 0, b = 0;
+      for (int i = 0; i < 4; ++i) {
+        const SkColor color = display.ColorAt(x + i % 2, y + i / 2);
+        const Yuv expected = Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
+        luma_off += std::abs(captured.y[(y + i / 2) * 240 + x + i % 2] - expected.y) > 2;
+        r += SkColorGetR(color) / 4.0;
+        g += SkColorGetG(color) / 4.0;
+        b += SkColorGetB(color) / 4.0;
+      }
+      const Yuv expected = Bt709(r, g, b);
+      chroma_off += std::abs(captured.u[(y / 2) * 120 + x / 2] - expected.u) > 2;
+      chroma_off += std::abs(captured.v[(y / 2) * 120 + x / 2] - expected.v) > 2;
+    }
+  }
+  EXPECT_EQ(luma_off, 0);
+  EXPECT_EQ(chroma_off, 0);
+
+  // The cursor, opaque over the display's pixels; and so in the frame as an image.
+  const gfx::Point center = cursor.CenterPoint();
+  const SkColor color = DemoCapture::kCursorColor;
+  const Yuv expected = Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
+  EXPECT_NEAR(captured.y[center.y() * 240 + center.x()], expected.y, 2);
+  EXPECT_NEAR(captured.u[center.y() / 2 * 120 + center.x() / 2], expected.u, 2);
+  EXPECT_NEAR(captured.v[center.y() / 2 * 120 + center.x() / 2], expected.v, 2);
+  EXPECT_TRUE(ColorNear(captured.ToImage().ColorAt(center.x(), center.y()), color, 3));
 }
 
 }  // namespace

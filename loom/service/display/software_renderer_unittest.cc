@@ -262,8 +262,8 @@ TEST_F(SoftwareRendererTest, RenderPassQuadShowsTheChildPassAndCopiesReadItsPixe
   EXPECT_EQ(child_pixels.getColor(3, 6), SK_ColorGREEN);
   std::vector<uint8_t> y(64), u(16), v(16);
   ASSERT_TRUE(child_copy->ReadI420Planes(y.data(), 8, u.data(), 4, v.data(), 4));
-  EXPECT_NEAR(y[0], 81, 2);    // BT.601 limited range red
-  EXPECT_NEAR(y[63], 145, 2);  // and green
+  EXPECT_NEAR(y[0], 63, 2);    // BT.709 limited range red
+  EXPECT_NEAR(y[63], 173, 2);  // and green
 
   ASSERT_TRUE(scaled_copy);
   ASSERT_EQ(scaled_copy->rect().size(), gfx::Size(10, 10));
@@ -290,7 +290,7 @@ TEST_F(SoftwareRendererTest, CopyResultsReportTheFormatTheyWereAskedFor) {
     EXPECT_EQ(copy->format(), format);
     std::vector<uint8_t> y(16), u(4), v(4);
     ASSERT_TRUE(copy->ReadI420Planes(y.data(), 4, u.data(), 2, v.data(), 2));
-    EXPECT_NEAR(y[0], 81, 2);  // BT.601 limited range red
+    EXPECT_NEAR(y[0], 63, 2);  // BT.709 limited range red
   }
 }
 

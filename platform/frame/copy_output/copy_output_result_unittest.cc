@@ -85,15 +85,16 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// BT.601 limited range, from the standard's coefficients.
+// BT.709 limited range, from the standard's coefficients: the colour space of the frames copies
+// are read into.
 uint8_t ExpectedY(Rgb c) {
-  return static_cast<uint8_t>(16.5 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0);
+  return static_cast<uint8_t>(16.5 + (46.559 * c.r + 156.629 * c.g + 15.812 * c.b) / 255.0);
 }
 uint8_t ExpectedU(Rgb c) {
-  return static_cast<uint8_t>(128.5 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0);
+  return static_cast<uint8_t>(128.5 + (-25.664 * c.r - 86.336 * c.g + 112.0 * c.b) / 255.0);
 }
 uint8_t ExpectedV(Rgb c) {
-  return static_cast<uint8_t>(128.5 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0);
+  return static_cast<uint8_t>(128.5 + (112.0 * c.r - 101.730 * c.g - 10.270 * c.b) / 255.0);
 }
 
 constexpr uint8_t kPadding = 0xEE;

@@ -1,11 +1,11 @@
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 
-#include <libyuv.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
+
+#include "platform/frame/copy_output/bt709_yuv.h"
 
 namespace loom {
 
@@ -43,12 +43,11 @@ bool CopyOutputSkBitmapResult::ReadI420Planes(uint8_t* y_out, int y_out_stride, 
   if (!Readable() || y_out_stride < width || u_out_stride < chroma_width ||
       v_out_stride < chroma_width)
     return false;
-  // libyuv names channels by their order in a little-endian word: its ARGB is B, G, R, A in
-  // memory, the bitmap's layout.
   const SkBitmap& bitmap = AsSkBitmap();
-  return libyuv::ARGBToI420(static_cast<const uint8_t*>(bitmap.getPixels()), int(bitmap.rowBytes()),
-                            y_out, y_out_stride, u_out, u_out_stride, v_out, v_out_stride, width,
-                            rect().height()) == 0;
+  copy_output::ConvertToBt709Yuv420(static_cast<const uint8_t*>(bitmap.getPixels()),
+                                    int(bitmap.rowBytes()), width, rect().height(), y_out,
+                                    y_out_stride, {u_out, u_out_stride, v_out, v_out_stride, 1});
+  return true;
 }
 
 bool CopyOutputSkBitmapResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
@@ -57,8 +56,10 @@ bool CopyOutputSkBitmapResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, 
   if (!Readable() || y_out_stride < width || uv_out_stride < int64_t{ChromaWidth(width)} * 2)
     return false;
   const SkBitmap& bitmap = AsSkBitmap();
-  return libyuv::ARGBToNV12(static_cast<const uint8_t*>(bitmap.getPixels()), int(bitmap.rowBytes()),
-                            y_out, y_out_stride, uv_out, uv_out_stride, width, rect().height()) == 0;
+  copy_output::ConvertToBt709Yuv420(
+      static_cast<const uint8_t*>(bitmap.getPixels()), int(bitmap.rowBytes()), width,
+      rect().height(), y_out, y_out_stride, {uv_out, uv_out_stride, uv_out + 1, uv_out_stride, 2});
+  return true;
 }
 
 bool CopyOutputSkBitmapResult::ReadRGBAPlane(uint8_t* dest, int stride) const {

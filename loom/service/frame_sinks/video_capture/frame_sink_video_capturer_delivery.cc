@@ -180,12 +180,25 @@ void FrameSinkVideoCapturerImpl::CaptureStampedFrame(
               utilization);
 }
 
-// The copy is written straight into the frame's Y and UV planes at the content rect.
-BlitRequest FrameSinkVideoCapturerImpl::MakeBlitRequest(const media::VideoFrame& frame,
-                                                        const gfx::Rect& content_rect) const {
+// The copy is written straight into the frame's Y and UV planes at the content rect; the
+// overlays are drawn over it there, each over its whole destination.
+BlitRequest FrameSinkVideoCapturerImpl::MakeBlitRequest(
+    const CaptureRequestProperties& properties) const {
   TRACE_EVENT0("gpu.capture", "PopulateBlitRequest");
-  return BlitRequest(content_rect.origin(),
-                     {frame.mailbox_holder(0), frame.mailbox_holder(1), gpu::MailboxHolder()});
+  const media::VideoFrame& frame = *properties.frame;
+  BlitRequest request(properties.content_rect.origin(),
+                      {frame.mailbox_holder(0), frame.mailbox_holder(1), gpu::MailboxHolder()});
+  const VideoCaptureOverlay::CapturedFrameProperties overlay_properties{
+      properties.frame_region, properties.capture_region, properties.content_rect,
+      media::PIXEL_FORMAT_NV12};
+  for (VideoCaptureOverlay* overlay : GetOverlaysInOrder()) {
+    const std::optional<VideoCaptureOverlay::BlendInformation> blend =
+        overlay->CalculateBlendInformation(overlay_properties);
+    if (!blend) continue;
+    request.AppendBlendBitmap(blend->src_rect, blend->dst_rect_in_content,
+                              overlay->image().asImage());
+  }
+  return request;
 }
 
 void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties,
@@ -200,7 +213,7 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
   std::optional<BlitRequest> blit_request;
   if (buffer_format_preference_ == wire::BufferFormatPreference::kPreferGpuMemoryBuffer &&
       format == media::PIXEL_FORMAT_NV12) {
-    blit_request = MakeBlitRequest(*properties.frame, properties.content_rect);
+    blit_request = MakeBlitRequest(properties);
   }
   auto request = std::make_unique<CopyOutputRequest>(
       result_format,

@@ -37,7 +37,8 @@ class FrameSinkVideoCapturerManager;
 // resolves it to a sink now or when such a sink registers), attaches to that sink as a capture
 // client, and while started asks the capture oracle, for each damage or refresh, whether and
 // at what size to capture a frame, which it reserves from its pool, stamps, fills with a copy
-// of the sink, draws its overlays onto (frames in shared memory) and hands to the consumer in
+// of the sink, draws its overlays onto (frames in shared memory; NV12 frames in GPU memory
+// buffers get them drawn by the blit that writes the copy) and hands to the consumer in
 // capture order. Retries go through one timer.
 // Compositor thread only.
 class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSink::Client,
@@ -171,7 +172,8 @@ class LOOM_SERVICE_EXPORT FrameSinkVideoCapturerImpl : public CapturableFrameSin
   gfx::Rect ComputeContentRect(const media::VideoFrame& frame) const;
   gfx::Rect ComputeUpdateRect(const media::VideoFrame& frame, const gfx::Rect& content_rect);
   void StampSubTarget(media::VideoFrame& frame, const gfx::Rect& capture_region) const;
-  BlitRequest MakeBlitRequest(const media::VideoFrame& frame, const gfx::Rect& content_rect) const;
+  // The blit of an NV12 copy into the frame's planes, with the overlays to draw over it.
+  BlitRequest MakeBlitRequest(const CaptureRequestProperties& properties) const;
   // `utilization` is what the oracle was told for this capture.
   void RequestCopy(CaptureRequestProperties properties, float utilization);
   void DidCopyFrame(CaptureRequestProperties properties,

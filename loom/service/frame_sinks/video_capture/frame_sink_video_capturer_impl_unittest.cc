@@ -17,11 +17,14 @@
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/media/base/video_util.h"
 #include "platform/media/capture/video_capture_oracle.h"
+#include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_info.h"
+#include "platform/skia/sk_pixmap.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -690,6 +693,63 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyIsBlittedIntoTheFramePlanes) 
   EXPECT_THAT(reads_, IsEmpty());
   ASSERT_EQ(consumer.frames.size(), 1u);
   EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_NV12);
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  manager_.capturer.reset();
+}
+
+// NV12 frames are not blended on the CPU: the overlays travel with the blit, each as its image,
+// the part of it that shows and its whole destination in the frame, lowest stacking index
+// first; an overlay outside the capture sends nothing.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12BlitCarriesTheOverlaysToBlend) {
+  FakeContextProvider provider;
+  MakeCapturer(&provider);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  const struct {
+    int32_t stacking_index;
+    SkColor color;
+    gfx::RectF bounds;
+  } overlays[] = {
+      {3, SK_ColorBLUE, gfx::RectF(0.875f, 0.5f, 0.25f, 0.25f)},
+      {1, SK_ColorRED, gfx::RectF(0, 0, 0.25f, 0.25f)},
+      {2, SK_ColorGREEN, gfx::RectF(2, 2, 0.1f, 0.1f)},
+  };
+  std::vector<weft::Remote<wire::FrameSinkVideoCaptureOverlay>> remotes(std::size(overlays));
+  for (size_t i = 0; i < std::size(overlays); ++i)
+    capturer().CreateOverlay(overlays[i].stacking_index, remotes[i].BindNewPipeAndPassReceiver());
+  const std::vector<VideoCaptureOverlay*> ordered = capturer().GetOverlaysInOrder();
+  for (size_t i = 0; i < std::size(overlays); ++i) {
+    SkBitmap image;
+    ASSERT_TRUE(image.tryAllocPixels(SkImageInfo::MakeN32Premul(4, 4)));
+    image.eraseColor(overlays[i].color);
+    ordered[overlays[i].stacking_index - 1]->SetImageAndBounds(image, overlays[i].bounds);
+  }
+  TestConsumer consumer;
+  consumer.receiver.reset();
+  capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                   wire::BufferFormatPreference::kPreferGpuMemoryBuffer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  ASSERT_TRUE(sink_.requests[0]->has_blit_request());
+  const std::vector<BlendBitmap>& bitmaps = sink_.requests[0]->blit_request().blend_bitmaps();
+  ASSERT_EQ(bitmaps.size(), 2u);
+  // The red sprite covers the frame's 16x12 corner whole.
+  EXPECT_EQ(bitmaps[0].source_region(), gfx::Rect(4, 4));
+  EXPECT_EQ(bitmaps[0].destination_region(), gfx::Rect(16, 12));
+  // The blue one hangs half over the right edge: half of its image shows, its destination is
+  // not clipped.
+  EXPECT_EQ(bitmaps[1].source_region(), gfx::Rect(2, 4));
+  EXPECT_EQ(bitmaps[1].destination_region(), gfx::Rect(56, 24, 16, 12));
+  const SkColor expected[] = {SK_ColorRED, SK_ColorBLUE};
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    ASSERT_TRUE(bitmaps[i].image());
+    SkPixmap pixels;
+    ASSERT_TRUE(bitmaps[i].image()->peekPixels(&pixels));
+    EXPECT_EQ(pixels.width(), 4);
+    EXPECT_EQ(pixels.getColor(1, 1), expected[i]);
+  }
+  Answer(0);
+  ASSERT_EQ(consumer.frames.size(), 1u);
   consumer.frames.clear();
   task_environment_.RunUntilIdle();
   manager_.capturer.reset();

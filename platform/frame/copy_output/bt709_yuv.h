@@ -1,0 +1,27 @@
+#ifndef PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
+#define PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
+
+#include <cstdint>
+
+namespace loom::copy_output {
+
+// Where the chroma of a conversion goes: U and V samples `step` bytes apart in their rows (1 for
+// separate planes, 2 for an interleaved UV plane).
+struct ChromaPlanes {
+  uint8_t* u = nullptr;
+  int u_stride = 0;
+  uint8_t* v = nullptr;
+  int v_stride = 0;
+  int step = 1;
+};
+
+// Converts `width` x `height` 32-bit pixels (B, G, R, A in memory; alpha ignored) into
+// limited-range BT.709 luma and 4:2:0 chroma, each chroma sample from the mean of its 2x2 block
+// (the last column and row of odd sizes form blocks of their own). The frames copies are read
+// into are marked BT.709, so their samples must be too.
+void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, uint8_t* y,
+                          int y_stride, const ChromaPlanes& chroma);
+
+}  // namespace loom::copy_output
+
+#endif  // PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
