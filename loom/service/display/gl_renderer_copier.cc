@@ -40,12 +40,6 @@ bool IsEightBitFormat(uint32_t internal_format) {
   }
 }
 
-// Texels of a plane texture: four one-byte samples each.
-gfx::Size PlaneSize(int width_divisor, int height_divisor, const gfx::Rect& aligned) {
-  return gfx::Size(std::max(0, aligned.width() / width_divisor),
-                   std::max(0, aligned.height() / height_divisor));
-}
-
 int PlaneBytes(const gfx::Size& texels, bool* ok) {
   int bytes = 0;
   *ok = *ok && (base::CheckedNumeric<int>(texels.width()) * texels.height() * 4)
@@ -270,12 +264,14 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
   if (destination != Destination::kSystemMemory && format != Format::RGBA) return;
   switch (format) {
     case Format::NV12_PLANES: {
-      const gfx::Rect aligned = RenderNV12Textures(*request, source, result_rect, things);
+      const gfx::Rect aligned = GLNV12Converter::ToAlignedRect(result_rect);
+      RenderPlaneTextures(*request, source, aligned, &things->nv12_converter, things);
       StartNV12ReadbackFromTextures(std::move(request), aligned, result_rect, things);
       return;
     }
     case Format::I420_PLANES: {
-      const gfx::Rect aligned = RenderI420Textures(*request, source, result_rect, things);
+      const gfx::Rect aligned = GLI420Converter::ToAlignedRect(result_rect);
+      RenderPlaneTextures(*request, source, aligned, &things->i420_converter, things);
       StartI420ReadbackFromTextures(std::move(request), aligned, result_rect, things);
       return;
     }
@@ -445,51 +441,25 @@ void GLRendererCopier::RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequ
       CopyOutputResult::TextureResult{mailbox, drawn, source.color_space}, std::move(release)));
 }
 
-gfx::Rect GLRendererCopier::RenderI420Textures(const CopyOutputRequest& request,
-                                               const SourceDescription& source,
-                                               const gfx::Rect& result_rect,
-                                               ReusableThings* things) {
-  const gfx::Rect aligned = GLI420Converter::ToAlignedRect(result_rect);
-  const gfx::Size sizes[3] = {PlaneSize(4, 1, aligned), PlaneSize(8, 2, aligned),
-                              PlaneSize(8, 2, aligned)};
+template <typename Converter>
+void GLRendererCopier::RenderPlaneTextures(const CopyOutputRequest& request,
+                                           const SourceDescription& source,
+                                           const gfx::Rect& aligned_rect,
+                                           std::unique_ptr<Converter>* converter,
+                                           ReusableThings* things) {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  for (int i = 0; i < 3; ++i) {
+  const auto sizes = Converter::PlaneSizes(aligned_rect);
+  for (int i = 0; i < Converter::kPlanes; ++i) {
     EnsureTextureDefined(gl, sizes[i], &things->yuv_textures[i], &things->yuv_texture_sizes[i]);
   }
-  if (!things->i420_converter) {
-    things->i420_converter = std::make_unique<GLI420Converter>(context_provider_);
+  if (!*converter) *converter = std::make_unique<Converter>(context_provider_);
+  const typename Converter::Parameters params = YUVParameters(request, source);
+  if (!Converter::ParametersAreEquivalent(params, (*converter)->params())) {
+    static_cast<void>((*converter)->Configure(params));
   }
-  const GLI420Converter::Parameters params = YUVParameters(request, source);
-  if (!GLI420Converter::ParametersAreEquivalent(params, things->i420_converter->params())) {
-    static_cast<void>(things->i420_converter->Configure(params));
-  }
-  static_cast<void>(things->i420_converter->Convert(source.texture, source.size,
-                                                    source.sampling_bounds.OffsetFromOrigin(),
-                                                    aligned, things->yuv_textures));
-  return aligned;
-}
-
-gfx::Rect GLRendererCopier::RenderNV12Textures(const CopyOutputRequest& request,
-                                               const SourceDescription& source,
-                                               const gfx::Rect& result_rect,
-                                               ReusableThings* things) {
-  const gfx::Rect aligned = GLNV12Converter::ToAlignedRect(result_rect);
-  const gfx::Size sizes[2] = {PlaneSize(4, 1, aligned), PlaneSize(4, 2, aligned)};
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  for (int i = 0; i < 2; ++i) {
-    EnsureTextureDefined(gl, sizes[i], &things->yuv_textures[i], &things->yuv_texture_sizes[i]);
-  }
-  if (!things->nv12_converter) {
-    things->nv12_converter = std::make_unique<GLNV12Converter>(context_provider_);
-  }
-  const GLNV12Converter::Parameters params = YUVParameters(request, source);
-  if (!GLNV12Converter::ParametersAreEquivalent(params, things->nv12_converter->params())) {
-    static_cast<void>(things->nv12_converter->Configure(params));
-  }
-  static_cast<void>(things->nv12_converter->Convert(source.texture, source.size,
-                                                    source.sampling_bounds.OffsetFromOrigin(),
-                                                    aligned, things->yuv_textures));
-  return aligned;
+  static_cast<void>((*converter)->Convert(source.texture, source.size,
+                                          source.sampling_bounds.OffsetFromOrigin(), aligned_rect,
+                                          things->yuv_textures));
 }
 
 GLScaler::Parameters GLRendererCopier::YUVParameters(const CopyOutputRequest& request,

@@ -11,8 +11,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"
-#include "platform/frame/gpu/gl_i420_converter.h"
-#include "platform/frame/gpu/gl_nv12_converter.h"
+#include "platform/frame/gpu/gl_yuv_converter.h"
 #include "platform/frame/gpu/gl_scaler.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -96,10 +95,11 @@ class GLRendererCopier {
   GLScaler::Parameters ScalerParameters(const CopyOutputRequest& request,
                                         const SourceDescription& source,
                                         const gfx::ColorSpace& output_color_space) const;
-  gfx::Rect RenderI420Textures(const CopyOutputRequest& request, const SourceDescription& source,
-                               const gfx::Rect& result_rect, ReusableThings* things);
-  gfx::Rect RenderNV12Textures(const CopyOutputRequest& request, const SourceDescription& source,
-                               const gfx::Rect& result_rect, ReusableThings* things);
+  // Converts `aligned_rect` of the source into the converter's plane textures.
+  template <typename Converter>
+  void RenderPlaneTextures(const CopyOutputRequest& request, const SourceDescription& source,
+                           const gfx::Rect& aligned_rect, std::unique_ptr<Converter>* converter,
+                           ReusableThings* things);
   void StartI420ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
                                      const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
                                      ReusableThings* things);
