@@ -1,6 +1,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,14 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   pass_canvas->clear(SK_ColorRED);
   output_surface_->EndPaint(base::OnceClosure());
 
+  // The root's request carries the overdraw recording exactly when feedback is on.
+  std::optional<bool> sent_overdraw;
+  surface()->SetQueuedRequestCallbackForTesting(base::BindRepeating(
+      [](std::optional<bool>* sent, const SkiaOutputSurfaceImpl::QueuedRequest& request) {
+        if (request.kind == SkiaOutputSurfaceImpl::QueuedRequest::Kind::kRootPaint)
+          *sent = request.overdraw_display_list != nullptr;
+      },
+      &sent_overdraw));
   SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
   ASSERT_TRUE(root);
   output_surface_->MakePromiseSkImage(context.get());
@@ -223,6 +232,7 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   ASSERT_TRUE(pass_image);
   DrawFrame(root, context->image(), pass_image);
   output_surface_->EndPaint(base::OnceClosure());
+  EXPECT_EQ(sent_overdraw, GetParam());
   output_surface_->SwapBuffers(OutputSurfaceFrame());
   output_surface_->Flush();
   FinishGpuWork();
