@@ -109,6 +109,12 @@ void SkiaOutputSurfaceImpl::EnqueueGpuTask(base::OnceClosure task,
                                  need_framebuffer);
 }
 
+void SkiaOutputSurfaceImpl::EnqueueRequest(base::OnceClosure task, QueuedRequest request) {
+  if (queued_request_callback_) queued_request_callback_.Run(request);
+  EnqueueGpuTask(std::move(task), std::move(request.sync_tokens), request.make_current,
+                 request.need_framebuffer);
+}
+
 void SkiaOutputSurfaceImpl::BindToClient(OutputSurfaceClient* client) { client_ = client; }
 
 void SkiaOutputSurfaceImpl::EnsureBackbuffer() {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
@@ -10,6 +11,7 @@
 #include "loom/service/display/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
+#include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
@@ -102,8 +104,29 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   gpu::SharedImageInterface* GetSharedImageInterface() override;
   void OnObservingBeginFrameSourceChanged(bool observing) override;
 
+  // A paint, copy or overlay request as it leaves for the GPU half: what its closure carries
+  // and what its queue entry asks for.
+  struct QueuedRequest {
+    enum class Kind { kRootPaint, kRenderPassPaint, kCopy, kOverlays };
+
+    Kind kind;
+    // Null for copies and overlays.
+    const SkDeferredDisplayList* display_list = nullptr;
+    const SkDeferredDisplayList* overdraw_display_list = nullptr;
+    std::vector<ImageContextImpl*> image_contexts;
+    // The tokens the queue entry waits for.
+    std::vector<gpu::SyncToken> sync_tokens;
+    bool make_current = false;
+    bool need_framebuffer = false;
+  };
+  using QueuedRequestCallback = base::RepeatingCallback<void(const QueuedRequest&)>;
+
   // The GPU half, to be used on the display's GPU sequence only.
   SkiaOutputSurfaceImplOnGpu* impl_on_gpu_for_testing() { return impl_on_gpu_.get(); }
+  // Tells `callback` of every paint, copy and overlay request as it is queued.
+  void SetQueuedRequestCallbackForTesting(QueuedRequestCallback callback) {
+    queued_request_callback_ = std::move(callback);
+  }
 
   // ExternalUseClient:
   std::unique_ptr<ExternalUseClient::ImageContext> CreateImageContext(
@@ -145,6 +168,8 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void RecreateRootRecorder();
   void EnqueueGpuTask(base::OnceClosure task, std::vector<gpu::SyncToken> sync_tokens,
                       bool make_current, bool need_framebuffer);
+  // Queues `task` with the tokens and flags of `request`, which a test may see first.
+  void EnqueueRequest(base::OnceClosure task, QueuedRequest request);
   // The root paint's canvas with overdraw feedback drawn beside it.
   SkCanvas* BeginOverdrawFeedback();
   // Moves the contexts used since the last paint out, as the GPU half's type.
@@ -181,6 +206,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
       render_pass_image_contexts_;
   std::optional<gfx::Rect> frame_draw_rectangle_;
   bool frame_draw_rectangle_set_ = false;
+  QueuedRequestCallback queued_request_callback_;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtr<SkiaOutputSurfaceImpl> weak_ptr_;

@@ -163,17 +163,25 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
   CHECK(active_paint_);
   sk_sp<SkDeferredDisplayList> display_list = active_paint_->recorder->detach();
   std::vector<gpu::SyncToken> tokens = pending_resource_tokens_;
-  if (active_paint_->render_pass_id) {
+  std::vector<ImageContextImpl*> images = TakeImagesUsedByPaint();
+  const bool is_root = !active_paint_->render_pass_id;
+  QueuedRequest request{
+      .kind = is_root ? QueuedRequest::Kind::kRootPaint : QueuedRequest::Kind::kRenderPassPaint,
+      .display_list = display_list.get(),
+      .image_contexts = images,
+      .sync_tokens = std::move(pending_resource_tokens_),
+      .make_current = true,
+      .need_framebuffer = is_root};
+  if (!is_root) {
     auto cached = render_pass_image_contexts_.find(active_paint_->render_pass_id);
     // The pass's content changes: its next use needs a new promise image.
     if (cached != render_pass_image_contexts_.end())
       cached->second->SetImage(nullptr, cached->second->backend_format());
-    EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass,
+    EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass,
                                   base::Unretained(impl_on_gpu_.get()), active_paint_->mailbox,
-                                  std::move(display_list), TakeImagesUsedByPaint(),
-                                  std::move(tokens), std::move(on_finished)),
-                   std::move(pending_resource_tokens_), /*make_current=*/true,
-                   /*need_framebuffer=*/false);
+                                  std::move(display_list), std::move(images), std::move(tokens),
+                                  std::move(on_finished)),
+                   std::move(request));
   } else {
     sk_sp<SkDeferredDisplayList> overdraw_display_list;
     if (overdraw_feedback_recorder_) {
@@ -182,12 +190,12 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
       overdraw_feedback_recorder_.reset();
     }
     overdraw_nway_canvas_.reset();
-    EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame,
+    request.overdraw_display_list = overdraw_display_list.get();
+    EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame,
                                   base::Unretained(impl_on_gpu_.get()), std::move(display_list),
-                                  std::move(overdraw_display_list), TakeImagesUsedByPaint(),
+                                  std::move(overdraw_display_list), std::move(images),
                                   std::move(tokens), std::move(on_finished), frame_draw_rectangle_),
-                   std::move(pending_resource_tokens_), /*make_current=*/true,
-                   /*need_framebuffer=*/true);
+                   std::move(request));
     frame_draw_rectangle_.reset();
   }
   pending_resource_tokens_.clear();
@@ -323,11 +331,14 @@ void SkiaOutputSurfaceImpl::CopyOutput(AggregatedRenderPassId id,
       if (token.HasData()) pending_resource_tokens_.push_back(token);
     }
   }
-  EnqueueGpuTask(
+  // Only a copy of the root frame reads the framebuffer.
+  EnqueueRequest(
       base::BindOnce(&SkiaOutputSurfaceImplOnGpu::CopyOutput, base::Unretained(impl_on_gpu_.get()),
                      id, geometry, color_space, std::move(request), mailbox),
-      std::move(pending_resource_tokens_), /*make_current=*/true,
-      /*need_framebuffer=*/!id);
+      {.kind = QueuedRequest::Kind::kCopy,
+       .sync_tokens = std::move(pending_resource_tokens_),
+       .make_current = true,
+       .need_framebuffer = !id});
   pending_resource_tokens_.clear();
 }
 
@@ -335,10 +346,14 @@ void SkiaOutputSurfaceImpl::ScheduleOverlays(std::vector<DCLayerOverlay> overlay
                                              std::vector<gpu::SyncToken> sync_tokens,
                                              base::OnceClosure on_finished) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::ScheduleOverlays,
+  std::vector<ImageContextImpl*> images = TakeImagesUsedByPaint();
+  QueuedRequest request{.kind = QueuedRequest::Kind::kOverlays,
+                        .image_contexts = images,
+                        .sync_tokens = std::move(sync_tokens)};
+  EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::ScheduleOverlays,
                                 base::Unretained(impl_on_gpu_.get()), std::move(overlays),
-                                TakeImagesUsedByPaint(), std::move(on_finished)),
-                 std::move(sync_tokens), /*make_current=*/false, /*need_framebuffer=*/false);
+                                std::move(images), std::move(on_finished)),
+                 std::move(request));
 }
 
 void SkiaOutputSurfaceImpl::ScheduleOutputSurfaceAsOverlay(

@@ -1,6 +1,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/context/context_lost_observer.h"
+#include "platform/frame/copy_output/blit_request.h"
+#include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
@@ -212,6 +215,14 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   pass_canvas->clear(SK_ColorRED);
   output_surface_->EndPaint(base::OnceClosure());
 
+  // The root's request carries the overdraw recording exactly when feedback is on.
+  std::optional<bool> sent_overdraw;
+  surface()->SetQueuedRequestCallbackForTesting(base::BindRepeating(
+      [](std::optional<bool>* sent, const SkiaOutputSurfaceImpl::QueuedRequest& request) {
+        if (request.kind == SkiaOutputSurfaceImpl::QueuedRequest::Kind::kRootPaint)
+          *sent = request.overdraw_display_list != nullptr;
+      },
+      &sent_overdraw));
   SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
   ASSERT_TRUE(root);
   output_surface_->MakePromiseSkImage(context.get());
@@ -221,6 +232,7 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   ASSERT_TRUE(pass_image);
   DrawFrame(root, context->image(), pass_image);
   output_surface_->EndPaint(base::OnceClosure());
+  EXPECT_EQ(sent_overdraw, GetParam());
   output_surface_->SwapBuffers(OutputSurfaceFrame());
   output_surface_->Flush();
   FinishGpuWork();
@@ -310,6 +322,159 @@ TEST_F(SkiaOutputSurfaceImplTest, RenderPassImagesAreCachedUntilRepainted) {
   output_surface_->Flush();
   FinishGpuWork();
   EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+}
+
+using QueuedRequest = SkiaOutputSurfaceImpl::QueuedRequest;
+
+// What one queued request must carry; a display-list width of 0 means no display list.
+struct ExpectedRequest {
+  const char* what;
+  QueuedRequest::Kind kind;
+  int display_list_width;
+  std::vector<ImageContextImpl*> image_contexts;
+  std::vector<gpu::SyncToken> sync_tokens;
+  bool make_current;
+  bool need_framebuffer;
+};
+
+std::unique_ptr<CopyOutputRequest> MakeCopyRequest() {
+  return std::make_unique<CopyOutputRequest>(CopyOutputRequest::ResultFormat::RGBA,
+                                             CopyOutputRequest::ResultDestination::kNativeTextures,
+                                             base::DoNothing());
+}
+
+// Two frames in the renderer's order: a render pass and its copy, the root with a resource
+// used twice, a video and the pass, a root copy into the requester's image, overlays, then a
+// second root reusing the resources. Each token is waited for by the first request only.
+TEST_F(SkiaOutputSurfaceImplTest, EachRequestIsQueuedWithItsListsContextsAndFlags) {
+  std::vector<QueuedRequest> queued;
+  surface()->SetQueuedRequestCallbackForTesting(
+      base::BindRepeating([](std::vector<QueuedRequest>* queued,
+                             const QueuedRequest& request) { queued->push_back(request); },
+                          &queued));
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> owned;
+  std::vector<gpu::SyncToken> tokens;
+  auto make_context = [&](bool keep_token) {
+    gpu::MailboxHolder holder = MakeResource(SK_ColorGREEN);
+    EXPECT_TRUE(holder.sync_token.HasData());
+    tokens.push_back(holder.sync_token);
+    if (!keep_token) holder.sync_token = gpu::SyncToken();
+    owned.push_back(output_surface_->CreateImageContext(holder, kResourceSize, kRGBA, false,
+                                                        std::nullopt, nullptr, false));
+    return static_cast<ImageContextImpl*>(owned.back().get());
+  };
+  ImageContextImpl* resource = make_context(true);
+  ImageContextImpl* other = make_context(true);
+  ImageContextImpl* y_plane = make_context(true);
+  ImageContextImpl* uv_plane = make_context(true);
+  // The overlay's token comes with the overlays instead.
+  ImageContextImpl* overlay = make_context(false);
+  const gpu::MailboxHolder blit_target = MakeResource(SK_ColorBLACK);
+  const gpu::SyncToken &t_resource = tokens[0], &t_other = tokens[1], &t_y = tokens[2],
+                       &t_uv = tokens[3], &t_overlay = tokens[4];
+
+  const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(2);
+  const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
+      kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+  SkCanvas* canvas = output_surface_->BeginPaintRenderPass(pass_id, kResourceSize, kPassFormat,
+                                                           false, nullptr, pass_mailbox);
+  ASSERT_TRUE(canvas);
+  output_surface_->MakePromiseSkImage(resource);
+  output_surface_->MakePromiseSkImage(resource);
+  canvas->drawImage(resource->image().get(), 0, 0);
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->CopyOutput(pass_id, copy_output::RenderPassGeometry(),
+                              gfx::ColorSpace::CreateSRGB(), MakeCopyRequest(), pass_mailbox);
+
+  canvas = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(canvas);
+  output_surface_->MakePromiseSkImage(resource);
+  output_surface_->MakePromiseSkImage(other);
+  sk_sp<SkImage> video = output_surface_->MakePromiseSkImageFromYUV(
+      {y_plane, uv_plane}, nullptr, SkYUVAInfo::PlaneConfig::kY_UV, SkYUVAInfo::Subsampling::k444);
+  ASSERT_TRUE(video);
+  sk_sp<SkImage> pass_image = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, pass_mailbox);
+  ASSERT_TRUE(pass_image);
+  canvas->drawImage(resource->image().get(), 0, 0);
+  canvas->drawImage(other->image().get(), 4, 0);
+  canvas->drawImage(video.get(), 0, 4);
+  canvas->drawImage(pass_image.get(), 4, 4);
+  output_surface_->EndPaint(base::OnceClosure());
+  std::unique_ptr<CopyOutputRequest> root_copy = MakeCopyRequest();
+  root_copy->set_blit_request(
+      BlitRequest(gfx::Point(), {blit_target, gpu::MailboxHolder(), gpu::MailboxHolder()}));
+  output_surface_->CopyOutput(AggregatedRenderPassId(), copy_output::RenderPassGeometry(),
+                              gfx::ColorSpace::CreateSRGB(), std::move(root_copy), gpu::Mailbox());
+  output_surface_->MakePromiseSkImage(overlay);
+  output_surface_->ScheduleOverlays({}, {t_overlay}, base::OnceClosure());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+
+  canvas = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(canvas);
+  output_surface_->MakePromiseSkImage(resource);
+  output_surface_->MakePromiseSkImage(other);
+  canvas->drawImage(resource->image().get(), 0, 0);
+  canvas->drawImage(other->image().get(), 4, 0);
+  output_surface_->EndPaint(base::OnceClosure());
+
+  // The cached pass context is the surface's own; it is found by the image it holds.
+  ASSERT_EQ(queued.size(), 6u);
+  ASSERT_EQ(queued[2].image_contexts.size(), 5u);
+  ImageContextImpl* pass_context = queued[2].image_contexts.back();
+  EXPECT_EQ(pass_context->image(), pass_image);
+
+  using Kind = QueuedRequest::Kind;
+  const int pass_width = kResourceSize.width();
+  const int root_width = kSize.width();
+  const ExpectedRequest expected[] = {
+      {"render pass",
+       Kind::kRenderPassPaint,
+       pass_width,
+       {resource, resource},
+       {t_resource},
+       true,
+       false},
+      {"pass copy", Kind::kCopy, 0, {}, {}, true, false},
+      {"root",
+       Kind::kRootPaint,
+       root_width,
+       {resource, other, y_plane, uv_plane, pass_context},
+       {t_other, t_y, t_uv},
+       true,
+       true},
+      {"root copy", Kind::kCopy, 0, {}, {blit_target.sync_token}, true, true},
+      {"overlays", Kind::kOverlays, 0, {overlay}, {t_overlay}, false, false},
+      {"next root", Kind::kRootPaint, root_width, {resource, other}, {}, true, true},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const ExpectedRequest& want = expected[i];
+    const QueuedRequest& got = queued[i];
+    SCOPED_TRACE(want.what);
+    EXPECT_EQ(got.kind, want.kind);
+    if (want.display_list_width) {
+      ASSERT_TRUE(got.display_list);
+      EXPECT_EQ(got.display_list->characterization().width(), want.display_list_width);
+    } else {
+      EXPECT_FALSE(got.display_list);
+    }
+    EXPECT_FALSE(got.overdraw_display_list);
+    EXPECT_EQ(got.image_contexts, want.image_contexts);
+    EXPECT_EQ(got.sync_tokens, want.sync_tokens);
+    EXPECT_EQ(got.make_current, want.make_current);
+    EXPECT_EQ(got.need_framebuffer, want.need_framebuffer);
+  }
+  EXPECT_NE(queued[2].display_list, queued[5].display_list);
+  for (ImageContextImpl* context : {resource, other, y_plane, uv_plane})
+    EXPECT_FALSE(context->mailbox_holder().sync_token.HasData());
+
+  // What was queued replays without fault.
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  output_surface_->ReleaseImageContexts(std::move(owned));
+  FinishGpuWork();
 }
 
 class CountingContextLostObserver : public ContextLostObserver {
