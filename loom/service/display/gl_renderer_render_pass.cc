@@ -2,6 +2,7 @@
 // the one tile that stands for it, drawn with the quad's opacity, mask and blend mode.
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "loom/service/display/gl_renderer.h"
@@ -250,6 +251,14 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
   } else {
     gl_->Uniform4f(vertex.vertex_tex_transform_location(), tex.x(), tex.y(), tex.width(),
                    tex.height());
+  }
+
+  if (fragment.tex_clamp_rect_location() != -1) {
+    // The sampled rectangle, turned upside down with the coordinates when the source is.
+    const gfx::RectF sampled(tex.x(), params->sample_flipped ? 1.0f - tex.bottom() : tex.y(),
+                             tex.width(), tex.height());
+    const std::array<float, 4> clamp = UVClampRect(sampled, source_size, kSamplerType2D);
+    gl_->Uniform4f(fragment.tex_clamp_rect_location(), clamp[0], clamp[1], clamp[2], clamp[3]);
   }
 
   int next_texture_unit = 1;

@@ -325,6 +325,36 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
   }
 }
 
+// A backing rounded up past the pass's content holds transparent texels beyond its right and
+// bottom edges; the half-pixel anti-aliasing margin must not sample them, so every edge of a
+// pass placed half a pixel off the grid is covered alike.
+TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversEveryEdgeAlike) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+  AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
+  AggregatedRenderPassDrawQuad* quad =
+      AddRenderPassQuad(AddRoot(&passes), kChildRect, kChildId,
+                        {.transform = gfx::Transform::MakeTranslation(4.5f, 6.5f)});
+  quad->needs_blending = true;
+  DrawPasses(&passes, kOutput);
+
+  // The pass covers (4.5, 6.5) to (12.5, 14.5).
+  struct Case {
+    const char* edge;
+    int x;
+    int y;
+  };
+  const Case cases[] = {
+      {"left", 4, 10}, {"top", 8, 6}, {"right", 12, 10}, {"bottom", 8, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const RGBA pixel = OutputPixel(c.x, c.y);
+    EXPECT_NEAR(pixel[3], 128, 8) << ToString(pixel);
+    EXPECT_NEAR(pixel[0], pixel[3], 1) << ToString(pixel);
+  }
+  EXPECT_PIXEL(8, 10, (RGBA{255, 0, 0, 255}));
+}
+
 // A pass with a backdrop blur that blends in the shader reads the window under it, copied
 // whole or scaled down by the quad's quality, upright whichever way the output's rows go.
 // Without a Skia context over this GL context the blur is not drawn: the pass blends with

@@ -159,15 +159,14 @@ std::string FragmentShader::GetShaderSource() const {
         main += "      clamp(v_texCoord, 0.0, 1.0) * fragmentTexTransform.zw +\n";
         main += "      fragmentTexTransform.xy;\n";
         main += "  vec4 texColor = TextureLookup(s_texture, texCoord);\n";
-      } else if (ignore_sampler_type_) {
-        main += "  vec4 texColor = texture2D(s_texture, v_texCoord);\n";
       } else {
         main += "  TexCoordPrecision vec2 texCoord = v_texCoord;\n";
         if (has_tex_clamp_rect_) {
           head += "uniform vec4 tex_clamp_rect;\n";
           main += "  texCoord = max(tex_clamp_rect.xy, min(tex_clamp_rect.zw, texCoord));\n";
         }
-        main += "  vec4 texColor = TextureLookup(s_texture, texCoord);\n";
+        main += ignore_sampler_type_ ? "  vec4 texColor = texture2D(s_texture, texCoord);\n"
+                                     : "  vec4 texColor = TextureLookup(s_texture, texCoord);\n";
       }
       break;
   }

@@ -114,6 +114,7 @@ TEST_F(ShaderTest, RenderPassLocationsFollowTheListedOrder) {
                           f.color_matrix_location(),
                           f.color_offset_location(),
                           f.alpha_location(),
+                          f.tex_clamp_rect_location(),
                           f.sampler_location()};
   for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) EXPECT_EQ(expected[i], i);
   EXPECT_EQ(v.vertex_opacity_location(), -1);
