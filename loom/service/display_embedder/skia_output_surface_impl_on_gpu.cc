@@ -512,6 +512,12 @@ void SkiaOutputSurfaceImplOnGpu::SetCapabilitiesForTesting(
   output_device_ = MakeOffscreenDevice(capabilities.output_surface_origin);
 }
 
+void SkiaOutputSurfaceImplOnGpu::SetOutputDeviceForTesting(MakeDeviceCallback make_device) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  output_device_.reset();
+  output_device_ = std::move(make_device).Run(GetDidSwapBuffersCompleteCallback());
+}
+
 void SkiaOutputSurfaceImplOnGpu::RecordDrawTimings(base::TimeTicks post_time) {
   output_device_->RecordDrawTimings(post_time, base::TimeTicks::Now());
 }
