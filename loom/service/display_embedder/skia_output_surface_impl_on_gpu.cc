@@ -406,8 +406,12 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
                                                   std::vector<ImageContextImpl*>,
-                                                  base::OnceClosure) {
+                                                  base::OnceClosure on_finished) {
   output_device_->ScheduleOverlays(std::move(overlays));
+  // The work queued before the overlays has run. The closure passes the renderer's read-lock
+  // fence, without which the frame's locked resources would never go back to their clients,
+  // so it runs even after a loss.
+  if (on_finished) std::move(on_finished).Run();
 }
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOutputSurfaceAsOverlay(

@@ -103,7 +103,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
                   const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
                   const gpu::Mailbox& mailbox);
-  // The image contexts and `on_finished` travel with the overlays and are released here.
+  // The image contexts travel with the overlays and are released here; `on_finished` runs.
   void ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
                         std::vector<ImageContextImpl*> image_contexts,
                         base::OnceClosure on_finished);

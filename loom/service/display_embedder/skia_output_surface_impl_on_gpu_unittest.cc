@@ -394,5 +394,20 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, SkippedSwapPresentsNothingAndFailedSw
   EXPECT_EQ(context_lost_calls_, 1);
 }
 
+// The closure passes the frame's read-lock fence: if it never ran, the frame's resources would
+// never go back to their clients.
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, OverlayCompletionRunsOnceEvenAfterLoss) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost);
+    if (lost) deps_.context_state()->MarkContextLost();
+    int runs = 0;
+    impl_->ScheduleOverlays({}, {}, base::BindOnce([](int* runs) { ++*runs; }, &runs));
+    EXPECT_EQ(runs, 1);
+    impl_->SwapBuffers(FrameWithDamage(std::nullopt), false);
+    EXPECT_EQ(runs, 1);
+  }
+}
+
 }  // namespace
 }  // namespace loom
