@@ -486,6 +486,25 @@ void SkiaOutputSurfaceImplOnGpu::SetEnableDCLayers(bool enable) {
   if (!context_lost_) output_device_->SetEnableDCLayers(enable);
 }
 
+void SkiaOutputSurfaceImplOnGpu::SetGpuVSyncEnabled(bool enabled) {
+  output_device_->SetGpuVSyncEnabled(enabled);
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetFrameRate(float frame_rate) {
+  if (gl_surface_) gl_surface_->SetFrameRate(frame_rate);
+}
+
+void SkiaOutputSurfaceImplOnGpu::AllocateFrameBuffers(int count) {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/false));
+  if (!output_device_->AllocateFrameBuffers(count))
+    MarkContextLost(ContextLostReason::kAllocateFrameBuffersFailed);
+}
+
+void SkiaOutputSurfaceImplOnGpu::ReleaseFrameBuffers(int count) {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/false));
+  for (int i = 0; i < count; ++i) output_device_->ReleaseOneFrameBuffer();
+}
+
 void SkiaOutputSurfaceImplOnGpu::PreserveChildSurfaceControls() {
   if (gl_surface_) gl_surface_->PreserveChildSurfaceControls();
 }

@@ -115,6 +115,11 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Submits like a swap but presents nothing.
   void SwapBuffersSkipped();
   void SetEnableDCLayers(bool enable);
+  void SetGpuVSyncEnabled(bool enabled);
+  void SetFrameRate(float frame_rate);
+  // A device that cannot allocate the buffers loses the context.
+  void AllocateFrameBuffers(int count);
+  void ReleaseFrameBuffers(int count);
   void PreserveChildSurfaceControls();
   void EnsureBackbuffer();
   void DiscardBackbuffer();

@@ -279,6 +279,10 @@ class RecordingDevice : public SkiaOutputDeviceOffscreen {
     presents.push_back("post " + rect.ToString());
     Complete(std::move(feedback), std::move(frame));
   }
+  void ReleaseOneFrameBuffer() override { presents.push_back("release"); }
+  void SetGpuVSyncEnabled(bool enabled) override {
+    presents.push_back(enabled ? "vsync on" : "vsync off");
+  }
   void SwapBuffersSkipped(PresentationCallback feedback, OutputSurfaceFrame frame) override {
     presents.push_back("skipped");
     SkiaOutputDeviceOffscreen::SwapBuffersSkipped(std::move(feedback), std::move(frame));
@@ -407,6 +411,22 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, OverlayCompletionRunsOnceEvenAfterLos
     impl_->SwapBuffers(FrameWithDamage(std::nullopt), false);
     EXPECT_EQ(runs, 1);
   }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, BufferAndVSyncRequestsReachTheDevice) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  impl_->ReleaseFrameBuffers(2);
+  // The buffer goes before the frame is presented.
+  impl_->SwapBuffers(FrameWithDamage(std::nullopt), /*release_one_buffer=*/true);
+  impl_->SetGpuVSyncEnabled(true);
+  EXPECT_EQ(device_->presents,
+            (std::vector<std::string>{"release", "release", "release", "swap", "vsync on"}));
+  EXPECT_FALSE(impl_->context_lost());
+
+  // The offscreen device allocates no frame buffers.
+  impl_->AllocateFrameBuffers(2);
+  EXPECT_TRUE(impl_->context_lost());
+  histograms_.ExpectUniqueSample(kHistogram, ContextLostReason::kAllocateFrameBuffersFailed, 1);
 }
 
 }  // namespace
