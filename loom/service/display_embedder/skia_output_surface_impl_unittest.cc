@@ -332,6 +332,11 @@ TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce
   output_surface_->Flush();
   FinishGpuWork();
   EXPECT_TRUE(impl->promise_image_texture());
+  // The read of the texture ends once the frame is submitted.
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_FALSE(impl->promise_image_texture());
 
   // Releasing hands the contexts to the GPU thread behind a token; nothing to release makes
   // no token.
