@@ -74,8 +74,7 @@ bool SkiaOutputSurfaceImpl::Initialize() {
 }
 
 void SkiaOutputSurfaceImpl::InitializeOnGpuThread(bool* result) {
-  // Swap completion and presentation come back with the swaps, which this output does not
-  // send yet.
+  // Nothing here acts on swap completion and presentation yet.
   auto context_lost_callback = base::BindOnce(&SkiaOutputSurfaceImpl::ContextLost, weak_ptr_);
   impl_on_gpu_ = SkiaOutputSurfaceImplOnGpu::Create(
       dependency_, renderer_settings_, controller_->gpu_task_scheduler()->GetSequenceId(),
@@ -159,15 +158,25 @@ bool SkiaOutputSurfaceImpl::HasExternalStencilTest() const { return false; }
 
 void SkiaOutputSurfaceImpl::ApplyExternalStencil() {}
 
-void SkiaOutputSurfaceImpl::SwapBuffers(OutputSurfaceFrame) {
+void SkiaOutputSurfaceImpl::SwapBuffers(OutputSurfaceFrame frame) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  // Presenting is not done yet; the next frame records afresh.
   frame_draw_rectangle_set_ = false;
+  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SwapBuffers,
+                                base::Unretained(impl_on_gpu_.get()), std::move(frame),
+                                /*release_one_buffer=*/false),
+                 std::move(pending_resource_tokens_), /*make_current=*/true,
+                 /*need_framebuffer=*/!dependency_->IsOffscreen());
+  pending_resource_tokens_.clear();
   RecreateRootRecorder();
 }
 
 void SkiaOutputSurfaceImpl::SwapBuffersSkipped(gfx::Rect) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SwapBuffersSkipped,
+                                base::Unretained(impl_on_gpu_.get())),
+                 std::move(pending_resource_tokens_), /*make_current=*/true,
+                 /*need_framebuffer=*/false);
+  pending_resource_tokens_.clear();
   RecreateRootRecorder();
 }
 

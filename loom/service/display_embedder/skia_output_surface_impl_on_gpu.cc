@@ -1,9 +1,13 @@
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "platform/base/bind.h"
+#include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -18,6 +22,18 @@ namespace {
 
 constexpr char kContextLostHistogram[] = "GPU.ContextLost.DisplayCompositor";
 constexpr char kMakeCurrentUrl[] = "lumiva://gpu/SkiaOutputSurfaceImplOnGpu::MakeCurrent";
+constexpr char kFlushFailedCrashKey[] = "sk_flush_failed";
+
+// A rectangle of a surface of `height` in the other vertical origin. The height is kept,
+// clamped so that the rectangle stays within the integer range.
+gfx::Rect FlipToBottomLeft(const gfx::Rect& rect, int height) {
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  const int64_t y = std::clamp(int64_t{height} - (int64_t{rect.y()} + rect.height()), kMin, kMax);
+  const int64_t max_height = std::max<int64_t>(0, kMax - y);
+  return gfx::Rect(rect.x(), static_cast<int>(y), rect.width(),
+                   static_cast<int>(std::min<int64_t>(rect.height(), max_height)));
+}
 
 }  // namespace
 
@@ -181,6 +197,12 @@ SkiaOutputSurfaceImplOnGpu::GetDidSwapBuffersCompleteCallback() {
 void SkiaOutputSurfaceImplOnGpu::OnDeviceSwapComplete(gpu::SwapBuffersCompleteParams params,
                                                       const gfx::Size& pixel_size,
                                                       gfx::GpuFenceHandle release_fence) {
+  if (params.swap_response.result == gfx::SwapResult::NAK_RECREATE_BUFFERS)
+    waiting_for_full_damage_ = true;
+  if (params.swap_response.result == gfx::SwapResult::FAILED &&
+      (!context_state_->IsCurrent(nullptr) || !context_state_->CheckResetStatus(false))) {
+    MarkContextLost(ContextLostReason::kSwapFailed);
+  }
   dependency_->PostTaskToClientThread(base::BindOnce(
       did_swap_buffer_complete_callback_, std::move(params), pixel_size, std::move(release_fence)));
 }
@@ -236,15 +258,60 @@ void SkiaOutputSurfaceImplOnGpu::Reshape(const gfx::Size& size, double device_sc
     MarkContextLost(ContextLostReason::kReshapeFailed);
 }
 
+SkiaOutputSurfaceImplOnGpu::PromiseImageAccessSet::PromiseImageAccessSet(
+    SkiaOutputSurfaceImplOnGpu* owner)
+    : owner_(owner) {}
+
+SkiaOutputSurfaceImplOnGpu::PromiseImageAccessSet::~PromiseImageAccessSet() = default;
+
+void SkiaOutputSurfaceImplOnGpu::PromiseImageAccessSet::BeginAccess(
+    const std::vector<ImageContextImpl*>& image_contexts,
+    std::vector<GrBackendSemaphore>* begin_semaphores,
+    std::vector<GrBackendSemaphore>* end_semaphores) {
+  if (!owner_->context_state_->GrContextIsGL()) {
+    begin_semaphores->reserve(begin_semaphores->size() + image_contexts.size());
+    end_semaphores->reserve(end_semaphores->size() + image_contexts.size() + 1);
+  }
+  for (ImageContextImpl* context : image_contexts) {
+    auto it = std::lower_bound(image_contexts_.begin(), image_contexts_.end(), context);
+    if (it == image_contexts_.end() || *it != context) image_contexts_.insert(it, context);
+  }
+  owner_->BeginAccessImages(image_contexts, begin_semaphores, end_semaphores);
+}
+
+void SkiaOutputSurfaceImplOnGpu::PromiseImageAccessSet::EndAccess() {
+  owner_->EndAccessImages(image_contexts_);
+  image_contexts_.clear();
+}
+
 void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
     const std::vector<ImageContextImpl*>& image_contexts,
     std::vector<GrBackendSemaphore>* begin_semaphores,
     std::vector<GrBackendSemaphore>* end_semaphores) {
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::BeginAccessImages");
+  const bool is_gl = gpu_preferences_.gr_context_type == gpu::GrContextType::kGL;
   for (ImageContextImpl* context : image_contexts) {
     context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
                              dependency_->GetMailboxManager(), begin_semaphores, end_semaphores);
+    // Another reader may have changed the texture's parameters; Skia must set them again.
+    if (is_gl && context->maybe_concurrent_reads() && context->promise_image_texture()) {
+      GrBackendTexture texture = context->promise_image_texture()->backendTexture();
+      texture.glTextureParametersModified();
+    }
   }
+}
+
+void SkiaOutputSurfaceImplOnGpu::EndAccessImages(
+    const std::vector<ImageContextImpl*>& image_contexts) {
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::EndAccessImages");
+  for (ImageContextImpl* context : image_contexts) context->EndReadAccess();
+}
+
+void SkiaOutputSurfaceImplOnGpu::ReportFlushFailure(const char* message) {
+  static base::debug::CrashKeyString* const crash_key =
+      base::debug::AllocateCrashKeyString(kFlushFailedCrashKey, base::debug::CrashKeySize::Size64);
+  base::debug::SetCrashKeyString(crash_key, message);
+  LOG(ERROR) << message;
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
@@ -270,13 +337,19 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
   dependency_->ScheduleGrContextCleanup();
   std::vector<GrBackendSemaphore> begin_semaphores;
   std::vector<GrBackendSemaphore> end_semaphores;
-  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  promise_image_access_set_.BeginAccess(image_contexts, &begin_semaphores, &end_semaphores);
+  // Surfaces here cannot wait on semaphores; the GL back end, the only one built, makes none.
+  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
+  display_lists_to_release_after_swap_.push_back(display_list);
   if (!scoped_output_device_paint_->Draw(std::move(display_list))) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
     return;
   }
-  static_cast<void>(
-      scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)));
+  if (scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)) ==
+          GrSemaphoresSubmitted::kNo &&
+      had_semaphores) {
+    ReportFlushFailure("output_sk_surface()->flush() failed.");
+  }
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
@@ -305,8 +378,10 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
     MarkContextLost(ContextLostReason::kSkiaContextLost);
     return;
   }
-  BeginAccessImages(image_contexts, &begin_semaphores, &end_semaphores);
+  promise_image_access_set_.BeginAccess(image_contexts, &begin_semaphores, &end_semaphores);
+  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   SkSurface* surface = write_access->surface();
+  display_lists_to_release_after_swap_.push_back(display_list);
   if (!surface->draw(std::move(display_list))) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
     return;
@@ -316,7 +391,11 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
   flush_info.fNumSemaphores = end_semaphores.size();
   flush_info.fSignalSemaphores = end_semaphores.data();
   if (on_finished) gpu::AddCleanupTaskForSkiaFlush(std::move(on_finished), &flush_info);
-  static_cast<void>(surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info));
+  if (surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info) ==
+          GrSemaphoresSubmitted::kNo &&
+      had_semaphores) {
+    ReportFlushFailure("offscreen.surface()->flush() failed.");
+  }
 }
 
 void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
@@ -327,8 +406,12 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
                                                   std::vector<ImageContextImpl*>,
-                                                  base::OnceClosure) {
+                                                  base::OnceClosure on_finished) {
   output_device_->ScheduleOverlays(std::move(overlays));
+  // The work queued before the overlays has run. The closure passes the renderer's read-lock
+  // fence, without which the frame's locked resources would never go back to their clients,
+  // so it runs even after a loss.
+  if (on_finished) std::move(on_finished).Run();
 }
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOutputSurfaceAsOverlay(
@@ -336,8 +419,90 @@ void SkiaOutputSurfaceImplOnGpu::ScheduleOutputSurfaceAsOverlay(
   output_surface_plane_ = output_surface_plane;
 }
 
+void SkiaOutputSurfaceImplOnGpu::SwapBuffers(OutputSurfaceFrame frame, bool release_one_buffer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::SwapBuffers");
+  if (release_one_buffer) output_device_->ReleaseOneFrameBuffer();
+  SubmitAndSwap(std::move(frame));
+}
+
+void SkiaOutputSurfaceImplOnGpu::SwapBuffersSkipped() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  SubmitAndSwap(std::nullopt);
+}
+
+void SkiaOutputSurfaceImplOnGpu::SubmitAndSwap(std::optional<OutputSurfaceFrame> frame) {
+  if (context_lost_) return;
+  output_device_->Submit(
+      /*sync_cpu=*/false, base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit,
+                                         weak_ptr_, std::move(frame)));
+}
+
+void SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit(std::optional<OutputSurfaceFrame> frame) {
+  // The frame is submitted: its images may be written again, by the next frame's paints too.
+  promise_image_access_set_.EndAccess();
+  scoped_output_device_paint_.reset();
+  if (frame) PresentFrame(std::move(*frame));
+  output_surface_plane_.reset();
+  display_lists_to_release_after_swap_.clear();
+  context_state_->UpdateSkiaOwnedMemorySize();
+}
+
+void SkiaOutputSurfaceImplOnGpu::PresentFrame(OutputSurfaceFrame frame) {
+  const OutputSurface::Capabilities& capabilities = output_device_->capabilities();
+  const bool post_sub_buffer = capabilities.supports_post_sub_buffer;
+  if (waiting_for_full_damage_) {
+    // Only a frame that redraws the whole surface may be shown.
+    if (frame.partial_swap_rect && post_sub_buffer && frame.partial_swap_rect->size() != size_) {
+      output_device_->SwapBuffersSkipped(GetPresentationCallback(), std::move(frame));
+      return;
+    }
+    waiting_for_full_damage_ = false;
+  }
+  if (frame.partial_swap_rect && post_sub_buffer &&
+      capabilities.output_surface_origin == gfx::SurfaceOrigin::kBottomLeft) {
+    frame.partial_swap_rect = FlipToBottomLeft(*frame.partial_swap_rect, size_.height());
+  }
+  output_device_->SchedulePrimaryPlane(output_surface_plane_);
+  if (!frame.partial_swap_rect) {
+    output_device_->SwapBuffers(GetPresentationCallback(), std::move(frame));
+  } else if (post_sub_buffer) {
+    const gfx::Rect rect = *frame.partial_swap_rect;
+    output_device_->PostSubBuffer(rect, GetPresentationCallback(), std::move(frame));
+  } else if (capabilities.supports_commit_overlay_planes) {
+    output_device_->CommitOverlayPlanes(GetPresentationCallback(), std::move(frame));
+  }
+}
+
+SkiaOutputDevice::PresentationCallback SkiaOutputSurfaceImplOnGpu::GetPresentationCallback() {
+  return base::BindOnce(&SkiaOutputSurfaceImplOnGpu::OnBufferPresented, weak_ptr_);
+}
+
+void SkiaOutputSurfaceImplOnGpu::OnBufferPresented(const gfx::PresentationFeedback& feedback) {
+  dependency_->PostTaskToClientThread(base::BindOnce(buffer_presented_callback_, feedback));
+}
+
 void SkiaOutputSurfaceImplOnGpu::SetEnableDCLayers(bool enable) {
   if (!context_lost_) output_device_->SetEnableDCLayers(enable);
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetGpuVSyncEnabled(bool enabled) {
+  output_device_->SetGpuVSyncEnabled(enabled);
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetFrameRate(float frame_rate) {
+  if (gl_surface_) gl_surface_->SetFrameRate(frame_rate);
+}
+
+void SkiaOutputSurfaceImplOnGpu::AllocateFrameBuffers(int count) {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/false));
+  if (!output_device_->AllocateFrameBuffers(count))
+    MarkContextLost(ContextLostReason::kAllocateFrameBuffersFailed);
+}
+
+void SkiaOutputSurfaceImplOnGpu::ReleaseFrameBuffers(int count) {
+  static_cast<void>(MakeCurrent(/*need_framebuffer=*/false));
+  for (int i = 0; i < count; ++i) output_device_->ReleaseOneFrameBuffer();
 }
 
 void SkiaOutputSurfaceImplOnGpu::PreserveChildSurfaceControls() {
@@ -368,6 +533,12 @@ void SkiaOutputSurfaceImplOnGpu::SetCapabilitiesForTesting(
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   output_device_.reset();
   output_device_ = MakeOffscreenDevice(capabilities.output_surface_origin);
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetOutputDeviceForTesting(MakeDeviceCallback make_device) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  output_device_.reset();
+  output_device_ = std::move(make_device).Run(GetDidSwapBuffersCompleteCallback());
 }
 
 void SkiaOutputSurfaceImplOnGpu::RecordDrawTimings(base::TimeTicks post_time) {

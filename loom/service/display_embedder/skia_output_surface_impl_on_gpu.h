@@ -103,13 +103,23 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
                   const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
                   const gpu::Mailbox& mailbox);
-  // The image contexts and `on_finished` travel with the overlays and are released here.
+  // The image contexts travel with the overlays and are released here; `on_finished` runs.
   void ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
                         std::vector<ImageContextImpl*> image_contexts,
                         base::OnceClosure on_finished);
   void ScheduleOutputSurfaceAsOverlay(
       const OverlayProcessorInterface::OutputSurfaceOverlayPlane& output_surface_plane);
+  // Submits the frame's paints and presents it through the device; the read accesses of the
+  // frame's images end once the submit is done.
+  void SwapBuffers(OutputSurfaceFrame frame, bool release_one_buffer);
+  // Submits like a swap but presents nothing.
+  void SwapBuffersSkipped();
   void SetEnableDCLayers(bool enable);
+  void SetGpuVSyncEnabled(bool enabled);
+  void SetFrameRate(float frame_rate);
+  // A device that cannot allocate the buffers loses the context.
+  void AllocateFrameBuffers(int count);
+  void ReleaseFrameBuffers(int count);
   void PreserveChildSurfaceControls();
   void EnsureBackbuffer();
   void DiscardBackbuffer();
@@ -118,6 +128,10 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
       std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
   // An offscreen device with the origin of `capabilities` replaces the device.
   void SetCapabilitiesForTesting(const OutputSurface::Capabilities& capabilities);
+  // `make_device` is given the swap-complete callback and its device replaces the device.
+  using MakeDeviceCallback = base::OnceCallback<std::unique_ptr<SkiaOutputDevice>(
+      SkiaOutputDevice::SwapCompleteCallback)>;
+  void SetOutputDeviceForTesting(MakeDeviceCallback make_device);
 
   bool context_lost() const { return context_lost_; }
   SkiaOutputDevice* output_device() { return output_device_.get(); }
@@ -168,6 +182,24 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
     SkiaOutputSurfaceImplOnGpu* const owner_;
   };
 
+  // The image contexts whose read access began since the last swap; they all end together
+  // after the frame is submitted, however many paints of the frame read them.
+  class PromiseImageAccessSet {
+   public:
+    explicit PromiseImageAccessSet(SkiaOutputSurfaceImplOnGpu* owner);
+    ~PromiseImageAccessSet();
+
+    void BeginAccess(const std::vector<ImageContextImpl*>& image_contexts,
+                     std::vector<GrBackendSemaphore>* begin_semaphores,
+                     std::vector<GrBackendSemaphore>* end_semaphores);
+    void EndAccess();
+
+   private:
+    SkiaOutputSurfaceImplOnGpu* const owner_;
+    // Sorted, without duplicates.
+    std::vector<ImageContextImpl*> image_contexts_;
+  };
+
   [[nodiscard]] bool Initialize();
   [[nodiscard]] bool InitializeForGL();
   // A device's swap completes: the compositor side hears of it on its own thread.
@@ -179,6 +211,14 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void BeginAccessImages(const std::vector<ImageContextImpl*>& image_contexts,
                          std::vector<GrBackendSemaphore>* begin_semaphores,
                          std::vector<GrBackendSemaphore>* end_semaphores);
+  void EndAccessImages(const std::vector<ImageContextImpl*>& image_contexts);
+  void SubmitAndSwap(std::optional<OutputSurfaceFrame> frame);
+  void FinishSwapAfterSubmit(std::optional<OutputSurfaceFrame> frame);
+  // A full swap, a partial swap or a commit of overlay planes, whichever the device offers.
+  void PresentFrame(OutputSurfaceFrame frame);
+  SkiaOutputDevice::PresentationCallback GetPresentationCallback();
+  void OnBufferPresented(const gfx::PresentationFeedback& feedback);
+  void ReportFlushFailure(const char* message);
   void MarkContextLost(ContextLostReason reason);
 
   std::optional<ReleaseCurrentGuard> release_current_guard_;
@@ -203,6 +243,11 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   std::unique_ptr<SkiaOutputDevice> output_device_;
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> scoped_output_device_paint_;
   std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane> output_surface_plane_;
+  PromiseImageAccessSet promise_image_access_set_{this};
+  // Replayed display lists stay alive until their frame is presented.
+  std::vector<sk_sp<SkDeferredDisplayList>> display_lists_to_release_after_swap_;
+  // Set by a swap the device asked to be redone with full damage.
+  bool waiting_for_full_damage_ = false;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtr<SkiaOutputSurfaceImplOnGpu> weak_ptr_;

@@ -1,10 +1,13 @@
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/gl/init/gl_factory.h"
@@ -141,7 +144,18 @@ class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
     settings.requires_alpha_channel = true;
     return SkiaOutputSurfaceImplOnGpu::Create(
         deps, settings, deps->GetSyncPointManager()->CreateSyncPointOrderData(),
-        shared_gpu_deps_.get(), base::DoNothing(), base::DoNothing(),
+        shared_gpu_deps_.get(),
+        base::BindRepeating(
+            [](std::vector<gfx::SwapResult>* completed, gpu::SwapBuffersCompleteParams params,
+               const gfx::Size&, gfx::GpuFenceHandle) {
+              completed->push_back(params.swap_response.result);
+            },
+            &completed_),
+        base::BindRepeating(
+            [](std::vector<bool>* presented, const gfx::PresentationFeedback& feedback) {
+              presented->push_back(feedback.failed());
+            },
+            &presented_failed_),
         base::BindOnce([](int* lost) { ++*lost; }, &context_lost_calls_), base::DoNothing());
   }
 
@@ -153,6 +167,9 @@ class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
   base::HistogramTester histograms_;
   std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> shared_gpu_deps_;
   int context_lost_calls_ = 0;
+  // Swap results and presentation failures, as the compositor thread hears of them.
+  std::vector<gfx::SwapResult> completed_;
+  std::vector<bool> presented_failed_;
 };
 
 TEST_F(SkiaOutputSurfaceImplOnGpuTest, OffscreenDisplayGetsATopLeftDeviceAndReleasesTokens) {
@@ -242,6 +259,174 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
   deps.RunPostedTasks();
   EXPECT_EQ(context_lost_calls_, 1);
   histograms_.ExpectTotalCount(kHistogram, 1);
+}
+
+// An offscreen device that records how each frame is presented and completes each swap with
+// the result the test chooses.
+class RecordingDevice : public SkiaOutputDeviceOffscreen {
+ public:
+  RecordingDevice(FakeDependency* deps, gpu::MemoryTracker* memory_tracker,
+                  gfx::SurfaceOrigin origin, SwapCompleteCallback callback)
+      : SkiaOutputDeviceOffscreen(deps->GetSharedContextState(), origin, /*has_alpha=*/true,
+                                  memory_tracker, std::move(callback)) {}
+
+  void SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) override {
+    presents.push_back("swap");
+    Complete(std::move(feedback), std::move(frame));
+  }
+  void PostSubBuffer(const gfx::Rect& rect, PresentationCallback feedback,
+                     OutputSurfaceFrame frame) override {
+    presents.push_back("post " + rect.ToString());
+    Complete(std::move(feedback), std::move(frame));
+  }
+  void ReleaseOneFrameBuffer() override { presents.push_back("release"); }
+  void SetGpuVSyncEnabled(bool enabled) override {
+    presents.push_back(enabled ? "vsync on" : "vsync off");
+  }
+  void SwapBuffersSkipped(PresentationCallback feedback, OutputSurfaceFrame frame) override {
+    presents.push_back("skipped");
+    SkiaOutputDeviceOffscreen::SwapBuffersSkipped(std::move(feedback), std::move(frame));
+  }
+
+  std::vector<std::string> presents;
+  gfx::SwapResult next_result = gfx::SwapResult::ACK;
+
+ private:
+  void Complete(PresentationCallback feedback, OutputSurfaceFrame frame) {
+    StartSwapBuffers(std::move(feedback));
+    const gfx::Size size = frame.size;
+    FinishSwapBuffers(gfx::SwapCompletionResult(next_result), size, std::move(frame));
+  }
+};
+
+OutputSurfaceFrame FrameWithDamage(std::optional<gfx::Rect> damage) {
+  OutputSurfaceFrame frame;
+  frame.partial_swap_rect = damage;
+  return frame;
+}
+
+class SkiaOutputSurfaceImplOnGpuSwapTest : public SkiaOutputSurfaceImplOnGpuTest {
+ protected:
+  // A GPU half over a recording device of `origin`, reshaped to 100x100.
+  void SetUpSwap(gfx::SurfaceOrigin origin) {
+    impl_ = Create(&deps_);
+    ASSERT_TRUE(impl_);
+    impl_->SetOutputDeviceForTesting(base::BindOnce(
+        [](FakeDependency* deps, gpu::MemoryTracker* tracker, gfx::SurfaceOrigin origin,
+           RecordingDevice** device, SkiaOutputDevice::SwapCompleteCallback callback) {
+          auto recording = std::make_unique<RecordingDevice>(deps, tracker, origin,
+                                                             std::move(callback));
+          *device = recording.get();
+          return std::unique_ptr<SkiaOutputDevice>(std::move(recording));
+        },
+        &deps_, shared_gpu_deps_->memory_tracker(), origin, &device_));
+    impl_->Reshape(gfx::Size(100, 100), 1.0, gfx::ColorSpace::CreateSRGB(),
+                   gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform());
+  }
+
+  FakeDependency deps_{/*offscreen=*/true, gl::init::CreateOffscreenGLSurface(gfx::Size())};
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_;
+  RecordingDevice* device_ = nullptr;
+};
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, DamageIsFlippedForABottomLeftOrigin) {
+  const struct {
+    const char* name;
+    gfx::SurfaceOrigin origin;
+    std::optional<gfx::Rect> damage;
+    const char* presented;
+  } kCases[] = {
+      {"full swap", gfx::SurfaceOrigin::kBottomLeft, std::nullopt, "swap"},
+      {"top-left damage stays", gfx::SurfaceOrigin::kTopLeft, gfx::Rect(10, 20, 30, 40),
+       "post 10,20 30x40"},
+      {"bottom-left damage flips", gfx::SurfaceOrigin::kBottomLeft, gfx::Rect(10, 20, 30, 40),
+       "post 10,40 30x40"},
+      // Far above the surface: the flipped rectangle is cut at the end of the integer range.
+      {"flip stays in range", gfx::SurfaceOrigin::kBottomLeft,
+       gfx::Rect(0, -2147483600, 10, 100), "post 0,2147483600 10x47"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    shared_gpu_deps_.reset();
+    SetUpSwap(c.origin);
+    impl_->SwapBuffers(FrameWithDamage(c.damage), /*release_one_buffer=*/false);
+    EXPECT_EQ(device_->presents, std::vector<std::string>{c.presented});
+    impl_.reset();
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, CompletionAndFeedbackArePostedAndFullDamageAwaited) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  device_->next_result = gfx::SwapResult::NAK_RECREATE_BUFFERS;
+  impl_->SwapBuffers(FrameWithDamage(std::nullopt), /*release_one_buffer=*/false);
+  device_->next_result = gfx::SwapResult::ACK;
+  // Until a frame redraws everything, partial frames are not shown.
+  impl_->SwapBuffers(FrameWithDamage(gfx::Rect(0, 0, 10, 10)), false);
+  impl_->SwapBuffers(FrameWithDamage(gfx::Rect(0, 0, 10, 10)), false);
+  impl_->SwapBuffers(FrameWithDamage(gfx::Rect(0, 0, 100, 100)), false);
+  impl_->SwapBuffers(FrameWithDamage(gfx::Rect(0, 0, 10, 10)), false);
+  EXPECT_EQ(device_->presents, (std::vector<std::string>{"swap", "skipped", "skipped",
+                                                         "post 0,0 100x100", "post 0,0 10x10"}));
+  // Nothing reaches the compositor thread but through posted tasks.
+  EXPECT_TRUE(completed_.empty());
+  EXPECT_TRUE(presented_failed_.empty());
+  deps_.RunPostedTasks();
+  EXPECT_EQ(completed_,
+            (std::vector<gfx::SwapResult>{
+                gfx::SwapResult::NAK_RECREATE_BUFFERS, gfx::SwapResult::SKIPPED,
+                gfx::SwapResult::SKIPPED, gfx::SwapResult::ACK, gfx::SwapResult::ACK}));
+  EXPECT_EQ(presented_failed_, (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_FALSE(impl_->context_lost());
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, SkippedSwapPresentsNothingAndFailedSwapLosesContext) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  impl_->SwapBuffersSkipped();
+  EXPECT_TRUE(device_->presents.empty());
+
+  // A failed swap is a loss when the context is no longer current.
+  device_->next_result = gfx::SwapResult::FAILED;
+  deps_.context_state()->ReleaseCurrent(nullptr);
+  impl_->SwapBuffers(FrameWithDamage(std::nullopt), false);
+  EXPECT_TRUE(impl_->context_lost());
+  histograms_.ExpectUniqueSample(kHistogram, ContextLostReason::kSwapFailed, 1);
+  // After the loss nothing more is presented; the failed swap itself still completes.
+  impl_->SwapBuffers(FrameWithDamage(std::nullopt), false);
+  EXPECT_EQ(device_->presents, std::vector<std::string>{"swap"});
+  deps_.RunPostedTasks();
+  EXPECT_EQ(completed_, std::vector<gfx::SwapResult>{gfx::SwapResult::FAILED});
+  EXPECT_EQ(context_lost_calls_, 1);
+}
+
+// The closure passes the frame's read-lock fence: if it never ran, the frame's resources would
+// never go back to their clients.
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, OverlayCompletionRunsOnceEvenAfterLoss) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost);
+    if (lost) deps_.context_state()->MarkContextLost();
+    int runs = 0;
+    impl_->ScheduleOverlays({}, {}, base::BindOnce([](int* runs) { ++*runs; }, &runs));
+    EXPECT_EQ(runs, 1);
+    impl_->SwapBuffers(FrameWithDamage(std::nullopt), false);
+    EXPECT_EQ(runs, 1);
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, BufferAndVSyncRequestsReachTheDevice) {
+  SetUpSwap(gfx::SurfaceOrigin::kTopLeft);
+  impl_->ReleaseFrameBuffers(2);
+  // The buffer goes before the frame is presented.
+  impl_->SwapBuffers(FrameWithDamage(std::nullopt), /*release_one_buffer=*/true);
+  impl_->SetGpuVSyncEnabled(true);
+  EXPECT_EQ(device_->presents,
+            (std::vector<std::string>{"release", "release", "release", "swap", "vsync on"}));
+  EXPECT_FALSE(impl_->context_lost());
+
+  // The offscreen device allocates no frame buffers.
+  impl_->AllocateFrameBuffers(2);
+  EXPECT_TRUE(impl_->context_lost());
+  histograms_.ExpectUniqueSample(kHistogram, ContextLostReason::kAllocateFrameBuffersFailed, 1);
 }
 
 }  // namespace

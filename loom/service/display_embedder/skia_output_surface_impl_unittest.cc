@@ -260,6 +260,58 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
 
 INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
 
+// The pass is read in one frame and repainted in the next: the swap must have ended the first
+// frame's read of its image, or the repaint could not write it.
+TEST_F(SkiaOutputSurfaceImplTest, ConsecutiveFramesRepaintAndReadTheSamePass) {
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      MakeResource(SK_ColorGREEN), kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+  const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(1);
+  const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
+      kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+  SkBitmap green;
+  ASSERT_TRUE(green.tryAllocPixels(
+      SkImageInfo::MakeN32Premul(kResourceSize.width(), kResourceSize.height())));
+  green.eraseColor(SK_ColorGREEN);
+
+  for (const SkColor pass_color : {SK_ColorRED, SK_ColorWHITE, SK_ColorRED}) {
+    SCOPED_TRACE(pass_color);
+    SkCanvas* pass_canvas = output_surface_->BeginPaintRenderPass(
+        pass_id, kResourceSize, kPassFormat, false, nullptr, pass_mailbox);
+    ASSERT_TRUE(pass_canvas);
+    pass_canvas->clear(pass_color);
+    output_surface_->EndPaint(base::OnceClosure());
+    SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+    ASSERT_TRUE(root);
+    output_surface_->MakePromiseSkImage(context.get());
+    sk_sp<SkImage> pass_image = output_surface_->MakePromiseSkImageFromRenderPass(
+        pass_id, kResourceSize, kPassFormat, false, nullptr, pass_mailbox);
+    ASSERT_TRUE(pass_image);
+    DrawFrame(root, context->image(), pass_image);
+    output_surface_->EndPaint(base::OnceClosure());
+    output_surface_->SwapBuffers(OutputSurfaceFrame());
+    output_surface_->Flush();
+    FinishGpuWork();
+    ASSERT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+
+    SkBitmap pass_pixels;
+    ASSERT_TRUE(pass_pixels.tryAllocPixels(green.info()));
+    pass_pixels.eraseColor(pass_color);
+    sk_sp<SkSurface> raster = SkSurface::MakeRasterN32Premul(kSize.width(), kSize.height());
+    DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green),
+              SkImage::MakeFromBitmap(pass_pixels));
+    SkBitmap expected;
+    ASSERT_TRUE(expected.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    ASSERT_TRUE(raster->readPixels(expected.pixmap(), 0, 0));
+    ExpectSamePixels(ReadOutput(), expected);
+  }
+
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::move(context));
+  output_surface_->ReleaseImageContexts(std::move(contexts));
+  FinishGpuWork();
+}
+
 TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce) {
   const gpu::MailboxHolder resource = MakeResource(SK_ColorGREEN);
   ASSERT_TRUE(resource.sync_token.HasData());
@@ -280,6 +332,11 @@ TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce
   output_surface_->Flush();
   FinishGpuWork();
   EXPECT_TRUE(impl->promise_image_texture());
+  // The read of the texture ends once the frame is submitted.
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_FALSE(impl->promise_image_texture());
 
   // Releasing hands the contexts to the GPU thread behind a token; nothing to release makes
   // no token.
