@@ -21,6 +21,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -33,75 +34,11 @@ constexpr auto kRGBA = ResourceFormat::RGBA_8888;
 // Render passes are drawn into shared images, which the GPU stand-in draws in N32 (BGRA).
 constexpr auto kPassFormat = ResourceFormat::BGRA_8888;
 
-// An offscreen display's way to a test GPU thread, whose context state draws with the
-// simulated Skia context alone.
-class ThreadDependency : public SkiaOutputSurfaceDependency {
- public:
-  explicit ThreadDependency(TestGpuThread* gpu)
-      : gpu_(gpu), client_runner_(base::SequencedTaskRunnerHandle::Get()) {}
-
-  std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override {
-    return gpu_->executor()->CreateSequence();
-  }
-  gpu::SharedImageManager* GetSharedImageManager() override { return gpu_->shared_image_manager(); }
-  gpu::SyncPointManager* GetSyncPointManager() override { return gpu_->sync_point_manager(); }
-  const gpu::GpuDriverBugWorkarounds& GetGpuDriverBugWorkarounds() override { return workarounds_; }
-  // GPU thread.
-  base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override {
-    if (!context_state_->gr_context())
-      CHECK(context_state_->InitializeGrContext(gpu::GpuPreferences(), workarounds_));
-    return context_state_;
-  }
-  const gpu::GpuPreferences& GetGpuPreferences() override {
-    return gpu_->executor()->gpu_preferences();
-  }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() override {
-    return gpu_->executor()->gpu_feature_info();
-  }
-  gpu::raster::GrShaderCache* GetGrShaderCache() override { return nullptr; }
-  VulkanContextProvider* GetVulkanContextProvider() override { return nullptr; }
-  DawnContextProvider* GetDawnContextProvider() override { return nullptr; }
-  gpu::MailboxManager* GetMailboxManager() override { return &mailbox_manager_; }
-  gpu::ImageFactory* GetGpuImageFactory() override { return nullptr; }
-  bool IsOffscreen() override { return true; }
-  gpu::SurfaceHandle GetSurfaceHandle() override { return gpu::kNullSurfaceHandle; }
-  base::scoped_refptr<gl::GLSurface> CreateGLSurface(
-      base::WeakPtr<gpu::ImageTransportSurfaceDelegate>, gl::GLSurfaceFormat) override {
-    return gl::init::CreateOffscreenGLSurface(gfx::Size());
-  }
-  base::ScopedClosureRunner CacheGLSurface(gl::GLSurface*) override {
-    return base::ScopedClosureRunner();
-  }
-  void PostTaskToClientThread(base::OnceClosure closure) override {
-    client_runner_->PostTask(FROM_HERE, std::move(closure));
-  }
-  void ScheduleGrContextCleanup() override {}
-  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure) override {}
-  void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
-  void RegisterDisplayContext(gpu::DisplayContext*) override {}
-  void UnregisterDisplayContext(gpu::DisplayContext*) override {}
-  void DidLoseContext(gpu::error::ContextLostReason, const GURL&) override {}
-  base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
-  bool NeedsSupportForExternalStencil() override { return false; }
-
-  gpu::SharedContextState* context_state() { return context_state_.get(); }
-
- private:
-  TestGpuThread* const gpu_;
-  const base::scoped_refptr<base::SequencedTaskRunner> client_runner_;
-  const gpu::GpuDriverBugWorkarounds workarounds_;
-  gpu::MailboxManager mailbox_manager_;
-  const base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
-                                                    gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
-};
-
 class SkiaOutputSurfaceImplTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
-    auto dependency = std::make_unique<ThreadDependency>(&gpu_);
+    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
     dependency_ = dependency.get();
     controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
     output_surface_ =
@@ -137,8 +74,8 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
     base::WaitableEvent filled;
     output_surface_->ScheduleGpuTaskForTesting(
         base::BindOnce(
-            [](TestGpuThread* gpu, ThreadDependency* dependency, gpu::Mailbox mailbox,
-               SkColor color, base::WaitableEvent* filled) {
+            [](TestGpuThread* gpu, ThreadSkiaOutputSurfaceDependency* dependency,
+               gpu::Mailbox mailbox, SkColor color, base::WaitableEvent* filled) {
               gpu::SharedImageRepresentationFactory factory(gpu->shared_image_manager(), nullptr);
               auto skia = factory.ProduceSkia(mailbox, dependency->context_state());
               ASSERT_TRUE(skia);
@@ -184,7 +121,7 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
   base::test::TaskEnvironment task_environment_;
   TestGpuThread gpu_;
   DebugRendererSettings debug_settings_;
-  ThreadDependency* dependency_ = nullptr;
+  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
   std::unique_ptr<SkiaOutputSurface> output_surface_;
 };
