@@ -151,8 +151,8 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const uint8_t* t = &texels[(size_t{static_cast<size_t>(y)} * kWidth + x) * 4];
-      *target.getAddr32(x, y) = uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 |
-                                uint32_t{t[1]} << 8 | t[2];
+      *target.getAddr32(x, y) =
+          uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
     }
   }
   SkCanvas canvas(target);

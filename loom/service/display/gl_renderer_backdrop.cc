@@ -33,8 +33,8 @@ gfx::Rect GLRenderer::GetBackdropBoundingBoxForRenderPassQuad(
   if (!GetScaledRegion(params->quad->rect, params->clip_region, &region)) {
     region = gfx::QuadF(shared_geometry_quad_.BoundingBox());
   }
-  const gfx::RectF box = cc::MathUtil::MapClippedRect(params->device_transform,
-                                                      region.BoundingBox());
+  const gfx::RectF box =
+      cc::MathUtil::MapClippedRect(params->device_transform, region.BoundingBox());
   if (box.width() <= kEmptyExtent || box.height() <= kEmptyExtent) return gfx::Rect();
   gfx::Rect rect = gfx::ToEnclosingRect(box);
   // Filtered and anti-aliased edges reach a pixel beyond the quad.
@@ -66,8 +66,7 @@ uint32_t GLRenderer::GetBackdropTexture(const gfx::Rect& window_rect, float scal
     GLuint framebuffer = 0;
     gl_->GenFramebuffers(1, &framebuffer);
     gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    gl_->FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
-                              0);
+    gl_->FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl_->Scissor(0, 0, size.width(), size.height());
     gl_->BlitFramebufferTALVENOR(window_rect.x(), window_rect.y(), window_rect.right(),
                                  window_rect.bottom(), 0, 0, size.width(), size.height(),
@@ -80,8 +79,8 @@ uint32_t GLRenderer::GetBackdropTexture(const gfx::Rect& window_rect, float scal
     gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internal_format),
                     window_rect.width(), window_rect.height(), 0, format.data_format,
                     format.data_type, nullptr);
-    gl_->CopySubTextureTALVENOR(current_framebuffer_texture_->id(), 0, GL_TEXTURE_2D, texture, 0,
-                                0, 0, window_rect.x(), window_rect.y(), window_rect.width(),
+    gl_->CopySubTextureTALVENOR(current_framebuffer_texture_->id(), 0, GL_TEXTURE_2D, texture, 0, 0,
+                                0, window_rect.x(), window_rect.y(), window_rect.width(),
                                 window_rect.height(), GL_FALSE, GL_FALSE, GL_FALSE);
   } else {
     GLenum copy_format = GetFramebufferCopyTextureFormat();

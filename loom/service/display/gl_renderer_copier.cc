@@ -42,8 +42,8 @@ bool IsEightBitFormat(uint32_t internal_format) {
 
 int PlaneBytes(const gfx::Size& texels, bool* ok) {
   int bytes = 0;
-  *ok = *ok && (base::CheckedNumeric<int>(texels.width()) * texels.height() * 4)
-                   .AssignIfValid(&bytes);
+  *ok = *ok &&
+        (base::CheckedNumeric<int>(texels.width()) * texels.height() * 4).AssignIfValid(&bytes);
   return bytes;
 }
 
@@ -56,8 +56,8 @@ void MakeTexture(gpu::gles2::GLES2Interface* gl, uint32_t* texture) {
   gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void EnsureTextureDefined(gpu::gles2::GLES2Interface* gl, const gfx::Size& size,
-                          uint32_t* texture, gfx::Size* recorded_size) {
+void EnsureTextureDefined(gpu::gles2::GLES2Interface* gl, const gfx::Size& size, uint32_t* texture,
+                          gfx::Size* recorded_size) {
   if (*texture && *recorded_size == size) return;
   if (!*texture) {
     MakeTexture(gl, texture);
@@ -198,8 +198,7 @@ void GLRendererCopier::CopyFromTextureOrFramebuffer(
 
   // Reading the source as it is needs 8-bit pixels: GLES refuses GL_UNSIGNED_BYTE reads of a
   // float backing, which then go through the scaler into an 8-bit texture.
-  if (bitmap_in_memory && !replaced && !request->is_scaled() &&
-      IsEightBitFormat(internal_format)) {
+  if (bitmap_in_memory && !replaced && !request->is_scaled() && IsEightBitFormat(internal_format)) {
     StartReadbackFromFramebuffer(std::move(request), geometry.readback_offset, flipped_source,
                                  /*swapped_red_and_blue=*/false, geometry.result_selection,
                                  copy_color_space);
@@ -282,8 +281,8 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
       }
       EnsureTextureDefined(context_provider_->ContextGL(), result_rect.size(),
                            &things->result_texture, &things->result_texture_size);
-      RenderResultTexture(*request, source, source.color_space, result_rect,
-                          things->result_texture, things);
+      RenderResultTexture(*request, source, source.color_space, result_rect, things->result_texture,
+                          things);
       StartReadbackFromTexture(std::move(request), result_rect, source.color_space, things);
       return;
   }
@@ -350,8 +349,8 @@ void GLRendererCopier::RenderResultTexture(const CopyOutputRequest& request,
     static_cast<void>(things->scaler->Configure(params));
   }
   static_cast<void>(things->scaler->Scale(source.texture, source.size,
-                                          source.sampling_bounds.OffsetFromOrigin(),
-                                          result_texture, result_rect));
+                                          source.sampling_bounds.OffsetFromOrigin(), result_texture,
+                                          result_rect));
 }
 
 void GLRendererCopier::StartReadbackFromTexture(std::unique_ptr<CopyOutputRequest> request,
@@ -364,14 +363,12 @@ void GLRendererCopier::StartReadbackFromTexture(std::unique_ptr<CopyOutputReques
   gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            things->result_texture, 0);
   StartReadbackFromFramebuffer(std::move(request), gfx::Vector2d(), /*flipped_output=*/false,
-                               ShouldSwapRedAndBlueForBitmapReadback(), result_rect,
-                               color_space);
+                               ShouldSwapRedAndBlueForBitmapReadback(), result_rect, color_space);
 }
 
 void GLRendererCopier::StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRequest> request,
                                                     const gfx::Vector2d& readback_offset,
-                                                    bool flipped_output,
-                                                    bool swapped_red_and_blue,
+                                                    bool flipped_output, bool swapped_red_and_blue,
                                                     const gfx::Rect& result_rect,
                                                     const gfx::ColorSpace& color_space) {
   int bytes = 0;
@@ -395,8 +392,9 @@ void GLRendererCopier::StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRe
   gl->BindBuffer(kTransferTarget, 0);
   ReadPixelsWorkflow* raw = workflow.get();
   read_pixels_workflows_.push_back(std::move(workflow));
-  context_provider_->ContextSupport()->SignalQuery(raw->query, base::BindOnce(&GLRendererCopier::FinishReadPixelsWorkflow,
-                                               weak_factory_.GetWeakPtr(), raw));
+  context_provider_->ContextSupport()->SignalQuery(
+      raw->query,
+      base::BindOnce(&GLRendererCopier::FinishReadPixelsWorkflow, weak_factory_.GetWeakPtr(), raw));
 }
 
 void GLRendererCopier::FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow) {
@@ -426,8 +424,7 @@ void GLRendererCopier::RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequ
   const gpu::SyncToken made = images->GenerateUnverifiedSyncToken();
   gl->WaitSyncTokenTALVENOR(&made);
   uint32_t texture = gl->CreateAndTexStorage2DSharedImageTALVENOR(mailbox);
-  gl->BeginSharedImageAccessDirectTALVENOR(texture,
-                                           GL_SHARED_IMAGE_ACCESS_MODE_READWRITE_TALVENOR);
+  gl->BeginSharedImageAccessDirectTALVENOR(texture, GL_SHARED_IMAGE_ACCESS_MODE_READWRITE_TALVENOR);
   RenderResultTexture(*request, source, source.color_space, result_rect, texture, things);
   gl->EndSharedImageAccessDirectTALVENOR(texture);
   gl->DeleteTextures(1, &texture);
@@ -457,15 +454,15 @@ void GLRendererCopier::RenderPlaneTextures(const CopyOutputRequest& request,
   if (!Converter::ParametersAreEquivalent(params, (*converter)->params())) {
     static_cast<void>((*converter)->Configure(params));
   }
-  static_cast<void>((*converter)->Convert(source.texture, source.size,
-                                          source.sampling_bounds.OffsetFromOrigin(), aligned_rect,
-                                          things->yuv_textures));
+  static_cast<void>((*converter)
+                        ->Convert(source.texture, source.size,
+                                  source.sampling_bounds.OffsetFromOrigin(), aligned_rect,
+                                  things->yuv_textures));
 }
 
 GLScaler::Parameters GLRendererCopier::YUVParameters(const CopyOutputRequest& request,
                                                      const SourceDescription& source) {
-  GLScaler::Parameters params =
-      ScalerParameters(request, source, gfx::ColorSpace::CreateREC709());
+  GLScaler::Parameters params = ScalerParameters(request, source, gfx::ColorSpace::CreateREC709());
   params.flip_output = source.flipped;
   params.swizzle[0] = GetOptimalReadbackFormat();
   return params;
@@ -486,8 +483,7 @@ void GLRendererCopier::StartI420ReadbackFromTextures(std::unique_ptr<CopyOutputR
     gl->GenFramebuffers(1, &things->yuv_readback_framebuffers[2]);
   }
   auto workflow = std::make_unique<ReadI420PlanesWorkflow>(
-      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(),
-      context_provider_);
+      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
   StartPlanesReadback(std::move(workflow), things, &read_i420_workflows_,
                       &GLRendererCopier::FinishReadI420PlanesWorkflow);
 }
@@ -504,8 +500,7 @@ void GLRendererCopier::StartNV12ReadbackFromTextures(std::unique_ptr<CopyOutputR
     gl->GenFramebuffers(2, things->yuv_readback_framebuffers);
   }
   auto workflow = std::make_unique<ReadNV12PlanesWorkflow>(
-      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(),
-      context_provider_);
+      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
   StartPlanesReadback(std::move(workflow), things, &read_nv12_workflows_,
                       &GLRendererCopier::FinishReadNV12PlanesWorkflow);
 }
@@ -536,8 +531,8 @@ void GLRendererCopier::StartPlanesReadback(
     gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              things->yuv_textures[i], 0);
     gl->BeginQueryEXT(kPackCompleted, raw->queries[i]);
-    gl->ReadPixels(0, 0, size.width(), size.height(), GetOptimalReadbackFormat(),
-                   GL_UNSIGNED_BYTE, reinterpret_cast<void*>(uintptr_t(raw->plane_offsets[i])));
+    gl->ReadPixels(0, 0, size.width(), size.height(), GetOptimalReadbackFormat(), GL_UNSIGNED_BYTE,
+                   reinterpret_cast<void*>(uintptr_t(raw->plane_offsets[i])));
     gl->EndQueryEXT(kPackCompleted);
     context_provider_->ContextSupport()->SignalQuery(
         raw->queries[i], base::BindOnce(finish, weak_factory_.GetWeakPtr(), raw, i));

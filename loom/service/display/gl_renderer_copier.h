@@ -11,8 +11,8 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"
-#include "platform/frame/gpu/gl_yuv_converter.h"
 #include "platform/frame/gpu/gl_scaler.h"
+#include "platform/frame/gpu/gl_yuv_converter.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -80,15 +80,14 @@ class GLRendererCopier {
   void CopyFramebufferIntoSource(uint32_t internal_format, ReusableThings* things,
                                  SourceDescription* source);
   void Dispatch(std::unique_ptr<CopyOutputRequest> request,
-                const copy_output::RenderPassGeometry& geometry,
-                const SourceDescription& source, ReusableThings* things);
+                const copy_output::RenderPassGeometry& geometry, const SourceDescription& source,
+                ReusableThings* things);
   void RenderResultTexture(const CopyOutputRequest& request, const SourceDescription& source,
-                           const gfx::ColorSpace& output_color_space,
-                           const gfx::Rect& result_rect, uint32_t result_texture,
-                           ReusableThings* things);
+                           const gfx::ColorSpace& output_color_space, const gfx::Rect& result_rect,
+                           uint32_t result_texture, ReusableThings* things);
   void StartReadbackFromTexture(std::unique_ptr<CopyOutputRequest> request,
-                                const gfx::Rect& result_rect,
-                                const gfx::ColorSpace& color_space, ReusableThings* things);
+                                const gfx::Rect& result_rect, const gfx::ColorSpace& color_space,
+                                ReusableThings* things);
   void RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequest> request,
                                   const SourceDescription& source, const gfx::Rect& result_rect,
                                   ReusableThings* things);

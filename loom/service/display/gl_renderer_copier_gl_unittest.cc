@@ -11,8 +11,8 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/display_color_spaces.h"
@@ -203,10 +203,22 @@ TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
 
 TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   const CopySpec cases[] = {
-      {"root, halved", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
-       std::nullopt, {2, 2}, {1, 1}},
-      {"child, doubled", true, Format::RGBA, Destination::kSystemMemory, std::nullopt,
-       std::nullopt, {1, 1}, {2, 2}},
+      {"root, halved",
+       false,
+       Format::RGBA,
+       Destination::kSystemMemory,
+       std::nullopt,
+       std::nullopt,
+       {2, 2},
+       {1, 1}},
+      {"child, doubled",
+       true,
+       Format::RGBA,
+       Destination::kSystemMemory,
+       std::nullopt,
+       std::nullopt,
+       {1, 1},
+       {2, 2}},
   };
   for (const CopySpec& spec : cases) {
     ResultHolder gl_result;
@@ -273,8 +285,7 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
     const int ch = (h + 1) / 2;
     std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch), uv_plane(cw * 2 * ch);
     if (spec.format == Format::I420_PLANES) {
-      ASSERT_TRUE(
-          result.ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
+      ASSERT_TRUE(result.ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
     } else {
       ASSERT_TRUE(result.ReadNV12Planes(y_plane.data(), w, uv_plane.data(), cw * 2));
       for (int i = 0; i < cw * ch; ++i) {
@@ -303,8 +314,14 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
 }
 
 TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
-  const CopySpec spec{"I420 root, halved", false, Format::I420_PLANES,
-                      Destination::kSystemMemory, std::nullopt, std::nullopt, {2, 2}, {1, 1}};
+  const CopySpec spec{"I420 root, halved",
+                      false,
+                      Format::I420_PLANES,
+                      Destination::kSystemMemory,
+                      std::nullopt,
+                      std::nullopt,
+                      {2, 2},
+                      {1, 1}};
   ResultHolder gl_result;
   DrawWithGL(spec, &gl_result);
   ASSERT_EQ(gl_result.answers, 1);
@@ -316,8 +333,8 @@ TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   const int cw = (w + 1) / 2;
   const int ch = (h + 1) / 2;
   std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch);
-  ASSERT_TRUE(gl_result.result->ReadI420Planes(y_plane.data(), w, u_plane.data(), cw,
-                                               v_plane.data(), cw));
+  ASSERT_TRUE(
+      gl_result.result->ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
   // Where the scaled bitmap is flat around a 2x2 block, the two filters agree.
   const auto flat = [&](int x, int y) {
     for (int dy = -1; dy <= 2; ++dy) {

@@ -41,9 +41,9 @@ class StoreSharedImageInterface : public gpu::SharedImageInterface {
   explicit StoreSharedImageInterface(gpu::SharedImageFactory* factory) : factory_(factory) {}
 
   gpu::Mailbox CreateSharedImage(ResourceFormat format, const gfx::Size& size,
-                                 const gfx::ColorSpace& color_space,
-                                 GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
-                                 uint32_t usage, gpu::SurfaceHandle surface_handle) override {
+                                 const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin,
+                                 SkAlphaType alpha_type, uint32_t usage,
+                                 gpu::SurfaceHandle surface_handle) override {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
     EXPECT_TRUE(factory_->CreateSharedImage(mailbox, format, size, color_space, surface_origin,
                                             alpha_type, surface_handle, usage));
@@ -72,8 +72,8 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
   void SetUp() override {
     GLRendererGLTest::SetUp();
     context_->set_shared_image_interface(&images_);
-    framebuffer_ = MakeTextureFramebuffer(gl(), kSourceSize.width(), kSourceSize.height(),
-                                          &source_texture_);
+    framebuffer_ =
+        MakeTextureFramebuffer(gl(), kSourceSize.width(), kSourceSize.height(), &source_texture_);
     std::vector<uint8_t> pixels;
     // Rows go in bottom-up, as GL stores them; the source is then flipped.
     for (int y = kSourceSize.height() - 1; y >= 0; --y) {
@@ -82,8 +82,8 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
       }
     }
     gl()->BindTexture(GL_TEXTURE_2D, source_texture_);
-    gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceSize.width(), kSourceSize.height(),
-                        GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceSize.width(), kSourceSize.height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, pixels.data());
     copier_ = std::make_unique<GLRendererCopier>(context_.get(), &deleter_);
   }
   void TearDown() override {

@@ -62,7 +62,8 @@ bool ReadPixelsResult::ReadRGBAPlane(uint8_t* dest, int stride) const {
 bool ReadPixelsResult::ReadPlane(uint8_t* dest, int stride, bool bgra) const {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   gl->BindBuffer(kTransferTarget, transfer_buffer_);
-  const auto* src = static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
+  const auto* src =
+      static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
   if (src) {
     const int width = rect().width();
     const int height = rect().height();
@@ -99,9 +100,8 @@ const SkBitmap& ReadPixelsResult::AsSkBitmap() const {
   const SkImageInfo info =
       SkImageInfo::Make(rect().width(), rect().height(), kBGRA_8888_SkColorType,
                         kPremul_SkAlphaType, color_space_.ToSkColorSpace());
-  const size_t row_bytes = info.minRowBytes() > size_t(std::numeric_limits<int32_t>::max())
-                               ? 0
-                               : info.minRowBytes();
+  const size_t row_bytes =
+      info.minRowBytes() > size_t(std::numeric_limits<int32_t>::max()) ? 0 : info.minRowBytes();
   SkBitmap pixels;
   if (!pixels.tryAllocPixels(info, row_bytes)) {
     base::TerminateBecauseOutOfMemory(info.computeByteSize(row_bytes));

@@ -26,10 +26,10 @@ struct OverdrawColor {
   SkColor color;
 };
 constexpr OverdrawColor kOverdrawColors[] = {
-    {GL_EQUAL, 2, SkColorSetARGB(47, 0, 0, 255)},    // Twice: blue.
-    {GL_EQUAL, 3, SkColorSetARGB(47, 0, 255, 0)},    // Three times: green.
-    {GL_EQUAL, 4, SkColorSetARGB(63, 255, 0, 0)},    // Four times: light red.
-    {GL_LESS, 4, SkColorSetARGB(127, 255, 0, 0)},    // Five or more times: red.
+    {GL_EQUAL, 2, SkColorSetARGB(47, 0, 0, 255)},  // Twice: blue.
+    {GL_EQUAL, 3, SkColorSetARGB(47, 0, 255, 0)},  // Three times: green.
+    {GL_EQUAL, 4, SkColorSetARGB(63, 255, 0, 0)},  // Four times: light red.
+    {GL_LESS, 4, SkColorSetARGB(127, 255, 0, 0)},  // Five or more times: red.
 };
 
 }  // namespace
@@ -56,9 +56,9 @@ void GLRenderer::FinishDrawingQuadList() {
   gl_->EndQueryEXT(GL_SAMPLES_PASSED_ARB);
   if (context_support_) {
     context_support_->SignalQuery(
-        overdraw_query_id_, base::BindOnce(&GLRenderer::ProcessOverdrawFeedback,
-                                           weak_ptr_factory_.GetWeakPtr(), maximum,
-                                           overdraw_query_id_));
+        overdraw_query_id_,
+        base::BindOnce(&GLRenderer::ProcessOverdrawFeedback, weak_ptr_factory_.GetWeakPtr(),
+                       maximum, overdraw_query_id_));
   }
   overdraw_query_id_ = 0;
 }
@@ -120,8 +120,8 @@ void GLRenderer::AddCompositeTimeTraces(base::TimeTicks ready_timestamp) {
     start -= elapsed;
   }
   if (!queries.empty()) gl_->DeleteQueriesEXT(static_cast<GLsizei>(queries.size()), queries.data());
-  const int64_t trace_id = (ready_timestamp - start).InMilliseconds() *
-                           static_cast<int64_t>(queries.size());
+  const int64_t trace_id =
+      (ready_timestamp - start).InMilliseconds() * static_cast<int64_t>(queries.size());
   TRACE_EVENT_ASYNC_BEGIN_WITH_TIMESTAMP0(kCompositeTimeCategory, "Composite Time",
                                           TRACE_ID_LOCAL(trace_id), start);
   base::TimeTicks now = start;

@@ -23,8 +23,7 @@ class GLRendererOverdrawGLTest : public GLRendererGLTest {
     gl()->RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, kFrameSize.width(),
                               kFrameSize.height());
     gl()->BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl()->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  stencil_);
+    gl()->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
   }
 
   GLuint stencil_ = 0;

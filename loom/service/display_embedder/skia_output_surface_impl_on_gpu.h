@@ -129,8 +129,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // An offscreen device with the origin of `capabilities` replaces the device.
   void SetCapabilitiesForTesting(const OutputSurface::Capabilities& capabilities);
   // `make_device` is given the swap-complete callback and its device replaces the device.
-  using MakeDeviceCallback = base::OnceCallback<std::unique_ptr<SkiaOutputDevice>(
-      SkiaOutputDevice::SwapCompleteCallback)>;
+  using MakeDeviceCallback =
+      base::OnceCallback<std::unique_ptr<SkiaOutputDevice>(SkiaOutputDevice::SwapCompleteCallback)>;
   void SetOutputDeviceForTesting(MakeDeviceCallback make_device);
 
   bool context_lost() const { return context_lost_; }

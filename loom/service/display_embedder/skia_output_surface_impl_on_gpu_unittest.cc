@@ -147,9 +147,8 @@ class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
         shared_gpu_deps_.get(),
         base::BindRepeating(
             [](std::vector<gfx::SwapResult>* completed, gpu::SwapBuffersCompleteParams params,
-               const gfx::Size&, gfx::GpuFenceHandle) {
-              completed->push_back(params.swap_response.result);
-            },
+               const gfx::Size&,
+               gfx::GpuFenceHandle) { completed->push_back(params.swap_response.result); },
             &completed_),
         base::BindRepeating(
             [](std::vector<bool>* presented, const gfx::PresentationFeedback& feedback) {
@@ -314,8 +313,8 @@ class SkiaOutputSurfaceImplOnGpuSwapTest : public SkiaOutputSurfaceImplOnGpuTest
     impl_->SetOutputDeviceForTesting(base::BindOnce(
         [](FakeDependency* deps, gpu::MemoryTracker* tracker, gfx::SurfaceOrigin origin,
            RecordingDevice** device, SkiaOutputDevice::SwapCompleteCallback callback) {
-          auto recording = std::make_unique<RecordingDevice>(deps, tracker, origin,
-                                                             std::move(callback));
+          auto recording =
+              std::make_unique<RecordingDevice>(deps, tracker, origin, std::move(callback));
           *device = recording.get();
           return std::unique_ptr<SkiaOutputDevice>(std::move(recording));
         },
@@ -342,8 +341,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, DamageIsFlippedForABottomLeftOrigin) 
       {"bottom-left damage flips", gfx::SurfaceOrigin::kBottomLeft, gfx::Rect(10, 20, 30, 40),
        "post 10,40 30x40"},
       // Far above the surface: the flipped rectangle is cut at the end of the integer range.
-      {"flip stays in range", gfx::SurfaceOrigin::kBottomLeft,
-       gfx::Rect(0, -2147483600, 10, 100), "post 0,2147483600 10x47"},
+      {"flip stays in range", gfx::SurfaceOrigin::kBottomLeft, gfx::Rect(0, -2147483600, 10, 100),
+       "post 0,2147483600 10x47"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -371,10 +370,9 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, CompletionAndFeedbackArePostedAndFull
   EXPECT_TRUE(completed_.empty());
   EXPECT_TRUE(presented_failed_.empty());
   deps_.RunPostedTasks();
-  EXPECT_EQ(completed_,
-            (std::vector<gfx::SwapResult>{
-                gfx::SwapResult::NAK_RECREATE_BUFFERS, gfx::SwapResult::SKIPPED,
-                gfx::SwapResult::SKIPPED, gfx::SwapResult::ACK, gfx::SwapResult::ACK}));
+  EXPECT_EQ(completed_, (std::vector<gfx::SwapResult>{
+                            gfx::SwapResult::NAK_RECREATE_BUFFERS, gfx::SwapResult::SKIPPED,
+                            gfx::SwapResult::SKIPPED, gfx::SwapResult::ACK, gfx::SwapResult::ACK}));
   EXPECT_EQ(presented_failed_, (std::vector<bool>{true, true, true, false, false}));
   EXPECT_FALSE(impl_->context_lost());
 }

@@ -18,8 +18,7 @@ class GLPass {
  public:
   // `fragment_source` is GLSL ES 3.00 with `uniform` locations bound by `bind_locations`.
   using BindLocations = void (*)(gpu::gles2::GLES2Interface* gl, uint32_t program);
-  GLPass(gpu::gles2::GLES2Interface* gl, const char* fragment_source,
-         BindLocations bind_locations);
+  GLPass(gpu::gles2::GLES2Interface* gl, const char* fragment_source, BindLocations bind_locations);
   GLPass(const GLPass&) = delete;
   GLPass& operator=(const GLPass&) = delete;
   ~GLPass();

@@ -56,8 +56,8 @@ GLScaler::GLScaler(ContextProvider* context_provider) : context_provider_(contex
 GLScaler::~GLScaler() = default;
 
 bool GLScaler::Configure(const Parameters& params) {
-  configured_ = params.scale_from.x() > 0 && params.scale_from.y() > 0 &&
-                params.scale_to.x() > 0 && params.scale_to.y() > 0;
+  configured_ = params.scale_from.x() > 0 && params.scale_from.y() > 0 && params.scale_to.x() > 0 &&
+                params.scale_to.y() > 0;
   if (configured_) params_ = params;
   return configured_;
 }
@@ -73,8 +73,7 @@ bool GLScaler::ParametersAreEquivalent(const Parameters& a, const Parameters& b)
 bool GLScaler::ScaleToMultipleOutputs(uint32_t src_texture, const gfx::Size& src_texture_size,
                                       const gfx::Vector2d& src_offset, uint32_t dest_texture_0,
                                       uint32_t dest_texture_1, const gfx::Rect& output_rect) {
-  if (!configured_ || dest_texture_1 != 0 || src_texture_size.IsEmpty() ||
-      output_rect.IsEmpty()) {
+  if (!configured_ || dest_texture_1 != 0 || src_texture_size.IsEmpty() || output_rect.IsEmpty()) {
     return false;
   }
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
@@ -89,8 +88,7 @@ bool GLScaler::ScaleToMultipleOutputs(uint32_t src_texture, const gfx::Size& src
                 float(params_.scale_from.y()) / float(params_.scale_to.y()));
   gl->Uniform2f(kSourceOffset, src_offset.x(), src_offset.y());
   const bool top_down = params_.is_flipped_source == params_.flip_output;
-  gl->Uniform3i(kFlags, params_.is_flipped_source, top_down,
-                params_.swizzle[0] == GL_BGRA_EXT);
+  gl->Uniform3i(kFlags, params_.is_flipped_source, top_down, params_.swizzle[0] == GL_BGRA_EXT);
   pass_->DrawInto(dest_texture_0, output_rect.size());
   pass_->End();
   return true;

@@ -49,8 +49,7 @@ class GLScaler {
   // Draws `output_rect` of the scaled source into `dest_texture_0` (sized as the rect),
   // sampling the source whose top-left lies at `src_offset` in source texture pixels. The
   // second output is not produced (0 expected). False when not configured.
-  [[nodiscard]] bool ScaleToMultipleOutputs(uint32_t src_texture,
-                                            const gfx::Size& src_texture_size,
+  [[nodiscard]] bool ScaleToMultipleOutputs(uint32_t src_texture, const gfx::Size& src_texture_size,
                                             const gfx::Vector2d& src_offset,
                                             uint32_t dest_texture_0, uint32_t dest_texture_1,
                                             const gfx::Rect& output_rect);

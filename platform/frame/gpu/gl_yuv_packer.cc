@@ -109,9 +109,12 @@ bool GLYUVPacker::ScaleSource(uint32_t src_texture, const gfx::Size& src_texture
   const GLScaler::Parameters& params = scaler_.params();
   if (params.scale_from == params.scale_to) {
     // Unscaled pixels are packed straight from the source, saving a full-size draw.
-    source_ = {src_texture, src_texture_size,
-               aligned_rect.OffsetFromOrigin() + src_offset, aligned_rect.height(),
-               params.is_flipped_source, params.is_flipped_source == params.flip_output};
+    source_ = {src_texture,
+               src_texture_size,
+               aligned_rect.OffsetFromOrigin() + src_offset,
+               aligned_rect.height(),
+               params.is_flipped_source,
+               params.is_flipped_source == params.flip_output};
     return !src_texture_size.IsEmpty() && !aligned_rect.IsEmpty();
   }
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();

@@ -11,8 +11,8 @@ namespace loom {
 
 // What the I420 and NV12 converters share: the aligned rect of the source (first scaled into
 // an RGBA texture of its size when a scale is asked for) is turned into BT.709 limited-range
-// samples, four one-byte samples per RGBA texel of each plane texture. Chroma is the average of each 2x2
-// block. The transfer functions of the source and of the output are taken as equal.
+// samples, four one-byte samples per RGBA texel of each plane texture. Chroma is the average of
+// each 2x2 block. The transfer functions of the source and of the output are taken as equal.
 class GLYUVPacker {
  public:
   enum class Plane { kY = 0, kU = 1, kV = 2, kUV = 3 };
