@@ -1,6 +1,7 @@
 #include "loom/service/display/gl_renderer_copier.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "loom/service/display/gl_renderer_copier_results.h"
@@ -101,12 +102,9 @@ void GLRendererCopier::ReusableThings::Free(gpu::gles2::GLES2Interface* gl) {
   result_texture_size = gfx::Size();
   i420_converter.reset();
   nv12_converter.reset();
-  const int yuv_count = yuv_textures[2] ? 3 : 2;
-  if (yuv_textures[0]) gl->DeleteTextures(yuv_count, yuv_textures);
-  if (yuv_readback_framebuffers[0] || yuv_readback_framebuffers[2]) {
-    gl->DeleteFramebuffers(yuv_readback_framebuffers[2] ? 3 : 2, yuv_readback_framebuffers);
-  }
   for (int i = 0; i < 3; ++i) {
+    if (yuv_textures[i]) gl->DeleteTextures(1, &yuv_textures[i]);
+    if (yuv_readback_framebuffers[i]) gl->DeleteFramebuffers(1, &yuv_readback_framebuffers[i]);
     yuv_textures[i] = yuv_readback_framebuffers[i] = 0;
     yuv_texture_sizes[i] = gfx::Size();
   }
@@ -265,13 +263,15 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
     case Format::NV12_PLANES: {
       const gfx::Rect aligned = GLNV12Converter::ToAlignedRect(result_rect);
       RenderPlaneTextures(*request, source, aligned, &things->nv12_converter, things);
-      StartNV12ReadbackFromTextures(std::move(request), aligned, result_rect, things);
+      StartPlanesReadback(std::move(request), aligned, result_rect, things, &read_nv12_workflows_,
+                          &GLRendererCopier::FinishReadNV12PlanesWorkflow);
       return;
     }
     case Format::I420_PLANES: {
       const gfx::Rect aligned = GLI420Converter::ToAlignedRect(result_rect);
       RenderPlaneTextures(*request, source, aligned, &things->i420_converter, things);
-      StartI420ReadbackFromTextures(std::move(request), aligned, result_rect, things);
+      StartPlanesReadback(std::move(request), aligned, result_rect, things, &read_i420_workflows_,
+                          &GLRendererCopier::FinishReadI420PlanesWorkflow);
       return;
     }
     case Format::RGBA:
@@ -468,48 +468,21 @@ GLScaler::Parameters GLRendererCopier::YUVParameters(const CopyOutputRequest& re
   return params;
 }
 
-void GLRendererCopier::StartI420ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
-                                                     const gfx::Rect& aligned_rect,
-                                                     const gfx::Rect& result_rect,
-                                                     ReusableThings* things) {
-  // The planes stay in a buffer of this context, so they are read on this sequence.
-  if (!request->SendsResultsInCurrentSequence()) {
-    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
-  }
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  if (!things->yuv_readback_framebuffers[0]) {
-    gl->GenFramebuffers(3, things->yuv_readback_framebuffers);
-  } else if (!things->yuv_readback_framebuffers[2]) {
-    gl->GenFramebuffers(1, &things->yuv_readback_framebuffers[2]);
-  }
-  auto workflow = std::make_unique<ReadI420PlanesWorkflow>(
-      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
-  StartPlanesReadback(std::move(workflow), things, &read_i420_workflows_,
-                      &GLRendererCopier::FinishReadI420PlanesWorkflow);
-}
-
-void GLRendererCopier::StartNV12ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
-                                                     const gfx::Rect& aligned_rect,
-                                                     const gfx::Rect& result_rect,
-                                                     ReusableThings* things) {
-  if (!request->SendsResultsInCurrentSequence()) {
-    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
-  }
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  if (!things->yuv_readback_framebuffers[0]) {
-    gl->GenFramebuffers(2, things->yuv_readback_framebuffers);
-  }
-  auto workflow = std::make_unique<ReadNV12PlanesWorkflow>(
-      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
-  StartPlanesReadback(std::move(workflow), things, &read_nv12_workflows_,
-                      &GLRendererCopier::FinishReadNV12PlanesWorkflow);
-}
-
 template <int kPlanes>
 void GLRendererCopier::StartPlanesReadback(
-    std::unique_ptr<ReadPlanesWorkflow<kPlanes>> workflow, ReusableThings* things,
+    std::unique_ptr<CopyOutputRequest> request, const gfx::Rect& aligned_rect,
+    const gfx::Rect& result_rect, ReusableThings* things,
     std::vector<std::unique_ptr<ReadPlanesWorkflow<kPlanes>>>* list,
     void (GLRendererCopier::*finish)(ReadPlanesWorkflow<kPlanes>*, int)) {
+  if (!request->SendsResultsInCurrentSequence()) {
+    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
+  }
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  for (uint32_t& framebuffer : std::span(things->yuv_readback_framebuffers, kPlanes)) {
+    if (!framebuffer) gl->GenFramebuffers(1, &framebuffer);
+  }
+  auto workflow = std::make_unique<ReadPlanesWorkflow<kPlanes>>(
+      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
   bool ok = true;
   int total = 0;
   for (int i = 0; i < kPlanes; ++i) {
@@ -518,7 +491,6 @@ void GLRendererCopier::StartPlanesReadback(
     ok = ok && base::CheckAdd(total, bytes).AssignIfValid(&total);
   }
   if (!ok) return;
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   gl->GenBuffers(1, &workflow->transfer_buffer);
   gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
   gl->BufferData(kTransferTarget, total, nullptr, GL_STREAM_READ);

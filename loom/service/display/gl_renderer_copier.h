@@ -99,17 +99,13 @@ class GLRendererCopier {
   void RenderPlaneTextures(const CopyOutputRequest& request, const SourceDescription& source,
                            const gfx::Rect& aligned_rect, std::unique_ptr<Converter>* converter,
                            ReusableThings* things);
-  void StartI420ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
-                                     const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
-                                     ReusableThings* things);
-  void StartNV12ReadbackFromTextures(std::unique_ptr<CopyOutputRequest> request,
-                                     const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
-                                     ReusableThings* things);
   GLScaler::Parameters YUVParameters(const CopyOutputRequest& request,
                                      const SourceDescription& source);
-  // Reads every plane texture into one transfer buffer, a completion query per plane.
+  // Reads every plane texture into one transfer buffer, a completion query per plane. The
+  // planes stay in a buffer of this context, so their result is sent on this sequence.
   template <int kPlanes>
-  void StartPlanesReadback(std::unique_ptr<ReadPlanesWorkflow<kPlanes>> workflow,
+  void StartPlanesReadback(std::unique_ptr<CopyOutputRequest> request,
+                           const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
                            ReusableThings* things,
                            std::vector<std::unique_ptr<ReadPlanesWorkflow<kPlanes>>>* list,
                            void (GLRendererCopier::*finish)(ReadPlanesWorkflow<kPlanes>*, int));
