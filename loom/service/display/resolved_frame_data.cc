@@ -34,7 +34,13 @@ AggregationPassData::AggregationPassData(AggregationPassData&& other) = default;
 AggregationPassData& AggregationPassData::operator=(AggregationPassData&& other) = default;
 AggregationPassData::~AggregationPassData() = default;
 
-void AggregationPassData::Reset() { *this = AggregationPassData(); }
+void AggregationPassData::Reset() {
+  // Keeps the set's storage: the same passes are embedded again in the next aggregation.
+  base::flat_set<ResolvedPassData*> passes = std::move(embedded_passes);
+  passes.clear();
+  *this = AggregationPassData();
+  embedded_passes = std::move(passes);
+}
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
 ResolvedPassData::ResolvedPassData(ResolvedPassData&& other) = default;

@@ -56,7 +56,7 @@ struct AggregationPassData {
   AggregationPassData& operator=(AggregationPassData&& other);
   ~AggregationPassData();
 
-  // Empties the set and releases its storage, and clears every flag.
+  // Empties the set, keeping its storage, and clears every flag.
   void Reset();
 
   // The passes drawn from this pass in this aggregation, by address.

@@ -83,7 +83,11 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   const gfx::Size root_size = root_frame.render_pass_list.back()->output_rect.size();
   root_surface_transform_ =
       gfx::OverlayTransformToTransform(display_transform, gfx::SizeF(root_size));
-  referenced_ranges_by_frame_sink_.clear();
+  // Keeps the lists of the frame sinks referenced last time, emptied, to reuse their storage;
+  // an empty list refers to nothing, like a missing one.
+  base::EraseIf(referenced_ranges_by_frame_sink_,
+                [](const auto& entry) { return entry.second.empty(); });
+  for (auto& entry : referenced_ranges_by_frame_sink_) entry.second.clear();
 
   ResolvedPassData& root_pass_data = resolved_frame->GetRootRenderPassData();
   root_pass_data.aggregation().will_draw = true;

@@ -114,8 +114,9 @@ class ListContainer {
   template <typename DerivedElementType, typename... Args>
   DerivedElementType* AllocateAndConstruct(Args&&... args) {
     CheckFits<DerivedElementType>();
-    auto* element = new (helper_.Allocate()) DerivedElementType(std::forward<Args>(args)...);
-    helper_.SetElementAt(size() - 1, AsBase(element));
+    void* slot = helper_.TakeSlotForAppend();
+    auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
+    helper_.Append(slot, AsBase(element));
     return element;
   }
 

@@ -29,10 +29,9 @@ ListContainerHelper::~ListContainerHelper() {
   for (const Chunk& chunk : chunks_) FreeChunk(chunk);
 }
 
-void* ListContainerHelper::AllocateSlow() {
+void* ListContainerHelper::TakeSlotForAppendSlow() {
   if (entries_.capacity() == 0) entries_.reserve(first_chunk_capacity_);
-  entries_.push_back({TakeSlot(), nullptr});
-  return entries_.back().slot;
+  return TakeSlot();
 }
 
 void ListContainerHelper::InsertBefore(size_t index, size_t count) {

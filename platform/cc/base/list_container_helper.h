@@ -18,14 +18,15 @@ class ListContainerHelper {
   ListContainerHelper& operator=(const ListContainerHelper&) = delete;
   ~ListContainerHelper();
 
-  // Appends an entry and returns its uninitialised storage. The caller constructs into it and
-  // records the constructed object with SetElementAt. Inline: lists are filled a quad at a time.
-  void* Allocate() {
-    if (next_slot_ == chunk_end_ || !free_slots_.empty()) return AllocateSlow();
-    void* slot = TakeNextSlot();
-    entries_.push_back({slot, nullptr});
-    return slot;
+  // Returns uninitialised storage for the next element; the caller builds the element in it
+  // and then appends it with Append. Inline: lists are filled a quad at a time.
+  void* TakeSlotForAppend() {
+    if (next_slot_ == chunk_end_ || !free_slots_.empty()) [[unlikely]]
+      return TakeSlotForAppendSlow();
+    return TakeNextSlot();
   }
+  // Appends the element built in `slot`, as its base class.
+  void Append(void* slot, void* element) { entries_.push_back({slot, element}); }
   // Adds `count` entries with fresh storage before position `index` (size() appends).
   void InsertBefore(size_t index, size_t count);
   // Drops the entry at `index`; its storage is reused. The element must already be destroyed.
@@ -53,7 +54,7 @@ class ListContainerHelper {
     size_t capacity;
   };
 
-  void* AllocateSlow();
+  void* TakeSlotForAppendSlow();
   void* TakeSlot();
   void* TakeNextSlot() {
     void* slot = next_slot_;
