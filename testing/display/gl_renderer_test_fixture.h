@@ -97,7 +97,7 @@ class TestGLRenderer : public GLRenderer {
   }
 };
 
-struct FrameSpec {
+struct FrameOptions {
   gfx::Rect damage = gfx::Rect(kViewport);
   bool transparent = true;
   std::vector<ResourceId> resources;
@@ -150,12 +150,12 @@ class GLRendererTest : public testing::Test {
     return provider_->GetChildToParentMap(child_).at(resource.id);
   }
 
-  void DrawFrame(const FrameSpec& spec = {}) {
+  void DrawFrame(const FrameOptions& options = {}) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kViewport), spec.damage);
-    root->has_transparent_background = spec.transparent;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kViewport), options.damage);
+    root->has_transparent_background = options.transparent;
     SolidColorDrawQuad* quad = AddSolidQuad(root, gfx::Rect(kViewport));
-    for (ResourceId id : spec.resources) quad->resources.ids[quad->resources.count++] = id;
+    for (ResourceId id : options.resources) quad->resources.ids[quad->resources.count++] = id;
     renderer_->DecideRenderPassAllocationsForFrame(passes);
     renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
   }

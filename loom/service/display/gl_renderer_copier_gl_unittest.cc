@@ -31,7 +31,7 @@ const gfx::Rect kChildRect(5, 3, 20, 14);
 constexpr base::TimeDelta kTimeout = base::Seconds(10);
 
 // What a copy request asks for, and of which pass.
-struct CopySpec {
+struct CopyCase {
   const char* name;
   bool of_child = false;
   Format format = Format::RGBA;
@@ -47,18 +47,19 @@ struct ResultHolder {
   int answers = 0;
 };
 
-std::unique_ptr<CopyOutputRequest> MakeRequest(const CopySpec& spec, ResultHolder* holder) {
+std::unique_ptr<CopyOutputRequest> MakeRequest(const CopyCase& copy_case, ResultHolder* holder) {
   auto request = std::make_unique<CopyOutputRequest>(
-      spec.format, spec.destination,
+      copy_case.format, copy_case.destination,
       base::BindOnce(
           [](ResultHolder* holder, std::unique_ptr<CopyOutputResult> result) {
             holder->result = std::move(result);
             ++holder->answers;
           },
           holder));
-  if (spec.area) request->set_area(*spec.area);
-  if (spec.selection) request->set_result_selection(*spec.selection);
-  if (spec.scale_from != spec.scale_to) request->SetScaleRatio(spec.scale_from, spec.scale_to);
+  if (copy_case.area) request->set_area(*copy_case.area);
+  if (copy_case.selection) request->set_result_selection(*copy_case.selection);
+  if (copy_case.scale_from != copy_case.scale_to)
+    request->SetScaleRatio(copy_case.scale_from, copy_case.scale_to);
   return request;
 }
 
@@ -96,9 +97,9 @@ double V709(const uint8_t* p) { return 128 + 224 * (p[0] - Luma(p)) / 1.5748 / 2
 class GLRendererCopierGLTest : public GLRendererGLTest {
  protected:
   // Draws the frame with the GL renderer and waits for the request's answer.
-  void DrawWithGL(const CopySpec& spec, ResultHolder* holder,
+  void DrawWithGL(const CopyCase& copy_case, ResultHolder* holder,
                   const gfx::DisplayColorSpaces& color_spaces = gfx::DisplayColorSpaces()) {
-    AggregatedRenderPassList passes = MakeFrame(MakeRequest(spec, holder), spec.of_child);
+    AggregatedRenderPassList passes = MakeFrame(MakeRequest(copy_case, holder), copy_case.of_child);
     DrawPasses(&passes, kOddSize, color_spaces);
     WaitForAnswer(holder);
   }
@@ -114,9 +115,10 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
   }
 
   // The software renderer's answer to the same request of the same frame.
-  std::unique_ptr<CopyOutputResult> CopyWithSoftware(const CopySpec& spec) {
+  std::unique_ptr<CopyOutputResult> CopyWithSoftware(const CopyCase& copy_case) {
     ResultHolder holder;
-    AggregatedRenderPassList passes = MakeFrame(MakeRequest(spec, &holder), spec.of_child);
+    AggregatedRenderPassList passes =
+        MakeFrame(MakeRequest(copy_case, &holder), copy_case.of_child);
     static_cast<void>(software_.Draw(&passes, kOddSize));
     EXPECT_EQ(holder.answers, 1);
     return std::move(holder.result);
@@ -139,10 +141,10 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
              4;
     }
   };
-  Reference WholeArea(CopySpec spec) {
-    spec.format = Format::RGBA;
-    spec.selection.reset();
-    std::unique_ptr<CopyOutputResult> whole = CopyWithSoftware(spec);
+  Reference WholeArea(CopyCase copy_case) {
+    copy_case.format = Format::RGBA;
+    copy_case.selection.reset();
+    std::unique_ptr<CopyOutputResult> whole = CopyWithSoftware(copy_case);
     return Reference{RGBABytes(*whole), whole->rect().size()};
   }
 
@@ -160,7 +162,7 @@ void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& 
 }
 
 TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
-  const CopySpec cases[] = {
+  const CopyCase cases[] = {
       {"root, whole"},
       {"root, area", false, Format::RGBA, Destination::kSystemMemory, gfx::Rect(3, 2, 29, 17)},
       {"root, selection", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
@@ -168,18 +170,18 @@ TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
       {"child, whole", true},
       {"child, area", true, Format::RGBA, Destination::kSystemMemory, gfx::Rect(6, 4, 15, 9)},
   };
-  for (const CopySpec& spec : cases) {
+  for (const CopyCase& copy_case : cases) {
     ResultHolder gl_result;
-    DrawWithGL(spec, &gl_result);
-    ASSERT_EQ(gl_result.answers, 1) << spec.name;
-    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(spec);
-    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << spec.name;
-    ASSERT_FALSE(gl_result.result->IsEmpty()) << spec.name;
-    ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*expected), 1, spec.name);
+    DrawWithGL(copy_case, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << copy_case.name;
+    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(copy_case);
+    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << copy_case.name;
+    ASSERT_FALSE(gl_result.result->IsEmpty()) << copy_case.name;
+    ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*expected), 1, copy_case.name);
     // The bitmap holds the same pixels in its own order.
     const SkBitmap bitmap = gl_result.result->AsSkBitmap();
-    ASSERT_EQ(bitmap.width(), expected->rect().width()) << spec.name;
-    EXPECT_EQ(*bitmap.getAddr32(0, 0), *expected->AsSkBitmap().getAddr32(0, 0)) << spec.name;
+    ASSERT_EQ(bitmap.width(), expected->rect().width()) << copy_case.name;
+    EXPECT_EQ(*bitmap.getAddr32(0, 0), *expected->AsSkBitmap().getAddr32(0, 0)) << copy_case.name;
   }
 }
 
@@ -189,20 +191,21 @@ TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
 TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
   const gfx::DisplayColorSpaces hdr(gfx::ColorSpace::CreateExtendedSRGB(),
                                     gfx::BufferFormat::RGBA_F16);
-  const CopySpec spec{"HDR child", true};
+  const CopyCase copy_case{"HDR child", true};
   ResultHolder gl_result;
-  DrawWithGL(spec, &gl_result, hdr);
+  DrawWithGL(copy_case, &gl_result, hdr);
   ASSERT_TRUE(renderer_->render_pass_texture_for_testing(AggregatedRenderPassId::FromUnsafeValue(2))
                   ->color_space()
                   .IsHDR());
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
   ASSERT_EQ(gl_result.answers, 1);
   ASSERT_FALSE(gl_result.result->IsEmpty());
-  ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*CopyWithSoftware(spec)), 1, spec.name);
+  ExpectNear(RGBABytes(*gl_result.result), RGBABytes(*CopyWithSoftware(copy_case)), 1,
+             copy_case.name);
 }
 
 TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
-  const CopySpec cases[] = {
+  const CopyCase cases[] = {
       {"root, halved",
        false,
        Format::RGBA,
@@ -220,12 +223,12 @@ TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
        {1, 1},
        {2, 2}},
   };
-  for (const CopySpec& spec : cases) {
+  for (const CopyCase& copy_case : cases) {
     ResultHolder gl_result;
-    DrawWithGL(spec, &gl_result);
-    ASSERT_EQ(gl_result.answers, 1) << spec.name;
-    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(spec);
-    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << spec.name;
+    DrawWithGL(copy_case, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << copy_case.name;
+    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(copy_case);
+    ASSERT_EQ(gl_result.result->rect(), expected->rect()) << copy_case.name;
     const std::vector<uint8_t> actual = RGBABytes(*gl_result.result);
     const std::vector<uint8_t> wanted = RGBABytes(*expected);
     // The two renderers filter differently where colours meet; inside a block both give
@@ -246,16 +249,16 @@ TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
         ++compared;
         for (int c = 0; c < 4; ++c) {
           ASSERT_LE(std::abs(actual[(y * w + x) * 4 + c] - wanted[(y * w + x) * 4 + c]), 1)
-              << spec.name << " at " << x << "," << y;
+              << copy_case.name << " at " << x << "," << y;
         }
       }
     }
-    EXPECT_GT(compared, w * h / 4) << spec.name;
+    EXPECT_GT(compared, w * h / 4) << copy_case.name;
   }
 }
 
 TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
-  const CopySpec cases[] = {
+  const CopyCase cases[] = {
       {"I420 root, odd size", false, Format::I420_PLANES},
       {"I420 child, area", true, Format::I420_PLANES, Destination::kSystemMemory,
        gfx::Rect(6, 4, 15, 9)},
@@ -265,14 +268,14 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
       {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
        std::nullopt, gfx::Rect(1, 3, 17, 9)},
   };
-  for (const CopySpec& spec : cases) {
+  for (const CopyCase& copy_case : cases) {
     ResultHolder gl_result;
-    DrawWithGL(spec, &gl_result);
-    ASSERT_EQ(gl_result.answers, 1) << spec.name;
+    DrawWithGL(copy_case, &gl_result);
+    ASSERT_EQ(gl_result.answers, 1) << copy_case.name;
     const CopyOutputResult& result = *gl_result.result;
     const gfx::Rect rect = result.rect();
-    ASSERT_FALSE(rect.IsEmpty()) << spec.name;
-    const Reference whole = WholeArea(spec);
+    ASSERT_FALSE(rect.IsEmpty()) << copy_case.name;
+    const Reference whole = WholeArea(copy_case);
     // The converted grid starts at a multiple of 8 in x and of 2 in y; the result's chroma
     // starts half its offset from there, truncated.
     const int aligned_x = rect.x() / 8 * 8;
@@ -284,7 +287,7 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
     const int cw = (w + 1) / 2;
     const int ch = (h + 1) / 2;
     std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch), uv_plane(cw * 2 * ch);
-    if (spec.format == Format::I420_PLANES) {
+    if (copy_case.format == Format::I420_PLANES) {
       ASSERT_TRUE(result.ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
     } else {
       ASSERT_TRUE(result.ReadNV12Planes(y_plane.data(), w, uv_plane.data(), cw * 2));
@@ -297,7 +300,7 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
       for (int x = 0; x < w; ++x) {
         const double wanted = Y709(whole.At(rect.x() + x, rect.y() + y));
         ASSERT_LE(std::abs(y_plane[y * w + x] - wanted), 2)
-            << spec.name << " luma at " << x << "," << y;
+            << copy_case.name << " luma at " << x << "," << y;
       }
     }
     for (int y = 0; y < ch; ++y) {
@@ -305,27 +308,27 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
         const int px = grid_x + 2 * x;
         const int py = grid_y + 2 * y;
         ASSERT_LE(std::abs(u_plane[y * cw + x] - whole.Chroma(&U709, px, py)), 2)
-            << spec.name << " U at " << x << "," << y;
+            << copy_case.name << " U at " << x << "," << y;
         ASSERT_LE(std::abs(v_plane[y * cw + x] - whole.Chroma(&V709, px, py)), 2)
-            << spec.name << " V at " << x << "," << y;
+            << copy_case.name << " V at " << x << "," << y;
       }
     }
   }
 }
 
 TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
-  const CopySpec spec{"I420 root, halved",
-                      false,
-                      Format::I420_PLANES,
-                      Destination::kSystemMemory,
-                      std::nullopt,
-                      std::nullopt,
-                      {2, 2},
-                      {1, 1}};
+  const CopyCase copy_case{"I420 root, halved",
+                           false,
+                           Format::I420_PLANES,
+                           Destination::kSystemMemory,
+                           std::nullopt,
+                           std::nullopt,
+                           {2, 2},
+                           {1, 1}};
   ResultHolder gl_result;
-  DrawWithGL(spec, &gl_result);
+  DrawWithGL(copy_case, &gl_result);
   ASSERT_EQ(gl_result.answers, 1);
-  const Reference whole = WholeArea(spec);
+  const Reference whole = WholeArea(copy_case);
   const gfx::Rect rect = gl_result.result->rect();
   ASSERT_EQ(rect.size(), whole.size);
   const int w = rect.width();
