@@ -7,7 +7,6 @@
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
-#include "platform/frame/resources/resource_format_utils.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
@@ -311,15 +310,13 @@ void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geom
   TRACE_EVENT0("loom", "GLRenderer::CopyDrawnRenderPass");
   uint32_t texture = 0;
   gfx::Size texture_size;
-  uint32_t internal_format = output_surface_->GetFramebufferCopyTextureFormat();
   if (current_framebuffer_texture_) {
     texture = current_framebuffer_texture_->id();
     texture_size = current_framebuffer_texture_->size();
-    internal_format = GLCopyTextureInternalFormat(CurrentRenderPassResourceFormat());
   }
-  copier_.CopyFromTextureOrFramebuffer(std::move(request), geometry, internal_format, texture,
-                                       texture_size, FlippedFramebuffer(),
-                                       CurrentRenderPassColorSpace());
+  copier_.CopyFromTextureOrFramebuffer(std::move(request), geometry,
+                                       GetFramebufferCopyTextureFormat(), texture, texture_size,
+                                       FlippedFramebuffer(), CurrentRenderPassColorSpace());
   RestoreGLState();
   if (current_frame().current_render_pass == current_frame().root_render_pass) {
     BindFramebufferToOutputSurface();

@@ -9,6 +9,7 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/scaled_geometry.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/resources/resource_format_utils.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/gfx/geometry/size_conversions.h"
 #include "platform/gl/gl_bindings.h"
@@ -95,7 +96,7 @@ uint32_t GLRenderer::GetBackdropTexture(const gfx::Rect& window_rect, float scal
 
 uint32_t GLRenderer::GetFramebufferCopyTextureFormat() {
   if (current_framebuffer_texture_) {
-    return GetRenderPassUnsizedFormat(CurrentRenderPassResourceFormat()).internal_format;
+    return GLCopyTextureInternalFormat(CurrentRenderPassResourceFormat());
   }
   return output_surface_->GetFramebufferCopyTextureFormat();
 }

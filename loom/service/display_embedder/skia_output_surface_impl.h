@@ -170,6 +170,11 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
                       bool make_current, bool need_framebuffer);
   // Queues `task` with the tokens and flags of `request`, which a test may see first.
   void EnqueueRequest(base::OnceClosure task, QueuedRequest request);
+  // `images` for a request's record: copied only when a test listens.
+  std::vector<ImageContextImpl*> ImagesForRecord(
+      const std::vector<ImageContextImpl*>& images) const {
+    return queued_request_callback_ ? images : std::vector<ImageContextImpl*>();
+  }
   // The root paint's canvas with overdraw feedback drawn beside it.
   SkCanvas* BeginOverdrawFeedback();
   // Moves the contexts used since the last paint out, as the GPU half's type.

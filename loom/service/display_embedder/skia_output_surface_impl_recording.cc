@@ -168,7 +168,7 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
   QueuedRequest request{
       .kind = is_root ? QueuedRequest::Kind::kRootPaint : QueuedRequest::Kind::kRenderPassPaint,
       .display_list = display_list.get(),
-      .image_contexts = images,
+      .image_contexts = ImagesForRecord(images),
       .sync_tokens = std::move(pending_resource_tokens_),
       .make_current = true,
       .need_framebuffer = is_root};
@@ -348,7 +348,7 @@ void SkiaOutputSurfaceImpl::ScheduleOverlays(std::vector<DCLayerOverlay> overlay
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   std::vector<ImageContextImpl*> images = TakeImagesUsedByPaint();
   QueuedRequest request{.kind = QueuedRequest::Kind::kOverlays,
-                        .image_contexts = images,
+                        .image_contexts = ImagesForRecord(images),
                         .sync_tokens = std::move(sync_tokens)};
   EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::ScheduleOverlays,
                                 base::Unretained(impl_on_gpu_.get()), std::move(overlays),
