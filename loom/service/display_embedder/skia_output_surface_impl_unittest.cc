@@ -536,11 +536,13 @@ struct DeviceScript {
   int number_of_buffers = 2;
   bool dynamic_frame_buffers = false;
   bool reports_damage = false;
+  bool preserves_buffer_content = false;
   gfx::SwapResult result = gfx::SwapResult::ACK;
   std::optional<gfx::Rect> damage_area;
   gfx::PresentationFeedback feedback;
   std::atomic<int> allocated{0};
   std::atomic<int> released{0};
+  std::atomic<bool> vsync_enabled{false};
   // The allocate flag of each paint.
   std::vector<bool> paint_allocations;
 };
@@ -557,6 +559,7 @@ class ScriptedDevice : public SkiaOutputDeviceOffscreen {
     capabilities_.number_of_buffers = script->number_of_buffers;
     capabilities_.supports_dynamic_frame_buffer_allocation = script->dynamic_frame_buffers;
     capabilities_.damage_area_from_skia_output_device = script->reports_damage;
+    capabilities_.preserve_buffer_content = script->preserves_buffer_content;
   }
 
   void SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) override {
@@ -571,6 +574,7 @@ class ScriptedDevice : public SkiaOutputDeviceOffscreen {
     return true;
   }
   void ReleaseOneFrameBuffer() override { ++script_->released; }
+  void SetGpuVSyncEnabled(bool enabled) override { script_->vsync_enabled = enabled; }
 
  protected:
   SkSurface* BeginPaint(bool allocate_frame_buffer,
@@ -725,6 +729,63 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, DamageReportedByTheDeviceIsUsedWhenItAsks)
   PaintAndSwap(gfx::Rect(0, 0, 1, 1));
   task_environment_.RunUntilIdle();
   EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(3, 3, 2, 2));
+}
+
+// A partial swap into a buffer that keeps its content leaves the rest valid.
+TEST_F(SkiaOutputSurfaceImplSwapTest, PreservedBuffersInvalidateMoreThanTheDamage) {
+  EXPECT_TRUE(output_surface_->capabilities().only_invalidates_damage_rect);
+  script_.preserves_buffer_content = true;
+  UseScriptedDevice();
+  EXPECT_FALSE(output_surface_->capabilities().only_invalidates_damage_rect);
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, VSyncTicksAndRequestsCrossBetweenThreads) {
+  UseScriptedDevice();
+  std::vector<std::pair<base::TimeTicks, base::TimeDelta>> ticks;
+  output_surface_->SetGpuVSyncCallback(base::BindRepeating(
+      [](std::vector<std::pair<base::TimeTicks, base::TimeDelta>>* ticks,
+         base::TimeTicks timebase, base::TimeDelta interval) {
+        ticks->emplace_back(timebase, interval);
+      },
+      &ticks));
+  const base::TimeTicks tick = base::TimeTicks() + base::Milliseconds(3);
+  output_surface_->ScheduleGpuTaskForTesting(
+      base::BindOnce(
+          [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, base::TimeTicks tick) {
+            impl_on_gpu->GetGpuVSyncCallback().Run(tick, base::Milliseconds(16));
+          },
+          surface()->impl_on_gpu_for_testing(), tick),
+      {});
+  FinishGpuWork();
+  EXPECT_TRUE(ticks.empty());
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(ticks.size(), 1u);
+  EXPECT_EQ(ticks[0].first, tick);
+  EXPECT_EQ(ticks[0].second, base::Milliseconds(16));
+
+  output_surface_->SetGpuVSyncEnabled(true);
+  FinishGpuWork();
+  EXPECT_TRUE(script_.vsync_enabled);
+}
+
+// The offscreen device keeps the logical orientation, so no hint is applied.
+TEST_F(SkiaOutputSurfaceImplSwapTest, DisplayTransformIsNoneForALogicalDevice) {
+  output_surface_->SetDisplayTransformHint(gfx::OVERLAY_TRANSFORM_ROTATE_90);
+  EXPECT_EQ(output_surface_->GetDisplayTransform(), gfx::OVERLAY_TRANSFORM_NONE);
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, TestCapabilitiesSetTheOriginOnBothSides) {
+  surface()->SetCapabilitiesForTesting(gfx::SurfaceOrigin::kBottomLeft);
+  EXPECT_EQ(output_surface_->capabilities().output_surface_origin, gfx::SurfaceOrigin::kBottomLeft);
+  output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                           gfx::BufferFormat::RGBA_8888, false);
+  PaintAndSwap(std::nullopt);
+  EXPECT_EQ(surface()->impl_on_gpu_for_testing()->output_device()->capabilities()
+                .output_surface_origin,
+            gfx::SurfaceOrigin::kBottomLeft);
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(client_.log, (std::vector<std::string>{"ack", "presented"}));
 }
 
 TEST_F(SkiaOutputSurfaceImplSwapTest, VSyncPresentationsUpdateTheVSyncParameters) {
