@@ -667,6 +667,26 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, SwapsCompleteInOrderAndReleaseTheFramesRes
   FinishGpuWork();
 }
 
+// Swaps in flight together complete in the order they were made; the scripted device reports
+// each frame's own size, which tells them apart.
+TEST_F(SkiaOutputSurfaceImplSwapTest, CompletionsArriveInSwapOrder) {
+  UseScriptedDevice();
+  output_surface_->SetNeedsSwapSizeNotifications(true);
+  for (int side = 1; side <= 3; ++side) {
+    output_surface_->BeginPaintCurrentFrame()->clear(SK_ColorRED);
+    output_surface_->EndPaint(base::OnceClosure());
+    OutputSurfaceFrame frame;
+    frame.size = gfx::Size(side, side);
+    output_surface_->SwapBuffers(std::move(frame));
+  }
+  output_surface_->Flush();
+  FinishGpuWork();
+  task_environment_.RunUntilIdle();
+  const std::vector<std::string> expected = {"ack", "size 1x1", "presented", "ack", "size 2x2",
+                                             "presented", "ack", "size 3x3", "presented"};
+  EXPECT_EQ(client_.log, expected);
+}
+
 TEST_F(SkiaOutputSurfaceImplSwapTest, DamageHistoryOfThreeBuffers) {
   const gfx::Rect a(0, 0, 2, 2), b(4, 4, 2, 2), c(6, 0, 1, 1);
   const gfx::Rect whole(kSize);
