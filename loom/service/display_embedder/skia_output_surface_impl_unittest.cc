@@ -25,6 +25,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/skia_renderer_test_fixture.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gpu/test_gpu_thread.h"
 
@@ -665,6 +666,52 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, SwapsCompleteInOrderAndReleaseTheFramesRes
   contexts.push_back(std::move(context));
   output_surface_->ReleaseImageContexts(std::move(contexts));
   FinishGpuWork();
+}
+
+// The renderer's read lock on a client's resource is released by the frame's paint once its
+// GPU work is done, so the resource can go back to the client after the swap.
+TEST_F(SkiaOutputSurfaceImplSwapTest, AReadLockedResourceGoesBackAfterItsFrameIsSwapped) {
+  std::vector<ReturnedResource> returned;
+  DisplayResourceProviderSkia resource_provider;
+  const int child = resource_provider.CreateChild(
+      base::BindRepeating(
+          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+            for (ReturnedResource& one : in) out->push_back(std::move(one));
+          },
+          &returned),
+      {});
+  RendererSettings settings;
+  OverlayProcessorStub overlay_processor;
+  TestSkiaRenderer renderer(&settings, &debug_settings_, output_surface_.get(),
+                            &resource_provider, &overlay_processor, output_surface_.get());
+  renderer.Initialize();
+  renderer.SetVisible(true);
+
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(1);
+  resource.size = kResourceSize;
+  resource.mailbox_holder = MakeResource(SK_ColorGREEN);
+  resource.read_lock_fences_enabled = true;
+  resource_provider.ReceiveFromChild(child, {resource});
+  const ResourceId local = resource_provider.GetChildToParentMap(child).at(resource.id);
+  AggregatedRenderPassList passes;
+  passes.push_back(std::make_unique<AggregatedRenderPass>());
+  passes.back()->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
+                        gfx::Rect(kSize), gfx::Transform());
+  AddTextureQuad(passes.back().get(), gfx::Rect(kResourceSize), local);
+  renderer.DecideRenderPassAllocationsForFrame(passes);
+  renderer.DrawFrame(&passes, 1.0f, kSize, gfx::DisplayColorSpaces(), {});
+  renderer.SwapBuffers({});
+  FinishGpuWork();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(client_.log, (std::vector<std::string>{"ack", "presented"}));
+
+  // The client no longer uses it and the frame that read it is done with it.
+  resource_provider.DeclareUsedResourcesFromChild(child, {});
+  ASSERT_EQ(returned.size(), 1u);
+  EXPECT_EQ(returned[0].id, resource.id);
+  EXPECT_FALSE(returned[0].lost);
+  resource_provider.DestroyChild(child);
 }
 
 // Swaps in flight together complete in the order they were made; the scripted device reports
