@@ -138,11 +138,15 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     gl::SharedGLContext* shared = gl::SharedGLContext::Get();
     ASSERT_TRUE(shared);
     ASSERT_TRUE(shared->MakeCurrent());
-    context_ = base::MakeRefCounted<SharedContextProvider>(
-        std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-            base::scoped_refptr<gl::GLContext>(shared->context()),
-            base::scoped_refptr<gl::GLSurface>(shared->surface()), &representations_));
+    context_ = base::MakeRefCounted<SharedContextProvider>(MakeGL(shared));
     MakeRenderer();
+  }
+
+  // The display's GL interface over the shared context.
+  virtual std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> MakeGL(gl::SharedGLContext* shared) {
+    return std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
+        base::scoped_refptr<gl::GLContext>(shared->context()),
+        base::scoped_refptr<gl::GLSurface>(shared->surface()), &representations_);
   }
 
   // A new output, provider and renderer, for settings or features changed since.

@@ -55,10 +55,12 @@ void GLRenderer::DrawStreamVideoQuad(const StreamVideoDrawQuad* quad,
   gl_->BindTexture(GL_TEXTURE_EXTERNAL_OES, lock.texture_id());
 
   const Program* program = current_program();
+  // The quad's unit square lands on [uv_top_left, uv_bottom_right]: scaled first, then moved
+  // (scaling after the move would scale the offset too).
   gfx::Transform tex_matrix;
+  tex_matrix.Translate(quad->uv_top_left.x(), quad->uv_top_left.y());
   tex_matrix.Scale(quad->uv_bottom_right.x() - quad->uv_top_left.x(),
                    quad->uv_bottom_right.y() - quad->uv_top_left.y());
-  tex_matrix.Translate(quad->uv_top_left.x(), quad->uv_top_left.y());
   float gl_matrix[16];
   ToGLMatrix(gl_matrix, tex_matrix);
   gl_->UniformMatrix4fv(program->vertex_shader().tex_matrix_location(), 1, false, gl_matrix);

@@ -96,7 +96,7 @@ class GmbVideoFramePoolContext : public media::RenderableGpuMemoryBufferVideoFra
         context_state_.get(), gpu_service_->gpu_channel_manager()->mailbox_manager(),
         gpu_service_->shared_image_manager(), gpu_service_->gpu_image_factory(),
         context_state_ ? context_state_->memory_tracker() : nullptr,
-        /*is_for_display_compositor=*/false);
+        /*is_for_display_compositor=*/false, /*helper=*/nullptr);
     initialized->Signal();
   }
 

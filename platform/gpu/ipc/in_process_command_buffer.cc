@@ -46,8 +46,8 @@ ContextResult InProcessCommandBuffer::Initialize(
     shared_image_representation_factory_ = std::make_unique<SharedImageRepresentationFactory>(
         gpu_dependency->shared_image_manager(), gpu_dependency->memory_tracker());
     if (task_sequence) {
-      shared_image_interface_ =
-          std::make_unique<SharedImageInterfaceInProcess>(task_sequence, gpu_dependency);
+      shared_image_interface_ = std::make_unique<SharedImageInterfaceInProcess>(
+          task_sequence, gpu_dependency, &shared_image_interface_helper_);
     }
   }
   return ContextResult::kSuccess;

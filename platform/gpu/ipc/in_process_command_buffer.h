@@ -26,6 +26,7 @@
 #include "platform/gpu/context_creation_attribs.h"
 #include "platform/gpu/context_result.h"
 #include "platform/gpu/gpu_feature_info.h"
+#include "platform/gpu/ipc/shared_image_interface_helper.h"
 
 namespace gpu {
 
@@ -44,6 +45,7 @@ class GrShaderCache;
 // client's thread.
 class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
  public:
+  using SharedImageInterfaceHelper = gpu::SharedImageInterfaceHelper;
   using UpdateVSyncParametersCallback =
       base::RepeatingCallback<void(base::TimeTicks timebase, base::TimeDelta interval)>;
 
@@ -110,6 +112,8 @@ class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
   Capabilities capabilities_;
   State state_;
   std::unique_ptr<SharedImageRepresentationFactory> shared_image_representation_factory_;
+  // Made before the interface that holds it, and outlives it.
+  SharedImageInterfaceHelper shared_image_interface_helper_{this};
   std::unique_ptr<SharedImageInterfaceInProcess> shared_image_interface_;
   struct FreeDeleter {
     void operator()(uint8_t* memory) const { std::free(memory); }

@@ -16,6 +16,9 @@
 #include "platform/gpu/command_buffer/client/gles2_cmd_helper.h"
 #include "platform/gpu/command_buffer/client/gles2_implementation.h"
 #include "platform/gpu/command_buffer/client/transfer_buffer.h"
+#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
+#include "platform/gpu/command_buffer/service/shared_image_interface_in_process.h"
+#include "platform/gpu/command_buffer/service/single_task_sequence.h"
 #include "platform/gpu/shared_memory_limits.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
@@ -196,6 +199,30 @@ TEST_F(InProcessCommandBufferTest, HelperAndClientDumpTheirMemory) {
   EXPECT_EQ(dumps.size(), 2u);
   EXPECT_TRUE(
       dumps.count("gpu/gl/" + std::to_string(gl_->ShareGroupTracingGUID()) + "/transfer_buffer"));
+}
+
+TEST_F(InProcessCommandBufferTest, ItsSharedImageInterfaceKnowsWhichCommandBufferMadeIt) {
+  std::unique_ptr<SingleTaskSequence> sequence = gpu_thread_.executor()->CreateSequence();
+  DisplayCompositorMemoryAndTaskControllerOnGpu controller(gpu_thread_.executor(), nullptr);
+  command_buffer_ = std::make_unique<InProcessCommandBuffer>(gpu_thread_.executor(), "test");
+  ASSERT_EQ(
+      command_buffer_->Initialize(nullptr, true, kNullSurfaceHandle, ContextCreationAttribs(),
+                                  nullptr, nullptr, nullptr, base::ThreadTaskRunnerHandle::Get(),
+                                  sequence.get(), &controller, nullptr, nullptr),
+      ContextResult::kSuccess);
+  auto* images =
+      static_cast<SharedImageInterfaceInProcess*>(command_buffer_->GetSharedImageInterface());
+  ASSERT_TRUE(images);
+  ASSERT_TRUE(images->helper());
+  EXPECT_EQ(images->helper()->command_buffer(), command_buffer_.get());
+
+  // One made for another user has none.
+  {
+    SharedImageInterfaceInProcess other(sequence.get(), &controller);
+    EXPECT_FALSE(other.helper());
+  }
+  // The interface goes with its command buffer, before the sequence and the controller.
+  Reset();
 }
 
 }  // namespace

@@ -9,22 +9,25 @@ namespace gpu {
 
 SharedImageInterfaceInProcess::SharedImageInterfaceInProcess(
     SingleTaskSequence* task_sequence,
-    DisplayCompositorMemoryAndTaskControllerOnGpu* display_controller)
+    DisplayCompositorMemoryAndTaskControllerOnGpu* display_controller,
+    SharedImageInterfaceHelper* helper)
     : SharedImageInterfaceInProcess(
           task_sequence, display_controller->sync_point_manager(),
           display_controller->gpu_preferences(), display_controller->workarounds(),
           display_controller->gpu_feature_info(), display_controller->shared_context_state(),
           display_controller->mailbox_manager(), display_controller->shared_image_manager(),
           display_controller->image_factory(), display_controller->memory_tracker(),
-          /*is_for_display_compositor=*/true) {}
+          /*is_for_display_compositor=*/true, helper) {}
 
 SharedImageInterfaceInProcess::SharedImageInterfaceInProcess(
     SingleTaskSequence* task_sequence, SyncPointManager* sync_point_manager,
     const GpuPreferences& gpu_preferences, const GpuDriverBugWorkarounds& workarounds,
     const GpuFeatureInfo& gpu_feature_info, SharedContextState* context_state,
     MailboxManager* mailbox_manager, SharedImageManager* shared_image_manager,
-    ImageFactory* image_factory, MemoryTracker* memory_tracker, bool is_for_display_compositor)
+    ImageFactory* image_factory, MemoryTracker* memory_tracker, bool is_for_display_compositor,
+    SharedImageInterfaceHelper* helper)
     : task_sequence_(task_sequence),
+      helper_(helper),
       command_buffer_id_(DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId()),
       sync_point_client_state_(sync_point_manager->CreateSyncPointClientState(
           CommandBufferNamespace::kInProcess, command_buffer_id_, task_sequence->GetSequenceId())),

@@ -12,6 +12,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/single_task_sequence.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
+#include "platform/gpu/ipc/shared_image_interface_helper.h"
 
 namespace gpu {
 
@@ -22,16 +23,19 @@ namespace gpu {
 // made.
 class SharedImageInterfaceInProcess : public SharedImageInterface {
  public:
-  // Over the managers of a display's GPU-side controller.
+  // Over the managers of a display's GPU-side controller; `helper` is the command buffer's
+  // when one makes the interface for its client, else null.
   SharedImageInterfaceInProcess(SingleTaskSequence* task_sequence,
-                                DisplayCompositorMemoryAndTaskControllerOnGpu* display_controller);
+                                DisplayCompositorMemoryAndTaskControllerOnGpu* display_controller,
+                                SharedImageInterfaceHelper* helper = nullptr);
   // Over managers given one by one; `is_for_display_compositor` is false for other users.
   SharedImageInterfaceInProcess(
       SingleTaskSequence* task_sequence, SyncPointManager* sync_point_manager,
       const GpuPreferences& gpu_preferences, const GpuDriverBugWorkarounds& workarounds,
       const GpuFeatureInfo& gpu_feature_info, SharedContextState* context_state,
       MailboxManager* mailbox_manager, SharedImageManager* shared_image_manager,
-      ImageFactory* image_factory, MemoryTracker* memory_tracker, bool is_for_display_compositor);
+      ImageFactory* image_factory, MemoryTracker* memory_tracker, bool is_for_display_compositor,
+      SharedImageInterfaceHelper* helper);
   SharedImageInterfaceInProcess(const SharedImageInterfaceInProcess&) = delete;
   SharedImageInterfaceInProcess& operator=(const SharedImageInterfaceInProcess&) = delete;
   ~SharedImageInterfaceInProcess() override;
@@ -51,6 +55,8 @@ class SharedImageInterfaceInProcess : public SharedImageInterface {
   void DestroySharedImage(const SyncToken& sync_token, const Mailbox& mailbox) override;
 
   CommandBufferId command_buffer_id() const { return command_buffer_id_; }
+  // Null unless a command buffer made the interface.
+  SharedImageInterfaceHelper* helper() const { return helper_; }
 
  private:
   // Runs `task` on the sequence after `sync_token`, then releases the next count.
@@ -58,6 +64,7 @@ class SharedImageInterfaceInProcess : public SharedImageInterface {
   void DestroyOnGpu(base::WaitableEvent* done);
 
   SingleTaskSequence* const task_sequence_;
+  SharedImageInterfaceHelper* const helper_;
   const CommandBufferId command_buffer_id_;
   const base::scoped_refptr<SyncPointClientState> sync_point_client_state_;
   // Made by the constructor, used and destroyed on the sequence.

@@ -1,0 +1,38 @@
+#ifndef TESTING_GL_EXTERNAL_TEXTURE_H_
+#define TESTING_GL_EXTERNAL_TEXTURE_H_
+
+#include <memory>
+
+#include "platform/gl/gl_bindings.h"
+
+namespace gl {
+
+// An external (GL_TEXTURE_EXTERNAL_OES) texture over the storage of a 2-D texture, shared
+// through an EGL image: how a video decoder's stream reaches the display, made here from pixels
+// a test chose. Lives on the thread of the context that was current when it was made.
+class ExternalTexture {
+ public:
+  // The first extension this machine's display or the current context lacks for it, or null
+  // when it has them all.
+  static const char* MissingExtension();
+
+  // Over level 0 of `texture_2d` of the current context, whose pixels it then shows (the 2-D
+  // texture may be deleted afterwards). Null when the image cannot be made.
+  static std::unique_ptr<ExternalTexture> FromTexture2D(GLuint texture_2d);
+
+  ExternalTexture(const ExternalTexture&) = delete;
+  ExternalTexture& operator=(const ExternalTexture&) = delete;
+  ~ExternalTexture();
+
+  GLuint id() const { return id_; }
+
+ private:
+  ExternalTexture(EGLImageKHR image, GLuint id) : image_(image), id_(id) {}
+
+  EGLImageKHR image_;
+  GLuint id_;
+};
+
+}  // namespace gl
+
+#endif  // TESTING_GL_EXTERNAL_TEXTURE_H_
