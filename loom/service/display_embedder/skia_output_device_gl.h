@@ -93,6 +93,9 @@ class SkiaOutputDeviceGL : public SkiaOutputDevice {
   };
 
   SkColorType ChooseFramebufferColorType();
+  // The simulated Skia context draws into memory of its own; the frame reaches the default
+  // framebuffer by a copy before each present.
+  void CopyFrameToFramebuffer();
   base::scoped_refptr<gl::GLImage> GetGLImageForMailbox(const gpu::Mailbox& mailbox);
   // Drops the records of images the frame did not schedule and ends the reads of the others.
   // Starts a present, with no feedback of its own (the surface gives it); the frame's

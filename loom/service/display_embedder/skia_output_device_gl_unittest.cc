@@ -12,7 +12,9 @@
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
+#include "platform/skia/sk_paint.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/shared_image_store_test.h"
 
@@ -211,6 +213,30 @@ TEST_F(SkiaOutputDeviceGLTest, ColorTypeFollowsTheFramebufferAlphaBits) {
     EXPECT_EQ(device_memory_.GetSize(), uint64_t{3 * 8 * 2 * 2});
     DestroyDevice();
   }
+}
+
+// What the frame drew reaches the window's real framebuffer, upright.
+TEST_F(SkiaOutputDeviceGLTest, SwapShowsTheFrameInTheFramebuffer) {
+  MakeDevice(gl::GLSurfaceFormat());
+  ASSERT_TRUE(device_->Reshape(kSize, 1.0, gfx::ColorSpace::CreateSRGB(),
+                               gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  {
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+    ASSERT_TRUE(paint);
+    paint->GetCanvas()->clear(SK_ColorBLUE);
+    SkPaint red;
+    red.setColor(SK_ColorRED);
+    paint->GetCanvas()->drawRect(SkRect::MakeWH(kSize.width(), 1), red);
+  }
+  Swap();
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  uint8_t top[4] = {};
+  uint8_t bottom[4] = {};
+  glReadPixels(0, kSize.height() - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+  EXPECT_EQ(std::vector<uint8_t>(top, top + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
 TEST_F(SkiaOutputDeviceGLTest, ScheduleOverlaysSkipsLayersWithoutImages) {
