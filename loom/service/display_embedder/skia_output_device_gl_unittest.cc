@@ -239,6 +239,15 @@ TEST_F(SkiaOutputDeviceGLTest, SwapShowsTheFrameInTheFramebuffer) {
   EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+TEST(SkiaOutputDeviceGLReshapeTest, FailuresWithinASecondAreALoop) {
+  const base::TimeTicks start = base::TimeTicks() + base::Seconds(1000);
+  (void)SkiaOutputDeviceGL::IsReshapeFailureLoop(start);
+  EXPECT_TRUE(SkiaOutputDeviceGL::IsReshapeFailureLoop(start + base::Milliseconds(500)));
+  EXPECT_FALSE(SkiaOutputDeviceGL::IsReshapeFailureLoop(start + base::Milliseconds(2000)));
+  EXPECT_TRUE(SkiaOutputDeviceGL::IsReshapeFailureLoop(start + base::Microseconds(2'999'999)));
+  EXPECT_FALSE(SkiaOutputDeviceGL::IsReshapeFailureLoop(start + base::Microseconds(3'999'999)));
+}
+
 TEST_F(SkiaOutputDeviceGLTest, ScheduleOverlaysSkipsLayersWithoutImages) {
   MakeDevice(gl::GLSurfaceFormat());
   const gpu::Mailbox shared = MakeSharedImage();
