@@ -35,3 +35,9 @@ bool GrBackendRenderTarget::getVkImageInfo(GrVkImageInfo* info) const {
   *info = vk_info_;
   return true;
 }
+
+bool GrBackendRenderTarget::getDawnRenderTargetInfo(GrDawnRenderTargetInfo* info) const {
+  if (!valid_ || backend_ != GrBackendApi::kDawn) return false;
+  *info = dawn_info_;
+  return true;
+}

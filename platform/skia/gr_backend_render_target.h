@@ -62,6 +62,7 @@ class GrBackendRenderTarget {
   GrBackendApi backend() const { return backend_; }
   bool getGLFramebufferInfo(GrGLFramebufferInfo* info) const;
   bool getVkImageInfo(GrVkImageInfo* info) const;
+  bool getDawnRenderTargetInfo(GrDawnRenderTargetInfo* info) const;
   // Tells the target its Vulkan image was moved to `layout` outside the library.
   void setVkImageLayout(VkImageLayout layout) { vk_info_.fImageLayout = layout; }
 
