@@ -23,3 +23,52 @@ void ReportUncapturedError(WGPUDevice device, WGPUErrorType type, const char* me
 }
 
 }  // namespace dawn
+
+struct WGPUSwapChainImpl {
+  int references = 1;
+  dawn::SwapChainState state;
+};
+
+struct WGPUTextureViewImpl {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+WGPUSwapChain wgpuDeviceCreateSwapChain(WGPUDevice, WGPUSurface,
+                                        const WGPUSwapChainDescriptor* descriptor) {
+  if (!descriptor || !descriptor->implementation) return nullptr;
+  return new WGPUSwapChainImpl();
+}
+
+void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
+                            WGPUTextureUsageFlags usage, uint32_t width, uint32_t height) {
+  swap_chain->state.format = format;
+  swap_chain->state.usage = usage;
+  swap_chain->state.width = width;
+  swap_chain->state.height = height;
+}
+
+WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain) {
+  return new WGPUTextureViewImpl{swap_chain->state.width, swap_chain->state.height};
+}
+
+void wgpuSwapChainPresent(WGPUSwapChain swap_chain) { ++swap_chain->state.presents; }
+
+void wgpuSwapChainReference(WGPUSwapChain swap_chain) { ++swap_chain->references; }
+
+void wgpuSwapChainRelease(WGPUSwapChain swap_chain) {
+  if (--swap_chain->references == 0) delete swap_chain;
+}
+
+void wgpuTextureViewRelease(WGPUTextureView view) { delete view; }
+
+namespace dawn {
+
+SwapChainState GetSwapChainState(WGPUSwapChain swap_chain) { return swap_chain->state; }
+
+void GetTextureViewSize(WGPUTextureView view, uint32_t* width, uint32_t* height) {
+  *width = view->width;
+  *height = view->height;
+}
+
+}  // namespace dawn

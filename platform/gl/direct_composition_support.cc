@@ -38,6 +38,11 @@ uint32_t GetOverlaySupportFlags(DXGI_FORMAT format) {
   return flags ? flags->load(std::memory_order_relaxed) : 0;
 }
 
+// The flip-model swap chain of a window's surface keeps two buffers, each keeping its content.
+int DirectCompositionRootSurfaceBufferCount() { return 2; }
+
+bool ShouldForceDirectCompositionRootSurfaceFullDamage() { return false; }
+
 void SetOverlaysSupportedForTesting(bool supported) {
   g_overlays_supported.store(supported, std::memory_order_relaxed);
 }

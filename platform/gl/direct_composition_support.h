@@ -15,6 +15,11 @@ bool AreOverlaysSupportedWin();
 // them.
 uint32_t GetOverlaySupportFlags(DXGI_FORMAT format);
 
+// Buffers of the swap chain behind a window's surface that shows DirectComposition layers.
+int DirectCompositionRootSurfaceBufferCount();
+// Whether that surface must redraw whole frames, its buffers keeping no earlier content.
+bool ShouldForceDirectCompositionRootSurfaceFullDamage();
+
 void SetOverlaysSupportedForTesting(bool supported);
 void SetOverlaySupportFlagsForTesting(DXGI_FORMAT format, uint32_t flags);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/gl/dc_renderer_layer_params.h"
+
 namespace gl {
 namespace {
 
@@ -33,9 +35,27 @@ gfx::SwapResult GLSurface::PostSubBuffer(int x, int y, int width, int height,
   return gfx::SwapResult::FAILED;
 }
 
+void GLSurface::PostSubBufferAsync(int x, int y, int width, int height,
+                                   SwapCompletionCallback completion_callback,
+                                   PresentationCallback presentation_callback) {
+  const gfx::SwapResult result =
+      PostSubBuffer(x, y, width, height, std::move(presentation_callback));
+  std::move(completion_callback).Run(gfx::SwapCompletionResult(result));
+}
+
 gfx::SwapResult GLSurface::CommitOverlayPlanes(PresentationCallback callback) {
   std::move(callback).Run(gfx::PresentationFeedback::Failure());
   return gfx::SwapResult::FAILED;
+}
+
+void GLSurface::CommitOverlayPlanesAsync(SwapCompletionCallback completion_callback,
+                                         PresentationCallback presentation_callback) {
+  const gfx::SwapResult result = CommitOverlayPlanes(std::move(presentation_callback));
+  std::move(completion_callback).Run(gfx::SwapCompletionResult(result));
+}
+
+bool GLSurface::ScheduleDCLayer(std::unique_ptr<ui::DCRendererLayerParams> params) {
+  return false;
 }
 
 }  // namespace gl

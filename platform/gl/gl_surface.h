@@ -1,6 +1,8 @@
 #ifndef PLATFORM_GL_GL_SURFACE_H_
 #define PLATFORM_GL_GL_SURFACE_H_
 
+#include <memory>
+
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/gfx/color_space.h"
@@ -10,6 +12,10 @@
 #include "platform/gfx/surface_origin.h"
 #include "platform/gfx/swap_result.h"
 #include "platform/gl/gl_surface_format.h"
+
+namespace ui {
+struct DCRendererLayerParams;
+}  // namespace ui
 
 namespace gl {
 
@@ -44,7 +50,12 @@ class GLSurface : public base::RefCountedThreadSafe<GLSurface> {
                                 PresentationCallback presentation_callback);
   virtual gfx::SwapResult PostSubBuffer(int x, int y, int width, int height,
                                         PresentationCallback callback);
+  virtual void PostSubBufferAsync(int x, int y, int width, int height,
+                                  SwapCompletionCallback completion_callback,
+                                  PresentationCallback presentation_callback);
   virtual gfx::SwapResult CommitOverlayPlanes(PresentationCallback callback);
+  virtual void CommitOverlayPlanesAsync(SwapCompletionCallback completion_callback,
+                                        PresentationCallback presentation_callback);
 
   virtual bool SupportsPostSubBuffer() { return false; }
   virtual bool SupportsCommitOverlayPlanes() { return false; }
@@ -53,6 +64,9 @@ class GLSurface : public base::RefCountedThreadSafe<GLSurface> {
   virtual bool SupportsDCLayers() const { return false; }
   virtual bool SupportsSwapTimestamps() const { return false; }
   virtual bool SupportsPlaneGpuFences() const { return false; }
+  virtual bool SupportsDelegatedInk() { return false; }
+  // Swap timestamps take effect once a context is next made current on the surface.
+  virtual void SetEnableSwapTimestamps() {}
 
   virtual int GetBufferCount() const { return 2; }
   virtual gfx::SurfaceOrigin GetOrigin() const { return gfx::SurfaceOrigin::kBottomLeft; }
@@ -65,6 +79,8 @@ class GLSurface : public base::RefCountedThreadSafe<GLSurface> {
   virtual void SetFrameRate(float frame_rate) {}
   virtual void SetBackbufferAllocation(bool allocated) {}
   virtual void PreserveChildSurfaceControls() {}
+  // Shows a layer beside the surface with the next present; false when the surface shows none.
+  [[nodiscard]] virtual bool ScheduleDCLayer(std::unique_ptr<ui::DCRendererLayerParams> params);
 
   // Told when `context` was made current on this surface.
   [[nodiscard]] virtual bool OnMakeCurrent(GLContext* context) { return true; }

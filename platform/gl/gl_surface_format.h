@@ -10,6 +10,8 @@ class GLSurfaceFormat {
 
   void SetRGB565() { rgb565_ = true; }
   bool IsRGB565() const { return rgb565_; }
+  // Bits per pixel of the colour buffer.
+  int GetBufferSize() const { return rgb565_ ? 16 : 32; }
 
   friend bool operator==(const GLSurfaceFormat&, const GLSurfaceFormat&) = default;
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/vulkan/vulkan_types.h"
+
 using GrGLenum = unsigned int;
 using GrGLuint = unsigned int;
 
@@ -59,8 +61,15 @@ enum GrGLBackendState : uint32_t {
 };
 
 // A GPU semaphore a flush signals or a draw waits on. The GL back end orders work on one
-// context and makes none, so a semaphore here carries nothing.
-class GrBackendSemaphore {};
+// context and makes none, so a semaphore here carries nothing but a Vulkan one's name.
+class GrBackendSemaphore {
+ public:
+  void initVulkan(VkSemaphore semaphore) { vk_semaphore_ = semaphore; }
+  VkSemaphore vkSemaphore() const { return vk_semaphore_; }
+
+ private:
+  VkSemaphore vk_semaphore_ = nullptr;
+};
 
 using GrGpuFinishedContext = void*;
 using GrGpuFinishedProc = void (*)(GrGpuFinishedContext finished_context);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/skia/gr_backend_render_target.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
@@ -62,6 +63,17 @@ class SkSurface : public SkRefCnt {
                                                  const SkSurfaceProps* props,
                                                  TextureReleaseProc release_proc = nullptr,
                                                  ReleaseContext release_context = nullptr);
+  // A surface for a render target outside the context. The simulated GPU cannot draw into
+  // outside memory, so the surface draws into a new texture of the context of the target's
+  // size; its owner copies the pixels out where the target's stand-in takes them. Null when the
+  // context is not a live direct context, the target is invalid, or the colour type cannot be
+  // rendered.
+  static sk_sp<SkSurface> MakeFromBackendRenderTarget(GrRecordingContext* context,
+                                                      const GrBackendRenderTarget& render_target,
+                                                      GrSurfaceOrigin origin,
+                                                      SkColorType color_type,
+                                                      sk_sp<SkColorSpace> color_space,
+                                                      const SkSurfaceProps* props);
   // A surface over a new texture of the context; null as above or when the size is refused.
   static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext* context, SkBudgeted budgeted,
                                            const SkImageInfo& info, int sample_count,
@@ -87,6 +99,17 @@ class SkSurface : public SkRefCnt {
   // Draws this surface's recorded work into its texture; what the flush info asks is handled
   // as the context's flush does. Raster surfaces have nothing to flush.
   GrSemaphoresSubmitted flush(BackendSurfaceAccess access, const GrFlushInfo& info);
+  // The same, then leaves the surface's Vulkan render target in `new_state`.
+  GrSemaphoresSubmitted flush(const GrFlushInfo& info,
+                              const GrBackendSurfaceMutableState* new_state);
+  // Makes the surface's later work wait on `semaphores`. The simulated GPU runs work in order
+  // on one thread, so there is nothing to wait for: true.
+  bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+            bool delete_semaphores_after_wait = true);
+  // The outside target the surface was made for; null for other surfaces.
+  GrBackendRenderTarget* backendRenderTarget() {
+    return backend_render_target_.isValid() ? &backend_render_target_ : nullptr;
+  }
   // Flushes the surface's context and submits the work.
   void flushAndSubmit(bool sync_cpu = false);
 
@@ -138,6 +161,7 @@ class SkSurface : public SkRefCnt {
   SkSurfaceProps props_;
   std::unique_ptr<SkCanvas> canvas_;
   std::unique_ptr<skia_gpu::RenderTarget> render_target_;
+  GrBackendRenderTarget backend_render_target_;
 };
 
 #endif  // PLATFORM_SKIA_SK_SURFACE_H_

@@ -1,8 +1,14 @@
 #include "platform/win/vsync_provider_win.h"
 
+#include <atomic>
 #include <utility>
 
 namespace gl {
+namespace {
+
+std::atomic<bool> g_parameters_available{true};
+
+}  // namespace
 
 VSyncProviderWin::VSyncProviderWin(HWND window) {}
 
@@ -17,6 +23,7 @@ void VSyncProviderWin::GetVSyncParameters(UpdateVSyncCallback callback) {
 
 bool VSyncProviderWin::GetVSyncParametersIfAvailable(base::TimeTicks* timebase,
                                                      base::TimeDelta* interval) {
+  if (!g_parameters_available.load(std::memory_order_relaxed)) return false;
   *timebase = base::TimeTicks();
   *interval = kInterval;
   return true;
@@ -25,5 +32,10 @@ bool VSyncProviderWin::GetVSyncParametersIfAvailable(base::TimeTicks* timebase,
 bool VSyncProviderWin::SupportGetVSyncParametersIfAvailable() const { return true; }
 
 bool VSyncProviderWin::IsHWClock() const { return false; }
+
+// static
+void VSyncProviderWin::SetParametersAvailableForTesting(bool available) {
+  g_parameters_available.store(available, std::memory_order_relaxed);
+}
 
 }  // namespace gl

@@ -19,6 +19,10 @@ class VSyncProviderWin : public gfx::VSyncProvider {
   bool GetVSyncParametersIfAvailable(base::TimeTicks* timebase, base::TimeDelta* interval) override;
   bool SupportGetVSyncParametersIfAvailable() const override;
   bool IsHWClock() const override;
+
+  // Whether the window system tells the refresh at all, process-wide; true until a test says
+  // otherwise.
+  static void SetParametersAvailableForTesting(bool available);
 };
 
 }  // namespace gl

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/memory/ref_counted.h"
+#include "platform/gl/gl_image.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/skia/sk_image.h"
@@ -13,14 +14,14 @@ namespace gpu {
 
 // The image an overlay plane or a legacy texture level shows: pixels in CPU memory, copied
 // (never bound) into whatever shows them.
-class MemoryImage : public base::RefCountedThreadSafe<MemoryImage> {
+class MemoryImage : public gl::GLImage {
  public:
   MemoryImage(sk_sp<SkImage> pixels, const gfx::ColorSpace& color_space)
       : pixels_(std::move(pixels)), color_space_(color_space) {}
   MemoryImage(const MemoryImage&) = delete;
   MemoryImage& operator=(const MemoryImage&) = delete;
 
-  gfx::Size GetSize() const {
+  gfx::Size GetSize() const override {
     return pixels_ ? gfx::Size(pixels_->width(), pixels_->height()) : gfx::Size();
   }
   enum class BindOrCopy { kBind, kCopy };
@@ -33,11 +34,10 @@ class MemoryImage : public base::RefCountedThreadSafe<MemoryImage> {
   [[nodiscard]] bool CopyTexImage(uint32_t target);
   const sk_sp<SkImage>& pixels() const { return pixels_; }
   const gfx::ColorSpace& color_space() const { return color_space_; }
-  void SetColorSpace(const gfx::ColorSpace& color_space) { color_space_ = color_space; }
+  void SetColorSpace(const gfx::ColorSpace& color_space) override { color_space_ = color_space; }
 
  private:
-  friend class base::RefCountedThreadSafe<MemoryImage>;
-  ~MemoryImage() = default;
+  ~MemoryImage() override = default;
 
   const sk_sp<SkImage> pixels_;
   gfx::ColorSpace color_space_;

@@ -1,0 +1,103 @@
+#include "loom/service/display_embedder/skia_output_device_dawn.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/base/logging.h"
+#include "platform/skia/gr_backend_render_target.h"
+
+namespace loom {
+
+SkiaOutputDeviceDawn::SkiaOutputDeviceDawn(DawnContextProvider* context_provider, HWND window,
+                                           gfx::SurfaceOrigin origin,
+                                           gpu::MemoryTracker* memory_tracker,
+                                           SwapCompleteCallback did_swap_buffer_complete_callback)
+    : SkiaOutputDevice(context_provider->GetGrContext(), memory_tracker,
+                       std::move(did_swap_buffer_complete_callback)),
+      context_provider_(context_provider),
+      vsync_provider_(std::make_unique<gl::VSyncProviderWin>(window)),
+      child_window_(std::make_unique<gl::ChildWindowWin>(window)) {
+  capabilities_.output_surface_origin = origin;
+  capabilities_.uses_default_gl_framebuffer = false;
+  capabilities_.supports_post_sub_buffer = false;
+  for (const gfx::BufferFormat format :
+       {gfx::BufferFormat::RGBX_8888, gfx::BufferFormat::RGBA_8888, gfx::BufferFormat::BGRX_8888,
+        gfx::BufferFormat::BGRA_8888}) {
+    capabilities_.sk_color_types[static_cast<size_t>(format)] = kRGBA_8888_SkColorType;
+  }
+  if (!child_window_->Initialize())
+    LOG(ERROR) << "Failed to create the child window of the display's window";
+}
+
+SkiaOutputDeviceDawn::~SkiaOutputDeviceDawn() {
+  child_window_.reset();
+  sk_color_space_ = nullptr;
+  vsync_provider_.reset();
+  sk_surface_ = nullptr;
+  if (swap_chain_) wgpuSwapChainRelease(swap_chain_);
+}
+
+bool SkiaOutputDeviceDawn::Reshape(const gfx::Size& size, double,
+                                   const gfx::ColorSpace& color_space, gfx::BufferFormat,
+                                   gfx::OverlayTransform) {
+  size_ = size;
+  sk_color_space_ = color_space.ToSkColorSpace();
+  swap_chain_implementation_ = dawn::native::d3d12::CreateNativeSwapChainImpl(
+      context_provider_->GetDevice(), GetChildWindow());
+  WGPUSwapChainDescriptor descriptor;
+  descriptor.implementation = reinterpret_cast<uint64_t>(&swap_chain_implementation_);
+  WGPUSwapChain swap_chain =
+      wgpuDeviceCreateSwapChain(context_provider_->GetDevice(), nullptr, &descriptor);
+  if (swap_chain_) wgpuSwapChainRelease(swap_chain_);
+  swap_chain_ = swap_chain;
+  if (!swap_chain_) return false;
+  wgpuSwapChainConfigure(swap_chain_, WGPUTextureFormat_RGBA8Unorm,
+                         WGPUTextureUsage_CopySrc | WGPUTextureUsage_RenderAttachment,
+                         static_cast<uint32_t>(std::max(size_.width(), 0)),
+                         static_cast<uint32_t>(std::max(size_.height(), 0)));
+  return true;
+}
+
+void SkiaOutputDeviceDawn::SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) {
+  StartSwapBuffers(PresentationCallback());
+  wgpuSwapChainPresent(swap_chain_);
+  FinishSwapBuffers(gfx::SwapCompletionResult(gfx::SwapResult::ACK),
+                    gfx::Size(std::max(size_.width(), 0), std::max(size_.height(), 0)),
+                    std::move(frame));
+
+  base::TimeTicks timestamp = base::TimeTicks::Now();
+  base::TimeDelta interval;
+  uint32_t flags = 0;
+  base::TimeTicks vsync_timebase;
+  base::TimeDelta vsync_interval;
+  if (vsync_provider_->GetVSyncParametersIfAvailable(&vsync_timebase, &vsync_interval)) {
+    timestamp = timestamp.SnappedToNextTick(vsync_timebase, vsync_interval);
+    interval = vsync_interval;
+    flags = gfx::PresentationFeedback::kVSync | gfx::PresentationFeedback::kHWClock;
+  }
+  std::move(feedback).Run(gfx::PresentationFeedback(timestamp, interval, flags));
+}
+
+SkSurface* SkiaOutputDeviceDawn::BeginPaint(bool, std::vector<GrBackendSemaphore>*) {
+  WGPUTextureView view = wgpuSwapChainGetCurrentTextureView(swap_chain_);
+  const GrDawnRenderTargetInfo info{.fTextureView = view,
+                                    .fFormat = WGPUTextureFormat_RGBA8Unorm,
+                                    .fLevelCount = 1};
+  const GrBackendRenderTarget render_target(size_.width(), size_.height(), 0, 0, info);
+  const SkSurfaceProps props;
+  sk_surface_ = SkSurface::MakeFromBackendRenderTarget(
+      gr_context_, render_target,
+      capabilities_.output_surface_origin == gfx::SurfaceOrigin::kBottomLeft
+          ? kBottomLeft_GrSurfaceOrigin
+          : kTopLeft_GrSurfaceOrigin,
+      kRGBA_8888_SkColorType, sk_color_space_, &props);
+  wgpuTextureViewRelease(view);
+  return sk_surface_.get();
+}
+
+void SkiaOutputDeviceDawn::EndPaint() {
+  if (sk_surface_) (void)sk_surface_->flush(SkSurface::BackendSurfaceAccess::kPresent, GrFlushInfo());
+  sk_surface_ = nullptr;
+}
+
+}  // namespace loom

@@ -1,0 +1,58 @@
+#ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_DEVICE_DAWN_H_
+#define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_DEVICE_DAWN_H_
+
+#include <memory>
+#include <vector>
+
+#include "loom/service/display/dawn_context_provider.h"
+#include "loom/service/display_embedder/skia_output_device.h"
+#include "platform/dawn/native/d3d12_backend.h"
+#include "platform/dawn/webgpu.h"
+#include "platform/skia/sk_color_space.h"
+#include "platform/win/child_window_win.h"
+#include "platform/win/vsync_provider_win.h"
+#include "platform/win/windef.h"
+
+namespace loom {
+
+// The device of an on-screen display that draws with Dawn: it presents through a Dawn swap
+// chain into a child window of the display's window, and makes its own presentation feedback
+// from the window's vsync timing. Lives on the display's GPU thread.
+class SkiaOutputDeviceDawn : public SkiaOutputDevice {
+ public:
+  SkiaOutputDeviceDawn(DawnContextProvider* context_provider, HWND window,
+                       gfx::SurfaceOrigin origin, gpu::MemoryTracker* memory_tracker,
+                       SwapCompleteCallback did_swap_buffer_complete_callback);
+  SkiaOutputDeviceDawn(const SkiaOutputDeviceDawn&) = delete;
+  SkiaOutputDeviceDawn& operator=(const SkiaOutputDeviceDawn&) = delete;
+  ~SkiaOutputDeviceDawn() override;
+
+  HWND GetChildWindow() const { return child_window_ ? child_window_->window() : nullptr; }
+
+  // SkiaOutputDevice:
+  bool Reshape(const gfx::Size& size, double device_scale_factor,
+               const gfx::ColorSpace& color_space, gfx::BufferFormat format,
+               gfx::OverlayTransform transform) override;
+  void SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) override;
+
+  WGPUSwapChain swap_chain_for_testing() const { return swap_chain_; }
+
+ protected:
+  SkSurface* BeginPaint(bool allocate_frame_buffer,
+                        std::vector<GrBackendSemaphore>* end_semaphores) override;
+  void EndPaint() override;
+
+ private:
+  DawnContextProvider* const context_provider_;
+  DawnSwapChainImplementation swap_chain_implementation_;
+  WGPUSwapChain swap_chain_ = nullptr;
+  sk_sp<SkSurface> sk_surface_;
+  std::unique_ptr<gl::VSyncProviderWin> vsync_provider_;
+  gfx::Size size_;
+  sk_sp<SkColorSpace> sk_color_space_;
+  std::unique_ptr<gl::ChildWindowWin> child_window_;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_DEVICE_DAWN_H_

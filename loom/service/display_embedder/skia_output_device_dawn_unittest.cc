@@ -1,0 +1,127 @@
+#include "loom/service/display_embedder/skia_output_device_dawn.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/win/fake_window.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kSize(8, 6);
+
+class TestDawnContextProvider : public DawnContextProvider {
+ public:
+  TestDawnContextProvider() {
+    EXPECT_TRUE(context_state_->InitializeGrContext(gpu::GpuPreferences(),
+                                                    gpu::GpuDriverBugWorkarounds()));
+  }
+  ~TestDawnContextProvider() override { dawn::ReleaseDevice(device_); }
+
+  WGPUDevice GetDevice() override { return device_; }
+  GrDirectContext* GetGrContext() override { return context_state_->gr_context(); }
+
+ private:
+  base::scoped_refptr<gpu::SharedContextState> context_state_ =
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
+  WGPUDevice device_ = dawn::CreateDevice();
+};
+
+class SkiaOutputDeviceDawnTest : public testing::Test {
+ protected:
+  SkiaOutputDeviceDawnTest() {
+    device_ = std::make_unique<SkiaOutputDeviceDawn>(
+        &provider_, window_.hwnd(), gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
+        base::BindRepeating(
+            [](std::vector<std::string>* events, gpu::SwapBuffersCompleteParams,
+               const gfx::Size&, gfx::GpuFenceHandle) { events->push_back("swap completed"); },
+            &events_));
+  }
+  ~SkiaOutputDeviceDawnTest() override {
+    gl::VSyncProviderWin::SetParametersAvailableForTesting(true);
+    // The device hands its latency records to the thread pool as it goes.
+    device_.reset();
+    task_environment_.RunUntilIdle();
+  }
+
+  void Reshape(const gfx::Size& size) {
+    ASSERT_TRUE(device_->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
+                                 gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  }
+
+  gfx::PresentationFeedback Swap() {
+    gfx::PresentationFeedback feedback;
+    device_->SwapBuffers(base::BindOnce(
+                             [](std::vector<std::string>* events, gfx::PresentationFeedback* out,
+                                const gfx::PresentationFeedback& feedback) {
+                               events->push_back("feedback");
+                               *out = feedback;
+                             },
+                             &events_, &feedback),
+                         OutputSurfaceFrame());
+    return feedback;
+  }
+
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
+  FakeWindow window_{kSize.width(), kSize.height()};
+  TestDawnContextProvider provider_;
+  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
+  std::vector<std::string> events_;
+  std::unique_ptr<SkiaOutputDeviceDawn> device_;
+};
+
+// The swap completes before its feedback is given; the feedback's time snaps to the next vsync
+// when the window's vsync is known, and is the swap's own time otherwise.
+TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSync) {
+  Reshape(kSize);
+  constexpr base::TimeDelta kInterval = gl::VSyncProviderWin::kInterval;
+  task_environment_.FastForwardBy(kInterval * 10 + base::Microseconds(5));
+  const base::TimeTicks swap_time = base::TimeTicks::Now();
+
+  const gfx::PresentationFeedback snapped = Swap();
+  EXPECT_EQ(events_, (std::vector<std::string>{"swap completed", "feedback"}));
+  // The first tick after the swap, on the window's vsync grid (timebase zero).
+  EXPECT_GT(snapped.timestamp, swap_time);
+  EXPECT_LE(snapped.timestamp, swap_time + kInterval);
+  EXPECT_EQ((snapped.timestamp - base::TimeTicks()) % kInterval, base::TimeDelta());
+  EXPECT_EQ(snapped.interval, kInterval);
+  EXPECT_EQ(snapped.flags, uint32_t{3});
+
+  gl::VSyncProviderWin::SetParametersAvailableForTesting(false);
+  const gfx::PresentationFeedback plain = Swap();
+  EXPECT_EQ(plain.timestamp, swap_time);
+  EXPECT_EQ(plain.interval, base::TimeDelta());
+  EXPECT_EQ(plain.flags, 0u);
+  EXPECT_EQ(dawn::GetSwapChainState(device_->swap_chain_for_testing()).presents, 2);
+}
+
+// A reshape makes a new swap chain configured for the new size, and the next frame wraps a
+// texture of that size.
+TEST_F(SkiaOutputDeviceDawnTest, ReshapeReplacesTheSwapChain) {
+  ASSERT_TRUE(device_->GetChildWindow());
+  EXPECT_NE(device_->GetChildWindow(), window_.hwnd());
+  Reshape(kSize);
+  const WGPUSwapChain first = device_->swap_chain_for_testing();
+  Reshape(gfx::Size(4, 2));
+  ASSERT_NE(device_->swap_chain_for_testing(), first);
+  const dawn::SwapChainState state = dawn::GetSwapChainState(device_->swap_chain_for_testing());
+  EXPECT_EQ(state.format, WGPUTextureFormat_RGBA8Unorm);
+  EXPECT_EQ(state.usage, 17u);
+  EXPECT_EQ(state.width, 4u);
+  EXPECT_EQ(state.height, 2u);
+
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+  ASSERT_TRUE(paint);
+  EXPECT_EQ(paint->sk_surface()->width(), 4);
+  EXPECT_EQ(paint->sk_surface()->height(), 2);
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,180 @@
+#include "loom/service/display_embedder/skia_output_device_vulkan.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/win/fake_window.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kSize(40, 30);
+
+class TestVulkanContextProvider : public VulkanContextProvider {
+ public:
+  TestVulkanContextProvider() {
+    EXPECT_TRUE(context_state_->InitializeGrContext(gpu::GpuPreferences(),
+                                                    gpu::GpuDriverBugWorkarounds()));
+  }
+  ~TestVulkanContextProvider() override = default;
+
+  gpu::VulkanImplementation* GetVulkanImplementation() override { return &implementation_; }
+  gpu::VulkanDeviceQueue* GetDeviceQueue() override { return &device_queue_; }
+  GrDirectContext* GetGrContext() override { return context_state_->gr_context(); }
+
+ private:
+  base::scoped_refptr<gpu::SharedContextState> context_state_ =
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
+  gpu::VulkanImplementation implementation_;
+  gpu::VulkanDeviceQueue device_queue_{7};
+};
+
+class SkiaOutputDeviceVulkanTest : public testing::Test {
+ protected:
+  ~SkiaOutputDeviceVulkanTest() override {
+    // The device hands its latency records to the thread pool as it goes.
+    device_.reset();
+    task_environment_.RunUntilIdle();
+  }
+
+  void MakeDevice() {
+    device_ = SkiaOutputDeviceVulkan::Create(
+        &provider_, window_.hwnd(), &memory_tracker_,
+        base::BindRepeating(
+            [](std::vector<gpu::SwapBuffersCompleteParams>* completions,
+               gpu::SwapBuffersCompleteParams params, const gfx::Size&,
+               gfx::GpuFenceHandle) { completions->push_back(std::move(params)); },
+            &completions_));
+    ASSERT_TRUE(device_);
+  }
+
+  void Reshape(const gfx::Size& size) {
+    ASSERT_TRUE(device_->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
+                                 gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  }
+
+  gpu::VulkanSwapChain* swap_chain() {
+    return device_->vulkan_surface_for_testing()->swap_chain();
+  }
+
+  // Paints a frame, submits it and presents `rect`; returns the damage its completion reported.
+  std::optional<gfx::Rect> PresentFrame(const gfx::Rect& rect) {
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+    EXPECT_TRUE(paint);
+    device_->Submit(false, base::DoNothing());
+    paint.reset();
+    const size_t before = completions_.size();
+    device_->PostSubBuffer(rect, base::DoNothing(), OutputSurfaceFrame());
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(completions_.size(), before + 1);
+    if (completions_.size() != before + 1) return std::nullopt;
+    return completions_.back().frame_buffer_damage_area;
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  FakeWindow window_{kSize.width(), kSize.height()};
+  TestVulkanContextProvider provider_;
+  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
+  std::vector<gpu::SwapBuffersCompleteParams> completions_;
+  std::unique_ptr<SkiaOutputDeviceVulkan> device_;
+};
+
+TEST_F(SkiaOutputDeviceVulkanTest, CreateFailsWithoutASurface) {
+  gpu::VulkanImplementation::ViewSurfaceParams params;
+  params.refuses_surface = true;
+  provider_.GetVulkanImplementation()->SetViewSurfaceParamsForTesting(params);
+  EXPECT_FALSE(SkiaOutputDeviceVulkan::Create(&provider_, window_.hwnd(), &memory_tracker_,
+                                              base::DoNothing()));
+  params = {};
+  params.refuses_initialize = true;
+  provider_.GetVulkanImplementation()->SetViewSurfaceParamsForTesting(params);
+  EXPECT_FALSE(SkiaOutputDeviceVulkan::Create(&provider_, window_.hwnd(), &memory_tracker_,
+                                              base::DoNothing()));
+}
+
+// Each image's damage is what was presented since it was last drawn: after partial presents
+// A, B, C into images 0, 1, 2 the damage of image 0, acquired next, is B ∪ C.
+TEST_F(SkiaOutputDeviceVulkanTest, DamageIsWhatTheNextImageMissed) {
+  MakeDevice();
+  Reshape(kSize);
+  swap_chain()->SetAcquireOrderForTesting({2, 0, 1});
+  const gfx::Rect whole(kSize);
+  const gfx::Rect a(0, 0, 5, 5), b(10, 10, 5, 5), c(20, 0, 5, 5);
+
+  EXPECT_EQ(PresentFrame(whole), whole) << "image 0 was never drawn";
+  EXPECT_EQ(PresentFrame(a), whole) << "image 1 was never drawn";
+  EXPECT_EQ(PresentFrame(b), gfx::UnionRects(a, b));
+  EXPECT_EQ(PresentFrame(c), gfx::UnionRects(b, c));
+  // Image 1 last drew B: it misses C and the A just drawn.
+  EXPECT_EQ(PresentFrame(a), gfx::UnionRects(c, a));
+  // One image surface per image, made once.
+  EXPECT_EQ(memory_tracker_.GetSize(), uint64_t{3} * kSize.width() * kSize.height() * 4);
+}
+
+// After a new swap chain every image stays wholly damaged until a whole-image present.
+TEST_F(SkiaOutputDeviceVulkanTest, NewSwapChainIgnoresPartialPresents) {
+  MakeDevice();
+  Reshape(kSize);
+  const gfx::Rect whole(kSize);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
+  EXPECT_EQ(PresentFrame(whole), whole);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
+  EXPECT_EQ(PresentFrame(gfx::Rect(1, 1, 5, 5)), gfx::Rect(0, 0, 6, 6));
+
+  // A new size is a new swap chain: the rule applies again.
+  Reshape(gfx::Size(20, 10));
+  EXPECT_EQ(memory_tracker_.GetSize(), 0u);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(0, 0, 20, 10));
+}
+
+TEST_F(SkiaOutputDeviceVulkanTest, FailedPresentDamagesTheWholeImage) {
+  MakeDevice();
+  Reshape(kSize);
+  EXPECT_EQ(PresentFrame(gfx::Rect(kSize)), gfx::Rect(kSize));
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kSize));
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(0, 0, 5, 5));
+  device_->vulkan_surface_for_testing()->SetPresentFailsForTesting(true);
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kSize));
+  EXPECT_EQ(completions_.back().swap_response.result, gfx::SwapResult::FAILED);
+}
+
+TEST_F(SkiaOutputDeviceVulkanTest, EmptyPresentCompletesAtOnce) {
+  MakeDevice();
+  Reshape(kSize);
+  EXPECT_EQ(PresentFrame(gfx::Rect(kSize)), gfx::Rect(kSize));
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+  paint.reset();
+  device_->PostSubBuffer(gfx::Rect(), base::DoNothing(), OutputSurfaceFrame());
+  ASSERT_EQ(completions_.size(), 2u);
+  EXPECT_EQ(completions_.back().frame_buffer_damage_area, gfx::Rect());
+  EXPECT_EQ(swap_chain()->presents_for_testing().size(), 1u);
+}
+
+TEST_F(SkiaOutputDeviceVulkanTest, SubmitMovesTheImageToThePresentLayout) {
+  MakeDevice();
+  Reshape(kSize);
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+  ASSERT_TRUE(paint);
+  GrBackendRenderTarget* target = paint->sk_surface()->backendRenderTarget();
+  ASSERT_TRUE(target);
+  device_->Submit(false, base::DoNothing());
+  GrVkImageInfo info;
+  ASSERT_TRUE(target->getVkImageInfo(&info));
+  EXPECT_EQ(info.fImageLayout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+  EXPECT_EQ(info.fFormat, VK_FORMAT_B8G8R8A8_UNORM);
+  EXPECT_EQ(paint->sk_surface()->imageInfo().colorType(), kBGRA_8888_SkColorType);
+}
+
+}  // namespace
+}  // namespace loom
