@@ -10,14 +10,22 @@
 #include "loom/service/display/skia_output_surface.h"
 #include "loom/service/display/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
+#include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
 #include "platform/base/callback.h"
+#include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/timer/timer.h"
 #include "platform/base/types/pass_key.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/gpu_fence_handle.h"
+#include "platform/gfx/presentation_feedback.h"
+#include "platform/gpu/ipc/service/image_transport_surface_delegate.h"
+#include "platform/gpu/swap_buffers_complete_params.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
 #include "platform/skia/sk_deferred_display_list.h"
 #include "platform/skia/sk_nway_canvas.h"
@@ -31,8 +39,8 @@ class SkiaOutputSurfaceImplOnGpu;
 // The output surface of a display that draws with Skia, on the compositor thread. The
 // renderer records each frame into deferred display lists, reading its resources through
 // promise images; the recorded work leaves for the GPU half (on the display's GPU sequence)
-// through the GPU task queue. Presenting frames is not done yet: a swap only starts the next
-// frame's recording.
+// through the GPU task queue, and swap completions, presentation feedback, vsync and context
+// loss come back from it as posted tasks.
 class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
  public:
   // Null when the GPU half could not be made; the caller then falls back.
@@ -49,6 +57,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   ~SkiaOutputSurfaceImpl() override;
 
   // OutputSurface:
+  HWND GetSurfaceHandle() const override;
   void BindToClient(OutputSurfaceClient* client) override;
   void EnsureBackbuffer() override;
   void DiscardBackbuffer() override;
@@ -57,17 +66,24 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void SetEnableDCLayers(bool enable) override;
   bool IsDisplayedAsOverlayPlane() const override;
   uint32_t GetOverlayTextureId() const override;
+  gpu::Mailbox GetOverlayMailbox() const override;
   void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
                gfx::BufferFormat format, bool use_stencil) override;
   bool HasExternalStencilTest() const override;
   void ApplyExternalStencil() override;
   uint32_t GetFramebufferCopyTextureFormat() override;
   void SwapBuffers(OutputSurfaceFrame frame) override;
+  gfx::Rect GetCurrentFramebufferDamage() const override;
   uint32_t UpdateGpuFence() override;
   void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback callback) override;
+  void SetGpuVSyncCallback(GpuVSyncCallback callback) override;
+  void SetGpuVSyncEnabled(bool enabled) override;
   void SetDisplayTransformHint(gfx::OverlayTransform transform) override;
   gfx::OverlayTransform GetDisplayTransform() override;
+  base::ScopedClosureRunner GetCacheBackBufferCb() override;
+  void SetNeedsSwapSizeNotifications(bool needs_swap_size_notifications) override;
   void SetNeedsMeasureNextDrawLatency() override;
+  void SetFrameRate(float frame_rate) override;
 
   // SkiaOutputSurface:
   SkCanvas* BeginPaintCurrentFrame() override;
@@ -121,6 +137,13 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   };
   using QueuedRequestCallback = base::RepeatingCallback<void(const QueuedRequest&)>;
 
+  // Draws with `origin`; the GPU half gets an offscreen device of that origin.
+  void SetCapabilitiesForTesting(gfx::SurfaceOrigin origin);
+  // Replaces the GPU half's device, waiting for it, and takes the new device's capabilities.
+  void SetOutputDeviceForTesting(
+      base::OnceCallback<std::unique_ptr<SkiaOutputDevice>(SkiaOutputDevice::SwapCompleteCallback)>
+          make_device);
+
   // The GPU half, to be used on the display's GPU sequence only.
   SkiaOutputSurfaceImplOnGpu* impl_on_gpu_for_testing() { return impl_on_gpu_.get(); }
   // Tells `callback` of every paint, copy and overlay request as it is queued.
@@ -152,11 +175,45 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
     const gpu::Mailbox mailbox;
   };
 
+  // The damage of the last swapped frames, oldest first: what a buffer about to be drawn
+  // lacks when the device cycles through `buffer_count` buffers.
+  class SwappedDamageHistory {
+   public:
+    SwappedDamageHistory(int buffer_count, const gfx::Size& size);
+    ~SwappedDamageHistory();
+
+    void RecordSwappedDamage(const gfx::Rect& damage);
+    // Unites `damage` into the newest frame's entry, if there is one.
+    void AddToNewestDamage(const gfx::Rect& damage);
+    gfx::Rect CurrentBufferDamage() const;
+    void Reset(const gfx::Size& size);
+
+   private:
+    const size_t buffer_count_;
+    gfx::Size size_;
+    base::circular_deque<gfx::Rect> damages_;
+    mutable std::optional<gfx::Rect> current_damage_;
+  };
+
   [[nodiscard]] bool Initialize();
-  void InitializeOnGpuThread(bool* result);
+  void InitializeOnGpuThread(gpu::GpuVSyncCallback vsync_callback, bool* result);
+  // Takes the GPU half's device capabilities and sets up the damage bookkeeping they call for.
+  void AdoptDeviceCapabilities();
   void DestroyOnGpuThread(std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_on_gpu);
-  // The GPU half lost its context; posted to this thread.
+
+  // From the GPU half, posted to this thread.
+  void DidSwapBuffersComplete(gpu::SwapBuffersCompleteParams params, const gfx::Size& pixel_size,
+                              gfx::GpuFenceHandle release_fence);
+  void BufferPresented(const gfx::PresentationFeedback& feedback);
+  void OnGpuVSync(base::TimeTicks timebase, base::TimeDelta interval);
   void ContextLost();
+
+  // Frame buffers, when the device lets them come and go.
+  int AvailableBuffersLowerBound() const;
+  bool ShouldCreateNewBufferForNextSwap() const;
+  void ReleaseIdleFrameBuffers();
+  void RestoreFrameBuffers();
+  void ScheduleOrRetainGpuTask(base::OnceClosure task);
 
   SkSurfaceCharacterization CreateSkSurfaceCharacterization(const gfx::Size& surface_size,
                                                             gfx::BufferFormat format, bool mipmap,
@@ -196,8 +253,23 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   gfx::ColorSpace color_space_;
   gfx::BufferFormat format_ = gfx::BufferFormat::RGBA_8888;
   gfx::OverlayTransform display_transform_hint_ = gfx::OVERLAY_TRANSFORM_NONE;
+  bool is_hdr_ = false;
+  gpu::Mailbox last_primary_plane_mailbox_;
+  bool needs_swap_size_notifications_ = false;
   UpdateVSyncParametersCallback update_vsync_parameters_callback_;
-  std::vector<ContextLostObserver*> context_lost_observers_;
+  GpuVSyncCallback gpu_vsync_callback_;
+  base::ObserverList<ContextLostObserver> context_lost_observers_;
+
+  int frame_buffer_count_ = 0;
+  int buffers_to_restore_ = 1;
+  int consecutive_spare_buffer_swaps_ = 0;
+  bool frame_painted_ = false;
+  // One entry per swap sent and not completed: whether it carried a painted frame.
+  base::circular_deque<bool> pending_swap_painted_;
+  bool use_device_damage_ = false;
+  std::optional<gfx::Rect> device_reported_damage_;
+  std::optional<SwappedDamageHistory> swapped_damage_history_;
+  base::OneShotTimer idle_timer_;
 
   SkSurfaceCharacterization surface_characterization_;
   std::optional<SkDeferredDisplayListRecorder> root_display_list_recorder_;

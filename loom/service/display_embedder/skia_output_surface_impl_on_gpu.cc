@@ -317,7 +317,8 @@ void SkiaOutputSurfaceImplOnGpu::ReportFlushFailure(const char* message) {
 void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList>,
     std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
-    base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle) {
+    base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle,
+    bool allocate_frame_buffer) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame");
   if (context_lost_) return;
@@ -329,7 +330,7 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     MarkContextLost(ContextLostReason::kSetDrawRectangleFailed);
     return;
   }
-  scoped_output_device_paint_ = output_device_->BeginScopedPaint(/*allocate_frame_buffer=*/false);
+  scoped_output_device_paint_ = output_device_->BeginScopedPaint(allocate_frame_buffer);
   if (!scoped_output_device_paint_) {
     MarkContextLost(ContextLostReason::kBeginPaintFailed);
     return;
@@ -442,6 +443,11 @@ void SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit(std::optional<OutputSurfa
   // The frame is submitted: its images may be written again, by the next frame's paints too.
   promise_image_access_set_.EndAccess();
   scoped_output_device_paint_.reset();
+  // Runs the finished closures of the paints' flushes whose work is done, among them the
+  // renderer's read-lock fences: without this the frame's resources never go back to their
+  // clients unless a readback happens to poll.
+  if (GrDirectContext* gr_context = context_state_->gr_context())
+    gr_context->checkAsyncWorkCompletion();
   if (frame) PresentFrame(std::move(*frame));
   output_surface_plane_.reset();
   display_lists_to_release_after_swap_.clear();

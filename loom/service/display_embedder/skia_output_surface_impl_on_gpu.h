@@ -92,7 +92,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                                std::vector<ImageContextImpl*> image_contexts,
                                std::vector<gpu::SyncToken> sync_tokens,
                                base::OnceClosure on_finished,
-                               std::optional<gfx::Rect> draw_rectangle);
+                               std::optional<gfx::Rect> draw_rectangle,
+                               bool allocate_frame_buffer);
   // Replays a render pass's display list into the shared image named by `mailbox`.
   void FinishPaintRenderPass(const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
                              std::vector<ImageContextImpl*> image_contexts,
@@ -134,6 +135,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void SetOutputDeviceForTesting(MakeDeviceCallback make_device);
 
   bool context_lost() const { return context_lost_; }
+  // Set at creation, never changed; null without one.
+  gl::GLSurface* gl_surface() const { return gl_surface_.get(); }
   SkiaOutputDevice* output_device() { return output_device_.get(); }
 
   // SkiaOutputSurfaceGpuTaskTarget:

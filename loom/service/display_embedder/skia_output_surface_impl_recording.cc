@@ -183,6 +183,10 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
                                   std::move(on_finished)),
                    std::move(request));
   } else {
+    // Buffers are added one per frame, when the frame would find none free.
+    const bool allocate_frame_buffer = ShouldCreateNewBufferForNextSwap();
+    if (allocate_frame_buffer) ++frame_buffer_count_;
+    frame_painted_ = true;
     sk_sp<SkDeferredDisplayList> overdraw_display_list;
     if (overdraw_feedback_recorder_) {
       overdraw_display_list = overdraw_feedback_recorder_->detach();
@@ -194,7 +198,8 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
     EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame,
                                   base::Unretained(impl_on_gpu_.get()), std::move(display_list),
                                   std::move(overdraw_display_list), std::move(images),
-                                  std::move(tokens), std::move(on_finished), frame_draw_rectangle_),
+                                  std::move(tokens), std::move(on_finished), frame_draw_rectangle_,
+                                  allocate_frame_buffer),
                    std::move(request));
     frame_draw_rectangle_.reset();
   }

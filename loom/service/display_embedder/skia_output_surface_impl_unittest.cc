@@ -1,11 +1,15 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
@@ -21,6 +25,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/skia_renderer_test_fixture.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gpu/test_gpu_thread.h"
 
@@ -36,6 +41,11 @@ constexpr auto kPassFormat = ResourceFormat::BGRA_8888;
 
 class SkiaOutputSurfaceImplTest : public testing::Test {
  protected:
+  explicit SkiaOutputSurfaceImplTest(
+      base::test::TaskEnvironment::TimeSource time_source =
+          base::test::TaskEnvironment::TimeSource::DEFAULT)
+      : task_environment_(time_source) {}
+
   void SetUp() override {
     if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
     auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
@@ -495,6 +505,553 @@ TEST_F(SkiaOutputSurfaceImplTest, ContextLossReachesObserversAndStopsRenderPassP
                                                   gpu::Mailbox::GenerateForSharedImage()),
             nullptr);
   output_surface_->RemoveContextLostObserver(&observer);
+}
+
+// Everything the display hears from its output surface, in order.
+class RecordingClient : public OutputSurfaceClient {
+ public:
+  void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {
+    log.push_back("ack");
+  }
+  void SetNeedsRedrawRect(const gfx::Rect& damage_rect) override {
+    log.push_back("redraw " + damage_rect.ToString());
+  }
+  void DidReceiveTextureInUseResponses(const std::vector<gpu::TextureInUseResponse>&) override {}
+  void DidReceiveCALayerParams(const gfx::CALayerParams&) override { log.push_back("ca"); }
+  void DidSwapWithSize(const gfx::Size& pixel_size) override {
+    log.push_back("size " + pixel_size.ToString());
+  }
+  void DidReceivePresentationFeedback(const gfx::PresentationFeedback&) override {
+    log.push_back("presented");
+  }
+  void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>&) override {
+    log.push_back("released overlays");
+  }
+
+  std::vector<std::string> log;
+};
+
+// What a scripted device is and does; the test writes it between frames, the device reads it
+// on the GPU thread.
+struct DeviceScript {
+  int number_of_buffers = 2;
+  bool dynamic_frame_buffers = false;
+  bool reports_damage = false;
+  bool preserves_buffer_content = false;
+  gfx::SwapResult result = gfx::SwapResult::ACK;
+  std::optional<gfx::Rect> damage_area;
+  gfx::PresentationFeedback feedback;
+  std::atomic<int> allocated{0};
+  std::atomic<int> released{0};
+  std::atomic<bool> vsync_enabled{false};
+  // The allocate flag of each paint.
+  std::vector<bool> paint_allocations;
+};
+
+// An offscreen device that completes each swap as its script says.
+class ScriptedDevice : public SkiaOutputDeviceOffscreen {
+ public:
+  ScriptedDevice(base::scoped_refptr<gpu::SharedContextState> context_state,
+                 gpu::MemoryTracker* memory_tracker, DeviceScript* script,
+                 SwapCompleteCallback callback)
+      : SkiaOutputDeviceOffscreen(std::move(context_state), gfx::SurfaceOrigin::kTopLeft,
+                                  /*has_alpha=*/true, memory_tracker, std::move(callback)),
+        script_(script) {
+    capabilities_.number_of_buffers = script->number_of_buffers;
+    capabilities_.supports_dynamic_frame_buffer_allocation = script->dynamic_frame_buffers;
+    capabilities_.damage_area_from_skia_output_device = script->reports_damage;
+    capabilities_.preserve_buffer_content = script->preserves_buffer_content;
+  }
+
+  void SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) override {
+    StartSwapBuffers(PresentationCallback());
+    const gfx::Size size = frame.size;
+    FinishSwapBuffers(gfx::SwapCompletionResult(script_->result), size, std::move(frame),
+                      script_->damage_area);
+    std::move(feedback).Run(script_->feedback);
+  }
+  bool AllocateFrameBuffers(int count) override {
+    script_->allocated += count;
+    return true;
+  }
+  void ReleaseOneFrameBuffer() override { ++script_->released; }
+  void SetGpuVSyncEnabled(bool enabled) override { script_->vsync_enabled = enabled; }
+
+ protected:
+  SkSurface* BeginPaint(bool allocate_frame_buffer,
+                        std::vector<GrBackendSemaphore>* end_semaphores) override {
+    script_->paint_allocations.push_back(allocate_frame_buffer);
+    return SkiaOutputDeviceOffscreen::BeginPaint(allocate_frame_buffer, end_semaphores);
+  }
+
+ private:
+  DeviceScript* const script_;
+};
+
+class SkiaOutputSurfaceImplSwapTest : public SkiaOutputSurfaceImplTest {
+ protected:
+  using SkiaOutputSurfaceImplTest::SkiaOutputSurfaceImplTest;
+
+  void SetUp() override {
+    SkiaOutputSurfaceImplTest::SetUp();
+    if (IsSkipped()) return;
+    output_surface_->BindToClient(&client_);
+  }
+
+  // Replaces the device with a scripted one and reshapes it.
+  void UseScriptedDevice() {
+    surface()->SetOutputDeviceForTesting(base::BindOnce(
+        [](ThreadSkiaOutputSurfaceDependency* dependency, gpu::MemoryTracker* tracker,
+           DeviceScript* script, SkiaOutputDevice::SwapCompleteCallback callback) {
+          return std::unique_ptr<SkiaOutputDevice>(std::make_unique<ScriptedDevice>(
+              dependency->GetSharedContextState(), tracker, script, std::move(callback)));
+        },
+        dependency_, controller_->controller_on_gpu()->memory_tracker(), &script_));
+    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                             gfx::BufferFormat::RGBA_8888, false);
+  }
+
+  // Paints a root frame and swaps it with `damage` (the whole surface when none), or skips
+  // the swap with it; the GPU half has run it all on return.
+  void PaintAndSwap(std::optional<gfx::Rect> damage, bool skip = false) {
+    SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+    ASSERT_TRUE(root);
+    root->clear(SK_ColorBLUE);
+    output_surface_->EndPaint(base::OnceClosure());
+    if (skip) {
+      output_surface_->SwapBuffersSkipped(damage.value_or(gfx::Rect(kSize)));
+    } else {
+      OutputSurfaceFrame frame;
+      frame.size = kSize;
+      frame.partial_swap_rect = damage;
+      output_surface_->SwapBuffers(std::move(frame));
+    }
+    output_surface_->Flush();
+    FinishGpuWork();
+  }
+
+  RecordingClient client_;
+  DeviceScript script_;
+};
+
+// A frame's resources are read-locked until the finished closure of its paint runs; that must
+// happen once the frame is submitted, or they never go back to their clients.
+TEST_F(SkiaOutputSurfaceImplSwapTest, SwapsCompleteInOrderAndReleaseTheFramesResources) {
+  output_surface_->SetNeedsSwapSizeNotifications(true);
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      MakeResource(SK_ColorGREEN), kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+  std::atomic<int> unlocked{0};
+  for (int frame = 0; frame < 2; ++frame) {
+    SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+    ASSERT_TRUE(root);
+    output_surface_->MakePromiseSkImage(context.get());
+    root->drawImage(context->image().get(), 0, 0);
+    output_surface_->EndPaint(
+        base::BindOnce([](std::atomic<int>* unlocked) { ++*unlocked; }, &unlocked));
+    OutputSurfaceFrame swap;
+    swap.size = kSize;
+    output_surface_->SwapBuffers(std::move(swap));
+    output_surface_->Flush();
+  }
+  FinishGpuWork();
+  EXPECT_EQ(unlocked, 2);
+  // Completions come back as posted tasks, one set per swap.
+  EXPECT_TRUE(client_.log.empty());
+  task_environment_.RunUntilIdle();
+  const std::vector<std::string> expected = {"ack", "size 8x8", "presented",
+                                             "ack", "size 8x8", "presented"};
+  EXPECT_EQ(client_.log, expected);
+
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::move(context));
+  output_surface_->ReleaseImageContexts(std::move(contexts));
+  FinishGpuWork();
+}
+
+// The renderer's read lock on a client's resource is released by the frame's paint once its
+// GPU work is done, so the resource can go back to the client after the swap.
+TEST_F(SkiaOutputSurfaceImplSwapTest, AReadLockedResourceGoesBackAfterItsFrameIsSwapped) {
+  std::vector<ReturnedResource> returned;
+  DisplayResourceProviderSkia resource_provider;
+  const int child = resource_provider.CreateChild(
+      base::BindRepeating(
+          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+            for (ReturnedResource& one : in) out->push_back(std::move(one));
+          },
+          &returned),
+      {});
+  RendererSettings settings;
+  OverlayProcessorStub overlay_processor;
+  TestSkiaRenderer renderer(&settings, &debug_settings_, output_surface_.get(),
+                            &resource_provider, &overlay_processor, output_surface_.get());
+  renderer.Initialize();
+  renderer.SetVisible(true);
+
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(1);
+  resource.size = kResourceSize;
+  resource.mailbox_holder = MakeResource(SK_ColorGREEN);
+  resource.read_lock_fences_enabled = true;
+  resource_provider.ReceiveFromChild(child, {resource});
+  const ResourceId local = resource_provider.GetChildToParentMap(child).at(resource.id);
+  AggregatedRenderPassList passes;
+  passes.push_back(std::make_unique<AggregatedRenderPass>());
+  passes.back()->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
+                        gfx::Rect(kSize), gfx::Transform());
+  AddTextureQuad(passes.back().get(), gfx::Rect(kResourceSize), local);
+  renderer.DecideRenderPassAllocationsForFrame(passes);
+  renderer.DrawFrame(&passes, 1.0f, kSize, gfx::DisplayColorSpaces(), {});
+  renderer.SwapBuffers({});
+  FinishGpuWork();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(client_.log, (std::vector<std::string>{"ack", "presented"}));
+
+  // The client no longer uses it and the frame that read it is done with it.
+  resource_provider.DeclareUsedResourcesFromChild(child, {});
+  ASSERT_EQ(returned.size(), 1u);
+  EXPECT_EQ(returned[0].id, resource.id);
+  EXPECT_FALSE(returned[0].lost);
+  resource_provider.DestroyChild(child);
+}
+
+// Swaps in flight together complete in the order they were made; the scripted device reports
+// each frame's own size, which tells them apart.
+TEST_F(SkiaOutputSurfaceImplSwapTest, CompletionsArriveInSwapOrder) {
+  UseScriptedDevice();
+  output_surface_->SetNeedsSwapSizeNotifications(true);
+  for (int side = 1; side <= 3; ++side) {
+    output_surface_->BeginPaintCurrentFrame()->clear(SK_ColorRED);
+    output_surface_->EndPaint(base::OnceClosure());
+    OutputSurfaceFrame frame;
+    frame.size = gfx::Size(side, side);
+    output_surface_->SwapBuffers(std::move(frame));
+  }
+  output_surface_->Flush();
+  FinishGpuWork();
+  task_environment_.RunUntilIdle();
+  const std::vector<std::string> expected = {"ack", "size 1x1", "presented", "ack", "size 2x2",
+                                             "presented", "ack", "size 3x3", "presented"};
+  EXPECT_EQ(client_.log, expected);
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, DamageHistoryOfThreeBuffers) {
+  const gfx::Rect a(0, 0, 2, 2), b(4, 4, 2, 2), c(6, 0, 1, 1);
+  const gfx::Rect whole(kSize);
+  struct Step {
+    std::optional<gfx::Rect> damage;
+    bool skip = false;
+    bool nak = false;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    gfx::Rect expected;
+  } kCases[] = {
+      {"nothing swapped", {}, whole},
+      {"one swap", {{a}}, whole},
+      {"two swaps", {{a}, {b}}, gfx::UnionRects(a, b)},
+      {"the oldest is forgotten", {{a}, {b}, {c}}, gfx::UnionRects(b, c)},
+      {"a full swap", {{a}, {std::nullopt}}, whole},
+      {"a skipped swap adds to the frame before",
+       {{a}, {b}, {c, /*skip=*/true}},
+       gfx::UnionRects(a, gfx::UnionRects(b, c))},
+      // Last: the GPU half then shows only whole frames until one comes, which changes
+      // nothing here; so each recreation is asked for by a whole frame.
+      {"recreated buffers forget the history",
+       {{a}, {std::nullopt, false, /*nak=*/true}},
+       whole},
+      {"one swap after recreated buffers",
+       {{a}, {std::nullopt, false, /*nak=*/true}, {c}},
+       whole},
+      {"two swaps after recreated buffers",
+       {{a}, {std::nullopt, false, /*nak=*/true}, {a}, {c}},
+       gfx::UnionRects(a, c)},
+  };
+  script_.number_of_buffers = 3;
+  UseScriptedDevice();
+  for (const auto& test_case : kCases) {
+    SCOPED_TRACE(test_case.name);
+    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                             gfx::BufferFormat::RGBA_8888, false);
+    for (const Step& step : test_case.steps) {
+      client_.log.clear();
+      script_.result = step.nak ? gfx::SwapResult::NAK_RECREATE_BUFFERS : gfx::SwapResult::ACK;
+      PaintAndSwap(step.damage, step.skip);
+      task_environment_.RunUntilIdle();
+      // A whole redraw is asked for before the swap is acknowledged.
+      if (step.nak) {
+        ASSERT_FALSE(client_.log.empty());
+        EXPECT_EQ(client_.log.front(), "redraw " + whole.ToString());
+      }
+    }
+    EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), test_case.expected);
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, DamageReportedByTheDeviceIsUsedWhenItAsks) {
+  script_.reports_damage = true;
+  UseScriptedDevice();
+  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+  script_.damage_area = gfx::Rect(3, 3, 2, 2);
+  PaintAndSwap(gfx::Rect(0, 0, 1, 1));
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(3, 3, 2, 2));
+}
+
+// A partial swap into a buffer that keeps its content leaves the rest valid.
+TEST_F(SkiaOutputSurfaceImplSwapTest, PreservedBuffersInvalidateMoreThanTheDamage) {
+  EXPECT_TRUE(output_surface_->capabilities().only_invalidates_damage_rect);
+  script_.preserves_buffer_content = true;
+  UseScriptedDevice();
+  EXPECT_FALSE(output_surface_->capabilities().only_invalidates_damage_rect);
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, VSyncTicksAndRequestsCrossBetweenThreads) {
+  UseScriptedDevice();
+  std::vector<std::pair<base::TimeTicks, base::TimeDelta>> ticks;
+  output_surface_->SetGpuVSyncCallback(base::BindRepeating(
+      [](std::vector<std::pair<base::TimeTicks, base::TimeDelta>>* ticks,
+         base::TimeTicks timebase, base::TimeDelta interval) {
+        ticks->emplace_back(timebase, interval);
+      },
+      &ticks));
+  const base::TimeTicks tick = base::TimeTicks() + base::Milliseconds(3);
+  output_surface_->ScheduleGpuTaskForTesting(
+      base::BindOnce(
+          [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, base::TimeTicks tick) {
+            impl_on_gpu->GetGpuVSyncCallback().Run(tick, base::Milliseconds(16));
+          },
+          surface()->impl_on_gpu_for_testing(), tick),
+      {});
+  FinishGpuWork();
+  EXPECT_TRUE(ticks.empty());
+  task_environment_.RunUntilIdle();
+  ASSERT_EQ(ticks.size(), 1u);
+  EXPECT_EQ(ticks[0].first, tick);
+  EXPECT_EQ(ticks[0].second, base::Milliseconds(16));
+
+  output_surface_->SetGpuVSyncEnabled(true);
+  FinishGpuWork();
+  EXPECT_TRUE(script_.vsync_enabled);
+}
+
+// The offscreen device keeps the logical orientation, so no hint is applied.
+TEST_F(SkiaOutputSurfaceImplSwapTest, DisplayTransformIsNoneForALogicalDevice) {
+  output_surface_->SetDisplayTransformHint(gfx::OVERLAY_TRANSFORM_ROTATE_90);
+  EXPECT_EQ(output_surface_->GetDisplayTransform(), gfx::OVERLAY_TRANSFORM_NONE);
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, TestCapabilitiesSetTheOriginOnBothSides) {
+  surface()->SetCapabilitiesForTesting(gfx::SurfaceOrigin::kBottomLeft);
+  EXPECT_EQ(output_surface_->capabilities().output_surface_origin, gfx::SurfaceOrigin::kBottomLeft);
+  output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                           gfx::BufferFormat::RGBA_8888, false);
+  PaintAndSwap(std::nullopt);
+  EXPECT_EQ(surface()->impl_on_gpu_for_testing()->output_device()->capabilities()
+                .output_surface_origin,
+            gfx::SurfaceOrigin::kBottomLeft);
+  EXPECT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(client_.log, (std::vector<std::string>{"ack", "presented"}));
+}
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, VSyncPresentationsUpdateTheVSyncParameters) {
+  const base::TimeTicks presented = base::TimeTicks() + base::Milliseconds(5);
+  const struct {
+    const char* name;
+    uint32_t flags;
+    base::TimeDelta interval;
+    std::optional<base::TimeDelta> expected;
+  } kCases[] = {
+      {"vsync, unknown interval", gfx::PresentationFeedback::kVSync, base::TimeDelta(),
+       base::Microseconds(16666)},
+      {"vsync", gfx::PresentationFeedback::kVSync, base::Milliseconds(8), base::Milliseconds(8)},
+      {"no vsync", 0, base::Milliseconds(8), std::nullopt},
+  };
+  UseScriptedDevice();
+  for (const auto& test_case : kCases) {
+    SCOPED_TRACE(test_case.name);
+    std::optional<std::pair<base::TimeTicks, base::TimeDelta>> reported;
+    output_surface_->SetUpdateVSyncParametersCallback(base::BindRepeating(
+        [](std::optional<std::pair<base::TimeTicks, base::TimeDelta>>* reported,
+           base::TimeTicks timebase, base::TimeDelta interval) {
+          *reported = std::make_pair(timebase, interval);
+        },
+        &reported));
+    script_.feedback = gfx::PresentationFeedback(presented, test_case.interval, test_case.flags);
+    client_.log.clear();
+    PaintAndSwap(std::nullopt);
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(client_.log, (std::vector<std::string>{"ack", "presented"}));
+    if (test_case.expected) {
+      ASSERT_TRUE(reported);
+      EXPECT_EQ(reported->first, presented);
+      EXPECT_EQ(reported->second, *test_case.expected);
+    } else {
+      EXPECT_FALSE(reported);
+    }
+  }
+}
+
+// Observers are told in registration order; one may remove itself while told.
+class OrderedContextLostObserver : public ContextLostObserver {
+ public:
+  OrderedContextLostObserver(const char* name, std::vector<std::string>* log,
+                             SkiaOutputSurface* remove_from = nullptr)
+      : name_(name), log_(log), remove_from_(remove_from) {}
+  void OnContextLost() override {
+    log_->push_back(name_);
+    if (remove_from_) remove_from_->RemoveContextLostObserver(this);
+  }
+
+ private:
+  const char* const name_;
+  std::vector<std::string>* const log_;
+  SkiaOutputSurface* const remove_from_;
+};
+
+TEST_F(SkiaOutputSurfaceImplSwapTest, LossReachesObserversInOrder) {
+  std::vector<std::string> told;
+  OrderedContextLostObserver first("first", &told);
+  OrderedContextLostObserver leaving("leaving", &told, output_surface_.get());
+  OrderedContextLostObserver last("last", &told);
+  for (ContextLostObserver* observer : {static_cast<ContextLostObserver*>(&first),
+                                        static_cast<ContextLostObserver*>(&leaving),
+                                        static_cast<ContextLostObserver*>(&last)}) {
+    output_surface_->AddContextLostObserver(observer);
+  }
+  output_surface_->ScheduleGpuTaskForTesting(
+      base::BindOnce(&gpu::SharedContextState::MarkContextLost,
+                     base::Unretained(dependency_->context_state()), gpu::error::kUnknown),
+      {});
+  FinishGpuWork();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(told, (std::vector<std::string>{"first", "leaving", "last"}));
+  output_surface_->RemoveContextLostObserver(&first);
+  output_surface_->RemoveContextLostObserver(&last);
+}
+
+// Frame buffers come and go with the frames when the device lets them.
+class SkiaOutputSurfaceImplFrameBufferTest : public SkiaOutputSurfaceImplSwapTest {
+ protected:
+  SkiaOutputSurfaceImplFrameBufferTest()
+      : SkiaOutputSurfaceImplSwapTest(base::test::TaskEnvironment::TimeSource::MOCK_TIME) {}
+
+  void SetUp() override {
+    SkiaOutputSurfaceImplSwapTest::SetUp();
+    if (IsSkipped()) return;
+    script_.number_of_buffers = 3;
+    script_.dynamic_frame_buffers = true;
+    UseScriptedDevice();
+  }
+  void TearDown() override {
+    SkiaOutputSurfaceImplSwapTest::TearDown();
+    // The devices' latency trackers go on the pool, which runs only when time is moved.
+    task_environment_.RunUntilIdle();
+  }
+
+  // Three frames in flight at once make three buffers, one per frame.
+  void GrowToThreeBuffers() {
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+      PaintAndSwap(gfx::Rect(0, 0, 1, 1));
+    }
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(script_.paint_allocations, (std::vector<bool>{true, true, true}));
+  }
+};
+
+TEST_F(SkiaOutputSurfaceImplFrameBufferTest, ASpareBufferGoesAfterElevenSwapsThatLeftIt) {
+  GrowToThreeBuffers();
+  for (int swap = 1; swap <= 10; ++swap) {
+    PaintAndSwap(gfx::Rect(0, 0, 1, 1));
+    task_environment_.RunUntilIdle();
+  }
+  EXPECT_EQ(script_.released, 0);
+  PaintAndSwap(gfx::Rect(0, 0, 1, 1));
+  EXPECT_EQ(script_.released, 1);
+  EXPECT_EQ(script_.paint_allocations.size(), 14u);
+  EXPECT_EQ(std::count(script_.paint_allocations.begin(), script_.paint_allocations.end(), true),
+            3);
+}
+
+TEST_F(SkiaOutputSurfaceImplFrameBufferTest, IdleBuffersAreReleasedAndRestored) {
+  GrowToThreeBuffers();
+  output_surface_->OnObservingBeginFrameSourceChanged(false);
+  task_environment_.FastForwardBy(base::Milliseconds(4999));
+  FinishGpuWork();
+  EXPECT_EQ(script_.released, 0);
+  task_environment_.FastForwardBy(base::Milliseconds(1));
+  FinishGpuWork();
+  // The buffer on screen stays.
+  EXPECT_EQ(script_.released, 2);
+
+  output_surface_->OnObservingBeginFrameSourceChanged(true);
+  FinishGpuWork();
+  EXPECT_EQ(script_.allocated, 2);
+  // The restored buffers hold nothing of the earlier frames.
+  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+  PaintAndSwap(gfx::Rect(0, 0, 1, 1));
+  EXPECT_EQ(script_.paint_allocations.back(), false);
+}
+
+// A dependency that counts the GPU halves registered with it, and may fail to make a surface.
+class CountingDependency : public ThreadSkiaOutputSurfaceDependency {
+ public:
+  CountingDependency(TestGpuThread* gpu, bool fail_surface)
+      : ThreadSkiaOutputSurfaceDependency(gpu), fail_surface_(fail_surface) {}
+
+  base::scoped_refptr<gl::GLSurface> CreateGLSurface(
+      base::WeakPtr<gpu::ImageTransportSurfaceDelegate> delegate,
+      gl::GLSurfaceFormat format) override {
+    if (fail_surface_) return nullptr;
+    return ThreadSkiaOutputSurfaceDependency::CreateGLSurface(std::move(delegate), format);
+  }
+  void RegisterDisplayContext(gpu::DisplayContext*) override { ++registered; }
+  void UnregisterDisplayContext(gpu::DisplayContext*) override { ++unregistered; }
+
+  std::atomic<int> registered{0};
+  std::atomic<int> unregistered{0};
+
+ private:
+  const bool fail_surface_;
+};
+
+TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
+  if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
+  base::test::TaskEnvironment task_environment;
+  TestGpuThread gpu;
+  for (const bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "failing" : "working");
+    auto owned = std::make_unique<CountingDependency>(&gpu, fail);
+    CountingDependency* dependency = owned.get();
+    auto controller = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(owned));
+    std::unique_ptr<SkiaOutputSurface> output_surface =
+        SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), nullptr);
+    EXPECT_EQ(dependency->registered, 1);
+    if (fail) {
+      // The GPU half that was made is gone by the time Create returns.
+      EXPECT_FALSE(output_surface);
+      EXPECT_EQ(dependency->unregistered, 1);
+      continue;
+    }
+    ASSERT_TRUE(output_surface);
+    EXPECT_EQ(dependency->unregistered, 0);
+    RecordingClient client;
+    output_surface->BindToClient(&client);
+    output_surface->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                            gfx::BufferFormat::RGBA_8888, false);
+    output_surface->BeginPaintCurrentFrame()->clear(SK_ColorRED);
+    output_surface->EndPaint(base::OnceClosure());
+    output_surface->SwapBuffers(OutputSurfaceFrame());
+    output_surface->Flush();
+    output_surface.reset();
+    EXPECT_EQ(dependency->unregistered, 1);
+    // The completion posted before the teardown finds nobody to tell.
+    task_environment.RunUntilIdle();
+    EXPECT_TRUE(client.log.empty());
+    controller.reset();
+  }
 }
 
 }  // namespace
