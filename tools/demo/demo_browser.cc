@@ -80,12 +80,15 @@ void DemoBrowser::RequestCopy(CopyCallback on_copy) {
 void DemoBrowser::DidCopy(std::unique_ptr<CopyOutputResult> result) {
   Image image;
   const SkBitmap bitmap = result ? result->AsSkBitmap() : SkBitmap();
-  if (bitmap.colorType() == kN32_SkColorType && !bitmap.drawsNothing()) {
-    image.size = gfx::Size(bitmap.width(), bitmap.height());
-    image.pixels.resize(static_cast<size_t>(image.size.GetArea()));
-    for (int y = 0; y < bitmap.height(); ++y) {
-      std::memcpy(image.pixels.data() + static_cast<size_t>(y) * bitmap.width(),
-                  bitmap.getAddr32(0, y), static_cast<size_t>(bitmap.width()) * 4);
+  if (!bitmap.drawsNothing()) {
+    // Whatever order the output keeps its pixels in, the image has the platform's.
+    const SkImageInfo info = SkImageInfo::MakeN32Premul(bitmap.width(), bitmap.height());
+    image.pixels.resize(static_cast<size_t>(bitmap.width()) * bitmap.height());
+    if (bitmap.readPixels(info, image.pixels.data(), static_cast<size_t>(info.minRowBytes64()), 0,
+                          0)) {
+      image.size = gfx::Size(bitmap.width(), bitmap.height());
+    } else {
+      image.pixels.clear();
     }
   }
   if (on_copy_) on_copy_(image);
@@ -150,8 +153,8 @@ void DemoBrowser::SubmitRootFrame(const BeginFrameArgs& args) {
   frame.metadata.device_scale_factor = 1.0f;
   frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
   frame.metadata.frame_token = next_root_frame_token_++;
-  root_sink_->SubmitCompositorFrame(root_local_surface_id_,
-                                    std::move(frame), std::nullopt, /*submit_time=*/0);
+  root_sink_->SubmitCompositorFrame(root_local_surface_id_, std::move(frame), std::nullopt,
+                                    /*submit_time=*/0);
 }
 
 void DemoBrowser::CreateLayeredWindowUpdater(
