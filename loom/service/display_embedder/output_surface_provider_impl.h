@@ -35,7 +35,7 @@ class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvid
   OutputSurfaceProviderImpl& operator=(const OutputSurfaceProviderImpl&) = delete;
   ~OutputSurfaceProviderImpl() override;
 
-  // OutputSurfaceProvider. A Skia display gets its dependency here, but no output surface yet.
+  // OutputSurfaceProvider. A failed GPU output turns GPU compositing off for the browser.
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
       bool gpu_compositing, HWND window, const RendererSettings& renderer_settings) override;
   std::unique_ptr<OutputSurface> CreateOutputSurface(
