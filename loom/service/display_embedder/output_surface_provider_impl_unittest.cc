@@ -22,6 +22,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
+#include "testing/display/scripted_contexts_provider.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
@@ -110,76 +111,6 @@ TEST_F(OutputSurfaceProviderImplTest, ProviderWithoutGpuObjectsGivesNoGpuDepende
     EXPECT_EQ(provider.CreateGpuDependency(gpu_compositing, window_.hwnd(), settings_), nullptr);
   }
 }
-
-// A command buffer whose start always ends with one result.
-class FailingCommandBuffer : public gpu::InProcessCommandBuffer {
- public:
-  FailingCommandBuffer(gpu::CommandBufferTaskExecutor* executor, std::string url,
-                       gpu::ContextResult result)
-      : InProcessCommandBuffer(executor, std::move(url)), result_(result) {}
-
-  gpu::ContextResult Initialize(base::scoped_refptr<gl::GLSurface>, bool, gpu::SurfaceHandle,
-                                const gpu::ContextCreationAttribs&, gpu::GpuMemoryBufferManager*,
-                                gpu::ImageFactory*, gpu::GpuChannelManagerDelegate*,
-                                base::scoped_refptr<base::SingleThreadTaskRunner>,
-                                gpu::SingleTaskSequence*,
-                                gpu::DisplayCompositorMemoryAndTaskControllerOnGpu*,
-                                gpu::raster::GrShaderCache*,
-                                gpu::GpuProcessActivityFlags*) override {
-    return result_;
-  }
-
- private:
-  const gpu::ContextResult result_;
-};
-
-class FailingContextProvider : public LoomProcessContextProvider {
- public:
-  FailingContextProvider(gpu::CommandBufferTaskExecutor* executor,
-                         DisplayCompositorMemoryAndTaskController* dependency,
-                         gpu::ContextResult result)
-      : LoomProcessContextProvider(
-            executor, nullptr, nullptr, nullptr, nullptr, dependency, RendererSettings(),
-            base::BindOnce(
-                [](gpu::ContextResult result, gpu::CommandBufferTaskExecutor* executor,
-                   std::string url) -> std::unique_ptr<gpu::InProcessCommandBuffer> {
-                  return std::make_unique<FailingCommandBuffer>(executor, std::move(url), result);
-                },
-                result)) {}
-
- private:
-  ~FailingContextProvider() override = default;
-};
-
-// The GPU process's provider whose GL contexts, once told, fail to start with a given result.
-class ScriptedContextsProvider : public OutputSurfaceProviderImpl {
- public:
-  ScriptedContextsProvider(GpuServiceImpl* service, gpu::CommandBufferTaskExecutor* executor,
-                           gpu::GpuChannelManagerDelegate* delegate)
-      : OutputSurfaceProviderImpl(service, executor, delegate, nullptr, nullptr,
-                                  /*plain_device=*/true),
-        executor_(executor) {}
-
-  void set_failure(std::optional<gpu::ContextResult> failure) { failure_ = failure; }
-  int contexts_made() const { return contexts_made_; }
-
- protected:
-  base::scoped_refptr<LoomProcessContextProvider> CreateContextProvider(
-      HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
-      const RendererSettings& renderer_settings) override {
-    ++contexts_made_;
-    if (!failure_) {
-      return OutputSurfaceProviderImpl::CreateContextProvider(window, gpu_dependency,
-                                                              renderer_settings);
-    }
-    return base::MakeRefCounted<FailingContextProvider>(executor_, gpu_dependency, *failure_);
-  }
-
- private:
-  gpu::CommandBufferTaskExecutor* const executor_;
-  std::optional<gpu::ContextResult> failure_;
-  int contexts_made_ = 0;
-};
 
 // A Skia display's GPU side whose context state can never be made.
 class NoContextSkiaDependency : public ThreadSkiaOutputSurfaceDependency {
