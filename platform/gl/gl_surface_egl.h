@@ -15,7 +15,6 @@ class SurfacelessEGL : public GLSurface {
   gfx::Size GetSize() override { return size_; }
   bool IsOffscreen() override { return true; }
   bool IsSurfaceless() const override { return true; }
-  int GetBufferCount() const override { return 1; }
   [[nodiscard]] bool Resize(const gfx::Size& size, float scale_factor,
                             const gfx::ColorSpace& color_space, bool has_alpha) override;
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/bind.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
@@ -16,14 +19,16 @@ constexpr SkColor kDesktopColor = SkColorSetARGB(255, 32, 32, 36);
 
 }  // namespace
 
-DemoBrowser::DemoBrowser(const gfx::Size& display_size, gpu::SurfaceHandle window,
-                         const std::atomic<bool>* freeze, int snapshot_every,
-                         SnapshotCallback on_snapshot)
+DemoBrowser::DemoBrowser(const gfx::Size& display_size, DemoOutput output,
+                         gpu::SurfaceHandle window, const std::atomic<bool>* freeze,
+                         int snapshot_every, SnapshotCallback on_snapshot)
     : display_size_(display_size),
-      window_(window),
+      output_(output),
+      window_(output == DemoOutput::kSoftware ? window : gpu::kNullSurfaceHandle),
       freeze_(freeze),
       snapshot_every_(snapshot_every),
-      on_snapshot_(std::move(on_snapshot)) {}
+      on_snapshot_(std::move(on_snapshot)),
+      root_local_surface_id_(1, 1, base::UnguessableToken::Create()) {}
 
 DemoBrowser::~DemoBrowser() = default;
 
@@ -43,7 +48,8 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
   wire::RootCompositorFrameSinkParams params;
   params.frame_sink_id = root_id;
   params.widget = window_;
-  params.gpu_compositing = false;
+  params.gpu_compositing = output_ != DemoOutput::kSoftware;
+  params.renderer_settings.use_skia_renderer = output_ == DemoOutput::kSkia;
   params.compositor_frame_sink = root_sink_.BindNewPipeAndPassReceiver();
   params.compositor_frame_sink_client = root_client_receiver_.BindNewPipeAndPassRemote();
   params.display_private = display_private_.BindNewPipeAndPassReceiver();
@@ -65,7 +71,36 @@ Image DemoBrowser::CurrentFrame() const {
   return image;
 }
 
+void DemoBrowser::RequestCopy(CopyCallback on_copy) {
+  on_copy_ = std::move(on_copy);
+  copy_requested_ = true;
+  root_sink_->SetNeedsBeginFrame(true);
+}
+
+void DemoBrowser::DidCopy(std::unique_ptr<CopyOutputResult> result) {
+  Image image;
+  const SkBitmap bitmap = result ? result->AsSkBitmap() : SkBitmap();
+  if (!bitmap.drawsNothing()) {
+    // Whatever order the output keeps its pixels in, the image has the platform's.
+    const SkImageInfo info = SkImageInfo::MakeN32Premul(bitmap.width(), bitmap.height());
+    image.pixels.resize(static_cast<size_t>(bitmap.width()) * bitmap.height());
+    if (bitmap.readPixels(info, image.pixels.data(), static_cast<size_t>(info.minRowBytes64()), 0,
+                          0)) {
+      image.size = gfx::Size(bitmap.width(), bitmap.height());
+    } else {
+      image.pixels.clear();
+    }
+  }
+  if (on_copy_) on_copy_(image);
+}
+
 void DemoBrowser::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails>) {
+  if (copy_requested_) {
+    copy_requested_ = false;
+    SubmitRootFrame(args);
+    root_sink_->SetNeedsBeginFrame(false);
+    return;
+  }
   if (root_frame_submitted_) {
     root_sink_->DidNotProduceFrame(BeginFrameAck(args, false));
     return;
@@ -107,12 +142,19 @@ void DemoBrowser::SubmitRootFrame(const BeginFrameArgs& args) {
                   SkBlendMode::kSrcOver, 0);
   pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(desktop, bounds, bounds,
                                                               kDesktopColor, false);
+  if (on_copy_) {
+    auto request = std::make_unique<CopyOutputRequest>(
+        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+        base::BindOnce(&DemoBrowser::DidCopy, weak_factory_.GetWeakPtr()));
+    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
+    pass->copy_requests.push_back(std::move(request));
+  }
   frame.render_pass_list.push_back(std::move(pass));
   frame.metadata.device_scale_factor = 1.0f;
   frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
-  frame.metadata.frame_token = 1;
-  root_sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
-                                    std::move(frame), std::nullopt, /*submit_time=*/0);
+  frame.metadata.frame_token = next_root_frame_token_++;
+  root_sink_->SubmitCompositorFrame(root_local_surface_id_, std::move(frame), std::nullopt,
+                                    /*submit_time=*/0);
 }
 
 void DemoBrowser::CreateLayeredWindowUpdater(

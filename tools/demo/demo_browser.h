@@ -13,6 +13,8 @@
 #include "loom/privileged/wire/layered_window_updater.weft.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "platform/base/memory/shared_memory_mapping.h"
+#include "platform/base/memory/weak_ptr.h"
+#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/command_buffer/common/surface_handle.h"
@@ -25,6 +27,10 @@
 
 namespace loom::demo {
 
+// How the display draws: in software into the browser's layered window, or offscreen on the
+// GPU with the Skia renderer or the GL renderer.
+enum class DemoOutput { kSoftware, kSkia, kGL };
+
 // The browser's side of the demo: it registers the frame sinks, creates the display's root sink
 // for its window, composes the clients' surfaces into its own root frame, and draws the pixels
 // the display sends it into its layered window. Lives on the browser thread.
@@ -33,9 +39,11 @@ class DemoBrowser : public wire::DisplayClient,
                     public wire::CompositorFrameSinkClient {
  public:
   using SnapshotCallback = std::function<void(int draw_index, const Image& image)>;
+  using CopyCallback = std::function<void(const Image& image)>;
 
-  // `freeze` stops the keeping of presented frames once set.
-  DemoBrowser(const gfx::Size& display_size, gpu::SurfaceHandle window,
+  // `freeze` stops the keeping of presented frames once set. Only a software output draws
+  // into `window`.
+  DemoBrowser(const gfx::Size& display_size, DemoOutput output, gpu::SurfaceHandle window,
               const std::atomic<bool>* freeze, int snapshot_every, SnapshotCallback on_snapshot);
   DemoBrowser(const DemoBrowser&) = delete;
   DemoBrowser& operator=(const DemoBrowser&) = delete;
@@ -47,6 +55,10 @@ class DemoBrowser : public wire::DisplayClient,
   // A new frame sink for a client's surface; the client's ends are returned.
   void CreateClientSink(const FrameSinkId& id, weft::PendingRemote<wire::CompositorFrameSink>* sink,
                         weft::PendingReceiver<wire::CompositorFrameSinkClient>* client);
+
+  // Submits the root frame again with a request for a copy of what the display draws of it;
+  // `on_copy` gets the pixels, empty when the copy failed.
+  void RequestCopy(CopyCallback on_copy);
 
   // Captures the root sink's output from now on (see DemoCapture).
   void StartCapture(int every, DemoCapture::CaptureCallback on_capture);
@@ -78,9 +90,11 @@ class DemoBrowser : public wire::DisplayClient,
 
  private:
   void SubmitRootFrame(const BeginFrameArgs& args);
+  void DidCopy(std::unique_ptr<CopyOutputResult> result);
   void CopyPixels(Image* image) const;
 
   const gfx::Size display_size_;
+  const DemoOutput output_;
   const gpu::SurfaceHandle window_;
   const std::atomic<bool>* const freeze_;
   const int snapshot_every_;
@@ -94,12 +108,18 @@ class DemoBrowser : public wire::DisplayClient,
   std::vector<SurfaceId> clients_;
   std::vector<gfx::Rect> cells_;
   bool root_frame_submitted_ = false;
+  uint32_t next_root_frame_token_ = 1;
+  CopyCallback on_copy_;
+  bool copy_requested_ = false;
   gfx::Size canvas_size_;
   base::WritableSharedMemoryMapping canvas_;
   int draws_ = 0;
   Image last_frame_;
   FrameSinkId root_id_;
   std::unique_ptr<DemoCapture> capture_;
+  const LocalSurfaceId root_local_surface_id_;
+  // A copy's result may come after the browser went.
+  base::WeakPtrFactory<DemoBrowser> weak_factory_{this};
 };
 
 }  // namespace loom::demo

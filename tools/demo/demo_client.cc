@@ -1,6 +1,7 @@
 #include "tools/demo/demo_client.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/gfx/presentation_feedback.h"
+#include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/sk_color.h"
 #include "tools/demo/demo_scene.h"
 
@@ -24,6 +26,7 @@ constexpr uint32_t kAnimateSequenceId = 2;
 constexpr uint64_t kRootPassId = 1;
 constexpr uint64_t kCardPassId = 2;
 constexpr base::TimeDelta kTransitionDuration = base::Milliseconds(500);
+constexpr uint32_t kTexture2D = 0x0DE1;
 
 base::MappedReadOnlyRegion MakeCheckerBitmap() {
   base::MappedReadOnlyRegion bitmap =
@@ -63,7 +66,7 @@ SkColor SquareColor(uint64_t frame_index) {
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
                        std::optional<SurfaceId> embedded, int frames, bool transition,
-                       std::atomic<bool>* freeze)
+                       std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
@@ -72,15 +75,43 @@ DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& 
       freeze_(freeze),
       transition_phase_(transition ? TransitionPhase::kBefore : TransitionPhase::kNone),
       bitmap_(MakeCheckerBitmap()),
-      bitmap_id_(SharedBitmap::GenerateId()) {}
+      bitmap_id_(SharedBitmap::GenerateId()) {
+  if (gpu) MakeGpuTexture(gpu);
+}
 
-DemoClient::~DemoClient() = default;
+DemoClient::~DemoClient() {
+  if (gpu_context_ && !gpu_texture_.mailbox.IsZero())
+    gpu_context_->DestroySharedImage(last_read_, gpu_texture_.mailbox);
+}
+
+void DemoClient::MakeGpuTexture(GmbVideoFramePoolContextProvider* gpu) {
+  gpu_context_ = gpu->CreateContext(base::OnceClosure());
+  const gfx::Size size(kCheckerBitmapSize, kCheckerBitmapSize);
+  // The bitmap's pixels are in the platform's order, which is BGRA.
+  gpu_buffer_ = gpu_context_->CreateGpuMemoryBuffer(size, gfx::BufferFormat::BGRA_8888,
+                                                    gfx::BufferUsage::SCANOUT);
+  if (!gpu_buffer_ || !gpu_buffer_->Map()) return;
+  const auto* source = static_cast<const uint8_t*>(bitmap_.mapping.memory());
+  auto* target = static_cast<uint8_t*>(gpu_buffer_->memory(0));
+  for (int y = 0; y < kCheckerBitmapSize; ++y) {
+    std::memcpy(target + y * gpu_buffer_->stride(0), source + y * kCheckerBitmapSize * 4,
+                kCheckerBitmapSize * 4);
+  }
+  gpu_buffer_->Unmap();
+  gpu_texture_.texture_target = kTexture2D;
+  gpu_context_->CreateSharedImage(gpu_buffer_.get(), gfx::BufferPlane::DEFAULT,
+                                  gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+                                  kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY,
+                                  gpu_texture_.mailbox, gpu_texture_.sync_token);
+  // The context runs inside the GPU process: its work is with the GPU scheduler already.
+  gpu_texture_.sync_token.SetVerifyFlush();
+}
 
 void DemoClient::Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
                        weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
   sink_.Bind(std::move(sink));
   receiver_.Bind(std::move(client));
-  sink_->DidAllocateSharedBitmap(bitmap_.region.Duplicate(), bitmap_id_);
+  if (!gpu_context_) sink_->DidAllocateSharedBitmap(bitmap_.region.Duplicate(), bitmap_id_);
   sink_->SetNeedsBeginFrame(true);
 }
 
@@ -117,6 +148,7 @@ void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
   for (const ReturnedResource& resource : resources) {
     // Each lending is one reference; any more came back twice.
     const bool was_lent = lent_.erase(resource.id.GetUnsafeValue()) == 1;
+    if (resource.sync_token.HasData()) last_read_ = resource.sync_token;
     stats_.resources_returned_twice += std::max(0, resource.count - (was_lent ? 1 : 0));
   }
 }
@@ -183,10 +215,15 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
   if (lend_bitmap) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
-    resource.is_software = true;
     resource.size = gfx::Size(kCheckerBitmapSize, kCheckerBitmapSize);
-    resource.format = RGBA_8888;
-    resource.mailbox_holder.mailbox = bitmap_id_;
+    if (gpu_context_) {
+      resource.format = BGRA_8888;
+      resource.mailbox_holder = gpu_texture_;
+    } else {
+      resource.is_software = true;
+      resource.format = RGBA_8888;
+      resource.mailbox_holder.mailbox = bitmap_id_;
+    }
     frame.resource_list.push_back(resource);
     lent_.insert(resource.id.GetUnsafeValue());
     ++stats_.resources_lent;

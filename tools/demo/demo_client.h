@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "loom/service/frame_sinks/gmb_video_frame_pool_context_provider.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/resources/shared_bitmap.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/gpu/mailbox_holder.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
@@ -55,10 +57,12 @@ struct ClientStats {
 class DemoClient : public wire::CompositorFrameSinkClient {
  public:
   // `freeze` is set as the first client stops drawing its content, so that the browser keeps
-  // the last frame that shows everything.
+  // the last frame that shows everything. With `gpu` the texture is a shared image made
+  // through a context of it, for a display that composites on the GPU; without, a shared
+  // bitmap.
   DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
              std::optional<SurfaceId> embedded, int frames, bool transition,
-             std::atomic<bool>* freeze);
+             std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu = nullptr);
   DemoClient(const DemoClient&) = delete;
   DemoClient& operator=(const DemoClient&) = delete;
   ~DemoClient() override;
@@ -86,6 +90,8 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   void AddCard(CompositorFrame& frame, CompositorRenderPass* root);
   void AddTransitionDirective(CompositorFrame& frame);
   void TakeReturns(const std::vector<ReturnedResource>& resources);
+  // The checker texture as a shared image in a GPU memory buffer.
+  void MakeGpuTexture(GmbVideoFramePoolContextProvider* gpu);
 
   const int index_;
   const SurfaceId surface_id_;
@@ -97,6 +103,12 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   bool saved_ = false;
   base::MappedReadOnlyRegion bitmap_;
   const SharedBitmapId bitmap_id_;
+  std::unique_ptr<media::RenderableGpuMemoryBufferVideoFramePool::Context> gpu_context_;
+  std::unique_ptr<gfx::GpuMemoryBuffer> gpu_buffer_;
+  // The shared image when drawing on the GPU, and the point the display's last read of it
+  // reaches.
+  gpu::MailboxHolder gpu_texture_;
+  gpu::SyncToken last_read_;
   weft::Remote<wire::CompositorFrameSink> sink_;
   weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
   bool ack_pending_ = false;

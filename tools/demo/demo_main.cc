@@ -3,10 +3,12 @@
 // --transition each client also runs a shared-element transition, and every other drawn frame
 // is written as FILE-N.png unless --every says otherwise. With --capture=N the browser captures
 // the display's output as video, with a cursor overlay, and every Nth captured frame is written
-// as FILE-capture-K.png.
+// as FILE-capture-K.png. --output picks how the display draws: in software (the default), with
+// the Skia renderer on the simulated GPU, or with the GL renderer on the software rasteriser;
+// the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
-//             [--transition] [--capture=N]
+//             [--transition] [--capture=N] [--output=software|skia|gl]
 
 #include <cairo.h>
 
@@ -15,10 +17,24 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tools/demo/demo_run.h"
 
 namespace {
+
+constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
+    {"software", loom::demo::DemoOutput::kSoftware},
+    {"skia", loom::demo::DemoOutput::kSkia},
+    {"gl", loom::demo::DemoOutput::kGL},
+};
+
+std::string_view OutputName(loom::demo::DemoOutput output) {
+  for (const auto& [name, value] : kOutputs) {
+    if (value == output) return name;
+  }
+  return "?";
+}
 
 bool WritePng(const loom::demo::Image& image, const std::string& path) {
   if (image.pixels.empty()) return false;
@@ -46,6 +62,15 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
   if (name == "out") {
     *out = value;
     return true;
+  }
+  if (name == "output") {
+    for (const auto& [output_name, output] : kOutputs) {
+      if (value == output_name) {
+        options->output = output;
+        return true;
+      }
+    }
+    return false;
   }
   if (name == "size") {
     int width = 0;
@@ -91,7 +116,7 @@ int main(int argc, char** argv) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition] [--capture=N]\n",
+                   "[--every=N] [--transition] [--capture=N] [--output=software|skia|gl]\n",
                    argv[0]);
       return 2;
     }
@@ -112,9 +137,9 @@ int main(int argc, char** argv) {
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
-  std::printf("loom demo: %dx%d software display, %d clients, %d frames each\n",
-              options.display_size.width(), options.display_size.height(), options.clients,
-              options.frames);
+  std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
+              options.display_size.width(), options.display_size.height(),
+              std::string(OutputName(options.output)).c_str(), options.clients, options.frames);
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;

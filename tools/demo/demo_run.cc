@@ -1,5 +1,6 @@
 #include "tools/demo/demo_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -13,10 +14,12 @@
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/task/thread_pool.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/trace_event/trace_recorder.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/win/fake_window.h"
+#include "tools/demo/demo_gpu.h"
 #include "tools/demo/demo_scene.h"
 #include "tools/demo/duration_summary.h"
 
@@ -42,10 +45,17 @@ bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
 
 // The service as the GPU process holds it: on the compositor thread.
 struct Service {
+  explicit Service(DemoGpu* gpu)
+      : output_surface_provider(
+            gpu ? std::make_unique<OutputSurfaceProviderImpl>(
+                      gpu->service(), gpu->executor(), gpu->service(), gpu->buffer_manager(),
+                      gpu->service()->gpu_image_factory(), /*plain_device=*/false)
+                : std::make_unique<OutputSurfaceProviderImpl>(/*plain_device=*/false)),
+        manager(FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get())) {}
+
   ServerSharedBitmapManager bitmaps;
-  OutputSurfaceProviderImpl output_surface_provider{/*plain_device=*/false};
-  FrameSinkManagerImpl manager{
-      FrameSinkManagerImpl::InitParams(&bitmaps, &output_surface_provider)};
+  std::unique_ptr<OutputSurfaceProviderImpl> output_surface_provider;
+  FrameSinkManagerImpl manager;
 };
 
 struct ClientThread {
@@ -53,6 +63,30 @@ struct ClientThread {
   base::Thread thread;
   std::unique_ptr<DemoClient> client;
 };
+
+// The display's draws as its renderer records them, for an output without a window to count
+// them in.
+int CountDraws(const std::vector<base::trace_event::RecordedTraceEvent>& events) {
+  return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& event) {
+    return event.phase == TRACE_EVENT_PHASE_COMPLETE && event.name == "DirectRenderer::DrawFrame";
+  }));
+}
+
+// Asks the browser for a copy of the display's next frame and waits for it.
+Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser) {
+  Image copy;
+  base::WaitableEvent copied;
+  RunOn(browser_runner, base::BindOnce(
+                            [](DemoBrowser* browser, Image* copy, base::WaitableEvent* copied) {
+                              browser->RequestCopy([copy, copied](const Image& image) {
+                                *copy = image;
+                                copied->Signal();
+                              });
+                            },
+                            browser, &copy, &copied));
+  if (!copied.TimedWait(kThreadTimeout)) return Image();
+  return copy;
+}
 
 // The durations of the display's aggregations and renderer draws in the recorded events.
 void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& events,
@@ -105,6 +139,9 @@ void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBr
 
 DemoReport RunDemo(const DemoOptions& options) {
   DemoReport report;
+  // The result of the copy of the display's frame comes back through the thread pool.
+  if (!base::ThreadPoolInstance::Get())
+    base::ThreadPoolInstance::CreateAndStartWithDefaultParams("demo");
   const SceneLayout layout(options.display_size, options.clients);
   const FrameSinkId root_id(1, 1);
   std::vector<SurfaceId> surfaces;
@@ -134,19 +171,21 @@ DemoReport RunDemo(const DemoOptions& options) {
   base::SingleThreadTaskRunner* compositor = compositor_thread.task_runner().get();
   base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
 
+  std::unique_ptr<DemoGpu> gpu;
+  if (options.output != DemoOutput::kSoftware) gpu = std::make_unique<DemoGpu>();
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
       manager_remote.InitWithNewPipeAndPassReceiver();
   RunOn(compositor, base::BindOnce(
-                        [](std::unique_ptr<Service>* service,
+                        [](std::unique_ptr<Service>* service, DemoGpu* gpu,
                            weft::PendingReceiver<wire::FrameSinkManager> receiver) {
-                          *service = std::make_unique<Service>();
+                          *service = std::make_unique<Service>(gpu);
                           (*service)->manager.BindAndSetClient(
                               std::move(receiver), nullptr,
                               weft::PendingRemote<wire::FrameSinkManagerClient>());
                         },
-                        &service, std::move(manager_receiver)));
+                        &service, gpu.get(), std::move(manager_receiver)));
 
   std::unique_ptr<DemoBrowser> browser;
   RunOn(browser_runner,
@@ -155,9 +194,10 @@ DemoReport RunDemo(const DemoOptions& options) {
                const std::atomic<bool>* freeze, weft::PendingRemote<wire::FrameSinkManager> manager,
                const FrameSinkId* root_id, const std::vector<SurfaceId>* surfaces,
                const std::vector<gfx::Rect>* cells) {
-              *browser = std::make_unique<DemoBrowser>(
-                  options->display_size, reinterpret_cast<gpu::SurfaceHandle>(window), freeze,
-                  options->snapshot_every, options->on_snapshot);
+              *browser = std::make_unique<DemoBrowser>(options->display_size, options->output,
+                                                       reinterpret_cast<gpu::SurfaceHandle>(window),
+                                                       freeze, options->snapshot_every,
+                                                       options->on_snapshot);
               (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
               if (options->capture_every > 0)
                 (*browser)->StartCapture(options->capture_every, options->on_capture);
@@ -179,14 +219,16 @@ DemoReport RunDemo(const DemoOptions& options) {
           base::BindOnce(
               [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
                  std::optional<SurfaceId> embedded, int frames, bool transition,
-                 std::atomic<bool>* freeze, weft::PendingRemote<wire::CompositorFrameSink> sink,
+                 std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu,
+                 weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
                 client_thread->client = std::make_unique<DemoClient>(
-                    index, surface, size, embedded, frames, transition, freeze);
+                    index, surface, size, embedded, frames, transition, freeze, gpu);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
-              options.transition, &freeze, std::move(sink), std::move(client)));
+              options.transition, &freeze, gpu ? gpu->client_contexts() : nullptr, std::move(sink),
+              std::move(client)));
   }
 
   // Wait for every client to finish.
@@ -204,6 +246,7 @@ DemoReport RunDemo(const DemoOptions& options) {
     }
   }
   report.completed = all_done;
+  report.final_frame = CopyDisplay(browser_runner, browser.get());
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 
@@ -241,10 +284,18 @@ DemoReport RunDemo(const DemoOptions& options) {
         base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); }, &service));
   browser_thread.Stop();
   compositor_thread.Stop();
+  gpu.reset();
 
   tracing->Disable();
   report.trace_events_dropped = tracing->dropped_events();
-  ReadDrawTimes(tracing->TakeEvents(), &report);
+  const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
+  ReadDrawTimes(events, &report);
+  if (options.output != DemoOutput::kSoftware) {
+    // No window shows an offscreen output: its draws are counted in the trace, and its last
+    // frame is the copy.
+    report.frames_drawn = CountDraws(events);
+    report.last_frame = report.final_frame;
+  }
   report.latency_p50 = latencies.Percentile(0.5);
   report.latency_p99 = latencies.Percentile(0.99);
   report.to_receipt_p50 = to_receipt.Percentile(0.5);

@@ -13,6 +13,7 @@ namespace loom::demo {
 
 struct DemoOptions {
   gfx::Size display_size{640, 480};
+  DemoOutput output = DemoOutput::kSoftware;
   int clients = 4;
   // Frames each client submits before it stops.
   int frames = 120;
@@ -51,6 +52,9 @@ struct DemoReport {
   base::TimeDelta draw_time;
   uint64_t trace_events_dropped = 0;
   Image last_frame;
+  // A copy of what the display draws once every client has finished; the last presented frame
+  // of an offscreen output, which no window shows.
+  Image final_frame;
   // With capture: the frames captured, and once nothing changes any more, the last captured
   // frame beside what the window shows then.
   int frames_captured = 0;

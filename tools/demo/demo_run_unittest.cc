@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -104,12 +105,78 @@ TEST(DemoRunTest, ClientsRunASharedElementTransition) {
   const SceneLayout layout(options.display_size, options.clients);
   const gfx::Rect cell = layout.CellOf(kEmbeddedClient);
   const gfx::Size size = layout.cell_size;
-  EXPECT_TRUE(ColorNear(image.ColorAt(cell.x() + size.width() * 9 / 10, cell.y() + size.height() / 5),
-                        AfterTransitionColor(kEmbeddedClient)));
+  EXPECT_TRUE(
+      ColorNear(image.ColorAt(cell.x() + size.width() * 9 / 10, cell.y() + size.height() / 5),
+                AfterTransitionColor(kEmbeddedClient)));
   const gfx::Rect card = CardRect(size, /*after_transition=*/true);
-  EXPECT_TRUE(ColorNear(image.ColorAt(cell.x() + card.CenterPoint().x(),
-                                      cell.y() + card.CenterPoint().y()),
-                        kCardColor));
+  EXPECT_TRUE(
+      ColorNear(image.ColorAt(cell.x() + card.CenterPoint().x(), cell.y() + card.CenterPoint().y()),
+                kCardColor));
+}
+
+// Whether (x, y) of the display may show a client's moving square, whose place depends on the
+// begin frames a run had: the square's strip of every cell, and of the embedded cell's copy.
+bool InSquareStrip(const SceneLayout& layout, int clients, int x, int y) {
+  const gfx::Size cell = layout.cell_size;
+  const gfx::Rect strip = SquareRect(cell, 0);
+  for (int i = 0; i < clients; ++i) {
+    const gfx::Rect rect = layout.CellOf(i);
+    if (y >= rect.y() + strip.y() - 1 && y <= rect.y() + strip.bottom()) return true;
+    if (i != kEmbeddingClient) continue;
+    const gfx::Rect embed = EmbedRect(cell);
+    const int top = rect.y() + embed.y() + strip.y() / 2;
+    if (y >= top - 1 && y <= top + strip.height() / 2 + 1) return true;
+  }
+  return false;
+}
+
+// The same clients draw through a software, a Skia and a GL display. Each display gives every
+// lent resource back once, and the final frames of the software and GL displays agree within
+// two steps per channel. (The Skia output's GPU half does not copy passes yet, so its frame
+// cannot be read back.)
+TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 3;
+  options.frames = 30;
+  std::vector<DemoReport> reports;
+  for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    options.output = output;
+    reports.push_back(RunDemo(options));
+    const DemoReport& report = reports.back();
+    ASSERT_TRUE(report.completed);
+    EXPECT_GT(report.frames_drawn, 0);
+    for (const ClientStats& client : report.clients) {
+      EXPECT_EQ(client.resources_lent, options.frames);
+      EXPECT_EQ(client.resources_missing, 0);
+      EXPECT_EQ(client.resources_returned_twice, 0);
+      EXPECT_EQ(client.presentations, client.frames_submitted);
+    }
+    if (output != DemoOutput::kSkia) {
+      ASSERT_EQ(report.final_frame.size, options.display_size);
+    }
+  }
+
+  const SceneLayout layout(options.display_size, options.clients);
+  const Image& software = reports[0].final_frame;
+  const gfx::Rect cell2 = layout.CellOf(2);
+  EXPECT_TRUE(ColorNear(software.ColorAt(cell2.x() + cell2.width() * 9 / 10, cell2.y() + 4),
+                        BackgroundColor(2)));
+  {
+    const Image& drawn = reports[2].final_frame;
+    int mismatches = 0;
+    for (int y = 0; y < software.size.height(); ++y) {
+      for (int x = 0; x < software.size.width(); ++x) {
+        if (InSquareStrip(layout, options.clients, x, y)) continue;
+        const testing::AssertionResult near =
+            ColorNear(drawn.ColorAt(x, y), software.ColorAt(x, y), 2);
+        if (!near && ++mismatches <= 5)
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 // The browser captures the display as I420: the last captured frame is the display's last
@@ -146,8 +213,8 @@ TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   for (int y = 0; y < 160; y += 2) {
     for (int x = 0; x < 240; x += 2) {
       const gfx::Rect block(x, y, 2, 2);
-      if (block.Intersects(gfx::Rect(cursor.x() - 2, cursor.y() - 2, cursor.width() + 4,
-                                     cursor.height() + 4))) {
+      if (block.Intersects(
+              gfx::Rect(cursor.x() - 2, cursor.y() - 2, cursor.width() + 4, cursor.height() + 4))) {
         continue;
       }
       double r = 0, g = 0, b = 0;

@@ -4,8 +4,9 @@
 #include "loom/service/display_embedder/gl_output_surface.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
-#include "loom/service/display_embedder/software_output_device_win.h"
 #include "loom/service/display_embedder/skia_output_surface_dependency_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
+#include "loom/service/display_embedder/software_output_device_win.h"
 #include "loom/service/display_embedder/software_output_surface.h"
 #include "loom/service/gl/gpu_service_impl.h"
 #include "platform/frame/settings/renderer_settings.h"
@@ -15,8 +16,8 @@ namespace loom {
 namespace {
 
 // A context that keeps failing for a passing reason is given up as if it failed for good, so
-// that the compositor thread never spins on it.
-constexpr int kMaxGLContextAttempts = 100;
+// that the compositor thread, and every display and client on it, never spins on it.
+constexpr int kMaxGLContextAttempts = 5;
 
 }  // namespace
 
@@ -61,10 +62,30 @@ std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateOutputSurface(
     return std::make_unique<SoftwareOutputSurface>(
         CreateSoftwareOutputDeviceForPlatform(window, display_client));
   }
-  // A provider without GPU objects cannot make GPU output; the Skia output surface is not
-  // made here yet.
-  if (!gpu_service_ || renderer_settings.use_skia_renderer) return nullptr;
+  // A provider without GPU objects cannot make GPU output.
+  if (!gpu_service_ || !gpu_dependency) return nullptr;
+  if (renderer_settings.use_skia_renderer)
+    return CreateSkiaOutputSurface(gpu_dependency, renderer_settings, debug_settings);
   return CreateGLOutputSurface(window, gpu_dependency, renderer_settings);
+}
+
+base::scoped_refptr<LoomProcessContextProvider> OutputSurfaceProviderImpl::CreateContextProvider(
+    HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
+    const RendererSettings& renderer_settings) {
+  return base::MakeRefCounted<LoomProcessContextProvider>(
+      task_executor_, window, gpu_memory_buffer_manager_, image_factory_,
+      gpu_channel_manager_delegate_, gpu_dependency, renderer_settings);
+}
+
+std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateSkiaOutputSurface(
+    DisplayCompositorMemoryAndTaskController* gpu_dependency,
+    const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings) {
+  // Creation blocks until the GPU half exists on the GPU thread.
+  [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
+  std::unique_ptr<SkiaOutputSurface> output_surface =
+      SkiaOutputSurfaceImpl::Create(gpu_dependency, renderer_settings, debug_settings);
+  if (!output_surface) gpu_service_->DisableGpuCompositing();
+  return output_surface;
 }
 
 std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateGLOutputSurface(
@@ -76,9 +97,7 @@ std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateGLOutputSurface(
     // A GPU process about to exit makes no context; the next one will.
     if (gpu_channel_manager_delegate_->IsExiting()) return nullptr;
     if (attempt < kMaxGLContextAttempts) {
-      context_provider = base::MakeRefCounted<LoomProcessContextProvider>(
-          task_executor_, window, gpu_memory_buffer_manager_, image_factory_,
-          gpu_channel_manager_delegate_, gpu_dependency, renderer_settings);
+      context_provider = CreateContextProvider(window, gpu_dependency, renderer_settings);
       result = context_provider->BindToCurrentThread();
     } else {
       result = gpu::ContextResult::kFatalFailure;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "loom/service/display_embedder/output_device_backing.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/service_export.h"
@@ -14,6 +15,7 @@
 namespace loom {
 
 class GpuServiceImpl;
+class LoomProcessContextProvider;
 class SoftwareOutputDevice;
 
 // Gives each display its GPU dependency and output surface. It must outlive every display it
@@ -33,7 +35,7 @@ class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvid
   OutputSurfaceProviderImpl& operator=(const OutputSurfaceProviderImpl&) = delete;
   ~OutputSurfaceProviderImpl() override;
 
-  // OutputSurfaceProvider. A Skia display gets its dependency here, but no output surface yet.
+  // OutputSurfaceProvider. A failed GPU output turns GPU compositing off for the browser.
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> CreateGpuDependency(
       bool gpu_compositing, HWND window, const RendererSettings& renderer_settings) override;
   std::unique_ptr<OutputSurface> CreateOutputSurface(
@@ -42,9 +44,19 @@ class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvid
       const RendererSettings& renderer_settings,
       const DebugRendererSettings* debug_settings) override;
 
+ protected:
+  // A new, unbound GL context for a display; tests substitute contexts that fail.
+  virtual base::scoped_refptr<LoomProcessContextProvider> CreateContextProvider(
+      HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
+      const RendererSettings& renderer_settings);
+
  private:
-  // Retries a context that fails for a passing reason; a failure for good turns GPU compositing
-  // off.
+  // A Skia output surface that cannot be made turns GPU compositing off.
+  std::unique_ptr<OutputSurface> CreateSkiaOutputSurface(
+      DisplayCompositorMemoryAndTaskController* gpu_dependency,
+      const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings);
+  // Retries a context that fails for a passing reason a few times; a failure for good, or one
+  // that does not pass, turns GPU compositing off.
   std::unique_ptr<OutputSurface> CreateGLOutputSurface(
       HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
       const RendererSettings& renderer_settings);

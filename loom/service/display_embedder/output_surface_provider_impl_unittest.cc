@@ -1,12 +1,17 @@
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/software_output_device.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/layered_window_updater.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/software_output_device_win_direct.h"
 #include "loom/service/display_embedder/software_output_device_win_proxy.h"
 #include "loom/service/display_embedder/software_output_surface.h"
@@ -17,9 +22,12 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
+#include "testing/display/scripted_contexts_provider.h"
+#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
 #include "testing/gpu/test_gpu_thread.h"
+#include "testing/privileged/counting_gpu_host.h"
 
 namespace loom {
 namespace {
@@ -104,6 +112,13 @@ TEST_F(OutputSurfaceProviderImplTest, ProviderWithoutGpuObjectsGivesNoGpuDepende
   }
 }
 
+// A Skia display's GPU side whose context state can never be made.
+class NoContextSkiaDependency : public ThreadSkiaOutputSurfaceDependency {
+ public:
+  using ThreadSkiaOutputSurfaceDependency::ThreadSkiaOutputSurfaceDependency;
+  base::scoped_refptr<gpu::SharedContextState> GetSharedContextState() override { return nullptr; }
+};
+
 // The GPU process's provider over a GPU service whose display work runs on its compositor GPU
 // thread, and a task executor on a GPU thread of its own: neither is the test's thread, on which
 // the provider blocks.
@@ -116,12 +131,10 @@ class GpuOutputSurfaceProviderImplTest : public OutputSurfaceProviderImplTest {
         gpu::GPUInfo(), gpu::GpuWatchdogThread::Create(false, "GpuWatchdog"),
         io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(), std::nullopt,
         std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
-    weft::PendingRemote<wire::GpuHost> host;
-    host_receiver_ = host.InitWithNewPipeAndPassReceiver();
-    service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
-                                 nullptr, nullptr);
-    provider_ = std::make_unique<OutputSurfaceProviderImpl>(
-        service_.get(), gpu_.executor(), &delegate_, nullptr, nullptr, /*plain_device=*/true);
+    service_->InitializeWithHost(host_.BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr,
+                                 nullptr, nullptr, nullptr);
+    provider_ = std::make_unique<ScriptedContextsProvider>(service_.get(), gpu_.executor(),
+                                                           &delegate_);
   }
 
   ~GpuOutputSurfaceProviderImplTest() override {
@@ -133,13 +146,27 @@ class GpuOutputSurfaceProviderImplTest : public OutputSurfaceProviderImplTest {
     }
   }
 
+  // The requests to give up GPU compositing the browser has heard of so far.
+  int DisablesHeard() {
+    const std::string marker = "marker " + std::to_string(++markers_);
+    service_->StoreShaderToDisk(0, marker, "");
+    return host_.DisablesBefore(marker);
+  }
+
+  std::unique_ptr<OutputSurface> CreateGpuOutput(HWND window,
+                                                 DisplayCompositorMemoryAndTaskController* dependency) {
+    return provider_->CreateOutputSurface(window, true, &display_client_, dependency, settings_,
+                                          &debug_settings_);
+  }
+
   base::test::ScopedFeatureList features_;
   base::Thread io_thread_{"IO"};
-  weft::PendingReceiver<wire::GpuHost> host_receiver_;
+  CountingGpuHost host_;
   std::unique_ptr<GpuServiceImpl> service_;
   TestGpuThread gpu_;
   gpu::FakeGpuChannelManagerDelegate delegate_;
-  std::unique_ptr<OutputSurfaceProviderImpl> provider_;
+  std::unique_ptr<ScriptedContextsProvider> provider_;
+  int markers_ = 0;
 };
 
 TEST_F(GpuOutputSurfaceProviderImplTest, GpuDependencyFollowsTheRenderer) {
@@ -170,6 +197,51 @@ TEST_F(GpuOutputSurfaceProviderImplTest, GLOutputForAnOffscreenDisplay) {
   std::unique_ptr<OutputSurface> output = provider_->CreateOutputSurface(
       HWND(), true, &display_client_, dependency.get(), settings_, &debug_settings_);
   EXPECT_TRUE(dynamic_cast<GLOutputSurfaceOffscreen*>(output.get()));
+}
+
+TEST_F(GpuOutputSurfaceProviderImplTest, SkiaOutputForAnOffscreenDisplay) {
+  settings_.use_skia_renderer = true;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> dependency =
+      provider_->CreateGpuDependency(true, HWND(), settings_);
+  std::unique_ptr<OutputSurface> output = CreateGpuOutput(HWND(), dependency.get());
+  EXPECT_TRUE(dynamic_cast<SkiaOutputSurfaceImpl*>(output.get()));
+  output.reset();
+  EXPECT_EQ(DisablesHeard(), 0);
+}
+
+// Whatever the failure, the compositor thread gets an answer after a few contexts at most, and
+// the browser is told once to give up GPU compositing.
+TEST_F(GpuOutputSurfaceProviderImplTest, FailedGpuOutputTurnsGpuCompositingOffOnce) {
+  struct Case {
+    const char* name;
+    bool skia;
+    gpu::ContextResult result;
+    int max_contexts;
+  };
+  const Case cases[] = {
+      {"skia without a context", true, gpu::ContextResult::kSuccess, 0},
+      {"gl always transient", false, gpu::ContextResult::kTransientFailure, 5},
+      {"gl fatal", false, gpu::ContextResult::kFatalFailure, 1},
+      {"gl surface", false, gpu::ContextResult::kSurfaceFailure, 1},
+  };
+  int disables = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.use_skia_renderer = c.skia;
+    std::unique_ptr<DisplayCompositorMemoryAndTaskController> dependency;
+    if (c.skia) {
+      dependency = std::make_unique<DisplayCompositorMemoryAndTaskController>(
+          std::make_unique<NoContextSkiaDependency>(&gpu_));
+    } else {
+      dependency = provider_->CreateGpuDependency(true, HWND(), settings_);
+      provider_->set_failure(c.result);
+    }
+    const int contexts_before = provider_->contexts_made();
+    EXPECT_EQ(CreateGpuOutput(HWND(), dependency.get()), nullptr);
+    EXPECT_GE(provider_->contexts_made() - contexts_before, std::min(c.max_contexts, 1));
+    EXPECT_LE(provider_->contexts_made() - contexts_before, c.max_contexts);
+    EXPECT_EQ(DisablesHeard(), ++disables);
+  }
 }
 
 TEST_F(GpuOutputSurfaceProviderImplTest, ExitingProcessMakesNoContext) {

@@ -22,7 +22,8 @@ TEST(GLCapabilitiesTest, SoftwareRasteriserReportsWhatItHasAndLacks) {
   EXPECT_TRUE(caps.texture_npot);
   EXPECT_TRUE(caps.discard_framebuffer);
   EXPECT_TRUE(caps.surfaceless);
-  EXPECT_EQ(caps.num_surface_buffers, 1);
+  // An offscreen display's output counts on a swap in flight while it draws the next frame.
+  EXPECT_EQ(caps.num_surface_buffers, 2);
   EXPECT_EQ(caps.surface_origin, gfx::SurfaceOrigin::kBottomLeft);
   // Missing on this driver, so callers take their other paths.
   EXPECT_FALSE(caps.texture_storage_bgra8888);

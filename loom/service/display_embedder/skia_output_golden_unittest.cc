@@ -1,0 +1,217 @@
+// The golden frame of the software renderer's tests drawn by a Skia renderer into a real Skia
+// output surface on the offscreen device, against the software renderer's drawing of it: the
+// same pixels within one step, apart from the anti-aliased edge of the rotated quad.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display_resource_provider_skia.h"
+#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/display/golden_frame.h"
+#include "testing/display/png_writer.h"
+#include "testing/display/software_renderer_rig.h"
+#include "testing/display/thread_skia_output_surface_dependency.h"
+#include "testing/gpu/test_gpu_thread.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kFrame(kGoldenFrameSize, kGoldenFrameSize);
+constexpr uint32_t kGLTexture2D = 0x0DE1;
+constexpr int kTolerance = 1;
+
+class NullOutputSurfaceClient : public OutputSurfaceClient {
+ public:
+  void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {}
+  void SetNeedsRedrawRect(const gfx::Rect&) override {}
+  void DidReceiveTextureInUseResponses(const std::vector<gpu::TextureInUseResponse>&) override {}
+  void DidReceiveCALayerParams(const gfx::CALayerParams&) override {}
+  void DidSwapWithSize(const gfx::Size&) override {}
+  void DidReceivePresentationFeedback(const gfx::PresentationFeedback&) override {}
+  void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>&) override {}
+};
+
+RendererSettings NoBypassSettings() {
+  RendererSettings settings;
+  settings.disable_render_pass_bypassing = true;
+  return settings;
+}
+
+// A display's Skia half: the output surface on the offscreen device of a test GPU thread, its
+// resource provider and renderer, and one client lending shared images.
+class SkiaOutputGoldenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
+    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
+    dependency_ = dependency.get();
+    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
+    std::unique_ptr<SkiaOutputSurface> output =
+        SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
+    ASSERT_TRUE(output);
+    output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
+    output_->BindToClient(&client_);
+    child_ = resource_provider_.CreateChild(
+        base::BindRepeating(
+            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+              for (ReturnedResource& one : in) out->push_back(std::move(one));
+            },
+            &returned_),
+        SurfaceId());
+    renderer_ =
+        std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
+                                       &resource_provider_, &overlay_processor_, output_.get());
+    renderer_->Initialize();
+    renderer_->SetVisible(true);
+  }
+
+  void TearDown() override {
+    renderer_.reset();
+    if (child_) resource_provider_.DestroyChild(child_);
+    output_.reset();
+    controller_.reset();
+  }
+
+  // The golden texture as a shared image the client lends; its id in the display.
+  ResourceId LendTwoToneTexture() {
+    gpu::SharedImageInterface* images = output_->GetSharedImageInterface();
+    const gpu::Mailbox mailbox = images->CreateSharedImage(
+        ResourceFormat::RGBA_8888, kGoldenTextureSize, gfx::ColorSpace::CreateSRGB(),
+        kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY,
+        gpu::kNullSurfaceHandle);
+    const gpu::SyncToken created = images->GenerateUnverifiedSyncToken();
+    base::WaitableEvent filled;
+    output_->ScheduleGpuTaskForTesting(
+        base::BindOnce(
+            [](TestGpuThread* gpu, ThreadSkiaOutputSurfaceDependency* dependency,
+               gpu::Mailbox mailbox, base::WaitableEvent* filled) {
+              gpu::SharedImageRepresentationFactory factory(gpu->shared_image_manager(), nullptr);
+              auto skia = factory.ProduceSkia(mailbox, dependency->context_state());
+              ASSERT_TRUE(skia);
+              auto write = skia->BeginScopedWriteAccess(
+                  1, SkSurfaceProps(), nullptr, nullptr,
+                  gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+              ASSERT_TRUE(write);
+              SkCanvas* canvas = write->surface()->getCanvas();
+              const int half = kGoldenTextureSize.height() / 2;
+              canvas->clear(kGoldenTextureBottom);
+              SkPaint top;
+              top.setColor(kGoldenTextureTop);
+              canvas->drawRect(SkRect::MakeWH(kGoldenTextureSize.width(), half), top);
+              skia->SetCleared();
+              filled->Signal();
+            },
+            &gpu_, dependency_, mailbox, &filled),
+        {created});
+    EXPECT_TRUE(filled.TimedWait(base::test::kThreadTimeout));
+
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(1);
+    resource.size = kGoldenTextureSize;
+    resource.format = ResourceFormat::RGBA_8888;
+    resource.mailbox_holder = gpu::MailboxHolder(mailbox, created, kGLTexture2D);
+    resource_provider_.ReceiveFromChild(child_, {resource});
+    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
+  // Draws and swaps the frame as the display does, and reads the output device once the GPU
+  // half has run it all.
+  SkBitmap DrawAndRead(AggregatedRenderPassList* passes) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kFrame, gfx::DisplayColorSpaces(), {});
+    renderer_->SwapBuffers({});
+    SkBitmap pixels;
+    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height())));
+    base::WaitableEvent read;
+    output_->ScheduleGpuTaskForTesting(
+        base::BindOnce(
+            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, SkBitmap* pixels,
+               base::WaitableEvent* read) {
+              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
+              EXPECT_TRUE(paint && paint->sk_surface()->readPixels(pixels->pixmap(), 0, 0));
+              read->Signal();
+            },
+            output_->impl_on_gpu_for_testing(), &pixels, &read),
+        {});
+    EXPECT_TRUE(read.TimedWait(base::test::kThreadTimeout));
+    return pixels;
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  TestGpuThread gpu_;
+  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
+  RendererSettings settings_ = NoBypassSettings();
+  DebugRendererSettings debug_settings_;
+  NullOutputSurfaceClient client_;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
+  std::unique_ptr<SkiaOutputSurfaceImpl> output_;
+  // Outlives the provider, which may still return resources as it goes.
+  std::vector<ReturnedResource> returned_;
+  DisplayResourceProviderSkia resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<SkiaRenderer> renderer_;
+  int child_ = 0;
+};
+
+TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
+  AggregatedRenderPassList passes;
+  BuildGoldenFrame(&passes, LendTwoToneTexture());
+  const SkBitmap drawn = DrawAndRead(&passes);
+
+  SoftwareRendererRig rig(NoBypassSettings());
+  AggregatedRenderPassList software_passes;
+  const SkPMColor top = SkPreMultiplyColor(kGoldenTextureTop);
+  const SkPMColor bottom = SkPreMultiplyColor(kGoldenTextureBottom);
+  BuildGoldenFrame(&software_passes,
+                   rig.ImportSoftwareResource(kGoldenTextureSize, [&](int, int y) {
+                     return y < kGoldenTextureSize.height() / 2 ? top : bottom;
+                   }));
+  const SkBitmap golden = rig.Draw(&software_passes, kFrame);
+  // The texture shows, so the frame is not merely the background.
+  EXPECT_NE(golden.getColor(40, 38), golden.getColor(2, 2));
+
+  int mismatches = 0;
+  for (int y = 0; y < kFrame.height(); ++y) {
+    for (int x = 0; x < kFrame.width(); ++x) {
+      if (IsOnGoldenFrameRotatedEdge(x, y)) continue;
+      const SkColor actual = drawn.getColor(x, y);
+      const SkColor expected = golden.getColor(x, y);
+      bool close = true;
+      for (int shift : {0, 8, 16, 24}) {
+        close = close && std::abs(static_cast<int>((actual >> shift) & 0xFF) -
+                                  static_cast<int>((expected >> shift) & 0xFF)) <= kTolerance;
+      }
+      if (!close && ++mismatches <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << actual << " against "
+                      << expected;
+      }
+    }
+  }
+  if (mismatches) {
+    EXPECT_TRUE(WritePng(drawn, "skia_golden.png"));
+    ADD_FAILURE() << mismatches << " pixels differ; the drawn frame is in skia_golden.png";
+  }
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,102 @@
+#ifndef TESTING_PRIVILEGED_COUNTING_GPU_HOST_H_
+#define TESTING_PRIVILEGED_COUNTING_GPU_HOST_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "loom/privileged/wire/gpu_host.weft.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/threading/thread.h"
+#include "platform/weft/pending_receiver.h"
+#include "platform/weft/receiver.h"
+
+namespace loom {
+
+// The browser's GPU host, on a thread of its own: counts the requests to give up GPU
+// compositing, takes the keys of stored shaders as markers and ignores every other message.
+class CountingGpuHost : public wire::GpuHost {
+ public:
+  CountingGpuHost() { CHECK(thread_.Start()); }
+  CountingGpuHost(const CountingGpuHost&) = delete;
+  CountingGpuHost& operator=(const CountingGpuHost&) = delete;
+  ~CountingGpuHost() override {
+    RunOnThread([this] { receiver_.reset(); });
+  }
+
+  // The service's end of a new pipe to this host.
+  weft::PendingRemote<wire::GpuHost> BindNewPipe() {
+    weft::PendingRemote<wire::GpuHost> remote;
+    weft::PendingReceiver<wire::GpuHost> pending = remote.InitWithNewPipeAndPassReceiver();
+    RunOnThread([this, &pending] {
+      receiver_ = std::make_unique<weft::Receiver<wire::GpuHost>>(this, std::move(pending));
+    });
+    return remote;
+  }
+
+  // How many requests to give up GPU compositing arrived before the shader stored under the
+  // key `marker`, which the caller has the service send after what it wants counted: the pipe
+  // keeps their order.
+  int DisablesBefore(const std::string& marker) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    CHECK(arrived_.wait_for(hold, std::chrono::seconds(10),
+                            [&] { return disables_at_marker_.contains(marker); }));
+    return disables_at_marker_[marker];
+  }
+
+  // wire::GpuHost:
+  void DidCompleteInitialization(gpu::GPUInfo, gpu::GpuFeatureInfo, std::optional<gpu::GPUInfo>,
+                                 std::optional<gpu::GpuFeatureInfo>, gfx::GpuExtraInfo) override {}
+  void DidFailInitialization() override {}
+  void DidCreateContextSuccessfully() override {}
+  void DidCreateOffscreenContext(GURL) override {}
+  void DidDestroyOffscreenContext(GURL) override {}
+  void DidDestroyChannel(int32_t) override {}
+  void DidDestroyAllChannels() override {}
+  void DidLoseContext(bool, gpu::error::ContextLostReason, GURL) override {}
+  void DidChangeGPUInfo(gpu::GPUInfo) override {}
+  void DidUpdateOverlayInfo(gpu::OverlayInfo) override {}
+  void DidUpdateHDRStatus(bool) override {}
+  void DisableGpuCompositing() override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++disables_;
+  }
+  void SendCreatedChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
+  void StoreShaderToDisk(int32_t, std::string key, wire::ByteString) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      disables_at_marker_[key] = disables_;
+    }
+    arrived_.notify_all();
+  }
+  void RecordLogMessage(int32_t, std::string, std::string) override {}
+
+ private:
+  template <typename Task>
+  void RunOnThread(Task task) {
+    base::WaitableEvent done;
+    thread_.task_runner()->PostTask(FROM_HERE, base::BindOnce(
+                                                   [](Task* task, base::WaitableEvent* done) {
+                                                     (*task)();
+                                                     done->Signal();
+                                                   },
+                                                   &task, &done));
+    CHECK(done.TimedWait(base::Seconds(10)));
+  }
+
+  base::Thread thread_{"GpuHost"};
+  std::unique_ptr<weft::Receiver<wire::GpuHost>> receiver_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  int disables_ = 0;
+  std::map<std::string, int> disables_at_marker_;
+};
+
+}  // namespace loom
+
+#endif  // TESTING_PRIVILEGED_COUNTING_GPU_HOST_H_

@@ -1,0 +1,67 @@
+#include "tools/demo/demo_gpu.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/base/bind.h"
+#include "platform/base/check.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/weft/pending_remote.h"
+
+namespace loom::demo {
+namespace {
+
+void RunAndWait(base::Thread& thread, base::OnceClosure task) {
+  base::WaitableEvent done;
+  thread.task_runner()->PostTask(FROM_HERE,
+                                 base::BindOnce(
+                                     [](base::OnceClosure task, base::WaitableEvent* done) {
+                                       std::move(task).Run();
+                                       done->Signal();
+                                     },
+                                     std::move(task), base::Unretained(&done)));
+  done.Wait();
+}
+
+}  // namespace
+
+DemoGpu::DemoGpu() {
+  CHECK(io_thread_.Start());
+  CHECK(main_thread_.Start());
+  RunAndWait(main_thread_, base::BindOnce(&DemoGpu::InitializeOnMain, base::Unretained(this)));
+  executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
+      service_->gpu_preferences(), service_->gpu_feature_info(), service_->sync_point_manager(),
+      service_->GetGpuScheduler(), service_->main_runner(), service_->shared_image_manager());
+  client_contexts_ =
+      std::make_unique<GmbVideoFramePoolContextProviderImpl>(service_.get(), buffer_manager_.get());
+}
+
+DemoGpu::~DemoGpu() {
+  client_contexts_.reset();
+  executor_.reset();
+  RunAndWait(main_thread_, base::BindOnce(&DemoGpu::DestroyOnMain, base::Unretained(this)));
+  main_thread_.Stop();
+  io_thread_.Stop();
+}
+
+// The service and the buffer manager live on the GPU main thread, as in the GPU process.
+void DemoGpu::InitializeOnMain() {
+  gpu::GPUInfo gpu_info;
+  gpu_info.in_process_gpu = true;
+  service_ = std::make_unique<GpuServiceImpl>(
+      gpu_info, nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(),
+      std::nullopt, std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
+  weft::PendingRemote<wire::GpuHost> host;
+  host_receiver_ = host.InitWithNewPipeAndPassReceiver();
+  service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
+                               nullptr, nullptr);
+  buffer_manager_ = std::make_unique<InProcessGpuMemoryBufferManager>(
+      &buffer_factory_, service_->sync_point_manager());
+}
+
+void DemoGpu::DestroyOnMain() {
+  buffer_manager_.reset();
+  service_.reset();
+}
+
+}  // namespace loom::demo
