@@ -102,8 +102,7 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
     surface->SwapBuffers(OutputSurfaceFrame());
     surface->Flush();
     if (copy) {
-      if (!answered.TimedWait(base::test::kThreadTimeout) || !result ||
-          !planes.ReadFrom(*result)) {
+      if (!answered.TimedWait(base::test::kThreadTimeout) || !result || !planes.ReadFrom(*result)) {
         state.SkipWithError("no planes");
         break;
       }

@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
 #define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "platform/gpu/sequence_id.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
 #include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_yuva_info.h"
 
 namespace loom {
 
@@ -227,6 +229,9 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Copy output, in skia_output_surface_impl_on_gpu_copy.cc.
   struct CopySource;
   struct ReadbackContext;
+  struct NV12PlaneImage;
+  class NV12PlaneCollector;
+  using NV12PlaneImages = std::array<NV12PlaneImage, 2>;
   using CopyReleaseCallback = base::OnceCallback<void(const gpu::SyncToken&, bool is_lost)>;
   void CopyRGBA(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
                 const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
@@ -234,6 +239,25 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                     const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
   void ReadbackI420(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
                     const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  void CopyNV12(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
+                const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  // Opens the requester's Y and UV images of `blit_request`.
+  [[nodiscard]] bool ImportBlitPlaneImages(const BlitRequest& blit_request,
+                                           NV12PlaneImages* planes);
+  // Makes and opens a Y and a UV image for `yuva_info`.
+  [[nodiscard]] bool CreateNV12PlaneImages(const SkYUVAInfo& yuva_info,
+                                           const gfx::ColorSpace& color_space,
+                                           NV12PlaneImages* planes);
+  // Renders the source into an RGBA image of `size`, then converts it into the planes.
+  [[nodiscard]] bool DrawNV12Planes(const CopySource& source, const CopyOutputRequest& request,
+                                    const gfx::Size& size, const gfx::ColorSpace& color_space,
+                                    const SkYUVAInfo& yuva_info, const SkRect& region,
+                                    NV12PlaneImages* planes);
+  void StartNV12PlaneReads(NV12PlaneImages* planes, const gfx::Rect& result_rect,
+                      std::unique_ptr<CopyOutputRequest> request);
+  void SendNV12Textures(NV12PlaneImages* planes, const gfx::Rect& result_rect,
+                        const gfx::ColorSpace& color_space,
+                        std::unique_ptr<CopyOutputRequest> request);
   static void OnReadbackDone(void* context,
                              std::unique_ptr<const SkImage::AsyncReadResult> result);
   std::unique_ptr<gpu::SharedImageRepresentationSkia> CreateCopyDestination(

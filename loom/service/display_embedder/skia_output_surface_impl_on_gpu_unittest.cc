@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
@@ -541,11 +543,12 @@ class SkiaOutputSurfaceImplOnGpuCopyTest : public SkiaOutputSurfaceImplOnGpuTest
     factory_.reset();
   }
 
-  // A render pass's image holding `pixels`.
-  gpu::Mailbox MakePass(const SkBitmap& pixels) {
+  // A render pass's image (or a requester's, of `format`) holding `pixels`.
+  gpu::Mailbox MakePass(const SkBitmap& pixels,
+                        ResourceFormat format = ResourceFormat::BGRA_8888) {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
     EXPECT_TRUE(factory_->CreateSharedImage(
-        mailbox, ResourceFormat::BGRA_8888, gfx::Size(pixels.width(), pixels.height()),
+        mailbox, format, gfx::Size(pixels.width(), pixels.height()),
         gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
         gpu::kNullSurfaceHandle, 0));
     auto skia = Produce(mailbox);
@@ -794,6 +797,140 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, RootCopyWithoutAPaintIsAnsweredEmpty)
                     gpu::Mailbox());
   ASSERT_TRUE(answer.answered);
   EXPECT_TRUE(answer.result->IsEmpty());
+}
+
+
+// Plane images keep one channel as alpha and two as red and green; the expected samples come
+// from the BT.709 formula, each chroma sample from its 2x2 block.
+void ExpectNV12(const SkBitmap& pattern, const std::function<int(int, int)>& luma,
+                const std::function<std::pair<int, int>(int, int)>& chroma, int chroma_width,
+                int chroma_height) {
+  for (int y = 0; y < pattern.height(); ++y) {
+    for (int x = 0; x < pattern.width(); ++x) {
+      EXPECT_NEAR(luma(x, y), copy_test::Bt709Of(pattern.getColor(x, y))[0], 2) << x << "," << y;
+    }
+  }
+  for (int cy = 0; cy < chroma_height; ++cy) {
+    for (int cx = 0; cx < chroma_width; ++cx) {
+      const std::array<double, 3> expected = copy_test::Bt709OfBlock(pattern, cx, cy);
+      const std::pair<int, int> uv = chroma(cx, cy);
+      EXPECT_NEAR(uv.first, expected[1], 2) << cx << "," << cy;
+      EXPECT_NEAR(uv.second, expected[2], 2) << cx << "," << cy;
+    }
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12PlanesInMemoryAndAsTextures) {
+  using copy_test::kPassSize;
+  const SkBitmap pattern = copy_test::Pattern(kPassSize);
+  const gpu::Mailbox pass = MakePass(pattern);
+
+  // In memory, width 5: UV rows of 5 bytes, and 3 / 2 = 1 row.
+  copy_test::Answer memory;
+  Copy(copy_test::Request(CopyOutputResult::Format::NV12_PLANES,
+                          CopyOutputResult::Destination::kSystemMemory, &memory),
+       copy_test::Geometry(kPassSize, kPassSize), pass);
+  ASSERT_TRUE(memory.result);
+  constexpr uint8_t kUnwritten = 0xAB;
+  constexpr int kUVStride = 8;
+  std::vector<uint8_t> y(kPassSize.width() * kPassSize.height());
+  std::vector<uint8_t> uv(kUVStride * 2, kUnwritten);
+  ASSERT_TRUE(memory.result->ReadNV12Planes(y.data(), kPassSize.width(), uv.data(), kUVStride));
+  // The fifth byte of the row is the U of the third block; its V is not copied.
+  ExpectNV12(
+      pattern, [&y](int x, int row) { return y[row * kPassSize.width() + x]; },
+      [&uv](int cx, int) { return std::make_pair(uv[2 * cx], uv[2 * cx + 1]); }, 2, 1);
+  EXPECT_NEAR(uv[4], copy_test::Bt709OfBlock(pattern, 2, 0)[1], 2);
+  EXPECT_EQ(uv[5], kUnwritten);
+  EXPECT_EQ(uv[kUVStride], kUnwritten);
+
+  // As textures: a 5x3 Y image and a 3x2 UV image, each released to its own callback.
+  copy_test::Answer textures;
+  Copy(copy_test::Request(CopyOutputResult::Format::NV12_PLANES,
+                          CopyOutputResult::Destination::kNativeTextures, &textures),
+       copy_test::Geometry(kPassSize, kPassSize), pass);
+  ASSERT_TRUE(textures.result);
+  const CopyOutputResult::TextureResult* texture = textures.result->GetTextureResult();
+  ASSERT_TRUE(texture);
+  const SkBitmap y_image = ReadImage(texture->planes[0].mailbox);
+  const SkBitmap uv_image = ReadImage(texture->planes[1].mailbox);
+  EXPECT_TRUE(texture->planes[2].mailbox.IsZero());
+  ASSERT_EQ(y_image.dimensions(), SkISize::Make(5, 3));
+  ASSERT_EQ(uv_image.dimensions(), SkISize::Make(3, 2));
+  ExpectNV12(
+      pattern, [&y_image](int x, int row) { return static_cast<int>(SkColorGetA(y_image.getColor(x, row))); },
+      [&uv_image](int cx, int cy) {
+        const SkColor c = uv_image.getColor(cx, cy);
+        return std::make_pair(static_cast<int>(SkColorGetR(c)), static_cast<int>(SkColorGetG(c)));
+      },
+      3, 2);
+  CopyOutputResult::ReleaseCallbacks releases = textures.result->TakeTextureOwnership();
+  ASSERT_EQ(releases.size(), 2u);
+  for (auto& release : releases) std::move(release).Run(gpu::SyncToken(), false);
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(ReadImage(texture->planes[0].mailbox).drawsNothing());
+  EXPECT_TRUE(ReadImage(texture->planes[1].mailbox).drawsNothing());
+}
+
+// A capture with an overlay: the copy and a blend bitmap over it go into a region of the
+// requester's own planes, which stay the requester's.
+TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12BlitWritesTheRequestersPlanes) {
+  const gfx::Size copied(4, 2);
+  const SkBitmap pattern = copy_test::Pattern(copied);
+  const gpu::Mailbox pass = MakePass(pattern);
+  constexpr SkColor kYMarker = 0x11000000;
+  constexpr SkColor kUVMarker = 0xFF111111;
+  const SkBitmap y_fill = copy_test::Pattern(gfx::Size(8, 6), [](int, int) { return kYMarker; });
+  const SkBitmap uv_fill = copy_test::Pattern(gfx::Size(4, 3), [](int, int) { return kUVMarker; });
+  struct Case {
+    gfx::Point offset;
+    bool fits;
+  } const kCases[] = {{gfx::Point(2, 2), true}, {gfx::Point(6, 2), false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.offset.ToString());
+    const gpu::Mailbox y_plane = MakePass(y_fill, ResourceFormat::RED_8);
+    const gpu::Mailbox uv_plane = MakePass(uv_fill, ResourceFormat::RG_88);
+    copy_test::Answer answer;
+    auto request = copy_test::Request(CopyOutputResult::Format::NV12_PLANES,
+                                      CopyOutputResult::Destination::kNativeTextures, &answer);
+    BlitRequest blit(c.offset, {gpu::MailboxHolder(y_plane, gpu::SyncToken(), 0x0DE1),
+                                gpu::MailboxHolder(uv_plane, gpu::SyncToken(), 0x0DE1),
+                                gpu::MailboxHolder()});
+    // A white square over the copy's top-left 2x2 block.
+    const SkBitmap white =
+        copy_test::Pattern(gfx::Size(2, 2), [](int, int) { return SK_ColorWHITE; });
+    blit.AppendBlendBitmap(gfx::Rect(2, 2), gfx::Rect(2, 2), SkImage::MakeFromBitmap(white));
+    request->set_blit_request(blit);
+    Copy(std::move(request), copy_test::Geometry(copied, copied), pass);
+    ASSERT_TRUE(answer.answered);
+    ASSERT_TRUE(answer.result);
+    if (!c.fits) {
+      EXPECT_TRUE(answer.result->IsEmpty());
+      continue;
+    }
+    EXPECT_TRUE(answer.result->TakeTextureOwnership().empty());
+    const SkBitmap y_image = ReadImage(y_plane);
+    const SkBitmap uv_image = ReadImage(uv_plane);
+    SkBitmap expected = pattern;
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 2; ++x) *expected.getAddr32(x, y) = SK_ColorWHITE;
+    }
+    ExpectNV12(
+        expected,
+        [&y_image](int x, int row) { return static_cast<int>(SkColorGetA(y_image.getColor(x + 2, row + 2))); },
+        [&uv_image](int cx, int cy) {
+          const SkColor uv = uv_image.getColor(cx + 1, cy + 1);
+          return std::make_pair(static_cast<int>(SkColorGetR(uv)), static_cast<int>(SkColorGetG(uv)));
+        },
+        2, 1);
+    // Outside the region the planes are as the requester left them.
+    EXPECT_EQ(SkColorGetA(y_image.getColor(1, 2)), SkColorGetA(kYMarker));
+    EXPECT_EQ(SkColorGetA(y_image.getColor(6, 3)), SkColorGetA(kYMarker));
+    EXPECT_EQ(SkColorGetA(y_image.getColor(2, 4)), SkColorGetA(kYMarker));
+    EXPECT_EQ(uv_image.getColor(0, 1), kUVMarker);
+    EXPECT_EQ(uv_image.getColor(3, 1), kUVMarker);
+    EXPECT_EQ(uv_image.getColor(1, 2), kUVMarker);
+  }
 }
 
 }  // namespace

@@ -74,11 +74,10 @@ const SkBitmap& ReadbackRGBAResult::AsSkBitmap() const {
     *bitmap = SkBitmap();
   } else if (!bitmap_made_) {
     // Points into the read: the lock keeps it alive while the bitmap is used.
-    const SkImageInfo info = SkImageInfo::Make(rect().width(), rect().height(),
-                                               kBGRA_8888_SkColorType, kPremul_SkAlphaType,
-                                               color_space_);
-    bitmap_made_ = bitmap->installPixels(info, const_cast<void*>(result->data(0)),
-                                         result->rowBytes(0));
+    const SkImageInfo info = SkImageInfo::Make(
+        rect().width(), rect().height(), kBGRA_8888_SkColorType, kPremul_SkAlphaType, color_space_);
+    bitmap_made_ =
+        bitmap->installPixels(info, const_cast<void*>(result->data(0)), result->rowBytes(0));
   }
   return *bitmap;
 }
@@ -92,8 +91,7 @@ ReadbackI420Result::ReadbackI420Result(const gfx::Rect& rect,
 ReadbackI420Result::~ReadbackI420Result() = default;
 
 bool ReadbackI420Result::ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out,
-                                        int u_out_stride, uint8_t* v_out,
-                                        int v_out_stride) const {
+                                        int u_out_stride, uint8_t* v_out, int v_out_stride) const {
   base::AutoLock hold(pixels_->lock());
   const SkImage::AsyncReadResult* result = pixels_->result();
   if (!result) return false;

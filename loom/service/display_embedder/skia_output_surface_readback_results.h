@@ -112,8 +112,7 @@ class ReadbackI420Result : public CopyOutputResult {
 // NV12 planes in memory, one read each (Y, then interleaved UV).
 class ReadbackNV12Result : public CopyOutputResult {
  public:
-  ReadbackNV12Result(const gfx::Rect& rect,
-                     std::array<std::unique_ptr<ReadbackPixels>, 2> planes);
+  ReadbackNV12Result(const gfx::Rect& rect, std::array<std::unique_ptr<ReadbackPixels>, 2> planes);
   ~ReadbackNV12Result() override;
 
   bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
