@@ -1,8 +1,8 @@
 // A full-HD root copy answered with I420 planes through the Skia output surface: the frame is
 // painted, the copy queued behind the paint, the frame swapped and flushed, and the planes read
 // once the GPU thread answers (the readback is polled as the GPU service polls it, every
-// millisecond here). BM_SkiaRootFrame is the same frame without the copy, so the copy costs
-// the difference. BM_SoftwareCopyI420 is the software renderer's way for the same frame: the
+// millisecond here). BM_SkiaRootFrame is the same frame without the copy, drawn by reading one
+// of its pixels, so the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same frame: the
 // canvas read into a bitmap, which the requester converts with libyuv.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"
@@ -108,9 +109,21 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
       }
       continue;
     }
+    // The simulated GPU draws a frame when its pixels are read: one pixel makes it draw.
     base::WaitableEvent drawn;
     surface->ScheduleGpuTaskForTesting(
-        base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&drawn)), {});
+        base::BindOnce(
+            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, base::WaitableEvent* drawn) {
+              SkBitmap pixel;
+              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
+              if (paint && pixel.tryAllocN32Pixels(1, 1) &&
+                  paint->sk_surface()->readPixels(pixel.pixmap(), 0, 0)) {
+                drawn->Signal();
+              }
+            },
+            static_cast<SkiaOutputSurfaceImpl*>(surface.get())->impl_on_gpu_for_testing(),
+            &drawn),
+        {});
     if (!drawn.TimedWait(base::test::kThreadTimeout)) {
       state.SkipWithError("GPU thread stuck");
       break;
