@@ -37,20 +37,6 @@ SkIRect ToSkIRect(const gfx::Rect& rect) {
                            ClampToInt(int64_t{rect.y()} + rect.height()));
 }
 
-// The part of the source that is read: the sampling bounds, narrowed to the request's area.
-SkIRect ComputeSourceRect(const copy_output::RenderPassGeometry& geometry,
-                          const CopyOutputRequest& request) {
-  gfx::Rect rect = geometry.sampling_bounds;
-  if (request.has_area()) {
-    gfx::Rect area = request.area();
-    if (request.is_scaled())
-      area = copy_output::ComputeResultRect(area, request.scale_from(), request.scale_to());
-    area.Offset(rect.OffsetFromOrigin());
-    rect.Intersect(area);
-  }
-  return ToSkIRect(rect);
-}
-
 gfx::Size NonNegative(const gfx::Size& size) {
   return gfx::Size(std::max(0, size.width()), std::max(0, size.height()));
 }
@@ -137,7 +123,9 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId id,
   source.is_downscale_or_identity = to.x() <= from.x() && to.y() <= from.y();
   source.rescale_mode = source.is_downscale_or_identity ? SkImage::RescaleMode::kRepeatedLinear
                                                         : SkImage::RescaleMode::kRepeatedCubic;
-  source.rect = ComputeSourceRect(geometry, *request);
+  // The renderer has narrowed the sampling bounds to the request's area already; narrowing
+  // them by the area again would read the wrong part once the area leaves the origin.
+  source.rect = ToSkIRect(geometry.sampling_bounds);
 
   switch (request->result_format()) {
     case CopyOutputResult::Format::RGBA:

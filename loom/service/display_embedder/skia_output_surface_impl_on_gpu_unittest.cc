@@ -933,5 +933,30 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12BlitWritesTheRequestersPlanes) {
   }
 }
 
+
+// The renderer narrows the sampling bounds to the request's area; the copy reads just that.
+TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, AreaAwayFromTheOriginIsReadOnce) {
+  const gfx::Rect area(2, 1, 3, 2);
+  copy_test::Answer answer;
+  auto request = copy_test::Request(CopyOutputResult::Format::RGBA,
+                                    CopyOutputResult::Destination::kSystemMemory, &answer);
+  request->set_area(area);
+  copy_output::RenderPassGeometry geometry;
+  geometry.result_bounds = geometry.result_selection = gfx::Rect(area.size());
+  geometry.sampling_bounds = area;
+  Copy(std::move(request), geometry, MakePass(copy_test::Pattern(copy_test::kPassSize)));
+  ASSERT_TRUE(answer.result);
+  CopyOutputResult::ScopedSkBitmap scoped = answer.result->ScopedAccessSkBitmap();
+  const SkBitmap pixels = scoped.bitmap();
+  ASSERT_EQ(pixels.width(), area.width());
+  ASSERT_EQ(pixels.height(), area.height());
+  for (int y = 0; y < area.height(); ++y) {
+    for (int x = 0; x < area.width(); ++x) {
+      EXPECT_EQ(pixels.getColor(x, y), copy_test::PatternColor(area.x() + x, area.y() + y))
+          << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace loom

@@ -18,11 +18,6 @@ void LiveReadbackResults::DetachAll() {
   results_.clear();
 }
 
-bool LiveReadbackResults::empty() const {
-  base::AutoLock hold(lock_->lock());
-  return results_.empty();
-}
-
 ReadbackPixels::ReadbackPixels(LiveReadbackResults* owner,
                                std::unique_ptr<const SkImage::AsyncReadResult> result)
     : owner_(owner), result_(std::move(result)), lock_(owner->lock_) {

@@ -45,7 +45,6 @@ class LiveReadbackResults {
 
   // Every result drops its pixels and forgets this list.
   void DetachAll();
-  bool empty() const;
 
  private:
   friend class ReadbackPixels;
