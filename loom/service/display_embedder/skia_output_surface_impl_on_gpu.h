@@ -226,7 +226,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void ReportFlushFailure(const char* message);
   void MarkContextLost(ContextLostReason reason);
 
-  // Copy output, in skia_output_surface_impl_on_gpu_copy.cc.
+  // Copy output, in skia_output_surface_impl_on_gpu_copy.cc and ..._copy_nv12.cc.
   struct CopySource;
   struct ReadbackContext;
   struct NV12PlaneImage;
@@ -254,7 +254,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                                     const SkYUVAInfo& yuva_info, const SkRect& region,
                                     NV12PlaneImages* planes);
   void StartNV12PlaneReads(NV12PlaneImages* planes, const gfx::Rect& result_rect,
-                      std::unique_ptr<CopyOutputRequest> request);
+                           std::unique_ptr<CopyOutputRequest> request);
   void SendNV12Textures(NV12PlaneImages* planes, const gfx::Rect& result_rect,
                         const gfx::ColorSpace& color_space,
                         std::unique_ptr<CopyOutputRequest> request);
