@@ -258,8 +258,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void SendNV12Textures(NV12PlaneImages* planes, const gfx::Rect& result_rect,
                         const gfx::ColorSpace& color_space,
                         std::unique_ptr<CopyOutputRequest> request);
-  static void OnReadbackDone(void* context,
-                             std::unique_ptr<const SkImage::AsyncReadResult> result);
+  static void OnReadbackDone(void* context, std::unique_ptr<const SkImage::AsyncReadResult> result);
   std::unique_ptr<gpu::SharedImageRepresentationSkia> CreateCopyDestination(
       ResourceFormat format, const gfx::Size& size, const gfx::ColorSpace& color_space);
   // Draws the source's rectangle into `destination`, scaled when `scale` is given.

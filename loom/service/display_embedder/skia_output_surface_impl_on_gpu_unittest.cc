@@ -16,14 +16,14 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/gpu/sync_token.h"
 #include "platform/skia/ext/image_operations.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
-#include "platform/gl/init/gl_factory.h"
-#include "platform/gpu/sync_token.h"
 #include "testing/gl/shared_gl_context.h"
 
 namespace loom {
@@ -544,17 +544,16 @@ class SkiaOutputSurfaceImplOnGpuCopyTest : public SkiaOutputSurfaceImplOnGpuTest
   }
 
   // A render pass's image (or a requester's, of `format`) holding `pixels`.
-  gpu::Mailbox MakePass(const SkBitmap& pixels,
-                        ResourceFormat format = ResourceFormat::BGRA_8888) {
+  gpu::Mailbox MakePass(const SkBitmap& pixels, ResourceFormat format = ResourceFormat::BGRA_8888) {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
     EXPECT_TRUE(factory_->CreateSharedImage(
-        mailbox, format, gfx::Size(pixels.width(), pixels.height()),
-        gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
-        gpu::kNullSurfaceHandle, 0));
+        mailbox, format, gfx::Size(pixels.width(), pixels.height()), gfx::ColorSpace::CreateSRGB(),
+        kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType, gpu::kNullSurfaceHandle, 0));
     auto skia = Produce(mailbox);
     EXPECT_TRUE(skia);
-    auto write = skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
-                                              gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+    auto write = skia->BeginScopedWriteAccess(
+        1, SkSurfaceProps(), nullptr, nullptr,
+        gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
     EXPECT_TRUE(write);
     SkPaint paint;
     paint.setBlendMode(SkBlendMode::kSrc);
@@ -576,8 +575,9 @@ class SkiaOutputSurfaceImplOnGpuCopyTest : public SkiaOutputSurfaceImplOnGpuTest
     if (!skia) return pixels;
     CHECK(pixels.tryAllocPixels(
         SkImageInfo::MakeN32Premul(skia->size().width(), skia->size().height())));
-    auto write = skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
-                                              gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+    auto write = skia->BeginScopedWriteAccess(
+        1, SkSurfaceProps(), nullptr, nullptr,
+        gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
     CHECK(write);
     CHECK(write->surface()->readPixels(pixels.pixmap(), 0, 0));
     return pixels;
@@ -724,9 +724,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, TextureImageOutlivesTheConsumersToken
   const gpu::SequenceId consumer_sequence = sync_points->CreateSyncPointOrderData();
   sync_points->GenerateUnprocessedOrderNumber(consumer_sequence);
   const gpu::CommandBufferId consumer_id = gpu::CommandBufferId::FromUnsafeValue(4242);
-  base::scoped_refptr<gpu::SyncPointClientState> consumer =
-      sync_points->CreateSyncPointClientState(gpu::CommandBufferNamespace::kInProcess,
-                                              consumer_id, consumer_sequence);
+  base::scoped_refptr<gpu::SyncPointClientState> consumer = sync_points->CreateSyncPointClientState(
+      gpu::CommandBufferNamespace::kInProcess, consumer_id, consumer_sequence);
   const gpu::SyncToken reads_done(gpu::CommandBufferNamespace::kInProcess, consumer_id, 1);
 
   CopyOutputResult::ReleaseCallbacks releases = answer.result->TakeTextureOwnership();
@@ -775,8 +774,7 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, LossEmptiesHeldResultsAndLaterCopies)
   EXPECT_FALSE(rgba.result->LockSkBitmap());
   EXPECT_TRUE(rgba.result->AsSkBitmap().drawsNothing());
   std::vector<uint8_t> planes(64);
-  EXPECT_FALSE(
-      i420.result->ReadI420Planes(planes.data(), 8, planes.data(), 8, planes.data(), 8));
+  EXPECT_FALSE(i420.result->ReadI420Planes(planes.data(), 8, planes.data(), 8, planes.data(), 8));
 
   // A copy after the loss is answered empty (its request goes unanswered).
   copy_test::Answer after;
@@ -790,7 +788,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, LossEmptiesHeldResultsAndLaterCopies)
 
 TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, RootCopyWithoutAPaintIsAnsweredEmpty) {
   copy_test::Answer answer;
-  impl_->CopyOutput(AggregatedRenderPassId(), copy_test::Geometry(gfx::Size(16, 16), gfx::Size(16, 16)),
+  impl_->CopyOutput(AggregatedRenderPassId(),
+                    copy_test::Geometry(gfx::Size(16, 16), gfx::Size(16, 16)),
                     gfx::ColorSpace::CreateSRGB(),
                     copy_test::Request(CopyOutputResult::Format::RGBA,
                                        CopyOutputResult::Destination::kSystemMemory, &answer),
@@ -798,7 +797,6 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, RootCopyWithoutAPaintIsAnsweredEmpty)
   ASSERT_TRUE(answer.answered);
   EXPECT_TRUE(answer.result->IsEmpty());
 }
-
 
 // Plane images keep one channel as alpha and two as red and green; the expected samples come
 // from the BT.709 formula, each chroma sample from its 2x2 block.
@@ -858,7 +856,10 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12PlanesInMemoryAndAsTextures) {
   ASSERT_EQ(y_image.dimensions(), SkISize::Make(5, 3));
   ASSERT_EQ(uv_image.dimensions(), SkISize::Make(3, 2));
   ExpectNV12(
-      pattern, [&y_image](int x, int row) { return static_cast<int>(SkColorGetA(y_image.getColor(x, row))); },
+      pattern,
+      [&y_image](int x, int row) {
+        return static_cast<int>(SkColorGetA(y_image.getColor(x, row)));
+      },
       [&uv_image](int cx, int cy) {
         const SkColor c = uv_image.getColor(cx, cy);
         return std::make_pair(static_cast<int>(SkColorGetR(c)), static_cast<int>(SkColorGetG(c)));
@@ -893,9 +894,9 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12BlitWritesTheRequestersPlanes) {
     copy_test::Answer answer;
     auto request = copy_test::Request(CopyOutputResult::Format::NV12_PLANES,
                                       CopyOutputResult::Destination::kNativeTextures, &answer);
-    BlitRequest blit(c.offset, {gpu::MailboxHolder(y_plane, gpu::SyncToken(), 0x0DE1),
-                                gpu::MailboxHolder(uv_plane, gpu::SyncToken(), 0x0DE1),
-                                gpu::MailboxHolder()});
+    BlitRequest blit(
+        c.offset, {gpu::MailboxHolder(y_plane, gpu::SyncToken(), 0x0DE1),
+                   gpu::MailboxHolder(uv_plane, gpu::SyncToken(), 0x0DE1), gpu::MailboxHolder()});
     // A white square over the copy's top-left 2x2 block.
     const SkBitmap white =
         copy_test::Pattern(gfx::Size(2, 2), [](int, int) { return SK_ColorWHITE; });
@@ -917,10 +918,13 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12BlitWritesTheRequestersPlanes) {
     }
     ExpectNV12(
         expected,
-        [&y_image](int x, int row) { return static_cast<int>(SkColorGetA(y_image.getColor(x + 2, row + 2))); },
+        [&y_image](int x, int row) {
+          return static_cast<int>(SkColorGetA(y_image.getColor(x + 2, row + 2)));
+        },
         [&uv_image](int cx, int cy) {
           const SkColor uv = uv_image.getColor(cx + 1, cy + 1);
-          return std::make_pair(static_cast<int>(SkColorGetR(uv)), static_cast<int>(SkColorGetG(uv)));
+          return std::make_pair(static_cast<int>(SkColorGetR(uv)),
+                                static_cast<int>(SkColorGetG(uv)));
         },
         2, 1);
     // Outside the region the planes are as the requester left them.
@@ -932,7 +936,6 @@ TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, NV12BlitWritesTheRequestersPlanes) {
     EXPECT_EQ(uv_image.getColor(1, 2), kUVMarker);
   }
 }
-
 
 // The renderer narrows the sampling bounds to the request's area; the copy reads just that.
 TEST_F(SkiaOutputSurfaceImplOnGpuCopyTest, AreaAwayFromTheOriginIsReadOnce) {

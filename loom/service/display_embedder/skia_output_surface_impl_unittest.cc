@@ -498,7 +498,6 @@ TEST_F(SkiaOutputSurfaceImplTest, ContextLossReachesObserversAndStopsRenderPassP
   output_surface_->RemoveContextLostObserver(&observer);
 }
 
-
 // A root copy reads the frame's own paint on the GPU thread and answers from there.
 TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
   SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
