@@ -12,10 +12,14 @@ SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
   SkBitmap source;
   if (src_rect.isEmpty() || !bitmap_.bounds().contains(src_rect) || size.isEmpty()) return result;
   ExecutePending();
-  if (!bitmap_.extractSubset(&source, src_rect) ||
-      !skia_raster::Rescale(source.pixmap(), size, mode, &result)) {
-    result.reset();
-  }
+  if (!bitmap_.extractSubset(&source, src_rect)) return result;
+  // A read at the source's own size is a copy: no filter would change a pixel.
+  const bool copied =
+      src_rect.size() == size
+          ? result.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())) &&
+                source.pixmap().readPixels(result.pixmap())
+          : skia_raster::Rescale(source.pixmap(), size, mode, &result);
+  if (!copied) result.reset();
   return result;
 }
 
@@ -57,6 +61,7 @@ void SkSurface::asyncRescaleAndReadPixelsYUV420(
     SkImage::RescaleMode rescale_mode, ReadPixelsCallback callback, ReadPixelsContext context) {
   SkBitmap pixels = RescaledPixels(src_rect, dst_size, rescale_mode);
   std::unique_ptr<const SkImage::AsyncReadResult> result;
-  if (!pixels.drawsNothing()) result = skia_raster::ConvertToYUV420(pixels.pixmap(), yuv_color_space);
+  if (!pixels.drawsNothing())
+    result = skia_raster::ConvertToYUV420(pixels.pixmap(), yuv_color_space);
   Answer(callback, context, std::move(result));
 }

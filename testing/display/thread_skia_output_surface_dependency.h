@@ -59,7 +59,11 @@ class ThreadSkiaOutputSurfaceDependency : public SkiaOutputSurfaceDependency {
     if (client_runner_) client_runner_->PostTask(FROM_HERE, std::move(closure));
   }
   void ScheduleGrContextCleanup() override {}
-  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure) override {}
+  // GPU thread: runs the task there shortly, as the GPU service's delayed work does.
+  void ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure task) override {
+    base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, std::move(task),
+                                                            base::Milliseconds(1));
+  }
   void DidCreateAcceleratedSurfaceChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
   void RegisterDisplayContext(gpu::DisplayContext*) override {}
   void UnregisterDisplayContext(gpu::DisplayContext*) override {}

@@ -101,6 +101,12 @@ SkiaOutputSurfaceImplOnGpu::SkiaOutputSurfaceImplOnGpu(
           sequence_id)),
       shared_image_representation_factory_(std::make_unique<gpu::SharedImageRepresentationFactory>(
           deps->GetSharedImageManager(), shared_gpu_deps->memory_tracker())),
+      shared_image_factory_(std::make_unique<gpu::SharedImageFactory>(
+          deps->GetGpuPreferences(), deps->GetGpuDriverBugWorkarounds(), deps->GetGpuFeatureInfo(),
+          deps->GetSharedContextState().get(), deps->GetMailboxManager(),
+          deps->GetSharedImageManager(), deps->GetGpuImageFactory(),
+          shared_gpu_deps->memory_tracker(), /*enable_wrapped_sk_image=*/true,
+          /*is_for_display_compositor=*/true)),
       renderer_settings_(renderer_settings),
       did_swap_buffer_complete_callback_(std::move(did_swap_buffer_complete_callback)),
       buffer_presented_callback_(std::move(buffer_presented_callback)),
@@ -116,15 +122,18 @@ SkiaOutputSurfaceImplOnGpu::~SkiaOutputSurfaceImplOnGpu() {
   if (context_state_) context_state_->RemoveContextLostObserver(this);
   const bool current = context_state_ && MakeCurrent(/*need_framebuffer=*/false);
   if (current) release_current_guard_.emplace(gl_surface_, context_state_);
+  RunHeldCopyReleaseCallbacks();
   output_surface_plane_.reset();
   // A frame's paint ends on the device it was begun on, so it must go before the device.
   scoped_output_device_paint_.reset();
   output_device_.reset();
+  shared_image_factory_.reset();
   if (current && context_state_->gr_context()) {
     context_state_->gr_context()->flush(GrFlushInfo());
     static_cast<void>(context_state_->gr_context()->submit(GrSyncCpu::kNo));
   }
   if (sync_point_client_state_) sync_point_client_state_->Destroy();
+  readback_results_.DetachAll();
   weak_ptr_factory_.InvalidateWeakPtrs();
   weak_ptr_ = nullptr;
   display_context_.reset();
@@ -235,6 +244,7 @@ void SkiaOutputSurfaceImplOnGpu::MarkContextLost(ContextLostReason reason) {
   base::LinearHistogram::FactoryGet(kContextLostHistogram, 1, 19, 20,
                                     base::HistogramBase::kUmaTargetedHistogramFlag)
       ->Add(static_cast<int>(reason));
+  readback_results_.DetachAll();
   if (context_state_) context_state_->MarkContextLost(gpu::error::kUnknown);
   if (context_lost_callback_)
     dependency_->PostTaskToClientThread(std::move(context_lost_callback_));
@@ -398,12 +408,6 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
     ReportFlushFailure("offscreen.surface()->flush() failed.");
   }
 }
-
-void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId,
-                                            const copy_output::RenderPassGeometry&,
-                                            const gfx::ColorSpace&,
-                                            std::unique_ptr<CopyOutputRequest>,
-                                            const gpu::Mailbox&) {}
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
                                                   std::vector<ImageContextImpl*>,

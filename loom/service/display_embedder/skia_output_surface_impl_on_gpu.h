@@ -1,7 +1,9 @@
 #ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
 #define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
+#include "loom/service/display_embedder/skia_output_surface_readback_results.h"
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
@@ -30,6 +33,7 @@
 #include "platform/gfx/overlay_transform.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/ipc/service/display_context.h"
@@ -37,6 +41,7 @@
 #include "platform/gpu/sequence_id.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
 #include "platform/skia/sk_deferred_display_list.h"
+#include "platform/skia/sk_yuva_info.h"
 
 namespace loom {
 
@@ -99,8 +104,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                              std::vector<ImageContextImpl*> image_contexts,
                              std::vector<gpu::SyncToken> sync_tokens,
                              base::OnceClosure on_finished);
-  // Copies are not served yet: the request goes unanswered, which gives its requester an
-  // empty result.
+  // Answers `request` from the root's paint of this frame (`id` 0) or from the pass drawn into
+  // `mailbox`; a copy that cannot be made leaves the request unanswered.
   void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
                   const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request,
                   const gpu::Mailbox& mailbox);
@@ -224,12 +229,67 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void ReportFlushFailure(const char* message);
   void MarkContextLost(ContextLostReason reason);
 
+  // Copy output, in skia_output_surface_impl_on_gpu_copy.cc and ..._copy_nv12.cc.
+  struct CopySource;
+  struct ReadbackContext;
+  struct NV12PlaneImage;
+  class NV12PlaneCollector;
+  using NV12PlaneImages = std::array<NV12PlaneImage, 2>;
+  using CopyReleaseCallback = base::OnceCallback<void(const gpu::SyncToken&, bool is_lost)>;
+  void CopyRGBA(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
+                const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  void ReadbackRGBA(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
+                    const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  void ReadbackI420(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
+                    const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  void CopyNV12(const CopySource& source, const copy_output::RenderPassGeometry& geometry,
+                const gfx::ColorSpace& color_space, std::unique_ptr<CopyOutputRequest> request);
+  // Opens the requester's Y and UV images of `blit_request`.
+  [[nodiscard]] bool ImportBlitPlaneImages(const BlitRequest& blit_request,
+                                           NV12PlaneImages* planes);
+  // Makes and opens a Y and a UV image for `yuva_info`.
+  [[nodiscard]] bool CreateNV12PlaneImages(const SkYUVAInfo& yuva_info,
+                                           const gfx::ColorSpace& color_space,
+                                           NV12PlaneImages* planes);
+  // Renders the source into an RGBA image of `size`, then converts it into the planes.
+  [[nodiscard]] bool DrawNV12Planes(const CopySource& source, const CopyOutputRequest& request,
+                                    const gfx::Size& size, const gfx::ColorSpace& color_space,
+                                    const SkYUVAInfo& yuva_info, const SkRect& region,
+                                    NV12PlaneImages* planes);
+  void StartNV12PlaneReads(NV12PlaneImages* planes, const gfx::Rect& result_rect,
+                           std::unique_ptr<CopyOutputRequest> request);
+  void SendNV12Textures(NV12PlaneImages* planes, const gfx::Rect& result_rect,
+                        const gfx::ColorSpace& color_space,
+                        std::unique_ptr<CopyOutputRequest> request);
+  static void OnReadbackDone(void* context, std::unique_ptr<const SkImage::AsyncReadResult> result);
+  std::unique_ptr<gpu::SharedImageRepresentationSkia> CreateCopyDestination(
+      ResourceFormat format, const gfx::Size& size, const gfx::ColorSpace& color_space);
+  // Draws the source's rectangle into `destination`, scaled when `scale` is given.
+  [[nodiscard]] bool RenderSourceToDestination(const CopySource& source,
+                                               std::optional<SkPoint> scale, SkSurface* destination,
+                                               std::vector<GrBackendSemaphore>* begin_semaphores,
+                                               std::vector<GrBackendSemaphore>* end_semaphores);
+  CopyReleaseCallback CreateDestroyCopyOutputResourcesOnGpuThreadCallback(
+      std::unique_ptr<gpu::SharedImageRepresentationSkia> representation);
+  void RunCopyReleaseCallback(uint64_t id, const gpu::SyncToken& sync_token, bool is_lost);
+  void DestroyCopyResources(std::unique_ptr<gpu::SharedImageRepresentationSkia> representation,
+                            base::scoped_refptr<gpu::SharedContextState> context_state,
+                            const gpu::SyncToken& sync_token, bool is_lost);
+  // Drops a copy image; the factory's name for it goes too.
+  void DestroyCopyDestination(std::unique_ptr<gpu::SharedImageRepresentationSkia> representation);
+  // Destroys every copy image whose consumer has not released it yet.
+  void RunHeldCopyReleaseCallbacks();
+  void ScheduleReadbackCheck();
+  void CheckReadbackCompletion();
+
   std::optional<ReleaseCurrentGuard> release_current_guard_;
   SkiaOutputSurfaceDependency* const dependency_;
   gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* const shared_gpu_deps_;
   const base::scoped_refptr<gpu::gles2::FeatureInfo> feature_info_;
   base::scoped_refptr<gpu::SyncPointClientState> sync_point_client_state_;
   const std::unique_ptr<gpu::SharedImageRepresentationFactory> shared_image_representation_factory_;
+  // Makes the images of copies.
+  std::unique_ptr<gpu::SharedImageFactory> shared_image_factory_;
   const RendererSettings renderer_settings_;
   const DidSwapBufferCompleteCallback did_swap_buffer_complete_callback_;
   const BufferPresentedCallback buffer_presented_callback_;
@@ -251,6 +311,12 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   std::vector<sk_sp<SkDeferredDisplayList>> display_lists_to_release_after_swap_;
   // Set by a swap the device asked to be redone with full damage.
   bool waiting_for_full_damage_ = false;
+  int num_readbacks_pending_ = 0;
+  bool readback_check_scheduled_ = false;
+  LiveReadbackResults readback_results_;
+  // The destruction of each copy image not yet released by its consumer, by identity.
+  std::map<uint64_t, CopyReleaseCallback> copy_release_callbacks_;
+  uint64_t next_copy_release_id_ = 1;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtr<SkiaOutputSurfaceImplOnGpu> weak_ptr_;

@@ -24,6 +24,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/display/skia_renderer_test_fixture.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
@@ -1051,6 +1052,45 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     task_environment.RunUntilIdle();
     EXPECT_TRUE(client.log.empty());
     controller.reset();
+  }
+}
+
+// A root copy reads the frame's own paint on the GPU thread and answers from there.
+TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  SkPaint green;
+  green.setColor(SK_ColorGREEN);
+  root->drawRect(SkRect::MakeXYWH(2, 1, 3, 2), green);
+  output_surface_->EndPaint(base::OnceClosure());
+  std::unique_ptr<CopyOutputResult> result;
+  base::WaitableEvent answered;
+  auto request = std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::BindOnce(
+          [](std::unique_ptr<CopyOutputResult>* out, base::WaitableEvent* answered,
+             std::unique_ptr<CopyOutputResult> in) {
+            *out = std::move(in);
+            answered->Signal();
+          },
+          &result, &answered));
+  copy_output::RenderPassGeometry geometry;
+  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds = gfx::Rect(kSize);
+  output_surface_->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
+                              std::move(request), gpu::Mailbox());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  ASSERT_TRUE(answered.TimedWait(base::test::kThreadTimeout));
+  ASSERT_TRUE(result);
+  CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
+  const SkBitmap pixels = scoped.bitmap();
+  ASSERT_EQ(pixels.width(), kSize.width());
+  for (int y = 0; y < kSize.height(); ++y) {
+    for (int x = 0; x < kSize.width(); ++x) {
+      const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+      EXPECT_EQ(pixels.getColor(x, y), inside ? SK_ColorGREEN : SK_ColorBLUE) << x << "," << y;
+    }
   }
 }
 

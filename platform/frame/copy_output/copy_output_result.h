@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_RESULT_H_
 #define PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_RESULT_H_
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gpu/mailbox.h"
+#include "platform/gpu/mailbox_holder.h"
 #include "platform/gpu/sync_token.h"
 #include "platform/skia/sk_bitmap.h"
 
@@ -32,6 +34,8 @@ class CopyOutputResult {
     gpu::Mailbox mailbox;
     gpu::SyncToken sync_token;
     gfx::ColorSpace color_space;
+    // The images of a result held in planes (Y, then UV for NV12); unused for RGBA.
+    std::array<gpu::MailboxHolder, 3> planes;
   };
 
   // Hands a result texture back: run once, with the point after which its user no longer

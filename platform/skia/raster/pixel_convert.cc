@@ -14,7 +14,8 @@ uint32_t SwapRB(uint32_t c) {
 
 bool IsSupported(SkColorType color_type) {
   return color_type == kBGRA_8888_SkColorType || color_type == kRGBA_8888_SkColorType ||
-         color_type == kRGB_888x_SkColorType || color_type == kAlpha_8_SkColorType;
+         color_type == kRGB_888x_SkColorType || color_type == kAlpha_8_SkColorType ||
+         color_type == kR8G8_unorm_SkColorType;
 }
 
 uint32_t Premultiply(uint32_t color) {
@@ -37,6 +38,10 @@ uint32_t Unpremultiply(uint32_t pm) {
 
 uint32_t LoadPM(const void* pixel, SkColorType color_type, SkAlphaType alpha_type) {
   if (color_type == kAlpha_8_SkColorType) return uint32_t{*static_cast<const uint8_t*>(pixel)} << 24;
+  if (color_type == kR8G8_unorm_SkColorType) {
+    const uint8_t* rg = static_cast<const uint8_t*>(pixel);
+    return 0xFF000000u | uint32_t{rg[0]} << 16 | uint32_t{rg[1]} << 8;
+  }
   uint32_t c;
   std::memcpy(&c, pixel, 4);
   if (color_type != kBGRA_8888_SkColorType) c = SwapRB(c);
@@ -47,6 +52,14 @@ uint32_t LoadPM(const void* pixel, SkColorType color_type, SkAlphaType alpha_typ
 void StorePM(uint32_t pm, void* pixel, SkColorType color_type, SkAlphaType alpha_type) {
   if (color_type == kAlpha_8_SkColorType) {
     *static_cast<uint8_t*>(pixel) = static_cast<uint8_t>(pm >> 24);
+    return;
+  }
+  if (color_type == kR8G8_unorm_SkColorType) {
+    // Two channels and no alpha: the colour is stored unpremultiplied.
+    const uint32_t c = Unpremultiply(pm);
+    uint8_t* rg = static_cast<uint8_t*>(pixel);
+    rg[0] = static_cast<uint8_t>(c >> 16);
+    rg[1] = static_cast<uint8_t>(c >> 8);
     return;
   }
   uint32_t c = alpha_type == kUnpremul_SkAlphaType ? Unpremultiply(pm) : pm;

@@ -7,7 +7,8 @@
 
 namespace skia_raster {
 
-// The formats the raster back end reads and writes: the 8-bit four-channel ones and alpha-8.
+// The formats the raster back end reads and writes: the 8-bit four-channel ones, alpha-8 and
+// the two-channel R8G8 (red and green, opaque).
 bool IsSupported(SkColorType color_type);
 
 // Multiplies two bytes as fractions of 255, rounding.

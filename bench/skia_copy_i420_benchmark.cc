@@ -1,0 +1,171 @@
+// A full-HD root copy answered with I420 planes through the Skia output surface: the frame is
+// painted, the copy queued behind the paint, the frame swapped and flushed, and the planes read
+// once the GPU thread answers (the readback is polled as the GPU service polls it, every
+// millisecond here). BM_SkiaRootFrame is the same frame without the copy, drawn by reading one
+// of its pixels, so the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same frame: the
+// canvas read into a bitmap, which the requester converts with libyuv.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/gl/init/gl_factory.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
+#include "testing/display/thread_skia_output_surface_dependency.h"
+#include "testing/gpu/test_gpu_thread.h"
+
+namespace loom {
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct Planes {
+  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kWidth} * kHeight);
+  std::vector<uint8_t> u = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+  std::vector<uint8_t> v = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+
+  bool ReadFrom(const CopyOutputResult& result) {
+    return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
+  }
+};
+
+// The frame both renderers draw: an opaque gradient.
+SkBitmap Gradient() {
+  SkBitmap bitmap;
+  if (!bitmap.tryAllocN32Pixels(kWidth, kHeight)) return bitmap;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      *bitmap.getAddr32(x, y) = 0xFF000000u | uint32_t(x * 255 / kWidth) << 16 |
+                                uint32_t(y * 255 / kHeight) << 8 | uint32_t((x + y) & 0xFF);
+    }
+  }
+  return bitmap;
+}
+
+void RunSkiaFrames(benchmark::State& state, bool copy) {
+  if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) {
+    state.SkipWithError("no EGL");
+    return;
+  }
+  base::test::TaskEnvironment task_environment;
+  TestGpuThread gpu;
+  DebugRendererSettings debug_settings;
+  auto controller = std::make_unique<DisplayCompositorMemoryAndTaskController>(
+      std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu));
+  std::unique_ptr<SkiaOutputSurface> surface =
+      SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), &debug_settings);
+  if (!surface) {
+    state.SkipWithError("no Skia output surface");
+    return;
+  }
+  surface->Reshape(gfx::Size(kWidth, kHeight), 1.0f, gfx::ColorSpace::CreateSRGB(),
+                   gfx::BufferFormat::RGBA_8888, false);
+  const sk_sp<SkImage> frame = SkImage::MakeFromBitmap(Gradient());
+  copy_output::RenderPassGeometry geometry;
+  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
+      gfx::Rect(kWidth, kHeight);
+  Planes planes;
+  for (auto _ : state) {
+    SkCanvas* canvas = surface->BeginPaintCurrentFrame();
+    canvas->drawImage(frame, 0, 0);
+    surface->EndPaint(base::OnceClosure());
+    std::unique_ptr<CopyOutputResult> result;
+    base::WaitableEvent answered;
+    if (copy) {
+      surface->CopyOutput(
+          AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
+          std::make_unique<CopyOutputRequest>(
+              CopyOutputRequest::ResultFormat::I420_PLANES,
+              CopyOutputRequest::ResultDestination::kSystemMemory,
+              base::BindOnce(
+                  [](std::unique_ptr<CopyOutputResult>* out, base::WaitableEvent* answered,
+                     std::unique_ptr<CopyOutputResult> in) {
+                    *out = std::move(in);
+                    answered->Signal();
+                  },
+                  &result, &answered)),
+          gpu::Mailbox());
+    }
+    surface->SwapBuffers(OutputSurfaceFrame());
+    surface->Flush();
+    if (copy) {
+      if (!answered.TimedWait(base::test::kThreadTimeout) || !result || !planes.ReadFrom(*result)) {
+        state.SkipWithError("no planes");
+        break;
+      }
+      continue;
+    }
+    // The simulated GPU draws a frame when its pixels are read: one pixel makes it draw.
+    base::WaitableEvent drawn;
+    surface->ScheduleGpuTaskForTesting(
+        base::BindOnce(
+            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, base::WaitableEvent* drawn) {
+              SkBitmap pixel;
+              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
+              if (paint && pixel.tryAllocN32Pixels(1, 1) &&
+                  paint->sk_surface()->readPixels(pixel.pixmap(), 0, 0)) {
+                drawn->Signal();
+              }
+            },
+            static_cast<SkiaOutputSurfaceImpl*>(surface.get())->impl_on_gpu_for_testing(),
+            &drawn),
+        {});
+    if (!drawn.TimedWait(base::test::kThreadTimeout)) {
+      state.SkipWithError("GPU thread stuck");
+      break;
+    }
+  }
+  surface.reset();
+  controller.reset();
+}
+
+void BM_SkiaRootFrame(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/false); }
+BENCHMARK(BM_SkiaRootFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkiaRootFrameWithI420Copy(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/true); }
+BENCHMARK(BM_SkiaRootFrameWithI420Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The software renderer's copy of the same frame: read the canvas into a new bitmap, which
+// the requester converts with libyuv.
+void BM_SoftwareCopyI420(benchmark::State& state) {
+  SkBitmap target = Gradient();
+  if (target.drawsNothing()) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  SkCanvas canvas(target);
+  Planes planes;
+  for (auto _ : state) {
+    SkBitmap copy;
+    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
+        !canvas.readPixels(copy, 0, 0)) {
+      state.SkipWithError("no readback");
+      break;
+    }
+    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
+                                    gfx::ColorSpace::CreateSRGB(),
+                                    CopyOutputResult::Format::I420_PLANES);
+    if (!planes.ReadFrom(result)) {
+      state.SkipWithError("no planes");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace loom
