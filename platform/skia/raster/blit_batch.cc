@@ -39,18 +39,38 @@ void BlitBatch::DrawRows(int y0, int y1, BlitScratch* scratch) const {
   }
 }
 
+void BlitBatch::CutBands(int bands) {
+  // Pixels drawn on each row, from where each blit starts and stops adding its width.
+  const int rows = bounds_.height();
+  row_pixels_.assign(size_t(rows) + 1, 0);
+  for (const Queued& blit : blits_) {
+    row_pixels_[size_t(blit.area.fTop - bounds_.fTop)] += blit.area.width();
+    row_pixels_[size_t(blit.area.fBottom - bounds_.fTop)] -= blit.area.width();
+  }
+  // Cuts where the pixels drawn so far pass each band's even share: many small draws gather
+  // where a client puts them, and rows of equal count would leave most work to a few bands.
+  cuts_.assign(1, bounds_.fTop);
+  int64_t width = 0;
+  int64_t done = 0;
+  for (int row = 0; row < rows && int(cuts_.size()) < bands; ++row) {
+    width += row_pixels_[size_t(row)];
+    done += width;
+    if (done * bands >= pixels_ * int64_t(cuts_.size())) cuts_.push_back(bounds_.fTop + row + 1);
+  }
+  cuts_.push_back(bounds_.fBottom);
+}
+
 void BlitBatch::Flush() {
   if (blits_.empty()) return;
-  const int rows = bounds_.height();
-  const int bands = BlitBands(pixels_, rows);
+  const int bands = BlitBands(pixels_, bounds_.height());
   if (bands <= 1) {
     BlitScratch scratch;
     DrawRows(bounds_.fTop, bounds_.fBottom, &scratch);
   } else {
-    ParallelFor(bands, [&](int band) {
+    CutBands(bands);
+    ParallelFor(int(cuts_.size()) - 1, [&](int band) {
       BlitScratch scratch;
-      DrawRows(bounds_.fTop + int(int64_t(rows) * band / bands),
-               bounds_.fTop + int(int64_t(rows) * (band + 1) / bands), &scratch);
+      DrawRows(cuts_[size_t(band)], cuts_[size_t(band) + 1], &scratch);
     });
   }
   blits_.clear();

@@ -55,10 +55,15 @@ class BlitBatch {
   };
 
   void DrawRows(int y0, int y1, BlitScratch* scratch) const;
+  // Splits the queue's rows into at most `bands` bands of about as many pixels, in `cuts_`.
+  void CutBands(int bands);
 
   std::vector<Queued> blits_;
   SkIRect bounds_ = SkIRect::MakeEmpty();
   int64_t pixels_ = 0;
+  // Kept from flush to flush: pixel counts per row, and band edges (rows).
+  std::vector<int64_t> row_pixels_;
+  std::vector<int> cuts_;
 };
 
 }  // namespace skia_raster
