@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/skia/raster/blit_batch.h"
 #include "platform/skia/raster/blitter.h"
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
@@ -156,6 +157,8 @@ int SkCanvas::saveLayer(const SaveLayerRec& rec) {
 }
 
 int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
+  // Only base-layer draws wait, and the layer may start from what lies under it.
+  flushDraws();
   int count = getSaveCount();
   auto layer = std::make_unique<Layer>();
   if (rec.fPaint) layer->paint = *rec.fPaint;
@@ -362,16 +365,35 @@ SkIRect SkCanvas::getDeviceClipBounds() const { return top().clip.bounds(); }
 
 bool SkCanvas::isClipEmpty() const { return top().clip.IsEmpty(); }
 
+void SkCanvas::setDeferDraws(bool defer) {
+  if (defer == (batch_ != nullptr)) return;
+  if (defer) {
+    batch_ = std::make_unique<skia_raster::BlitBatch>();
+  } else {
+    batch_.reset();
+  }
+}
+
+void SkCanvas::flushDraws() {
+  if (batch_) batch_->Flush();
+}
+
 void SkCanvas::DrawShapeWithSource(const skia_raster::Coverage* shape,
-                                   const skia_raster::Source& source, SkBlendMode mode) {
+                                   const skia_raster::Source& source, SkBlendMode mode,
+                                   skia_raster::BlitParts* parts) {
   const Layer& layer = CurrentLayer();
   if (layer.bitmap.drawsNothing()) return;
+  if (batch_ && parts && &layer == base_.get()) {
+    batch_->Add(layer.target(), shape, top().clip, source, mode, std::move(*parts));
+    return;
+  }
+  flushDraws();
   skia_raster::Blit(layer.target(), shape, top().clip, source, mode);
 }
 
 void SkCanvas::DrawShapeWith(const skia_raster::Coverage* shape,
                              std::unique_ptr<skia_raster::ShaderContext> content,
-                             const SkPaint& paint) {
+                             const SkPaint& paint, skia_raster::BlitParts* parts) {
   std::unique_ptr<skia_raster::Coverage> masked;
   if (const SkMaskFilter* mask = paint.getMaskFilter()) {
     std::unique_ptr<skia_raster::ShaderContext> mask_context = mask->shader()->MakeContext(top().matrix);
@@ -394,16 +416,22 @@ void SkCanvas::DrawShapeWith(const skia_raster::Coverage* shape,
     }
     source.color = PremulBytes(color);
   }
-  DrawShapeWithSource(shape, source, paint.getBlendMode());
+  if (parts) {
+    parts->masked = std::move(masked);
+    parts->content = std::move(content);
+    parts->paint = paint;
+  }
+  DrawShapeWithSource(shape, source, paint.getBlendMode(), parts);
 }
 
-void SkCanvas::DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint) {
+void SkCanvas::DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint,
+                         skia_raster::BlitParts* parts) {
   std::unique_ptr<skia_raster::ShaderContext> context;
   if (paint.getShader()) {
     context = paint.getShader()->MakeContext(top().matrix);
     if (!context) return;
   }
-  DrawShapeWith(shape, std::move(context), paint);
+  DrawShapeWith(shape, std::move(context), paint, parts);
 }
 
 // Draws through a transparent layer that carries the paint's image filter and blend mode, as a
@@ -471,10 +499,10 @@ void SkCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
     const bool aa = p.isAntiAlias();
     const bool flags[4] = {aa, aa, aa, aa};
     bool whole = false;
+    skia_raster::BlitParts parts;
     // Nothing outside the clip is drawn: a mask beyond it would be computed for nothing.
-    std::unique_ptr<skia_raster::Coverage> shape =
-        RectShape(rect, top().matrix, flags, top().clip.bounds(), &whole);
-    if (shape) DrawShape(shape.get(), p);
+    parts.shape = RectShape(rect, top().matrix, flags, top().clip.bounds(), &whole);
+    if (parts.shape) DrawShape(parts.shape.get(), p, &parts);
     return;
   }
   SkPath path;
@@ -602,18 +630,22 @@ void SkCanvas::DrawImageQuad(const SkImage* image, const SkRect& src, const SkRe
       SkMatrix::RectToRect(src, dst), limit);
   std::unique_ptr<skia_raster::ShaderContext> context = shader->MakeContext(matrix);
   if (!context) return;
-  std::unique_ptr<skia_raster::Coverage> shape = QuadShape(dst, matrix, clip, aa_flags);
-  if (!shape) return;
+  skia_raster::BlitParts parts;
+  parts.shape = QuadShape(dst, matrix, clip, aa_flags);
+  if (!parts.shape) return;
   if (!paint.getColorFilter() && !paint.getMaskFilter()) {
     skia_raster::Source source;
     source.shader = context.get();
     source.alpha = ToByte(alpha);
-    DrawShapeWithSource(shape.get(), source, paint.getBlendMode());
+    parts.content = std::move(context);
+    parts.paint.setShader(std::move(shader));
+    DrawShapeWithSource(parts.shape.get(), source, paint.getBlendMode(), &parts);
     return;
   }
   SkPaint p = paint;
   p.setAlphaf(alpha);
-  DrawShapeWith(shape.get(), std::move(context), p);
+  p.setShader(std::move(shader));
+  DrawShapeWith(parts.shape.get(), std::move(context), p, &parts);
 }
 
 void SkCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
@@ -658,6 +690,7 @@ void SkCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
 
 bool SkCanvas::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
                           int src_x, int src_y) {
+  flushDraws();
   return base_->bitmap.readPixels(dst_info, dst_pixels, dst_row_bytes, src_x, src_y);
 }
 
@@ -669,4 +702,7 @@ bool SkCanvas::readPixels(const SkBitmap& bitmap, int src_x, int src_y) {
   return readPixels(bitmap.pixmap(), src_x, src_y);
 }
 
-bool SkCanvas::peekPixels(SkPixmap* pixmap) { return base_->bitmap.peekPixels(pixmap); }
+bool SkCanvas::peekPixels(SkPixmap* pixmap) {
+  flushDraws();
+  return base_->bitmap.peekPixels(pixmap);
+}

@@ -23,6 +23,8 @@
 enum class SkClipOp { kDifference = 0, kIntersect = 1 };
 
 namespace skia_raster {
+class BlitBatch;
+struct BlitParts;
 class Clip;
 class Coverage;
 class ShaderContext;
@@ -201,6 +203,14 @@ class SkCanvas {
     }
   }
 
+  // Lets draws into the base layer wait in a queue until their pixels are needed (a read, a
+  // layer, flushDraws or the canvas's end), so that runs of small draws are drawn together on
+  // several threads; the pixels are those of drawing each at once. While on, whoever reads the
+  // pixels other than through this canvas calls flushDraws first.
+  void setDeferDraws(bool defer);
+  // Draws every waiting draw.
+  void flushDraws();
+
   // Pixels of the base layer.
   [[nodiscard]] bool readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
                                 int src_x, int src_y);
@@ -270,13 +280,17 @@ class SkCanvas {
                                                    bool* whole_pixels) const;
   // Coverage of a drawn path within the clip's bounds.
   std::unique_ptr<skia_raster::Coverage> PathShape(const SkPath& path, const SkPaint& paint) const;
-  void DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint);
+  // `parts`, when given, holds `shape` and takes what else the draw needs, so that it may wait
+  // in the queue (see setDeferDraws); without it the draw is done at once.
+  void DrawShape(const skia_raster::Coverage* shape, const SkPaint& paint,
+                 skia_raster::BlitParts* parts = nullptr);
   // Draws `content` (the paint's colour when null) with the paint's alpha, blend mode, colour
   // filter and mask filter.
   void DrawShapeWith(const skia_raster::Coverage* shape,
-                     std::unique_ptr<skia_raster::ShaderContext> content, const SkPaint& paint);
+                     std::unique_ptr<skia_raster::ShaderContext> content, const SkPaint& paint,
+                     skia_raster::BlitParts* parts = nullptr);
   void DrawShapeWithSource(const skia_raster::Coverage* shape, const skia_raster::Source& source,
-                           SkBlendMode mode);
+                           SkBlendMode mode, skia_raster::BlitParts* parts = nullptr);
   void DrawImageQuad(const SkImage* image, const SkRect& src, const SkRect& dst,
                      const SkMatrix& matrix, const SkPoint* clip, unsigned aa_flags, float alpha,
                      const SkSamplingOptions& sampling, const SkPaint& paint,
@@ -289,6 +303,8 @@ class SkCanvas {
   SkIRect device_bounds_;
   std::unique_ptr<Layer> base_;
   std::vector<std::unique_ptr<State>> states_;
+  // Draws waiting to be drawn; null unless deferring. Last, so that it is drawn out first.
+  std::unique_ptr<skia_raster::BlitBatch> batch_;
 };
 
 #endif  // PLATFORM_SKIA_SK_CANVAS_H_

@@ -62,6 +62,9 @@ void SoftwareRenderer::BeginDrawingFrame() {
 
 void SoftwareRenderer::FinishDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::FinishDrawingFrame");
+  // The device reads what was drawn, and the waiting draws read filtered results held until
+  // the frame ends.
+  if (root_canvas_) root_canvas_->setDeferDraws(false);
   current_framebuffer_canvas_.reset();
   current_canvas_ = nullptr;
   filtered_passes_.Clear();
@@ -85,14 +88,20 @@ void SoftwareRenderer::BindFramebufferToOutputSurface() {
   current_framebuffer_canvas_.reset();
   root_canvas_ = output_device_->BeginPaint(current_frame().root_damage_rect);
   if (!root_canvas_) output_device_->EndPaint();
+  // Quads are drawn as many small draws: they wait and are drawn together on several threads.
+  if (root_canvas_) root_canvas_->setDeferDraws(true);
   current_canvas_ = root_canvas_;
 }
 
 void SoftwareRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {
   const SkBitmap* bitmap = RenderPassBitmap(render_pass_id);
   CHECK(bitmap);
+  // Passes read the root's pixels only through its canvas, but its waiting draws are drawn
+  // before any other pass's.
+  if (root_canvas_) root_canvas_->flushDraws();
   current_framebuffer_canvas_ =
       std::make_unique<SkCanvas>(*bitmap, skia::LegacyDisplayGlobals::GetSkSurfaceProps());
+  current_framebuffer_canvas_->setDeferDraws(true);
   current_canvas_ = current_framebuffer_canvas_.get();
 }
 

@@ -284,6 +284,8 @@ void SoftwareRenderer::DrawTextureQuad(const TextureDrawQuad* quad) {
   current_canvas_->drawImageRect(image, source, destination, sampling, &current_paint_,
                                  SkCanvas::kStrict_SrcRectConstraint);
   if (needs_layer) current_canvas_->restore();
+  // The resource's pixels may go when the lock does: the draw reading them is done first.
+  current_canvas_->flushDraws();
 }
 
 void SoftwareRenderer::DrawTileQuad(const TileDrawQuad* quad) {
@@ -301,6 +303,8 @@ void SoftwareRenderer::DrawTileQuad(const TileDrawQuad* quad) {
                                                           : SkFilterMode::kLinear);
   current_canvas_->drawImageRect(image, source, destination, sampling, &current_paint_,
                                  SkCanvas::kStrict_SrcRectConstraint);
+  // The resource's pixels may go when the lock does: the draw reading them is done first.
+  current_canvas_->flushDraws();
 }
 
 }  // namespace loom

@@ -122,6 +122,8 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
 
   current_paint_.setShader(std::move(shader));
   current_canvas_->drawRect(dest_visible_rect, current_paint_);
+  // The mask resource's pixels may go when its lock does: the draw reading them is done first.
+  if (mask_lock) current_canvas_->flushDraws();
   // The shader may read the pass's pixels in place and the mask the locked resource: neither
   // outlives this draw.
   current_paint_.setShader(nullptr);

@@ -1,7 +1,6 @@
 #include "platform/skia/raster/blitter.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/parallel.h"
@@ -17,57 +16,67 @@ constexpr int64_t kParallelArea = 1024 * 1024;
 // Rows per band: enough work per band, few enough bands to share out evenly.
 constexpr int kMinBandRows = 16;
 
+}  // namespace
+
+bool BlitArea(const Target& target, const Coverage* shape, const Clip& clip, SkIRect* area) {
+  *area = clip.bounds();
+  if (!area->intersect(target.DeviceBounds())) return false;
+  return !shape || area->intersect(shape->bounds());
+}
+
 void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
-              SkBlendMode mode, const SkIRect& area, int y0, int y1) {
-  int width = area.width();
-  std::vector<uint8_t> coverage(static_cast<size_t>(width));
-  std::vector<uint32_t> colors(source.shader ? size_t(width) : 0);
+              SkBlendMode mode, const SkIRect& area, int y0, int y1, BlitScratch* scratch) {
+  const int width = area.width();
+  if (scratch->coverage.size() < size_t(width)) scratch->coverage.resize(size_t(width));
+  if (source.shader && scratch->colors.size() < size_t(width)) scratch->colors.resize(size_t(width));
+  uint8_t* coverage = scratch->coverage.data();
+  uint32_t* colors = scratch->colors.data();
   // Rows are stepped through rather than addressed each time: small draws have short rows.
   auto* dst_row = reinterpret_cast<uint8_t*>(
       target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
   const size_t row_bytes = target.pixels.rowBytes();
   for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
     bool has_coverage = false;
-    if (shape) has_coverage = shape->Row(y, area.fLeft, area.fRight, coverage.data());
-    clip.Apply(y, area.fLeft, area.fRight, coverage.data(), &has_coverage);
+    if (shape) has_coverage = shape->Row(y, area.fLeft, area.fRight, coverage);
+    clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
-    const uint8_t* cov = has_coverage ? coverage.data() : nullptr;
+    const uint8_t* cov = has_coverage ? coverage : nullptr;
     if (!source.shader) {
       BlendRowSolid(mode, dst, source.color, cov, width);
       continue;
     }
     const uint32_t* src = source.alpha == 255 ? source.shader->DirectRow(area.fLeft, y, width) : nullptr;
     if (!src) {
-      source.shader->ShadeRow(area.fLeft, y, width, colors.data());
-      ScaleRow(colors.data(), source.alpha, width);
-      src = colors.data();
+      source.shader->ShadeRow(area.fLeft, y, width, colors);
+      ScaleRow(colors, source.alpha, width);
+      src = colors;
     }
     BlendRow(mode, dst, src, cov, width);
   }
 }
 
-}  // namespace
+int BlitBands(int64_t pixels, int rows) {
+  if (BlitThreads(pixels) <= 1) return 1;
+  return std::min(ParallelWidth() * 4, std::max(1, rows / kMinBandRows));
+}
 
 void Blit(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
           SkBlendMode mode) {
   if (mode == SkBlendMode::kDst) return;
-  SkIRect area = clip.bounds();
-  if (!area.intersect(target.DeviceBounds())) return;
-  if (shape && !area.intersect(shape->bounds())) return;
-  int64_t pixels = area.width64() * area.height64();
-  int rows = area.height();
-  int bands = 1;
-  if (BlitThreads(pixels) > 1) {
-    bands = std::min(ParallelWidth() * 4, std::max(1, rows / kMinBandRows));
-  }
+  SkIRect area;
+  if (!BlitArea(target, shape, clip, &area)) return;
+  const int rows = area.height();
+  const int bands = BlitBands(area.width64() * area.height64(), rows);
   if (bands <= 1) {
-    BlitRows(target, shape, clip, source, mode, area, area.fTop, area.fBottom);
+    BlitScratch scratch;
+    BlitRows(target, shape, clip, source, mode, area, area.fTop, area.fBottom, &scratch);
     return;
   }
   ParallelFor(bands, [&](int band) {
     int y0 = area.fTop + int(int64_t(rows) * band / bands);
     int y1 = area.fTop + int(int64_t(rows) * (band + 1) / bands);
-    BlitRows(target, shape, clip, source, mode, area, y0, y1);
+    BlitScratch scratch;
+    BlitRows(target, shape, clip, source, mode, area, y0, y1, &scratch);
   });
 }
 

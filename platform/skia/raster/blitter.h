@@ -2,6 +2,7 @@
 #define PLATFORM_SKIA_RASTER_BLITTER_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
@@ -37,6 +38,20 @@ void Blit(const Target& target, const Coverage* shape, const Clip& clip, const S
 
 // How many threads a blit over this many pixels runs on.
 int BlitThreads(int64_t pixels);
+
+// Row buffers of one thread's blits, kept from draw to draw.
+struct BlitScratch {
+  std::vector<uint8_t> coverage;
+  std::vector<uint32_t> colors;
+};
+
+// The device pixels a blit may touch; false when there are none.
+bool BlitArea(const Target& target, const Coverage* shape, const Clip& clip, SkIRect* area);
+// Blits rows [y0, y1) of `area` (from BlitArea) only.
+void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, const Source& source,
+              SkBlendMode mode, const SkIRect& area, int y0, int y1, BlitScratch* scratch);
+// How many bands of rows a blit over this many pixels and rows is split into.
+int BlitBands(int64_t pixels, int rows);
 
 }  // namespace skia_raster
 

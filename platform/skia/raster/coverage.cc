@@ -1,7 +1,10 @@
 #include "platform/skia/raster/coverage.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/skia/sk_saturate.h"
 
@@ -246,26 +249,48 @@ class Accumulator {
 
   // Writes coverage into `mask` rows.
   void Resolve(MaskCoverage* mask, SkPathFillType fill_type) const {
-    bool even_odd =
+    const bool even_odd =
         fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
-    int top = mask->bounds().fTop;
+    const int top = mask->bounds().fTop;
     for (int y = 0; y < height_; ++y) {
-      const float* a = &acc_[size_t(y) * stride_];
-      uint8_t* out = mask->row(top + y);
-      float sum = 0;
-      for (int x = 0; x < width_; ++x) {
-        sum += a[x];
-        float c = std::abs(sum);
-        if (even_odd) {
-          c = std::fmod(c, 2.0f);
-          if (c > 1) c = 2 - c;
-        }
-        out[x] = ToCoverage(c);
-      }
+      ResolveRow(&acc_[size_t(y) * stride_], mask->row(top + y), even_odd);
     }
   }
 
  private:
+  static uint8_t SumCoverage(float sum, bool even_odd) {
+    float c = std::abs(sum);
+    if (even_odd) {
+      c = std::fmod(c, 2.0f);
+      if (c > 1) c = 2 - c;
+    }
+    return ToCoverage(c);
+  }
+
+  // Cells that add nothing leave the running sum, so the coverage, as it is: only the cells
+  // edges touch are summed, and the runs between them (the inside and outside of a shape) are
+  // filled, with the same bytes as summing every cell.
+  void ResolveRow(const float* a, uint8_t* out, bool even_odd) const {
+    const __m128 zero = _mm_setzero_ps();
+    float sum = 0;
+    int x = 0;
+    while (x < width_) {
+      int end = x;
+      while (end + 4 <= width_ && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + end), zero)) == 0) {
+        end += 4;
+      }
+      while (end < width_ && a[end] == 0.0f) ++end;
+      if (end > x) {
+        std::memset(out + x, SumCoverage(sum, even_odd), size_t(end - x));
+        x = end;
+        continue;
+      }
+      sum += a[x];
+      out[x] = SumCoverage(sum, even_odd);
+      ++x;
+    }
+  }
+
   void Line(SkPoint p0, SkPoint p1, float dir) {
     // p0.y < p1.y, both inside the mask.
     float dxdy = (p1.fX - p0.fX) / (p1.fY - p0.fY);
