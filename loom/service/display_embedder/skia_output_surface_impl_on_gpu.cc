@@ -5,7 +5,10 @@
 #include <limits>
 #include <utility>
 
+#include "loom/service/display_embedder/skia_output_device_dawn.h"
+#include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
+#include "loom/service/display_embedder/skia_output_device_vulkan.h"
 #include "platform/base/bind.h"
 #include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
@@ -159,10 +162,14 @@ bool SkiaOutputSurfaceImplOnGpu::Initialize() {
     if (!InitializeForGL()) return false;
   } else if (dependency_->IsOffscreen()) {
     output_device_ = MakeOffscreenDevice(gfx::SurfaceOrigin::kBottomLeft);
+  } else if (is_using_vulkan) {
+    InitializeForVulkan();
+  } else {
+    InitializeForDawn();
   }
-  // The on-screen Vulkan and Dawn devices are not available here; a GL surface that is
-  // surfaceless gets no device either. Without a device nothing could be drawn or presented,
-  // so the caller must fall back to another output.
+  // A GL surface that is surfaceless gets no device, and neither does a window the WebView
+  // device would serve. Without a device nothing could be drawn or presented, so the caller must
+  // fall back to another output.
   if (!output_device_) return false;
   max_resource_cache_bytes_ = context_state_->gr_context()->getResourceCacheLimit();
   context_state_->AddContextLostObserver(this);
@@ -187,8 +194,40 @@ bool SkiaOutputSurfaceImplOnGpu::InitializeForGL() {
     LOG(ERROR) << "Failed to make current during initialization.";
     return false;
   }
-  // The WebView and GL devices for windows are not available here.
+  // The WebView device cannot wrap our simulated Skia's framebuffer, so a window that needs
+  // an external stencil gets no device.
+  if (!gl_surface_->IsSurfaceless() && !dependency_->NeedsSupportForExternalStencil()) {
+    output_device_ = std::make_unique<SkiaOutputDeviceGL>(
+        dependency_->GetMailboxManager(), shared_image_representation_factory_.get(),
+        context_state_.get(), gl_surface_, feature_info_, shared_gpu_deps_->memory_tracker(),
+        GetDidSwapBuffersCompleteCallback());
+  }
   return true;
+}
+
+void SkiaOutputSurfaceImplOnGpu::InitializeForVulkan() {
+  if (gpu_preferences_.disable_vulkan_surface) return;
+  const gpu::SurfaceHandle window = dependency_->GetSurfaceHandle();
+  std::unique_ptr<SkiaOutputDeviceVulkan> device = SkiaOutputDeviceVulkan::Create(
+      dependency_->GetVulkanContextProvider(), reinterpret_cast<HWND>(window),
+      shared_gpu_deps_->memory_tracker(), GetDidSwapBuffersCompleteCallback());
+  if (!device) return;
+  if (std::optional<HWND> child = device->GetChildWindow()) {
+    dependency_->DidCreateAcceleratedSurfaceChildWindow(
+        window, reinterpret_cast<gpu::SurfaceHandle>(*child));
+  }
+  output_device_ = std::move(device);
+}
+
+void SkiaOutputSurfaceImplOnGpu::InitializeForDawn() {
+  const gpu::SurfaceHandle window = dependency_->GetSurfaceHandle();
+  auto device = std::make_unique<SkiaOutputDeviceDawn>(
+      dependency_->GetDawnContextProvider(), reinterpret_cast<HWND>(window),
+      gfx::SurfaceOrigin::kTopLeft, shared_gpu_deps_->memory_tracker(),
+      GetDidSwapBuffersCompleteCallback());
+  dependency_->DidCreateAcceleratedSurfaceChildWindow(
+      window, reinterpret_cast<gpu::SurfaceHandle>(device->GetChildWindow()));
+  output_device_ = std::move(device);
 }
 
 std::unique_ptr<SkiaOutputDevice> SkiaOutputSurfaceImplOnGpu::MakeOffscreenDevice(

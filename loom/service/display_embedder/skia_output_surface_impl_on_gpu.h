@@ -210,6 +210,9 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
 
   [[nodiscard]] bool Initialize();
   [[nodiscard]] bool InitializeForGL();
+  // Each leaves the device unset when none can be made for the window.
+  void InitializeForVulkan();
+  void InitializeForDawn();
   // A device's swap completes: the compositor side hears of it on its own thread.
   void OnDeviceSwapComplete(gpu::SwapBuffersCompleteParams params, const gfx::Size& pixel_size,
                             gfx::GpuFenceHandle release_fence);
