@@ -66,13 +66,15 @@ SkColor SquareColor(uint64_t frame_index) {
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
                        std::optional<SurfaceId> embedded, int frames, bool transition,
-                       std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu)
+                       std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu,
+                       const std::atomic<bool>* drain_gate)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
       embedded_(embedded),
       frames_(frames),
       freeze_(freeze),
+      drain_gate_(drain_gate),
       transition_phase_(transition ? TransitionPhase::kBefore : TransitionPhase::kNone),
       bitmap_(MakeCheckerBitmap()),
       bitmap_id_(SharedBitmap::GenerateId()) {
@@ -113,6 +115,10 @@ void DemoClient::Start(weft::PendingRemote<wire::CompositorFrameSink> sink,
   receiver_.Bind(std::move(client));
   if (!gpu_context_) sink_->DidAllocateSharedBitmap(bitmap_.region.Duplicate(), bitmap_id_);
   sink_->SetNeedsBeginFrame(true);
+}
+
+bool DemoClient::holding_last_frame() const {
+  return stats_.frames_submitted == frames_ && !drained_ && !ack_pending_ && submit_times_.empty();
 }
 
 bool DemoClient::done() const {
@@ -172,7 +178,8 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
   }
   // One frame in flight at a time; the last frame lends nothing, so everything comes back.
   const bool drain = stats_.frames_submitted == frames_;
-  if (ack_pending_ || drained_ || (drain && !submit_times_.empty())) {
+  if (ack_pending_ || drained_ || (drain && !submit_times_.empty()) ||
+      (drain && drain_gate_ && !drain_gate_->load(std::memory_order_acquire))) {
     sink_->DidNotProduceFrame(BeginFrameAck(args, false));
     return;
   }

@@ -59,10 +59,12 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   // `freeze` is set as the first client stops drawing its content, so that the browser keeps
   // the last frame that shows everything. With `gpu` the texture is a shared image made
   // through a context of it, for a display that composites on the GPU; without, a shared
-  // bitmap.
+  // bitmap. With `drain_gate` the client holds its last frame that lends the texture until the
+  // gate opens, so that a copy of the display taken meanwhile shows everything.
   DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
              std::optional<SurfaceId> embedded, int frames, bool transition,
-             std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu = nullptr);
+             std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu = nullptr,
+             const std::atomic<bool>* drain_gate = nullptr);
   DemoClient(const DemoClient&) = delete;
   DemoClient& operator=(const DemoClient&) = delete;
   ~DemoClient() override;
@@ -73,6 +75,8 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   // Every frame submitted, acknowledged and given its presentation feedback, every resource
   // back, and the transition, if any, acknowledged.
   bool done() const;
+  // Every frame that lends the texture is presented, and the last one waits for the gate.
+  bool holding_last_frame() const;
   ClientStats stats() const;
 
   // wire::CompositorFrameSinkClient:
@@ -99,6 +103,7 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   const std::optional<SurfaceId> embedded_;
   const int frames_;
   std::atomic<bool>* const freeze_;
+  const std::atomic<bool>* const drain_gate_;
   TransitionPhase transition_phase_;
   bool saved_ = false;
   base::MappedReadOnlyRegion bitmap_;

@@ -88,6 +88,25 @@ Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* bro
   return copy;
 }
 
+// Waits until every client answers `condition`, or until `give_up`; true when all did.
+bool WaitForClients(const std::vector<std::unique_ptr<ClientThread>>& client_threads,
+                    base::TimeTicks give_up, bool (DemoClient::*condition)() const) {
+  while (base::TimeTicks::Now() < give_up) {
+    bool all = true;
+    for (const auto& client_thread : client_threads) {
+      bool answer = false;
+      RunOn(client_thread->thread.task_runner().get(),
+            base::BindOnce([](ClientThread* t, bool (DemoClient::*condition)() const,
+                              bool* answer) { *answer = (t->client.get()->*condition)(); },
+                           client_thread.get(), condition, &answer));
+      all = all && answer;
+    }
+    if (all) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // The durations of the display's aggregations and renderer draws in the recorded events.
 void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& events,
                    DemoReport* report) {
@@ -159,6 +178,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   FakeWindow window(options.display_size.width(), options.display_size.height(),
                     /*layered=*/true);
   std::atomic<bool> freeze{false};
+  std::atomic<bool> drain_gate{options.output == DemoOutput::kSoftware};
   base::Thread compositor_thread("compositor");
   base::Thread browser_thread("browser");
   compositor_thread.Start();
@@ -220,33 +240,29 @@ DemoReport RunDemo(const DemoOptions& options) {
               [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
                  std::optional<SurfaceId> embedded, int frames, bool transition,
                  std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu,
+                 const std::atomic<bool>* drain_gate,
                  weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
                 client_thread->client = std::make_unique<DemoClient>(
-                    index, surface, size, embedded, frames, transition, freeze, gpu);
+                    index, surface, size, embedded, frames, transition, freeze, gpu, drain_gate);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
-              options.transition, &freeze, gpu ? gpu->client_contexts() : nullptr, std::move(sink),
+              options.transition, &freeze, gpu ? gpu->client_contexts() : nullptr, &drain_gate, std::move(sink),
               std::move(client)));
   }
 
-  // Wait for every client to finish.
+  // A GPU output keeps no presented frames, so its final frame is a copy taken while every
+  // client still shows its texture; the software output's is taken once everything is back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
-  bool all_done = false;
-  while (!all_done && base::TimeTicks::Now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    all_done = true;
-    for (auto& client_thread : client_threads) {
-      bool done = false;
-      RunOn(client_thread->thread.task_runner().get(),
-            base::BindOnce([](ClientThread* t, bool* done) { *done = t->client->done(); },
-                           client_thread.get(), &done));
-      all_done = all_done && done;
-    }
+  if (options.output != DemoOutput::kSoftware) {
+    WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
+    report.final_frame = CopyDisplay(browser_runner, browser.get());
+    drain_gate.store(true, std::memory_order_release);
   }
-  report.completed = all_done;
-  report.final_frame = CopyDisplay(browser_runner, browser.get());
+  report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
+  if (options.output == DemoOutput::kSoftware)
+    report.final_frame = CopyDisplay(browser_runner, browser.get());
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 
