@@ -130,10 +130,21 @@ bool InSquareStrip(const SceneLayout& layout, int clients, int x, int y) {
   return false;
 }
 
+// Whether (x, y) of the display shows the embedded client's texture: the embedding client draws
+// it at half size on half pixels, where each renderer filters in its own way.
+bool InEmbeddedTexture(const SceneLayout& layout, int x, int y) {
+  const gfx::Rect embed = EmbedRect(layout.cell_size);
+  const gfx::Rect texture = TextureRect(layout.cell_size);
+  const gfx::Rect cell = layout.CellOf(kEmbeddingClient);
+  const int left = cell.x() + embed.x() + texture.x() / 2;
+  const int top = cell.y() + embed.y() + texture.y() / 2;
+  return x >= left - 1 && x <= left + texture.width() / 2 + 1 && y >= top - 1 &&
+         y <= top + texture.height() / 2 + 1;
+}
+
 // The same clients draw through a software, a Skia and a GL display. Each display gives every
-// lent resource back once, and the final frames of the software and GL displays agree within
-// two steps per channel. (The Skia output's GPU half does not copy passes yet, so its frame
-// cannot be read back.)
+// lent resource back once, and the final frames of the Skia and GL displays agree with the
+// software display's within two steps per channel.
 TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
@@ -153,9 +164,7 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
       EXPECT_EQ(client.resources_returned_twice, 0);
       EXPECT_EQ(client.presentations, client.frames_submitted);
     }
-    if (output != DemoOutput::kSkia) {
-      ASSERT_EQ(report.final_frame.size, options.display_size);
-    }
+    ASSERT_EQ(report.final_frame.size, options.display_size);
   }
 
   const SceneLayout layout(options.display_size, options.clients);
@@ -163,12 +172,14 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   const gfx::Rect cell2 = layout.CellOf(2);
   EXPECT_TRUE(ColorNear(software.ColorAt(cell2.x() + cell2.width() * 9 / 10, cell2.y() + 4),
                         BackgroundColor(2)));
-  {
-    const Image& drawn = reports[2].final_frame;
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    const Image& drawn = reports[i].final_frame;
     int mismatches = 0;
     for (int y = 0; y < software.size.height(); ++y) {
       for (int x = 0; x < software.size.width(); ++x) {
-        if (InSquareStrip(layout, options.clients, x, y)) continue;
+        if (InSquareStrip(layout, options.clients, x, y) || InEmbeddedTexture(layout, x, y))
+          continue;
         const testing::AssertionResult near =
             ColorNear(drawn.ColorAt(x, y), software.ColorAt(x, y), 2);
         if (!near && ++mismatches <= 5)
