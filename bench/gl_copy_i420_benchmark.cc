@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/i420_copy_peer.h"
 #include "loom/service/display/gl_renderer_copier.h"
 #include "loom/service/display/texture_deleter.h"
 #include "platform/base/bind.h"
@@ -28,8 +29,9 @@
 namespace loom {
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using i420_copy_peer::kHeight;
+using i420_copy_peer::kWidth;
+using i420_copy_peer::Planes;
 
 class BenchContextProvider : public ContextProvider {
  public:
@@ -54,16 +56,6 @@ class BenchContextProvider : public ContextProvider {
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
   gpu::Capabilities capabilities_;
   gpu::GpuFeatureInfo feature_info_;
-};
-
-struct Planes {
-  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kWidth} * kHeight);
-  std::vector<uint8_t> u = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
-  std::vector<uint8_t> v = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
-
-  bool ReadFrom(const CopyOutputResult& result) {
-    return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
-  }
 };
 
 std::vector<uint8_t> Gradient() {
@@ -155,23 +147,7 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
           uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
     }
   }
-  SkCanvas canvas(target);
-  Planes planes;
-  for (auto _ : state) {
-    SkBitmap copy;
-    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
-        !canvas.readPixels(copy, 0, 0)) {
-      state.SkipWithError("no readback");
-      break;
-    }
-    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
-                                    gfx::ColorSpace::CreateSRGB(),
-                                    CopyOutputResult::Format::I420_PLANES);
-    if (!planes.ReadFrom(result)) {
-      state.SkipWithError("no planes");
-      break;
-    }
-  }
+  i420_copy_peer::RunSoftwareCopy(state, target);
 }
 BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/i420_copy_peer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
@@ -30,18 +31,9 @@
 namespace loom {
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
-struct Planes {
-  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kWidth} * kHeight);
-  std::vector<uint8_t> u = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
-  std::vector<uint8_t> v = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
-
-  bool ReadFrom(const CopyOutputResult& result) {
-    return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
-  }
-};
+using i420_copy_peer::kHeight;
+using i420_copy_peer::kWidth;
+using i420_copy_peer::Planes;
 
 // The frame both renderers draw: an opaque gradient.
 SkBitmap Gradient() {
@@ -147,23 +139,7 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
     state.SkipWithError("no memory");
     return;
   }
-  SkCanvas canvas(target);
-  Planes planes;
-  for (auto _ : state) {
-    SkBitmap copy;
-    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
-        !canvas.readPixels(copy, 0, 0)) {
-      state.SkipWithError("no readback");
-      break;
-    }
-    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
-                                    gfx::ColorSpace::CreateSRGB(),
-                                    CopyOutputResult::Format::I420_PLANES);
-    if (!planes.ReadFrom(result)) {
-      state.SkipWithError("no planes");
-      break;
-    }
-  }
+  i420_copy_peer::RunSoftwareCopy(state, target);
 }
 BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
 

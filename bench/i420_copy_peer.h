@@ -1,0 +1,55 @@
+#ifndef BENCH_I420_COPY_PEER_H_
+#define BENCH_I420_COPY_PEER_H_
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+
+// What the GPU copy benchmarks set beside their I420 copies of a 1080p frame: the planes a
+// requester reads, and the software renderer's answer to the same request.
+namespace loom::i420_copy_peer {
+
+inline constexpr int kWidth = 1920;
+inline constexpr int kHeight = 1080;
+
+struct Planes {
+  std::vector<uint8_t> y = std::vector<uint8_t>(size_t{kWidth} * kHeight);
+  std::vector<uint8_t> u = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+  std::vector<uint8_t> v = std::vector<uint8_t>(size_t{kWidth / 2} * (kHeight / 2));
+
+  bool ReadFrom(const CopyOutputResult& result) {
+    return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
+  }
+};
+
+// The software renderer's copy of `target`: read the canvas into a new bitmap, which the
+// requester converts with libyuv.
+inline void RunSoftwareCopy(benchmark::State& state, const SkBitmap& target) {
+  SkCanvas canvas(target);
+  Planes planes;
+  for (auto _ : state) {
+    SkBitmap copy;
+    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
+        !canvas.readPixels(copy, 0, 0)) {
+      state.SkipWithError("no readback");
+      break;
+    }
+    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
+                                    gfx::ColorSpace::CreateSRGB(),
+                                    CopyOutputResult::Format::I420_PLANES);
+    if (!planes.ReadFrom(result)) {
+      state.SkipWithError("no planes");
+      break;
+    }
+  }
+}
+
+}  // namespace loom::i420_copy_peer
+
+#endif  // BENCH_I420_COPY_PEER_H_
