@@ -485,8 +485,9 @@ void SkiaOutputSurfaceImplOnGpu::SubmitAndSwap(std::optional<OutputSurfaceFrame>
   if (context_lost_) return;
   const bool sync_cpu =
       gpu::ShouldVulkanSyncCpuForSkiaSubmit(GetVulkanDeviceQueue(vulkan_context_provider_));
-  output_device_->Submit(sync_cpu, base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit,
-                                                  weak_ptr_, std::move(frame)));
+  output_device_->Submit(sync_cpu,
+                         base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit,
+                                        weak_ptr_, std::move(frame)));
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit(std::optional<OutputSurfaceFrame> frame) {
