@@ -64,6 +64,9 @@ class OverlayProcessorInterface {
     gpu::Mailbox mailbox;
     gfx::OverlayPriorityHint priority_hint = gfx::OverlayPriorityHint::kRegular;
     gfx::RRectF rounded_corners;
+    // The part of the buffer that changed in this frame, in buffer pixels; absent when the
+    // whole buffer is presented. Written on the GPU side just before the plane is scheduled.
+    std::optional<gfx::Rect> damage_rect;
   };
 
   static std::unique_ptr<OverlayProcessorInterface> CreateOverlayProcessor(

@@ -19,6 +19,11 @@ class VulkanContextProvider {
   virtual ~VulkanContextProvider() = default;
 };
 
+// The queue a display's Vulkan work goes to; null when it draws without Vulkan.
+inline gpu::VulkanDeviceQueue* GetVulkanDeviceQueue(VulkanContextProvider* provider) {
+  return provider ? provider->GetDeviceQueue() : nullptr;
+}
+
 }  // namespace loom
 
 #endif  // LOOM_SERVICE_DISPLAY_VULKAN_CONTEXT_PROVIDER_H_

@@ -5,6 +5,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/task/thread_pool.h"
+#include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "ui/latency/latency_info.h"
 
 namespace loom {
@@ -22,11 +23,6 @@ void ReportSwapLatency(const gfx::SwapTimings& timings, ui::LatencyHistogramTrac
   tracker->RecordSwapLatencies(std::move(latency_info), top_controls_moved);
 }
 
-void RunFinishedClosure(GrGpuFinishedContext context) {
-  std::unique_ptr<base::OnceClosure> closure(static_cast<base::OnceClosure*>(context));
-  std::move(*closure).Run();
-}
-
 }  // namespace
 
 SkiaOutputDevice::ScopedPaint::ScopedPaint(std::vector<GrBackendSemaphore> end_semaphores,
@@ -38,8 +34,10 @@ SkiaOutputDevice::ScopedPaint::~ScopedPaint() { device_->EndPaint(); }
 SkCanvas* SkiaOutputDevice::ScopedPaint::GetCanvas() { return device_->GetCanvas(sk_surface_); }
 
 GrSemaphoresSubmitted SkiaOutputDevice::ScopedPaint::Flush(
-    std::vector<GrBackendSemaphore> end_semaphores, base::OnceClosure on_finished) {
-  return device_->Flush(sk_surface_, std::move(end_semaphores), std::move(on_finished));
+    VulkanContextProvider* vulkan_context_provider, std::vector<GrBackendSemaphore> end_semaphores,
+    base::OnceClosure on_finished) {
+  return device_->Flush(sk_surface_, vulkan_context_provider, std::move(end_semaphores),
+                        std::move(on_finished));
 }
 
 bool SkiaOutputDevice::ScopedPaint::Draw(sk_sp<const SkDeferredDisplayList> display_list) {
@@ -134,15 +132,15 @@ void SkiaOutputDevice::SwapBuffersSkipped(PresentationCallback feedback,
 SkCanvas* SkiaOutputDevice::GetCanvas(SkSurface* sk_surface) { return sk_surface->getCanvas(); }
 
 GrSemaphoresSubmitted SkiaOutputDevice::Flush(SkSurface* sk_surface,
+                                              VulkanContextProvider* vulkan_context_provider,
                                               std::vector<GrBackendSemaphore> end_semaphores,
                                               base::OnceClosure on_finished) {
   GrFlushInfo flush_info;
   flush_info.fNumSemaphores = end_semaphores.size();
   flush_info.fSignalSemaphores = end_semaphores.data();
-  if (on_finished) {
-    flush_info.fFinishedProc = &RunFinishedClosure;
-    flush_info.fFinishedContext = new base::OnceClosure(std::move(on_finished));
-  }
+  gpu::AddVulkanCleanupTaskForSkiaFlush(GetVulkanDeviceQueue(vulkan_context_provider),
+                                        &flush_info);
+  if (on_finished) gpu::AddCleanupTaskForSkiaFlush(std::move(on_finished), &flush_info);
   return sk_surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info);
 }
 

@@ -12,6 +12,7 @@
 #include "loom/service/display/output_surface.h"
 #include "loom/service/display/output_surface_frame.h"
 #include "loom/service/display/overlay_processor_interface.h"
+#include "loom/service/display/vulkan_context_provider.h"
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/task/sequenced_task_runner.h"
@@ -55,7 +56,8 @@ class SkiaOutputDevice {
 
     SkSurface* sk_surface() const { return sk_surface_; }
     SkCanvas* GetCanvas();
-    [[nodiscard]] GrSemaphoresSubmitted Flush(std::vector<GrBackendSemaphore> end_semaphores,
+    [[nodiscard]] GrSemaphoresSubmitted Flush(VulkanContextProvider* vulkan_context_provider,
+                                              std::vector<GrBackendSemaphore> end_semaphores,
                                               base::OnceClosure on_finished);
     [[nodiscard]] bool Draw(sk_sp<const SkDeferredDisplayList> display_list);
 
@@ -109,6 +111,7 @@ class SkiaOutputDevice {
   virtual void EndPaint() = 0;
   virtual SkCanvas* GetCanvas(SkSurface* sk_surface);
   virtual GrSemaphoresSubmitted Flush(SkSurface* sk_surface,
+                                      VulkanContextProvider* vulkan_context_provider,
                                       std::vector<GrBackendSemaphore> end_semaphores,
                                       base::OnceClosure on_finished);
   virtual bool Draw(SkSurface* sk_surface, sk_sp<const SkDeferredDisplayList> display_list);

@@ -179,7 +179,8 @@ TEST_P(SkiaOutputDeviceTest, PaintScopeEndsThePaintOnlyWhenASurfaceWasGiven) {
     EXPECT_EQ(paint->sk_surface(), device_->surface_.get());
     EXPECT_NE(paint->GetCanvas(), nullptr);
     bool finished = false;
-    static_cast<void>(paint->Flush({}, base::BindOnce([](bool* f) { *f = true; }, &finished)));
+    static_cast<void>(
+        paint->Flush(nullptr, {}, base::BindOnce([](bool* f) { *f = true; }, &finished)));
     device_->Submit(false, base::BindOnce([] {}));
     EXPECT_TRUE(finished);
     EXPECT_EQ(device_->end_paints, 0);

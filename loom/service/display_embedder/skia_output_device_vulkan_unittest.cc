@@ -176,5 +176,20 @@ TEST_F(SkiaOutputDeviceVulkanTest, SubmitMovesTheImageToThePresentLayout) {
   EXPECT_EQ(paint->sk_surface()->imageInfo().colorType(), kBGRA_8888_SkColorType);
 }
 
+TEST_F(SkiaOutputDeviceVulkanTest, PaintFlushFinishesOnceAfterItsWork) {
+  MakeDevice();
+  Reshape(kSize);
+  std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+  ASSERT_TRUE(paint);
+  int runs = 0;
+  EXPECT_EQ(paint->Flush(&provider_, {}, base::BindOnce([](int* runs) { ++*runs; }, &runs)),
+            GrSemaphoresSubmitted::kYes);
+  EXPECT_EQ(runs, 0);
+  device_->Submit(false, base::DoNothing());
+  provider_.GetGrContext()->checkAsyncWorkCompletion();
+  provider_.GetGrContext()->checkAsyncWorkCompletion();
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace
 }  // namespace loom

@@ -110,6 +110,7 @@ SkiaOutputSurfaceImplOnGpu::SkiaOutputSurfaceImplOnGpu(
           deps->GetSharedImageManager(), deps->GetGpuImageFactory(),
           shared_gpu_deps->memory_tracker(), /*enable_wrapped_sk_image=*/true,
           /*is_for_display_compositor=*/true)),
+      vulkan_context_provider_(deps->GetVulkanContextProvider()),
       renderer_settings_(renderer_settings),
       did_swap_buffer_complete_callback_(std::move(did_swap_buffer_complete_callback)),
       buffer_presented_callback_(std::move(buffer_presented_callback)),
@@ -150,7 +151,7 @@ sk_sp<GrContextThreadSafeProxy> SkiaOutputSurfaceImplOnGpu::GetGrContextThreadSa
 }
 
 bool SkiaOutputSurfaceImplOnGpu::Initialize() {
-  const bool is_using_vulkan = dependency_->GetVulkanContextProvider() &&
+  const bool is_using_vulkan = vulkan_context_provider_ &&
                                gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan;
   TRACE_EVENT1("loom", "SkiaOutputSurfaceImplOnGpu::Initialize", "is_using_vulkan",
                is_using_vulkan);
@@ -209,7 +210,7 @@ void SkiaOutputSurfaceImplOnGpu::InitializeForVulkan() {
   if (gpu_preferences_.disable_vulkan_surface) return;
   const gpu::SurfaceHandle window = dependency_->GetSurfaceHandle();
   std::unique_ptr<SkiaOutputDeviceVulkan> device = SkiaOutputDeviceVulkan::Create(
-      dependency_->GetVulkanContextProvider(), reinterpret_cast<HWND>(window),
+      vulkan_context_provider_, reinterpret_cast<HWND>(window),
       shared_gpu_deps_->memory_tracker(), GetDidSwapBuffersCompleteCallback());
   if (!device) return;
   if (std::optional<HWND> child = device->GetChildWindow()) {
@@ -395,8 +396,8 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     MarkContextLost(ContextLostReason::kSkiaContextLost);
     return;
   }
-  if (scoped_output_device_paint_->Flush(std::move(end_semaphores), std::move(on_finished)) ==
-          GrSemaphoresSubmitted::kNo &&
+  if (scoped_output_device_paint_->Flush(vulkan_context_provider_, std::move(end_semaphores),
+                                        std::move(on_finished)) == GrSemaphoresSubmitted::kNo &&
       had_semaphores) {
     ReportFlushFailure("output_sk_surface()->flush() failed.");
   }
@@ -440,12 +441,17 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
   GrFlushInfo flush_info;
   flush_info.fNumSemaphores = end_semaphores.size();
   flush_info.fSignalSemaphores = end_semaphores.data();
+  gpu::AddVulkanCleanupTaskForSkiaFlush(GetVulkanDeviceQueue(vulkan_context_provider_),
+                                        &flush_info);
   if (on_finished) gpu::AddCleanupTaskForSkiaFlush(std::move(on_finished), &flush_info);
   if (surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info) ==
           GrSemaphoresSubmitted::kNo &&
       had_semaphores) {
     ReportFlushFailure("offscreen.surface()->flush() failed.");
+    return;
   }
+  if (gpu::ShouldVulkanSyncCpuForSkiaSubmit(GetVulkanDeviceQueue(vulkan_context_provider_)))
+    static_cast<void>(context_state_->gr_context()->submit(GrSyncCpu::kYes));
 }
 
 void SkiaOutputSurfaceImplOnGpu::ScheduleOverlays(std::vector<DCLayerOverlay> overlays,
@@ -477,9 +483,11 @@ void SkiaOutputSurfaceImplOnGpu::SwapBuffersSkipped() {
 
 void SkiaOutputSurfaceImplOnGpu::SubmitAndSwap(std::optional<OutputSurfaceFrame> frame) {
   if (context_lost_) return;
-  output_device_->Submit(
-      /*sync_cpu=*/false, base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit,
-                                         weak_ptr_, std::move(frame)));
+  const bool sync_cpu =
+      gpu::ShouldVulkanSyncCpuForSkiaSubmit(GetVulkanDeviceQueue(vulkan_context_provider_));
+  output_device_->Submit(sync_cpu,
+                         base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit,
+                                        weak_ptr_, std::move(frame)));
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishSwapAfterSubmit(std::optional<OutputSurfaceFrame> frame) {
@@ -512,6 +520,8 @@ void SkiaOutputSurfaceImplOnGpu::PresentFrame(OutputSurfaceFrame frame) {
       capabilities.output_surface_origin == gfx::SurfaceOrigin::kBottomLeft) {
     frame.partial_swap_rect = FlipToBottomLeft(*frame.partial_swap_rect, size_.height());
   }
+  // The plane shows what this frame changed, in the same origin as the buffer.
+  if (output_surface_plane_) output_surface_plane_->damage_rect = frame.partial_swap_rect;
   output_device_->SchedulePrimaryPlane(output_surface_plane_);
   if (!frame.partial_swap_rect) {
     output_device_->SwapBuffers(GetPresentationCallback(), std::move(frame));

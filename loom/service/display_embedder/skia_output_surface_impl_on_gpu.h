@@ -293,6 +293,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   const std::unique_ptr<gpu::SharedImageRepresentationFactory> shared_image_representation_factory_;
   // Makes the images of copies.
   std::unique_ptr<gpu::SharedImageFactory> shared_image_factory_;
+  // Null without Vulkan; its queue is cleaned up after each flush.
+  VulkanContextProvider* const vulkan_context_provider_;
   const RendererSettings renderer_settings_;
   const DidSwapBufferCompleteCallback did_swap_buffer_complete_callback_;
   const BufferPresentedCallback buffer_presented_callback_;

@@ -12,6 +12,7 @@
 #include "platform/frame/copy_output/copy_output_texture_result.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_paint.h"
@@ -115,6 +116,8 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId id,
   GrFlushInfo flush_info;
   flush_info.fNumSemaphores = end_semaphores.size();
   flush_info.fSignalSemaphores = end_semaphores.data();
+  gpu::AddVulkanCleanupTaskForSkiaFlush(GetVulkanDeviceQueue(vulkan_context_provider_),
+                                        &flush_info);
   if (source.surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info) ==
       GrSemaphoresSubmitted::kYes) {
     ScheduleReadbackCheck();
@@ -259,6 +262,8 @@ bool SkiaOutputSurfaceImplOnGpu::RenderSourceToDestination(
   GrFlushInfo flush_info;
   flush_info.fNumSemaphores = end_semaphores->size();
   flush_info.fSignalSemaphores = end_semaphores->data();
+  gpu::AddVulkanCleanupTaskForSkiaFlush(GetVulkanDeviceQueue(vulkan_context_provider_),
+                                        &flush_info);
   if (destination->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info) ==
           GrSemaphoresSubmitted::kYes ||
       (begin_semaphores->empty() && end_semaphores->empty())) {

@@ -8,6 +8,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/frame/copy_output/copy_output_texture_result.h"
+#include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/skia/ext/rgba_to_yuva.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
@@ -202,6 +203,8 @@ bool SkiaOutputSurfaceImplOnGpu::DrawNV12Planes(const CopySource& source,
         GrFlushInfo flush_info;
         flush_info.fNumSemaphores = plane.end_semaphores.size();
         flush_info.fSignalSemaphores = plane.end_semaphores.data();
+        gpu::AddVulkanCleanupTaskForSkiaFlush(GetVulkanDeviceQueue(vulkan_context_provider_),
+                                              &flush_info);
         // Without semaphores around the intermediate image nothing waits on the planes'.
         if (plane.surface()->flush(SkSurface::BackendSurfaceAccess::kNoAccess, flush_info) ==
                 GrSemaphoresSubmitted::kNo &&

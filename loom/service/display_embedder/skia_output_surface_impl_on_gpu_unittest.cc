@@ -310,8 +310,18 @@ class RecordingDevice : public SkiaOutputDeviceOffscreen {
     presents.push_back("skipped");
     SkiaOutputDeviceOffscreen::SwapBuffersSkipped(std::move(feedback), std::move(frame));
   }
+  void SchedulePrimaryPlane(
+      const std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane>& plane) override {
+    if (!plane) {
+      planes.push_back("none");
+    } else {
+      planes.push_back(plane->damage_rect ? "damage " + plane->damage_rect->ToString() : "whole");
+    }
+  }
 
   std::vector<std::string> presents;
+  // The damage of each scheduled primary plane.
+  std::vector<std::string> planes;
   gfx::SwapResult next_result = gfx::SwapResult::ACK;
 
  private:
@@ -374,6 +384,42 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, DamageIsFlippedForABottomLeftOrigin) 
     SetUpSwap(c.origin);
     impl_->SwapBuffers(FrameWithDamage(c.damage), /*release_one_buffer=*/false);
     EXPECT_EQ(device_->presents, std::vector<std::string>{c.presented});
+    impl_.reset();
+  }
+}
+
+TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, PrimaryPlaneCarriesTheFramesPresentedDamage) {
+  const struct {
+    const char* name;
+    gfx::SurfaceOrigin origin;
+    bool has_plane;
+    std::optional<gfx::Rect> damage;
+    const char* plane;
+    const char* presented;
+  } kCases[] = {
+      {"top-left", gfx::SurfaceOrigin::kTopLeft, true, gfx::Rect(10, 20, 30, 40),
+       "damage 10,20 30x40", "post 10,20 30x40"},
+      {"bottom-left damage is flipped", gfx::SurfaceOrigin::kBottomLeft, true,
+       gfx::Rect(10, 20, 30, 40), "damage 10,40 30x40", "post 10,40 30x40"},
+      // A damage the plane came with is not what this frame presents.
+      {"full swap", gfx::SurfaceOrigin::kTopLeft, true, std::nullopt, "whole", "swap"},
+      {"no plane", gfx::SurfaceOrigin::kTopLeft, false, gfx::Rect(10, 20, 30, 40), "none",
+       "post 10,20 30x40"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    shared_gpu_deps_.reset();
+    SetUpSwap(c.origin);
+    if (c.has_plane) {
+      OverlayProcessorInterface::OutputSurfaceOverlayPlane plane;
+      plane.damage_rect = gfx::Rect(1, 2, 3, 4);
+      impl_->ScheduleOutputSurfaceAsOverlay(plane);
+    }
+    impl_->SwapBuffers(FrameWithDamage(c.damage), /*release_one_buffer=*/false);
+    // The plane belongs to one frame only.
+    impl_->SwapBuffers(FrameWithDamage(c.damage), false);
+    EXPECT_EQ(device_->planes, (std::vector<std::string>{c.plane, "none"}));
+    EXPECT_EQ(device_->presents, (std::vector<std::string>{c.presented, c.presented}));
     impl_.reset();
   }
 }

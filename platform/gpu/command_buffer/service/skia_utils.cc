@@ -58,4 +58,15 @@ void AddCleanupTaskForSkiaFlush(base::OnceClosure task, GrFlushInfo* flush_info)
   flush_info->fFinishedContext = cleanup;
 }
 
+void AddVulkanCleanupTaskForSkiaFlush(VulkanDeviceQueue*, GrFlushInfo*) {
+  // The device queue has no fences and keeps no Vulkan objects alive for submitted work: what
+  // a flush submits is done when it is submitted, so nothing is left to clean up afterwards and
+  // the flush's own finished procedures are left as they are.
+}
+
+bool ShouldVulkanSyncCpuForSkiaSubmit(VulkanDeviceQueue*) {
+  // Submitted work holds no memory on the device queue, so waiting for it frees nothing.
+  return false;
+}
+
 }  // namespace gpu

@@ -14,6 +14,7 @@
 namespace gpu {
 
 class SharedContextState;
+class VulkanDeviceQueue;
 
 // Describes a GL texture of the service to the Skia context behind `proxy`. The simulated GPU
 // keeps every format as 32-bit pixels, so `resource_format` does not change the texture's
@@ -31,6 +32,14 @@ void DeleteGrBackendTexture(SharedContextState* context_state, GrBackendTexture*
 // Makes the flush described by `flush_info` run `task` once its GPU work is done, after the
 // finished procedure it already had.
 void AddCleanupTaskForSkiaFlush(base::OnceClosure task, GrFlushInfo* flush_info);
+
+// Makes the flush described by `flush_info` clean up after the Vulkan work it submits to
+// `device_queue` (null when the display does not draw with Vulkan).
+void AddVulkanCleanupTaskForSkiaFlush(VulkanDeviceQueue* device_queue, GrFlushInfo* flush_info);
+
+// Whether the next submit of Skia work to `device_queue` (null without Vulkan) must wait on
+// the CPU until that work is done.
+[[nodiscard]] bool ShouldVulkanSyncCpuForSkiaSubmit(VulkanDeviceQueue* device_queue);
 
 }  // namespace gpu
 

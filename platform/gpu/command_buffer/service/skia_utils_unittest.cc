@@ -7,6 +7,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/gpu/vulkan/vulkan_device_queue.h"
 
 namespace gpu {
 namespace {
@@ -91,6 +92,39 @@ TEST_F(SkiaUtilsTest, CleanupTasksRunAfterTheFlushsOwnProcedureOnceItsWorkIsDone
   gr_context()->flush(info);
   gr_context()->submit(GrSyncCpu::kYes);
   EXPECT_EQ(ran, (std::vector<std::string>{"finished", "first", "second"}));
+}
+
+TEST_F(SkiaUtilsTest, VulkanCleanupKeepsEveryFinishedTaskToOneRunAfterTheWork) {
+  VulkanDeviceQueue device_queue;
+  for (VulkanDeviceQueue* queue : {static_cast<VulkanDeviceQueue*>(nullptr), &device_queue}) {
+    SCOPED_TRACE(queue ? "Vulkan" : "no Vulkan");
+    std::vector<std::string> ran;
+    GrFlushInfo info;
+    info.fFinishedProc = [](GrGpuFinishedContext context) {
+      static_cast<std::vector<std::string>*>(context)->push_back("finished");
+    };
+    info.fFinishedContext = &ran;
+    AddVulkanCleanupTaskForSkiaFlush(queue, &info);
+    AddCleanupTaskForSkiaFlush(
+        base::BindOnce([](std::vector<std::string>* ran) { ran->push_back("task"); }, &ran),
+        &info);
+    AddVulkanCleanupTaskForSkiaFlush(queue, &info);
+    EXPECT_EQ(info.fNumSemaphores, 0u);
+    EXPECT_EQ(gr_context()->flush(info), GrSemaphoresSubmitted::kYes);
+    EXPECT_TRUE(ran.empty());
+    gr_context()->submit(GrSyncCpu::kNo);
+    EXPECT_TRUE(ran.empty());
+    gr_context()->checkAsyncWorkCompletion();
+    gr_context()->checkAsyncWorkCompletion();
+    EXPECT_EQ(ran, (std::vector<std::string>{"finished", "task"}));
+  }
+}
+
+TEST(SkiaUtilsVulkanTest, SubmitsNeverWaitOnTheCpu) {
+  // Work on the device queue is done once submitted, so a CPU wait would free nothing.
+  VulkanDeviceQueue device_queue;
+  EXPECT_FALSE(ShouldVulkanSyncCpuForSkiaSubmit(nullptr));
+  EXPECT_FALSE(ShouldVulkanSyncCpuForSkiaSubmit(&device_queue));
 }
 
 }  // namespace
