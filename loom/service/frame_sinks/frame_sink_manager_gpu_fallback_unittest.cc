@@ -299,6 +299,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
                                        std::nullopt, 0);
   software_root.SubmitFrame(client_surface);
   ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
+  // And never again, however long the display runs on.
   RunUntil([] { return false; });
   EXPECT_EQ(TimesReturned(client.client(), 7), 1);
   EXPECT_EQ(client.client().acks().size(), client_frame_token - 1);
