@@ -64,23 +64,30 @@ class ScriptedContextsProvider : public OutputSurfaceProviderImpl {
 
   void set_failure(std::optional<gpu::ContextResult> failure) { failure_ = failure; }
   int contexts_made() const { return contexts_made_; }
+  // The context of the last attempt; valid while the display that took it lives.
+  LoomProcessContextProvider* last_context() const { return last_context_; }
 
  protected:
   base::scoped_refptr<LoomProcessContextProvider> CreateContextProvider(
       HWND window, DisplayCompositorMemoryAndTaskController* gpu_dependency,
       const RendererSettings& renderer_settings) override {
     ++contexts_made_;
-    if (!failure_) {
-      return OutputSurfaceProviderImpl::CreateContextProvider(window, gpu_dependency,
-                                                              renderer_settings);
+    base::scoped_refptr<LoomProcessContextProvider> context;
+    if (failure_) {
+      context = base::MakeRefCounted<FailingContextProvider>(executor_, gpu_dependency, *failure_);
+    } else {
+      context = OutputSurfaceProviderImpl::CreateContextProvider(window, gpu_dependency,
+                                                                 renderer_settings);
     }
-    return base::MakeRefCounted<FailingContextProvider>(executor_, gpu_dependency, *failure_);
+    last_context_ = context.get();
+    return context;
   }
 
  private:
   gpu::CommandBufferTaskExecutor* const executor_;
   std::optional<gpu::ContextResult> failure_;
   int contexts_made_ = 0;
+  LoomProcessContextProvider* last_context_ = nullptr;
 };
 
 }  // namespace loom

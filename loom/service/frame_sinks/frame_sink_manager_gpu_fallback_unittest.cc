@@ -1,18 +1,40 @@
 // A root sink asked for GL compositing whose context keeps failing: the browser is told once
-// to give up GPU compositing, and the root sink it asks for next, in software, is made.
+// to give up GPU compositing, and the root sink it asks for next, in software, is made. A GL
+// root sink whose context is lost while it draws a client: the browser sees the sink's pipes
+// close, and the client, still connected, is drawn by the software display that replaces it.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/gl/gpu_service_impl.h"
+#include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/resources/shared_bitmap.h"
+#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/scripted_contexts_provider.h"
+#include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/software_display_service.h"
+#include "testing/frame_sinks/test_frame_sink_client.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
 #include "testing/gpu/test_gpu_thread.h"
 #include "testing/privileged/counting_gpu_host.h"
@@ -21,6 +43,11 @@ namespace loom {
 namespace {
 
 constexpr FrameSinkId kRoot(1, 1);
+constexpr FrameSinkId kClient(2, 1);
+constexpr gfx::Size kDisplaySize(40, 30);
+constexpr gfx::Size kClientSize(20, 20);
+constexpr SkColor kGLColor = SkColorSetARGB(255, 200, 40, 40);
+constexpr SkColor kBitmapColor = SkColorSetARGB(255, 40, 90, 220);
 
 wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
   wire::RootCompositorFrameSinkParams params;
@@ -34,6 +61,98 @@ wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
   weft::PendingAssociatedRemote<wire::DisplayPrivate> display_private;
   params.display_private = display_private.InitWithNewEndpointAndPassReceiver();
   return params;
+}
+
+// The browser's ends of one root sink, which shows the client in the display's top-left corner.
+struct BrowserRoot {
+  wire::RootCompositorFrameSinkParams MakeParams(bool gpu_compositing) {
+    wire::RootCompositorFrameSinkParams params;
+    params.frame_sink_id = kRoot;
+    params.gpu_compositing = gpu_compositing;
+    params.renderer_settings.use_skia_renderer = false;
+    params.compositor_frame_sink = sink.BindNewPipeAndPassReceiver();
+    params.compositor_frame_sink_client = client_receiver.BindNewPipeAndPassRemote();
+    params.display_private = display_private.BindNewPipeAndPassReceiver();
+    display_client = params.display_client.InitWithNewPipeAndPassReceiver();
+    return params;
+  }
+
+  void Show(const SurfaceId& client_surface) {
+    display_private->Resize(kDisplaySize);
+    display_private->SetDisplayVisible(true);
+    SubmitFrame(client_surface);
+  }
+
+  // Asks for a copy of what the display draws next.
+  void SubmitFrame(const SurfaceId& client_surface) {
+    CompositorFrame frame =
+        MakeEmbeddingFrame(kDisplaySize, {{client_surface, gfx::Rect(kClientSize)}});
+    frame.metadata.frame_token = next_frame_token++;
+    auto request = std::make_unique<CopyOutputRequest>(
+        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+        base::BindOnce(
+            [](std::vector<SkBitmap>* copies, std::unique_ptr<CopyOutputResult> result) {
+              copies->push_back(result->AsSkBitmap());
+            },
+            &copies));
+    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
+    frame.render_pass_list.back()->copy_requests.push_back(std::move(request));
+    sink->SubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0);
+  }
+
+  weft::AssociatedRemote<wire::CompositorFrameSink> sink;
+  FakeCompositorFrameSinkClient client;
+  weft::Receiver<wire::CompositorFrameSinkClient> client_receiver{&client};
+  weft::AssociatedRemote<wire::DisplayPrivate> display_private;
+  weft::PendingReceiver<wire::DisplayClient> display_client;
+  const LocalSurfaceId local_surface_id{1, 1, base::UnguessableToken::Create()};
+  uint32_t next_frame_token = 1;
+  std::vector<SkBitmap> copies;
+};
+
+// A client frame filled with `color`, or with a texture quad of `resource` when one is given.
+CompositorFrame MakeClientFrame(uint32_t frame_token, SkColor color,
+                                std::optional<TransferableResource> resource = std::nullopt) {
+  CompositorFrameBuilder builder(kClientSize);
+  builder.SetFrameToken(frame_token);
+  if (resource) builder.SetResources({*resource});
+  CompositorFrame frame = builder.Build();
+  CompositorRenderPass* pass = frame.render_pass_list.back().get();
+  const gfx::Rect rect(kClientSize);
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/true, 1.0f, SkBlendMode::kSrcOver, 0);
+  if (!resource) {
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
+    return frame;
+  }
+  const float opacity[4] = {1, 1, 1, 1};
+  pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+      state, rect, rect, false, resource->id, true, gfx::PointF(0, 0), gfx::PointF(1, 1),
+      SK_ColorTRANSPARENT, opacity, false, /*nearest_neighbor=*/true, false,
+      gfx::ProtectedVideoType::kClear);
+  return frame;
+}
+
+// A shared bitmap of the client's size filled with `color`.
+base::MappedReadOnlyRegion MakeBitmap(SkColor color) {
+  base::MappedReadOnlyRegion bitmap =
+      base::ReadOnlySharedMemoryRegion::Create(kClientSize.GetArea() * 4);
+  auto* pixels = static_cast<uint32_t*>(bitmap.mapping.memory());
+  for (int i = 0; i < kClientSize.GetArea(); ++i) pixels[i] = SkPreMultiplyColor(color);
+  return bitmap;
+}
+
+// How many times the resource `id` came back to `client`, in acks and returns.
+int TimesReturned(const FakeCompositorFrameSinkClient& client, uint32_t id) {
+  int count = 0;
+  for (const auto* lists : {&client.acks(), &client.returns()}) {
+    for (const std::vector<ReturnedResource>& list : *lists) {
+      for (const ReturnedResource& resource : list)
+        if (resource.id == ResourceId::FromUnsafeValue(id)) count += resource.count;
+    }
+  }
+  return count;
 }
 
 class FrameSinkManagerGpuFallbackTest : public testing::Test {
@@ -58,6 +177,17 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
     service_.reset();
   }
 
+  // Lets time pass, a frame at a time, until `done` or a second has passed; what `done` says.
+  template <typename Condition>
+  bool RunUntil(Condition done) {
+    for (int i = 0; i < 60 && !done(); ++i) {
+      task_environment_.FastForwardBy(base::Milliseconds(16));
+      // Work the GPU thread posts back arrives in real time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
   // The requests to give up GPU compositing the browser has heard of so far.
   int DisablesHeard() {
     const std::string marker = "marker " + std::to_string(++markers_);
@@ -65,7 +195,7 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
     return host_.DisablesBefore(marker);
   }
 
-  base::test::TaskEnvironment task_environment_;
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   base::Thread io_thread_{"IO"};
   CountingGpuHost host_;
   std::unique_ptr<GpuServiceImpl> service_;
@@ -91,6 +221,89 @@ TEST_F(FrameSinkManagerGpuFallbackTest, ContextThatNeverStartsFallsBackToSoftwar
   EXPECT_TRUE(root->IsRoot());
   EXPECT_NE(root->begin_frame_source(), nullptr);
   EXPECT_EQ(provider_->contexts_made(), 5);
+  EXPECT_EQ(DisablesHeard(), 1);
+}
+
+TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingTheClient) {
+  manager_->RegisterFrameSinkId(kRoot, /*report_activation=*/false);
+  manager_->RegisterFrameSinkId(kClient, /*report_activation=*/false);
+  manager_->RegisterFrameSinkHierarchy(kRoot, kClient);
+  TestFrameSinkClient client;
+  manager_->CreateCompositorFrameSink(kClient, std::nullopt, client.BindSinkReceiver(),
+                                      client.BindClientRemote());
+  client.sink()->SetNeedsBeginFrame(true);
+  const SurfaceId client_surface(kClient, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+  uint32_t client_frame_token = 1;
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, kGLColor),
+                                       std::nullopt, 0);
+
+  // The GL display draws the client.
+  auto gl_root = std::make_unique<BrowserRoot>();
+  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
+  ASSERT_NE(manager_->GetFrameSinkForId(kRoot), nullptr);
+  ASSERT_EQ(provider_->contexts_made(), 1);
+  gl_root->Show(client_surface);
+  ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
+  EXPECT_EQ(gl_root->copies[0].getColor(5, 5), kGLColor);
+
+  // The GPU resets; the display finds its context lost at its next draw and the browser sees
+  // both of the root sink's pipes close. The client's pipe stays open.
+  static_cast<gpu::gles2::GLES2ImplementationEGL*>(provider_->last_context()->ContextGL())
+      ->SimulateGraphicsResetForTesting(GL_GUILTY_CONTEXT_RESET);
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, kGLColor),
+                                       std::nullopt, 0);
+  ASSERT_TRUE(RunUntil(
+      [&] { return !gl_root->sink.is_connected() && !gl_root->display_private.is_connected(); }));
+  EXPECT_TRUE(client.sink().is_connected());
+  EXPECT_FALSE(client.disconnect());
+
+  // The browser drops the lost display and asks for it again; the GPU does not come back, so
+  // it is told to give up GPU compositing and asks for the display in software.
+  manager_->DestroyCompositorFrameSink(kRoot, base::DoNothing());
+  gl_root.reset();
+  provider_->set_failure(gpu::ContextResult::kFatalFailure);
+  BrowserRoot refused;
+  manager_->CreateRootCompositorFrameSink(refused.MakeParams(/*gpu_compositing=*/true));
+  EXPECT_EQ(manager_->GetFrameSinkForId(kRoot), nullptr);
+  EXPECT_EQ(DisablesHeard(), 1);
+  BrowserRoot software_root;
+  manager_->CreateRootCompositorFrameSink(software_root.MakeParams(/*gpu_compositing=*/false));
+  ASSERT_NE(manager_->GetFrameSinkForId(kRoot), nullptr);
+  software_root.Show(client_surface);
+
+  // The same client, told to composite in software, lends a shared bitmap, which the software
+  // display draws; it keeps getting begin frames from the new display's source.
+  const size_t begin_frames_before = client.client().begin_frames().size();
+  base::MappedReadOnlyRegion bitmap = MakeBitmap(kBitmapColor);
+  const SharedBitmapId bitmap_id = SharedBitmap::GenerateId();
+  client.sink()->DidAllocateSharedBitmap(bitmap.region.Duplicate(), bitmap_id);
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(7);
+  resource.size = kClientSize;
+  resource.is_software = true;
+  resource.format = RGBA_8888;
+  resource.mailbox_holder.mailbox = bitmap_id;
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, 0, resource),
+                                       std::nullopt, 0);
+  software_root.SubmitFrame(client_surface);
+  ASSERT_TRUE(RunUntil([&] { return software_root.copies.size() >= 2; }));
+  EXPECT_EQ(software_root.copies.back().getColor(5, 5), kBitmapColor);
+  EXPECT_GT(client.client().begin_frames().size(), begin_frames_before);
+
+  // A frame that lends nothing gives the bitmap back, once.
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, kGLColor),
+                                       std::nullopt, 0);
+  software_root.SubmitFrame(client_surface);
+  ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
+  // And never again, however long the display runs on.
+  RunUntil([] { return false; });
+  EXPECT_EQ(TimesReturned(client.client(), 7), 1);
+  EXPECT_EQ(client.client().acks().size(), client_frame_token - 1);
+  EXPECT_FALSE(client.disconnect());
   EXPECT_EQ(DisablesHeard(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
@@ -158,6 +159,42 @@ TEST_F(InProcessCommandBufferTest, ResetIsFoundAtFlushRecordedAndReportedOnce) {
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(command_buffer_->GetLastState().error, error::kLostContext);
   EXPECT_EQ(command_buffer_->GetLastState().context_lost_reason, error::kGuilty);
+}
+
+// A display that only draws and swaps, or hands out sync tokens, learns of a reset there.
+TEST_F(InProcessCommandBufferTest, ResetIsFoundAtSwapsAndSyncTokens) {
+  using Step = void (*)(gles2::GLES2Implementation*);
+  const Step steps[] = {
+      [](gles2::GLES2Implementation* gl) { gl->Swap(0, base::DoNothing(), base::DoNothing()); },
+      [](gles2::GLES2Implementation* gl) {
+        gl->SwapWithBounds({gfx::Rect(0, 0, 1, 1)}, 0, base::DoNothing(), base::DoNothing());
+      },
+      [](gles2::GLES2Implementation* gl) {
+        gl->PartialSwapBuffers(gfx::Rect(0, 0, 1, 1), 0, base::DoNothing(), base::DoNothing());
+      },
+      [](gles2::GLES2Implementation* gl) {
+        SyncToken token;
+        gl->GenSyncTokenTALVENOR(&token);
+      },
+      [](gles2::GLES2Implementation* gl) {
+        SyncToken token;
+        gl->GenUnverifiedSyncTokenTALVENOR(&token);
+      },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(InitializeClient(), ContextResult::kSuccess);
+    int lost = 0;
+    gl_->SetLostContextCallback(base::BindOnce([](int* lost) { ++*lost; }, &lost));
+    steps[i](gl_.get());
+    EXPECT_EQ(lost, 0);
+    gl_->SimulateGraphicsResetForTesting(GL_INNOCENT_CONTEXT_RESET);
+    steps[i](gl_.get());
+    steps[i](gl_.get());
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(command_buffer_->GetLastState().context_lost_reason, error::kInnocent);
+    base::RunLoop().RunUntilIdle();
+  }
 }
 
 TEST_F(InProcessCommandBufferTest, SwapsCompleteLaterInOrderAndOverlaysAreRecorded) {

@@ -76,6 +76,40 @@ void GLES2Implementation::Flush() {
   CheckForLoss();
 }
 
+// A display's frame reaches the GPU at its swap, and work that others wait for at its sync
+// token: the client learns there, as at a flush, whether the context still stands.
+void GLES2Implementation::GenSyncTokenTALVENOR(SyncToken* sync_token) {
+  GLES2ImplementationEGL::GenSyncTokenTALVENOR(sync_token);
+  CheckForLoss();
+}
+
+void GLES2Implementation::GenUnverifiedSyncTokenTALVENOR(SyncToken* sync_token) {
+  GLES2ImplementationEGL::GenUnverifiedSyncTokenTALVENOR(sync_token);
+  CheckForLoss();
+}
+
+void GLES2Implementation::Swap(uint32_t flags, SwapCompletedCallback swap_completed,
+                               PresentationCallback presentation) {
+  GLES2ImplementationEGL::Swap(flags, std::move(swap_completed), std::move(presentation));
+  CheckForLoss();
+}
+
+void GLES2Implementation::SwapWithBounds(const std::vector<gfx::Rect>& rects, uint32_t flags,
+                                         SwapCompletedCallback swap_completed,
+                                         PresentationCallback presentation) {
+  GLES2ImplementationEGL::SwapWithBounds(rects, flags, std::move(swap_completed),
+                                         std::move(presentation));
+  CheckForLoss();
+}
+
+void GLES2Implementation::PartialSwapBuffers(const gfx::Rect& sub_buffer, uint32_t flags,
+                                             SwapCompletedCallback swap_completed,
+                                             PresentationCallback presentation) {
+  GLES2ImplementationEGL::PartialSwapBuffers(sub_buffer, flags, std::move(swap_completed),
+                                             std::move(presentation));
+  CheckForLoss();
+}
+
 GLenum GLES2Implementation::GetGraphicsResetStatusKHR() {
   const GLenum status = GLES2ImplementationEGL::GetGraphicsResetStatusKHR();
   if (status != GL_NO_ERROR && !lost_) {

@@ -2,6 +2,7 @@
 #define PLATFORM_GPU_COMMAND_BUFFER_CLIENT_GLES2_IMPLEMENTATION_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
@@ -19,8 +20,8 @@ namespace gpu::gles2 {
 
 // The GL client of an in-process command buffer. Its commands run on the GL context that the
 // command buffer made current on the client's thread, as they are issued. It watches for the
-// context's loss where a client learns of it (flushes, finishes and reset-status queries),
-// records it in the command buffer and tells its owner once.
+// context's loss where a client learns of it (flushes, finishes, swaps, sync tokens and
+// reset-status queries), records it in the command buffer and tells its owner once.
 class GLES2Implementation : public GLES2ImplementationEGL {
  public:
   // `helper`, `transfer_buffer` and `gpu_control` must outlive this. Without `share_group`
@@ -51,6 +52,18 @@ class GLES2Implementation : public GLES2ImplementationEGL {
   void Finish() override;
   void Flush() override;
   GLenum GetGraphicsResetStatusKHR() override;
+  void GenSyncTokenTALVENOR(SyncToken* sync_token) override;
+  void GenUnverifiedSyncTokenTALVENOR(SyncToken* sync_token) override;
+
+  // ContextSupport:
+  void Swap(uint32_t flags, SwapCompletedCallback swap_completed,
+            PresentationCallback presentation) override;
+  void SwapWithBounds(const std::vector<gfx::Rect>& rects, uint32_t flags,
+                      SwapCompletedCallback swap_completed,
+                      PresentationCallback presentation) override;
+  void PartialSwapBuffers(const gfx::Rect& sub_buffer, uint32_t flags,
+                          SwapCompletedCallback swap_completed,
+                          PresentationCallback presentation) override;
 
  private:
   void CheckForLoss();
