@@ -64,8 +64,7 @@ void BlitBatch::Flush() {
   if (blits_.empty()) return;
   const int bands = BlitBands(pixels_, bounds_.height());
   if (bands <= 1) {
-    BlitScratch scratch;
-    DrawRows(bounds_.fTop, bounds_.fBottom, &scratch);
+    DrawRows(bounds_.fTop, bounds_.fBottom, &scratch_);
   } else {
     CutBands(bands);
     ParallelFor(int(cuts_.size()) - 1, [&](int band) {
