@@ -178,7 +178,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   FakeWindow window(options.display_size.width(), options.display_size.height(),
                     /*layered=*/true);
   std::atomic<bool> freeze{false};
-  std::atomic<bool> drain_gate{false};
+  std::atomic<bool> drain_gate{options.output == DemoOutput::kSoftware};
   base::Thread compositor_thread("compositor");
   base::Thread browser_thread("browser");
   compositor_thread.Start();
@@ -252,13 +252,19 @@ DemoReport RunDemo(const DemoOptions& options) {
               std::move(client)));
   }
 
-  // The final frame is a copy of the display taken while every client still shows its texture;
-  // then the clients send the frames that give everything back.
+  // A GPU output keeps no presented frames, so its final frame is a copy taken while every client
+  // still shows its texture; then the clients send the frames that give everything back. The
+  // software output keeps its last frame before the first client stops lending, and its final
+  // frame is a copy taken once everything is back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
-  WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
-  report.final_frame = CopyDisplay(browser_runner, browser.get());
-  drain_gate.store(true, std::memory_order_release);
+  if (options.output != DemoOutput::kSoftware) {
+    WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
+    report.final_frame = CopyDisplay(browser_runner, browser.get());
+    drain_gate.store(true, std::memory_order_release);
+  }
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
+  if (options.output == DemoOutput::kSoftware)
+    report.final_frame = CopyDisplay(browser_runner, browser.get());
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 

@@ -168,7 +168,9 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   }
 
   const SceneLayout layout(options.display_size, options.clients);
-  const Image& software = reports[0].final_frame;
+  // The software output's last frame before its clients stopped lending, which is what the GPU
+  // outputs' final copies show.
+  const Image& software = reports[0].last_frame;
   const gfx::Rect cell2 = layout.CellOf(2);
   EXPECT_TRUE(ColorNear(software.ColorAt(cell2.x() + cell2.width() * 9 / 10, cell2.y() + 4),
                         BackgroundColor(2)));
