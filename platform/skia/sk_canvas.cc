@@ -10,6 +10,7 @@
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/raster/image_shader.h"
 #include "platform/skia/raster/paint_source.h"
+#include "platform/skia/raster/polygon_coverage.h"
 #include "platform/skia/raster/stroke.h"
 
 struct SkCanvas::Layer {
@@ -63,6 +64,27 @@ std::unique_ptr<skia_raster::MaskCoverage> Union(std::unique_ptr<skia_raster::Ma
     }
   }
   return out;
+}
+
+// The device points of a path that is one polygon of a few points (a move, lines and perhaps a
+// close); false for any other path.
+bool PathPolygon(const SkPath& path, const SkMatrix& matrix, SkPoint out[], int* count) {
+  const std::vector<SkPathVerb>& verbs = path.verbs();
+  size_t lines = verbs.size();
+  if (lines > 0 && verbs.back() == SkPathVerb::kClose) --lines;
+  if (lines == 0 || lines > size_t(skia_raster::PolygonCoverage::kMaxPoints)) return false;
+  if (verbs[0] != SkPathVerb::kMove) return false;
+  for (size_t i = 1; i < lines; ++i) {
+    if (verbs[i] != SkPathVerb::kLine) return false;
+  }
+  for (size_t i = 0; i < lines; ++i) out[i] = matrix.mapPoint(path.points()[i]);
+  *count = int(lines);
+  return true;
+}
+
+bool IsInverse(SkPathFillType fill_type) {
+  return fill_type == SkPathFillType::kInverseWinding ||
+         fill_type == SkPathFillType::kInverseEvenOdd;
 }
 
 // Restricts an image draw to the part of `src` inside the image, moving `dst` to match.
@@ -291,10 +313,14 @@ std::unique_ptr<skia_raster::Coverage> SkCanvas::RectShape(const SkRect& rect, c
     *whole_pixels = !(aa[0] || aa[1] || aa[2] || aa[3]) || integral;
     return shape;
   }
-  SkPath path;
-  path.addRect(rect);
-  return skia_raster::FillPolygons(skia_raster::FlattenPath(path, matrix), SkPathFillType::kWinding,
-                                   aa[0], device);
+  // The corners in the order of SkPath::addRect, so the fill is that of the rectangle's path.
+  const SkPoint corners[4] = {{rect.fLeft, rect.fTop},
+                              {rect.fRight, rect.fTop},
+                              {rect.fRight, rect.fBottom},
+                              {rect.fLeft, rect.fBottom}};
+  SkPoint points[4];
+  for (int i = 0; i < 4; ++i) points[i] = matrix.mapPoint(corners[i]);
+  return skia_raster::PolygonCoverage::Make(points, 4, SkPathFillType::kWinding, aa[0], device);
 }
 
 void SkCanvas::ClipShape(const skia_raster::Coverage* shape, SkClipOp op, bool whole_pixels) {
@@ -353,6 +379,18 @@ void SkCanvas::onClipRRect(const SkRRect& rrect, SkClipOp op, bool anti_alias) {
 }
 
 void SkCanvas::onClipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
+  SkPoint points[skia_raster::PolygonCoverage::kMaxPoints];
+  int count = 0;
+  if (path.isFinite() && !IsInverse(path.getFillType()) &&
+      PathPolygon(path, top().matrix, points, &count)) {
+    std::unique_ptr<skia_raster::PolygonCoverage> polygon = skia_raster::PolygonCoverage::Make(
+        points, count, path.getFillType(), anti_alias, device_bounds_);
+    // Without anti-aliasing its rows are cheap in any order: no mask is drawn of it.
+    if (polygon && !anti_alias && op == SkClipOp::kIntersect) {
+      return top().clip.IntersectKept(std::move(polygon));
+    }
+    return ClipShape(polygon.get(), op, false);
+  }
   std::unique_ptr<skia_raster::MaskCoverage> shape;
   if (path.isFinite()) {
     shape = skia_raster::FillPolygons(skia_raster::FlattenPath(path, top().matrix),

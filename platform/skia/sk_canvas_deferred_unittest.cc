@@ -107,6 +107,60 @@ TEST(SkCanvasDeferredTest, DeferredDrawsGiveThePixelsOfDrawingEachAtOnce) {
   EXPECT_TRUE(SamePixels(at_once, deferred));
 }
 
+// Planes under perspective, most clipped to a part of themselves (as split planes are drawn: a
+// path without anti-aliasing), anti-aliased or not. With `as_paths` each is drawn as the path
+// of its rectangle and clipped by a path of many points, which the canvas fills into masks.
+void DrawPlanes(SkCanvas* canvas, bool as_paths) {
+  canvas->clear(SK_ColorWHITE);
+  const SkPoint part[4] = {{10.5f, 0}, {100, 20.25f}, {80.75f, 100}, {0, 60}};
+  for (int i = 0; i < 300; ++i) {
+    SkPaint paint;
+    paint.setAntiAlias(i % 4 != 0);
+    paint.setColor(SkColorSetARGB(60 + i % 180, i * 37 % 256, i * 91 % 256, i * 13 % 256));
+    canvas->save();
+    const float x = float(i * 53 % (kWidth - 60)) - 20.5f;
+    const float y = float(i * 29 % (kHeight - 60)) - 20.25f;
+    canvas->setMatrix(SkMatrix::MakeAll(0.8f + float(i % 5) * 0.1f, 0.1f, x, -0.2f, 0.9f, y,
+                                        0.001f * float(i % 3), -0.0007f, 1));
+    if (i % 3 != 2) {
+      SkPath clip;
+      // Each point three times over adds only empty edges: the same polygon, too many points for
+      // the row-by-row fill.
+      const int repeats = as_paths ? 3 : 1;
+      clip.moveTo(part[0]);
+      for (int p = 0; p < 4; ++p) {
+        for (int r = p == 0 ? 1 : 0; r < repeats; ++r) clip.lineTo(part[p]);
+      }
+      clip.close();
+      canvas->clipPath(clip, /*anti_alias=*/i % 5 == 0);
+    }
+    if (as_paths) {
+      SkPath rect;
+      rect.addRect(SkRect::MakeWH(100, 100));
+      canvas->drawPath(rect, paint);
+    } else {
+      canvas->drawRect(SkRect::MakeWH(100, 100), paint);
+    }
+    canvas->restore();
+  }
+}
+
+TEST(SkCanvasDeferredTest, PlanesDrawnInBandsGiveThePixelsOfTheirMasks) {
+  SkBitmap masks;
+  SkBitmap deferred;
+  for (SkBitmap* bitmap : {&masks, &deferred}) ASSERT_TRUE(bitmap->tryAllocN32Pixels(kWidth, kHeight));
+  {
+    SkCanvas canvas(masks);
+    DrawPlanes(&canvas, /*as_paths=*/true);
+  }
+  {
+    SkCanvas canvas(deferred);
+    canvas.setDeferDraws(true);
+    DrawPlanes(&canvas, /*as_paths=*/false);
+  }
+  EXPECT_TRUE(SamePixels(masks, deferred));
+}
+
 TEST(SkCanvasDeferredTest, WaitingDrawsAreDrawnWhenAsked) {
   SkBitmap bitmap;
   ASSERT_TRUE(bitmap.tryAllocN32Pixels(8, 8));

@@ -35,9 +35,10 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
   auto* dst_row = reinterpret_cast<uint8_t*>(
       target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
   const size_t row_bytes = target.pixels.rowBytes();
+  scratch->cursor.shape = nullptr;
   for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
     bool has_coverage = false;
-    if (shape) has_coverage = shape->Row(y, area.fLeft, area.fRight, coverage);
+    if (shape) has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
     clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
     const uint8_t* cov = has_coverage ? coverage : nullptr;

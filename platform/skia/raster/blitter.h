@@ -43,6 +43,7 @@ int BlitThreads(int64_t pixels);
 struct BlitScratch {
   std::vector<uint8_t> coverage;
   std::vector<uint32_t> colors;
+  CoverageCursor cursor;
 };
 
 // The device pixels a blit may touch; false when there are none.

@@ -11,6 +11,7 @@ void Clip::IntersectRect(const SkIRect& rect) {
   if (!bounds_.intersect(rect)) {
     bounds_ = SkIRect::MakeEmpty();
     mask_.reset();
+    shape_.reset();
   }
 }
 
@@ -19,13 +20,12 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   SkIRect shape_bounds = shape ? shape->bounds() : SkIRect::MakeEmpty();
   if (op == ClipOp::kIntersect) {
     if (shape_bounds.isEmpty() || !SkIRect::Intersects(bounds_, shape_bounds)) {
-      bounds_ = SkIRect::MakeEmpty();
-      mask_.reset();
+      IntersectRect(SkIRect::MakeEmpty());
       return;
     }
     if (whole_pixels) {
       IntersectRect(shape_bounds);
-      if (!mask_) return;
+      if (IsRect()) return;
     }
   } else if (shape_bounds.isEmpty() || !SkIRect::Intersects(bounds_, shape_bounds)) {
     return;
@@ -34,6 +34,7 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   if (op == ClipOp::kIntersect) new_bounds.intersect(shape_bounds);
   auto mask = std::make_shared<MaskCoverage>(new_bounds);
   std::vector<uint8_t> shape_row(size_t(new_bounds.width()));
+  CoverageCursor cursor;
   for (int y = new_bounds.fTop; y < new_bounds.fBottom; ++y) {
     uint8_t* out = mask->row(y);
     bool has = false;
@@ -52,7 +53,7 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
       std::fill(out + (x1 - new_bounds.fLeft), out + new_bounds.width(), uint8_t{0});
     }
     if (!row_in_shape) continue;
-    bool partial = shape->Row(y, x0, x1, shape_row.data());
+    bool partial = shape->NextRow(y, x0, x1, shape_row.data(), &cursor);
     uint8_t* span = out + (x0 - new_bounds.fLeft);
     if (!has) {
       // The row was whole, so the shape's coverage is the result as it is (c * 255 / 255 = c).
@@ -74,9 +75,17 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   }
   bounds_ = new_bounds;
   mask_ = std::move(mask);
+  shape_.reset();
+}
+
+void Clip::IntersectKept(std::shared_ptr<const Coverage> shape) {
+  if (!IsRect()) return Combine(shape.get(), ClipOp::kIntersect, false);
+  if (!bounds_.intersect(shape->bounds())) return IntersectRect(SkIRect::MakeEmpty());
+  shape_ = std::move(shape);
 }
 
 void Clip::Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
+  if (shape_) return ApplyShape(y, x0, x1, coverage, has_coverage);
   if (!mask_) return;
   const uint8_t* row = mask_->row(y) + (x0 - mask_->bounds().fLeft);
   if (!*has_coverage) {
@@ -85,6 +94,22 @@ void Clip::Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) c
     return;
   }
   for (int i = 0; i < x1 - x0; ++i) coverage[i] = static_cast<uint8_t>(MulDiv255(coverage[i], row[i]));
+}
+
+void Clip::ApplyShape(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
+  if (!*has_coverage) {
+    *has_coverage = shape_->Row(y, x0, x1, coverage);
+    return;
+  }
+  // A piece at a time through a buffer on the stack: rows are drawn on several threads.
+  constexpr int kPiece = 256;
+  uint8_t row[kPiece];
+  for (int from = x0; from < x1; from += kPiece) {
+    const int to = std::min(x1, from + kPiece);
+    if (!shape_->Row(y, from, to, row)) continue;
+    uint8_t* out = coverage + (from - x0);
+    for (int i = 0; i < to - from; ++i) out[i] = static_cast<uint8_t>(MulDiv255(out[i], row[i]));
+  }
 }
 
 }  // namespace skia_raster

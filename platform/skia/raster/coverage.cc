@@ -1,11 +1,9 @@
 #include "platform/skia/raster/coverage.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "platform/skia/raster/polygon_rows.h"
 #include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
@@ -16,17 +14,6 @@ namespace {
 constexpr float kMaxCoord = 1 << 29;
 
 float ClampCoord(float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
-
-// Rounds half away from zero, as std::round does, without its library call: this runs for
-// every pixel of every anti-aliased edge and path.
-uint8_t ToCoverage(float c) {
-  float v = c * 255.0f;
-  v = v > 0.0f ? v : 0.0f;  // NaN too.
-  v = v < 255.0f ? v : 255.0f;
-  const int whole = static_cast<int>(v);
-  // Exact: `v` and `whole` are within a factor of two of each other, or `whole` is 0.
-  return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
-}
 
 // Pixel-centre snapping of a non-anti-aliased edge.
 float Snap(float v) { return std::floor(v + 0.5f); }
@@ -207,44 +194,9 @@ class Accumulator {
         acc_(stride_ * size_t(height), 0) {}
 
   void AddSegment(SkPoint p0, SkPoint p1) {
-    // Keep the part inside y in [0, height].
-    if (p0.fY == p1.fY) return;
-    float dir = 1;
-    if (p0.fY > p1.fY) {
-      std::swap(p0, p1);
-      dir = -1;
-    }
-    if (p1.fY <= 0 || p0.fY >= float(height_)) return;
-    float dxdy = (p1.fX - p0.fX) / (p1.fY - p0.fY);
-    if (p0.fY < 0) {
-      p0 = {p0.fX - p0.fY * dxdy, 0};
-    }
-    if (p1.fY > float(height_)) {
-      p1 = {p0.fX + (float(height_) - p0.fY) * dxdy, float(height_)};
-    }
-    // Split where the segment crosses x = 0 and x = width, then clamp into that range: a part
-    // left of the mask covers whole rows from column 0, a part right of it covers nothing.
-    float cuts[2] = {0, float(width_)};
-    SkPoint pieces[4] = {p0};
-    int n = 1;
-    float lo_t = 0;
-    float ts[2];
-    int nt = 0;
-    for (float cut : cuts) {
-      if ((p0.fX - cut) * (p1.fX - cut) < 0) ts[nt++] = (cut - p0.fX) / (p1.fX - p0.fX);
-    }
-    if (nt == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
-    for (int i = 0; i < nt; ++i) {
-      if (ts[i] <= lo_t) continue;
-      pieces[n++] = {p0.fX + (p1.fX - p0.fX) * ts[i], p0.fY + (p1.fY - p0.fY) * ts[i]};
-      lo_t = ts[i];
-    }
-    pieces[n++] = p1;
-    for (int i = 0; i + 1 < n; ++i) {
-      SkPoint a = {std::clamp(pieces[i].fX, 0.0f, float(width_)), pieces[i].fY};
-      SkPoint b = {std::clamp(pieces[i + 1].fX, 0.0f, float(width_)), pieces[i + 1].fY};
-      Line(a, b, dir);
-    }
+    EdgeLine lines[3];
+    const int count = ClipEdge(p0, p1, width_, height_, lines);
+    for (int i = 0; i < count; ++i) Line(lines[i]);
   }
 
   // Writes coverage into `mask` rows.
@@ -253,85 +205,15 @@ class Accumulator {
         fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
     const int top = mask->bounds().fTop;
     for (int y = 0; y < height_; ++y) {
-      ResolveRow(&acc_[size_t(y) * stride_], mask->row(top + y), even_odd);
+      ResolveRow(&acc_[size_t(y) * stride_], width_, even_odd, mask->row(top + y));
     }
   }
 
  private:
-  static uint8_t SumCoverage(float sum, bool even_odd) {
-    float c = std::abs(sum);
-    if (even_odd) {
-      c = std::fmod(c, 2.0f);
-      if (c > 1) c = 2 - c;
-    }
-    return ToCoverage(c);
-  }
-
-  // Cells that add nothing leave the running sum, so the coverage, as it is: only the cells
-  // edges touch are summed, and the runs between them (the inside and outside of a shape) are
-  // filled, with the same bytes as summing every cell.
-  void ResolveRow(const float* a, uint8_t* out, bool even_odd) const {
-    const __m128 zero = _mm_setzero_ps();
-    float sum = 0;
-    int x = 0;
-    while (x < width_) {
-      int end = x;
-      while (end + 4 <= width_ && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + end), zero)) == 0) {
-        end += 4;
-      }
-      while (end < width_ && a[end] == 0.0f) ++end;
-      if (end > x) {
-        std::memset(out + x, SumCoverage(sum, even_odd), size_t(end - x));
-        x = end;
-        continue;
-      }
-      sum += a[x];
-      out[x] = SumCoverage(sum, even_odd);
-      ++x;
-    }
-  }
-
-  void Line(SkPoint p0, SkPoint p1, float dir) {
-    // p0.y < p1.y, both inside the mask.
-    float dxdy = (p1.fX - p0.fX) / (p1.fY - p0.fY);
-    float x = p0.fX;
-    int y0 = std::max(0, SkSaturate<int>(p0.fY));
-    int y1 = std::min(height_, SkCeilSaturate(p1.fY));
-    for (int y = y0; y < y1; ++y) {
-      float* row = &acc_[size_t(y) * stride_];
-      float dy = std::min(float(y + 1), p1.fY) - std::max(float(y), p0.fY);
-      if (dy <= 0) continue;
-      float xnext = x + dxdy * dy;
-      float d = dy * dir;
-      float xa = std::min(x, xnext);
-      float xb = std::max(x, xnext);
-      float xa_floor = std::floor(xa);
-      int xai = SkSaturate<int>(xa_floor);
-      float xb_ceil = std::ceil(xb);
-      int xbi = SkSaturate<int>(xb_ceil);
-      if (xbi <= xai + 1) {
-        float xmf = 0.5f * (x + xnext) - xa_floor;
-        row[xai] += d - d * xmf;
-        row[xai + 1] += d * xmf;
-      } else {
-        float s = 1 / (xb - xa);
-        float xaf = xa - xa_floor;
-        float a0 = 0.5f * s * (1 - xaf) * (1 - xaf);
-        float xbf = xb - xb_ceil + 1;
-        float am = 0.5f * s * xbf * xbf;
-        row[xai] += d * a0;
-        if (xbi == xai + 2) {
-          row[xai + 1] += d * (1 - a0 - am);
-        } else {
-          float a1 = s * (1.5f - xaf);
-          row[xai + 1] += d * (a1 - a0);
-          for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += d * s;
-          float a2 = a1 + float(xbi - xai - 3) * s;
-          row[xbi - 1] += d * (1 - a2 - am);
-        }
-        row[xbi] += d * am;
-      }
-      x = xnext;
+  void Line(const EdgeLine& line) {
+    float x = line.p0.fX;
+    for (int y = line.first_row; y < line.end_row; ++y) {
+      x = AddLineRow(line, y, x, &acc_[size_t(y) * stride_]);
     }
   }
 
@@ -343,11 +225,7 @@ class Accumulator {
 
 void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillType fill_type,
                  MaskCoverage* mask) {
-  struct Edge {
-    float x0, y0, x1, y1;
-    int dir;
-  };
-  std::vector<Edge> edges;
+  std::vector<CenterEdge> edges;
   const SkIRect& b = mask->bounds();
   for (const auto& contour : contours) {
     for (size_t i = 0; i < contour.size(); ++i) {
@@ -362,28 +240,11 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
   }
   bool even_odd =
       fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
-  std::vector<std::pair<float, int>> crossings;
-  int width = b.width();
+  std::vector<std::pair<float, int>> crossings(edges.size());
+  const int width = b.width();
   for (int y = 0; y < b.height(); ++y) {
-    float cy = float(y) + 0.5f;
-    crossings.clear();
-    for (const Edge& e : edges) {
-      if (cy < e.y0 || cy >= e.y1) continue;
-      crossings.push_back({e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
-    }
-    std::sort(crossings.begin(), crossings.end());
-    uint8_t* out = mask->row(b.fTop + y);
-    int winding = 0;
-    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-      winding += crossings[i].second;
-      bool inside = even_odd ? (winding & 1) != 0 : winding != 0;
-      if (!inside) continue;
-      float from = std::ceil(crossings[i].first - 0.5f);
-      float to = std::ceil(crossings[i + 1].first - 0.5f);
-      int x0 = std::clamp(SkSaturate<int>(from), 0, width);
-      int x1 = std::clamp(SkSaturate<int>(to), 0, width);
-      std::fill(out + x0, out + std::max(x0, x1), uint8_t{255});
-    }
+    CenterRow(edges.data(), edges.size(), float(y) + 0.5f, width, even_odd, crossings.data(),
+              mask->row(b.fTop + y), 0, width);
   }
 }
 

@@ -10,6 +10,19 @@
 
 namespace skia_raster {
 
+class Coverage;
+
+// Where a shape computed row by row left off, kept by a reader that goes down its rows one after
+// another (one cursor per thread), so that each row costs only its own work.
+struct CoverageCursor {
+  // The shape the rest is about; null before a reader's first row.
+  const Coverage* shape = nullptr;
+  int next_y = 0;
+  std::vector<float> edge_x;
+  std::vector<float> cells;
+  std::vector<uint8_t> row;
+};
+
 // How much of each device pixel a shape covers, 0 to 255, inside `bounds`.
 class Coverage {
  public:
@@ -20,6 +33,11 @@ class Coverage {
   // Writes the coverage of [x0, x1) on row y (inside the bounds) to `out`; returns false,
   // leaving `out` alone, when all of them are fully covered.
   virtual bool Row(int y, int x0, int x1, uint8_t* out) const = 0;
+  // As Row, for a reader going down the rows in order with `cursor`, which it clears before its
+  // first row.
+  virtual bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
+    return Row(y, x0, x1, out);
+  }
 
  protected:
   SkIRect bounds_;

@@ -68,8 +68,15 @@ MaskedCoverage::MaskedCoverage(const Coverage* shape, std::unique_ptr<ShaderCont
     : Coverage(bounds), shape_(shape), mask_(std::move(mask)) {}
 
 bool MaskedCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
+  CoverageCursor cursor;
+  return NextRow(y, x0, x1, out, &cursor);
+}
+
+bool MaskedCoverage::NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
   int count = x1 - x0;
-  if (!shape_ || !shape_->Row(y, x0, x1, out)) std::fill(out, out + count, uint8_t{255});
+  if (!shape_ || !shape_->NextRow(y, x0, x1, out, cursor)) {
+    std::fill(out, out + count, uint8_t{255});
+  }
   // Rows of one draw may be shaded on several threads at once.
   thread_local std::vector<uint32_t> colors;
   colors.resize(size_t(count));

@@ -24,6 +24,7 @@ class MaskedCoverage final : public Coverage {
  public:
   MaskedCoverage(const Coverage* shape, std::unique_ptr<ShaderContext> mask, const SkIRect& bounds);
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
+  bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const override;
 
  private:
   const Coverage* shape_;
