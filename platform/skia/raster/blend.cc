@@ -289,9 +289,18 @@ void SrcOverRow(uint32_t* dst, const uint32_t* src, int count) {
   for (; i < count; ++i) dst[i] = SrcOverPixel(src[i], dst[i]);
 }
 
+// Four pixels a store: the compiler leaves std::fill of 32-bit values a pixel at a time, and
+// opaque quads spend most of their time here.
+void FillRow(uint32_t* dst, uint32_t color, int count) {
+  const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+  for (; i < count; ++i) dst[i] = color;
+}
+
 void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
   if ((src >> 24) == 255) {
-    std::fill(dst, dst + count, src);
+    FillRow(dst, src, count);
     return;
   }
   if (src == 0) return;
@@ -330,6 +339,19 @@ uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverag
   return BlendGeneric(mode, src, dst, coverage);
 }
 
+// The end of the run of `value` from `start` (at most `count`), sixteen bytes a step.
+int RunEnd(const uint8_t* coverage, int start, int count, uint8_t value) {
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  int i = start;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(c, v));
+    if (same != 0xFFFF) return i + __builtin_ctz(~same & 0xFFFF);
+  }
+  while (i < count && coverage[i] == value) ++i;
+  return i;
+}
+
 // Calls `full` for runs of whole coverage and `partial` for the rest, skipping runs of none, so
 // that the fast loops serve the inside of anti-aliased shapes and masks and nothing is done
 // outside them.
@@ -338,13 +360,12 @@ void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
   constexpr int kMinRun = 8;
   int start = 0;
   while (start < count) {
-    int end = start;
-    while (end < count && coverage[end] == 0) ++end;
+    int end = RunEnd(coverage, start, count, 0);
     if (end > start) {
       start = end;
       continue;
     }
-    while (end < count && coverage[end] == 255) ++end;
+    end = RunEnd(coverage, start, count, 255);
     if (end - start >= kMinRun) {
       full(start, end - start);
       start = end;
@@ -386,7 +407,7 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
   if (!coverage) {
     if (mode == SkBlendMode::kSrcOver) return SrcOverSolidRow(dst, src, count);
     if (mode == SkBlendMode::kSrc) {
-      std::fill(dst, dst + count, src);
+      FillRow(dst, src, count);
       return;
     }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);

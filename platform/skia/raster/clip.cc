@@ -11,7 +11,7 @@ void Clip::IntersectRect(const SkIRect& rect) {
   if (!bounds_.intersect(rect)) {
     bounds_ = SkIRect::MakeEmpty();
     mask_.reset();
-    shape_.reset();
+    polygon_.reset();
   }
 }
 
@@ -75,17 +75,19 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   }
   bounds_ = new_bounds;
   mask_ = std::move(mask);
-  shape_.reset();
+  polygon_.reset();
 }
 
-void Clip::IntersectKept(std::shared_ptr<const Coverage> shape) {
-  if (!IsRect()) return Combine(shape.get(), ClipOp::kIntersect, false);
-  if (!bounds_.intersect(shape->bounds())) return IntersectRect(SkIRect::MakeEmpty());
-  shape_ = std::move(shape);
+void Clip::IntersectKept(std::shared_ptr<const PolygonCoverage> polygon) {
+  if (!IsRect() || polygon->anti_alias()) {
+    return Combine(polygon.get(), ClipOp::kIntersect, false);
+  }
+  if (!bounds_.intersect(polygon->bounds())) return IntersectRect(SkIRect::MakeEmpty());
+  polygon_ = std::move(polygon);
 }
 
 void Clip::Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
-  if (shape_) return ApplyShape(y, x0, x1, coverage, has_coverage);
+  if (polygon_) return ApplyPolygon(y, x0, x1, coverage, has_coverage);
   if (!mask_) return;
   const uint8_t* row = mask_->row(y) + (x0 - mask_->bounds().fLeft);
   if (!*has_coverage) {
@@ -96,20 +98,19 @@ void Clip::Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) c
   for (int i = 0; i < x1 - x0; ++i) coverage[i] = static_cast<uint8_t>(MulDiv255(coverage[i], row[i]));
 }
 
-void Clip::ApplyShape(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
-  if (!*has_coverage) {
-    *has_coverage = shape_->Row(y, x0, x1, coverage);
-    return;
+void Clip::ApplyPolygon(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const {
+  Span spans[PolygonCoverage::kMaxPoints];
+  const size_t runs = polygon_->Spans(y, x0, x1, spans);
+  // Coverage times whole coverage is itself (c * 255 / 255 = c): only the pixels outside the runs
+  // change, to none.
+  if (!*has_coverage) std::fill(coverage, coverage + (x1 - x0), uint8_t{255});
+  *has_coverage = true;
+  int from = x0;
+  for (size_t i = 0; i < runs; ++i) {
+    std::fill(coverage + (from - x0), coverage + (spans[i].from - x0), uint8_t{0});
+    from = spans[i].to;
   }
-  // A piece at a time through a buffer on the stack: rows are drawn on several threads.
-  constexpr int kPiece = 256;
-  uint8_t row[kPiece];
-  for (int from = x0; from < x1; from += kPiece) {
-    const int to = std::min(x1, from + kPiece);
-    if (!shape_->Row(y, from, to, row)) continue;
-    uint8_t* out = coverage + (from - x0);
-    for (int i = 0; i < to - from; ++i) out[i] = static_cast<uint8_t>(MulDiv255(out[i], row[i]));
-  }
+  std::fill(coverage + (from - x0), coverage + (x1 - x0), uint8_t{0});
 }
 
 }  // namespace skia_raster

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/skia/raster/coverage.h"
+#include "platform/skia/raster/polygon_coverage.h"
 #include "platform/skia/sk_rect.h"
 
 namespace skia_raster {
@@ -12,34 +13,34 @@ namespace skia_raster {
 enum class ClipOp { kDifference = 0, kIntersect = 1 };
 
 // The device clip: bounds, plus a coverage mask over them once a clip was not a whole-pixel
-// rectangle, or the one shape it was intersected with, kept as it is. Masks and shapes are shared
-// between saved states (and queued draws) and never changed once made.
+// rectangle, or the one polygon it was intersected with, kept as it is. Masks and polygons are
+// shared between saved states (and queued draws) and never changed once made.
 class Clip {
  public:
   explicit Clip(const SkIRect& device_bounds) : bounds_(device_bounds) {}
 
   const SkIRect& bounds() const { return bounds_; }
   bool IsEmpty() const { return bounds_.isEmpty(); }
-  bool IsRect() const { return !mask_ && !shape_; }
+  bool IsRect() const { return !mask_ && !polygon_; }
 
   void IntersectRect(const SkIRect& rect);
   // Combines with the coverage of a shape. `whole_pixels` says the shape is a rectangle that
   // covers whole pixels only (so an intersection can stay a rectangle).
   void Combine(const Coverage* shape, ClipOp op, bool whole_pixels);
-  // Intersects with a shape whose rows cost the same in any order and may be read on several
-  // threads at once: a rectangle clip keeps it rather than drawing a mask of it.
-  void IntersectKept(std::shared_ptr<const Coverage> shape);
+  // Intersects with a polygon filled without anti-aliasing: a rectangle clip keeps it rather than
+  // drawing a mask of it, and draws read its runs of covered pixels row by row.
+  void IntersectKept(std::shared_ptr<const PolygonCoverage> polygon);
 
   // Multiplies `coverage` (or fills it, when `has_coverage` is false) with the clip's coverage of
   // [x0, x1) on row y; the span lies inside the bounds.
   void Apply(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const;
 
  private:
-  void ApplyShape(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const;
+  void ApplyPolygon(int y, int x0, int x1, uint8_t* coverage, bool* has_coverage) const;
 
   SkIRect bounds_;
   std::shared_ptr<const MaskCoverage> mask_;
-  std::shared_ptr<const Coverage> shape_;
+  std::shared_ptr<const PolygonCoverage> polygon_;
 };
 
 }  // namespace skia_raster

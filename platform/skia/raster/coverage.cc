@@ -241,10 +241,11 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
   bool even_odd =
       fill_type == SkPathFillType::kEvenOdd || fill_type == SkPathFillType::kInverseEvenOdd;
   std::vector<std::pair<float, int>> crossings(edges.size());
+  std::vector<Span> spans(edges.size());
   const int width = b.width();
   for (int y = 0; y < b.height(); ++y) {
     CenterRow(edges.data(), edges.size(), float(y) + 0.5f, width, even_odd, crossings.data(),
-              mask->row(b.fTop + y), 0, width);
+              spans.data(), mask->row(b.fTop + y), 0, width);
   }
 }
 

@@ -67,9 +67,22 @@ bool PolygonCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
   }
   std::fill(out, out + (x1 - x0), uint8_t{0});
   std::pair<float, int> crossings[kMaxPoints];
+  Span spans[kMaxPoints];
   CenterRow(edges_, size_t(edge_count_), float(y - bounds_.fTop) + 0.5f, bounds_.width(),
-            even_odd_, crossings, out, x0 - bounds_.fLeft, x1 - bounds_.fLeft);
+            even_odd_, crossings, spans, out, x0 - bounds_.fLeft, x1 - bounds_.fLeft);
   return true;
+}
+
+size_t PolygonCoverage::Spans(int y, int x0, int x1, Span* spans) const {
+  std::pair<float, int> crossings[kMaxPoints];
+  const size_t runs =
+      CenterSpans(edges_, size_t(edge_count_), float(y - bounds_.fTop) + 0.5f, bounds_.width(),
+                  even_odd_, crossings, x0 - bounds_.fLeft, x1 - bounds_.fLeft, spans);
+  for (size_t i = 0; i < runs; ++i) {
+    spans[i].from += bounds_.fLeft;
+    spans[i].to += bounds_.fLeft;
+  }
+  return runs;
 }
 
 void PolygonCoverage::Seek(int row, CoverageCursor* cursor) const {

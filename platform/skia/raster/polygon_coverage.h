@@ -28,6 +28,11 @@ class PolygonCoverage final : public Coverage {
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
   bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const override;
 
+  bool anti_alias() const { return anti_alias_; }
+  // Without anti-aliasing: the runs of covered pixels in [x0, x1) of row y, left to right, in
+  // `spans` (room for kMaxPoints); returns how many.
+  size_t Spans(int y, int x0, int x1, Span* spans) const;
+
  private:
   PolygonCoverage(const SkIRect& bounds, bool anti_alias, bool even_odd);
   void AddEdges(const SkPoint points[], int count);

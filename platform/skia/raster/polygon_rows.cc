@@ -27,7 +27,8 @@ float RowSpan(const EdgeLine& line, int y) {
   return std::min(float(y + 1), line.p1.fY) - std::max(float(y), line.p0.fY);
 }
 
-uint8_t SumCoverage(float sum, bool even_odd) {
+// Inlined: it runs for every cell an edge touches.
+[[gnu::always_inline]] inline uint8_t SumCoverage(float sum, bool even_odd) {
   float c = std::abs(sum);
   if (even_odd) {
     c = std::fmod(c, 2.0f);
@@ -148,8 +149,8 @@ void ResolveRow(const float* cells, int width, bool even_odd, uint8_t* out) {
   }
 }
 
-void CenterRow(const CenterEdge* edges, size_t count, float cy, int width, bool even_odd,
-               std::pair<float, int>* crossings, uint8_t* out, int lo, int hi) {
+size_t CenterSpans(const CenterEdge* edges, size_t count, float cy, int width, bool even_odd,
+                   std::pair<float, int>* crossings, int lo, int hi, Span* spans) {
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) {
     const CenterEdge& e = edges[i];
@@ -157,6 +158,7 @@ void CenterRow(const CenterEdge* edges, size_t count, float cy, int width, bool 
     crossings[n++] = {e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir};
   }
   std::sort(crossings, crossings + n);
+  size_t runs = 0;
   int winding = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
     winding += crossings[i].second;
@@ -168,7 +170,22 @@ void CenterRow(const CenterEdge* edges, size_t count, float cy, int width, bool 
     int x1 = std::clamp(SkSaturate<int>(to), 0, width);
     x1 = std::min(std::max(x0, x1), hi);
     x0 = std::max(x0, lo);
-    if (x0 < x1) std::fill(out + (x0 - lo), out + (x1 - lo), uint8_t{255});
+    if (x0 >= x1) continue;
+    // Runs between sorted crossings follow one another; ones that touch are one.
+    if (runs > 0 && spans[runs - 1].to >= x0) {
+      spans[runs - 1].to = std::max(spans[runs - 1].to, x1);
+      continue;
+    }
+    spans[runs++] = {x0, x1};
+  }
+  return runs;
+}
+
+void CenterRow(const CenterEdge* edges, size_t count, float cy, int width, bool even_odd,
+               std::pair<float, int>* crossings, Span* spans, uint8_t* out, int lo, int hi) {
+  const size_t runs = CenterSpans(edges, count, cy, width, even_odd, crossings, lo, hi, spans);
+  for (size_t i = 0; i < runs; ++i) {
+    std::fill(out + (spans[i].from - lo), out + (spans[i].to - lo), uint8_t{255});
   }
 }
 

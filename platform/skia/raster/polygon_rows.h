@@ -59,10 +59,18 @@ struct CenterEdge {
   int dir;
 };
 
-// Sets to 255 the pixels in [lo, hi) of a `width`-pixel row whose centres, at height `cy`, are
-// inside the edges; `out` holds pixel `lo` first and `crossings` has room for one per edge.
+// The runs of pixels in [lo, hi) of a `width`-pixel row whose centres, at height `cy`, are inside
+// the edges: written to `spans` (room for one per edge, as `crossings` has) left to right, apart,
+// and counted in the result.
+struct Span {
+  int from;
+  int to;
+};
+size_t CenterSpans(const CenterEdge* edges, size_t count, float cy, int width, bool even_odd,
+                   std::pair<float, int>* crossings, int lo, int hi, Span* spans);
+// Sets those pixels to 255, through `spans` as above; `out` holds pixel `lo` first.
 void CenterRow(const CenterEdge* edges, size_t count, float cy, int width, bool even_odd,
-               std::pair<float, int>* crossings, uint8_t* out, int lo, int hi);
+               std::pair<float, int>* crossings, Span* spans, uint8_t* out, int lo, int hi);
 
 }  // namespace skia_raster
 
