@@ -141,6 +141,45 @@ TEST(PolygonCoverageTest, HugePolygonCostsOnlyTheClippedRows) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
+// Summing every cell in order, as the coverage of a row is defined.
+std::vector<uint8_t> SumEveryCell(const std::vector<float>& cells, bool even_odd) {
+  std::vector<uint8_t> out;
+  float sum = 0;
+  for (float cell : cells) {
+    sum += cell;
+    float c = std::abs(sum);
+    if (even_odd) {
+      c = std::fmod(c, 2.0f);
+      if (c > 1) c = 2 - c;
+    }
+    out.push_back(ToCoverage(c));
+  }
+  return out;
+}
+
+TEST(PolygonCoverageTest, RowsResolveToTheSumsOfTheirCells) {
+  // Runs of empty cells of every length between cells edges touched, with sums that cross 0, 1
+  // and 2 and land on halves of a coverage step.
+  std::vector<float> cells;
+  uint32_t seed = 7;
+  for (int i = 0; i < 1000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int gap = int(seed >> 16) % 9;
+    cells.insert(cells.end(), size_t(gap), 0.0f);
+    const float step = float(int(seed >> 8) % 2001 - 1000) / 997.0f;
+    cells.push_back(i % 50 == 0 ? 0.5f / 255.0f : step);
+  }
+  for (bool even_odd : {false, true}) {
+    for (int width : {0, 1, 3, 4, 5, 17, int(cells.size())}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (even_odd ? ", even-odd" : ""));
+      const std::vector<float> row(cells.begin(), cells.begin() + width);
+      std::vector<uint8_t> out(static_cast<size_t>(width));
+      ResolveRow(row.data(), width, even_odd, out.data());
+      EXPECT_EQ(out, SumEveryCell(row, even_odd));
+    }
+  }
+}
+
 // The rows a clip gives, as a draw reads them.
 std::vector<uint8_t> ClipRows(const Clip& clip) {
   const SkIRect& b = clip.bounds();

@@ -37,6 +37,48 @@ float RowSpan(const EdgeLine& line, int y) {
   return ToCoverage(c);
 }
 
+// Cells that add nothing leave the running sum, so the coverage, as it is: only the cells edges
+// touch are summed, and the runs between them (the inside and outside of a shape) are filled,
+// with the same bytes as summing every cell.
+void ResolveRowEvenOdd(const float* cells, int width, uint8_t* out) {
+  const __m128 zero = _mm_setzero_ps();
+  float sum = 0;
+  int x = 0;
+  while (x < width) {
+    int end = x;
+    while (end + 4 <= width && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + end), zero)) == 0) {
+      end += 4;
+    }
+    while (end < width && cells[end] == 0.0f) ++end;
+    if (end > x) {
+      std::memset(out + x, SumCoverage(sum, true), size_t(end - x));
+      x = end;
+      continue;
+    }
+    sum += cells[x];
+    out[x] = SumCoverage(sum, true);
+    ++x;
+  }
+}
+
+// ToCoverage of the magnitudes of four sums, as bytes.
+void StoreCoverage4(__m128 sums, uint8_t* out) {
+  const __m128 k255 = _mm_set1_ps(255.0f);
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), sums);
+  // max and min give their second operand for NaN, as ToCoverage's comparisons do.
+  __m128 v = _mm_max_ps(_mm_mul_ps(magnitude, k255), _mm_setzero_ps());
+  v = _mm_min_ps(v, k255);
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+  // The comparison's all-ones lanes are -1: subtracting them rounds up.
+  __m128i bytes =
+      _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+  bytes = _mm_packs_epi32(bytes, bytes);
+  bytes = _mm_packus_epi16(bytes, bytes);
+  const int packed = _mm_cvtsi128_si32(bytes);
+  std::memcpy(out, &packed, 4);
+}
+
 }  // namespace
 
 int ClipEdge(SkPoint p0, SkPoint p1, int width, int height, EdgeLine out[3]) {
@@ -125,27 +167,31 @@ float AddLineRow(const EdgeLine& line, int y, float x, float* cells) {
   return xnext;
 }
 
-// Cells that add nothing leave the running sum, so the coverage, as it is: only the cells edges
-// touch are summed, and the runs between them (the inside and outside of a shape) are filled,
-// with the same bytes as summing every cell.
+// Four cells a step: a step with nothing to add repeats the coverage so far, and one with
+// something sums its cells in order (adding zero leaves a sum's magnitude as it is) and converts
+// the four sums at once. The bytes are those of summing cell by cell.
 void ResolveRow(const float* cells, int width, bool even_odd, uint8_t* out) {
+  if (even_odd) return ResolveRowEvenOdd(cells, width, out);
   const __m128 zero = _mm_setzero_ps();
   float sum = 0;
+  uint8_t level = 0;
   int x = 0;
-  while (x < width) {
-    int end = x;
-    while (end + 4 <= width && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + end), zero)) == 0) {
-      end += 4;
-    }
-    while (end < width && cells[end] == 0.0f) ++end;
-    if (end > x) {
-      std::memset(out + x, SumCoverage(sum, even_odd), size_t(end - x));
-      x = end;
+  for (; x + 4 <= width; x += 4) {
+    if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + x), zero)) == 0) {
+      std::memset(out + x, level, 4);
       continue;
     }
+    float sums[4];
+    for (int i = 0; i < 4; ++i) {
+      sum += cells[x + i];
+      sums[i] = sum;
+    }
+    StoreCoverage4(_mm_loadu_ps(sums), out + x);
+    level = out[x + 3];
+  }
+  for (; x < width; ++x) {
     sum += cells[x];
-    out[x] = SumCoverage(sum, even_odd);
-    ++x;
+    out[x] = SumCoverage(sum, false);
   }
 }
 
