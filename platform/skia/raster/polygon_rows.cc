@@ -61,8 +61,8 @@ void ResolveRowEvenOdd(const float* cells, int width, uint8_t* out) {
   }
 }
 
-// ToCoverage of the magnitudes of four sums, as bytes.
-void StoreCoverage4(__m128 sums, uint8_t* out) {
+// ToCoverage of the magnitudes of four sums, as bytes; returns them packed, the first lowest.
+uint32_t StoreCoverage4(__m128 sums, uint8_t* out) {
   const __m128 k255 = _mm_set1_ps(255.0f);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), sums);
   // max and min give their second operand for NaN, as ToCoverage's comparisons do.
@@ -75,8 +75,9 @@ void StoreCoverage4(__m128 sums, uint8_t* out) {
       _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
   bytes = _mm_packs_epi32(bytes, bytes);
   bytes = _mm_packus_epi16(bytes, bytes);
-  const int packed = _mm_cvtsi128_si32(bytes);
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
   std::memcpy(out, &packed, 4);
+  return packed;
 }
 
 }  // namespace
@@ -181,13 +182,12 @@ void ResolveRow(const float* cells, int width, bool even_odd, uint8_t* out) {
       std::memset(out + x, level, 4);
       continue;
     }
-    float sums[4];
-    for (int i = 0; i < 4; ++i) {
-      sum += cells[x + i];
-      sums[i] = sum;
-    }
-    StoreCoverage4(_mm_loadu_ps(sums), out + x);
-    level = out[x + 3];
+    // In registers, not through memory: four stores read back as one stall.
+    const float s0 = sum + cells[x];
+    const float s1 = s0 + cells[x + 1];
+    const float s2 = s1 + cells[x + 2];
+    sum = s2 + cells[x + 3];
+    level = static_cast<uint8_t>(StoreCoverage4(_mm_setr_ps(s0, s1, s2, sum), out + x) >> 24);
   }
   for (; x < width; ++x) {
     sum += cells[x];
