@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/skia/raster/blend.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
@@ -299,6 +300,39 @@ TEST(SkBlendTest, WideSourceOverRowsMatchTheFormula) {
       EXPECT_NEAR(actual.g * 255, expected.g * 255, 1) << x;
       EXPECT_NEAR(actual.b * 255, expected.b * 255, 1) << x;
       EXPECT_NEAR(actual.a * 255, expected.a * 255, 1) << x;
+    }
+  }
+}
+
+TEST(SkBlendTest, SourceModeEdgesGiveTheBytesOfTheFloatFormula) {
+  // Each channel: d + (s - d) * coverage / 255 in floats, clamped, to the nearest byte.
+  auto expected = [](uint32_t src, uint32_t dst, uint32_t coverage) {
+    const float c = float(coverage) / 255.0f;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16, 24}) {
+      const float s = float((src >> shift) & 0xFF) * (1 / 255.0f);
+      const float d = float((dst >> shift) & 0xFF) * (1 / 255.0f);
+      const float v = std::clamp(d + (s - d) * c, 0.0f, 1.0f);
+      out |= uint32_t(v * 255.0f + 0.5f) << shift;
+    }
+    return out;
+  };
+  uint32_t seed = 99;
+  for (int pair = 0; pair < 64; ++pair) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t src = pair == 0 ? 0xFFFFFFFF : seed;
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t dst = pair == 1 ? 0 : seed;
+    uint32_t row[256];
+    uint8_t coverage[256];
+    for (int i = 0; i < 256; ++i) {
+      row[i] = dst;
+      coverage[i] = static_cast<uint8_t>(i);
+    }
+    skia_raster::BlendRowSolid(SkBlendMode::kSrc, row, src, coverage, 256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(row[i], i == 0 ? dst : i == 255 ? src : expected(src, dst, i))
+          << std::hex << "src 0x" << src << " dst 0x" << dst << std::dec << " coverage " << i;
     }
   }
 }

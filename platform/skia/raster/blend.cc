@@ -315,13 +315,26 @@ void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
 
 // Source mode under partial coverage: the generic blend's arithmetic, whose blended colour is
 // the source itself, without its per-mode dispatch (the edges of every opaque quad come here).
+// The four channels go through the same float operations side by side.
 uint32_t SrcLerp(uint32_t src, uint32_t dst, uint32_t coverage) {
-  const Px s = ToPx(src);
-  const Px d = ToPx(dst);
-  const float c = float(coverage) / 255.0f;
-  uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) out |= ToByte(d.c[i] + (s.c[i] - d.c[i]) * c) << (8 * i);
-  return out;
+  const __m128 k = _mm_set1_ps(1 / 255.0f);
+  const __m128i zero = _mm_setzero_si128();
+  auto channels = [&](uint32_t p) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p));
+    const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    return _mm_mul_ps(_mm_cvtepi32_ps(words), k);
+  };
+  const __m128 s = channels(src);
+  const __m128 d = channels(dst);
+  const __m128 c = _mm_set1_ps(float(coverage) / 255.0f);
+  __m128 v = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(s, d), c));
+  // ToByte: clamped to [0, 1], times 255, plus a half, truncated.
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  __m128i out = _mm_cvttps_epi32(v);
+  out = _mm_packs_epi32(out, out);
+  out = _mm_packus_epi16(out, out);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(out));
 }
 
 uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
