@@ -89,13 +89,7 @@ void PolygonCoverage::Seek(int row, CoverageCursor* cursor) const {
   cursor->shape = this;
   cursor->next_y = row;
   cursor->edge_x.resize(size_t(line_count_));
-  for (int i = 0; i < line_count_; ++i) {
-    const EdgeLine& line = lines_[i];
-    float x = line.p0.fX;
-    const int end = std::min(row, line.end_row);
-    for (int y = line.first_row; y < end; ++y) x = LineExit(line, y, x);
-    cursor->edge_x[size_t(i)] = x;
-  }
+  for (int i = 0; i < line_count_; ++i) cursor->edge_x[size_t(i)] = LineEntry(lines_[i], row);
 }
 
 bool PolygonCoverage::NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {

@@ -122,9 +122,14 @@ int ClipEdge(SkPoint p0, SkPoint p1, int width, int height, EdgeLine out[3]) {
   return n - 1;
 }
 
-float LineExit(const EdgeLine& line, int y, float x) {
-  const float dy = RowSpan(line, y);
-  return dy <= 0 ? x : x + line.dxdy * dy;
+float LineEntry(const EdgeLine& line, int y) {
+  float x = line.p0.fX;
+  const int end = std::min(y, line.end_row);
+  for (int row = line.first_row; row < end; ++row) {
+    const float dy = RowSpan(line, row);
+    if (dy > 0) x = x + line.dxdy * dy;
+  }
+  return x;
 }
 
 float AddLineRow(const EdgeLine& line, int y, float x, float* cells) {

@@ -47,8 +47,8 @@ int ClipEdge(SkPoint p0, SkPoint p1, int width, int height, EdgeLine out[3]);
 // Adds the line's signed area on row `y` to `cells` (the row's width + 2 of them); `x` is where
 // the line enters the row, and the result where it leaves it.
 float AddLineRow(const EdgeLine& line, int y, float x, float* cells);
-// Where the line leaves row `y`, entering it at `x`, as AddLineRow computes it.
-float LineExit(const EdgeLine& line, int y, float x);
+// Where the line enters row `y`, stepped down from its first row as AddLineRow steps it.
+float LineEntry(const EdgeLine& line, int y);
 
 // Coverage of the first `width` pixels of a row from its summed cells.
 void ResolveRow(const float* cells, int width, bool even_odd, uint8_t* out);
