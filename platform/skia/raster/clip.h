@@ -27,8 +27,9 @@ class Clip {
   // Combines with the coverage of a shape. `whole_pixels` says the shape is a rectangle that
   // covers whole pixels only (so an intersection can stay a rectangle).
   void Combine(const Coverage* shape, ClipOp op, bool whole_pixels);
-  // Intersects with a polygon filled without anti-aliasing: a rectangle clip keeps it rather than
-  // drawing a mask of it, and draws read its runs of covered pixels row by row.
+  // Intersects with a polygon. A rectangle clip keeps one filled without anti-aliasing rather
+  // than drawing a mask of it, and draws read its runs of covered pixels row by row; any other
+  // is combined as a shape.
   void IntersectKept(std::shared_ptr<const PolygonCoverage> polygon);
 
   // Multiplies `coverage` (or fills it, when `has_coverage` is false) with the clip's coverage of
