@@ -352,8 +352,9 @@ uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverag
   return BlendGeneric(mode, src, dst, coverage);
 }
 
-// The end of the run of `value` from `start` (at most `count`), sixteen bytes a step.
-int RunEnd(const uint8_t* coverage, int start, int count, uint8_t value) {
+// The end of the run of `value` from `start` (at most `count`), sixteen bytes a step. Inlined:
+// edges make many short runs.
+[[gnu::always_inline]] inline int RunEnd(const uint8_t* coverage, int start, int count, uint8_t value) {
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
   int i = start;
   for (; i + 16 <= count; i += 16) {

@@ -208,7 +208,16 @@ size_t CenterSpans(const CenterEdge* edges, size_t count, float cy, int width, b
     if (cy < e.y0 || cy >= e.y1) continue;
     crossings[n++] = {e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir};
   }
-  std::sort(crossings, crossings + n);
+  // A polygon's row has a few crossings: sorting them in place beats the general sort's setup.
+  if (n <= 8) {
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = i; j > 0 && crossings[j] < crossings[j - 1]; --j) {
+        std::swap(crossings[j], crossings[j - 1]);
+      }
+    }
+  } else {
+    std::sort(crossings, crossings + n);
+  }
   size_t runs = 0;
   int winding = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
