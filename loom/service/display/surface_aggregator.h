@@ -209,6 +209,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.
   void ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
                                   AggregatedRenderPass& pass) const;
+  // The root damage in the space of what `to_root_target` draws; nullopt when that transform
+  // has no inverse.
+  std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target) const;
   void AddSurfaceDamageToDamageList(const gfx::Rect& default_damage_rect,
                                     const gfx::Transform& parent_target_transform,
                                     const std::optional<gfx::Rect>& dest_root_target_clip_rect,
@@ -277,7 +280,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  base::flat_map<SurfaceRange, Surface*> resolved_surface_ranges_;
+  // What each range resolved to in the aggregation under way.
+  base::flat_map<SurfaceRange, ResolvedFrameData*> resolved_surface_ranges_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;

@@ -153,6 +153,19 @@ void SurfaceAggregator::EmitSurfaceContent(
   const CompositorRenderPass& root_pass = *frame.render_pass_list.back();
   const SharedQuadState& quad_state = *quad->shared_quad_state;
 
+  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
+                         TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
+                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
+                         "SurfaceAggregation", "display_trace", display_trace_id_);
+
+  if (ignore_undamaged) {
+    const std::optional<gfx::Rect> damage_in_quad_space = RootDamageInSpaceOf(
+        Concat(Concat(dest_pass->transform_to_root_target, target_transform),
+               quad_state.quad_to_target_transform));
+    // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
+    if (damage_in_quad_space && !damage_in_quad_space->Intersects(quad->visible_rect)) return;
+  }
+
   float x_scale = ContentScale(parent_device_scale_factor, frame.metadata.device_scale_factor);
   float y_scale = x_scale;
   if (quad->stretch_content_to_fill_bounds) {
@@ -163,23 +176,6 @@ void SurfaceAggregator::EmitSurfaceContent(
   }
   gfx::Transform scaled_quad_to_target = quad_state.quad_to_target_transform;
   scaled_quad_to_target.Scale(x_scale, y_scale);
-
-  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
-                         TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
-                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
-                         "SurfaceAggregation", "display_trace", display_trace_id_);
-
-  if (ignore_undamaged) {
-    gfx::Transform inverse;
-    if ((dest_pass->transform_to_root_target * target_transform *
-         quad_state.quad_to_target_transform)
-            .GetInverse(&inverse)) {
-      const gfx::Rect damage_in_quad_space =
-          cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
-      // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
-      if (!damage_in_quad_space.Intersects(quad->visible_rect)) return;
-    }
-  }
 
   Surface::CopyRequestsMap copy_requests;
   if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);
