@@ -184,9 +184,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                                   const MaskFilterInfoExt& mask_filter_info);
   // Clips the content to `source_pass`, the embedding pass, and to `embedder_clip_rect`.
   void EmitSurfaceContent(ResolvedFrameData& resolved_frame,
-                          const CompositorRenderPass& source_pass,
-                          float parent_device_scale_factor, const SurfaceDrawQuad* quad,
-                          const gfx::Transform& target_transform,
+                          const CompositorRenderPass& source_pass, float parent_device_scale_factor,
+                          const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
                           const std::optional<gfx::Rect>& embedder_clip_rect,
                           const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                           AggregatedRenderPass* dest_pass, bool ignore_undamaged,

@@ -78,8 +78,8 @@ void SurfaceAggregator::HandleSurfaceQuad(
 
   if (!resolved_frame) {
     EmitDefaultBackgroundColorQuad(quad, target_transform,
-                                   SurfaceClip(source_pass, target_transform, clip_rect),
-                                   dest_pass, mask_filter_info);
+                                   SurfaceClip(source_pass, target_transform, clip_rect), dest_pass,
+                                   mask_filter_info);
     return;
   }
 
@@ -168,9 +168,9 @@ void SurfaceAggregator::EmitSurfaceContent(
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
   if (ignore_undamaged) {
-    const std::optional<gfx::Rect> damage_in_quad_space = RootDamageInSpaceOf(
-        Concat(Concat(dest_pass->transform_to_root_target, target_transform),
-               quad_state.quad_to_target_transform));
+    const std::optional<gfx::Rect> damage_in_quad_space =
+        RootDamageInSpaceOf(Concat(Concat(dest_pass->transform_to_root_target, target_transform),
+                                   quad_state.quad_to_target_transform));
     // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
     if (damage_in_quad_space && !damage_in_quad_space->Intersects(quad->visible_rect)) return;
   }
