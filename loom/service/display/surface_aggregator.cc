@@ -226,9 +226,14 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
 }
 
 ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceRange& range) {
-  auto [it, inserted] = resolved_surface_ranges_.try_emplace(range, nullptr);
-  if (inserted) it->second = manager_->GetLatestInFlightSurface(range);
-  return GetResolvedFrame(it->second, /*mark_as_used=*/true);
+  // Once marked as used, a record stays as it is until the aggregation ends: asked again, the
+  // lookup by surface would give the same record back.
+  if (auto it = resolved_surface_ranges_.find(range); it != resolved_surface_ranges_.end())
+    return it->second;
+  ResolvedFrameData* resolved_frame =
+      GetResolvedFrame(manager_->GetLatestInFlightSurface(range), /*mark_as_used=*/true);
+  resolved_surface_ranges_.emplace(range, resolved_frame);
+  return resolved_frame;
 }
 
 ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceId& surface_id) {

@@ -182,9 +182,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                                   const std::optional<gfx::Rect>& clip_rect,
                                   SkColor background_color, AggregatedRenderPass* dest_pass,
                                   const MaskFilterInfoExt& mask_filter_info);
-  void EmitSurfaceContent(ResolvedFrameData& resolved_frame, float parent_device_scale_factor,
+  // Clips the content to `source_pass`, the embedding pass, and to `embedder_clip_rect`.
+  void EmitSurfaceContent(ResolvedFrameData& resolved_frame,
+                          const CompositorRenderPass& source_pass, float parent_device_scale_factor,
                           const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
-                          const std::optional<gfx::Rect>& clip_rect,
+                          const std::optional<gfx::Rect>& embedder_clip_rect,
                           const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                           AggregatedRenderPass* dest_pass, bool ignore_undamaged,
                           const MaskFilterInfoExt& mask_filter_info);
@@ -209,6 +211,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.
   void ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
                                   AggregatedRenderPass& pass) const;
+  // The root damage in the space of what `to_root_target` draws; nullopt when that transform
+  // has no inverse.
+  std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target) const;
   void AddSurfaceDamageToDamageList(const gfx::Rect& default_damage_rect,
                                     const gfx::Transform& parent_target_transform,
                                     const std::optional<gfx::Rect>& dest_root_target_clip_rect,
@@ -277,7 +282,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  base::flat_map<SurfaceRange, Surface*> resolved_surface_ranges_;
+  // What each range resolved to in the aggregation under way.
+  base::flat_map<SurfaceRange, ResolvedFrameData*> resolved_surface_ranges_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;

@@ -135,9 +135,20 @@ void SurfaceAggregator::CopyUndrawnSurfaces(PrewalkResult& result) {
 void SurfaceAggregator::ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
                                                    AggregatedRenderPass& pass) const {
   if (NeedsFullRedraw(resolved_pass.aggregation())) return;
+  if (const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(pass.transform_to_root_target))
+    pass.damage_rect.Intersect(*damage);
+}
+
+std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
+    const gfx::Transform& to_root_target) const {
+  // A point maps to a point, which intersects nothing: an undamaged frame needs no inverse.
+  if (root_damage_rect_.width() == 0 && root_damage_rect_.height() == 0) {
+    if (!to_root_target.IsInvertible()) return std::nullopt;
+    return gfx::Rect();
+  }
   gfx::Transform inverse;
-  if (!pass.transform_to_root_target.GetInverse(&inverse)) return;
-  pass.damage_rect.Intersect(cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_));
+  if (!to_root_target.GetInverse(&inverse)) return std::nullopt;
+  return cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
 }
 
 void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
@@ -199,14 +210,10 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         state->de_jelly_delta_y = 0.f;
       last_source_state = &source_state;
       if (ignore_undamaged) {
-        gfx::Transform inverse;
-        damage_rect_in_quad_space_valid =
-            Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform)
-                .GetInverse(&inverse);
-        if (damage_rect_in_quad_space_valid) {
-          damage_rect_in_quad_space =
-              cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
-        }
+        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(
+            Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform));
+        damage_rect_in_quad_space_valid = damage.has_value();
+        if (damage) damage_rect_in_quad_space = *damage;
       }
     }
     if (ignore_undamaged && damage_rect_in_quad_space_valid &&

@@ -39,6 +39,16 @@ bool MaskFilterAllowsMerge(const MaskFilterInfoExt& mask_filter_info,
   return true;
 }
 
+// What an embedded surface's content is clipped to: the embedding pass, in the target's space.
+gfx::Rect SurfaceClip(const CompositorRenderPass& source_pass,
+                      const gfx::Transform& target_transform,
+                      const std::optional<gfx::Rect>& clip_rect) {
+  gfx::Rect surface_clip =
+      cc::MathUtil::MapEnclosingClippedRect(target_transform, source_pass.output_rect);
+  if (clip_rect) surface_clip.Intersect(*clip_rect);
+  return surface_clip;
+}
+
 }  // namespace
 
 void SurfaceAggregator::HandleSurfaceQuad(
@@ -49,10 +59,6 @@ void SurfaceAggregator::HandleSurfaceQuad(
     bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
   ResolvedFrameData* resolved_frame = GetResolvedFrame(quad->surface_range);
   const SurfaceId& primary_id = quad->surface_range.end();
-
-  gfx::Rect surface_clip =
-      cc::MathUtil::MapEnclosingClippedRect(target_transform, source_pass.output_rect);
-  if (clip_rect) surface_clip.Intersect(*clip_rect);
 
   std::optional<gfx::Rect> root_clip;
   if (needs_surface_damage_rect_list_) {
@@ -71,7 +77,8 @@ void SurfaceAggregator::HandleSurfaceQuad(
   }
 
   if (!resolved_frame) {
-    EmitDefaultBackgroundColorQuad(quad, target_transform, surface_clip, dest_pass,
+    EmitDefaultBackgroundColorQuad(quad, target_transform,
+                                   SurfaceClip(source_pass, target_transform, clip_rect), dest_pass,
                                    mask_filter_info);
     return;
   }
@@ -86,12 +93,14 @@ void SurfaceAggregator::HandleSurfaceQuad(
         gfx::Rect(fallback_frame.render_pass_list.back()->output_rect.size()), scale, scale);
     fallback_rect.Intersect(quad->visible_rect);
     EmitGutterQuadsIfNecessary(
-        quad->visible_rect, fallback_rect, quad->shared_quad_state, target_transform, surface_clip,
+        quad->visible_rect, fallback_rect, quad->shared_quad_state, target_transform,
+        SurfaceClip(source_pass, target_transform, clip_rect),
         fallback_frame.metadata.root_background_color, dest_pass, mask_filter_info);
   }
 
-  EmitSurfaceContent(*resolved_frame, parent_device_scale_factor, quad, target_transform,
-                     surface_clip, root_clip, dest_pass, ignore_undamaged, mask_filter_info);
+  EmitSurfaceContent(*resolved_frame, source_pass, parent_device_scale_factor, quad,
+                     target_transform, clip_rect, root_clip, dest_pass, ignore_undamaged,
+                     mask_filter_info);
 }
 
 void SurfaceAggregator::EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* quad,
@@ -138,9 +147,9 @@ void SurfaceAggregator::EmitGutterQuadsIfNecessary(
 }
 
 void SurfaceAggregator::EmitSurfaceContent(
-    ResolvedFrameData& resolved_frame, float parent_device_scale_factor,
-    const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
-    const std::optional<gfx::Rect>& clip_rect,
+    ResolvedFrameData& resolved_frame, const CompositorRenderPass& source_pass,
+    float parent_device_scale_factor, const SurfaceDrawQuad* quad,
+    const gfx::Transform& target_transform, const std::optional<gfx::Rect>& embedder_clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
     bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
   Surface* surface = resolved_frame.surface();
@@ -153,6 +162,21 @@ void SurfaceAggregator::EmitSurfaceContent(
   const CompositorRenderPass& root_pass = *frame.render_pass_list.back();
   const SharedQuadState& quad_state = *quad->shared_quad_state;
 
+  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
+                         TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
+                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
+                         "SurfaceAggregation", "display_trace", display_trace_id_);
+
+  if (ignore_undamaged) {
+    const std::optional<gfx::Rect> damage_in_quad_space =
+        RootDamageInSpaceOf(Concat(Concat(dest_pass->transform_to_root_target, target_transform),
+                                   quad_state.quad_to_target_transform));
+    // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
+    if (damage_in_quad_space && !damage_in_quad_space->Intersects(quad->visible_rect)) return;
+  }
+  const std::optional<gfx::Rect> clip_rect =
+      SurfaceClip(source_pass, target_transform, embedder_clip_rect);
+
   float x_scale = ContentScale(parent_device_scale_factor, frame.metadata.device_scale_factor);
   float y_scale = x_scale;
   if (quad->stretch_content_to_fill_bounds) {
@@ -163,23 +187,6 @@ void SurfaceAggregator::EmitSurfaceContent(
   }
   gfx::Transform scaled_quad_to_target = quad_state.quad_to_target_transform;
   scaled_quad_to_target.Scale(x_scale, y_scale);
-
-  TRACE_EVENT_WITH_FLOW2("loom,benchmark", "Graphics.Pipeline",
-                         TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
-                         TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
-                         "SurfaceAggregation", "display_trace", display_trace_id_);
-
-  if (ignore_undamaged) {
-    gfx::Transform inverse;
-    if ((dest_pass->transform_to_root_target * target_transform *
-         quad_state.quad_to_target_transform)
-            .GetInverse(&inverse)) {
-      const gfx::Rect damage_in_quad_space =
-          cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
-      // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
-      if (!damage_in_quad_space.Intersects(quad->visible_rect)) return;
-    }
-  }
 
   Surface::CopyRequestsMap copy_requests;
   if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);

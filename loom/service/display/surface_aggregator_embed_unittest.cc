@@ -584,5 +584,63 @@ TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
   EXPECT_EQ(pass.shared_quad_state_list.size(), 2u);
 }
 
+std::vector<SkColor> SolidColors(const AggregatedRenderPass& pass) {
+  std::vector<SkColor> colors;
+  for (const DrawQuad* quad : pass.quad_list) {
+    if (quad->material == DrawQuad::Material::kSolidColor)
+      colors.push_back(SolidColorDrawQuad::MaterialCast(quad)->color);
+  }
+  return colors;
+}
+
+TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageOnlyWhatDamageCannotBeMappedOntoIsCopied) {
+  SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  // A transform without inverse: the root's damage cannot be brought into its quads' space.
+  const gfx::Transform flattened = gfx::Transform::MakeScale(0, 1);
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+  AddState(root, gfx::Rect(10, 10));
+  AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
+  AddState(root, gfx::Rect(10, 10), flattened);
+  AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
+  AddState(root, gfx::Rect(kChildSize), flattened);
+  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+  Submit(root_, std::move(frame));
+  auto aggregate = [&] {
+    return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                gfx::Rect(), -1);
+  };
+  EXPECT_THAT(SolidColors(*aggregate().render_passes.back()),
+              ElementsAre(SK_ColorRED, SK_ColorGREEN, SK_ColorBLUE));
+
+  // Nothing changed: the frame has no damage at all.
+  AggregatedFrame undamaged = aggregate();
+  ASSERT_EQ(undamaged.render_passes.size(), 1u);
+  EXPECT_TRUE(undamaged.render_passes[0]->damage_rect.IsEmpty());
+  EXPECT_THAT(SolidColors(*undamaged.render_passes[0]), ElementsAre(SK_ColorGREEN, SK_ColorBLUE));
+}
+
+TEST_F(SurfaceAggregatorEmbedTest, ARangeIsResolvedAfreshInEachAggregation) {
+  // The root asks for a newer child surface than there is and is shown the older one.
+  const SurfaceId newer_id = MakeId(kChildSink, 2);
+  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  Submit(root_, FrameEmbedding(kRootSize, SK_ColorBLACK, {{newer_id}}));
+  const DrawnRect background{gfx::Rect(kRootSize), SK_ColorBLACK};
+  EXPECT_THAT(Flatten(Aggregate(root_id_)),
+              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorBLUE}, background));
+
+  // The older surface's new frame.
+  Submit(child_, FrameEmbedding(kChildSize, SK_ColorRED, {}));
+  EXPECT_THAT(Flatten(Aggregate(root_id_)),
+              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorRED}, background));
+
+  // The surface asked for arrives.
+  Surface* newer = CreateSurface(child_client_, newer_id, kChildSize);
+  Submit(newer, FrameEmbedding(kChildSize, SK_ColorGREEN, {}));
+  EXPECT_THAT(Flatten(Aggregate(root_id_)),
+              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorGREEN}, background));
+}
+
 }  // namespace
 }  // namespace loom::test

@@ -5,7 +5,14 @@
 
 namespace gfx {
 
-bool Matrix44::IsIdentity() const { return *this == Matrix44(); }
+bool Matrix44::IsIdentity() const {
+  // Every element is compared, with no early exit, so that the loop vectorises: most matrices
+  // asked are the identity, which an early exit would not shorten.
+  static constexpr Matrix44 kIdentity;
+  bool identity = true;
+  for (int i = 0; i < 16; ++i) identity &= m_[i] == kIdentity.m_[i];
+  return identity;
+}
 
 void Matrix44::asColMajorf(float out[16]) const {
   for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m_[i]);
