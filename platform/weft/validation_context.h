@@ -38,6 +38,10 @@ class ValidationContext {
     data_begin_ = reinterpret_cast<uintptr_t>(position) + num_bytes;
     return true;
   }
+  // Claims a range already found valid.
+  void ClaimValidRange(const void* position, uint64_t num_bytes) {
+    data_begin_ = reinterpret_cast<uintptr_t>(position) + num_bytes;
+  }
   // Handles are claimed in increasing index order, each at most once.
   bool ClaimHandle(uint32_t index) {
     if (index < handle_begin_ || index >= num_handles_) return false;
