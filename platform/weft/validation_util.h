@@ -173,21 +173,25 @@ template <typename T>
   return true;
 }
 
-// Whether `field` points at `at` and a fixed struct lies there as writers lay it out; moves `at`
-// past it. Reads only the fixed struct's bytes, which the caller has found inside the message.
+// Whether a fixed struct, or an array of `N` plain values (header exactly {8 + N * size, N}), lies
+// at `at` as writers lay it out. Reads only its bytes, which the caller has found inside the
+// message.
 template <typename T>
-[[gnu::always_inline]] inline bool FixedStructFollows(const Pointer<T>& field, uintptr_t& at) {
-  const uintptr_t begin = at;
-  return PointsAt(field, at, T::kFixedBytes) && T::HasFixedLayout(begin);
+[[gnu::always_inline]] inline bool HasFixedLayoutAt(const Pointer<T>&, uintptr_t at) {
+  return T::HasFixedLayout(at);
+}
+template <typename T, uint32_t N>
+[[gnu::always_inline]] inline bool HasFixedLayoutAt(const FixedArrayField<T, N>&, uintptr_t at) {
+  const auto* header = reinterpret_cast<const ArrayHeader*>(at);
+  return header->num_bytes == FixedArrayField<T, N>::kNumBytes && header->num_elements == N;
 }
 
-// The same for an array of `N` plain values: its header exactly {8 + N * size, N}.
-template <typename T, uint32_t N>
-[[gnu::always_inline]] inline bool FixedStructFollows(const FixedArrayField<T, N>& member,
-                                                      uintptr_t& at) {
-  const auto* header = reinterpret_cast<const ArrayHeader*>(at);
-  return PointsAt(member.field, at, FixedArrayField<T, N>::kFixedBytes) &&
-         header->num_bytes == FixedArrayField<T, N>::kNumBytes && header->num_elements == N;
+// Whether `member` points at `at` and its fixed object lies there; moves `at` past it.
+template <typename Member>
+[[gnu::always_inline]] inline bool FixedStructFollows(const Member& member, uintptr_t& at) {
+  const uintptr_t begin = at;
+  return PointsAt(RunField(member), at, FixedExtent<Member>::kBytes) &&
+         HasFixedLayoutAt(member, begin);
 }
 
 // The header of a struct of `size` bytes at `at`: exactly {size, 0}.
@@ -213,8 +217,8 @@ template <typename First, typename... Rest>
   const uintptr_t begin = reinterpret_cast<uintptr_t>(&head) + head.offset;
   if (begin % 8 != 0 || !context->IsValidRange(reinterpret_cast<const void*>(begin), kBytes))
     return false;
-  uintptr_t at = begin;
-  if (!FixedStructFollows(first, at) || !(FixedStructFollows(rest, at) && ...)) return false;
+  [[maybe_unused]] uintptr_t at = begin + FixedExtent<First>::kBytes;
+  if (!HasFixedLayoutAt(first, begin) || !(FixedStructFollows(rest, at) && ...)) return false;
   context->ClaimValidRange(reinterpret_cast<const void*>(begin), kBytes);
   return true;
 }
