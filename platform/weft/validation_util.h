@@ -138,7 +138,8 @@ struct FixedArrayField {
   const Pointer<Array_Data<T>>& field;
 };
 template <uint32_t N, typename T>
-[[gnu::always_inline]] inline FixedArrayField<T, N> FixedArray(const Pointer<Array_Data<T>>& field) {
+[[gnu::always_inline]] inline FixedArrayField<T, N> FixedArray(
+    const Pointer<Array_Data<T>>& field) {
   return {field};
 }
 
