@@ -84,6 +84,55 @@ template <typename T>
   return ValidateContainerData(input.Get(), context, params);
 }
 
+// Structs of an array, each one level below the array: the depth is raised and tested once.
+template <typename T>
+[[gnu::always_inline]] inline bool ValidateStructElements(const Pointer<T>* elements,
+                                                          uint32_t count,
+                                                          ValidationContext* context,
+                                                          const ContainerValidateParams* params) {
+  ValidationContext::ScopedDepthTracker depth(context);
+  const bool too_deep = context->ExceedsMaxDepth();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (elements[i].is_null()) {
+      if (params->element_is_nullable) continue;
+      ReportValidationError(
+          context, ValidationError::kMissingValue,
+          MakeMessageWithArrayIndex("null in array expecting valid pointers", count, i));
+      return false;
+    }
+    if (too_deep) {
+      ReportValidationError(context, ValidationError::kNestingTooDeep);
+      return false;
+    }
+    if (!ValidatePointer(elements[i], context) || !T::Validate(elements[i].Get(), context))
+      return false;
+  }
+  return true;
+}
+
+// Fixed structs of an array as writers lay them out, one after the other past the array: checked
+// with one bounds test and claimed at once. Returns false, having reported and claimed nothing,
+// otherwise; the caller then checks each element on its own.
+template <typename T>
+[[gnu::always_inline]] inline bool ClaimFixedStructArray(const Pointer<T>* elements,
+                                                         uint32_t count,
+                                                         ValidationContext* context) {
+  if (count == 0 || context->nesting_depth() + T::kFixedDepth > ValidationContext::kMaxNestingDepth)
+    return false;
+  if (elements[0].offset >= (uint64_t{1} << 32)) return false;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(&elements[0]) + elements[0].offset;
+  // At most 2^29 elements of a few hundred bytes each: the product cannot wrap.
+  const uint64_t num_bytes = uint64_t{count} * T::kFixedBytes;
+  if (begin % 8 != 0 || !context->IsValidRange(reinterpret_cast<const void*>(begin), num_bytes))
+    return false;
+  uintptr_t at = begin;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!FixedStructFollows(elements[i], at)) return false;
+  }
+  context->ClaimValidRange(reinterpret_cast<const void*>(begin), num_bytes);
+  return true;
+}
+
 template <typename T>
 [[gnu::always_inline]] inline bool ValidateArrayElements(const Array_Data<T>* array,
                                                          ValidationContext* context,
@@ -131,6 +180,12 @@ template <typename T>
       if (!ValidateHandleOrInterface(elements[i], context)) return false;
     }
     return true;
+  } else if constexpr (requires { T::Type::kFixedBytes; }) {
+    if (ClaimFixedStructArray(elements, count, context)) return true;
+    return ValidateStructElements(elements, count, context, params);
+  } else if constexpr (!IsArrayData<typename T::Type>::value &&
+                       !IsMapData<typename T::Type>::value && !UnionData<typename T::Type>) {
+    return ValidateStructElements(elements, count, context, params);
   } else {
     using Target = typename T::Type;
     for (uint32_t i = 0; i < count; ++i) {
@@ -142,12 +197,10 @@ template <typename T>
         return false;
       }
       bool valid;
-      if constexpr (IsArrayData<Target>::value || IsMapData<Target>::value)
-        valid = ValidateContainer(elements[i], context, params->element_params);
-      else if constexpr (UnionData<Target>)
+      if constexpr (UnionData<Target>)
         valid = ValidateNonInlinedUnion(elements[i], context);
       else
-        valid = ValidateStruct(elements[i], context);
+        valid = ValidateContainer(elements[i], context, params->element_params);
       if (!valid) return false;
     }
     return true;

@@ -28,15 +28,19 @@ class ValidationContext {
 
   // Whether [position, position + num_bytes) lies at or after the first unclaimed byte and
   // inside the data, without wrapping.
-  bool IsValidRange(const void* position, uint64_t num_bytes) const {
+  [[gnu::always_inline]] bool IsValidRange(const void* position, uint64_t num_bytes) const {
     const uintptr_t begin = reinterpret_cast<uintptr_t>(position);
     return begin >= data_begin_ && begin <= data_end_ && num_bytes <= data_end_ - begin;
   }
   // Claims the range when valid: later objects must start at or after its end.
-  bool ClaimMemory(const void* position, uint64_t num_bytes) {
+  [[gnu::always_inline]] bool ClaimMemory(const void* position, uint64_t num_bytes) {
     if (!IsValidRange(position, num_bytes)) return false;
     data_begin_ = reinterpret_cast<uintptr_t>(position) + num_bytes;
     return true;
+  }
+  // Claims a range already found valid.
+  void ClaimValidRange(const void* position, uint64_t num_bytes) {
+    data_begin_ = reinterpret_cast<uintptr_t>(position) + num_bytes;
   }
   // Handles are claimed in increasing index order, each at most once.
   bool ClaimHandle(uint32_t index) {

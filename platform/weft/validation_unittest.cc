@@ -31,6 +31,7 @@ constexpr uint32_t kSendShape = 0x7A000007;
 constexpr uint32_t kSendLayers = 0x7A000008;
 constexpr uint32_t kSendLink = 0x7A000009;
 constexpr uint32_t kMeasure = 0x7E000001;
+constexpr uint32_t kPaint = 0x7F000001;
 
 constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
@@ -49,6 +50,13 @@ class ValidationTest : public testing::Test {
   ValidationError ValidateRulerRequest(Message message) {
     recorder_.Clear();
     toy::wire::RulerRequestValidator validator;
+    const bool valid = validator.Accept(&message);
+    EXPECT_EQ(valid, recorder_.reports().empty());
+    return recorder_.first_error();
+  }
+  ValidationError ValidatePaletteRequest(Message message) {
+    recorder_.Clear();
+    toy::wire::PaletteRequestValidator validator;
     const bool valid = validator.Accept(&message);
     EXPECT_EQ(valid, recorder_.reports().empty());
     return recorder_.first_error();
@@ -563,6 +571,134 @@ TEST_F(ValidationTest, WriterLaysFixedStructsOutInOnePiece) {
                                      receiver.sent.payload() + receiver.sent.payload_num_bytes());
   WireWriter expected;
   WriteRuler({.mark = true}, expected);
+  EXPECT_EQ(written, expected.payload());
+}
+
+// Paint(Mark mark, array<Swatch> swatches): params {32, 0}: mark (union) 8, swatches 24. Swatch
+// {32, 0}: color 8, at 16, rgb (array<uint8, 3>) 24. Pin {24, 0}: color 8, at (optional) 16.
+// Writers place each object's targets right after it in field order, which validation checks in
+// one piece for a swatch and for the array's swatches; anything else is checked field by field.
+struct SwatchBytes {
+  int32_t color = 1;
+  size_t point_misalign = 0;
+  uint32_t rgb_bytes = 11;
+  uint32_t rgb_count = 3;
+  bool null_rgb = false;
+};
+
+struct PaletteBytes {
+  uint32_t tag = 0;  // 0 swatch, 1 pin
+  bool null_payload = false;
+  SwatchBytes marked;  // the swatch or, of a pin, the color
+  bool pin_point = true;
+  bool rgb_past_the_end = false;  // of the marked swatch
+  size_t gap_before_swatches = 0;
+  int32_t second_color = 2;
+  bool null_second = false;
+  bool second_on_first = false;
+};
+
+size_t WriteSwatch(const SwatchBytes& s, WireWriter& w) {
+  const size_t swatch = w.Alloc(32);
+  w.StructHeader(swatch, 32);
+  w.U32(swatch + 8, static_cast<uint32_t>(s.color));
+  const size_t point = w.Alloc(16) + s.point_misalign;
+  w.StructHeader(point, 16);
+  w.Pointer(swatch + 16, point);
+  const size_t rgb = w.Alloc(s.rgb_bytes);
+  w.ArrayHeader(rgb, s.rgb_bytes, s.rgb_count);
+  if (!s.null_rgb) w.Pointer(swatch + 24, rgb);
+  return swatch;
+}
+
+void WritePalette(const PaletteBytes& b, WireWriter& w) {
+  const size_t params = w.Alloc(32);
+  w.StructHeader(params, 32);
+  w.U32(params + 8, 16);
+  w.U32(params + 12, b.tag);
+  size_t payload;
+  if (b.tag == 1) {
+    payload = w.Alloc(24);
+    w.StructHeader(payload, 24);
+    w.U32(payload + 8, static_cast<uint32_t>(b.marked.color));
+    if (b.pin_point) {
+      const size_t point = w.Alloc(16);
+      w.StructHeader(point, 16);
+      w.Pointer(payload + 16, point);
+    }
+  } else {
+    payload = WriteSwatch(b.marked, w);
+  }
+  if (!b.null_payload) w.Pointer(params + 16, payload);
+  const size_t array = w.Alloc(24);
+  w.ArrayHeader(array, 24, 2);
+  w.Pointer(params + 24, array);
+  if (b.gap_before_swatches) w.Alloc(b.gap_before_swatches);
+  const size_t first = WriteSwatch({}, w);
+  w.Pointer(array + 8, first);
+  if (b.second_on_first)
+    w.Pointer(array + 16, first);
+  else if (!b.null_second)
+    w.Pointer(array + 16, WriteSwatch({.color = b.second_color}, w));
+  if (b.rgb_past_the_end) w.U64(payload + 24, w.payload().size() - (payload + 24));
+}
+
+TEST_F(ValidationTest, UnionsEnumsAndArraysCheckedInOnePieceRefuseAsFieldByField) {
+  struct Case {
+    const char* name;
+    PaletteBytes bytes;
+    ValidationError expected;
+    int field_position = -1;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"as writers lay them out", {}, ValidationError::kNone},
+      {"a gap before the swatches", {.gap_before_swatches = 8}, ValidationError::kNone},
+      {"a pin", {.tag = 1}, ValidationError::kNone},
+      {"a pin without its point", {.tag = 1, .pin_point = false}, ValidationError::kNone},
+      {"unknown tag", {.tag = 2}, ValidationError::kUnknownUnionTag, -1, "unknown tag in Mark"},
+      {"swatch missing", {.null_payload = true}, ValidationError::kMissingValue, 1},
+      {"pin missing", {.tag = 1, .null_payload = true}, ValidationError::kMissingValue, 2},
+      {"swatch of an unknown color", {.marked = {.color = 3}}, ValidationError::kUnknownEnumValue},
+      {"pin of an unknown color", {.tag = 1, .marked = {.color = -1}},
+       ValidationError::kUnknownEnumValue},
+      {"unknown color in the array", {.second_color = 7}, ValidationError::kUnknownEnumValue},
+      {"rgb of two values", {.marked = {.rgb_bytes = 10, .rgb_count = 2}},
+       ValidationError::kBadArrayHeader, -1,
+       "fixed-size array has wrong number of elements (size 2, expected 3)"},
+      {"rgb bytes short of its values", {.marked = {.rgb_bytes = 10}},
+       ValidationError::kBadArrayHeader},
+      {"rgb missing", {.marked = {.null_rgb = true}}, ValidationError::kMissingValue, 3},
+      {"rgb past the end", {.rgb_past_the_end = true}, ValidationError::kDataOutOfRange},
+      {"misaligned point", {.marked = {.point_misalign = 4}}, ValidationError::kMisalignedData},
+      {"null in the array", {.null_second = true}, ValidationError::kMissingValue, -1,
+       "null in array expecting valid pointers (size 2, index 1)"},
+      {"array elements on one swatch", {.second_on_first = true},
+       ValidationError::kDataOutOfRange},
+  };
+  for (const Case& c : cases) {
+    WireWriter w;
+    WritePalette(c.bytes, w);
+    EXPECT_EQ(ValidatePaletteRequest(w.ToMessage(kPaint, 0)), c.expected) << c.name;
+    if (c.expected != ValidationError::kNone) {
+      const internal::ValidationErrorReport report = only_report();
+      EXPECT_EQ(report.field_position, c.field_position) << c.name;
+      EXPECT_EQ(report.text, c.text) << c.name;
+    }
+  }
+}
+
+TEST_F(ValidationTest, WriterLaysUnionTargetsAndArraysOfFixedStructsOutInOnePiece) {
+  RecordingReceiver receiver;
+  toy::wire::PaletteProxy proxy(&receiver);
+  const toy::wire::Swatch swatch(toy::wire::Color::kGreen, toy::wire::Point(), {0, 0, 0});
+  const toy::wire::Swatch blue(toy::wire::Color::kBlue, toy::wire::Point(), {0, 0, 0});
+  proxy.Paint(toy::wire::Mark::NewSwatch(swatch), {swatch, blue});
+  ASSERT_FALSE(receiver.sent.IsNull());
+  const std::vector<uint8_t> written(receiver.sent.payload(),
+                                     receiver.sent.payload() + receiver.sent.payload_num_bytes());
+  WireWriter expected;
+  WritePalette({}, expected);
   EXPECT_EQ(written, expected.payload());
 }
 

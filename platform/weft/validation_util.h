@@ -37,9 +37,16 @@ namespace weft::internal {
   return RefuseWith(ValidationError::kDataOutOfRange, context);
 }
 
-// An unversioned struct: aligned, inside the unclaimed data, header exactly {size, 0}.
+// An unversioned struct: aligned, inside the unclaimed data, header exactly {size, 0}. A sound
+// struct takes one range test; anything else goes through the checks in order for its code.
 [[gnu::always_inline]] inline bool ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
     const void* data, size_t size, ValidationContext* context) {
+  if (reinterpret_cast<uintptr_t>(data) % 8 == 0 && context->IsValidRange(data, size) &&
+      size >= sizeof(StructHeader) && static_cast<const StructHeader*>(data)->num_bytes == size &&
+      static_cast<const StructHeader*>(data)->version == 0) [[likely]] {
+    context->ClaimValidRange(data, size);
+    return true;
+  }
   if (!ValidateAlignedHeader(data, context)) return false;
   const auto* header = static_cast<const StructHeader*>(data);
   if (header->num_bytes != size || header->version != 0) [[unlikely]]
@@ -96,9 +103,10 @@ bool ValidateInlinedUnionNonNullable(const U& input, int field_index, Validation
 // A nested struct through a non-null pointer: one level deeper (above 200 fails with code 18),
 // the offset check, then the struct's own validator. A null pointer passes. Forced inline, like
 // the container validators, so that each level of nesting costs a single call frame.
-template <typename T>
-[[gnu::always_inline]] inline bool ValidateStruct(const Pointer<T>& input,
-                                                  ValidationContext* context) {
+// `kValidate` is the struct's validator, or an inline copy of it in the same source.
+template <auto kValidate, typename T>
+[[gnu::always_inline]] inline bool ValidateStructWith(const Pointer<T>& input,
+                                                      ValidationContext* context) {
   if (input.is_null()) return true;
   ValidationContext::ScopedDepthTracker depth(context);
   if (context->ExceedsMaxDepth()) {
@@ -106,27 +114,85 @@ template <typename T>
     return false;
   }
   if (!ValidatePointer(input, context)) return false;
-  return T::Validate(input.Get(), context);
+  return kValidate(input.Get(), context);
+}
+template <typename T>
+[[gnu::always_inline]] inline bool ValidateStruct(const Pointer<T>& input,
+                                                  ValidationContext* context) {
+  return ValidateStructWith<&T::Validate>(input, context);
 }
 
-// Fixed structs: structs whose fields are plain values or required pointers to fixed structs,
-// so that each, with everything it points at, takes a known number of bytes (`kFixedBytes`, at
-// most `kFixedDepth` levels deep). Writers lay such a tree out in one piece, each struct followed
-// by what it points at in field order, so a run of fields pointing at fixed structs is checked
-// inside its parent's validator with one bounds test and claimed at once.
+// Fixed structs: structs whose fields are plain values, enums, required arrays of a fixed number
+// of plain values, or required pointers to fixed structs, so that each, with everything it points
+// at, takes a known number of bytes (`kFixedBytes`, at most `kFixedDepth` levels deep). Writers
+// lay such a tree out in one piece, each object followed by what it points at in field order, so
+// a run of fields pointing at fixed structs and arrays is checked inside its parent's validator
+// with one bounds test and claimed at once.
+
+// A required array of exactly `N` plain values, as a member of a run.
+template <typename T, uint32_t N>
+struct FixedArrayField {
+  static constexpr uint32_t kNumBytes = sizeof(ArrayHeader) + N * sizeof(T);
+  static constexpr uint64_t kFixedBytes = (kNumBytes + 7) / 8 * 8;
+  static constexpr int kFixedDepth = 1;
+  const Pointer<Array_Data<T>>& field;
+};
+template <uint32_t N, typename T>
+[[gnu::always_inline]] inline FixedArrayField<T, N> FixedArray(
+    const Pointer<Array_Data<T>>& field) {
+  return {field};
+}
+
+template <typename T>
+struct FixedExtent {
+  static constexpr uint64_t kBytes = T::kFixedBytes;
+  static constexpr int kDepth = T::kFixedDepth;
+};
+template <typename T>
+struct FixedExtent<Pointer<T>> : FixedExtent<T> {};
+
+template <typename T>
+[[gnu::always_inline]] inline const Pointer<T>& RunField(const Pointer<T>& field) {
+  return field;
+}
+template <typename T, uint32_t N>
+[[gnu::always_inline]] inline const Pointer<Array_Data<T>>& RunField(
+    const FixedArrayField<T, N>& member) {
+  return member.field;
+}
 
 // Whether `field` points at `at` (an offset below 2^32 from a field inside the message cannot
-// wrap) and a fixed struct lies there as writers lay it out; moves `at` past it. Reads only the
-// fixed struct's bytes, which the caller has found inside the message.
+// wrap); moves `at` past `num_bytes`.
 template <typename T>
-[[gnu::always_inline]] inline bool FixedStructFollows(const Pointer<T>& field, uintptr_t& at) {
+[[gnu::always_inline]] inline bool PointsAt(const Pointer<T>& field, uintptr_t& at,
+                                            uint64_t num_bytes) {
   if (field.offset >= (uint64_t{1} << 32) ||
       reinterpret_cast<uintptr_t>(&field) + field.offset != at) {
     return false;
   }
+  at += num_bytes;
+  return true;
+}
+
+// Whether a fixed struct, or an array of `N` plain values (header exactly {8 + N * size, N}), lies
+// at `at` as writers lay it out. Reads only its bytes, which the caller has found inside the
+// message.
+template <typename T>
+[[gnu::always_inline]] inline bool HasFixedLayoutAt(const Pointer<T>&, uintptr_t at) {
+  return T::HasFixedLayout(at);
+}
+template <typename T, uint32_t N>
+[[gnu::always_inline]] inline bool HasFixedLayoutAt(const FixedArrayField<T, N>&, uintptr_t at) {
+  const auto* header = reinterpret_cast<const ArrayHeader*>(at);
+  return header->num_bytes == FixedArrayField<T, N>::kNumBytes && header->num_elements == N;
+}
+
+// Whether `member` points at `at` and its fixed object lies there; moves `at` past it.
+template <typename Member>
+[[gnu::always_inline]] inline bool FixedStructFollows(const Member& member, uintptr_t& at) {
   const uintptr_t begin = at;
-  at += T::kFixedBytes;
-  return T::HasFixedLayout(begin);
+  return PointsAt(RunField(member), at, FixedExtent<Member>::kBytes) &&
+         HasFixedLayoutAt(member, begin);
 }
 
 // The header of a struct of `size` bytes at `at`: exactly {size, 0}.
@@ -135,25 +201,27 @@ template <typename T>
   return header->num_bytes == size && header->version == 0;
 }
 
-// Checks and claims the fixed structs that a run of fields points at. Returns false, having
-// reported and claimed nothing, when the run is null, laid out otherwise, too deep or at fault;
-// the caller then checks each field on its own, which accepts what is sound and reports the first
-// fault, so the outcome never depends on this path.
+// Checks and claims the fixed structs and arrays that a run of fields points at. Returns false,
+// having reported and claimed nothing, when the run is null, laid out otherwise, too deep or at
+// fault; the caller then checks each field on its own, which accepts what is sound and reports
+// the first fault, so the outcome never depends on this path.
 template <typename First, typename... Rest>
 [[gnu::always_inline]] inline bool ClaimFixedStructRun(ValidationContext* context,
-                                                       const Pointer<First>& first,
-                                                       const Pointer<Rest>&... rest) {
-  constexpr uint64_t kBytes = First::kFixedBytes + (uint64_t{0} + ... + Rest::kFixedBytes);
-  constexpr int kDepth = std::max({First::kFixedDepth, Rest::kFixedDepth...});
+                                                       const First& first, const Rest&... rest) {
+  constexpr uint64_t kBytes =
+      FixedExtent<First>::kBytes + (uint64_t{0} + ... + FixedExtent<Rest>::kBytes);
+  constexpr int kDepth = std::max({FixedExtent<First>::kDepth, FixedExtent<Rest>::kDepth...});
   static_assert(kBytes % 8 == 0);
   if (context->nesting_depth() + kDepth > ValidationContext::kMaxNestingDepth) return false;
-  if (first.offset >= (uint64_t{1} << 32)) return false;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(&first) + first.offset;
+  const auto& head = RunField(first);
+  if (head.offset >= (uint64_t{1} << 32)) return false;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(&head) + head.offset;
   if (begin % 8 != 0 || !context->IsValidRange(reinterpret_cast<const void*>(begin), kBytes))
     return false;
-  uintptr_t at = begin;
-  if (!FixedStructFollows(first, at) || !(FixedStructFollows(rest, at) && ...)) return false;
-  return context->ClaimMemory(reinterpret_cast<const void*>(begin), kBytes);
+  [[maybe_unused]] uintptr_t at = begin + FixedExtent<First>::kBytes;
+  if (!HasFixedLayoutAt(first, begin) || !(FixedStructFollows(rest, at) && ...)) return false;
+  context->ClaimValidRange(reinterpret_cast<const void*>(begin), kBytes);
+  return true;
 }
 
 // A union reached through a pointer (an alternative that is itself a union).

@@ -1,7 +1,8 @@
 """What the three outputs of a module share: the text writer, type tests, and the generator's
 view of the module with the signatures and field writers that more than one output uses."""
 
-from weft_types import data_type, data_view, layout, program_type, qualified, slot_type
+from weft_types import (data_type, data_view, layout, program_type, qualified, size_align,
+                        slot_type)
 
 ARRAY_LIMITS = {
     "inclusive": "weft::internal::kMaxArrayStartInclusive",
@@ -32,13 +33,23 @@ def needs_no_check(type_):
     return type_.kind in ("scalar", "bool") or (type_.kind == "enum" and type_.ref.unchecked)
 
 
+def fixed_array(type_):
+    """Whether a field is a required array of a fixed number of plain values: one size."""
+    return (type_.kind == "array" and type_.fixed and not type_.nullable and
+            type_.element.kind != "bool" and needs_no_check(type_.element))
+
+
+def checked_enum(type_):
+    return type_.kind == "enum" and not type_.ref.unchecked
+
+
 def fixed_struct(struct, outer=()):
-    """Whether a struct, with everything it points at, has one size: each field needs no check or
-    points, required, at such a struct. Writers lay it out in one piece, which its parents check
-    with one bounds test."""
+    """Whether a struct, with everything it points at, has one size: each field is a plain value,
+    an enum, a fixed array or points, required, at such a struct. Writers lay it out in one piece,
+    which its parents check with one bounds test."""
     if struct in outer:
         return False
-    return all(needs_no_check(f.type) or
+    return all(needs_no_check(f.type) or checked_enum(f.type) or fixed_array(f.type) or
                (f.type.kind == "struct" and not f.type.nullable and
                 fixed_struct(f.type.ref, outer + (struct,)))
                for f in struct.fields)
@@ -46,6 +57,23 @@ def fixed_struct(struct, outer=()):
 
 def points_at_fixed_struct(type_):
     return type_.kind == "struct" and fixed_struct(type_.ref)
+
+
+def points_at_fixed(type_):
+    """Whether a field joins a run checked with one bounds test."""
+    return points_at_fixed_struct(type_) or fixed_array(type_)
+
+
+def run_member(type_, slot):
+    """How a run names a field: a fixed array carries its length."""
+    if type_.kind == "array":
+        return f"weft::internal::FixedArray<{type_.fixed}>({slot})"
+    return slot
+
+
+def fixed_array_bytes(type_, module):
+    """Wire bytes of a fixed array, padded as writers place the next object."""
+    return (8 + type_.fixed * size_align(type_.element, module)[0] + 7) // 8 * 8
 
 
 def fixed_extent(struct, module):
@@ -57,6 +85,9 @@ def fixed_extent(struct, module):
             child_size, child_levels = fixed_extent(field.type.ref, module)
             size += child_size
             levels = max(levels, 1 + child_levels)
+        elif field.type.kind == "array":
+            size += fixed_array_bytes(field.type, module)
+            levels = max(levels, 2)
     return size, levels
 
 

@@ -1,6 +1,7 @@
 """The shared header of a module: wire data, data views and serializers."""
 
-from weft_codegen_common import EXPORT, GeneratorBase, Writer, fixed_extent, fixed_struct, guard
+from weft_codegen_common import (EXPORT, GeneratorBase, Writer, checked_enum, fixed_extent,
+                                 fixed_struct, guard, run_member)
 from weft_parser import SCALARS
 from weft_types import camel, data_type, data_view, qualified, size_align, slot_type
 
@@ -68,9 +69,7 @@ class SharedHeaderGenerator(GeneratorBase):
         w(f"namespace {self.ns} {{\n")
         w("namespace internal {\n")
         for enum in self.enums:
-            w(f"struct {EXPORT} {enum.name}_Data {{")
-            w("  static bool IsKnownValue(int32_t value);")
-            w("};\n")
+            self.enum_data(w, enum)
         for union in self.unions:
             self.union_data(w, union)
         for struct in self.structs:
@@ -131,22 +130,42 @@ class SharedHeaderGenerator(GeneratorBase):
                 w(f"static_assert(offsetof({name}_Data, {member}) == {field.offset});")
         w()
 
+    def enum_data(self, w, enum):
+        """The enum's valid set, inline: parents check it among their own fields."""
+        values = sorted({v for _, v in enum.values})
+        w(f"struct {EXPORT} {enum.name}_Data {{")
+        w("  static constexpr bool IsKnownValue(int32_t value) {")
+        if values and values == list(range(values[0], values[-1] + 1)):
+            w(f"    return value >= {values[0]} && value <= {values[-1]};")
+        else:
+            w("    switch (value) {")
+            for value in values:
+                w(f"      case {value}:")
+            if values:
+                w("        return true;")
+            w("    }")
+            w("    return false;")
+        w("  }")
+        w("};\n")
+
     def fixed_layout(self, w, name, fields, size, fixed_bytes, levels):
         """What a parent needs to check this fixed struct in a run (see ClaimFixedStructRun)."""
         w(f"  static constexpr uint64_t kFixedBytes = {fixed_bytes};")
         w(f"  static constexpr int kFixedDepth = {levels};")
         w("  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {")
-        pointers = [f for f in fields if f.type.kind == "struct"]
-        check = f"weft::internal::HasExactHeader(at, {size})"
-        if not pointers:
-            w(f"    return {check};")
-        else:
+        enums = [f for f in fields if checked_enum(f.type)]
+        pointers = [f for f in fields if f.type.kind in ("struct", "array")]
+        checks = [f"weft::internal::HasExactHeader(at, {size})"]
+        checks += [f"{data_type(f.type.ref)}::IsKnownValue(object->{f.name})" for f in enums]
+        checks += [f"weft::internal::FixedStructFollows({run_member(f.type, 'object->' + f.name)}, "
+                   "next)" for f in pointers]
+        if enums or pointers:
             w(f"    const auto* object = reinterpret_cast<const {name}_Data*>(at);")
+        if pointers:
             w(f"    uintptr_t next = at + {size};")
-            w(f"    return {check} &&")
-            for i, field in enumerate(pointers):
-                end = ";" if i == len(pointers) - 1 else " &&"
-                w(f"           weft::internal::FixedStructFollows(object->{field.name}, next){end}")
+        w(f"    return {checks[0]}" + (";" if len(checks) == 1 else " &&"))
+        for i, check in enumerate(checks[1:], 2):
+            w(f"           {check}" + (";" if i == len(checks) else " &&"))
         w("  }\n")
 
     def size_of(self, field):

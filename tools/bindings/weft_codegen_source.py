@@ -1,10 +1,15 @@
 """The source of a module: validators, parameter structs, proxies, stubs, responders and trace
 writers, out of line."""
 
-from weft_codegen_common import (POINTER_KINDS, GeneratorBase, Writer, bool_literal, guard,
-                                 needs_no_check, points_at_fixed_struct)
+from weft_codegen_common import (POINTER_KINDS, GeneratorBase, Writer, bool_literal,
+                                 checked_enum, fixed_struct, needs_no_check, points_at_fixed,
+                                 points_at_fixed_struct, run_member)
 from weft_parser import Type
 from weft_types import camel, data_type, handle_kind, program_type
+
+
+def inline_name(kind):
+    return f"Validate{kind.name}Inline"
 
 
 class SourceGenerator(GeneratorBase):
@@ -41,16 +46,7 @@ class SourceGenerator(GeneratorBase):
             if enum.text_form:
                 self.enum_text_form(w, enum)
         w("namespace internal {\n")
-        for enum in self.enums:
-            w(f"bool {enum.name}_Data::IsKnownValue(int32_t value) {{")
-            w("  switch (value) {")
-            for value in sorted({v for _, v in enum.values}):
-                w(f"    case {value}:")
-            if enum.values:
-                w("      return true;")
-            w("  }")
-            w("  return false;")
-            w("}\n")
+        self.inline_validators(w)
         for union in self.unions:
             self.union_validate(w, union)
         for struct in self.structs:
@@ -79,7 +75,7 @@ class SourceGenerator(GeneratorBase):
                 w(f'  dict->SetString("{field.name}", "<value>");')
         w("}\n")
 
-    def container_params(self, w, type_, name):
+    def container_params(self, w, type_, name, indent="  "):
         """Declares the static validation params of an array, string or map type; returns the
         variable's name."""
         element = key = value = "nullptr"
@@ -93,23 +89,24 @@ class SourceGenerator(GeneratorBase):
             if type_.element.kind == "handle":
                 element_kind = handle_kind(type_.element) or element_kind
             if type_.element.kind in ("array", "map", "string"):
-                element = "&" + self.container_params(w, type_.element, name + "_element")
+                element = "&" + self.container_params(w, type_.element, name + "_element", indent)
             if type_.element.kind == "enum" and not type_.element.ref.unchecked:
                 enum_check = f"&{data_type(type_.element.ref)}::IsKnownValue"
         elif type_.kind == "map":
-            key = "&" + self.container_params(w, Type("array", element=type_.key), name + "_keys")
+            key = "&" + self.container_params(w, Type("array", element=type_.key), name + "_keys",
+                                              indent)
             value = "&" + self.container_params(w, Type("array", element=type_.value),
-                                                name + "_values")
-        w(f"  static constexpr weft::internal::ContainerValidateParams {name}{{")
-        w(f"      .expected_num_elements = {expected},")
-        w(f"      .element_is_nullable = {bool_literal(nullable)},")
-        w(f"      .element_handle_kind = {element_kind},")
-        w(f"      .element_params = {element},")
-        w(f"      .key_params = {key},")
-        w(f"      .value_params = {value},")
-        w(f"      .validate_enum = {enum_check},")
-        w(f"      .max_array_start = {self.limit},")
-        w(f"      .map_header_check = {self.map_header_check}}};")
+                                                name + "_values", indent)
+        w(f"{indent}static constexpr weft::internal::ContainerValidateParams {name}{{")
+        w(f"{indent}    .expected_num_elements = {expected},")
+        w(f"{indent}    .element_is_nullable = {bool_literal(nullable)},")
+        w(f"{indent}    .element_handle_kind = {element_kind},")
+        w(f"{indent}    .element_params = {element},")
+        w(f"{indent}    .key_params = {key},")
+        w(f"{indent}    .value_params = {value},")
+        w(f"{indent}    .validate_enum = {enum_check},")
+        w(f"{indent}    .max_array_start = {self.limit},")
+        w(f"{indent}    .map_header_check = {self.map_header_check}}};")
         return name
 
     def validate_field(self, w, field, slot, indent="  "):
@@ -134,35 +131,51 @@ class SourceGenerator(GeneratorBase):
                 w(f"{indent}if (!weft::internal::ValidateInlinedUnionNonNullable({slot}, {pos}, "
                   "context))")
                 w(f"{indent}  return false;")
-            w(f"{indent}if (!weft::internal::ValidateInlinedUnion({slot}, context))")
+            if t.ref in self.inline_unions:
+                w(f"{indent}if (!{inline_name(t.ref)}(&{slot}, context, true))")
+            else:
+                w(f"{indent}if (!weft::internal::ValidateInlinedUnion({slot}, context))")
             w(f"{indent}  return false;")
         elif t.kind in POINTER_KINDS:
             if not t.nullable:
                 w(f"{indent}if (!weft::internal::ValidatePointerNonNullable({slot}, {pos}, "
                   "context))")
                 w(f"{indent}  return false;")
-            if t.kind == "struct":
+            if t.kind == "struct" and t.ref in self.inline_structs:
+                w(f"{indent}if (!weft::internal::ValidateStructWith<&{inline_name(t.ref)}>({slot}, "
+                  "context))")
+            elif t.kind == "struct":
                 w(f"{indent}if (!weft::internal::ValidateStruct({slot}, context))")
             else:
-                params = self.container_params(w, t, f"k{camel(field.name)}Params")
+                params = self.container_params(w, t, f"k{camel(field.name)}Params", indent)
                 w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
             w(f"{indent}  return false;")
 
     def validate_fixed_run(self, w, fields, slot_of, indent="  "):
-        """Validates fields that point at fixed structs, laid out one after the other, with one
-        bounds test; a run the quick test does not take is checked field by field."""
-        slots = ", ".join(slot_of(f) for f in fields)
-        guard = ""
+        """Validates fields that point at fixed structs and arrays, laid out one after the other,
+        with one bounds test, and the enums among them; a run the quick test does not take is
+        checked field by field."""
+        pointers = [f for f in fields if points_at_fixed(f.type)]
+        if not pointers:
+            for field in fields:
+                self.validate_field(w, field, slot_of(field), indent)
+            return
+        tests = [f"!{data_type(f.type.ref)}::IsKnownValue({slot_of(f)})"
+                 for f in fields if checked_enum(f.type)]
+        members = ", ".join(run_member(f.type, slot_of(f)) for f in pointers)
+        tests.append(f"!weft::internal::ClaimFixedStructRun(context, {members})")
         if fields[0].type.nullable:
-            guard = f"!{slot_of(fields[0])}.is_null() && "
-        w(f"{indent}if ({guard}!weft::internal::ClaimFixedStructRun(context, {slots})) {{")
+            tests.insert(0, f"!{slot_of(fields[0])}.is_null()")
+            w(f"{indent}if ({' && '.join(tests)}) {{")
+        else:
+            w(f"{indent}if ({' || '.join(tests)}) {{")
         for field in fields:
             self.validate_field(w, field, slot_of(field), indent + "  ")
         w(f"{indent}}}")
 
     def validate_fields(self, w, fields, slot_of, indent="  "):
-        """Validates fields in order; runs of required fixed structs between fields that need
-        no check are taken together, a nullable fixed struct alone."""
+        """Validates fields in order; runs of required fixed structs and arrays, and enums, between
+        fields that need no check are taken together, a nullable fixed struct alone."""
         run = []
 
         def flush():
@@ -171,12 +184,11 @@ class SourceGenerator(GeneratorBase):
                 run.clear()
 
         for field in fields:
-            if points_at_fixed_struct(field.type):
-                if field.type.nullable:
-                    flush()
-                    self.validate_fixed_run(w, [field], slot_of, indent)
-                else:
-                    run.append(field)
+            if points_at_fixed_struct(field.type) and field.type.nullable:
+                flush()
+                self.validate_fixed_run(w, [field], slot_of, indent)
+            elif points_at_fixed(field.type) or checked_enum(field.type):
+                run.append(field)
             elif needs_no_check(field.type):
                 continue
             else:
@@ -184,9 +196,40 @@ class SourceGenerator(GeneratorBase):
                 self.validate_field(w, field, slot_of(field), indent)
         flush()
 
-    def struct_validate(self, w, name, fields):
-        w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
-          "context) {")
+    def inline_validators(self, w):
+        """Inline copies of the validators of this module's unions and of the structs their
+        alternatives point at, so that a parent checks them without a call. Only a parent's
+        checks use them; the copies themselves call the out-of-line validators of anything
+        else, which keeps the nesting finite."""
+        members = {f.type.ref for u in self.unions for f in u.fields if f.type.kind == "struct"}
+        structs = [s for s in self.structs if s in members and not fixed_struct(s)]
+        self.inline_unions, self.inline_structs = set(), set()
+        self.inlined_names = {s.name for s in structs}
+        if not self.unions:
+            return
+        w("namespace {\n")
+        for struct in structs:
+            self.struct_validate(w, struct.name, struct.fields, inline=True)
+        self.inline_structs = set(structs)
+        for union in self.unions:
+            self.union_validate(w, union, inline=True)
+        self.inline_structs = set()
+        w("}  // namespace\n")
+        self.inline_unions = set(self.unions)
+
+    def struct_validate(self, w, name, fields, inline=False):
+        if inline:
+            w(f"[[gnu::always_inline]] inline bool Validate{name}Inline(")
+            w("    const void* data, weft::internal::ValidationContext* context) {")
+        elif name in self.inlined_names:
+            w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
+              "context) {")
+            w(f"  return Validate{name}Inline(data, context);")
+            w("}\n")
+            return
+        else:
+            w(f"bool {name}_Data::Validate(const void* data, weft::internal::ValidationContext* "
+              "context) {")
         w("  if (!data)")
         w("    return true;")
         w("  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(")
@@ -199,10 +242,16 @@ class SourceGenerator(GeneratorBase):
         w("  return true;")
         w("}\n")
 
-    def union_validate(self, w, union):
-        w(f"bool {union.name}_Data::Validate(const void* data, "
-          "weft::internal::ValidationContext* context,")
-        w("                       bool inlined) {")
+    def union_validate(self, w, union, inline=False):
+        if not inline:
+            w(f"bool {union.name}_Data::Validate(const void* data, "
+              "weft::internal::ValidationContext* context,")
+            w("                       bool inlined) {")
+            w(f"  return {inline_name(union)}(data, context, inlined);")
+            w("}\n")
+            return
+        w(f"[[gnu::always_inline]] inline bool {inline_name(union)}(")
+        w("    const void* data, weft::internal::ValidationContext* context, bool inlined) {")
         w("  if (!data)")
         w("    return true;")
         w("  if (!inlined && !weft::internal::ValidateNonInlinedUnionHeaderAndClaimMemory(data, "

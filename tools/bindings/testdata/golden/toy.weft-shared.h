@@ -52,7 +52,10 @@ class EvenDataView;
 class WeatherDataView;
 class FilesDataView;
 class MaybeHandlesDataView;
+class SwatchDataView;
+class PinDataView;
 class ShapeDataView;
+class MarkDataView;
 struct Point;
 struct Segment;
 struct Scene;
@@ -63,11 +66,15 @@ struct Even;
 struct Weather;
 struct Files;
 struct MaybeHandles;
+struct Swatch;
+struct Pin;
 class Shape;
+class Mark;
 class ToyClient;
 class Courier;
 class Toy;
 class Host;
+class Palette;
 class Ruler;
 
 namespace internal {
@@ -85,7 +92,10 @@ struct Even_Data;
 struct Weather_Data;
 struct Files_Data;
 struct MaybeHandles_Data;
+struct Swatch_Data;
+struct Pin_Data;
 struct Shape_Data;
+struct Mark_Data;
 
 }  // namespace internal
 
@@ -185,8 +195,29 @@ struct WireTraits<::toy::wire::MaybeHandlesDataView> {
 };
 
 template <>
+struct WireTraits<::toy::wire::SwatchDataView> {
+  using Data = ::toy::wire::internal::Swatch_Data;
+  using Slot = Pointer<Data>;
+  static constexpr WireKind kKind = WireKind::kStruct;
+};
+
+template <>
+struct WireTraits<::toy::wire::PinDataView> {
+  using Data = ::toy::wire::internal::Pin_Data;
+  using Slot = Pointer<Data>;
+  static constexpr WireKind kKind = WireKind::kStruct;
+};
+
+template <>
 struct WireTraits<::toy::wire::ShapeDataView> {
   using Data = ::toy::wire::internal::Shape_Data;
+  using Slot = Data;
+  static constexpr WireKind kKind = WireKind::kUnion;
+};
+
+template <>
+struct WireTraits<::toy::wire::MarkDataView> {
+  using Data = ::toy::wire::internal::Mark_Data;
   using Slot = Data;
   static constexpr WireKind kKind = WireKind::kUnion;
 };
@@ -198,15 +229,21 @@ namespace toy::wire {
 namespace internal {
 
 struct LOOM_BINDINGS_EXPORT Color_Data {
-  static bool IsKnownValue(int32_t value);
+  static constexpr bool IsKnownValue(int32_t value) {
+    return value >= 0 && value <= 2;
+  }
 };
 
 struct LOOM_BINDINGS_EXPORT Step_Data {
-  static bool IsKnownValue(int32_t value);
+  static constexpr bool IsKnownValue(int32_t value) {
+    return value >= 0 && value <= 1;
+  }
 };
 
 struct LOOM_BINDINGS_EXPORT Mood_Data {
-  static bool IsKnownValue(int32_t value);
+  static constexpr bool IsKnownValue(int32_t value) {
+    return value >= 0 && value <= 2;
+  }
 };
 
 struct LOOM_BINDINGS_EXPORT alignas(8) Shape_Data {
@@ -225,6 +262,22 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Shape_Data {
   } data;
 };
 static_assert(sizeof(Shape_Data) == 16);
+
+struct LOOM_BINDINGS_EXPORT alignas(8) Mark_Data {
+  static constexpr bool kIsUnion = true;
+  static bool Validate(const void* data, weft::internal::ValidationContext* context,
+                       bool inlined);
+  bool is_null() const { return size == 0; }
+
+  uint32_t size;
+  uint32_t tag;
+  union Value {
+    uint64_t unknown;
+    weft::internal::Pointer<::toy::wire::internal::Swatch_Data> f_swatch;
+    weft::internal::Pointer<::toy::wire::internal::Pin_Data> f_pin;
+  } data;
+};
+static_assert(sizeof(Mark_Data) == 16);
 
 struct LOOM_BINDINGS_EXPORT alignas(8) Point_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
@@ -387,6 +440,43 @@ struct LOOM_BINDINGS_EXPORT alignas(8) MaybeHandles_Data {
 static_assert(sizeof(MaybeHandles_Data) == 24);
 static_assert(offsetof(MaybeHandles_Data, file) == 8);
 static_assert(offsetof(MaybeHandles_Data, client) == 16);
+
+struct LOOM_BINDINGS_EXPORT alignas(8) Swatch_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  static constexpr uint64_t kFixedBytes = 64;
+  static constexpr int kFixedDepth = 2;
+  [[gnu::always_inline]] static bool HasFixedLayout(uintptr_t at) {
+    const auto* object = reinterpret_cast<const Swatch_Data*>(at);
+    uintptr_t next = at + 32;
+    return weft::internal::HasExactHeader(at, 32) &&
+           ::toy::wire::internal::Color_Data::IsKnownValue(object->color) &&
+           weft::internal::FixedStructFollows(object->at, next) &&
+           weft::internal::FixedStructFollows(weft::internal::FixedArray<3>(object->rgb), next);
+  }
+
+  weft::internal::StructHeader header_;
+  int32_t color;
+  uint8_t pad12_[4];
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> at;
+  weft::internal::Pointer<weft::internal::Array_Data<uint8_t>> rgb;
+};
+static_assert(sizeof(Swatch_Data) == 32);
+static_assert(offsetof(Swatch_Data, color) == 8);
+static_assert(offsetof(Swatch_Data, at) == 16);
+static_assert(offsetof(Swatch_Data, rgb) == 24);
+
+struct LOOM_BINDINGS_EXPORT alignas(8) Pin_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  weft::internal::StructHeader header_;
+  int32_t color;
+  uint8_t pad12_[4];
+  weft::internal::Pointer<::toy::wire::internal::Point_Data> at;
+};
+static_assert(sizeof(Pin_Data) == 24);
+static_assert(offsetof(Pin_Data, color) == 8);
+static_assert(offsetof(Pin_Data, at) == 16);
 
 struct LOOM_BINDINGS_EXPORT alignas(8) ToyClient_OnEvent_Params_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
@@ -619,6 +709,17 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Host_Mark_Params_Data {
 static_assert(sizeof(Host_Mark_Params_Data) == 16);
 static_assert(offsetof(Host_Mark_Params_Data, value) == 8);
 
+struct LOOM_BINDINGS_EXPORT alignas(8) Palette_Paint_Params_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  weft::internal::StructHeader header_;
+  ::toy::wire::internal::Mark_Data mark;
+  weft::internal::Pointer<weft::internal::Array_Data<weft::internal::Pointer<::toy::wire::internal::Swatch_Data>>> swatches;
+};
+static_assert(sizeof(Palette_Paint_Params_Data) == 32);
+static_assert(offsetof(Palette_Paint_Params_Data, mark) == 8);
+static_assert(offsetof(Palette_Paint_Params_Data, swatches) == 24);
+
 struct LOOM_BINDINGS_EXPORT alignas(8) Ruler_Measure_Params_Data {
   static bool Validate(const void* data, weft::internal::ValidationContext* context);
 
@@ -665,6 +766,37 @@ class ShapeDataView {
 
  private:
   internal::Shape_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
+class MarkDataView {
+ public:
+  enum class Tag : uint32_t {
+    kSwatch = 0,
+    kPin = 1,
+  };
+
+  MarkDataView() = default;
+  MarkDataView(internal::Mark_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_ || data_->is_null(); }
+  Tag tag() const { return static_cast<Tag>(data_->tag); }
+  bool is_swatch() const { return tag() == Tag::kSwatch; }
+  bool is_pin() const { return tag() == Tag::kPin; }
+  void GetSwatchDataView(::toy::wire::SwatchDataView* output) const;
+  template <typename U>
+  bool ReadSwatch(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::SwatchDataView>(data_->data.f_swatch.Get(), output, message_);
+  }
+  void GetPinDataView(::toy::wire::PinDataView* output) const;
+  template <typename U>
+  bool ReadPin(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PinDataView>(data_->data.f_pin.Get(), output, message_);
+  }
+
+ private:
+  internal::Mark_Data* data_ = nullptr;
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
@@ -924,6 +1056,61 @@ class MaybeHandlesDataView {
 
  private:
   internal::MaybeHandles_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
+class SwatchDataView {
+ public:
+  SwatchDataView() = default;
+  SwatchDataView(internal::Swatch_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  ::toy::wire::Color color() const {
+    return static_cast<::toy::wire::Color>(data_->color);
+  }
+  template <typename U>
+  bool ReadColor(U* output) const {
+    return weft::internal::DeserializeEnum<::toy::wire::Color>(data_->color, output);
+  }
+  void GetAtDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadAt(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->at.Get(), output, message_);
+  }
+  void GetRgbDataView(weft::ArrayDataView<uint8_t>* output) const;
+  template <typename U>
+  bool ReadRgb(U* output) const {
+    return weft::internal::Deserialize<weft::ArrayDataView<uint8_t>>(data_->rgb.Get(), output, message_);
+  }
+
+ private:
+  internal::Swatch_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
+class PinDataView {
+ public:
+  PinDataView() = default;
+  PinDataView(internal::Pin_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  ::toy::wire::Color color() const {
+    return static_cast<::toy::wire::Color>(data_->color);
+  }
+  template <typename U>
+  bool ReadColor(U* output) const {
+    return weft::internal::DeserializeEnum<::toy::wire::Color>(data_->color, output);
+  }
+  void GetAtDataView(::toy::wire::PointDataView* output) const;
+  template <typename U>
+  bool ReadAt(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::PointDataView>(data_->at.Get(), output, message_);
+  }
+
+ private:
+  internal::Pin_Data* data_ = nullptr;
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
@@ -1346,6 +1533,28 @@ class Host_Mark_ParamsDataView {
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
+class Palette_Paint_ParamsDataView {
+ public:
+  Palette_Paint_ParamsDataView() = default;
+  Palette_Paint_ParamsDataView(internal::Palette_Paint_Params_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  template <typename U>
+  bool ReadMark(U* output) const {
+    return weft::internal::Deserialize<::toy::wire::MarkDataView>(&data_->mark, output, message_);
+  }
+  void GetSwatchesDataView(weft::ArrayDataView<::toy::wire::SwatchDataView>* output) const;
+  template <typename U>
+  bool ReadSwatches(U* output) const {
+    return weft::internal::Deserialize<weft::ArrayDataView<::toy::wire::SwatchDataView>>(data_->swatches.Get(), output, message_);
+  }
+
+ private:
+  internal::Palette_Paint_Params_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
 class Ruler_Measure_ParamsDataView {
  public:
   Ruler_Measure_ParamsDataView() = default;
@@ -1380,6 +1589,14 @@ inline void ShapeDataView::GetPointDataView(::toy::wire::PointDataView* output) 
 
 inline void ShapeDataView::GetBytesDataView(weft::ArrayDataView<uint8_t>* output) const {
   *output = weft::ArrayDataView<uint8_t>(data_->data.f_bytes.Get(), message_);
+}
+
+inline void MarkDataView::GetSwatchDataView(::toy::wire::SwatchDataView* output) const {
+  *output = ::toy::wire::SwatchDataView(data_->data.f_swatch.Get(), message_);
+}
+
+inline void MarkDataView::GetPinDataView(::toy::wire::PinDataView* output) const {
+  *output = ::toy::wire::PinDataView(data_->data.f_pin.Get(), message_);
 }
 
 inline void SegmentDataView::GetFromDataView(::toy::wire::PointDataView* output) const {
@@ -1442,6 +1659,18 @@ inline void FilesDataView::GetMaybeFilesDataView(weft::ArrayDataView<weft::Platf
   *output = weft::ArrayDataView<weft::PlatformHandle>(data_->maybe_files.Get(), message_);
 }
 
+inline void SwatchDataView::GetAtDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->at.Get(), message_);
+}
+
+inline void SwatchDataView::GetRgbDataView(weft::ArrayDataView<uint8_t>* output) const {
+  *output = weft::ArrayDataView<uint8_t>(data_->rgb.Get(), message_);
+}
+
+inline void PinDataView::GetAtDataView(::toy::wire::PointDataView* output) const {
+  *output = ::toy::wire::PointDataView(data_->at.Get(), message_);
+}
+
 inline void ToyClient_OnEvent_ParamsDataView::GetWhatDataView(weft::StringDataView* output) const {
   *output = weft::StringDataView(data_->what.Get(), message_);
 }
@@ -1476,6 +1705,10 @@ inline void Toy_SendLink_ParamsDataView::GetLinkDataView(::toy::wire::LinkDataVi
 
 inline void Toy_SendEven_ParamsDataView::GetEvenDataView(::toy::wire::EvenDataView* output) const {
   *output = ::toy::wire::EvenDataView(data_->even.Get(), message_);
+}
+
+inline void Palette_Paint_ParamsDataView::GetSwatchesDataView(weft::ArrayDataView<::toy::wire::SwatchDataView>* output) const {
+  *output = weft::ArrayDataView<::toy::wire::SwatchDataView>(data_->swatches.Get(), message_);
 }
 
 inline void Ruler_Measure_ParamsDataView::GetOriginDataView(::toy::wire::PointDataView* output) const {
@@ -1793,6 +2026,60 @@ struct Serializer<::toy::wire::MaybeHandlesDataView, UserType> {
 
 template <typename UserType>
   requires(!IsOptional<UserType>::value)
+struct Serializer<::toy::wire::SwatchDataView, UserType> {
+  using Traits = weft::StructTraits<::toy::wire::SwatchDataView, UserType>;
+
+  template <typename Input>
+  static void Serialize(Input& input, MessageFragment<::toy::wire::internal::Swatch_Data>& fragment) {
+    fragment.Allocate();
+    fragment->color = weft::internal::SerializeEnum<::toy::wire::Color>(Traits::color(input));
+    {
+      auto&& at_value = Traits::at(input);
+      weft::internal::MessageFragment<::toy::wire::internal::Point_Data> at_fragment(fragment.message());
+      weft::internal::Serialize<::toy::wire::PointDataView>(at_value, at_fragment);
+      fragment->at.Set(at_fragment.data());
+    }
+    {
+      auto&& rgb_value = Traits::rgb(input);
+      weft::internal::MessageFragment<weft::internal::Array_Data<uint8_t>> rgb_fragment(fragment.message());
+      weft::internal::Serialize<weft::ArrayDataView<uint8_t>>(rgb_value, rgb_fragment);
+      fragment->rgb.Set(rgb_fragment.data());
+    }
+  }
+
+  static bool Deserialize(::toy::wire::internal::Swatch_Data* input, UserType* output, Message* message) {
+    if (!input)
+      return true;
+    return Traits::Read(::toy::wire::SwatchDataView(input, message), output);
+  }
+};
+
+template <typename UserType>
+  requires(!IsOptional<UserType>::value)
+struct Serializer<::toy::wire::PinDataView, UserType> {
+  using Traits = weft::StructTraits<::toy::wire::PinDataView, UserType>;
+
+  template <typename Input>
+  static void Serialize(Input& input, MessageFragment<::toy::wire::internal::Pin_Data>& fragment) {
+    fragment.Allocate();
+    fragment->color = weft::internal::SerializeEnum<::toy::wire::Color>(Traits::color(input));
+    {
+      auto&& at_value = Traits::at(input);
+      weft::internal::MessageFragment<::toy::wire::internal::Point_Data> at_fragment(fragment.message());
+      weft::internal::Serialize<::toy::wire::PointDataView>(at_value, at_fragment);
+      fragment->at.Set(at_fragment.data());
+    }
+  }
+
+  static bool Deserialize(::toy::wire::internal::Pin_Data* input, UserType* output, Message* message) {
+    if (!input)
+      return true;
+    return Traits::Read(::toy::wire::PinDataView(input, message), output);
+  }
+};
+
+template <typename UserType>
+  requires(!IsOptional<UserType>::value)
 struct Serializer<::toy::wire::ShapeDataView, UserType> {
   using Traits = weft::UnionTraits<::toy::wire::ShapeDataView, UserType>;
 
@@ -1830,6 +2117,45 @@ struct Serializer<::toy::wire::ShapeDataView, UserType> {
     if (!input || input->is_null())
       return true;
     return Traits::Read(::toy::wire::ShapeDataView(input, message), output);
+  }
+};
+
+template <typename UserType>
+  requires(!IsOptional<UserType>::value)
+struct Serializer<::toy::wire::MarkDataView, UserType> {
+  using Traits = weft::UnionTraits<::toy::wire::MarkDataView, UserType>;
+
+  template <typename Input>
+  static void Serialize(Input& input, MessageFragment<::toy::wire::internal::Mark_Data>& fragment) {
+    if (fragment.is_null())
+      fragment.Allocate();
+    fragment->size = 16;
+    const auto tag = Traits::GetTag(input);
+    fragment->tag = static_cast<uint32_t>(tag);
+    switch (tag) {
+      case ::toy::wire::MarkDataView::Tag::kSwatch:
+        {
+          auto&& swatch_value = Traits::swatch(input);
+          weft::internal::MessageFragment<::toy::wire::internal::Swatch_Data> swatch_fragment(fragment.message());
+          weft::internal::Serialize<::toy::wire::SwatchDataView>(swatch_value, swatch_fragment);
+          fragment->data.f_swatch.Set(swatch_fragment.data());
+        }
+        break;
+      case ::toy::wire::MarkDataView::Tag::kPin:
+        {
+          auto&& pin_value = Traits::pin(input);
+          weft::internal::MessageFragment<::toy::wire::internal::Pin_Data> pin_fragment(fragment.message());
+          weft::internal::Serialize<::toy::wire::PinDataView>(pin_value, pin_fragment);
+          fragment->data.f_pin.Set(pin_fragment.data());
+        }
+        break;
+    }
+  }
+
+  static bool Deserialize(::toy::wire::internal::Mark_Data* input, UserType* output, Message* message) {
+    if (!input || input->is_null())
+      return true;
+    return Traits::Read(::toy::wire::MarkDataView(input, message), output);
   }
 };
 

@@ -29,37 +29,28 @@ std::ostream& operator<<(std::ostream& stream, Step value) {
 
 namespace internal {
 
-bool Color_Data::IsKnownValue(int32_t value) {
-  switch (value) {
-    case 0:
-    case 1:
-    case 2:
-      return true;
+namespace {
+
+[[gnu::always_inline]] inline bool ValidatePinInline(
+    const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Pin_Data), context)) {
+    return false;
   }
-  return false;
+  [[maybe_unused]] const auto* object = static_cast<const Pin_Data*>(data);
+  if (!::toy::wire::internal::Color_Data::IsKnownValue(object->color))
+    return weft::internal::ReportUnknownEnumValue(context);
+  if (!object->at.is_null() && !weft::internal::ClaimFixedStructRun(context, object->at)) {
+    if (!weft::internal::ValidateStruct(object->at, context))
+      return false;
+  }
+  return true;
 }
 
-bool Step_Data::IsKnownValue(int32_t value) {
-  switch (value) {
-    case 0:
-    case 1:
-      return true;
-  }
-  return false;
-}
-
-bool Mood_Data::IsKnownValue(int32_t value) {
-  switch (value) {
-    case 0:
-    case 1:
-    case 2:
-      return true;
-  }
-  return false;
-}
-
-bool Shape_Data::Validate(const void* data, weft::internal::ValidationContext* context,
-                       bool inlined) {
+[[gnu::always_inline]] inline bool ValidateShapeInline(
+    const void* data, weft::internal::ValidationContext* context, bool inlined) {
   if (!data)
     return true;
   if (!inlined && !weft::internal::ValidateNonInlinedUnionHeaderAndClaimMemory(data, context))
@@ -91,16 +82,16 @@ bool Shape_Data::Validate(const void* data, weft::internal::ValidationContext* c
     case 2: {
       if (!weft::internal::ValidatePointerNonNullable(object->data.f_bytes, 3, context))
         return false;
-  static constexpr weft::internal::ContainerValidateParams kBytesParams{
-      .expected_num_elements = 0,
-      .element_is_nullable = false,
-      .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
-      .element_params = nullptr,
-      .key_params = nullptr,
-      .value_params = nullptr,
-      .validate_enum = nullptr,
-      .max_array_start = weft::internal::kMaxArrayStartInclusive,
-      .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
+      static constexpr weft::internal::ContainerValidateParams kBytesParams{
+          .expected_num_elements = 0,
+          .element_is_nullable = false,
+          .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
+          .element_params = nullptr,
+          .key_params = nullptr,
+          .value_params = nullptr,
+          .validate_enum = nullptr,
+          .max_array_start = weft::internal::kMaxArrayStartInclusive,
+          .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
       if (!weft::internal::ValidateContainer(object->data.f_bytes, context, &kBytesParams))
         return false;
       return true;
@@ -109,6 +100,58 @@ bool Shape_Data::Validate(const void* data, weft::internal::ValidationContext* c
   weft::internal::ReportValidationError(context, weft::internal::ValidationError::kUnknownUnionTag,
                                         "unknown tag in Shape");
   return false;
+}
+
+[[gnu::always_inline]] inline bool ValidateMarkInline(
+    const void* data, weft::internal::ValidationContext* context, bool inlined) {
+  if (!data)
+    return true;
+  if (!inlined && !weft::internal::ValidateNonInlinedUnionHeaderAndClaimMemory(data, context))
+    return false;
+  const auto* object = static_cast<const Mark_Data*>(data);
+  if (object->is_null())
+    return true;
+  if (object->size != 16) {
+    weft::internal::ReportValidationError(context, weft::internal::ValidationError::kBadUnionHeader);
+    return false;
+  }
+  if (context->ExceedsMaxDepth()) {
+    weft::internal::ReportValidationError(context, weft::internal::ValidationError::kNestingTooDeep);
+    return false;
+  }
+  switch (object->tag) {
+    case 0: {
+      if (!weft::internal::ClaimFixedStructRun(context, object->data.f_swatch)) {
+        if (!weft::internal::ValidatePointerNonNullable(object->data.f_swatch, 1, context))
+          return false;
+        if (!weft::internal::ValidateStruct(object->data.f_swatch, context))
+          return false;
+      }
+      return true;
+    }
+    case 1: {
+      if (!weft::internal::ValidatePointerNonNullable(object->data.f_pin, 2, context))
+        return false;
+      if (!weft::internal::ValidateStructWith<&ValidatePinInline>(object->data.f_pin, context))
+        return false;
+      return true;
+    }
+  }
+  weft::internal::ReportValidationError(context, weft::internal::ValidationError::kUnknownUnionTag,
+                                        "unknown tag in Mark");
+  return false;
+}
+
+}  // namespace
+
+bool Shape_Data::Validate(const void* data, weft::internal::ValidationContext* context,
+                       bool inlined) {
+  return ValidateShapeInline(data, context, inlined);
+}
+
+bool Mark_Data::Validate(const void* data, weft::internal::ValidationContext* context,
+                       bool inlined) {
+  return ValidateMarkInline(data, context, inlined);
 }
 
 bool Point_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
@@ -222,11 +265,11 @@ bool Scene_Data::Validate(const void* data, weft::internal::ValidationContext* c
       .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
   if (!weft::internal::ValidateContainer(object->named, context, &kNamedParams))
     return false;
-  if (!weft::internal::ValidateInlinedUnion(object->shape, context))
+  if (!ValidateShapeInline(&object->shape, context, true))
     return false;
   if (!weft::internal::ValidateInlinedUnionNonNullable(object->outline, 5, context))
     return false;
-  if (!weft::internal::ValidateInlinedUnion(object->outline, context))
+  if (!ValidateShapeInline(&object->outline, context, true))
     return false;
   if (!weft::internal::ValidatePointerNonNullable(object->grid, 6, context))
     return false;
@@ -268,20 +311,22 @@ bool Scene_Data::Validate(const void* data, weft::internal::ValidationContext* c
       .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
   if (!weft::internal::ValidateContainer(object->palette, context, &kPaletteParams))
     return false;
-  if (!weft::internal::ValidatePointerNonNullable(object->tag, 12, context))
-    return false;
-  static constexpr weft::internal::ContainerValidateParams kTagParams{
-      .expected_num_elements = 4,
-      .element_is_nullable = false,
-      .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
-      .element_params = nullptr,
-      .key_params = nullptr,
-      .value_params = nullptr,
-      .validate_enum = nullptr,
-      .max_array_start = weft::internal::kMaxArrayStartInclusive,
-      .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
-  if (!weft::internal::ValidateContainer(object->tag, context, &kTagParams))
-    return false;
+  if (!weft::internal::ClaimFixedStructRun(context, weft::internal::FixedArray<4>(object->tag))) {
+    if (!weft::internal::ValidatePointerNonNullable(object->tag, 12, context))
+      return false;
+    static constexpr weft::internal::ContainerValidateParams kTagParams{
+        .expected_num_elements = 4,
+        .element_is_nullable = false,
+        .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
+        .element_params = nullptr,
+        .key_params = nullptr,
+        .value_params = nullptr,
+        .validate_enum = nullptr,
+        .max_array_start = weft::internal::kMaxArrayStartInclusive,
+        .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
+    if (!weft::internal::ValidateContainer(object->tag, context, &kTagParams))
+      return false;
+  }
   return true;
 }
 
@@ -465,6 +510,43 @@ bool MaybeHandles_Data::Validate(const void* data, weft::internal::ValidationCon
   if (!weft::internal::ValidateHandleOrInterface(object->client, context))
     return false;
   return true;
+}
+
+bool Swatch_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Swatch_Data), context)) {
+    return false;
+  }
+  [[maybe_unused]] const auto* object = static_cast<const Swatch_Data*>(data);
+  if (!::toy::wire::internal::Color_Data::IsKnownValue(object->color) || !weft::internal::ClaimFixedStructRun(context, object->at, weft::internal::FixedArray<3>(object->rgb))) {
+    if (!::toy::wire::internal::Color_Data::IsKnownValue(object->color))
+      return weft::internal::ReportUnknownEnumValue(context);
+    if (!weft::internal::ValidatePointerNonNullable(object->at, 2, context))
+      return false;
+    if (!weft::internal::ValidateStruct(object->at, context))
+      return false;
+    if (!weft::internal::ValidatePointerNonNullable(object->rgb, 3, context))
+      return false;
+    static constexpr weft::internal::ContainerValidateParams kRgbParams{
+        .expected_num_elements = 3,
+        .element_is_nullable = false,
+        .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
+        .element_params = nullptr,
+        .key_params = nullptr,
+        .value_params = nullptr,
+        .validate_enum = nullptr,
+        .max_array_start = weft::internal::kMaxArrayStartInclusive,
+        .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
+    if (!weft::internal::ValidateContainer(object->rgb, context, &kRgbParams))
+      return false;
+  }
+  return true;
+}
+
+bool Pin_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  return ValidatePinInline(data, context);
 }
 
 bool ToyClient_OnEvent_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
@@ -723,11 +805,11 @@ bool Toy_SendShape_Params_Data::Validate(const void* data, weft::internal::Valid
   [[maybe_unused]] const auto* object = static_cast<const Toy_SendShape_Params_Data*>(data);
   if (!weft::internal::ValidateInlinedUnionNonNullable(object->shape, 1, context))
     return false;
-  if (!weft::internal::ValidateInlinedUnion(object->shape, context))
+  if (!ValidateShapeInline(&object->shape, context, true))
     return false;
   if (!::toy::wire::internal::Color_Data::IsKnownValue(object->color))
     return weft::internal::ReportUnknownEnumValue(context);
-  if (!weft::internal::ValidateInlinedUnion(object->extra, context))
+  if (!ValidateShapeInline(&object->extra, context, true))
     return false;
   return true;
 }
@@ -841,6 +923,35 @@ bool Host_Mark_Params_Data::Validate(const void* data, weft::internal::Validatio
   return true;
 }
 
+bool Palette_Paint_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Palette_Paint_Params_Data), context)) {
+    return false;
+  }
+  [[maybe_unused]] const auto* object = static_cast<const Palette_Paint_Params_Data*>(data);
+  if (!weft::internal::ValidateInlinedUnionNonNullable(object->mark, 1, context))
+    return false;
+  if (!ValidateMarkInline(&object->mark, context, true))
+    return false;
+  if (!weft::internal::ValidatePointerNonNullable(object->swatches, 2, context))
+    return false;
+  static constexpr weft::internal::ContainerValidateParams kSwatchesParams{
+      .expected_num_elements = 0,
+      .element_is_nullable = false,
+      .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
+      .element_params = nullptr,
+      .key_params = nullptr,
+      .value_params = nullptr,
+      .validate_enum = nullptr,
+      .max_array_start = weft::internal::kMaxArrayStartInclusive,
+      .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
+  if (!weft::internal::ValidateContainer(object->swatches, context, &kSwatchesParams))
+    return false;
+  return true;
+}
+
 bool Ruler_Measure_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
   if (!data)
     return true;
@@ -929,6 +1040,17 @@ void Files::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
 void MaybeHandles::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
   dict->SetString("file", "<value>");
   dict->SetString("client", "<value>");
+}
+
+void Swatch::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
+  dict->SetString("color", "<value>");
+  dict->SetString("at", "<value>");
+  dict->SetString("rgb", "<value>");
+}
+
+void Pin::WriteIntoTrace(base::trace_event::TracedValue* dict) const {
+  dict->SetString("color", "<value>");
+  dict->SetString("at", "<value>");
 }
 
 uint32_t ToyClient::MessageToMethodHash(weft::Message& message) {
@@ -2140,6 +2262,83 @@ constexpr weft::internal::GenericValidationInfo kHostValidationInfo[] = {
 
 bool HostRequestValidator::Accept(weft::Message* message) {
   return weft::internal::ValidateRequestGeneric(message, Host::Name_, kHostValidationInfo);
+}
+
+uint32_t Palette::MessageToMethodHash(weft::Message& message) {
+  switch (message.name()) {
+    case internal::kPalette_Paint_Name:
+      return 0xF8091A2B;
+  }
+  return 0;
+}
+
+const char* Palette::MessageToMethodName(weft::Message& message) {
+  return message.has_flag(weft::Message::kFlagIsResponse) ? "Receive weft reply"
+                                                          : "Receive weft message";
+}
+
+PaletteProxy::PaletteProxy(weft::MessageReceiverWithResponder* receiver)
+    : receiver_(receiver) {}
+
+void PaletteProxy::Paint(::toy::wire::Mark in_mark, std::vector<::toy::wire::Swatch> in_swatches) {
+  weft::Message message(internal::kPalette_Paint_Name, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<internal::Palette_Paint_Params_Data> params(message);
+  params.Allocate();
+  {
+    auto&& mark_value = in_mark;
+    weft::internal::MessageFragment<::toy::wire::internal::Mark_Data> mark_fragment(params.message());
+    mark_fragment.Claim(&params->mark);
+    weft::internal::Serialize<::toy::wire::MarkDataView>(mark_value, mark_fragment);
+  }
+  {
+    auto&& swatches_value = in_swatches;
+    weft::internal::MessageFragment<weft::internal::Array_Data<weft::internal::Pointer<::toy::wire::internal::Swatch_Data>>> swatches_fragment(params.message());
+    weft::internal::Serialize<weft::ArrayDataView<::toy::wire::SwatchDataView>>(swatches_value, swatches_fragment);
+    params->swatches.Set(swatches_fragment.data());
+  }
+  weft::internal::SendMessageW(*receiver_, message);
+}
+
+bool PaletteStubDispatch::Accept(Palette* impl, weft::Message* message) {
+  switch (message->name()) {
+    case internal::kPalette_Paint_Name: {
+      auto* params = reinterpret_cast<internal::Palette_Paint_Params_Data*>(message->mutable_payload());
+      [[maybe_unused]] Palette_Paint_ParamsDataView view(params, message);
+      bool success = true;
+      ::toy::wire::Mark p_mark{};
+      std::vector<::toy::wire::Swatch> p_swatches{};
+      if (success && !view.ReadMark(&p_mark))
+        success = false;
+      if (success && !view.ReadSwatches(&p_swatches))
+        success = false;
+      if (!success) {
+        weft::internal::ReportValidationErrorForMessage(
+            message, weft::internal::ValidationError::kReadFailed, Palette::Name_, 0, false);
+        return false;
+      }
+      impl->Paint(std::move(p_mark), std::move(p_swatches));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PaletteStubDispatch::AcceptWithResponder(
+    Palette* impl, weft::Message* message,
+    std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
+  return false;
+}
+
+namespace {
+
+constexpr weft::internal::GenericValidationInfo kPaletteValidationInfo[] = {
+    {internal::kPalette_Paint_Name, &internal::Palette_Paint_Params_Data::Validate, nullptr},
+};
+
+}  // namespace
+
+bool PaletteRequestValidator::Accept(weft::Message* message) {
+  return weft::internal::ValidateRequestGeneric(message, Palette::Name_, kPaletteValidationInfo);
 }
 
 uint32_t Ruler::MessageToMethodHash(weft::Message& message) {

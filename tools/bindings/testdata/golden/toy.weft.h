@@ -215,6 +215,67 @@ struct LOOM_BINDINGS_EXPORT MaybeHandles {
   weft::PendingRemote<::toy::wire::ToyClient> client{};
 };
 
+struct LOOM_BINDINGS_EXPORT Swatch {
+  Swatch() = default;
+  Swatch(::toy::wire::Color color_in, ::toy::wire::Point at_in, std::vector<uint8_t> rgb_in)
+      : color(std::move(color_in)), at(std::move(at_in)), rgb(std::move(rgb_in)) {}
+
+  bool operator==(const Swatch& other) const = default;
+
+  // One entry per field, in order: numbers and bools as themselves, the rest as "<value>".
+  void WriteIntoTrace(base::trace_event::TracedValue* dict) const;
+
+  ::toy::wire::Color color{};
+  ::toy::wire::Point at{};
+  std::vector<uint8_t> rgb{};
+};
+
+struct LOOM_BINDINGS_EXPORT Pin {
+  Pin() = default;
+  Pin(::toy::wire::Color color_in, std::optional<::toy::wire::Point> at_in)
+      : color(std::move(color_in)), at(std::move(at_in)) {}
+
+  bool operator==(const Pin& other) const = default;
+
+  // One entry per field, in order: numbers and bools as themselves, the rest as "<value>".
+  void WriteIntoTrace(base::trace_event::TracedValue* dict) const;
+
+  ::toy::wire::Color color{};
+  std::optional<::toy::wire::Point> at{};
+};
+
+class Mark {
+ public:
+  using Tag = MarkDataView::Tag;
+
+  Mark() = default;
+  static Mark NewSwatch(::toy::wire::Swatch value) {
+    Mark result;
+    result.value_.emplace<0>(std::move(value));
+    return result;
+  }
+  static Mark NewPin(::toy::wire::Pin value) {
+    Mark result;
+    result.value_.emplace<1>(std::move(value));
+    return result;
+  }
+
+  Tag which() const { return static_cast<Tag>(value_.index()); }
+  bool is_swatch() const { return value_.index() == 0; }
+  const ::toy::wire::Swatch& get_swatch() const { return std::get<0>(value_); }
+  ::toy::wire::Swatch& get_swatch() { return std::get<0>(value_); }
+  void set_swatch(::toy::wire::Swatch value) { value_.emplace<0>(std::move(value)); }
+  bool is_pin() const { return value_.index() == 1; }
+  const ::toy::wire::Pin& get_pin() const { return std::get<1>(value_); }
+  ::toy::wire::Pin& get_pin() { return std::get<1>(value_); }
+  void set_pin(::toy::wire::Pin value) { value_.emplace<1>(std::move(value)); }
+
+  bool operator==(const Mark& other) const = default;
+
+ private:
+  std::variant<::toy::wire::Swatch, ::toy::wire::Pin> value_;
+};
+
 class ToyClientProxy;
 class ToyClientStubDispatch;
 class ToyClientRequestValidator;
@@ -730,6 +791,63 @@ class HostForwarderForTesting : public Host {
   }
 };
 
+class PaletteProxy;
+class PaletteStubDispatch;
+class PaletteRequestValidator;
+
+namespace internal {
+inline constexpr uint32_t kPalette_Paint_Name = 0x7F000001;
+}  // namespace internal
+
+class LOOM_BINDINGS_EXPORT Palette {
+ public:
+  static constexpr char Name_[] = "toy.wire.Palette";
+  static constexpr uint32_t Version_ = 0;
+  static constexpr bool HasSyncMethods_ = false;
+  using Proxy_ = PaletteProxy;
+  using StubDispatch_ = PaletteStubDispatch;
+  using RequestValidator_ = PaletteRequestValidator;
+  using ResponseValidator_ = weft::PassThroughFilter;
+
+  // Trace functions: the method hash of a message name (0 when unknown) and the label.
+  static uint32_t MessageToMethodHash(weft::Message& message);
+  static const char* MessageToMethodName(weft::Message& message);
+
+  virtual ~Palette() = default;
+
+  virtual void Paint(::toy::wire::Mark in_mark, std::vector<::toy::wire::Swatch> in_swatches) = 0;
+};
+
+class LOOM_BINDINGS_EXPORT PaletteProxy : public Palette {
+ public:
+  explicit PaletteProxy(weft::MessageReceiverWithResponder* receiver);
+  void Paint(::toy::wire::Mark in_mark, std::vector<::toy::wire::Swatch> in_swatches) final;
+
+ private:
+  weft::MessageReceiverWithResponder* receiver_;
+};
+
+class LOOM_BINDINGS_EXPORT PaletteStubDispatch {
+ public:
+  static bool Accept(Palette* impl, weft::Message* message);
+  static bool AcceptWithResponder(Palette* impl, weft::Message* message,
+                                  std::unique_ptr<weft::MessageReceiverWithStatus> responder);
+};
+
+class LOOM_BINDINGS_EXPORT PaletteRequestValidator : public weft::MessageReceiver {
+ public:
+  bool Accept(weft::Message* message) override;
+};
+
+// Testing aid: every operation goes to the implementation GetForwardingInterface returns.
+class PaletteForwarderForTesting : public Palette {
+ public:
+  virtual Palette* GetForwardingInterface() = 0;
+  void Paint(::toy::wire::Mark in_mark, std::vector<::toy::wire::Swatch> in_swatches) override {
+    GetForwardingInterface()->Paint(std::move(in_mark), std::move(in_swatches));
+  }
+};
+
 class RulerProxy;
 class RulerStubDispatch;
 class RulerRequestValidator;
@@ -981,6 +1099,40 @@ struct StructTraits<::toy::wire::MaybeHandlesDataView, ::toy::wire::MaybeHandles
 };
 
 template <>
+struct StructTraits<::toy::wire::SwatchDataView, ::toy::wire::Swatch> {
+  template <typename In>
+  static auto& color(In& input) { return input.color; }
+  template <typename In>
+  static auto& at(In& input) { return input.at; }
+  template <typename In>
+  static auto& rgb(In& input) { return input.rgb; }
+  static bool Read(::toy::wire::SwatchDataView data, ::toy::wire::Swatch* output) {
+    if (!data.ReadColor(&output->color))
+      return false;
+    if (!data.ReadAt(&output->at))
+      return false;
+    if (!data.ReadRgb(&output->rgb))
+      return false;
+    return true;
+  }
+};
+
+template <>
+struct StructTraits<::toy::wire::PinDataView, ::toy::wire::Pin> {
+  template <typename In>
+  static auto& color(In& input) { return input.color; }
+  template <typename In>
+  static auto& at(In& input) { return input.at; }
+  static bool Read(::toy::wire::PinDataView data, ::toy::wire::Pin* output) {
+    if (!data.ReadColor(&output->color))
+      return false;
+    if (!data.ReadAt(&output->at))
+      return false;
+    return true;
+  }
+};
+
+template <>
 struct UnionTraits<::toy::wire::ShapeDataView, ::toy::wire::Shape> {
   static ::toy::wire::ShapeDataView::Tag GetTag(const ::toy::wire::Shape& input) { return input.which(); }
   template <typename In>
@@ -1009,6 +1161,34 @@ struct UnionTraits<::toy::wire::ShapeDataView, ::toy::wire::Shape> {
         if (!data.ReadBytes(&value))
           return false;
         output->set_bytes(std::move(value));
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+template <>
+struct UnionTraits<::toy::wire::MarkDataView, ::toy::wire::Mark> {
+  static ::toy::wire::MarkDataView::Tag GetTag(const ::toy::wire::Mark& input) { return input.which(); }
+  template <typename In>
+  static auto& swatch(In& input) { return input.get_swatch(); }
+  template <typename In>
+  static auto& pin(In& input) { return input.get_pin(); }
+  static bool Read(::toy::wire::MarkDataView data, ::toy::wire::Mark* output) {
+    switch (data.tag()) {
+      case ::toy::wire::MarkDataView::Tag::kSwatch: {
+        ::toy::wire::Swatch value{};
+        if (!data.ReadSwatch(&value))
+          return false;
+        output->set_swatch(std::move(value));
+        return true;
+      }
+      case ::toy::wire::MarkDataView::Tag::kPin: {
+        ::toy::wire::Pin value{};
+        if (!data.ReadPin(&value))
+          return false;
+        output->set_pin(std::move(value));
         return true;
       }
     }

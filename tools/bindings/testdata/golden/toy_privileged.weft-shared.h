@@ -63,7 +63,9 @@ namespace toy::privileged {
 namespace internal {
 
 struct LOOM_BINDINGS_EXPORT Level_Data {
-  static bool IsKnownValue(int32_t value);
+  static constexpr bool IsKnownValue(int32_t value) {
+    return value >= -1 && value <= 1;
+  }
 };
 
 struct LOOM_BINDINGS_EXPORT alignas(8) Binding_Data {

@@ -15,16 +15,6 @@ namespace toy::privileged {
 
 namespace internal {
 
-bool Level_Data::IsKnownValue(int32_t value) {
-  switch (value) {
-    case -1:
-    case 0:
-    case 1:
-      return true;
-  }
-  return false;
-}
-
 bool Binding_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
   if (!data)
     return true;
