@@ -1,6 +1,7 @@
 #include "loom/service/display/resolved_frame_data.h"
 
 #include <algorithm>
+#include <array>
 
 #include "loom/service/surfaces/surface.h"
 #include "platform/base/check.h"
@@ -23,6 +24,44 @@ const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad) {
       return kNoDamage;
   }
 }
+
+// Maps the child's resource ids to the display's for one frame, and lists the child ids it
+// mapped. Quads of a frame draw the same few resources over and over, so the last answer for
+// each of a small number of slots is kept: most quads need no hash lookup, and an id is
+// listed again only after its slot was taken by another.
+class ResolvedFrameData::ResourceMapping {
+ public:
+  ResourceMapping(const ChildToParentMap& child_to_parent_map,
+                  std::vector<ResourceId>& referenced_resources)
+      : child_to_parent_map_(child_to_parent_map), referenced_resources_(referenced_resources) {}
+
+  // False when the child never sent `id`.
+  [[nodiscard]] bool Map(ResourceId& id) {
+    Slot& slot = slots_[id.GetUnsafeValue() % kSlots];
+    if (slot.filled && slot.child_id == id) {
+      id = slot.parent_id;
+      return true;
+    }
+    auto it = child_to_parent_map_.find(id);
+    if (it == child_to_parent_map_.end()) return false;
+    referenced_resources_.push_back(id);
+    slot = {true, id, it->second};
+    id = it->second;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    bool filled = false;
+    ResourceId child_id;
+    ResourceId parent_id;
+  };
+
+  const ChildToParentMap& child_to_parent_map_;
+  std::vector<ResourceId>& referenced_resources_;
+  std::array<Slot, kSlots> slots_;
+};
 
 FixedPassData::FixedPassData() = default;
 FixedPassData::FixedPassData(FixedPassData&& other) = default;
@@ -66,6 +105,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   resolved_passes_.reserve(passes.size());
   damage_rect_ = passes.back()->damage_rect;
 
+  ResourceMapping resource_mapping(child_to_parent_map, referenced_resources_);
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
@@ -75,7 +115,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
-    if (!ResolvePass(render_pass, child_to_parent_map, pass_data)) {
+    if (!ResolvePass(render_pass, resource_mapping, pass_data)) {
       SetInvalid();
       return {};
     }
@@ -96,8 +136,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
 }
 
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
-                                    const ChildToParentMap& child_to_parent_map,
-                                    FixedPassData& pass_data) {
+                                    ResourceMapping& resource_mapping, FixedPassData& pass_data) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   pass_data.quad_data.reserve(render_pass.quad_list.size());
   for (const DrawQuad* quad : render_pass.quad_list) {
@@ -117,10 +156,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
     ResolvedQuadData& quad_data = pass_data.quad_data.emplace_back(*quad);
     for (ResourceId& id : quad_data.remapped_resources) {
-      auto it = child_to_parent_map.find(id);
-      if (it == child_to_parent_map.end()) return false;
-      referenced_resources_.push_back(id);
-      id = it->second;
+      if (!resource_mapping.Map(id)) return false;
     }
   }
   return true;

@@ -138,10 +138,11 @@ class ResolvedFrameData {
   const std::vector<ResolvedPassData>& resolved_passes() const { return resolved_passes_; }
 
  private:
+  class ResourceMapping;
+
   // Fills `pass_data` for one pass; false when the pass makes the frame invalid.
   [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
-                                 const ChildToParentMap& child_to_parent_map,
-                                 FixedPassData& pass_data);
+                                 ResourceMapping& resource_mapping, FixedPassData& pass_data);
   void PruneAggregatedPassIds();
 
   const SurfaceId surface_id_;

@@ -163,6 +163,43 @@ TEST_F(ResolvedFrameDataTest, AnEmptyResourceMapMakesAFrameWithResourcesInvalid)
   EXPECT_TRUE(data.is_valid());
 }
 
+// Ids that meet in the mapping's memory of recent answers (1, 65 and 129 share a place) each
+// still map to their own display id, and each used id is reported once.
+TEST_F(ResolvedFrameDataTest, ResourcesMapToTheirOwnIdsWhateverTheirOrder) {
+  for (uint32_t id : {65u, 129u})
+    child_to_parent_[ResourceId::FromUnsafeValue(id)] = ResourceId::FromUnsafeValue(100 + id);
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  CompositorFrame frame = ChainFrame({1});
+  const std::vector<uint32_t> drawn = {1, 65, 1, 129, 65, 129, 2, 1};
+  for (uint32_t id : drawn) AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), id);
+  Submit(surface_, std::move(frame));
+
+  const base::flat_set<ResourceId> used = data.UpdateForActiveFrame(child_to_parent_, generator_);
+
+  ASSERT_TRUE(data.is_valid());
+  EXPECT_THAT(used, ElementsAre(ResourceId::FromUnsafeValue(1), ResourceId::FromUnsafeValue(2),
+                                ResourceId::FromUnsafeValue(65), ResourceId::FromUnsafeValue(129)));
+  const std::vector<ResolvedQuadData>& quads = data.GetRootRenderPassData().quad_data();
+  ASSERT_EQ(quads.size(), drawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(quads[i].remapped_resources.ids[0], ResourceId::FromUnsafeValue(100 + drawn[i]))
+        << "quad " << i;
+  }
+}
+
+// An id the child never sent is refused even where nothing was looked up yet, 0 included.
+TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
+  for (uint32_t unsent : {0u, 4u, 65u}) {
+    ResolvedFrameData data(surface_->surface_id(), surface_);
+    CompositorFrame frame = ChainFrame({1});
+    AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1);
+    AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), unsent);
+    Submit(surface_, std::move(frame));
+    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty()) << unsent;
+    EXPECT_FALSE(data.is_valid()) << unsent;
+  }
+}
+
 TEST_F(ResolvedFrameDataTest, PassIdsStayWhilePassesStay) {
   ResolvedFrameData data(surface_->surface_id(), surface_);
   auto update = [&](const std::vector<uint64_t>& ids) {

@@ -169,6 +169,8 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   gfx::Rect damage_rect_in_quad_space;
   bool damage_rect_in_quad_space_valid = false;
   const SharedQuadState* last_source_state = nullptr;
+  // The copy of `last_source_state`, the last state of `dest_pass`.
+  const SharedQuadState* dest_state = nullptr;
   size_t overlay_damage_index = 0;
   const DrawQuad* quad_with_overlay_damage = nullptr;
   if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
@@ -209,6 +211,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       if (de_jelly_enabled_ && !new_frame_surfaces_.contains(surface->surface_id()))
         state->de_jelly_delta_y = 0.f;
       last_source_state = &source_state;
+      dest_state = state;
       if (ignore_undamaged) {
         const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(
             Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform));
@@ -221,27 +224,29 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       continue;
     }
 
-    DrawQuad* copy = nullptr;
+    const DrawQuad::Resources& remapped_resources =
+        resolved_pass.quad_data()[index].remapped_resources;
     if (quad->material == DrawQuad::Material::kTextureContent &&
         TextureDrawQuad::MaterialCast(quad)->secure_output_only &&
         (!output_is_secure_ || pass_data.in_copy_request_pass)) {
       auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
       black->SetNew(dest_pass->shared_quad_state_list.back(), quad->rect, quad->visible_rect,
                     SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
-      copy = black;
+      black->resources = remapped_resources;
     } else if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
       const auto* pass_quad = CompositorRenderPassDrawQuad::MaterialCast(quad);
-      copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
+      AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
           pass_quad, resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
+      copy->resources = remapped_resources;
       if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
         AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
                                               dest_root_target_clip_rect,
                                               dest_pass->transform_to_root_target);
       }
     } else {
-      copy = dest_pass->CopyFromAndAppendDrawQuad(quad);
+      // Built with its state and the display's resource ids in one go.
+      dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
     }
-    copy->resources = resolved_pass.quad_data()[index].remapped_resources;
   }
 }
 

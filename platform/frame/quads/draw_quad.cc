@@ -5,12 +5,6 @@
 
 namespace loom {
 
-DrawQuad::DrawQuad() = default;
-DrawQuad::DrawQuad(Material material) : material(material) {}
-DrawQuad::DrawQuad(const DrawQuad& other) = default;
-DrawQuad& DrawQuad::operator=(const DrawQuad& other) = default;
-DrawQuad::~DrawQuad() = default;
-
 void DrawQuad::SetAll(const SharedQuadState* shared_quad_state, Material material,
                       const gfx::Rect& rect, const gfx::Rect& visible_rect, bool needs_blending) {
   this->shared_quad_state = shared_quad_state;

@@ -52,9 +52,10 @@ class DrawQuad {
     ResourceId ids[kMaxResourceIdCount];
   };
 
-  DrawQuad(const DrawQuad& other);
-  DrawQuad& operator=(const DrawQuad& other);
-  virtual ~DrawQuad();
+  // Inline: the aggregator copies and destroys thousands of quads per frame.
+  DrawQuad(const DrawQuad& other) = default;
+  DrawQuad& operator=(const DrawQuad& other) = default;
+  virtual ~DrawQuad() = default;
 
   void SetAll(const SharedQuadState* shared_quad_state, Material material, const gfx::Rect& rect,
               const gfx::Rect& visible_rect, bool needs_blending);
@@ -75,8 +76,8 @@ class DrawQuad {
   Resources resources;
 
  protected:
-  DrawQuad();
-  explicit DrawQuad(Material material);
+  DrawQuad() = default;
+  explicit DrawQuad(Material material) : material(material) {}
 
   // The kind's own fields, for AsValueInto.
   virtual void ExtendValue(base::trace_event::TracedValue* value) const = 0;

@@ -1,13 +1,16 @@
 #include "platform/frame/quads/quad_list.h"
 
 #include <algorithm>
+#include <array>
 
+#include "platform/base/check.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
 
 namespace loom {
 namespace {
 
 constexpr size_t kDefaultNumQuadsToReserve = 128;
+constexpr size_t kMaterialCount = static_cast<size_t>(DrawQuad::Material::kMaxValue) + 1;
 constexpr size_t kDefaultNumSharedQuadStatesToReserve = 32;
 
 constexpr size_t kLargestDrawQuadSize =
@@ -24,12 +27,59 @@ constexpr size_t kLargestDrawQuadAlignment =
               alignof(StreamVideoDrawQuad), alignof(SurfaceDrawQuad), alignof(TextureDrawQuad),
               alignof(TileDrawQuad), alignof(YUVVideoDrawQuad), alignof(VideoHoleDrawQuad)});
 
+using AppendCopyFunction = DrawQuad* (*)(QuadList& list, const DrawQuad& quad);
+
+template <typename Kind>
+DrawQuad* AppendCopyOfKind(QuadList& list, const DrawQuad& quad) {
+  return list.AllocateAndCopyFrom(static_cast<const Kind*>(&quad));
+}
+
+template <typename... Kinds>
+struct KindList {
+  static constexpr bool CoversEveryMaterialOnce() {
+    std::array<int, kMaterialCount> seen{};
+    (++seen[static_cast<size_t>(Kinds::kMaterial)], ...);
+    for (size_t material = 1; material < kMaterialCount; ++material) {
+      if (seen[material] != 1) return false;
+    }
+    return seen[static_cast<size_t>(DrawQuad::Material::kInvalid)] == 0;
+  }
+
+  static constexpr std::array<AppendCopyFunction, kMaterialCount> AppendCopyTable() {
+    std::array<AppendCopyFunction, kMaterialCount> table{};
+    ((table[static_cast<size_t>(Kinds::kMaterial)] = &AppendCopyOfKind<Kinds>), ...);
+    return table;
+  }
+};
+
+using AllKinds = KindList<DebugBorderDrawQuad, PictureDrawQuad, CompositorRenderPassDrawQuad,
+                          AggregatedRenderPassDrawQuad, SolidColorDrawQuad, SharedElementDrawQuad,
+                          StreamVideoDrawQuad, SurfaceDrawQuad, TextureDrawQuad, TileDrawQuad,
+                          YUVVideoDrawQuad, VideoHoleDrawQuad>;
+static_assert(AllKinds::CoversEveryMaterialOnce());
+
+// One small copy function per kind, picked by material: cheaper per quad than a switch over
+// every kind's copy inlined into one large function.
+constexpr std::array<AppendCopyFunction, kMaterialCount> kAppendCopyByMaterial =
+    AllKinds::AppendCopyTable();
+
 }  // namespace
 
 QuadList::QuadList() : QuadList(kDefaultNumQuadsToReserve) {}
 
 QuadList::QuadList(size_t default_size_to_reserve)
     : ListContainer(kLargestDrawQuadAlignment, kLargestDrawQuadSize, default_size_to_reserve) {}
+
+DrawQuad* QuadList::AppendCopyOf(const DrawQuad& quad, const SharedQuadState* state,
+                                 const DrawQuad::Resources& resources) {
+  const auto material = static_cast<size_t>(quad.material);
+  CHECK(material < kMaterialCount && kAppendCopyByMaterial[material])
+      << "quad without a kind: " << material;
+  DrawQuad* copy = kAppendCopyByMaterial[material](*this, quad);
+  copy->shared_quad_state = state;
+  copy->resources = resources;
+  return copy;
+}
 
 QuadList::Iterator QuadList::InsertCopyBeforeDrawQuad(Iterator at, size_t count) {
   const size_t index = at.index();

@@ -16,6 +16,10 @@ class QuadList : public cc::ListContainer<DrawQuad> {
   QuadList();
   explicit QuadList(size_t default_size_to_reserve);
 
+  // Appends a copy of `quad` (of any kind) that points at `state` and draws `resources`.
+  DrawQuad* AppendCopyOf(const DrawQuad& quad, const SharedQuadState* state,
+                         const DrawQuad::Resources& resources);
+
   // Inserts `count` copies of the quad at `at` right before it. Returns the iterator at the
   // original quad, which now follows its copies.
   Iterator InsertCopyBeforeDrawQuad(Iterator at, size_t count);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cc/paint/display_item_list.h"
+#include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 
@@ -39,6 +41,46 @@ TEST(QuadListTest, InsertCopyBeforeDrawQuadCopiesTheKind) {
   }
   EXPECT_EQ(list.front()->material, DrawQuad::Material::kSolidColor);
   EXPECT_EQ(list.back()->material, DrawQuad::Material::kSolidColor);
+}
+
+TEST(QuadListTest, AppendCopyOfEveryKindTakesTheStateAndResourcesGiven) {
+  SharedQuadState source_state;
+  SharedQuadState copy_state;
+  DrawQuad::Resources resources;
+  resources.count = 2;
+  resources.ids[0] = ResourceId::FromUnsafeValue(7);
+  resources.ids[1] = ResourceId::FromUnsafeValue(8);
+  QuadList source;
+  QuadList copies;
+  for (int value = 1; value <= static_cast<int>(DrawQuad::Material::kMaxValue); ++value) {
+    const auto material = static_cast<DrawQuad::Material>(value);
+    VisitDrawQuadKind(material, [&]<typename Kind>() {
+      Kind* quad = source.AllocateAndConstruct<Kind>();
+      quad->rect = gfx::Rect(value, value, 4, 4);
+      quad->shared_quad_state = &source_state;
+    });
+    const DrawQuad* copy = copies.AppendCopyOf(*source.back(), &copy_state, resources);
+    EXPECT_EQ(copy->material, material);
+    EXPECT_EQ(copy->rect, gfx::Rect(value, value, 4, 4));
+    EXPECT_EQ(copy->shared_quad_state, &copy_state);
+    EXPECT_EQ(copy->resources, resources);
+    EXPECT_EQ(source.back()->resources.count, 0u) << "the source keeps its own resources";
+  }
+}
+
+// A copy holds its own reference to what the quad draws, and gives it up when destroyed.
+TEST(QuadListTest, ACopyHoldsWhatItsKindDrawsUntilDestroyed) {
+  auto display_list = sk_make_sp<cc::DisplayItemList>();
+  {
+    QuadList list;
+    list.AllocateAndConstruct<PictureDrawQuad>()->display_item_list = display_list;
+    list.AppendCopyOf(*list.back(), nullptr, DrawQuad::Resources());
+    list.AllocateAndConstruct<SolidColorDrawQuad>();
+    EXPECT_FALSE(display_list->unique());
+    list.EraseAndInvalidateAllPointers(list.begin());
+    EXPECT_FALSE(display_list->unique());
+  }
+  EXPECT_TRUE(display_list->unique());
 }
 
 }  // namespace

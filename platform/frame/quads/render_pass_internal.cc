@@ -2,20 +2,8 @@
 
 #include "platform/base/check_op.h"
 #include "platform/base/trace_event/traced_value.h"
-#include "platform/frame/quads/draw_quad_kinds.h"
 
 namespace loom {
-namespace {
-
-DrawQuad* AppendCopyOf(QuadList& quad_list, const DrawQuad* quad) {
-  DrawQuad* copy = nullptr;
-  VisitDrawQuadKind(quad->material, [&]<typename Kind>() {
-    copy = quad_list.AllocateAndCopyFrom(static_cast<const Kind*>(quad));
-  });
-  return copy;
-}
-
-}  // namespace
 
 RenderPassInternal::RenderPassInternal() = default;
 
@@ -44,9 +32,7 @@ void RenderPassInternal::CopyPropertiesFrom(const RenderPassInternal& other) {
 
 DrawQuad* RenderPassInternal::CopyFromAndAppendDrawQuadInternal(const DrawQuad* quad) {
   CHECK(!shared_quad_state_list.empty()) << "a copied quad needs a shared quad state";
-  DrawQuad* copy = AppendCopyOf(quad_list, quad);
-  copy->shared_quad_state = shared_quad_state_list.back();
-  return copy;
+  return quad_list.AppendCopyOf(*quad, shared_quad_state_list.back(), quad->resources);
 }
 
 void RenderPassInternal::CopyQuadsAndStatesFrom(const RenderPassInternal& source) {
@@ -63,8 +49,8 @@ void RenderPassInternal::CopyQuadsAndStatesFrom(const RenderPassInternal& source
       CHECK_LT(steps, source_states.size()) << "a quad points outside its render pass";
       index = (index + 1) % source_states.size();
     }
-    AppendCopyOf(quad_list, quad)->shared_quad_state =
-        shared_quad_state_list.ElementAt(first_copy + index);
+    quad_list.AppendCopyOf(*quad, shared_quad_state_list.ElementAt(first_copy + index),
+                           quad->resources);
   }
 }
 
