@@ -17,6 +17,14 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# The sanitized test binaries with their debug information are slow to link with the default
+# linker; lld (scripts/setup installs it) links them several times faster. Without it, the default.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LOOM_HAVE_LLD)
+if(LOOM_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Debug checks (DCHECK_IS_ON()) are on in debug builds. The choice is written into an installed
 # header, so that every includer follows the libraries' build rather than its own NDEBUG.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -47,6 +55,24 @@ function(loom_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The test framework's headers, precompiled once and reused by every loom_test. A reused header
+# is only valid under the same options, so this target is compiled exactly as the tests are:
+# the same options and definitions, and position-independent as executables are (-fPIE).
+function(loom_test_pch)
+  if(TARGET loom_test_pch)
+    return()
+  endif()
+  # CMake precompiles a header only for a target with a source of its own.
+  set(source ${PROJECT_BINARY_DIR}/loom_test_pch.cc)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(loom_test_pch OBJECT ${source})
+  set_target_properties(loom_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(loom_test_pch PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>
+                                               ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_libraries(loom_test_pch PRIVATE GTest::gmock GTest::gtest_main)
+  target_precompile_headers(loom_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+endfunction()
+
 # loom_test(NAME SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
@@ -55,8 +81,9 @@ function(loom_test name)
   # optimising it the largest cost of a build, and it gains nothing from it.
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  # The test framework's headers outweigh most tests: parse them once per binary.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  # The test framework's headers outweigh most tests: parse them once for every binary.
+  loom_test_pch()
+  target_precompile_headers(${name} REUSE_FROM loom_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
