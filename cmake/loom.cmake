@@ -73,10 +73,51 @@ function(loom_test_pch)
   target_precompile_headers(loom_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
 endfunction()
 
+# Loading the precompiled header costs a test file about as much as compiling it, so a test
+# binary's files are compiled in batches of a few (SKIP_UNITY_BUILD_INCLUSION keeps one out).
+# A batch includes its files by their path in the source tree, so that the compiler cache finds
+# it again from a clone in another folder. File-local names must be unique within a test binary.
+function(loom_test_batches out name)
+  set(batch_size 6)
+  set(sources)
+  set(batch)
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS ARGN)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT source MATCHES "\\.cc$" OR skip)
+      list(APPEND sources ${source})
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND batch "#include \"${path}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch_size)
+      loom_write_batch(sources ${name} ${index} "${batch}")
+      set(batch)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    loom_write_batch(sources ${name} ${index} "${batch}")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Writes a batch only when it changed, so that configuring again rebuilds nothing.
+macro(loom_write_batch list name index content)
+  set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cc)
+  file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
+  list(APPEND ${list} ${batch_file})
+endmacro()
+
 # loom_test(NAME SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  loom_test_batches(sources ${name} ${ARG_SOURCES})
+  add_executable(${name} ${sources})
   # Test code itself is compiled unoptimised in debug builds: the framework's macros make
   # optimising it the largest cost of a build, and it gains nothing from it.
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
