@@ -17,6 +17,14 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# The sanitized test binaries with their debug information are slow to link with the default
+# linker; lld (scripts/setup installs it) links them several times faster. Without it, the default.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LOOM_HAVE_LLD)
+if(LOOM_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Debug checks (DCHECK_IS_ON()) are on in debug builds. The choice is written into an installed
 # header, so that every includer follows the libraries' build rather than its own NDEBUG.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -47,16 +55,76 @@ function(loom_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The test framework's headers, precompiled once and reused by every loom_test. A reused header
+# is only valid under the same options, so this target is compiled exactly as the tests are:
+# the same options and definitions, and position-independent as executables are (-fPIE).
+function(loom_test_pch)
+  if(TARGET loom_test_pch)
+    return()
+  endif()
+  # CMake precompiles a header only for a target with a source of its own.
+  set(source ${PROJECT_BINARY_DIR}/loom_test_pch.cc)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(loom_test_pch OBJECT ${source})
+  set_target_properties(loom_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(loom_test_pch PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>
+                                               ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_libraries(loom_test_pch PRIVATE GTest::gmock GTest::gtest_main)
+  target_precompile_headers(loom_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+endfunction()
+
+# Loading the precompiled header costs a test file about as much as compiling it, so a test
+# binary's files are compiled in batches of a few (SKIP_UNITY_BUILD_INCLUSION keeps one out).
+# A batch includes its files by their path in the source tree, so that the compiler cache finds
+# it again from a clone in another folder. File-local names must be unique within a test binary.
+function(loom_test_batches out name)
+  set(batch_size 6)
+  set(sources)
+  set(batch)
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS ARGN)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT source MATCHES "\\.cc$" OR skip)
+      list(APPEND sources ${source})
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND batch "#include \"${path}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch_size)
+      loom_write_batch(sources ${name} ${index} "${batch}")
+      set(batch)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    loom_write_batch(sources ${name} ${index} "${batch}")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Writes a batch only when it changed, so that configuring again rebuilds nothing.
+macro(loom_write_batch list name index content)
+  set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cc)
+  file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
+  list(APPEND ${list} ${batch_file})
+endmacro()
+
 # loom_test(NAME SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  loom_test_batches(sources ${name} ${ARG_SOURCES})
+  add_executable(${name} ${sources})
   # Test code itself is compiled unoptimised in debug builds: the framework's macros make
   # optimising it the largest cost of a build, and it gains nothing from it.
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  # The test framework's headers outweigh most tests: parse them once per binary.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  # The test framework's headers outweigh most tests: parse them once for every binary.
+  loom_test_pch()
+  target_precompile_headers(${name} REUSE_FROM loom_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

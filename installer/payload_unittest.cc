@@ -15,7 +15,7 @@ using testing::UnorderedElementsAre;
 using Step = FakePlatform::CabinetStep;
 using Notification = CabinetNotification;
 
-constexpr ModuleHandle kModule = nullptr;
+constexpr ModuleHandle kPayloadModule = nullptr;
 constexpr char16_t kProductKey[] = u"Software\\Talvenor";
 
 class PayloadTest : public testing::Test {
@@ -28,7 +28,7 @@ class PayloadTest : public testing::Test {
   }
 
   uint32_t Unpack() {
-    return UnpackPayload(platform_, settings_, kModule, kWorkDirectory, archive_, setup_);
+    return UnpackPayload(platform_, settings_, kPayloadModule, kWorkDirectory, archive_, setup_);
   }
   std::vector<std::u16string> WorkFiles() { return platform_.Children(kWorkDirectory); }
 
@@ -93,7 +93,7 @@ TEST_F(PayloadTest, CabinetFailuresGive115AndRemoveTheCabinet) {
     PathBuffer archive;
     PathBuffer setup;
     EXPECT_EQ(kExitSetupExpandFailed,
-              UnpackPayload(platform, settings, kModule, kWorkDirectory, archive, setup));
+              UnpackPayload(platform, settings, kPayloadModule, kWorkDirectory, archive, setup));
     EXPECT_FALSE(platform.Exists(InWork(u"SETUP.EX_")));
     EXPECT_FALSE(platform.Exists(InWork(u"first.dll")));
     EXPECT_EQ(0, platform.live_allocations());
@@ -156,7 +156,8 @@ TEST_F(PayloadTest, ResourceTableFailures) {
     LaunchSettings settings;
     PathBuffer archive;
     PathBuffer setup;
-    EXPECT_EQ(c.code, UnpackPayload(platform, settings, kModule, kWorkDirectory, archive, setup));
+    EXPECT_EQ(c.code,
+              UnpackPayload(platform, settings, kPayloadModule, kWorkDirectory, archive, setup));
   }
 }
 
@@ -170,7 +171,7 @@ TEST_F(PayloadTest, TooLongWorkDirectoryGives108) {
   const std::u16string work = u"C:\\" + std::u16string(248, u'w') + u"\\";
   AddNormalPayload(platform_);
   EXPECT_EQ(kExitPathTooLong,
-            UnpackPayload(platform_, settings_, kModule, work.c_str(), archive_, setup_));
+            UnpackPayload(platform_, settings_, kPayloadModule, work.c_str(), archive_, setup_));
 }
 
 class PatchTest : public PayloadTest {
@@ -210,8 +211,8 @@ TEST_F(PatchTest, MachineLevelLooksInTheMachineKey) {
   EXPECT_EQ(kExitNoInstalledSetup, Unpack());
   SetUninstallString(RegistryRoot::kLocalMachine, u"C:\\Installed\\setup.exe");
   platform_.AddDirectory(u"C:\\Temp\\TV_00001.tmp");
-  EXPECT_EQ(kExitSuccess, UnpackPayload(platform_, settings_, kModule, u"C:\\Temp\\TV_00001.tmp\\",
-                                        archive_, setup_));
+  EXPECT_EQ(kExitSuccess, UnpackPayload(platform_, settings_, kPayloadModule,
+                                        u"C:\\Temp\\TV_00001.tmp\\", archive_, setup_));
   EXPECT_EQ(RegistryRoot::kLocalMachine, platform_.key_opens().back().root);
   EXPECT_EQ(kKeyQueryValue | kKeyWow64_32Key, platform_.key_opens().back().access);
 }
@@ -245,7 +246,8 @@ TEST_F(PatchTest, InstalledSetupPathRules) {
     settings.previous_version = c.previous_version;
     PathBuffer archive;
     PathBuffer setup;
-    EXPECT_EQ(c.code, UnpackPayload(platform, settings, kModule, kWorkDirectory, archive, setup));
+    EXPECT_EQ(c.code,
+              UnpackPayload(platform, settings, kPayloadModule, kWorkDirectory, archive, setup));
     if (c.code == kExitSuccess) {
       ASSERT_EQ(1u, platform.runs().size());
       EXPECT_EQ(c.program, platform.runs()[0].program);
@@ -278,7 +280,8 @@ TEST_F(PatchTest, InstalledSetupFailuresRemoveThePatch) {
     LaunchSettings settings;
     PathBuffer archive;
     PathBuffer setup;
-    EXPECT_EQ(c.code, UnpackPayload(platform, settings, kModule, kWorkDirectory, archive, setup));
+    EXPECT_EQ(c.code,
+              UnpackPayload(platform, settings, kPayloadModule, kWorkDirectory, archive, setup));
     EXPECT_FALSE(platform.Exists(InWork(u"SETUP.PATCH")));
   }
 }

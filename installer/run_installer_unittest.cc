@@ -13,8 +13,8 @@ namespace {
 
 using testing::UnorderedElementsAre;
 
-constexpr ModuleHandle kModule = nullptr;
-constexpr char16_t kProductKey[] = u"Software\\Talvenor";
+constexpr ModuleHandle kRunModule = nullptr;
+constexpr char16_t kRunProductKey[] = u"Software\\Talvenor";
 constexpr char16_t kCleanupValue[] = u"LumivaInstallerCleanup";
 constexpr char16_t kSetupCommand[] =
     u"\"C:\\Temp\\TV_00000.tmp\\setup.exe\" "
@@ -33,7 +33,7 @@ class RunInstallerTest : public testing::Test {
 
   uint32_t Run(const std::u16string& arguments = u"") {
     platform_.command_line = u"\"C:\\Program\\tarnbrook.exe\"" + arguments;
-    return RunInstaller(platform_, kModule);
+    return RunInstaller(platform_, kRunModule);
   }
 
   FakePlatform platform_;
@@ -87,7 +87,7 @@ TEST_F(RunInstallerTest, SetupStartAndWaitFailures) {
     FakePlatform platform;
     AddNormalPayload(platform);
     platform.process_scripts.push_back(c.script);
-    EXPECT_EQ(c.code, RunInstaller(platform, kModule));
+    EXPECT_EQ(c.code, RunInstaller(platform, kRunModule));
   }
 }
 
@@ -151,10 +151,10 @@ TEST_F(RunInstallerTest, CleanupFollowsTheRegistrySwitch) {
     AddNormalPayload(platform);
     if (c.type != 0) {
       std::string data(reinterpret_cast<const char*>(c.value.c_str()), (c.value.size() + 1) * 2);
-      platform.SetRegistryValue(RegistryRoot::kCurrentUser, kProductKey, kCleanupValue, c.type,
+      platform.SetRegistryValue(RegistryRoot::kCurrentUser, kRunProductKey, kCleanupValue, c.type,
                                 data);
     }
-    EXPECT_EQ(0u, RunInstaller(platform, kModule));
+    EXPECT_EQ(0u, RunInstaller(platform, kRunModule));
     if (c.kept) {
       EXPECT_THAT(
           platform.Children(kWorkDirectory),
@@ -169,7 +169,7 @@ TEST_F(RunInstallerTest, CleanupFollowsTheRegistrySwitch) {
 
 TEST_F(RunInstallerTest, EmptyWorkDirectoryIsRemoved) {
   FakePlatform platform;
-  EXPECT_EQ(kExitNoArchive, RunInstaller(platform, kModule));
+  EXPECT_EQ(kExitNoArchive, RunInstaller(platform, kRunModule));
   EXPECT_FALSE(platform.Exists(kWorkDirectory));
   EXPECT_EQ(1, platform.trims());
 }
@@ -179,7 +179,7 @@ TEST_F(RunInstallerTest, FailedUnpackingSkipsSetupAndStillCleansUp) {
   platform.AddResource(u"B7", u"LUMIVA.PACKED.7Z", "7z archive");
   platform.AddResource(u"BL", u"SETUP.EX_", "cabinet");
   platform.cabinet_steps = {FakePlatform::CabinetStep{.type = CabinetNotification::kNextCabinet}};
-  EXPECT_EQ(kExitSetupExpandFailed, RunInstaller(platform, kModule));
+  EXPECT_EQ(kExitSetupExpandFailed, RunInstaller(platform, kRunModule));
   EXPECT_TRUE(platform.runs().empty());
   EXPECT_FALSE(platform.Exists(kWorkDirectory));
 }

@@ -14,7 +14,7 @@ namespace {
 using testing::UnorderedElementsAre;
 
 constexpr char16_t kSid[] = u"S-1-5-21-1004336348-1177238915-682003330-1001";
-constexpr ModuleHandle kModule = nullptr;
+constexpr ModuleHandle kWorkModule = nullptr;
 
 std::u16string ExpectedSecurity() {
   return std::u16string(
@@ -187,7 +187,7 @@ TEST_F(WorkDirectoryTest, FallsBackToTheProgramFolderAfterTenFailures) {
   platform_.unwritable_directories = {u"C:\\Temp"};
   PathBuffer path;
   uint32_t code;
-  ASSERT_TRUE(ChooseWorkDirectory(platform_, kModule, path, &code));
+  ASSERT_TRUE(ChooseWorkDirectory(platform_, kWorkModule, path, &code));
   EXPECT_EQ(kExitSuccess, code);
   EXPECT_TRUE(std::u16string(path).starts_with(u"C:\\Program\\TV_"));
   EXPECT_EQ(11, platform_.make_directory_calls());
@@ -197,7 +197,7 @@ TEST_F(WorkDirectoryTest, FailingBothPlacesGives109) {
   platform_.unwritable_directories = {u"C:\\Temp", u"C:\\Program"};
   PathBuffer path;
   uint32_t code;
-  EXPECT_FALSE(ChooseWorkDirectory(platform_, kModule, path, &code));
+  EXPECT_FALSE(ChooseWorkDirectory(platform_, kWorkModule, path, &code));
   EXPECT_EQ(kExitNoWorkDirectory, code);
   EXPECT_EQ(20, platform_.make_directory_calls());
 }
@@ -238,7 +238,7 @@ TEST_F(WorkDirectoryTest, ChoiceCodes) {
     platform.security_conversion_fails = c.temp_security_fails;
     PathBuffer path;
     uint32_t code = 12345;
-    EXPECT_EQ(c.created, ChooseWorkDirectory(platform, kModule, path, &code));
+    EXPECT_EQ(c.created, ChooseWorkDirectory(platform, kWorkModule, path, &code));
     EXPECT_EQ(c.code, code);
   }
 }

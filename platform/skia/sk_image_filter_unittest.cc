@@ -11,7 +11,7 @@
 
 namespace {
 
-uint32_t Channel(uint32_t pm, int i) { return (pm >> (8 * i)) & 0xFF; }
+uint32_t FilterChannel(uint32_t pm, int i) { return (pm >> (8 * i)) & 0xFF; }
 
 uint32_t Pm(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
@@ -68,7 +68,7 @@ std::vector<double> ReferenceBlur(const SkBitmap& src, int pad, double sigma, in
     x -= pad;
     y -= pad;
     if (x < 0 || y < 0 || x >= src.width() || y >= src.height()) return 0;
-    return Channel(*src.getAddr32(x, y), c);
+    return FilterChannel(*src.getAddr32(x, y), c);
   };
   std::vector<double> horizontal(size_t(w) * h * 4);
   for (int y = 0; y < h; ++y) {
@@ -109,7 +109,7 @@ TEST_P(BlurAccuracyTest, WithinTwoOfATrueGaussian) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       for (int c = 0; c < 4; ++c) {
-        int diff = std::abs(int(Channel(*out.getAddr32(x, y), c)) -
+        int diff = std::abs(int(FilterChannel(*out.getAddr32(x, y), c)) -
                             int(std::lround(reference[(size_t(y) * size + x) * 4 + c])));
         worst = std::max(worst, diff);
       }
@@ -130,8 +130,8 @@ TEST(SkImageFilterTest, BlurTileModes) {
   EXPECT_EQ(*clamped.getAddr32(4, 9), 0u);
   // Decal: edges fade and the blur spreads outside.
   SkBitmap decal = Apply(src, SkImageFilters::Blur(1, 1, nullptr), 20, 20, 5, 5);
-  EXPECT_LT(Channel(*decal.getAddr32(5, 5), 3), 200u);
-  EXPECT_GT(Channel(*decal.getAddr32(4, 9), 3), 0u);
+  EXPECT_LT(FilterChannel(*decal.getAddr32(5, 5), 3), 200u);
+  EXPECT_GT(FilterChannel(*decal.getAddr32(4, 9), 3), 0u);
   EXPECT_EQ(*decal.getAddr32(9, 9), red);
 }
 
@@ -171,9 +171,9 @@ TEST(SkImageFilterTest, DropShadowIsTheTintedAlphaUnderTheInput) {
   EXPECT_EQ(*out.getAddr32(2, 2), Pm(128, 128, 128, 128));  // input alone
   // Both: input over shadow.
   uint32_t both = *out.getAddr32(5, 4);
-  EXPECT_NEAR(Channel(both, 3), 128 + 128 * 127 / 255.0, 1);
-  EXPECT_NEAR(Channel(both, 0), 128 + 128 * 127 / 255.0, 1);
-  EXPECT_NEAR(Channel(both, 2), 128, 1);
+  EXPECT_NEAR(FilterChannel(both, 3), 128 + 128 * 127 / 255.0, 1);
+  EXPECT_NEAR(FilterChannel(both, 0), 128 + 128 * 127 / 255.0, 1);
+  EXPECT_NEAR(FilterChannel(both, 2), 128, 1);
 }
 
 TEST(SkImageFilterTest, MagnifierAndAlphaThreshold) {
@@ -185,9 +185,9 @@ TEST(SkImageFilterTest, MagnifierAndAlphaThreshold) {
 
   SkBitmap half = Solid(8, 8, Pm(128, 64, 64, 64));
   SkBitmap out = Apply(half, SkImageFilters::AlphaThreshold({SkRect::MakeWH(4, 8)}, 0.8f, 0.2f, nullptr), 8, 8);
-  EXPECT_EQ(Channel(*out.getAddr32(0, 0), 3), 204u);
-  EXPECT_EQ(Channel(*out.getAddr32(0, 0), 0), 102u);
-  EXPECT_EQ(Channel(*out.getAddr32(6, 0), 3), 51u);
+  EXPECT_EQ(FilterChannel(*out.getAddr32(0, 0), 3), 204u);
+  EXPECT_EQ(FilterChannel(*out.getAddr32(0, 0), 0), 102u);
+  EXPECT_EQ(FilterChannel(*out.getAddr32(6, 0), 3), 51u);
 }
 
 TEST(SkImageFilterTest, FilterBoundsBothWays) {

@@ -72,7 +72,7 @@ class RecordingOverlay : public FrameSinkVideoCaptureOverlay {
   void SetBounds(gfx::RectF bounds) override { g_calls.push_back("SetBounds " + bounds.ToString()); }
 };
 
-WireWriter Params(uint32_t size) {
+WireWriter ConsumerParams(uint32_t size) {
   WireWriter w;
   w.StructHeader(w.Alloc(size), size);
   return w;
@@ -80,7 +80,7 @@ WireWriter Params(uint32_t size) {
 
 // SetBounds {16}: pointer at 8 to a RectF {24: x, y, width, height as floats at 8}.
 WireWriter BoundsMessage(float width) {
-  WireWriter w = Params(16);
+  WireWriter w = ConsumerParams(16);
   const size_t rect = w.Alloc(24);
   w.StructHeader(rect, 24);
   w.F32(rect + 8, 1);
@@ -94,7 +94,7 @@ WireWriter BoundsMessage(float width) {
 // ProvideFeedback {16}: pointer at 8 to the feedback {24: utilisation double at 8, frame rate
 // float at 16, pixels int32 at 20}.
 WireWriter FeedbackMessage(double utilization) {
-  WireWriter w = Params(16);
+  WireWriter w = ConsumerParams(16);
   const size_t feedback = w.Alloc(24);
   w.StructHeader(feedback, 24);
   uint64_t bits;
@@ -186,8 +186,9 @@ TEST_F(FrameSinkVideoConsumerWireTest, FrameCapturedAtItsLayout) {
     std::memcpy(&value, bytes.data() + at, sizeof(value));
     return value;
   };
-  // Params {48}; the union inline at 8 (size 16, tag 1 = read-only region); the info pointer at
-  // 24 to a 64-byte struct; the rect pointer at 32; the callbacks endpoint at 40 (handle 1).
+  // ConsumerParams {48}; the union inline at 8 (size 16, tag 1 = read-only region); the info
+  // pointer at 24 to a 64-byte struct; the rect pointer at 32; the callbacks endpoint at 40 (handle
+  // 1).
   EXPECT_EQ(u32(0), 48u);
   EXPECT_EQ(u32(8), 16u);
   EXPECT_EQ(u32(12), 1u);
@@ -214,16 +215,16 @@ TEST_F(FrameSinkVideoConsumerWireTest, MessagesWithoutHandlesBothWays) {
   RecordingConsumer consumer;
   RecordingCallbacks callbacks;
   RecordingOverlay overlay;
-  WireWriter log = Params(16);
+  WireWriter log = ConsumerParams(16);
   const size_t text = log.Alloc(8 + 5);
   log.ArrayHeader(text, 8 + 5, 5);
   for (size_t i = 0; i < 5; ++i) log.U8(text + 8 + i, static_cast<uint8_t>("hello"[i]));
   log.Pointer(8, text);
   Case consumer_cases[] = {
       {Written<FrameSinkVideoConsumer>([](auto& r) { r->OnFrameWithEmptyRegion(); }),
-       Params(8).ToMessage(kOnFrameWithEmptyRegion, 0), "OnFrameWithEmptyRegion"},
+       ConsumerParams(8).ToMessage(kOnFrameWithEmptyRegion, 0), "OnFrameWithEmptyRegion"},
       {Written<FrameSinkVideoConsumer>([](auto& r) { r->OnStopped(); }),
-       Params(8).ToMessage(kOnStopped, 0), "OnStopped"},
+       ConsumerParams(8).ToMessage(kOnStopped, 0), "OnStopped"},
       {Written<FrameSinkVideoConsumer>([](auto& r) { r->OnLog("hello"); }),
        log.ToMessage(kOnLog, 0), "OnLog hello"},
   };
@@ -237,7 +238,7 @@ TEST_F(FrameSinkVideoConsumerWireTest, MessagesWithoutHandlesBothWays) {
   }
   Case callback_cases[] = {
       {Written<FrameSinkVideoConsumerFrameCallbacks>([](auto& r) { r->Done(); }),
-       Params(8).ToMessage(kDone, 0), "Done"},
+       ConsumerParams(8).ToMessage(kDone, 0), "Done"},
       {Written<FrameSinkVideoConsumerFrameCallbacks>([](auto& r) {
          r->ProvideFeedback(media::VideoCaptureFeedback{0.5, 30.0f, 1000});
        }),
@@ -307,7 +308,7 @@ TEST_F(FrameSinkVideoConsumerWireTest, RefusedMessages) {
   }
   {
     SCOPED_TRACE("log without its text");
-    ExpectRefused(Params(16).ToMessage(kOnLog, 0), ValidationError::kMissingValue, 1, -1,
+    ExpectRefused(ConsumerParams(16).ToMessage(kOnLog, 0), ValidationError::kMissingValue, 1, -1,
                   "loom.wire.FrameSinkVideoConsumer");
   }
   {
@@ -337,19 +338,19 @@ TEST_F(FrameSinkVideoConsumerWireTest, TraceHashes) {
       {kOnFrameCaptured, 0x5E7AB2F6}, {kOnFrameWithEmptyRegion, 0x03457718},
       {kOnStopped, 0x4AB03F2E},       {kOnLog, 0x2D20AEA3}, {kDone, 0}};
   for (const auto& [name, hash] : consumer) {
-    Message message = Params(8).ToMessage(name, 0);
+    Message message = ConsumerParams(8).ToMessage(name, 0);
     EXPECT_EQ(FrameSinkVideoConsumer::MessageToMethodHash(message), hash);
   }
   const std::pair<uint32_t, uint32_t> callbacks[] = {
       {kDone, 0xC314823D}, {kProvideFeedback, 0x52E24549}, {kOnLog, 0}};
   for (const auto& [name, hash] : callbacks) {
-    Message message = Params(8).ToMessage(name, 0);
+    Message message = ConsumerParams(8).ToMessage(name, 0);
     EXPECT_EQ(FrameSinkVideoConsumerFrameCallbacks::MessageToMethodHash(message), hash);
   }
   const std::pair<uint32_t, uint32_t> overlay[] = {
       {kSetImageAndBounds, 0xDFD7B2A8}, {kSetBounds, 0xC6B59D65}, {kDone, 0}};
   for (const auto& [name, hash] : overlay) {
-    Message message = Params(8).ToMessage(name, 0);
+    Message message = ConsumerParams(8).ToMessage(name, 0);
     EXPECT_EQ(FrameSinkVideoCaptureOverlay::MessageToMethodHash(message), hash);
   }
 }

@@ -29,17 +29,17 @@ using wire::BundledFrameSubmission;
 using wire::BundledFrameSubmissionData;
 using Tag = wire::BundledFrameSubmissionData::Tag;
 
-constexpr uint32_t kInitializeCompositorFrameSinkType = 0x6B730388;
+constexpr uint32_t kBundleInitializeSinkType = 0x6B730388;
 constexpr uint32_t kSubmit = 0x5C35F4C2;
 constexpr uint32_t kFlushNotifications = 0x6A10EB62;
 
-uint32_t U32At(const Message& message, size_t at) {
+uint32_t BundleU32At(const Message& message, size_t at) {
   uint32_t value;
   std::memcpy(&value, message.payload() + at, 4);
   return value;
 }
 // The payload offset a relative pointer at `field` names.
-size_t Target(const Message& message, size_t field) {
+size_t BundleTarget(const Message& message, size_t field) {
   uint64_t offset;
   std::memcpy(&offset, message.payload() + field, 8);
   return field + offset;
@@ -250,11 +250,11 @@ TEST_F(FrameSinkBundleWireTest, SubmitWithAnUnreadableFrameIsRefusedAsAWhole) {
   });
   // The second submission's frame {40} names its LocalSurfaceId at 8; a parent sequence number
   // of 0 is not a valid id.
-  const size_t array = Target(sent, 8);
-  const size_t submission = Target(sent, array + 16);
-  EXPECT_EQ(U32At(sent, submission + 20), 0u);
-  const size_t frame = Target(sent, submission + 24);
-  const size_t id = Target(sent, frame + 8);
+  const size_t array = BundleTarget(sent, 8);
+  const size_t submission = BundleTarget(sent, array + 16);
+  EXPECT_EQ(BundleU32At(sent, submission + 20), 0u);
+  const size_t frame = BundleTarget(sent, submission + 24);
+  const size_t id = BundleTarget(sent, frame + 8);
   const uint32_t zero = 0;
   std::memcpy(sent.mutable_payload() + id + 8, &zero, 4);
 
@@ -282,7 +282,7 @@ TEST_F(FrameSinkBundleWireTest, SinkTypeTravelsBesideTheSinkIdAndIsChecked) {
   w.U32(12, 4);
   RecordingBundle bundle;
   weft::Receiver<wire::FrameSinkBundle> receiver(&bundle);
-  EXPECT_FALSE(Deliver(receiver, w.ToMessage(kInitializeCompositorFrameSinkType, 0)));
+  EXPECT_FALSE(Deliver(receiver, w.ToMessage(kBundleInitializeSinkType, 0)));
   EXPECT_EQ(recorder_.first_error(), ValidationError::kUnknownEnumValue);
 }
 

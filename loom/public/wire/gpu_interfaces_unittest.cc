@@ -39,8 +39,8 @@ constexpr uint32_t kGpuMessage0 = 0x55D036BE;
 constexpr uint32_t kEstablishGpuChannel = 0x6DD9D0B7;
 constexpr uint32_t kGpuMessage2 = 0x6673B124;
 
-constexpr uint32_t kExpectsReply = 1;
-constexpr uint32_t kIsReply = 2;
+constexpr uint32_t kGpuExpectsReply = 1;
+constexpr uint32_t kGpuIsReply = 2;
 constexpr uint32_t kNoHandle = 0xFFFFFFFF;
 
 weft::ScopedHandle RegionHandle() {
@@ -236,7 +236,7 @@ TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferTravelsWithItsUsageExchanged) {
                      &answer));
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kCreateGpuMemoryBuffer);
-  EXPECT_EQ(sent.flags(), kExpectsReply);
+  EXPECT_EQ(sent.flags(), kGpuExpectsReply);
   EXPECT_EQ(weft::test::PayloadBytes(sent), CreateRequest{}.Bytes().payload());
 
   WireWriter reply;
@@ -244,7 +244,7 @@ TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferTravelsWithItsUsageExchanged) {
   PutBufferHandle(reply, 8, 5, 0);
   std::vector<weft::ScopedHandle> handles;
   handles.push_back(RegionHandle());
-  Send(reply.ToMessage(kCreateGpuMemoryBuffer, kIsReply, std::move(handles), sent.request_id()));
+  Send(reply.ToMessage(kCreateGpuMemoryBuffer, kGpuIsReply, std::move(handles), sent.request_id()));
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->type, gfx::SHARED_MEMORY_BUFFER);
   EXPECT_EQ(answer->id, gfx::GenericSharedMemoryId(5));
@@ -276,9 +276,9 @@ TEST_F(GpuInterfacesTest, CreateGpuMemoryBufferStubReadsAndAnswersWithTheHandle)
         });
     CreateRequest request;
     request.usage = c.wire_usage;
-    Send(request.Bytes().ToMessage(kCreateGpuMemoryBuffer, kExpectsReply, 0, 21));
+    Send(request.Bytes().ToMessage(kCreateGpuMemoryBuffer, kGpuExpectsReply, 0, 21));
     Message reply = Sent();
-    EXPECT_EQ(reply.flags(), kIsReply);
+    EXPECT_EQ(reply.flags(), kGpuIsReply);
     EXPECT_EQ(reply.request_id(), 21u);
     WireWriter expected;
     expected.StructHeader(expected.Alloc(16), 16);
@@ -309,7 +309,7 @@ TEST_F(GpuInterfacesTest, FactoryOneWayAndCopyMessages) {
   std::vector<weft::ScopedHandle> handles;
   handles.push_back(RegionHandle());
   handles.push_back(RegionHandle());
-  Send(CopyBytes(1).ToMessage(kCopyGpuMemoryBuffer, kExpectsReply, std::move(handles), 8));
+  Send(CopyBytes(1).ToMessage(kCopyGpuMemoryBuffer, kGpuExpectsReply, std::move(handles), 8));
   Message reply = Sent();
   EXPECT_EQ(reply.name(), kCopyGpuMemoryBuffer);
   EXPECT_EQ(weft::test::PayloadBytes(reply),
@@ -335,25 +335,25 @@ TEST_F(GpuInterfacesTest, RefusedFactoryRequestsCloseThePipe) {
     return request.Bytes();
   };
   Case cases[] = {
-      {"format 16", kCreateGpuMemoryBuffer, kExpectsReply,
+      {"format 16", kCreateGpuMemoryBuffer, kGpuExpectsReply,
        create([](CreateRequest& r) { r.format = 16; }), 0, ValidationError::kUnknownEnumValue, -1,
        std::nullopt},
-      {"usage 11", kCreateGpuMemoryBuffer, kExpectsReply,
+      {"usage 11", kCreateGpuMemoryBuffer, kGpuExpectsReply,
        create([](CreateRequest& r) { r.usage = 11; }), 0, ValidationError::kUnknownEnumValue, -1,
        std::nullopt},
-      {"no id", kCreateGpuMemoryBuffer, kExpectsReply,
+      {"no id", kCreateGpuMemoryBuffer, kGpuExpectsReply,
        create([](CreateRequest& r) { r.id.reset(); }), 0, ValidationError::kMissingValue, 1,
        std::nullopt},
-      {"no size", kCreateGpuMemoryBuffer, kExpectsReply,
+      {"no size", kCreateGpuMemoryBuffer, kGpuExpectsReply,
        create([](CreateRequest& r) { r.with_size = false; }), 0, ValidationError::kMissingValue, 2,
        std::nullopt},
-      {"width -1", kCreateGpuMemoryBuffer, kExpectsReply,
+      {"width -1", kCreateGpuMemoryBuffer, kGpuExpectsReply,
        create([](CreateRequest& r) { r.width = -1; }), 0, ValidationError::kReadFailed, -1, 0},
       {"Message1 without an id", kFactoryMessage1, 0, Message1Bytes(false, true), 0,
        ValidationError::kMissingValue, 1, std::nullopt},
       {"Message1 with an unverified token", kFactoryMessage1, 0, Message1Bytes(true, false), 0,
        ValidationError::kReadFailed, -1, 1},
-      {"copy without a region", kCopyGpuMemoryBuffer, kExpectsReply, CopyBytes(kNoHandle), 1,
+      {"copy without a region", kCopyGpuMemoryBuffer, kGpuExpectsReply, CopyBytes(kNoHandle), 1,
        ValidationError::kMissingValue, 2, std::nullopt},
   };
   for (Case& c : cases) {
@@ -383,7 +383,7 @@ TEST_F(GpuInterfacesTest, CopyWithARegionThatIsNotSharedMemoryIsRefusedAtReading
   std::vector<weft::ScopedHandle> handles;
   handles.push_back(RegionHandle());
   handles.emplace_back(weft::PlatformHandle(eventfd(0, EFD_CLOEXEC)));
-  Send(CopyBytes(1).ToMessage(kCopyGpuMemoryBuffer, kExpectsReply, std::move(handles), 8));
+  Send(CopyBytes(1).ToMessage(kCopyGpuMemoryBuffer, kGpuExpectsReply, std::move(handles), 8));
   // The receiver then refuses the message as a whole.
   ASSERT_FALSE(recorder_.reports().empty());
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kReadFailed);
@@ -408,13 +408,13 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelRoundTrip) {
       &answer));
   Message sent = Sent();
   EXPECT_EQ(sent.name(), kEstablishGpuChannel);
-  EXPECT_EQ(sent.flags(), kExpectsReply);
+  EXPECT_EQ(sent.flags(), kGpuExpectsReply);
   EXPECT_EQ(weft::test::PayloadBytes(sent), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
 
   weft::MessagePipe channel = weft::WeftCreateMessagePipe();
   std::vector<weft::ScopedHandle> handles;
   handles.emplace_back(std::move(channel.handle0));
-  Send(EstablishReplyBytes(0, 1500).ToMessage(kEstablishGpuChannel, kIsReply, std::move(handles),
+  Send(EstablishReplyBytes(0, 1500).ToMessage(kEstablishGpuChannel, kGpuIsReply, std::move(handles),
                                               sent.request_id()));
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->client_id, 3);
@@ -443,9 +443,9 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelStubAnswersWithTheChannel) {
       });
   WireWriter request;
   request.StructHeader(request.Alloc(8), 8);
-  Send(request.ToMessage(kEstablishGpuChannel, kExpectsReply, 0, 4));
+  Send(request.ToMessage(kEstablishGpuChannel, kGpuExpectsReply, 0, 4));
   Message reply = Sent();
-  EXPECT_EQ(reply.flags(), kIsReply);
+  EXPECT_EQ(reply.flags(), kGpuIsReply);
   EXPECT_EQ(weft::test::PayloadBytes(reply), EstablishReplyBytes(0, 1500).payload());
   EXPECT_EQ(reply.handles().size(), 1u);
 }
@@ -482,7 +482,7 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelReplyRefusals) {
     std::vector<weft::ScopedHandle> handles;
     handles.emplace_back(std::move(channel.handle0));
     Message message =
-        EstablishReplyBytes(0, -1).ToMessage(kEstablishGpuChannel, kIsReply, std::move(handles));
+        EstablishReplyBytes(0, -1).ToMessage(kEstablishGpuChannel, kGpuIsReply, std::move(handles));
     EXPECT_FALSE(forward.Accept(&message));
     EXPECT_FALSE(ran);
     ASSERT_EQ(recorder_.reports().size(), 1u);
@@ -496,7 +496,7 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelReplyRefusals) {
     GpuResponseValidator validator;
     recorder_.Clear();
     Message message =
-        EstablishReplyBytes(kNoHandle, 0, false).ToMessage(kEstablishGpuChannel, kIsReply);
+        EstablishReplyBytes(kNoHandle, 0, false).ToMessage(kEstablishGpuChannel, kGpuIsReply);
     EXPECT_FALSE(validator.Accept(&message));
     ASSERT_EQ(recorder_.reports().size(), 1u);
     EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);
@@ -506,7 +506,8 @@ TEST_F(GpuInterfacesTest, EstablishGpuChannelReplyRefusals) {
     SCOPED_TRACE("no channel is accepted");
     GpuResponseValidator validator;
     recorder_.Clear();
-    Message message = EstablishReplyBytes(kNoHandle, 0).ToMessage(kEstablishGpuChannel, kIsReply);
+    Message message =
+        EstablishReplyBytes(kNoHandle, 0).ToMessage(kEstablishGpuChannel, kGpuIsReply);
     EXPECT_TRUE(validator.Accept(&message));
     EXPECT_TRUE(recorder_.reports().empty());
   }

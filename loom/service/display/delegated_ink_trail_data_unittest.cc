@@ -11,39 +11,39 @@
 namespace loom {
 namespace {
 
-base::TimeTicks Ms(int64_t ms) { return base::TimeTicks() + base::Milliseconds(ms); }
+base::TimeTicks TrailMs(int64_t ms) { return base::TimeTicks() + base::Milliseconds(ms); }
 
-gfx::DelegatedInkPoint Point(float x, float y, int64_t ms, int32_t pointer = 1) {
-  return gfx::DelegatedInkPoint(gfx::PointF(x, y), Ms(ms), pointer);
+gfx::DelegatedInkPoint TrailPoint(float x, float y, int64_t ms, int32_t pointer = 1) {
+  return gfx::DelegatedInkPoint(gfx::PointF(x, y), TrailMs(ms), pointer);
 }
 
 gfx::DelegatedInkMetadata Metadata(float x, float y, int64_t ms) {
-  return gfx::DelegatedInkMetadata(gfx::PointF(x, y), 4, 0xff0000ff, Ms(ms),
-                                   gfx::RectF(0, 0, 500, 500), Ms(100), false);
+  return gfx::DelegatedInkMetadata(gfx::PointF(x, y), 4, 0xff0000ff, TrailMs(ms),
+                                   gfx::RectF(0, 0, 500, 500), TrailMs(100), false);
 }
 
 TEST(DelegatedInkTrailDataTest, KeepsTheLatestTenPoints) {
   DelegatedInkTrailData trail;
-  for (int i = 1; i <= 11; ++i) trail.AddPoint(Point(i, i, i, /*pointer=*/7));
+  for (int i = 1; i <= 11; ++i) trail.AddPoint(TrailPoint(i, i, i, /*pointer=*/7));
   EXPECT_EQ(trail.pointer_id(), 7);
   ASSERT_EQ(trail.points().size(), 10u);
-  EXPECT_EQ(trail.points().begin()->first, Ms(2));
+  EXPECT_EQ(trail.points().begin()->first, TrailMs(2));
 
   // A repeated timestamp still takes the oldest out, and keeps the stored position.
-  trail.AddPoint(Point(99, 99, 5, /*pointer=*/8));
+  trail.AddPoint(TrailPoint(99, 99, 5, /*pointer=*/8));
   ASSERT_EQ(trail.points().size(), 9u);
-  EXPECT_EQ(trail.points().begin()->first, Ms(3));
-  EXPECT_EQ(trail.points().at(Ms(5)), gfx::PointF(5, 5));
+  EXPECT_EQ(trail.points().begin()->first, TrailMs(3));
+  EXPECT_EQ(trail.points().at(TrailMs(5)), gfx::PointF(5, 5));
   EXPECT_EQ(trail.pointer_id(), 7);
 }
 
 TEST(DelegatedInkTrailDataTest, ErasesPointsOlderThanMetadataUnlessAtItsPosition) {
   DelegatedInkTrailData trail;
-  for (int i = 1; i <= 5; ++i) trail.AddPoint(Point(i * 10, 0, i));
+  for (int i = 1; i <= 5; ++i) trail.AddPoint(TrailPoint(i * 10, 0, i));
   gfx::DelegatedInkMetadata at_third = Metadata(30, 0, 3);
   EXPECT_TRUE(trail.ContainsMatchingPoint(&at_third));
   trail.ErasePointsOlderThanMetadata(&at_third);
-  EXPECT_EQ(trail.points().begin()->first, Ms(3));
+  EXPECT_EQ(trail.points().begin()->first, TrailMs(3));
 
   // Its point equals the oldest position although it is newer: the point stays.
   gfx::DelegatedInkMetadata at_oldest_position = Metadata(30, 0, 5);
@@ -82,15 +82,15 @@ TEST(DelegatedInkTrailDataTest, DrawnArmAddsItsPredictionsEveryArmRecords) {
     }
     base::HistogramTester histograms;
     DelegatedInkTrailData trail;
-    for (int64_t ms = 0; ms <= 32; ms += 8) trail.AddPoint(Point(ms, 2 * ms, ms, 3));
+    for (int64_t ms = 0; ms <= 32; ms += 8) trail.AddPoint(TrailPoint(ms, 2 * ms, ms, 3));
     gfx::DelegatedInkMetadata metadata = Metadata(16, 32, 16);
-    std::vector<gfx::DelegatedInkPoint> points = {Point(32, 64, 32, 3)};
+    std::vector<gfx::DelegatedInkPoint> points = {TrailPoint(32, 64, 32, 3)};
     trail.PredictPoints(&points, &metadata);
 
     ASSERT_EQ(points.size(), 1 + c.added_ms.size());
     for (size_t i = 0; i < c.added_ms.size(); ++i) {
       const int64_t ms = c.added_ms[i];
-      EXPECT_EQ(points[i + 1], Point(ms, 2 * ms, ms, 3));
+      EXPECT_EQ(points[i + 1], TrailPoint(ms, 2 * ms, ms, 3));
     }
     for (int arm = 0; arm < DelegatedInkTrailData::kNumberOfPredictionConfigs; ++arm) {
       const std::string name =

@@ -29,7 +29,7 @@ gpu::SyncToken ClientToken(uint64_t release) {
                         gpu::CommandBufferId::FromUnsafeValue(3), release);
 }
 
-TransferableResource Resource(uint32_t client_id) {
+TransferableResource SkiaResource(uint32_t client_id) {
   TransferableResource resource;
   resource.id = Id(client_id);
   resource.size = gfx::Size(8, 2);
@@ -65,7 +65,7 @@ class DisplayResourceProviderSkiaTest : public ::testing::Test {
   }
 
   void Record(std::vector<ReturnedResource> returned) { returns_.push_back(std::move(returned)); }
-  ResourceId Import(uint32_t client_id) { return Import(Resource(client_id)); }
+  ResourceId Import(uint32_t client_id) { return Import(SkiaResource(client_id)); }
   ResourceId Import(const TransferableResource& resource) {
     provider_->ReceiveFromChild(child_, {resource});
     return provider_->GetChildToParentMap(child_).at(resource.id);
@@ -137,7 +137,7 @@ TEST_F(DisplayResourceProviderSkiaTest, NewContextTakesTheColourSpaceTheLockAsks
   uint32_t client_id = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TransferableResource resource = Resource(client_id++);
+    TransferableResource resource = SkiaResource(client_id++);
     resource.color_space = c.resource;
     const ResourceId id = Import(resource);
     ExternalUseClient::ImageContext* context =
@@ -150,7 +150,7 @@ TEST_F(DisplayResourceProviderSkiaTest, NewContextTakesTheColourSpaceTheLockAsks
 }
 
 TEST_F(DisplayResourceProviderSkiaTest, LaterLocksKeepTheFirstColourSpace) {
-  TransferableResource resource = Resource(10);
+  TransferableResource resource = SkiaResource(10);
   resource.color_space = gfx::ColorSpace::CreateSRGB();
   const ResourceId id = Import(resource);
   ExternalUseClient::ImageContext* first = Lock(id);
@@ -163,8 +163,8 @@ TEST_F(DisplayResourceProviderSkiaTest, LaterLocksKeepTheFirstColourSpace) {
 }
 
 TEST(ImageContextTest, StartsPremultipliedTopLeftWithoutAnImage) {
-  ExternalUseClient::ImageContext context(Resource(1).mailbox_holder, gfx::Size(4, 4), RGBA_8888,
-                                          std::nullopt, SkColorSpace::MakeSRGB());
+  ExternalUseClient::ImageContext context(SkiaResource(1).mailbox_holder, gfx::Size(4, 4),
+                                          RGBA_8888, std::nullopt, SkColorSpace::MakeSRGB());
   EXPECT_TRUE(context.color_space()->isSRGB());
   EXPECT_EQ(context.alpha_type(), kPremul_SkAlphaType);
   EXPECT_EQ(context.origin(), kTopLeft_GrSurfaceOrigin);
@@ -189,7 +189,7 @@ TEST(ImageContextTest, SetImageReplacesImageAndFormat) {
   const GrBackendFormat rgba = GrBackendFormat::MakeGL(/*GL_RGBA8=*/0x8058, /*GL_TEXTURE_2D=*/0x0DE1);
   const GrBackendFormat bgra = GrBackendFormat::MakeGL(/*GL_BGRA8=*/0x93A1, /*GL_TEXTURE_2D=*/0x0DE1);
   {
-    ExternalUseClient::ImageContext context(Resource(1).mailbox_holder, gfx::Size(2, 2),
+    ExternalUseClient::ImageContext context(SkiaResource(1).mailbox_holder, gfx::Size(2, 2),
                                             RGBA_8888, std::nullopt, nullptr);
     EXPECT_FALSE(context.color_space());
     context.SetImage(first, rgba);
@@ -269,7 +269,7 @@ TEST_F(DisplayResourceProviderSkiaTest, ChildDestroyedWhileAccessIsForbiddenWait
 }
 
 TEST_F(DisplayResourceProviderSkiaTest, LockAttachesTheFrameFenceWhenTheResourceAsks) {
-  TransferableResource resource = Resource(1);
+  TransferableResource resource = SkiaResource(1);
   resource.read_lock_fences_enabled = true;
   provider_->ReceiveFromChild(child_, {resource});
   const ResourceId id = provider_->GetChildToParentMap(child_).at(Id(1));
@@ -310,7 +310,7 @@ TEST_F(DisplayResourceProviderSkiaTest, ExclusiveSharedImageLockHandsTheContextB
 TEST_F(DisplayResourceProviderSkiaTest, MemoryDumpCountsResourcesWithContexts) {
   const ResourceId drawn = Import(1);
   Import(2);
-  TransferableResource empty = Resource(3);
+  TransferableResource empty = SkiaResource(3);
   empty.size = gfx::Size();
   provider_->ReceiveFromChild(child_, {empty});
   const ResourceId empty_id = provider_->GetChildToParentMap(child_).at(Id(3));

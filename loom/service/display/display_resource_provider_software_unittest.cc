@@ -20,7 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-ResourceId Id(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
+ResourceId SoftwareId(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
 
 class TestSoftwareProvider : public DisplayResourceProviderSoftware {
  public:
@@ -60,14 +60,14 @@ class DisplayResourceProviderSoftwareTest : public ::testing::Test {
   std::optional<ResourceId> Import(uint32_t client_id, const gfx::Size& size, ResourceFormat format,
                                    const gpu::Mailbox& mailbox) {
     TransferableResource resource;
-    resource.id = Id(client_id);
+    resource.id = SoftwareId(client_id);
     resource.is_software = true;
     resource.size = size;
     resource.format = format;
     resource.mailbox_holder.mailbox = mailbox;
     provider_->ReceiveFromChild(child_, {resource});
     const auto& map = provider_->GetChildToParentMap(child_);
-    auto it = map.find(Id(client_id));
+    auto it = map.find(SoftwareId(client_id));
     if (it == map.end()) return std::nullopt;
     return it->second;
   }
@@ -108,7 +108,7 @@ TEST_F(DisplayResourceProviderSoftwareTest, OnlyThirtyTwoBitResourcesAreImported
       // Back at once, on its own, not lost: nothing will read its memory.
       ASSERT_EQ(returns_.size(), 1u);
       EXPECT_THAT(returns_[0].size(), 1u);
-      EXPECT_EQ(returns_[0][0].id, Id(client_id));
+      EXPECT_EQ(returns_[0][0].id, SoftwareId(client_id));
       EXPECT_FALSE(returns_[0][0].lost);
     }
     ++client_id;
@@ -192,14 +192,14 @@ TEST_F(DisplayResourceProviderSoftwareTest, ResourceDeclaredUnusedWhileLockedGoe
     EXPECT_TRUE(provider_->IsMarkedForDeletion(*id));
   }
   ASSERT_EQ(returns_.size(), 1u);
-  EXPECT_EQ(returns_[0][0].id, Id(1));
+  EXPECT_EQ(returns_[0][0].id, SoftwareId(1));
   EXPECT_FALSE(returns_[0][0].lost);
   EXPECT_FALSE(returns_[0][0].sync_token.HasData());
 }
 
 TEST_F(DisplayResourceProviderSoftwareTest, GpuResourcesAreRefused) {
   TransferableResource resource;
-  resource.id = Id(1);
+  resource.id = SoftwareId(1);
   resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
   provider_->ReceiveFromChild(child_, {resource});
   ASSERT_EQ(returns_.size(), 1u);

@@ -22,7 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-ResourceId Id(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
+ResourceId ProviderId(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
 
 gpu::SyncToken Token(uint64_t release) {
   return gpu::SyncToken(gpu::CommandBufferNamespace::kGpuIo,
@@ -31,7 +31,7 @@ gpu::SyncToken Token(uint64_t release) {
 
 TransferableResource GpuResource(uint32_t client_id, uint64_t release = 1) {
   TransferableResource resource;
-  resource.id = Id(client_id);
+  resource.id = ProviderId(client_id);
   resource.size = gfx::Size(4, 4);
   resource.mailbox_holder = gpu::MailboxHolder(gpu::Mailbox::GenerateForSharedImage(),
                                                Token(release), /*texture_target=*/0x0DE1);
@@ -78,7 +78,7 @@ class DisplayResourceProviderTest : public ::testing::Test {
 
   int CreateChild(Returns& returns) { return provider_->CreateChild(returns.Callback(), {}); }
   ResourceId LocalId(int child, uint32_t client_id) {
-    return provider_->GetChildToParentMap(child).at(Id(client_id));
+    return provider_->GetChildToParentMap(child).at(ProviderId(client_id));
   }
 
   // Declared before the provider, which returns everything when it goes.
@@ -92,37 +92,37 @@ TEST_F(DisplayResourceProviderTest, NumbersChildrenFromOneAndResourcesFromTwo) {
   EXPECT_EQ(CreateChild(returns), 1);
   EXPECT_EQ(CreateChild(returns), 2);
   provider_->ReceiveFromChild(1, {GpuResource(10), GpuResource(11)});
-  EXPECT_EQ(LocalId(1, 10), Id(2));
-  EXPECT_EQ(LocalId(1, 11), Id(3));
-  EXPECT_EQ(provider_->GetChildId(Id(3)), 1);
+  EXPECT_EQ(LocalId(1, 10), ProviderId(2));
+  EXPECT_EQ(LocalId(1, 11), ProviderId(3));
+  EXPECT_EQ(provider_->GetChildId(ProviderId(3)), 1);
 }
 
 TEST_F(DisplayResourceProviderTest, LocalIdsWrapToTwo) {
   const int child = CreateChild(returns);
   provider_->SetNextResourceIdForTesting(0xFFFFF446u);
   provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
-  EXPECT_EQ(LocalId(child, 10), Id(0xFFFFF446u));
-  EXPECT_EQ(LocalId(child, 11), Id(2));
+  EXPECT_EQ(LocalId(child, 10), ProviderId(0xFFFFF446u));
+  EXPECT_EQ(LocalId(child, 11), ProviderId(2));
 }
 
 TEST_F(DisplayResourceProviderTest, WrappedIdsSkipResourcesStillImported) {
   const int child = CreateChild(returns);
   // Ids 2 and 3 stay imported for the whole test; 4 went back before the wrap.
   provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11), GpuResource(12)});
-  provider_->DeclareUsedResourcesFromChild(child, {Id(10), Id(11)});
+  provider_->DeclareUsedResourcesFromChild(child, {ProviderId(10), ProviderId(11)});
   provider_->SetNextResourceIdForTesting(0xFFFFF445u);
 
   provider_->ReceiveFromChild(child,
                               {GpuResource(20), GpuResource(21), GpuResource(22), GpuResource(23)});
 
-  EXPECT_EQ(LocalId(child, 10), Id(2));
-  EXPECT_EQ(LocalId(child, 11), Id(3));
-  EXPECT_EQ(LocalId(child, 20), Id(0xFFFFF445u));
-  EXPECT_EQ(LocalId(child, 21), Id(0xFFFFF446u));
-  EXPECT_EQ(LocalId(child, 22), Id(4));
-  EXPECT_EQ(LocalId(child, 23), Id(5));
+  EXPECT_EQ(LocalId(child, 10), ProviderId(2));
+  EXPECT_EQ(LocalId(child, 11), ProviderId(3));
+  EXPECT_EQ(LocalId(child, 20), ProviderId(0xFFFFF445u));
+  EXPECT_EQ(LocalId(child, 21), ProviderId(0xFFFFF446u));
+  EXPECT_EQ(LocalId(child, 22), ProviderId(4));
+  EXPECT_EQ(LocalId(child, 23), ProviderId(5));
   EXPECT_EQ(provider_->num_resources_for_testing(), 6u);
-  EXPECT_EQ(provider_->GetMailbox(Id(2)), provider_->GetMailbox(LocalId(child, 10)));
+  EXPECT_EQ(provider_->GetMailbox(ProviderId(2)), provider_->GetMailbox(LocalId(child, 10)));
 }
 
 TEST_F(DisplayResourceProviderTest, ResourceSentTwiceGoesBackOnceWithCountTwo) {
@@ -136,7 +136,7 @@ TEST_F(DisplayResourceProviderTest, ResourceSentTwiceGoesBackOnceWithCountTwo) {
   ASSERT_EQ(returns.calls.size(), 1u);
   ASSERT_EQ(returns.calls[0].size(), 1u);
   const ReturnedResource& returned = returns.calls[0][0];
-  EXPECT_EQ(returned.id, Id(10));
+  EXPECT_EQ(returned.id, ProviderId(10));
   EXPECT_EQ(returned.count, 2);
   EXPECT_FALSE(returned.lost);
   // The second copy's token is ignored.
@@ -163,15 +163,15 @@ TEST_F(DisplayResourceProviderTest, InvalidResourcesBounceBackEachInItsOwnCallba
       bad.is_software = c.is_software;
       if (c.zero_mailbox) bad.mailbox_holder.mailbox.SetZero();
       TransferableResource bad_too = bad;
-      bad_too.id = Id(11);
+      bad_too.id = ProviderId(11);
       {
         std::optional<DisplayResourceProvider::ScopedBatchReturnResources> batch;
         if (batching) batch.emplace(provider_.get(), true);
         provider_->ReceiveFromChild(child, {bad, GpuResource(12), bad_too});
         ASSERT_EQ(returns.calls.size(), 2u);
       }
-      EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
-      EXPECT_THAT(returns.Ids(1), ElementsAre(Id(11)));
+      EXPECT_THAT(returns.Ids(0), ElementsAre(ProviderId(10)));
+      EXPECT_THAT(returns.Ids(1), ElementsAre(ProviderId(11)));
       EXPECT_EQ(returns.calls[0][0].count, 1);
       EXPECT_FALSE(returns.calls[0][0].lost);
       EXPECT_EQ(returns.calls[0][0].sync_token, Token(5));
@@ -184,11 +184,11 @@ TEST_F(DisplayResourceProviderTest, InvalidResourcesBounceBackEachInItsOwnCallba
 TEST_F(DisplayResourceProviderTest, DeclaringEveryResourceReturnsNothing) {
   const int child = CreateChild(returns);
   provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
-  provider_->DeclareUsedResourcesFromChild(child, {Id(10), Id(11)});
+  provider_->DeclareUsedResourcesFromChild(child, {ProviderId(10), ProviderId(11)});
   EXPECT_THAT(returns.calls, IsEmpty());
-  provider_->DeclareUsedResourcesFromChild(child, {Id(11)});
+  provider_->DeclareUsedResourcesFromChild(child, {ProviderId(11)});
   ASSERT_EQ(returns.calls.size(), 1u);
-  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
+  EXPECT_THAT(returns.Ids(0), ElementsAre(ProviderId(10)));
 }
 
 TEST_F(DisplayResourceProviderTest, LockedResourceIsKeptUntilItsLastUnlock) {
@@ -294,13 +294,13 @@ TEST_F(DisplayResourceProviderTest, UnpassedFenceKeepsResourceThroughDeclaration
   provider_->DeclareUsedResourcesFromChild(child, {});
   // Resource 11 takes no fence and goes; 10 waits for its fence.
   ASSERT_EQ(returns.calls.size(), 1u);
-  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(11)));
+  EXPECT_THAT(returns.Ids(0), ElementsAre(ProviderId(11)));
   EXPECT_TRUE(provider_->IsMarkedForDeletion(id));
 
   fence->Pass();
   provider_->DeclareUsedResourcesFromChild(child, {});
   ASSERT_EQ(returns.calls.size(), 2u);
-  EXPECT_THAT(returns.Ids(1), ElementsAre(Id(10)));
+  EXPECT_THAT(returns.Ids(1), ElementsAre(ProviderId(10)));
   EXPECT_FALSE(returns.calls[1][0].lost);
 }
 
@@ -326,7 +326,7 @@ TEST_F(DisplayResourceProviderTest, SharedImageLockReturnsOnResetOrDestructionNo
   provider_->ReceiveFromChild(child, {GpuResource(11)});
   moved = DisplayResourceProvider::ScopedReadLockSharedImage(provider_.get(), LocalId(child, 11));
   ASSERT_EQ(returns.calls.size(), 1u);
-  EXPECT_THAT(returns.Ids(0), ElementsAre(Id(10)));
+  EXPECT_THAT(returns.Ids(0), ElementsAre(ProviderId(10)));
   EXPECT_FALSE(returns.calls[0][0].release_fence.is_null());
   EXPECT_FALSE(returns.calls[0][0].lost);
 }
@@ -343,7 +343,7 @@ TEST_F(DisplayResourceProviderTest, BatchSendsOneSortedCallbackPerChildWhenItClo
     {
       DisplayResourceProvider::ScopedBatchReturnResources inner(provider_.get(), false);
       provider_->DeclareUsedResourcesFromChild(child1, {});
-      provider_->DeclareUsedResourcesFromChild(child2, {Id(11)});
+      provider_->DeclareUsedResourcesFromChild(child2, {ProviderId(11)});
       // Queued a second time by the unlock: it goes back once.
       provider_->UnlockForRead(locked);
     }
@@ -353,9 +353,9 @@ TEST_F(DisplayResourceProviderTest, BatchSendsOneSortedCallbackPerChildWhenItClo
   }
   // Ascending local ids: 30 was imported first.
   ASSERT_EQ(first.calls.size(), 1u);
-  EXPECT_THAT(first.Ids(0), ElementsAre(Id(30), Id(20), Id(10)));
+  EXPECT_THAT(first.Ids(0), ElementsAre(ProviderId(30), ProviderId(20), ProviderId(10)));
   ASSERT_EQ(second.calls.size(), 1u);
-  EXPECT_THAT(second.Ids(0), ElementsAre(Id(10)));
+  EXPECT_THAT(second.Ids(0), ElementsAre(ProviderId(10)));
 }
 
 TEST_F(DisplayResourceProviderTest, BatchFlushesOnlyWhileGpuThreadAccessIsAllowed) {
@@ -365,7 +365,7 @@ TEST_F(DisplayResourceProviderTest, BatchFlushesOnlyWhileGpuThreadAccessIsAllowe
   {
     // Allows access for its duration: flushes when it closes, then forbids it again.
     DisplayResourceProvider::ScopedBatchReturnResources batch(provider_.get(), true);
-    provider_->DeclareUsedResourcesFromChild(child, {Id(11)});
+    provider_->DeclareUsedResourcesFromChild(child, {ProviderId(11)});
   }
   ASSERT_EQ(returns.calls.size(), 1u);
   {
@@ -375,7 +375,7 @@ TEST_F(DisplayResourceProviderTest, BatchFlushesOnlyWhileGpuThreadAccessIsAllowe
   EXPECT_EQ(returns.calls.size(), 1u);
   provider_->SetAllowAccessToGPUThread(true);
   ASSERT_EQ(returns.calls.size(), 2u);
-  EXPECT_THAT(returns.Ids(1), ElementsAre(Id(11)));
+  EXPECT_THAT(returns.Ids(1), ElementsAre(ProviderId(11)));
 }
 
 TEST_F(DisplayResourceProviderTest, ChildDestroyedInsideBatchGoesWhenItCloses) {
@@ -425,7 +425,7 @@ TEST_F(DisplayResourceProviderTest, LookupsOfNoResource) {
   EXPECT_EQ(provider_->GetMailbox(id), resource.mailbox_holder.mailbox);
   EXPECT_TRUE(provider_->IsOverlayCandidate(id));
   EXPECT_TRUE(provider_->DoesResourceWantPromotionHint(id));
-  for (ResourceId none : {kInvalidResourceId, Id(99)}) {
+  for (ResourceId none : {kInvalidResourceId, ProviderId(99)}) {
     EXPECT_TRUE(provider_->GetMailbox(none).IsZero());
     EXPECT_FALSE(provider_->IsOverlayCandidate(none));
     EXPECT_FALSE(provider_->DoesResourceWantPromotionHint(none));

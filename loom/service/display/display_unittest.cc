@@ -44,7 +44,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kInterval = base::Milliseconds(16);
+constexpr base::TimeDelta kDisplayInterval = base::Milliseconds(16);
 
 // An output that hands the display's client part to the test, which answers for it.
 class AnsweringOutputSurface : public FakeOutputSurface {
@@ -211,8 +211,8 @@ class DisplayTest : public test::SurfaceTestBase {
 
   // Ticks the begin-frame source and runs until the deadline has passed.
   void RunFrame() {
-    source_.Tick(task_environment_.NowTicks(), kInterval);
-    task_environment_.FastForwardBy(kInterval);
+    source_.Tick(task_environment_.NowTicks(), kDisplayInterval);
+    task_environment_.FastForwardBy(kDisplayInterval);
   }
 
   static TransferableResource Resource(uint32_t id) {
@@ -266,7 +266,7 @@ TEST_F(DisplayTest, ClientFrameIsDrawnSwappedAckedAndPresented) {
   EXPECT_EQ(display_->pending_swap_count_for_testing(), 0);
 
   task_environment_.FastForwardBy(base::Milliseconds(3));
-  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kInterval,
+  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kDisplayInterval,
                                            gfx::PresentationFeedback::kVSync);
   output_->client()->DidReceivePresentationFeedback(feedback);
   ASSERT_EQ(root_client_.presentations().size(), 1u);
@@ -306,7 +306,7 @@ TEST_F(DisplayTest, SwapAcknowledgedInsideSwapBuffersFindsItsRecord) {
   EXPECT_EQ(pending_at_ack, std::vector<int>{1});
   EXPECT_EQ(display_->pending_swap_count_for_testing(), 0);
 
-  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kInterval,
+  const gfx::PresentationFeedback feedback(task_environment_.NowTicks(), kDisplayInterval,
                                            gfx::PresentationFeedback::kVSync);
   output_->client()->DidReceivePresentationFeedback(feedback);
   ASSERT_EQ(root_client_.presentations().size(), 1u);
@@ -365,15 +365,15 @@ TEST_F(DisplayTest, SwapsAreMatchedToAcksAndPresentationsInOrder) {
   timings.swap_start = timings.swap_end = task_environment_.NowTicks();
   output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
   output_->client()->DidReceivePresentationFeedback(gfx::PresentationFeedback(
-      task_environment_.NowTicks(), kInterval, gfx::PresentationFeedback::kVSync));
+      task_environment_.NowTicks(), kDisplayInterval, gfx::PresentationFeedback::kVSync));
   ASSERT_EQ(root_client_.presentations().size(), 1u);
   EXPECT_EQ(root_client_.presentations()[0].frame_token, tokens[0]);
   EXPECT_FALSE(root_client_.presentations()[0].feedback.failed());
 
   // A presentation from before the second draw is no presentation of it.
   output_->client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
-  output_->client()->DidReceivePresentationFeedback(
-      gfx::PresentationFeedback(task_environment_.NowTicks() - base::Seconds(1), kInterval, 0));
+  output_->client()->DidReceivePresentationFeedback(gfx::PresentationFeedback(
+      task_environment_.NowTicks() - base::Seconds(1), kDisplayInterval, 0));
   ASSERT_EQ(root_client_.presentations().size(), 2u);
   EXPECT_EQ(root_client_.presentations()[1].frame_token, tokens[1]);
   EXPECT_TRUE(root_client_.presentations()[1].feedback.failed());

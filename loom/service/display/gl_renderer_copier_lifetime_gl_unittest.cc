@@ -27,9 +27,9 @@ using Format = CopyOutputRequest::ResultFormat;
 using Destination = CopyOutputRequest::ResultDestination;
 
 constexpr gfx::Size kSourceSize(13, 9);
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kLifetimeTimeout = base::Seconds(10);
 
-struct ResultHolder {
+struct LifetimeResultHolder {
   std::unique_ptr<CopyOutputResult> result;
   int answers = 0;
   std::thread::id answered_on;
@@ -94,11 +94,11 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
   }
 
   std::unique_ptr<CopyOutputRequest> Request(Format format, Destination destination,
-                                             ResultHolder* holder) {
+                                             LifetimeResultHolder* holder) {
     return std::make_unique<CopyOutputRequest>(
         format, destination,
         base::BindOnce(
-            [](ResultHolder* holder, std::unique_ptr<CopyOutputResult> result) {
+            [](LifetimeResultHolder* holder, std::unique_ptr<CopyOutputResult> result) {
               holder->result = std::move(result);
               ++holder->answers;
               holder->answered_on = std::this_thread::get_id();
@@ -123,8 +123,8 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
     base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, loop.QuitClosure(), delay);
     loop.Run();
   }
-  void WaitForAnswer(const ResultHolder& holder) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
+  void WaitForAnswer(const LifetimeResultHolder& holder) {
+    const base::TimeTicks deadline = base::TimeTicks::Now() + kLifetimeTimeout;
     while (!holder.answers && base::TimeTicks::Now() < deadline) RunFor(base::Milliseconds(1));
   }
 
@@ -137,7 +137,7 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
 };
 
 TEST_F(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce) {
-  ResultHolder holder;
+  LifetimeResultHolder holder;
   Copy(Request(Format::RGBA, Destination::kNativeTextures, &holder));
   ASSERT_EQ(holder.answers, 1);
   const CopyOutputResult::TextureResult* texture = holder.result->GetTextureResult();
@@ -177,11 +177,11 @@ TEST_F(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce
 }
 
 TEST_F(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedFrame) {
-  ResultHolder anonymous;
+  LifetimeResultHolder anonymous;
   Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &anonymous));
   EXPECT_EQ(copier_->cached_sources_for_testing(), 0u);
 
-  ResultHolder named;
+  LifetimeResultHolder named;
   auto request = Request(Format::I420_PLANES, Destination::kSystemMemory, &named);
   request->set_source(base::UnguessableToken::Create());
   Copy(std::move(request));
@@ -203,16 +203,16 @@ TEST_F(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedF
 }
 
 TEST_F(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentResultsGoDark) {
-  ResultHolder sent;
+  LifetimeResultHolder sent;
   Copy(Request(Format::RGBA, Destination::kSystemMemory, &sent));
   WaitForAnswer(sent);
   ASSERT_EQ(sent.answers, 1);
-  ResultHolder sent_planes;
+  LifetimeResultHolder sent_planes;
   Copy(Request(Format::NV12_PLANES, Destination::kSystemMemory, &sent_planes));
   WaitForAnswer(sent_planes);
   ASSERT_EQ(sent_planes.answers, 1);
 
-  ResultHolder in_flight[3];
+  LifetimeResultHolder in_flight[3];
   Copy(Request(Format::RGBA, Destination::kSystemMemory, &in_flight[0]));
   Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &in_flight[1]));
   Copy(Request(Format::NV12_PLANES, Destination::kSystemMemory, &in_flight[2]));
@@ -222,7 +222,7 @@ TEST_F(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
 
   // The copier answers none of them; each request, dropped unanswered, tells its requester
   // with an empty result.
-  for (const ResultHolder& holder : in_flight) {
+  for (const LifetimeResultHolder& holder : in_flight) {
     ASSERT_EQ(holder.answers, 1);
     EXPECT_TRUE(holder.result->IsEmpty());
   }
@@ -239,7 +239,7 @@ TEST_F(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
 TEST_F(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopiersSequence) {
   base::Thread other("other");
   ASSERT_TRUE(other.Start());
-  ResultHolder holder;
+  LifetimeResultHolder holder;
   auto request = Request(Format::I420_PLANES, Destination::kSystemMemory, &holder);
   request->set_result_task_runner(other.task_runner());
   Copy(std::move(request));

@@ -13,7 +13,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kRendererTimeout = base::Seconds(10);
 constexpr gfx::Size kSize(16, 16);
 
 TEST_F(GLRendererGLTest, AFrameClearsTheOutputAndSwapsIt) {
@@ -44,7 +44,7 @@ TEST_F(GLRendererGLTest, AResourceReadByAFrameGoesBackOnceTheFramesQueryPasses) 
   const ResourceId image = ImportBlankImage(kSize, /*read_lock_fences=*/true);
   DrawFrame({image});
   gl()->Flush();
-  const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
+  const base::TimeTicks deadline = base::TimeTicks::Now() + kRendererTimeout;
   while (returned_.empty() && base::TimeTicks::Now() < deadline) {
     provider_->DeclareUsedResourcesFromChild(child_, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

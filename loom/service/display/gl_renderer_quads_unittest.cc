@@ -23,7 +23,7 @@ namespace {
 
 using Call = TestGLES2Interface::Call;
 
-SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect) {
+SharedQuadState* AddQuadState(AggregatedRenderPass* pass, const gfx::Rect& rect) {
   SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
   state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
                 SkBlendMode::kSrcOver, 0);
@@ -34,7 +34,7 @@ TextureDrawQuad* AddTextureQuad(AggregatedRenderPass* pass, const gfx::Rect& rec
                                 ResourceId resource) {
   const float opacity[4] = {1, 1, 1, 1};
   auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
-  quad->SetNew(AddState(pass, rect), rect, rect, false, resource, true, gfx::PointF(0, 0),
+  quad->SetNew(AddQuadState(pass, rect), rect, rect, false, resource, true, gfx::PointF(0, 0),
                gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false, false, false,
                gfx::ProtectedVideoType::kClear);
   return quad;
@@ -132,9 +132,9 @@ TEST_F(GLRendererQuadsTest, AnyOtherQuadFlushesTheBatchFirstEvenWhenItDrawsNothi
   DrawRoot([&](AggregatedRenderPass* root) {
     AddTextureQuad(root, gfx::Rect(0, 0, 5, 5), texture);
     const gfx::Rect rect(5, 5, 5, 5);
-    root->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(
-        AddState(root, rect), rect, rect, false, gfx::RectF(rect), rect.size(), rect, 1.0f,
-        nullptr);
+    root->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(AddQuadState(root, rect), rect, rect,
+                                                             false, gfx::RectF(rect), rect.size(),
+                                                             rect, 1.0f, nullptr);
     AddTextureQuad(root, gfx::Rect(10, 0, 5, 5), texture);
   });
   EXPECT_EQ(TriangleDraws(), (std::vector<int>{6, 6}));
@@ -144,8 +144,8 @@ TEST_F(GLRendererQuadsTest, ADebugBorderIsALineLoopOfTheBoundQuadWithItsWidth) {
   MakeDrawingRenderer();
   DrawRoot([](AggregatedRenderPass* root) {
     const gfx::Rect rect(10, 10, 20, 20);
-    root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>()->SetNew(AddState(root, rect), rect, rect,
-                                                                 SK_ColorRED, 3);
+    root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>()->SetNew(AddQuadState(root, rect), rect,
+                                                                 rect, SK_ColorRED, 3);
   });
   EXPECT_EQ(CallsAmong({"LineWidth", "DrawElements"}),
             (std::vector<Call>{{"LineWidth", {3}},
@@ -234,7 +234,7 @@ TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeav
     const ResourceId texture = Import(1);
     DrawRoot([&](AggregatedRenderPass* root) {
       const gfx::Rect rect(0, 0, 16, 16);
-      SharedQuadState* state = AddState(root, rect);
+      SharedQuadState* state = AddQuadState(root, rect);
       state->quad_to_target_transform = c.transform;
       root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
           state, rect, rect, false, texture, c.tex_coord_rect, gfx::Size(32, 32), true, false,
@@ -257,7 +257,7 @@ TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsExternalTexture
   DrawRoot([&](AggregatedRenderPass* root) {
     const gfx::Rect rect(0, 0, 40, 20);
     root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>()->SetNew(
-        AddState(root, rect), rect, gfx::Rect(0, 0, 20, 20), video, gfx::Size(40, 20),
+        AddQuadState(root, rect), rect, gfx::Rect(0, 0, 20, 20), video, gfx::Size(40, 20),
         gfx::PointF(0, 0), gfx::PointF(1, 1));
   });
   const std::vector<Call> binds = CallsAmong({"BindTexture"});

@@ -18,9 +18,9 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kOutput(16, 16);
-constexpr uint64_t kRootId = 1;
-constexpr uint64_t kChildId = 2;
+constexpr gfx::Size kPassQuadsOutput(16, 16);
+constexpr uint64_t kPassQuadsRootId = 1;
+constexpr uint64_t kPassQuadsChildId = 2;
 const gfx::Rect kChildRect(0, 0, 8, 8);
 constexpr RGBA kTransparent{0, 0, 0, 0};
 
@@ -41,17 +41,17 @@ bool Near(const RGBA& actual, const RGBA& expected) {
   return true;
 }
 
-std::string ToString(const RGBA& p) {
+std::string PixelToString(const RGBA& p) {
   return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
          ", " + std::to_string(p[3]) + ")";
 }
 
-#define EXPECT_PIXEL(x, y, expected)                                                   \
-  do {                                                                                 \
-    const RGBA actual = OutputPixel(x, y);                                             \
-    EXPECT_TRUE(Near(actual, expected)) << "at (" << (x) << ", " << (y) << ") actual " \
-                                        << ToString(actual) << " expected "           \
-                                        << ToString(expected);                        \
+#define EXPECT_PIXEL(x, y, expected)                                                            \
+  do {                                                                                          \
+    const RGBA actual = OutputPixel(x, y);                                                      \
+    EXPECT_TRUE(Near(actual, expected))                                                         \
+        << "at (" << (x) << ", " << (y) << ") actual " << PixelToString(actual) << " expected " \
+        << PixelToString(expected);                                                             \
   } while (false)
 
 class GLRendererRenderPassQuadsGLTest : public GLRendererGLTest {
@@ -59,22 +59,22 @@ class GLRendererRenderPassQuadsGLTest : public GLRendererGLTest {
   // A root drawing into a top-left-origin output, so that window and target rows agree.
   AggregatedRenderPass* AddRoot(AggregatedRenderPassList* passes) {
     output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
-    AggregatedRenderPass* root =
-        AddRenderPass(passes, kRootId, gfx::Rect(kOutput), gfx::Rect(kOutput));
+    AggregatedRenderPass* root = AddRenderPass(
+        passes, kPassQuadsRootId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
     root->has_transparent_background = true;
     return root;
   }
 
   // A child pass whose top half is red and bottom half green, so that a flip shows.
   void AddTwoToneChild(AggregatedRenderPassList* passes) {
-    AggregatedRenderPass* child = AddRenderPass(passes, kChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child = AddRenderPass(passes, kPassQuadsChildId, kChildRect, kChildRect);
     AddSolidQuad(child, gfx::Rect(0, 0, 8, 4), {}, SK_ColorRED);
     AddSolidQuad(child, gfx::Rect(0, 4, 8, 4), {}, SK_ColorGREEN);
   }
 
   // Shows the child pass in `root` at (4, 6).
   AggregatedRenderPassDrawQuad* AddChildQuad(AggregatedRenderPass* root) {
-    return AddRenderPassQuad(root, kChildRect, kChildId,
+    return AddRenderPassQuad(root, kChildRect, kPassQuadsChildId,
                              {.transform = gfx::Transform::MakeTranslation(4, 6)});
   }
 
@@ -88,7 +88,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassIsCompositedUprightAtItsQuad) {
   AggregatedRenderPassList passes;
   AddTwoToneChild(&passes);
   AddChildQuad(AddRoot(&passes));
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kPassQuadsOutput);
 
   const RGBA red{255, 0, 0, 255};
   const RGBA green{0, 255, 0, 255};
@@ -127,8 +127,8 @@ TEST_F(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLie
     state->opacity = c.opacity;
     state->blend_mode = c.mode;
     quad->needs_blending = true;
-    AddSolidQuad(root, gfx::Rect(kOutput), {}, SK_ColorBLUE);
-    DrawPasses(&passes, kOutput);
+    AddSolidQuad(root, gfx::Rect(kPassQuadsOutput), {}, SK_ColorBLUE);
+    DrawPasses(&passes, kPassQuadsOutput);
 
     EXPECT_PIXEL(6, 7, c.red_over_blue);
     EXPECT_PIXEL(2, 2, (RGBA{0, 0, 255, 255}));
@@ -163,7 +163,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     MakeRenderer();
     const ResourceId image = ImportImage(MakeTwoToneBitmap());
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
     SharedQuadState* state = child->CreateAndAppendSharedQuadState();
     state->SetAll(c.transform, kChildRect, kChildRect, gfx::MaskFilterInfo(), std::nullopt,
                   /*are_contents_opaque=*/true, c.opacity, c.mode, 0);
@@ -171,9 +171,10 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
         state, kChildRect, kChildRect, false, image, c.tex_coord_rect, kChildRect.size(),
         /*is_premultiplied=*/true, c.nearest_neighbor, /*force_anti_aliasing_off=*/false);
     AddChildQuad(AddRoot(&passes));
-    DrawPasses(&passes, kOutput);
+    DrawPasses(&passes, kPassQuadsOutput);
 
-    EXPECT_EQ(renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kChildId)).IsEmpty(),
+    EXPECT_EQ(renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kPassQuadsChildId))
+                  .IsEmpty(),
               c.bypassed);
     if (c.bypassed) {
       EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
@@ -200,7 +201,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
   quad->mask_uv_rect = gfx::RectF(0, 0, 1, 1);
   quad->mask_texture_size = gfx::Size(8, 8);
   quad->needs_blending = true;
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kPassQuadsOutput);
 
   EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
   EXPECT_PIXEL(7, 7, (RGBA{255, 0, 0, 255}));
@@ -219,7 +220,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereThe
   }
   const ResourceId mask_id = ImportImage(mask);
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+  AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
   AddSolidQuad(child, kChildRect, {}, SkColorSetRGB(0x80, 0xFF, 0x40));
   AggregatedRenderPass* root = AddRoot(&passes);
   AggregatedRenderPassDrawQuad* quad = AddChildQuad(root);
@@ -228,8 +229,8 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereThe
   quad->mask_uv_rect = gfx::RectF(0, 0, 1, 1);
   quad->mask_texture_size = gfx::Size(8, 8);
   root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
-  AddSolidQuad(root, gfx::Rect(kOutput), {}, SkColorSetRGB(0x80, 0x80, 0xFF));
-  DrawPasses(&passes, kOutput);
+  AddSolidQuad(root, gfx::Rect(kPassQuadsOutput), {}, SkColorSetRGB(0x80, 0x80, 0xFF));
+  DrawPasses(&passes, kPassQuadsOutput);
 
   // 0x80 x 0x80 / 255, 0xFF x 0x80 / 255, 0x40 x 0xFF / 255.
   EXPECT_PIXEL(5, 8, (RGBA{64, 128, 64, 255}));
@@ -256,7 +257,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
     AddTwoToneChild(&passes);
     passes.back()->filters = cc::FilterOperations({c.filter});
     AddChildQuad(AddRoot(&passes));
-    DrawPasses(&passes, kOutput);
+    DrawPasses(&passes, kPassQuadsOutput);
 
     EXPECT_PIXEL(5, 7, c.red_filtered);
   }
@@ -265,15 +266,16 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
 // Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is.
 TEST_F(GLRendererRenderPassQuadsGLTest, RoundedCornersCutThePassOutsideTheirArcs) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child =
-      AddRenderPass(&passes, kChildId, gfx::Rect(kOutput), gfx::Rect(kOutput));
-  AddSolidQuad(child, gfx::Rect(kOutput), {}, SK_ColorRED);
+  AggregatedRenderPass* child = AddRenderPass(
+      &passes, kPassQuadsChildId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
+  AddSolidQuad(child, gfx::Rect(kPassQuadsOutput), {}, SK_ColorRED);
   AggregatedRenderPass* root = AddRoot(&passes);
-  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, gfx::Rect(kOutput), kChildId);
+  AggregatedRenderPassDrawQuad* quad =
+      AddRenderPassQuad(root, gfx::Rect(kPassQuadsOutput), kPassQuadsChildId);
   root->shared_quad_state_list.back()->mask_filter_info =
-      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(gfx::Rect(kOutput)), 6.0f));
+      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(gfx::Rect(kPassQuadsOutput)), 6.0f));
   quad->needs_blending = true;
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kPassQuadsOutput);
 
   const RGBA red{255, 0, 0, 255};
   // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
@@ -297,14 +299,14 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
     SCOPED_TRACE(aa_off ? "anti-aliasing off" : "anti-aliased");
     MakeRenderer();
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
     AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
     AggregatedRenderPassDrawQuad* quad =
-        AddRenderPassQuad(AddRoot(&passes), kChildRect, kChildId,
+        AddRenderPassQuad(AddRoot(&passes), kChildRect, kPassQuadsChildId,
                           {.transform = gfx::Transform::MakeTranslation(4.5f, 6)});
     quad->needs_blending = true;
     quad->force_anti_aliasing_off = aa_off;
-    DrawPasses(&passes, kOutput);
+    DrawPasses(&passes, kPassQuadsOutput);
 
     const RGBA red{255, 0, 0, 255};
     EXPECT_PIXEL(7, 9, red);
@@ -312,12 +314,12 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
     const RGBA right_edge = OutputPixel(12, 9);
     if (aa_off) {
       // Without anti-aliasing a pixel is drawn whole or not at all.
-      EXPECT_TRUE(left_edge[3] == 0 || left_edge[3] == 255) << ToString(left_edge);
-      EXPECT_TRUE(right_edge[3] == 0 || right_edge[3] == 255) << ToString(right_edge);
+      EXPECT_TRUE(left_edge[3] == 0 || left_edge[3] == 255) << PixelToString(left_edge);
+      EXPECT_TRUE(right_edge[3] == 0 || right_edge[3] == 255) << PixelToString(right_edge);
       EXPECT_EQ(left_edge[3] + right_edge[3], 255);
     } else {
-      EXPECT_NEAR(left_edge[3], 128, 8) << ToString(left_edge);
-      EXPECT_NEAR(right_edge[3], 128, 8) << ToString(right_edge);
+      EXPECT_NEAR(left_edge[3], 128, 8) << PixelToString(left_edge);
+      EXPECT_NEAR(right_edge[3], 128, 8) << PixelToString(right_edge);
       EXPECT_NEAR(left_edge[0], left_edge[3], 1);
     }
     EXPECT_PIXEL(3, 9, kTransparent);
@@ -330,13 +332,13 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
 // pass placed half a pixel off the grid is covered alike.
 TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversEveryEdgeAlike) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+  AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
   AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
   AggregatedRenderPassDrawQuad* quad =
-      AddRenderPassQuad(AddRoot(&passes), kChildRect, kChildId,
+      AddRenderPassQuad(AddRoot(&passes), kChildRect, kPassQuadsChildId,
                         {.transform = gfx::Transform::MakeTranslation(4.5f, 6.5f)});
   quad->needs_blending = true;
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kPassQuadsOutput);
 
   // The pass covers (4.5, 6.5) to (12.5, 14.5).
   struct Case {
@@ -349,8 +351,8 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversE
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edge);
     const RGBA pixel = OutputPixel(c.x, c.y);
-    EXPECT_NEAR(pixel[3], 128, 8) << ToString(pixel);
-    EXPECT_NEAR(pixel[0], pixel[3], 1) << ToString(pixel);
+    EXPECT_NEAR(pixel[3], 128, 8) << PixelToString(pixel);
+    EXPECT_NEAR(pixel[0], pixel[3], 1) << PixelToString(pixel);
   }
   EXPECT_PIXEL(8, 10, (RGBA{255, 0, 0, 255}));
 }
@@ -380,24 +382,24 @@ TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
     SCOPED_TRACE(c.name);
     MakeRenderer();
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
     AddSolidQuad(child, kChildRect, {}, kPassColor);
     child->backdrop_filters = cc::FilterOperations({cc::FilterOperation::CreateBlurFilter(2.0f)});
     child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(kChildRect));
     AggregatedRenderPass* root = AddRoot(&passes);
     output_->mutable_capabilities().output_surface_origin = c.origin;
     AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(
-        root, kChildRect, kChildId, {.transform = gfx::Transform::MakeTranslation(4, 4)});
+        root, kChildRect, kPassQuadsChildId, {.transform = gfx::Transform::MakeTranslation(4, 4)});
     quad->backdrop_filter_quality = c.quality;
     root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
     // The backdrop: white above, black below.
     AddSolidQuad(root, gfx::Rect(0, 0, 16, 8), {}, SK_ColorWHITE);
     AddSolidQuad(root, gfx::Rect(0, 8, 16, 8), {}, SK_ColorBLACK);
-    DrawPasses(&passes, kOutput);
+    DrawPasses(&passes, kPassQuadsOutput);
 
     // Rows of a bottom-left output are read bottom-up.
     const auto row = [&c](int y) {
-      return c.origin == gfx::SurfaceOrigin::kTopLeft ? y : kOutput.height() - 1 - y;
+      return c.origin == gfx::SurfaceOrigin::kTopLeft ? y : kPassQuadsOutput.height() - 1 - y;
     };
     EXPECT_PIXEL(5, row(5), pass_color);
     EXPECT_PIXEL(10, row(6), pass_color);

@@ -8,7 +8,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kOutput(16, 16);
+constexpr gfx::Size kTexturesOutput(16, 16);
 const AggregatedRenderPassId kChild = AggregatedRenderPassId::FromUnsafeValue(2);
 
 class GLRendererRenderPassTexturesGLTest : public GLRendererGLTest {
@@ -25,9 +25,9 @@ class GLRendererRenderPassTexturesGLTest : public GLRendererGLTest {
     AggregatedRenderPass* child = AddRenderPass(&passes, 2, gfx::Rect(size), gfx::Rect(size));
     child->generate_mipmap = mipmap;
     AddSolidQuad(child, gfx::Rect(size), {}, color);
-    AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput))
+    AddRenderPass(&passes, 1, gfx::Rect(kTexturesOutput), gfx::Rect(kTexturesOutput))
         ->has_transparent_background = true;
-    DrawPasses(&passes, kOutput);
+    DrawPasses(&passes, kTexturesOutput);
   }
 
   const ScopedRenderPassTexture* Backing() {

@@ -18,7 +18,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kOutput(32, 32);
+constexpr gfx::Size kVideoOutput(32, 32);
 constexpr gfx::Size kVideoSize(8, 8);
 // Where the quad's origin lands in the output.
 constexpr gfx::Vector2d kOffset(4, 6);
@@ -136,7 +136,8 @@ TEST_P(GLRendererStreamVideoTest, ShowsItsPartOfTheVideoWhereItIsVisible) {
 
   output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kVideoOutput), gfx::Rect(kVideoOutput));
   root->has_transparent_background = true;
   const gfx::Rect rect(0, 0, 16, 16);
   gfx::Transform transform;
@@ -146,12 +147,12 @@ TEST_P(GLRendererStreamVideoTest, ShowsItsPartOfTheVideoWhereItIsVisible) {
                 SkBlendMode::kSrcOver, 0);
   root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>()->SetNew(
       state, rect, c.visible_rect, video, kVideoSize, c.uv_top_left, c.uv_bottom_right);
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kVideoOutput);
 
   output_->BindFramebuffer();
-  const std::vector<RGBA> pixels = ReadPixels(kOutput);
-  for (int y = 0; y < kOutput.height(); ++y) {
-    for (int x = 0; x < kOutput.width(); ++x) {
+  const std::vector<RGBA> pixels = ReadPixels(kVideoOutput);
+  for (int y = 0; y < kVideoOutput.height(); ++y) {
+    for (int x = 0; x < kVideoOutput.width(); ++x) {
       const gfx::Point in_quad = gfx::Point(x, y) - kOffset;
       RGBA expected{0, 0, 0, 0};
       if (c.visible_rect.Contains(in_quad)) {
@@ -162,7 +163,7 @@ TEST_P(GLRendererStreamVideoTest, ShowsItsPartOfTheVideoWhereItIsVisible) {
             Sample(c.uv_top_left.x() + across_x * (c.uv_bottom_right.x() - c.uv_top_left.x()),
                    c.uv_top_left.y() + across_y * (c.uv_bottom_right.y() - c.uv_top_left.y()));
       }
-      const RGBA& actual = pixels[static_cast<size_t>(y) * kOutput.width() + x];
+      const RGBA& actual = pixels[static_cast<size_t>(y) * kVideoOutput.width() + x];
       bool near = true;
       for (int i = 0; i < 4; ++i) near = near && std::abs(actual[i] - expected[i]) <= 1;
       EXPECT_TRUE(near) << "pixel " << x << ", " << y << ": " << testing::PrintToString(actual)

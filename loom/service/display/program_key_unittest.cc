@@ -10,8 +10,8 @@
 namespace loom {
 namespace {
 
-std::unique_ptr<gfx::ColorTransform> MakeTransform(const gfx::ColorSpace& src,
-                                                   const gfx::ColorSpace& dst) {
+std::unique_ptr<gfx::ColorTransform> MakeKeyTransform(const gfx::ColorSpace& src,
+                                                      const gfx::ColorSpace& dst) {
   return gfx::ColorTransform::NewColorTransform(src, dst, {});
 }
 
@@ -47,9 +47,10 @@ TEST(ProgramKeyTest, KeysThatDifferOnlyInTheTintAreDifferent) {
 }
 
 TEST(ProgramKeyTest, AnIdentityTransformMeansNoConversion) {
-  const auto identity = MakeTransform(gfx::ColorSpace::CreateSRGB(), gfx::ColorSpace::CreateSRGB());
+  const auto identity =
+      MakeKeyTransform(gfx::ColorSpace::CreateSRGB(), gfx::ColorSpace::CreateSRGB());
   const auto conversion =
-      MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
+      MakeKeyTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
   ProgramKey key = ProgramKey::DebugBorder();
   key.SetColorTransform(conversion.get());
   EXPECT_EQ(key.color_conversion_mode(), kColorConversionModeShader);
@@ -62,8 +63,8 @@ TEST(ProgramKeyTest, AnIdentityTransformMeansNoConversion) {
 }
 
 TEST(ProgramKeyTest, KeysWithDifferentTransformsDifferButHashAlike) {
-  const auto a = MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
-  const auto b = MakeTransform(gfx::ColorSpace::CreateHDR10(), gfx::ColorSpace::CreateSRGB());
+  const auto a = MakeKeyTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
+  const auto b = MakeKeyTransform(gfx::ColorSpace::CreateHDR10(), gfx::ColorSpace::CreateSRGB());
   ProgramKey with_a = ProgramKey::DebugBorder();
   with_a.SetColorTransform(a.get());
   ProgramKey with_b = ProgramKey::DebugBorder();
@@ -79,7 +80,7 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
     uint64_t hash;
   };
   const auto transform =
-      MakeTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
+      MakeKeyTransform(gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateSRGB());
   ProgramKey converted = ProgramKey::YUVVideo(kTexCoordPrecisionHigh, kSamplerType2D,
                                               kYUVHasAlphaTexture, kUVTextureModeUAndV, true, true);
   converted.SetColorTransform(transform.get());

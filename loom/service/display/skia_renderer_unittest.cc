@@ -26,7 +26,9 @@ namespace {
 using Op = RecordedCall::Op;
 using Strings = std::vector<std::string>;
 
-AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::FromUnsafeValue(id); }
+AggregatedRenderPassId SkiaPassId(uint64_t id) {
+  return AggregatedRenderPassId::FromUnsafeValue(id);
+}
 
 // Reaches the backing rules directly.
 class TestSkiaRenderer : public SkiaRenderer {
@@ -156,17 +158,17 @@ TEST_F(SkiaRendererTest, BackingsAreKeptWhileLargeEnough) {
   };
   for (const Case& c : cases) {
     renderer_->UpdateRenderPassTextures({}, {});
-    renderer_->AllocateRenderPassResourceIfNeeded(PassId(1), {gfx::Size(300, 200), false});
+    renderer_->AllocateRenderPassResourceIfNeeded(SkiaPassId(1), {gfx::Size(300, 200), false});
     output_.ClearLog();
     const int destroyed = output_.shared_images()->destroyed();
-    renderer_->UpdateRenderPassTextures({}, {{PassId(1), {c.required, c.mipmap}}});
-    EXPECT_EQ(renderer_->IsRenderPassResourceAllocated(PassId(1)), c.kept);
+    renderer_->UpdateRenderPassTextures({}, {{SkiaPassId(1), {c.required, c.mipmap}}});
+    EXPECT_EQ(renderer_->IsRenderPassResourceAllocated(SkiaPassId(1)), c.kept);
     EXPECT_EQ(output_.shared_images()->destroyed() - destroyed, c.kept ? 0 : 1);
     EXPECT_EQ(output_.log(), c.kept ? Strings{} : Strings{"RemoveRenderPassResource"});
   }
-  renderer_->AllocateRenderPassResourceIfNeeded(PassId(1), {gfx::Size(10, 10), true});
-  renderer_->AllocateRenderPassResourceIfNeeded(PassId(1), {gfx::Size(20, 20), true});
-  EXPECT_EQ(renderer_->GetRenderPassBackingPixelSize(PassId(1)), gfx::Size(10, 10));
+  renderer_->AllocateRenderPassResourceIfNeeded(SkiaPassId(1), {gfx::Size(10, 10), true});
+  renderer_->AllocateRenderPassResourceIfNeeded(SkiaPassId(1), {gfx::Size(20, 20), true});
+  EXPECT_EQ(renderer_->GetRenderPassBackingPixelSize(SkiaPassId(1)), gfx::Size(10, 10));
   EXPECT_EQ(output_.shared_images()->images().begin()->second.usage,
             uint32_t{gpu::SHARED_IMAGE_USAGE_DISPLAY | gpu::SHARED_IMAGE_USAGE_MIPMAP});
 }
@@ -182,7 +184,7 @@ TEST_F(SkiaRendererTest, HdrPassGetsHalfFloatBackingOnAnEightBitOutput) {
   frame.display_color_spaces =
       gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHDR10(), gfx::BufferFormat::RGBA_8888);
   renderer_->SetCurrentFrameForTesting(frame);
-  renderer_->AllocateRenderPassResourceIfNeeded(PassId(1), {gfx::Size(30, 30), false});
+  renderer_->AllocateRenderPassResourceIfNeeded(SkiaPassId(1), {gfx::Size(30, 30), false});
   ASSERT_EQ(output_.shared_images()->images().size(), 1u);
   EXPECT_EQ(output_.shared_images()->images().begin()->second.format, RGBA_F16);
 }

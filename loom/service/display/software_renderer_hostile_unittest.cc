@@ -72,7 +72,7 @@ struct HostileCase {
   int64_t max_pass_pixels;
 };
 
-RendererSettings NoBypassSettings() {
+RendererSettings HostileNoBypassSettings() {
   RendererSettings settings;
   settings.disable_render_pass_bypassing = true;
   return settings;
@@ -94,7 +94,7 @@ class SoftwareRendererHostileTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_;
-  SoftwareRendererRig rig_{NoBypassSettings()};
+  SoftwareRendererRig rig_{HostileNoBypassSettings()};
 };
 
 TEST_F(SoftwareRendererHostileTest, WorkAndMemoryStayBoundedAndTheGoodClientIsDrawn) {

@@ -21,7 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr gfx::Size kRootSize(100, 80);
+constexpr gfx::Size kEmbedRootSize(100, 80);
 constexpr gfx::Size kChildSize(40, 30);
 
 // A solid colour as it lands on the display: its visible rect in root target space, clipped
@@ -85,7 +85,7 @@ class SurfaceAggregatorEmbedTest : public SurfaceAggregatorTestBase {
  protected:
   SurfaceAggregatorEmbedTest()
       : root_id_(MakeId(kRootSink)), child_id_(MakeId(kChildSink)), other_id_(MakeId(kOtherSink)) {
-    root_ = CreateSurface(root_client_, root_id_, kRootSize);
+    root_ = CreateSurface(root_client_, root_id_, kEmbedRootSize);
     child_ = CreateSurface(child_client_, child_id_, kChildSize);
     other_ = CreateSurface(other_client_, other_id_, kChildSize);
   }
@@ -135,7 +135,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
     AddPassQuad(child_root, gfx::Rect(10, 10), 2);
     Submit(child_, std::move(child_frame));
     Submit(root_,
-           FrameEmbedding(kRootSize, SK_ColorWHITE,
+           FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                           {{child_id_, gfx::Transform::MakeTranslation(0, 0), {}, allow_merge},
                            {child_id_, gfx::Transform::MakeTranslation(50, 40), {}, allow_merge}}));
 
@@ -148,7 +148,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
     EXPECT_EQ(frame.render_passes.size(), allow_merge ? 2u : 3u);
     EXPECT_THAT(Flatten(frame), ElementsAre(DrawnRect{gfx::Rect(10, 10), SK_ColorRED},
                                             DrawnRect{gfx::Rect(50, 40, 10, 10), SK_ColorRED},
-                                            DrawnRect{gfx::Rect(kRootSize), SK_ColorWHITE}));
+                                            DrawnRect{gfx::Rect(kEmbedRootSize), SK_ColorWHITE}));
     // A pass drawn from two places is redrawn whole.
     for (const auto& pass : frame.render_passes) EXPECT_EQ(pass->damage_rect, pass->output_rect);
   }
@@ -158,7 +158,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
   for (bool allow_merge : {false, true}) {
     SCOPED_TRACE(allow_merge);
     Submit(root_,
-           FrameEmbedding(kRootSize, SK_ColorWHITE,
+           FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                           {{child_id_, gfx::Transform::MakeTranslation(10, 10), {}, allow_merge}}));
     Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE,
                                   {{root_id_, gfx::Transform(), {}, allow_merge}}));
@@ -167,7 +167,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
 
     EXPECT_EQ(frame.render_passes.size(), allow_merge ? 1u : 2u);
     EXPECT_THAT(Flatten(frame), ElementsAre(DrawnRect{gfx::Rect(10, 10, 40, 30), SK_ColorBLUE},
-                                            DrawnRect{gfx::Rect(kRootSize), SK_ColorWHITE}));
+                                            DrawnRect{gfx::Rect(kEmbedRootSize), SK_ColorWHITE}));
   }
 }
 
@@ -234,7 +234,8 @@ TEST_F(SurfaceAggregatorEmbedTest, FallbacksGuttersAndDefaultColours) {
     }
 
     CompositorFrame root_frame = MakeFrame();
-    CompositorRenderPass* root = AddPass(root_frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root =
+        AddPass(root_frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
     AddState(root, kQuadRect);
     auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
     quad->SetNew(root->shared_quad_state_list.back(), kQuadRect, kQuadRect,
@@ -253,9 +254,9 @@ TEST_F(SurfaceAggregatorEmbedTest, AnInvalidEmbeddingDrawsNothingAtAll) {
   };
   for (const SurfaceId& id : invalid_ids) {
     SCOPED_TRACE(id.ToString());
-    Submit(root_, FrameEmbedding(kRootSize, SK_ColorWHITE, {{id, gfx::Transform()}}));
+    Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE, {{id, gfx::Transform()}}));
     EXPECT_THAT(Flatten(Aggregate(root_id_)),
-                ElementsAre(DrawnRect{gfx::Rect(kRootSize), SK_ColorWHITE}));
+                ElementsAre(DrawnRect{gfx::Rect(kEmbedRootSize), SK_ColorWHITE}));
   }
 }
 
@@ -267,7 +268,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ClipsAndTransformsComposeThroughThreeLevels) 
       // under a root clip of (0, 0, 60, 45), and child clips other to (0, 0, 20, 20).
       {gfx::Rect(35, 25, 15, 15), SK_ColorRED},
       {gfx::Rect(30, 20, 30, 25), SK_ColorBLUE},
-      {gfx::Rect(kRootSize), SK_ColorWHITE},
+      {gfx::Rect(kEmbedRootSize), SK_ColorWHITE},
   };
   for (bool allow_merge : {true, false}) {
     SCOPED_TRACE(allow_merge);
@@ -276,7 +277,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ClipsAndTransformsComposeThroughThreeLevels) 
     Submit(other_, FrameEmbedding(kChildSize, SK_ColorRED, {}));
     Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE,
                                   {{other_id_, scale_and_move, gfx::Rect(20, 20), allow_merge}}));
-    Submit(root_, FrameEmbedding(kRootSize, SK_ColorWHITE,
+    Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                                  {{child_id_, gfx::Transform::MakeTranslation(30, 20),
                                    gfx::Rect(60, 45), allow_merge}}));
 
@@ -324,8 +325,8 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
           CopyOutputRequest::ResultDestination::kSystemMemory,
           base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
     }
-    CompositorFrame root_frame =
-        FrameEmbedding(kRootSize, SK_ColorWHITE, {{child_id_, c.transform, {}, c.allow_merge}});
+    CompositorFrame root_frame = FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
+                                                {{child_id_, c.transform, {}, c.allow_merge}});
     SharedQuadState* state = root_frame.render_pass_list.back()->shared_quad_state_list.front();
     state->opacity = c.opacity;
     state->de_jelly_delta_y = c.de_jelly_delta_y;
@@ -369,7 +370,7 @@ TEST_F(SurfaceAggregatorEmbedTest, RoundedCornersAllowMergingOnlyWhereTheyCanBeC
     }
     Submit(child_, std::move(child_frame));
     CompositorFrame root_frame =
-        FrameEmbedding(kRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform()}});
+        FrameEmbedding(kEmbedRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform()}});
     SharedQuadState* state = root_frame.render_pass_list.back()->shared_quad_state_list.front();
     state->mask_filter_info = gfx::MaskFilterInfo(c.embedder_mask);
     state->is_fast_rounded_corner = c.fast;
@@ -394,7 +395,7 @@ TEST_F(SurfaceAggregatorEmbedTest, CopiedPassesAreCutToTheMaximumRenderTargetSiz
     AddState(pass, gfx::Rect(10, 20, 300, 50));
     AddSolidQuad(pass, gfx::Rect(10, 20, 300, 50));
     Submit(wide, std::move(child_frame));
-    Submit(root_, FrameEmbedding(kRootSize, SK_ColorWHITE,
+    Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                                  {{wide_id, gfx::Transform(), {}, /*allow_merge=*/false}}));
 
     AggregatedFrame frame = Aggregate(root_id_);
@@ -430,7 +431,8 @@ TEST_F(SurfaceAggregatorEmbedTest, AnEmbeddedRootPassWithNothingVisibleIsDropped
     AddPassQuad(child_root, gfx::Rect(10, 10), 2);
     Submit(child_, std::move(child_frame));
     CompositorFrame root_frame = MakeFrame();
-    CompositorRenderPass* root = AddPass(root_frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root =
+        AddPass(root_frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
     for (bool visible : c.visible) {
       AddState(root, gfx::Rect(kChildSize));
       SurfaceDrawQuad* quad = AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
@@ -472,7 +474,8 @@ TEST_F(SurfaceAggregatorEmbedTest, SecureContentIsBlackedOutWhereItMustNotShow) 
     aggregator_.set_output_is_secure(c.output_is_secure);
     CompositorFrame frame = MakeFrame();
     frame.resource_list.push_back(Resource(7));
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root =
+        AddPass(frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
     AddState(root, gfx::Rect(kChildSize));
     AddTextureQuad(root, gfx::Rect(kChildSize), 7)->secure_output_only = true;
     Submit(root_, std::move(frame));
@@ -520,7 +523,7 @@ TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
     child_frame.metadata.delegated_ink_metadata = ink(2, c.child_ms);
     Submit(child_, std::move(child_frame));
     CompositorFrame root_frame = FrameEmbedding(
-        kRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform::MakeTranslation(30, 20)}});
+        kEmbedRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform::MakeTranslation(30, 20)}});
     root_frame.metadata.delegated_ink_metadata = ink(1, c.root_ms);
     Submit(root_, std::move(root_frame));
 
@@ -534,8 +537,9 @@ TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
 TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
   Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
   CompositorFrame frame = MakeFrame();
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
-  AddState(root, gfx::Rect(kRootSize));
+  CompositorRenderPass* root =
+      AddPass(frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
+  AddState(root, gfx::Rect(kEmbedRootSize));
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
   AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
@@ -557,7 +561,7 @@ TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
   Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
   auto root_frame = [&](const gfx::Rect& damage) {
     CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), damage);
     AddState(root, gfx::Rect(10, 10));
     AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
     AddState(root, gfx::Rect(10, 10), gfx::Transform::MakeTranslation(50, 50));
@@ -570,7 +574,7 @@ TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
     return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
                                 gfx::Rect(), -1);
   };
-  Submit(root_, root_frame(gfx::Rect(kRootSize)));
+  Submit(root_, root_frame(gfx::Rect(kEmbedRootSize)));
   EXPECT_EQ(aggregate().render_passes.back()->quad_list.size(), 3u);
 
   Submit(root_, root_frame(gfx::Rect(10, 10)));

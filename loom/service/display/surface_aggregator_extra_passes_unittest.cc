@@ -14,8 +14,8 @@
 namespace loom::test {
 namespace {
 
-constexpr gfx::Size kRootSize(100, 80);
-constexpr gfx::Size kChildSize(40, 30);
+constexpr gfx::Size kExtraRootSize(100, 80);
+constexpr gfx::Size kExtraChildSize(40, 30);
 using Option = SurfaceAggregator::ExtraPassForReadbackOption;
 
 const AggregatedRenderPassDrawQuad& OnlyPassQuad(const AggregatedRenderPass& pass) {
@@ -26,8 +26,8 @@ const AggregatedRenderPassDrawQuad& OnlyPassQuad(const AggregatedRenderPass& pas
 class SurfaceAggregatorExtraPassesTest : public SurfaceAggregatorTestBase {
  protected:
   SurfaceAggregatorExtraPassesTest() : root_id_(MakeId(kRootSink)), child_id_(MakeId(kChildSink)) {
-    root_ = CreateSurface(root_client_, root_id_, kRootSize);
-    child_ = CreateSurface(child_client_, child_id_, kChildSize);
+    root_ = CreateSurface(root_client_, root_id_, kExtraRootSize);
+    child_ = CreateSurface(child_client_, child_id_, kExtraChildSize);
   }
 
   // The root pass draws pass 2, whose backdrop is blurred when asked, and, when `nested`,
@@ -43,7 +43,8 @@ class SurfaceAggregatorExtraPassesTest : public SurfaceAggregatorTestBase {
     if (backdrop_blur) {
       (nested ? inner : middle)->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2));
     }
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root =
+        AddPass(frame, 1, gfx::Rect(kExtraRootSize), gfx::Rect(kExtraRootSize));
     root->has_transparent_background = false;
     AddState(root, gfx::Rect(20, 20));
     AddPassQuad(root, gfx::Rect(20, 20), 2);
@@ -74,10 +75,10 @@ TEST_F(SurfaceAggregatorExtraPassesTest, ColourConversionComesAndGoesWithFullDam
   ASSERT_EQ(frame.render_passes.size(), 4u);
   const AggregatedRenderPass& old_root = *frame.render_passes[2];
   const AggregatedRenderPass& conversion = *frame.render_passes[3];
-  EXPECT_EQ(old_root.damage_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(old_root.damage_rect, gfx::Rect(kExtraRootSize));
   EXPECT_TRUE(conversion.is_color_conversion_pass);
-  EXPECT_EQ(conversion.output_rect, gfx::Rect(kRootSize));
-  EXPECT_EQ(conversion.damage_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(conversion.output_rect, gfx::Rect(kExtraRootSize));
+  EXPECT_EQ(conversion.damage_rect, gfx::Rect(kExtraRootSize));
   const AggregatedRenderPassDrawQuad& quad = OnlyPassQuad(conversion);
   EXPECT_EQ(quad.render_pass_id, old_root.id);
   EXPECT_EQ(quad.shared_quad_state->blend_mode, SkBlendMode::kSrc);
@@ -92,7 +93,7 @@ TEST_F(SurfaceAggregatorExtraPassesTest, ColourConversionComesAndGoesWithFullDam
   aggregator_.SetDisplayColorSpaces(gfx::DisplayColorSpaces());
   frame = Aggregate(root_id_);
   ASSERT_EQ(frame.render_passes.size(), 3u);
-  EXPECT_EQ(frame.render_passes.back()->damage_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(frame.render_passes.back()->damage_rect, gfx::Rect(kExtraRootSize));
 }
 
 TEST_F(SurfaceAggregatorExtraPassesTest, RootReadbackPass) {
@@ -124,7 +125,7 @@ TEST_F(SurfaceAggregatorExtraPassesTest, RootReadbackPass) {
     const AggregatedRenderPass& readback = *frame.render_passes.back();
     EXPECT_TRUE(old_root.has_transparent_background);
     EXPECT_FALSE(readback.has_transparent_background);
-    EXPECT_EQ(readback.output_rect, gfx::Rect(kRootSize));
+    EXPECT_EQ(readback.output_rect, gfx::Rect(kExtraRootSize));
     EXPECT_EQ(OnlyPassQuad(readback).render_pass_id, old_root.id);
     EXPECT_EQ(OnlyPassQuad(readback).shared_quad_state->blend_mode, SkBlendMode::kSrcOver);
     EXPECT_EQ(AggregateWith(aggregator).render_passes.back()->id, readback.id);
@@ -155,7 +156,8 @@ TEST_F(SurfaceAggregatorExtraPassesTest, ClientsTransformForItsRootPassIsIgnored
   aggregator.SetDisplayColorSpaces(
       gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHLG(), gfx::BufferFormat::RGBA_8888));
   CompositorFrame frame = MakeFrame();
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+  CompositorRenderPass* root =
+      AddPass(frame, 1, gfx::Rect(kExtraRootSize), gfx::Rect(kExtraRootSize));
   root->transform_to_root_target = gfx::Transform::MakeTranslation(5, 7);
   AddState(root, gfx::Rect(20, 20));
   AddSolidQuad(root, gfx::Rect(20, 20));
@@ -170,14 +172,15 @@ TEST_F(SurfaceAggregatorExtraPassesTest, ClientsTransformForItsRootPassIsIgnored
 TEST_F(SurfaceAggregatorExtraPassesTest, FullDamageForADrawnSurfaceOnly) {
   CompositorFrame child_frame = MakeFrame();
   CompositorRenderPass* child_pass =
-      AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
-  AddState(child_pass, gfx::Rect(kChildSize));
-  AddSolidQuad(child_pass, gfx::Rect(kChildSize));
+      AddPass(child_frame, 1, gfx::Rect(kExtraChildSize), gfx::Rect(kExtraChildSize));
+  AddState(child_pass, gfx::Rect(kExtraChildSize));
+  AddSolidQuad(child_pass, gfx::Rect(kExtraChildSize));
   Submit(child_, std::move(child_frame));
   CompositorFrame frame = MakeFrame();
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
-  AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40));
-  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+  CompositorRenderPass* root =
+      AddPass(frame, 1, gfx::Rect(kExtraRootSize), gfx::Rect(kExtraRootSize));
+  AddState(root, gfx::Rect(kExtraChildSize), gfx::Transform::MakeTranslation(50, 40));
+  AddSurfaceQuad(root, gfx::Rect(kExtraChildSize), child_id_);
   Submit(root_, std::move(frame));
   (void)Aggregate(root_id_);
 

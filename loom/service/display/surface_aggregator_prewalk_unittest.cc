@@ -20,8 +20,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-constexpr gfx::Size kRootSize(100, 80);
-constexpr gfx::Size kChildSize(40, 30);
+constexpr gfx::Size kPrewalkRootSize(100, 80);
+constexpr gfx::Size kPrewalkChildSize(40, 30);
 
 class WillBeDrawnRecorder : public SurfaceObserver {
  public:
@@ -40,30 +40,30 @@ class SurfaceAggregatorPrewalkTest : public SurfaceAggregatorTestBase {
 
   explicit SurfaceAggregatorPrewalkTest(bool needs_surface_damage_rect_list = false)
       : SurfaceAggregatorTestBase(needs_surface_damage_rect_list), root_id_(MakeId(kRootSink)) {
-    root_ = CreateSurface(root_client_, root_id_, kRootSize);
+    root_ = CreateSurface(root_client_, root_id_, kPrewalkRootSize);
     manager_.AddObserver(&will_be_drawn_);
   }
   ~SurfaceAggregatorPrewalkTest() override { manager_.RemoveObserver(&will_be_drawn_); }
 
   static CompositorFrame RootFrame(const std::vector<Embedding>& embeddings,
-                                   const gfx::Rect& damage = gfx::Rect(kRootSize)) {
+                                   const gfx::Rect& damage = gfx::Rect(kPrewalkRootSize)) {
     CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPrewalkRootSize), damage);
     for (auto it = embeddings.rbegin(); it != embeddings.rend(); ++it) {
-      AddState(root, gfx::Rect(kChildSize),
+      AddState(root, gfx::Rect(kPrewalkChildSize),
                gfx::Transform::MakeTranslation(it->offset.x(), it->offset.y()));
-      AddSurfaceQuad(root, gfx::Rect(kChildSize), it->id);
+      AddSurfaceQuad(root, gfx::Rect(kPrewalkChildSize), it->id);
     }
-    AddState(root, gfx::Rect(kRootSize));
-    AddSolidQuad(root, gfx::Rect(kRootSize));
+    AddState(root, gfx::Rect(kPrewalkRootSize));
+    AddSolidQuad(root, gfx::Rect(kPrewalkRootSize));
     return frame;
   }
 
-  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kChildSize)) {
+  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kPrewalkChildSize)) {
     CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kChildSize), damage);
-    AddState(pass, gfx::Rect(kChildSize));
-    AddSolidQuad(pass, gfx::Rect(kChildSize));
+    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kPrewalkChildSize), damage);
+    AddState(pass, gfx::Rect(kPrewalkChildSize));
+    AddSolidQuad(pass, gfx::Rect(kPrewalkChildSize));
     return frame;
   }
 
@@ -79,14 +79,14 @@ class SurfaceAggregatorPrewalkTest : public SurfaceAggregatorTestBase {
 
 TEST_F(SurfaceAggregatorPrewalkTest, SurfaceDamageFollowsFrameIndices) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
-  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kRootSize));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kPrewalkRootSize));
 
   // A new surface of the sink whose frame follows the one drawn gives its frame's damage.
   const SurfaceId next_id = MakeId(kChildSink, /*parent=*/2);
-  Surface* next = CreateSurface(child_client_, next_id, kChildSize);
+  Surface* next = CreateSurface(child_client_, next_id, kPrewalkChildSize);
   next->SetPreviousFrameSurface(child);
   Submit(next, ChildFrame(gfx::Rect(1, 2, 3, 4)));
   Submit(root_, RootFrame({{next_id, {50, 40}}}, gfx::Rect()));
@@ -94,10 +94,10 @@ TEST_F(SurfaceAggregatorPrewalkTest, SurfaceDamageFollowsFrameIndices) {
 
   // A surface new to the display is damaged whole.
   const SurfaceId other_id = MakeId(kOtherSink);
-  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  Surface* other = CreateSurface(other_client_, other_id, kPrewalkChildSize);
   Submit(other, ChildFrame(gfx::Rect(1, 1)));
   Submit(root_, RootFrame({{next_id, {50, 40}}, {other_id, {0, 0}}}, gfx::Rect()));
-  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kChildSize));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kPrewalkChildSize));
 
   // An animated surface is damaged whole every time.
   next->SetInterpolatedFrame(ChildFrame(gfx::Rect()));
@@ -121,17 +121,17 @@ TEST_F(SurfaceAggregatorPrewalkTest, RootDamageIsInDisplaySpace) {
 
 TEST_F(SurfaceAggregatorPrewalkTest, BackdropBlurOverDamageDamagesTheWholeQuad) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   CompositorFrame frame = MakeFrame();
   CompositorRenderPass* blurred = AddPass(frame, 2, gfx::Rect(50, 40), gfx::Rect());
   blurred->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
   AddState(blurred, gfx::Rect(50, 40));
   AddSolidQuad(blurred, gfx::Rect(50, 40));
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect());
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPrewalkRootSize), gfx::Rect());
   AddState(root, gfx::Rect(50, 40));
   CompositorRenderPassDrawQuad* blur_quad = AddPassQuad(root, gfx::Rect(50, 40), 2);
-  AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(40, 30));
-  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id);
+  AddState(root, gfx::Rect(kPrewalkChildSize), gfx::Transform::MakeTranslation(40, 30));
+  AddSurfaceQuad(root, gfx::Rect(kPrewalkChildSize), child_id);
   Submit(child, ChildFrame());
   Submit(root_, std::move(frame));
   (void)Aggregate(root_id_);
@@ -163,29 +163,29 @@ TEST_F(SurfaceAggregatorPrewalkTest, DamageUnderAQuadIsPassedDownOnlyWhenItMayMe
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const SurfaceId child_id = MakeId(kChildSink, /*parent=*/next_parent_++);
-    Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+    Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
     CompositorFrame child_frame = MakeFrame();
     CompositorRenderPass* blurred = AddPass(child_frame, 2, gfx::Rect(20, 20), gfx::Rect());
     blurred->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
     AddState(blurred, gfx::Rect(20, 20));
     AddSolidQuad(blurred, gfx::Rect(20, 20));
     CompositorRenderPass* child_root =
-        AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
+        AddPass(child_frame, 1, gfx::Rect(kPrewalkChildSize), gfx::Rect(kPrewalkChildSize));
     AddState(child_root, gfx::Rect(20, 20));
     CompositorRenderPassDrawQuad* blur_quad = AddPassQuad(child_root, gfx::Rect(20, 20), 2);
     Submit(child, std::move(child_frame));
 
     const auto root_frame = [&](const gfx::Rect& damage) {
       CompositorFrame frame = MakeFrame();
-      CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
-      AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40))->opacity =
-          c.opacity;
-      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id)->allow_merge = c.allow_merge;
-      AddState(root, gfx::Rect(kRootSize));
-      AddSolidQuad(root, gfx::Rect(kRootSize));
+      CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPrewalkRootSize), damage);
+      AddState(root, gfx::Rect(kPrewalkChildSize), gfx::Transform::MakeTranslation(50, 40))
+          ->opacity = c.opacity;
+      AddSurfaceQuad(root, gfx::Rect(kPrewalkChildSize), child_id)->allow_merge = c.allow_merge;
+      AddState(root, gfx::Rect(kPrewalkRootSize));
+      AddSolidQuad(root, gfx::Rect(kPrewalkRootSize));
       return frame;
     };
-    Submit(root_, root_frame(gfx::Rect(kRootSize)));
+    Submit(root_, root_frame(gfx::Rect(kPrewalkRootSize)));
     (void)Aggregate(root_id_);
 
     blur_quad->intersects_damage_under = false;
@@ -197,21 +197,21 @@ TEST_F(SurfaceAggregatorPrewalkTest, DamageUnderAQuadIsPassedDownOnlyWhenItMayMe
 
 TEST_F(SurfaceAggregatorPrewalkTest, AStretchedSurfacesDamageIsScaledToTheQuad) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   const auto root_frame = [&](const gfx::Rect& damage) {
     CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), damage);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPrewalkRootSize), damage);
     // The 40 x 30 child fills an 80 x 45 quad at (10, 20).
     AddState(root, gfx::Rect(80, 45), gfx::Transform::MakeTranslation(10, 20));
     auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
     quad->SetNew(root->shared_quad_state_list.back(), gfx::Rect(80, 45), gfx::Rect(80, 45),
                  SurfaceRange(child_id), SK_ColorWHITE, /*stretch_content_to_fill_bounds=*/true);
-    AddState(root, gfx::Rect(kRootSize));
-    AddSolidQuad(root, gfx::Rect(kRootSize));
+    AddState(root, gfx::Rect(kPrewalkRootSize));
+    AddSolidQuad(root, gfx::Rect(kPrewalkRootSize));
     return frame;
   };
   Submit(child, ChildFrame());
-  Submit(root_, root_frame(gfx::Rect(kRootSize)));
+  Submit(root_, root_frame(gfx::Rect(kPrewalkRootSize)));
   (void)Aggregate(root_id_);
 
   Submit(child, ChildFrame(gfx::Rect(4, 6, 10, 4)));
@@ -222,7 +222,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, AStretchedSurfacesDamageIsScaledToTheQuad) 
 
 TEST_F(SurfaceAggregatorPrewalkTest, CopyRequestsAreFoundBeforeCopying) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
   (void)Aggregate(root_id_);
@@ -239,13 +239,13 @@ TEST_F(SurfaceAggregatorPrewalkTest, CopyRequestsAreFoundBeforeCopying) {
   ASSERT_EQ(frame.render_passes.size(), 2u);
   EXPECT_EQ(frame.render_passes[0]->copy_requests.size(), 1u);
   // Nothing changed, but the copied pass is drawn whole for the copy.
-  EXPECT_EQ(frame.render_passes[0]->damage_rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(frame.render_passes[0]->damage_rect, gfx::Rect(kPrewalkChildSize));
   EXPECT_EQ(RootDamage(frame), gfx::Rect());
 }
 
 TEST_F(SurfaceAggregatorPrewalkTest, FrameFacts) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   CompositorFrame child_frame = ChildFrame();
   child_frame.metadata.may_contain_video = true;
   child_frame.metadata.content_color_usage = gfx::ContentColorUsage::kHDR;
@@ -265,7 +265,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, FrameFacts) {
 
 TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
   (void)Aggregate(root_id_);
@@ -275,7 +275,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
 
   // A new surface of a sink drawn last time is no news; it is recorded as the sink's largest.
   const SurfaceId next_id = MakeId(kChildSink, /*parent=*/2);
-  Submit(CreateSurface(child_client_, next_id, kChildSize), ChildFrame());
+  Submit(CreateSurface(child_client_, next_id, kPrewalkChildSize), ChildFrame());
   Submit(root_, RootFrame({{child_id, {0, 0}}, {next_id, {50, 40}}}));
   (void)Aggregate(root_id_);
   EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 1);
@@ -284,7 +284,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
                           Pair(kChildSink, next_id.local_surface_id())));
 
   const SurfaceId other_id = MakeId(kOtherSink);
-  Submit(CreateSurface(other_client_, other_id, kChildSize), ChildFrame());
+  Submit(CreateSurface(other_client_, other_id, kPrewalkChildSize), ChildFrame());
   Submit(root_, RootFrame({{other_id, {0, 0}}}));
   (void)Aggregate(root_id_);
   EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 2);
@@ -292,7 +292,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
 
 TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDrawn) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   CompositorFrame root_frame = RootFrame({});
   root_frame.metadata.referenced_surfaces.push_back(SurfaceRange(child_id));
@@ -307,7 +307,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDra
 
 TEST_F(SurfaceAggregatorPrewalkTest, AColourUsageChangeDamagesTheWholeDisplay) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
   (void)Aggregate(root_id_);
@@ -315,13 +315,13 @@ TEST_F(SurfaceAggregatorPrewalkTest, AColourUsageChangeDamagesTheWholeDisplay) {
   CompositorFrame wide = ChildFrame(gfx::Rect(1, 1));
   wide.metadata.content_color_usage = gfx::ContentColorUsage::kWideColorGamut;
   Submit(child, std::move(wide));
-  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kRootSize));
+  EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect(kPrewalkRootSize));
   EXPECT_EQ(RootDamage(Aggregate(root_id_)), gfx::Rect());
 }
 
 TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kRootSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkRootSize);
   CompositorFrame child_frame = RootFrame({{root_id_, {0, 0}}});
   Submit(child, std::move(child_frame));
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
@@ -332,7 +332,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, ACycleIsWalkedOnce) {
   // nothing.
   ASSERT_EQ(frame.render_passes.size(), 1u);
   EXPECT_EQ(frame.render_passes[0]->quad_list.size(), 2u);
-  EXPECT_EQ(RootDamage(frame), gfx::Rect(kRootSize));
+  EXPECT_EQ(RootDamage(frame), gfx::Rect(kPrewalkRootSize));
 }
 
 TEST_F(SurfaceAggregatorPrewalkTest, ARootWithoutFrameGivesAnEmptyFrame) {
@@ -355,7 +355,7 @@ TEST_F(SurfaceAggregatorPrewalkTest, ClippedDamageStaysWithinWhatIsVisible) {
                                  /*needs_surface_damage_rect_list=*/false);
     const SurfaceId child_id = MakeId(kChildSink);
     Surface* child = manager_.GetSurfaceForId(child_id);
-    if (!child) child = CreateSurface(child_client_, child_id, kChildSize);
+    if (!child) child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
     Submit(child, ChildFrame());
     CompositorFrame root_frame = RootFrame({{child_id, {50, 40}}});
     // Only the child's left half shows.
@@ -404,13 +404,13 @@ class SurfaceDamageListTest : public SurfaceAggregatorPrewalkTest {
 
 TEST_F(SurfaceDamageListTest, ListsEachSurfacesDamageInRootSpace) {
   const SurfaceId child_id = MakeId(kChildSink);
-  Surface* child = CreateSurface(child_client_, child_id, kChildSize);
+  Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
   Submit(child, ChildFrame());
   Submit(root_, RootFrame({{child_id, {50, 40}}}));
   AggregatedFrame frame = Aggregate(root_id_);
   // The root's before its quads are copied, then the child's.
   EXPECT_THAT(frame.surface_damage_rects,
-              ElementsAre(gfx::Rect(kRootSize), gfx::Rect(50, 40, 40, 30)));
+              ElementsAre(gfx::Rect(kPrewalkRootSize), gfx::Rect(50, 40, 40, 30)));
 
   // The child's single quad may go to an overlay: an empty rect stands for its empty damage
   // so that the quad's index has an entry.

@@ -19,7 +19,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(20, 10);
+constexpr gfx::Size kQueueSize(20, 10);
 
 class GLOutputSurfaceBufferQueueTest : public testing::Test {
  protected:
@@ -86,7 +86,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, DoubleBufferingKeepsOneSwapPending) {
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, ABufferIsBoundOncePerFrameAndReleasedAtTheSwap) {
-  Reshape(kSize);
+  Reshape(kQueueSize);
   provider_->gl.ClearCalls();
   surface_->BindFramebuffer();
   surface_->BindFramebuffer();
@@ -114,7 +114,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, ABufferIsBoundOncePerFrameAndReleasedAtTh
 
 TEST_F(GLOutputSurfaceBufferQueueTest, BuffersCycleWithTheDamageTheyMissed) {
   const gfx::Rect second(1, 1, 2, 2), third(5, 5, 2, 2), fourth(9, 1, 3, 3);
-  Reshape(kSize);
+  Reshape(kQueueSize);
   DrawFrame();
   DrawPartialFrame(second);
   DrawPartialFrame(third);
@@ -140,9 +140,9 @@ TEST_F(GLOutputSurfaceBufferQueueTest, BuffersCycleWithTheDamageTheyMissed) {
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, OnlyAChangedReshapeThrowsTheBuffersAway) {
-  Reshape(kSize);
+  Reshape(kQueueSize);
   DrawFrame();
-  Reshape(kSize);
+  Reshape(kQueueSize);
   EXPECT_EQ(CallsNamed("DeleteTextures"), 0u);
   EXPECT_EQ(provider_->sii.destroyed(), 0);
 
@@ -157,7 +157,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, OnlyAChangedReshapeThrowsTheBuffersAway) 
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, AStencilBufferOfTheReshapeSizeIsMadeAndDroppedOnRequest) {
-  Reshape(kSize, /*use_stencil=*/true);
+  Reshape(kQueueSize, /*use_stencil=*/true);
   surface_->BindFramebuffer();
   const auto storage = provider_->gl.CallsNamed("RenderbufferStorage");
   ASSERT_EQ(storage.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, AStencilBufferOfTheReshapeSizeIsMadeAndDr
   surface_->SwapBuffers(OutputSurfaceFrame());
 
   // Same buffers, no stencil: only the stencil buffer goes.
-  Reshape(kSize, /*use_stencil=*/false);
+  Reshape(kQueueSize, /*use_stencil=*/false);
   EXPECT_EQ(CallsNamed("DeleteRenderbuffers"), 1u);
   EXPECT_EQ(provider_->gl.CallsNamed("FramebufferRenderbuffer").back().args[3], 0);
   EXPECT_EQ(CallsNamed("DeleteTextures"), 0u);
@@ -176,14 +176,14 @@ TEST_F(GLOutputSurfaceBufferQueueTest, AStencilBufferOfTheReshapeSizeIsMadeAndDr
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, ARecreateResultThrowsTheBuffersAwayAndAsksForARedraw) {
-  Reshape(kSize, /*use_stencil=*/true);
+  Reshape(kQueueSize, /*use_stencil=*/true);
   DrawFrame();
   provider_->support.swap_result = gfx::SwapResult::NAK_RECREATE_BUFFERS;
   DrawFrame();
   provider_->support.RunSignals();
   EXPECT_EQ(client_.events,
             (std::vector<std::string>{"ack", "presented", "ack",
-                                      "redraw " + gfx::Rect(kSize).ToString(), "presented"}));
+                                      "redraw " + gfx::Rect(kQueueSize).ToString(), "presented"}));
   EXPECT_EQ(queue_->allocated_count(), 0u);
   EXPECT_EQ(CallsNamed("DeleteTextures"), 2u);
   EXPECT_EQ(CallsNamed("DeleteRenderbuffers"), 1u);
@@ -197,7 +197,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, ARecreateResultThrowsTheBuffersAwayAndAsk
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, SwapsOutstandingWhenTheBuffersGoStillCompleteInOrder) {
-  Reshape(kSize);
+  Reshape(kQueueSize);
   DrawFrame();
   DrawFrame();
   Reshape(gfx::Size(30, 10));
@@ -210,9 +210,9 @@ TEST_F(GLOutputSurfaceBufferQueueTest, SwapsOutstandingWhenTheBuffersGoStillComp
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, TheCopyFormatFollowsTheBufferFormat) {
-  Reshape(kSize, false, gfx::BufferFormat::RGBA_8888);
+  Reshape(kQueueSize, false, gfx::BufferFormat::RGBA_8888);
   EXPECT_EQ(surface_->GetFramebufferCopyTextureFormat(), static_cast<uint32_t>(GL_RGBA));
-  Reshape(kSize, false, gfx::BufferFormat::BGRX_8888);
+  Reshape(kQueueSize, false, gfx::BufferFormat::BGRX_8888);
   EXPECT_EQ(surface_->GetFramebufferCopyTextureFormat(), static_cast<uint32_t>(GL_RGB));
 }
 
@@ -221,7 +221,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, TheDisplayTransformReachesTheContextAndTh
   EXPECT_EQ(provider_->support.display_transform, gfx::OVERLAY_TRANSFORM_ROTATE_90);
   EXPECT_EQ(surface_->GetDisplayTransform(), gfx::OVERLAY_TRANSFORM_ROTATE_90);
   surface_->SetNeedsSwapSizeNotifications(true);
-  Reshape(kSize);
+  Reshape(kQueueSize);
   DrawFrame();
   provider_->support.RunSignals();
   EXPECT_EQ(client_.events,
@@ -229,7 +229,7 @@ TEST_F(GLOutputSurfaceBufferQueueTest, TheDisplayTransformReachesTheContextAndTh
 }
 
 TEST_F(GLOutputSurfaceBufferQueueTest, DestructionFreesEveryBufferBehindATokenOfTheContext) {
-  Reshape(kSize, /*use_stencil=*/true);
+  Reshape(kQueueSize, /*use_stencil=*/true);
   DrawFrame();
   DrawFrame();
   const size_t tokens_before = CallsNamed("GenUnverifiedSyncTokenTALVENOR");

@@ -14,7 +14,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(4, 3);
+constexpr gfx::Size kImageSize(4, 3);
 constexpr GrGLenum kGLTexture2D = 0x0DE1;
 constexpr GrGLenum kGLTextureExternal = 0x8D65;
 constexpr GrGLenum kGLRGBA8 = 0x8058;
@@ -30,7 +30,7 @@ class ImageContextImplTest : public gpu::SharedImageStoreTest {
   }
 
   // A shared image of `size` filled with green.
-  gpu::Mailbox CreateImage(uint32_t usage, const gfx::Size& size = kSize) {
+  gpu::Mailbox CreateImage(uint32_t usage, const gfx::Size& size = kImageSize) {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
     EXPECT_TRUE(factory_.CreateSharedImage(mailbox, kFormat, size, gfx::ColorSpace(),
                                            kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
@@ -52,7 +52,7 @@ class ImageContextImplTest : public gpu::SharedImageStoreTest {
     gpu::MailboxHolder holder;
     holder.mailbox = mailbox;
     auto context = std::make_unique<ImageContextImpl>(
-        holder, kSize, kFormat,
+        holder, kImageSize, kFormat,
         /*maybe_concurrent_reads=*/false, std::nullopt, nullptr, keep_read_access, raw_draw);
     context->SetImage(nullptr, GrBackendFormat::MakeGL(kGLRGBA8, target));
     return context;
@@ -74,11 +74,12 @@ class ImageContextImplTest : public gpu::SharedImageStoreTest {
     EXPECT_TRUE(surface);
     if (!surface) return 0;
     SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    EXPECT_TRUE(
+        pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kImageSize.width(), kImageSize.height())));
     EXPECT_TRUE(surface->readPixels(pixels.pixmap(), 0, 0));
     const SkColor first = pixels.pixmap().getColor(0, 0);
-    for (int y = 0; y < kSize.height(); ++y) {
-      for (int x = 0; x < kSize.width(); ++x)
+    for (int y = 0; y < kImageSize.height(); ++y) {
+      for (int x = 0; x < kImageSize.width(); ++x)
         if (pixels.pixmap().getColor(x, y) != first) return 0;
     }
     return first;
@@ -153,8 +154,8 @@ TEST_F(ImageContextImplTest, UnusableSharedImagesGiveOpaqueWhite) {
     BeginRead(context.get());
     EXPECT_FALSE(context->representation_scoped_read_access());
     EXPECT_EQ(TextureColor(*context), SK_ColorWHITE);
-    EXPECT_EQ(context->promise_image_texture()->backendTexture().width(), kSize.width());
-    EXPECT_EQ(context->promise_image_texture()->backendTexture().height(), kSize.height());
+    EXPECT_EQ(context->promise_image_texture()->backendTexture().width(), kImageSize.width());
+    EXPECT_EQ(context->promise_image_texture()->backendTexture().height(), kImageSize.height());
     // The stand-in is made once and kept.
     SkPromiseImageTexture* fallback = context->promise_image_texture();
     context->EndReadAccess();
@@ -178,7 +179,7 @@ TEST_F(ImageContextImplTest, LegacyMailboxTextures) {
     bool uses_texture;
   };
   const Case kCases[] = {
-      {"level of the resource's size", kSize, false, true},
+      {"level of the resource's size", kImageSize, false, true},
       {"level of another size", gfx::Size(5, 5), false, false},
       // An image without pixels cannot be copied: the texture is used as it is, whatever its
       // level size.
@@ -231,7 +232,7 @@ TEST_F(ImageContextImplTest, ContextLossDropsTheGpuObjects) {
 
   const gpu::Mailbox legacy = gpu::Mailbox::Generate();
   auto passthrough = base::MakeRefCounted<gpu::gles2::TexturePassthrough>(7, kGLTexture2D);
-  passthrough->SetLevelInfo(kSize);
+  passthrough->SetLevelInfo(kImageSize);
   mailbox_manager_.ProduceTexture(legacy, passthrough);
   auto legacy_context = MakeContext(legacy);
   BeginRead(legacy_context.get());
@@ -252,7 +253,8 @@ TEST_F(ImageContextImplTest, RasterAccessGivesPaintOperationsAndSkipsTextureAcce
   EXPECT_TRUE(context->BeginRasterReadAccess(&representations_));
 
   SkBitmap bitmap;
-  ASSERT_TRUE(bitmap.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+  ASSERT_TRUE(
+      bitmap.tryAllocPixels(SkImageInfo::MakeN32Premul(kImageSize.width(), kImageSize.height())));
   SkCanvas canvas(bitmap);
   if (context->clear_color()) canvas.clear(*context->clear_color());
   context->paint_op_buffer()->Playback(&canvas);

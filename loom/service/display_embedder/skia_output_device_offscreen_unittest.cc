@@ -12,7 +12,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(4, 3);
+constexpr gfx::Size kOffscreenSize(4, 3);
 
 class SkiaOutputDeviceOffscreenTest : public testing::Test {
  protected:
@@ -50,7 +50,8 @@ class SkiaOutputDeviceOffscreenTest : public testing::Test {
     EXPECT_TRUE(paint);
     if (!paint) return 0;
     SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    EXPECT_TRUE(pixels.tryAllocPixels(
+        SkImageInfo::MakeN32Premul(kOffscreenSize.width(), kOffscreenSize.height())));
     EXPECT_TRUE(paint->sk_surface()->readPixels(pixels.pixmap(), 0, 0));
     return pixels.pixmap().getColor(0, 0);
   }
@@ -65,11 +66,11 @@ class SkiaOutputDeviceOffscreenTest : public testing::Test {
 
 TEST_F(SkiaOutputDeviceOffscreenTest, EnsureBackbufferKeepsTheOneInPlace) {
   auto device = MakeDevice(/*has_alpha=*/true);
-  ASSERT_TRUE(Reshape(device.get(), kSize));
+  ASSERT_TRUE(Reshape(device.get(), kOffscreenSize));
   const GrGLuint first = TextureId(device->backbuffer_for_testing());
   ASSERT_NE(first, 0u);
   const uint64_t estimate = memory_tracker_.GetSize();
-  EXPECT_EQ(estimate, uint64_t{kSize.width() * kSize.height() * 4});
+  EXPECT_EQ(estimate, uint64_t{kOffscreenSize.width() * kOffscreenSize.height() * 4});
 
   device->EnsureBackbuffer();
   EXPECT_EQ(TextureId(device->backbuffer_for_testing()), first);
@@ -88,7 +89,7 @@ TEST_F(SkiaOutputDeviceOffscreenTest, EnsureBackbufferKeepsTheOneInPlace) {
 
 TEST_F(SkiaOutputDeviceOffscreenTest, ReshapeReplacesTheBackbufferAndAnEmptySizeHasNone) {
   auto device = MakeDevice(/*has_alpha=*/true);
-  ASSERT_TRUE(Reshape(device.get(), kSize));
+  ASSERT_TRUE(Reshape(device.get(), kOffscreenSize));
   const GrGLuint first = TextureId(device->backbuffer_for_testing());
   ASSERT_TRUE(Reshape(device.get(), gfx::Size(8, 8)));
   EXPECT_FALSE(TextureExists(first));
@@ -109,7 +110,7 @@ TEST_F(SkiaOutputDeviceOffscreenTest, WithoutAlphaTheFirstFrameIsOpaqueBlack) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.has_alpha);
     auto device = MakeDevice(c.has_alpha);
-    ASSERT_TRUE(Reshape(device.get(), kSize));
+    ASSERT_TRUE(Reshape(device.get(), kOffscreenSize));
     EXPECT_EQ(device->is_emulated_rgbx(), c.emulated_opaque);
     EXPECT_EQ(FirstPixel(device.get()), c.first_pixel);
   }
@@ -117,7 +118,7 @@ TEST_F(SkiaOutputDeviceOffscreenTest, WithoutAlphaTheFirstFrameIsOpaqueBlack) {
 
 TEST_F(SkiaOutputDeviceOffscreenTest, SwapsCompleteAtOnceInOrder) {
   auto device = MakeDevice(/*has_alpha=*/true);
-  ASSERT_TRUE(Reshape(device.get(), kSize));
+  ASSERT_TRUE(Reshape(device.get(), kOffscreenSize));
   EXPECT_FALSE(device->capabilities().uses_default_gl_framebuffer);
   EXPECT_TRUE(device->capabilities().supports_post_sub_buffer);
   EXPECT_EQ(device->capabilities().output_surface_origin, gfx::SurfaceOrigin::kTopLeft);

@@ -14,7 +14,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(40, 30);
+constexpr gfx::Size kVulkanSize(40, 30);
 
 class TestVulkanContextProvider : public VulkanContextProvider {
  public:
@@ -80,7 +80,7 @@ class SkiaOutputDeviceVulkanTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_;
-  FakeWindow window_{kSize.width(), kSize.height()};
+  FakeWindow window_{kVulkanSize.width(), kVulkanSize.height()};
   TestVulkanContextProvider provider_;
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<gpu::SwapBuffersCompleteParams> completions_;
@@ -104,9 +104,9 @@ TEST_F(SkiaOutputDeviceVulkanTest, CreateFailsWithoutASurface) {
 // A, B, C into images 0, 1, 2 the damage of image 0, acquired next, is B ∪ C.
 TEST_F(SkiaOutputDeviceVulkanTest, DamageIsWhatTheNextImageMissed) {
   MakeDevice();
-  Reshape(kSize);
+  Reshape(kVulkanSize);
   swap_chain()->SetAcquireOrderForTesting({2, 0, 1});
-  const gfx::Rect whole(kSize);
+  const gfx::Rect whole(kVulkanSize);
   const gfx::Rect a(0, 0, 5, 5), b(10, 10, 5, 5), c(20, 0, 5, 5);
 
   EXPECT_EQ(PresentFrame(whole), whole) << "image 0 was never drawn";
@@ -116,14 +116,15 @@ TEST_F(SkiaOutputDeviceVulkanTest, DamageIsWhatTheNextImageMissed) {
   // Image 1 last drew B: it misses C and the A just drawn.
   EXPECT_EQ(PresentFrame(a), gfx::UnionRects(c, a));
   // One image surface per image, made once.
-  EXPECT_EQ(memory_tracker_.GetSize(), uint64_t{3} * kSize.width() * kSize.height() * 4);
+  EXPECT_EQ(memory_tracker_.GetSize(),
+            uint64_t{3} * kVulkanSize.width() * kVulkanSize.height() * 4);
 }
 
 // After a new swap chain every image stays wholly damaged until a whole-image present.
 TEST_F(SkiaOutputDeviceVulkanTest, NewSwapChainIgnoresPartialPresents) {
   MakeDevice();
-  Reshape(kSize);
-  const gfx::Rect whole(kSize);
+  Reshape(kVulkanSize);
+  const gfx::Rect whole(kVulkanSize);
   EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
   EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
   EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), whole);
@@ -140,19 +141,19 @@ TEST_F(SkiaOutputDeviceVulkanTest, NewSwapChainIgnoresPartialPresents) {
 
 TEST_F(SkiaOutputDeviceVulkanTest, FailedPresentDamagesTheWholeImage) {
   MakeDevice();
-  Reshape(kSize);
-  EXPECT_EQ(PresentFrame(gfx::Rect(kSize)), gfx::Rect(kSize));
-  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kSize));
+  Reshape(kVulkanSize);
+  EXPECT_EQ(PresentFrame(gfx::Rect(kVulkanSize)), gfx::Rect(kVulkanSize));
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kVulkanSize));
   EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(0, 0, 5, 5));
   device_->vulkan_surface_for_testing()->SetPresentFailsForTesting(true);
-  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kSize));
+  EXPECT_EQ(PresentFrame(gfx::Rect(0, 0, 5, 5)), gfx::Rect(kVulkanSize));
   EXPECT_EQ(completions_.back().swap_response.result, gfx::SwapResult::FAILED);
 }
 
 TEST_F(SkiaOutputDeviceVulkanTest, EmptyPresentCompletesAtOnce) {
   MakeDevice();
-  Reshape(kSize);
-  EXPECT_EQ(PresentFrame(gfx::Rect(kSize)), gfx::Rect(kSize));
+  Reshape(kVulkanSize);
+  EXPECT_EQ(PresentFrame(gfx::Rect(kVulkanSize)), gfx::Rect(kVulkanSize));
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
   paint.reset();
   device_->PostSubBuffer(gfx::Rect(), base::DoNothing(), OutputSurfaceFrame());
@@ -163,7 +164,7 @@ TEST_F(SkiaOutputDeviceVulkanTest, EmptyPresentCompletesAtOnce) {
 
 TEST_F(SkiaOutputDeviceVulkanTest, SubmitMovesTheImageToThePresentLayout) {
   MakeDevice();
-  Reshape(kSize);
+  Reshape(kVulkanSize);
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
   ASSERT_TRUE(paint);
   GrBackendRenderTarget* target = paint->sk_surface()->backendRenderTarget();
@@ -178,7 +179,7 @@ TEST_F(SkiaOutputDeviceVulkanTest, SubmitMovesTheImageToThePresentLayout) {
 
 TEST_F(SkiaOutputDeviceVulkanTest, PaintFlushFinishesOnceAfterItsWork) {
   MakeDevice();
-  Reshape(kSize);
+  Reshape(kVulkanSize);
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
   ASSERT_TRUE(paint);
   int runs = 0;

@@ -20,7 +20,7 @@
 namespace loom::test {
 namespace {
 
-constexpr FrameSinkId kSinkId(4, 2);
+constexpr FrameSinkId kEndToEndSinkId(4, 2);
 constexpr gfx::Size kSize(64, 48);
 
 // The compositor thread owns the manager and the begin-frame source; the client thread owns the
@@ -49,9 +49,11 @@ class CompositorFrameSinkEndToEndTest : public testing::Test {
                              weft::PendingRemote<wire::CompositorFrameSinkClient> remote) {
                             test->manager_ = std::make_unique<FrameSinkManagerImpl>(
                                 FrameSinkManagerImpl::InitParams());
-                            test->manager_->CreateCompositorFrameSink(
-                                kSinkId, std::nullopt, std::move(receiver), std::move(remote));
-                            test->manager_->RegisterBeginFrameSource(&test->source_, kSinkId);
+                            test->manager_->CreateCompositorFrameSink(kEndToEndSinkId, std::nullopt,
+                                                                      std::move(receiver),
+                                                                      std::move(remote));
+                            test->manager_->RegisterBeginFrameSource(&test->source_,
+                                                                     kEndToEndSinkId);
                           },
                           this, std::move(receiver), std::move(client_remote))));
   }
@@ -107,14 +109,15 @@ class CompositorFrameSinkEndToEndTest : public testing::Test {
 
 TEST_F(CompositorFrameSinkEndToEndTest, SubmitActivateAckBeginFrameReturnInThatOrder) {
   SubmitFromClient(MakeTestFrame(kSize, 1, {1, 2}));
-  ASSERT_TRUE(WaitOn(compositor(), base::BindRepeating(
-                                       [](CompositorFrameSinkEndToEndTest* test) {
-                                         const Surface* surface =
-                                             test->manager_->surface_manager()->GetSurfaceForId(
-                                                 SurfaceId(kSinkId, test->local_surface_id_));
-                                         return surface && surface->HasActiveFrame();
-                                       },
-                                       this)));
+  ASSERT_TRUE(
+      WaitOn(compositor(), base::BindRepeating(
+                               [](CompositorFrameSinkEndToEndTest* test) {
+                                 const Surface* surface =
+                                     test->manager_->surface_manager()->GetSurfaceForId(
+                                         SurfaceId(kEndToEndSinkId, test->local_surface_id_));
+                                 return surface && surface->HasActiveFrame();
+                               },
+                               this)));
   ASSERT_TRUE(WaitForClient(base::BindRepeating(
       [](FakeCompositorFrameSinkClient& client) { return client.acks().size() == 1; })));
 

@@ -42,7 +42,7 @@
 namespace loom {
 namespace {
 
-constexpr FrameSinkId kRoot(1, 1);
+constexpr FrameSinkId kFallbackRoot(1, 1);
 constexpr FrameSinkId kClient(2, 1);
 constexpr gfx::Size kDisplaySize(40, 30);
 constexpr gfx::Size kClientSize(20, 20);
@@ -51,7 +51,7 @@ constexpr SkColor kBitmapColor = SkColorSetARGB(255, 40, 90, 220);
 
 wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
   wire::RootCompositorFrameSinkParams params;
-  params.frame_sink_id = kRoot;
+  params.frame_sink_id = kFallbackRoot;
   params.gpu_compositing = gpu_compositing;
   params.renderer_settings.use_skia_renderer = false;
   weft::PendingAssociatedRemote<wire::CompositorFrameSink> sink;
@@ -67,7 +67,7 @@ wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
 struct BrowserRoot {
   wire::RootCompositorFrameSinkParams MakeParams(bool gpu_compositing) {
     wire::RootCompositorFrameSinkParams params;
-    params.frame_sink_id = kRoot;
+    params.frame_sink_id = kFallbackRoot;
     params.gpu_compositing = gpu_compositing;
     params.renderer_settings.use_skia_renderer = false;
     params.compositor_frame_sink = sink.BindNewPipeAndPassReceiver();
@@ -210,13 +210,13 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
 TEST_F(FrameSinkManagerGpuFallbackTest, ContextThatNeverStartsFallsBackToSoftwareOnce) {
   provider_->set_failure(gpu::ContextResult::kTransientFailure);
   manager_->CreateRootCompositorFrameSink(MakeRootParams(/*gpu_compositing=*/true));
-  EXPECT_EQ(manager_->GetFrameSinkForId(kRoot), nullptr);
+  EXPECT_EQ(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   EXPECT_EQ(provider_->contexts_made(), 5);
   EXPECT_EQ(DisablesHeard(), 1);
 
   // The browser, told, asks for the display again in software.
   manager_->CreateRootCompositorFrameSink(MakeRootParams(/*gpu_compositing=*/false));
-  CompositorFrameSinkSupport* root = manager_->GetFrameSinkForId(kRoot);
+  CompositorFrameSinkSupport* root = manager_->GetFrameSinkForId(kFallbackRoot);
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(root->IsRoot());
   EXPECT_NE(root->begin_frame_source(), nullptr);
@@ -225,9 +225,9 @@ TEST_F(FrameSinkManagerGpuFallbackTest, ContextThatNeverStartsFallsBackToSoftwar
 }
 
 TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingTheClient) {
-  manager_->RegisterFrameSinkId(kRoot, /*report_activation=*/false);
+  manager_->RegisterFrameSinkId(kFallbackRoot, /*report_activation=*/false);
   manager_->RegisterFrameSinkId(kClient, /*report_activation=*/false);
-  manager_->RegisterFrameSinkHierarchy(kRoot, kClient);
+  manager_->RegisterFrameSinkHierarchy(kFallbackRoot, kClient);
   TestFrameSinkClient client;
   manager_->CreateCompositorFrameSink(kClient, std::nullopt, client.BindSinkReceiver(),
                                       client.BindClientRemote());
@@ -241,7 +241,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   // The GL display draws the client.
   auto gl_root = std::make_unique<BrowserRoot>();
   manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
-  ASSERT_NE(manager_->GetFrameSinkForId(kRoot), nullptr);
+  ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   ASSERT_EQ(provider_->contexts_made(), 1);
   gl_root->Show(client_surface);
   ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
@@ -261,16 +261,16 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
 
   // The browser drops the lost display and asks for it again; the GPU does not come back, so
   // it is told to give up GPU compositing and asks for the display in software.
-  manager_->DestroyCompositorFrameSink(kRoot, base::DoNothing());
+  manager_->DestroyCompositorFrameSink(kFallbackRoot, base::DoNothing());
   gl_root.reset();
   provider_->set_failure(gpu::ContextResult::kFatalFailure);
   BrowserRoot refused;
   manager_->CreateRootCompositorFrameSink(refused.MakeParams(/*gpu_compositing=*/true));
-  EXPECT_EQ(manager_->GetFrameSinkForId(kRoot), nullptr);
+  EXPECT_EQ(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   EXPECT_EQ(DisablesHeard(), 1);
   BrowserRoot software_root;
   manager_->CreateRootCompositorFrameSink(software_root.MakeParams(/*gpu_compositing=*/false));
-  ASSERT_NE(manager_->GetFrameSinkForId(kRoot), nullptr);
+  ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   software_root.Show(client_surface);
 
   // The same client, told to composite in software, lends a shared bitmap, which the software

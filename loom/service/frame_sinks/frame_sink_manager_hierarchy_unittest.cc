@@ -25,10 +25,10 @@ using testing::IsEmpty;
 using weft::internal::ValidationError;
 
 constexpr FrameSinkId kRoots[] = {FrameSinkId(1, 1), FrameSinkId(1, 2), FrameSinkId(1, 3)};
-constexpr FrameSinkId kA(2, 1);
-constexpr FrameSinkId kB(2, 2);
+constexpr FrameSinkId kSinkA(2, 1);
+constexpr FrameSinkId kSinkB(2, 2);
 constexpr FrameSinkId kC(2, 3);
-constexpr base::TimeDelta kInterval = base::Milliseconds(100);
+constexpr base::TimeDelta kHierarchyInterval = base::Milliseconds(100);
 constexpr char kCycleRefused[] = "!ChildContains(child_frame_sink_id, parent_frame_sink_id)";
 
 // Records the hierarchy changes the manager announces, with the parent's number of children
@@ -108,137 +108,139 @@ class FrameSinkManagerHierarchyTest : public testing::Test {
 
 TEST_F(FrameSinkManagerHierarchyTest, SourceReachesEverySinkBelowItsRoot) {
   MakeSupport(kRoots[0]);
-  MakeSupport(kA);
+  MakeSupport(kSinkA);
   manager_.RegisterBeginFrameSource(&sources_[0], kRoots[0]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kA);
-  manager_.RegisterFrameSinkHierarchy(kA, kB);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
   EXPECT_EQ(SourceOf(kRoots[0]), &sources_[0]);
-  EXPECT_EQ(SourceOf(kA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
   // A sink that comes later takes the source that reached its id.
-  MakeSupport(kB);
-  EXPECT_EQ(SourceOf(kB), &sources_[0]);
+  MakeSupport(kSinkB);
+  EXPECT_EQ(SourceOf(kSinkB), &sources_[0]);
 
-  EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kA));
-  EXPECT_THAT(manager_.GetChildrenByParent(kA), ElementsAre(kB));
-  EXPECT_THAT(manager_.GetChildrenByParent(kB), IsEmpty());
+  EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kSinkA));
+  EXPECT_THAT(manager_.GetChildrenByParent(kSinkA), ElementsAre(kSinkB));
+  EXPECT_THAT(manager_.GetChildrenByParent(kSinkB), IsEmpty());
   EXPECT_THAT(
       observer_.events_,
-      ElementsAre("registered " + kRoots[0].ToString() + " " + kA.ToString() + " children 1",
-                  "registered " + kA.ToString() + " " + kB.ToString() + " children 1"));
+      ElementsAre("registered " + kRoots[0].ToString() + " " + kSinkA.ToString() + " children 1",
+                  "registered " + kSinkA.ToString() + " " + kSinkB.ToString() + " children 1"));
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, SinkKeepsTheFirstSourceAndLosingItTakesTheLowestAddress) {
-  MakeSupport(kA);
-  // The source of the highest address reaches kA first, then the others.
+  MakeSupport(kSinkA);
+  // The source of the highest address reaches kSinkA first, then the others.
   for (int i = 2; i >= 0; --i) {
     manager_.RegisterBeginFrameSource(&sources_[i], kRoots[i]);
-    manager_.RegisterFrameSinkHierarchy(kRoots[i], kA);
-    EXPECT_EQ(SourceOf(kA), &sources_[2]);
+    manager_.RegisterFrameSinkHierarchy(kRoots[i], kSinkA);
+    EXPECT_EQ(SourceOf(kSinkA), &sources_[2]);
   }
   manager_.UnregisterBeginFrameSource(&sources_[2]);
-  EXPECT_EQ(SourceOf(kA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
   manager_.UnregisterBeginFrameSource(&sources_[0]);
-  EXPECT_EQ(SourceOf(kA), &sources_[1]);
+  EXPECT_EQ(SourceOf(kSinkA), &sources_[1]);
   manager_.UnregisterBeginFrameSource(&sources_[1]);
-  EXPECT_EQ(SourceOf(kA), nullptr);
+  EXPECT_EQ(SourceOf(kSinkA), nullptr);
   // An unknown source changes nothing.
   manager_.UnregisterBeginFrameSource(&sources_[1]);
-  EXPECT_EQ(SourceOf(kA), nullptr);
+  EXPECT_EQ(SourceOf(kSinkA), nullptr);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, UnlinkedSubtreeLosesItsSourceAndTakesAnotherThatReachesIt) {
-  MakeSupport(kA);
-  MakeSupport(kB);
+  MakeSupport(kSinkA);
+  MakeSupport(kSinkB);
   manager_.RegisterBeginFrameSource(&sources_[0], kRoots[0]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kA);
-  manager_.RegisterFrameSinkHierarchy(kA, kB);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
   manager_.RegisterBeginFrameSource(&sources_[1], kRoots[1]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[1], kB);
-  ASSERT_EQ(SourceOf(kB), &sources_[0]);
+  manager_.RegisterFrameSinkHierarchy(kRoots[1], kSinkB);
+  ASSERT_EQ(SourceOf(kSinkB), &sources_[0]);
 
   observer_.events_.clear();
-  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kA);
-  EXPECT_EQ(SourceOf(kA), nullptr);
-  EXPECT_EQ(SourceOf(kB), &sources_[1]);
-  // kA is still kB's parent; the observers heard before the link went.
-  EXPECT_THAT(manager_.GetChildrenByParent(kA), ElementsAre(kB));
+  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  EXPECT_EQ(SourceOf(kSinkA), nullptr);
+  EXPECT_EQ(SourceOf(kSinkB), &sources_[1]);
+  // kSinkA is still kSinkB's parent; the observers heard before the link went.
+  EXPECT_THAT(manager_.GetChildrenByParent(kSinkA), ElementsAre(kSinkB));
   EXPECT_THAT(observer_.events_, ElementsAre("unregistered " + kRoots[0].ToString() + " " +
-                                             kA.ToString() + " children 1"));
+                                             kSinkA.ToString() + " children 1"));
 
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kA);
-  EXPECT_EQ(SourceOf(kA), &sources_[0]);
-  EXPECT_EQ(SourceOf(kB), &sources_[1]);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kSinkB), &sources_[1]);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, UnregisteringAnUnknownLinkOnlyTellsTheObservers) {
-  MakeSupport(kA);
-  manager_.RegisterBeginFrameSource(&sources_[0], kA);
-  manager_.UnregisterFrameSinkHierarchy(kB, kA);
-  manager_.UnregisterFrameSinkHierarchy(kA, kB);
-  EXPECT_EQ(SourceOf(kA), &sources_[0]);
+  MakeSupport(kSinkA);
+  manager_.RegisterBeginFrameSource(&sources_[0], kSinkA);
+  manager_.UnregisterFrameSinkHierarchy(kSinkB, kSinkA);
+  manager_.UnregisterFrameSinkHierarchy(kSinkA, kSinkB);
+  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
   EXPECT_EQ(observer_.events_.size(), 2u);
 
   // An emptied node without a source goes; unlinking again finds nothing.
-  manager_.RegisterFrameSinkHierarchy(kB, kC);
-  manager_.UnregisterFrameSinkHierarchy(kB, kC);
-  manager_.UnregisterFrameSinkHierarchy(kB, kC);
-  EXPECT_THAT(manager_.GetChildrenByParent(kB), IsEmpty());
+  manager_.RegisterFrameSinkHierarchy(kSinkB, kC);
+  manager_.UnregisterFrameSinkHierarchy(kSinkB, kC);
+  manager_.UnregisterFrameSinkHierarchy(kSinkB, kC);
+  EXPECT_THAT(manager_.GetChildrenByParent(kSinkB), IsEmpty());
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
-  for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) MakeSupport(id);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kA);
-  manager_.RegisterFrameSinkHierarchy(kA, kB);
+  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC}) MakeSupport(id);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
   manager_.RegisterFrameSinkHierarchy(kRoots[0], kC);
-  manager_.Throttle({kRoots[0]}, kInterval);
-  for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
+  manager_.Throttle({kRoots[0]}, kHierarchyInterval);
+  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC})
+    EXPECT_EQ(IntervalOf(id), kHierarchyInterval);
 
-  // A capturing client of kA's sink tells the manager; a repeated start changes nothing.
+  // A capturing client of kSinkA's sink tells the manager; a repeated start changes nothing.
   RecordingCaptureClient capturer;
   capturer.set_capture_started(true);
-  manager_.GetFrameSinkForId(kA)->AttachCaptureClient(&capturer);
-  manager_.OnCaptureStarted(kA);
-  EXPECT_EQ(IntervalOf(kRoots[0]), kInterval);
-  EXPECT_TRUE(IntervalOf(kA).is_zero());
-  EXPECT_TRUE(IntervalOf(kB).is_zero());
-  EXPECT_EQ(IntervalOf(kC), kInterval);
+  manager_.GetFrameSinkForId(kSinkA)->AttachCaptureClient(&capturer);
+  manager_.OnCaptureStarted(kSinkA);
+  EXPECT_EQ(IntervalOf(kRoots[0]), kHierarchyInterval);
+  EXPECT_TRUE(IntervalOf(kSinkA).is_zero());
+  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
+  EXPECT_EQ(IntervalOf(kC), kHierarchyInterval);
   // Capture wins over a throttled root inside the captured subtree.
-  manager_.Throttle({kRoots[0], kB}, kInterval);
-  EXPECT_TRUE(IntervalOf(kB).is_zero());
+  manager_.Throttle({kRoots[0], kSinkB}, kHierarchyInterval);
+  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
 
-  manager_.GetFrameSinkForId(kA)->DetachCaptureClient(&capturer);
-  for (const FrameSinkId& id : {kRoots[0], kA, kB, kC}) EXPECT_EQ(IntervalOf(id), kInterval);
+  manager_.GetFrameSinkForId(kSinkA)->DetachCaptureClient(&capturer);
+  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC})
+    EXPECT_EQ(IntervalOf(id), kHierarchyInterval);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, ThrottlingFollowsTheListAndTheHierarchy) {
   MakeSupport(kRoots[0]);
-  MakeSupport(kA);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kA);
+  MakeSupport(kSinkA);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
   struct Case {
     std::vector<FrameSinkId> roots;
     base::TimeDelta interval;
     base::TimeDelta expected;
   };
-  for (const Case& c :
-       {Case{{}, kInterval, base::TimeDelta()},
-        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
-        Case{{kB, kRoots[0]}, kInterval, kInterval}, Case{{kRoots[0]}, -kInterval, -kInterval}}) {
+  for (const Case& c : {Case{{}, kHierarchyInterval, base::TimeDelta()},
+                        Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
+                        Case{{kSinkB, kRoots[0]}, kHierarchyInterval, kHierarchyInterval},
+                        Case{{kRoots[0]}, -kHierarchyInterval, -kHierarchyInterval}}) {
     manager_.Throttle(c.roots, c.interval);
     EXPECT_EQ(IntervalOf(kRoots[0]), c.expected) << c.roots.size() << " " << c.interval;
-    EXPECT_EQ(IntervalOf(kA), c.expected) << c.roots.size() << " " << c.interval;
+    EXPECT_EQ(IntervalOf(kSinkA), c.expected) << c.roots.size() << " " << c.interval;
   }
 
   // A sink that comes below a throttled root waits for the next full update.
-  manager_.Throttle({kRoots[0]}, kInterval);
-  manager_.RegisterFrameSinkHierarchy(kA, kB);
-  MakeSupport(kB);
-  EXPECT_TRUE(IntervalOf(kB).is_zero());
+  manager_.Throttle({kRoots[0]}, kHierarchyInterval);
+  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
+  MakeSupport(kSinkB);
+  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
   manager_.UnregisterFrameSinkHierarchy(kRoots[0], kC);
-  EXPECT_EQ(IntervalOf(kB), kInterval);
+  EXPECT_EQ(IntervalOf(kSinkB), kHierarchyInterval);
   // Unlinked from the throttled root, the subtree runs free.
-  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kA);
-  EXPECT_TRUE(IntervalOf(kA).is_zero());
-  EXPECT_TRUE(IntervalOf(kB).is_zero());
+  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  EXPECT_TRUE(IntervalOf(kSinkA).is_zero());
+  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
@@ -249,10 +251,10 @@ TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
     FrameSinkId child;
   };
   const Case cases[] = {
-      {"self link", {}, kA, kA},
-      {"self link of a parent", {{kA, kB}}, kA, kA},
-      {"two-sink cycle", {{kA, kB}}, kB, kA},
-      {"three-sink cycle", {{kA, kB}, {kB, kC}}, kC, kA},
+      {"self link", {}, kSinkA, kSinkA},
+      {"self link of a parent", {{kSinkA, kSinkB}}, kSinkA, kSinkA},
+      {"two-sink cycle", {{kSinkA, kSinkB}}, kSinkB, kSinkA},
+      {"three-sink cycle", {{kSinkA, kSinkB}, {kSinkB, kC}}, kC, kSinkA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,9 +279,9 @@ TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
     // Every walk of the hierarchy still ends; the refused child is the top of the tree.
     CompositorFrameSinkSupport support(nullptr, &manager, c.parent, /*is_root=*/false);
     manager.RegisterBeginFrameSource(&sources_[0], c.child);
-    manager.Throttle({c.child}, kInterval);
+    manager.Throttle({c.child}, kHierarchyInterval);
     EXPECT_EQ(support.begin_frame_source(), &sources_[0]);
-    EXPECT_EQ(support.begin_frame_interval(), kInterval);
+    EXPECT_EQ(support.begin_frame_interval(), kHierarchyInterval);
     manager.UnregisterBeginFrameSource(&sources_[0]);
     manager.RemoveObserver(&observer);
   }
@@ -287,12 +289,12 @@ TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
 
 TEST_F(FrameSinkManagerHierarchyTest, PreferredFrameIntervalOfASinkAndOfNone) {
   wire::CompositorFrameSinkType type = wire::CompositorFrameSinkType::kLayerTree;
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kA, &type).is_zero());
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, &type).is_zero());
   EXPECT_EQ(type, wire::CompositorFrameSinkType::kUnspecified);
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kA, nullptr).is_zero());
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, nullptr).is_zero());
 
-  MakeSupport(kA)->InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType::kVideo);
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kA, &type).is_zero());
+  MakeSupport(kSinkA)->InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType::kVideo);
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, &type).is_zero());
   EXPECT_EQ(type, wire::CompositorFrameSinkType::kVideo);
 }
 

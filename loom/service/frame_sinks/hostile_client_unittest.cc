@@ -21,11 +21,11 @@ namespace {
 
 using HostileClient = HostileClientPipeline::HostileClient;
 
-constexpr gfx::Size kSize = HostileClientPipeline::kClientSize;
+constexpr gfx::Size kHostileSize = HostileClientPipeline::kClientSize;
 // Enough frames that a client holding the display for good, or a frame that costs seconds,
 // shows; the timeout leaves room for a sanitizer build on a loaded machine.
 constexpr int kGoodFrames = 30;
-constexpr base::TimeDelta kTimeout = base::Seconds(60);
+constexpr base::TimeDelta kHostileTimeout = base::Seconds(60);
 
 void Submit(HostileClient* client, const LocalSurfaceId& surface, CompositorFrame frame,
             const BeginFrameArgs& args) {
@@ -56,7 +56,7 @@ SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
 }
 
 CompositorFrame MakePassesFrame(const Passes& passes) {
-  CompositorFrame frame = CompositorFrameBuilder(kSize).Build();
+  CompositorFrame frame = CompositorFrameBuilder(kHostileSize).Build();
   CompositorRenderPass* root = frame.render_pass_list.back().get();
   for (int i = 0; i < passes.count; ++i) {
     const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
@@ -104,7 +104,8 @@ const HostileCase kCases[] = {
     {"15000 quads on parallel planes in one sorting context",
      [](HostileClient* client, const BeginFrameArgs& args) {
        if (client->begin_frames() > 1) return AnswerWithoutAFrame(client, args);
-       Submit(client, client->embedded_surface(), MakeParallelPlanesFrame(kSize, 15000), args);
+       Submit(client, client->embedded_surface(), MakeParallelPlanesFrame(kHostileSize, 15000),
+              args);
      }},
     {"never answers a begin frame", [](HostileClient*, const BeginFrameArgs&) {}},
     {"leaves its second begin frame unanswered",
@@ -115,14 +116,14 @@ const HostileCase kCases[] = {
     {"submits every frame to one surface nobody embeds",
      [](HostileClient* client, const BeginFrameArgs& args) {
        static const LocalSurfaceId kHidden(1, 1, base::UnguessableToken::Create());
-       Submit(client, kHidden, CompositorFrameBuilder(kSize).Build(), args);
+       Submit(client, kHidden, CompositorFrameBuilder(kHostileSize).Build(), args);
      }},
     {"submits each frame to a new surface nobody embeds",
      [](HostileClient* client, const BeginFrameArgs& args) {
        static const base::UnguessableToken kToken = base::UnguessableToken::Create();
        const auto parent = static_cast<uint32_t>(client->begin_frames() + 1);
-       Submit(client, LocalSurfaceId(parent, 1, kToken), CompositorFrameBuilder(kSize).Build(),
-              args);
+       Submit(client, LocalSurfaceId(parent, 1, kToken),
+              CompositorFrameBuilder(kHostileSize).Build(), args);
      }},
     {"a blur of sigma 1e9 with a huge drop shadow",
      SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f),
@@ -147,11 +148,11 @@ TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
     HostileClientPipeline pipeline;
     ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false}, c.behaviour));
     // The hostile client has had its say before the good client is counted.
-    ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kTimeout));
+    ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
     ASSERT_GT(pipeline.hostile_begin_frames(), 0);
 
     const base::TimeTicks start = base::TimeTicks::Now();
-    EXPECT_TRUE(pipeline.WaitForGoodFrames(kGoodFrames, kTimeout));
+    EXPECT_TRUE(pipeline.WaitForGoodFrames(kGoodFrames, kHostileTimeout));
     const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / kGoodFrames;
     std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
   }

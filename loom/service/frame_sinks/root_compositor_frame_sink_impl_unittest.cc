@@ -38,7 +38,7 @@ namespace loom {
 namespace {
 
 constexpr FrameSinkId kRootId(1, 1);
-constexpr gfx::Size kSize(40, 30);
+constexpr gfx::Size kRootSinkSize(40, 30);
 constexpr base::TimeDelta k60Hz = base::Microseconds(16666);
 
 // An output that draws nothing and keeps the vsync callback it is given. Its back buffer, when
@@ -164,7 +164,8 @@ class RootCompositorFrameSinkImplTest : public testing::Test {
   }
 
   void Submit(const LocalSurfaceId& id, std::optional<HitTestRegionList> hit_test = std::nullopt) {
-    sink_->SubmitCompositorFrame(id, MakeTestFrame(kSize, next_token_++), std::move(hit_test), 0);
+    sink_->SubmitCompositorFrame(id, MakeTestFrame(kRootSinkSize, next_token_++),
+                                 std::move(hit_test), 0);
     task_environment_.RunUntilIdle();
   }
 
@@ -340,14 +341,14 @@ TEST_F(RootCompositorFrameSinkImplTest, HitTestIsAggregatedBeforeTheDrawAndObser
   display_private_->SetStandaloneBeginFrameObserver(
       begin_frames_receiver.BindNewPipeAndPassRemote());
   HitTestRegionList hit_test;
-  hit_test.bounds = gfx::Rect(kSize);
+  hit_test.bounds = gfx::Rect(kRootSinkSize);
   Submit(LocalSurfaceId(1, 1, base::UnguessableToken::Create()), hit_test);
   task_environment_.FastForwardBy(k60Hz * 3);
   // A hidden display without a size draws nothing, and so aggregates nothing.
   EXPECT_TRUE(manager_client_.hit_test_updates().empty());
 
   display_private_->SetDisplayVisible(true);
-  display_private_->Resize(kSize);
+  display_private_->Resize(kRootSinkSize);
   task_environment_.FastForwardBy(k60Hz * 3);
   ASSERT_FALSE(manager_client_.hit_test_updates().empty());
   EXPECT_EQ(manager_client_.hit_test_updates()[0].frame_sink_id, kRootId);
@@ -508,7 +509,7 @@ TEST_F(RootCompositorFrameSinkImplTest, DisplayControlReachesTheDisplay) {
     params.renderer_settings.partial_swap_enabled = true;
     std::unique_ptr<RootCompositorFrameSinkImpl> sink = Create(std::move(params));
     display_private_->SetDisplayVisible(true);
-    display_private_->Resize(kSize);
+    display_private_->Resize(kRootSinkSize);
     const LocalSurfaceId id(1, 1, base::UnguessableToken::Create());
     Submit(id);
     task_environment_.FastForwardBy(k60Hz * 3);
@@ -518,7 +519,7 @@ TEST_F(RootCompositorFrameSinkImplTest, DisplayControlReachesTheDisplay) {
     output->AckSwaps();
 
     // A frame that damages one pixel, then the message, with the clock standing still.
-    CompositorFrame frame = MakeTestFrame(kSize, next_token_++);
+    CompositorFrame frame = MakeTestFrame(kRootSinkSize, next_token_++);
     frame.render_pass_list.back()->damage_rect = gfx::Rect(1, 1);
     sink_->SubmitCompositorFrame(id, std::move(frame), std::nullopt, 0);
     c.send(display_private_.get());
@@ -528,7 +529,7 @@ TEST_F(RootCompositorFrameSinkImplTest, DisplayControlReachesTheDisplay) {
     task_environment_.FastForwardBy(k60Hz * 3);
     EXPECT_GT(output->swap_count(), swaps);
     EXPECT_EQ(output->software_device()->damage_rect(),
-              c.repaints_in_full ? gfx::Rect(kSize) : gfx::Rect(1, 1));
+              c.repaints_in_full ? gfx::Rect(kRootSinkSize) : gfx::Rect(1, 1));
     EXPECT_EQ(output->reshape_color_space == hdr, c.hdr_output);
   }
 }
@@ -546,7 +547,7 @@ class RootSinkOverManagerPipeTest : public RootCompositorFrameSinkImplTest {
 
   void SubmitFirstRootFrame() {
     sink_->SubmitCompositorFrame(LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
-                                 MakeTestFrame(kSize, next_token_++), std::nullopt, 0);
+                                 MakeTestFrame(kRootSinkSize, next_token_++), std::nullopt, 0);
   }
 
   weft::Remote<wire::FrameSinkManager> manager_remote_;
@@ -555,7 +556,7 @@ class RootSinkOverManagerPipeTest : public RootCompositorFrameSinkImplTest {
 TEST_F(RootSinkOverManagerPipeTest, ResizeThenFirstRootFrameDrawsThatFrame) {
   manager_remote_->CreateRootCompositorFrameSink(MakeParams());
   display_private_->SetDisplayVisible(true);
-  display_private_->Resize(kSize);
+  display_private_->Resize(kRootSinkSize);
   SubmitFirstRootFrame();
   // The frame arrives after the resize, so it is the frame the display waits for and draws at
   // once; handled before the resize, it would wait for the late deadline.
@@ -570,7 +571,7 @@ TEST_F(RootSinkOverManagerPipeTest, ExternalBeginFrameAfterTheFirstRootFrameSees
   params.external_begin_frame_controller = controller.BindNewPipeAndPassReceiver();
   manager_remote_->CreateRootCompositorFrameSink(std::move(params));
   display_private_->SetDisplayVisible(true);
-  display_private_->Resize(kSize);
+  display_private_->Resize(kRootSinkSize);
   SubmitFirstRootFrame();
   const base::TimeTicks now = task_environment_.NowTicks();
   std::optional<BeginFrameAck> ack;

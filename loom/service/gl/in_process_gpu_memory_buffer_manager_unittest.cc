@@ -21,7 +21,7 @@ namespace loom {
 namespace {
 
 constexpr gpu::CommandBufferNamespace kNamespace = gpu::CommandBufferNamespace::kInProcess;
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kManagerTimeout = base::Seconds(10);
 
 class InProcessGpuMemoryBufferManagerTest : public testing::Test {
  protected:
@@ -155,7 +155,7 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, DestructionOnAnotherThreadHopsBack) 
                        done->Signal();
                      },
                      std::move(buffer), &destroyed)));
-  ASSERT_TRUE(destroyed.TimedWait(kTimeout));
+  ASSERT_TRUE(destroyed.TimedWait(kManagerTimeout));
   thread.Stop();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";
   task_environment_.RunUntilIdle();
@@ -178,7 +178,7 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, AGpuReleasedTokenFreesOnTheManagersT
                        done->Signal();
                      },
                      std::move(buffer), &destroyed)));
-  ASSERT_TRUE(destroyed.TimedWait(kTimeout));
+  ASSERT_TRUE(destroyed.TimedWait(kManagerTimeout));
   // The destruction reaches the manager's thread, which then waits for the token.
   task_environment_.RunUntilIdle();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "held back until the GPU is done with it";
@@ -191,7 +191,7 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, AGpuReleasedTokenFreesOnTheManagersT
                        done->Signal();
                      },
                      base::Unretained(stream_.get()), &released)));
-  ASSERT_TRUE(released.TimedWait(kTimeout));
+  ASSERT_TRUE(released.TimedWait(kManagerTimeout));
   gpu.Stop();
   owner.Stop();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";

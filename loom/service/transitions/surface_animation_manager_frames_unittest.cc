@@ -13,7 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr base::TimeDelta kSecond = base::Milliseconds(1000);
+constexpr base::TimeDelta kOneSecond = base::Milliseconds(1000);
 const gfx::Rect kElementRect(0, 0, 20, 10);
 
 // What a quad is, for comparing quad lists: its material and, for pass quads, the pass.
@@ -64,7 +64,7 @@ class SurfaceAnimationFramesTest : public SurfaceAnimationManagerTestBase {
 };
 
 TEST_F(SurfaceAnimationFramesTest, LiveElementIsBlendedWithItsPicture) {
-  StartTransition({kElementRect}, Effect::kNone, Config(kSecond, {}), {Element(1, 7)});
+  StartTransition({kElementRect}, Effect::kNone, Config(kOneSecond, {}), {Element(1, 7)});
   ASSERT_EQ(animations_.state_for_testing(), State::kAnimating);
 
   // The root copy, the live copy K and the blend pass B, then the new root P: P takes the
@@ -114,7 +114,7 @@ TEST_F(SurfaceAnimationFramesTest, LiveElementIsBlendedWithItsPicture) {
 }
 
 TEST_F(SurfaceAnimationFramesTest, ElementWithoutLivePassShowsItsPictureInTheRoot) {
-  StartTransition({kElementRect}, Effect::kExplode, Config(kSecond, {}), {Element(0, 7)});
+  StartTransition({kElementRect}, Effect::kExplode, Config(kOneSecond, {}), {Element(0, 7)});
   // Pass 1 is no element now and stays; only the picture is drawn, into P, under T.
   EXPECT_THAT(ShownPassIds(), ElementsAre(1, kRootId, 11));
   const CompositorRenderPass& root = ShownPass(2);
@@ -130,7 +130,7 @@ TEST_F(SurfaceAnimationFramesTest, EmptyLivePassIsSkipped) {
   // The save sees a 20 x 10 element; the animated frames' element pass is empty.
   Activate(SceneFrame({kElementRect}),
            {Directive(next_sequence_id_++, Directive::Type::kSave, false, Effect::kNone,
-                      Config(kSecond, {}), {Element(1, 7, kSecond)})});
+                      Config(kOneSecond, {}), {Element(1, 7, kOneSecond)})});
   AnswerCopies();
   Activate(SceneFrame({gfx::Rect()}), {Animate({Element(1, 7)})});
   ASSERT_EQ(animations_.state_for_testing(), State::kAnimating);
@@ -156,10 +156,10 @@ TEST_F(SurfaceAnimationFramesTest, ElementCountsMustAgree) {
     const std::vector<gfx::Rect> rects(3, kElementRect);
     Elements saved;
     Elements animated;
-    for (size_t i = 0; i < test_case.saved; ++i) saved.push_back(Element(i + 1, i + 1, kSecond));
+    for (size_t i = 0; i < test_case.saved; ++i) saved.push_back(Element(i + 1, i + 1, kOneSecond));
     for (size_t i = 0; i < test_case.animated; ++i) animated.push_back(Element(i + 1, i + 1));
     Activate(SceneFrame(rects), {Directive(next_sequence_id_++, Directive::Type::kSave, false,
-                                           Effect::kFade, Config(kSecond, {}), saved)});
+                                           Effect::kFade, Config(kOneSecond, {}), saved)});
     AnswerCopies();
     acks_.clear();
     const uint32_t animate_id = next_sequence_id_;
@@ -178,9 +178,9 @@ TEST_F(SurfaceAnimationFramesTest, ElementCountsMustAgree) {
 }
 
 TEST_F(SurfaceAnimationFramesTest, LastFrameShowsTheActiveFrameAgain) {
-  StartTransition({kElementRect}, Effect::kFade, Config(kSecond, {}), {Element(1, 7)});
+  StartTransition({kElementRect}, Effect::kFade, Config(kOneSecond, {}), {Element(1, 7)});
   ASSERT_TRUE(surface_->HasInterpolatedFrame());
-  BeginFrame(kSecond);
+  BeginFrame(kOneSecond);
   EXPECT_EQ(animations_.state_for_testing(), State::kLastFrame);
   animations_.InterpolateFrame(surface_);
   EXPECT_FALSE(surface_->HasInterpolatedFrame());
@@ -191,7 +191,7 @@ TEST_F(SurfaceAnimationFramesTest, LastFrameShowsTheActiveFrameAgain) {
 }
 
 TEST_F(SurfaceAnimationFramesTest, CopyRequestsOfTheAnimatedFrameAreDropped) {
-  StartTransition({kElementRect}, Effect::kFade, Config(kSecond, {}), {Element(1, 7)});
+  StartTransition({kElementRect}, Effect::kFade, Config(kOneSecond, {}), {Element(1, 7)});
   answered_copy_requests_.clear();
   CompositorFrame frame = SceneFrame({kElementRect});
   frame.render_pass_list.back()->copy_requests.push_back(MakeCopyRequest(5));
@@ -265,7 +265,7 @@ TEST_F(SharedElementReplacementTest, PlaceholdersTakeTheLivePassOrThePicture) {
 
 TEST_F(SharedElementReplacementTest, PlaceholdersDuringAServiceAnimationAreLeftAlone) {
   base::test::ScopedLogCapture logs;
-  StartTransition({kElementRect}, Effect::kFade, Config(kSecond, {}), {Element(1, 7)});
+  StartTransition({kElementRect}, Effect::kFade, Config(kOneSecond, {}), {Element(1, 7)});
   CompositorFrame frame = PlaceholderFrame();
   frame.metadata.transition_directives.clear();
   ASSERT_EQ(Queue(surface_, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);

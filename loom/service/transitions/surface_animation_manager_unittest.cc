@@ -16,7 +16,7 @@ namespace {
 using Type = Directive::Type;
 
 constexpr base::TimeDelta k300Ms = base::Milliseconds(300);
-const gfx::Rect kElementRect(0, 0, 20, 10);
+const gfx::Rect kManagerElementRect(0, 0, 20, 10);
 
 class SurfaceAnimationManagerTest : public SurfaceAnimationManagerTestBase {};
 
@@ -101,7 +101,7 @@ TEST_F(SurfaceAnimationManagerTest, DirectiveStates) {
       SCOPED_TRACE(i);
       switch (step.kind) {
         case Step::kDirective: {
-          CompositorFrame frame = SceneFrame({kElementRect});
+          CompositorFrame frame = SceneFrame({kManagerElementRect});
           const std::vector<Directive> directives = {
               Directive(step.sequence_id, step.type, step.renderer_driven, Effect::kFade,
                         Config(step.duration, {}), {Element(1, 1, step.duration)})};
@@ -158,7 +158,7 @@ TEST_F(SurfaceAnimationManagerTest, PendingSaveIsAcknowledgedWhenTheManagerGoes)
   {
     SurfaceAnimationManager animations(&bitmaps_);
     RecordAcknowledgements(animations, &acks_);
-    CompositorFrame frame = SceneFrame({kElementRect});
+    CompositorFrame frame = SceneFrame({kManagerElementRect});
     ASSERT_EQ(Queue(surface_, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
     animations.ProcessTransitionDirectives({Directive(4, Type::kSave)}, surface_);
   }
@@ -179,7 +179,10 @@ TEST_F(SurfaceAnimationManagerTest, HostileDirectiveSequences) {
                                         base::Seconds(5)};
   const uint32_t kSequenceIds[] = {0, 1, 2, 3, 7, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
   const std::vector<gfx::Rect> kScenes[] = {
-      {}, {kElementRect}, {kElementRect, gfx::Rect()}, {kElementRect, kElementRect, kElementRect}};
+      {},
+      {kManagerElementRect},
+      {kManagerElementRect, gfx::Rect()},
+      {kManagerElementRect, kManagerElementRect, kManagerElementRect}};
 
   for (int run = 0; run < 150; ++run) {
     SCOPED_TRACE(run);

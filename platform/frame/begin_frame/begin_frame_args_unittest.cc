@@ -9,7 +9,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeTicks kT0 = base::TimeTicks() + base::Seconds(10);
+constexpr base::TimeTicks kArgsT0 = base::TimeTicks() + base::Seconds(10);
 
 BeginFrameArgs Args(uint64_t source, uint64_t sequence, base::TimeTicks frame_time) {
   return BeginFrameArgs::Create(source, sequence, frame_time,
@@ -29,12 +29,13 @@ TEST(BeginFrameArgsTest, DefaultIsInvalid) {
 }
 
 TEST(BeginFrameArgsTest, CreateFillsFields) {
-  const BeginFrameArgs args = BeginFrameArgs::Create(
-      7, 3, kT0, kT0 + base::Milliseconds(8), base::Milliseconds(16), BeginFrameArgs::MISSED);
+  const BeginFrameArgs args =
+      BeginFrameArgs::Create(7, 3, kArgsT0, kArgsT0 + base::Milliseconds(8), base::Milliseconds(16),
+                             BeginFrameArgs::MISSED);
   EXPECT_TRUE(args.IsValid());
   EXPECT_EQ(args.frame_id, BeginFrameId(7, 3));
-  EXPECT_EQ(args.frame_time, kT0);
-  EXPECT_EQ(args.deadline, kT0 + base::Milliseconds(8));
+  EXPECT_EQ(args.frame_time, kArgsT0);
+  EXPECT_EQ(args.deadline, kArgsT0 + base::Milliseconds(8));
   EXPECT_EQ(args.interval, base::Milliseconds(16));
   EXPECT_EQ(args.type, BeginFrameArgs::MISSED);
   EXPECT_EQ(BeginFrameArgs::DefaultInterval(), base::Microseconds(16666));
@@ -58,12 +59,14 @@ TEST(BeginFrameArgsTest, IsNewerThan) {
     bool newer;
   };
   const Case cases[] = {
-      {"anything beats invalid", Args(1, 1, kT0), BeginFrameArgs(), true},
-      {"later sequence", Args(1, 2, kT0), Args(1, 1, kT0), true},
-      {"same frame", Args(1, 2, kT0), Args(1, 2, kT0), false},
-      {"earlier sequence, later time", Args(1, 1, kT0 + base::Seconds(1)), Args(1, 2, kT0), false},
-      {"other source, later time", Args(2, 1, kT0 + base::Seconds(1)), Args(1, 9, kT0), true},
-      {"other source, same time", Args(2, 9, kT0), Args(1, 1, kT0), false},
+      {"anything beats invalid", Args(1, 1, kArgsT0), BeginFrameArgs(), true},
+      {"later sequence", Args(1, 2, kArgsT0), Args(1, 1, kArgsT0), true},
+      {"same frame", Args(1, 2, kArgsT0), Args(1, 2, kArgsT0), false},
+      {"earlier sequence, later time", Args(1, 1, kArgsT0 + base::Seconds(1)), Args(1, 2, kArgsT0),
+       false},
+      {"other source, later time", Args(2, 1, kArgsT0 + base::Seconds(1)), Args(1, 9, kArgsT0),
+       true},
+      {"other source, same time", Args(2, 9, kArgsT0), Args(1, 1, kArgsT0), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +75,7 @@ TEST(BeginFrameArgsTest, IsNewerThan) {
 }
 
 TEST(BeginFrameArgsTest, AsValueInto) {
-  BeginFrameArgs args = Args(4, 5, kT0);
+  BeginFrameArgs args = Args(4, 5, kArgsT0);
   args.trace_id = 77;
   args.animate_only = true;
   base::trace_event::TracedValueJSON value;
@@ -92,7 +95,7 @@ TEST(BeginFrameAckTest, Constructors) {
   EXPECT_FALSE(empty.has_damage);
   EXPECT_FALSE(empty.frame_id.IsSequenceValid());
 
-  BeginFrameArgs args = Args(4, 5, kT0);
+  BeginFrameArgs args = Args(4, 5, kArgsT0);
   args.trace_id = 99;
   const BeginFrameAck from_args(args, true);
   EXPECT_EQ(from_args.frame_id, BeginFrameId(4, 5));

@@ -7,13 +7,13 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeTicks kT0 = base::TimeTicks() + base::Seconds(10);
-constexpr base::TimeDelta kInterval = BeginFrameArgs::DefaultInterval();
+constexpr base::TimeTicks kObserverT0 = base::TimeTicks() + base::Seconds(10);
+constexpr base::TimeDelta kObserverInterval = BeginFrameArgs::DefaultInterval();
 
-BeginFrameArgs Args(uint64_t source, uint64_t sequence, base::TimeTicks frame_time,
-                    BeginFrameArgs::BeginFrameArgsType type = BeginFrameArgs::NORMAL) {
-  return BeginFrameArgs::Create(source, sequence, frame_time, frame_time + kInterval, kInterval,
-                                type);
+BeginFrameArgs ObserverArgs(uint64_t source, uint64_t sequence, base::TimeTicks frame_time,
+                            BeginFrameArgs::BeginFrameArgsType type = BeginFrameArgs::NORMAL) {
+  return BeginFrameArgs::Create(source, sequence, frame_time, frame_time + kObserverInterval,
+                                kObserverInterval, type);
 }
 
 class TestObserver : public BeginFrameObserverBase {
@@ -34,8 +34,8 @@ class TestObserver : public BeginFrameObserverBase {
 };
 
 TEST(BeginFrameObserverBaseTest, FiltersAfterLastUsedFrame) {
-  const BeginFrameArgs last = Args(1, 5, kT0);
-  BeginFrameArgs animate_only = Args(1, 6, kT0 + kInterval);
+  const BeginFrameArgs last = ObserverArgs(1, 5, kObserverT0);
+  BeginFrameArgs animate_only = ObserverArgs(1, 6, kObserverT0 + kObserverInterval);
   animate_only.animate_only = true;
   struct Case {
     const char* name;
@@ -44,15 +44,17 @@ TEST(BeginFrameObserverBaseTest, FiltersAfterLastUsedFrame) {
     bool passed;
   };
   const Case cases[] = {
-      {"normal newer", Args(1, 6, kT0 + kInterval), false, true},
-      {"normal not newer still passes", Args(1, 5, kT0), false, true},
-      {"missed newer", Args(1, 6, kT0 + kInterval, BeginFrameArgs::MISSED), false, true},
-      {"missed same frame", Args(1, 5, kT0, BeginFrameArgs::MISSED), false, false},
-      {"missed older", Args(1, 4, kT0 - kInterval, BeginFrameArgs::MISSED), false, false},
-      {"missed other source, later", Args(2, 1, kT0 + kInterval, BeginFrameArgs::MISSED), false,
-       true},
-      {"missed other source, earlier", Args(2, 9, kT0 - kInterval, BeginFrameArgs::MISSED), false,
-       false},
+      {"normal newer", ObserverArgs(1, 6, kObserverT0 + kObserverInterval), false, true},
+      {"normal not newer still passes", ObserverArgs(1, 5, kObserverT0), false, true},
+      {"missed newer", ObserverArgs(1, 6, kObserverT0 + kObserverInterval, BeginFrameArgs::MISSED),
+       false, true},
+      {"missed same frame", ObserverArgs(1, 5, kObserverT0, BeginFrameArgs::MISSED), false, false},
+      {"missed older", ObserverArgs(1, 4, kObserverT0 - kObserverInterval, BeginFrameArgs::MISSED),
+       false, false},
+      {"missed other source, later",
+       ObserverArgs(2, 1, kObserverT0 + kObserverInterval, BeginFrameArgs::MISSED), false, true},
+      {"missed other source, earlier",
+       ObserverArgs(2, 9, kObserverT0 - kObserverInterval, BeginFrameArgs::MISSED), false, false},
       {"animate-only unwanted", animate_only, false, false},
       {"animate-only wanted", animate_only, true, true},
       {"invalid", BeginFrameArgs(), false, false},
@@ -72,13 +74,13 @@ TEST(BeginFrameObserverBaseTest, FiltersAfterLastUsedFrame) {
 TEST(BeginFrameObserverBaseTest, UnusedFrameIsNotRemembered) {
   TestObserver observer;
   observer.set_use_frames(false);
-  observer.OnBeginFrame(Args(1, 1, kT0));
+  observer.OnBeginFrame(ObserverArgs(1, 1, kObserverT0));
   EXPECT_EQ(observer.seen().size(), 1u);
   EXPECT_FALSE(observer.LastUsedBeginFrameArgs().IsValid());
 
   // So the same frame, delivered again as missed, still reaches the observer.
   observer.set_use_frames(true);
-  observer.OnBeginFrame(Args(1, 1, kT0, BeginFrameArgs::MISSED));
+  observer.OnBeginFrame(ObserverArgs(1, 1, kObserverT0, BeginFrameArgs::MISSED));
   EXPECT_EQ(observer.seen().size(), 2u);
   EXPECT_EQ(observer.LastUsedBeginFrameArgs().frame_id, BeginFrameId(1, 1));
 }

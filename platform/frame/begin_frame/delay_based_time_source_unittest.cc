@@ -8,7 +8,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kInterval = base::Microseconds(16000);
+constexpr base::TimeDelta kSourceInterval = base::Microseconds(16000);
 
 class DelayBasedTimeSourceTest : public testing::Test, public DelayBasedTimeSourceClient {
  protected:
@@ -30,7 +30,7 @@ class DelayBasedTimeSourceTest : public testing::Test, public DelayBasedTimeSour
 };
 
 TEST_F(DelayBasedTimeSourceTest, TicksOnTheGridWhileActive) {
-  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(1000), kInterval);
+  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(1000), kSourceInterval);
   time_source_.SetActive(true);
   EXPECT_EQ(time_source_.NextTickTime(), start_ + base::Microseconds(1000));
   env_.FastForwardBy(base::Microseconds(40000));
@@ -41,12 +41,12 @@ TEST_F(DelayBasedTimeSourceTest, TicksOnTheGridWhileActive) {
 
   time_source_.SetActive(false);
   EXPECT_TRUE(time_source_.NextTickTime().is_null());
-  env_.FastForwardBy(kInterval * 4);
+  env_.FastForwardBy(kSourceInterval * 4);
   EXPECT_EQ(ticks_.size(), 3u);
 }
 
 TEST_F(DelayBasedTimeSourceTest, TickOnActivationAtAGridTimeComesAtOnce) {
-  time_source_.SetTimebaseAndInterval(start_, kInterval);
+  time_source_.SetTimebaseAndInterval(start_, kSourceInterval);
   time_source_.SetActive(true);
   env_.RunUntilIdle();
   EXPECT_EQ(ticks_, std::vector<base::TimeDelta>{base::TimeDelta()});
@@ -55,14 +55,14 @@ TEST_F(DelayBasedTimeSourceTest, TickOnActivationAtAGridTimeComesAtOnce) {
   time_source_.SetActive(true);
   env_.RunUntilIdle();
   EXPECT_EQ(ticks_.size(), 1u);
-  EXPECT_EQ(time_source_.NextTickTime(), start_ + kInterval);
+  EXPECT_EQ(time_source_.NextTickTime(), start_ + kSourceInterval);
 }
 
 TEST_F(DelayBasedTimeSourceTest, TimebaseChangeMovesThePendingTick) {
-  time_source_.SetTimebaseAndInterval(start_, kInterval);
+  time_source_.SetTimebaseAndInterval(start_, kSourceInterval);
   time_source_.SetActive(true);
   env_.FastForwardBy(base::Microseconds(5000));  // Ticked at 0.
-  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(10000), kInterval);
+  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(10000), kSourceInterval);
   EXPECT_EQ(time_source_.NextTickTime(), start_ + base::Microseconds(10000));
   time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(2000), base::Microseconds(8000));
   EXPECT_EQ(time_source_.NextTickTime(), start_ + base::Microseconds(10000));
@@ -73,18 +73,18 @@ TEST_F(DelayBasedTimeSourceTest, TimebaseChangeMovesThePendingTick) {
 }
 
 TEST_F(DelayBasedTimeSourceTest, UnchangedGridKeepsThePendingTick) {
-  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(500), kInterval);
+  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(500), kSourceInterval);
   time_source_.SetActive(true);
   for (int i = 1; i <= 3; ++i)
-    time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(500) + kInterval * i,
-                                        kInterval);
+    time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(500) + kSourceInterval * i,
+                                        kSourceInterval);
   EXPECT_EQ(env_.GetPendingMainThreadTaskCount(), 1u);
-  env_.FastForwardBy(kInterval);
+  env_.FastForwardBy(kSourceInterval);
   EXPECT_EQ(ticks_, std::vector<base::TimeDelta>{base::Microseconds(500)});
 }
 
 TEST_F(DelayBasedTimeSourceTest, LateTickSkipsMissedGridTimes) {
-  time_source_.SetTimebaseAndInterval(start_, kInterval);
+  time_source_.SetTimebaseAndInterval(start_, kSourceInterval);
   time_source_.SetActive(true);
   env_.RunUntilIdle();  // Ticked at 0; next due at 16 ms.
   // The runner gets to the tick only at 50 ms: one tick, reporting the grid time 48 ms.
@@ -114,7 +114,7 @@ TEST_F(DelayBasedTimeSourceTest, NoTickAfterDestruction) {
   time_source->SetClient(this);
   time_source->SetActive(true);
   time_source.reset();
-  env_.FastForwardBy(kInterval * 3);
+  env_.FastForwardBy(kSourceInterval * 3);
   EXPECT_TRUE(ticks_.empty());
 }
 

@@ -9,7 +9,7 @@ namespace loom {
 namespace {
 
 constexpr base::TimeTicks kT0 = base::TimeTicks() + base::Seconds(10);
-constexpr base::TimeDelta kInterval = BeginFrameArgs::DefaultInterval();
+constexpr base::TimeDelta kExternalInterval = BeginFrameArgs::DefaultInterval();
 
 class RecordingClient : public ExternalBeginFrameSourceClient {
  public:
@@ -20,9 +20,10 @@ class RecordingClient : public ExternalBeginFrameSourceClient {
 class ExternalBeginFrameSourceTest : public testing::Test {
  protected:
   BeginFrameArgs Frame(uint64_t sequence) {
-    const base::TimeTicks frame_time = kT0 + kInterval * static_cast<int64_t>(sequence);
-    return BeginFrameArgs::Create(source_.source_id(), sequence, frame_time, frame_time + kInterval,
-                                  kInterval, BeginFrameArgs::NORMAL);
+    const base::TimeTicks frame_time = kT0 + kExternalInterval * static_cast<int64_t>(sequence);
+    return BeginFrameArgs::Create(source_.source_id(), sequence, frame_time,
+                                  frame_time + kExternalInterval, kExternalInterval,
+                                  BeginFrameArgs::NORMAL);
   }
 
   RecordingClient client_;

@@ -5,10 +5,10 @@
 namespace loom {
 namespace {
 
-const base::UnguessableToken kToken = *base::UnguessableToken::Deserialize(0, 1);
+const base::UnguessableToken kRangeToken = *base::UnguessableToken::Deserialize(0, 1);
 const base::UnguessableToken kOtherToken = *base::UnguessableToken::Deserialize(0, 2);
 
-SurfaceId Id(uint32_t sink, uint32_t parent, const base::UnguessableToken& token = kToken) {
+SurfaceId Id(uint32_t sink, uint32_t parent, const base::UnguessableToken& token = kRangeToken) {
   return SurfaceId(FrameSinkId(1, sink), LocalSurfaceId(parent, 1, token));
 }
 

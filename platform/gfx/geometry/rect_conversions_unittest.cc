@@ -8,8 +8,8 @@
 namespace gfx {
 namespace {
 
-constexpr int kMax = std::numeric_limits<int>::max();
-constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+constexpr int kMinInt = std::numeric_limits<int>::min();
 
 TEST(RectConversionsTest, EnclosingEnclosedAndRounded) {
   struct Case {
@@ -24,9 +24,10 @@ TEST(RectConversionsTest, EnclosingEnclosedAndRounded) {
       // A zero width stays zero rather than growing to a whole pixel.
       {RectF(1.5f, 1.5f, 0, 2), Rect(1, 1, 0, 3), Rect(2, 2, 0, 1), Rect(2, 2, 0, 2)},
       // Beyond the int range edges pin at its ends.
-      {RectF(-1e10f, -1e10f, 3e10f, 3e10f), Rect(kMin, kMin, kMax, kMax),
-       Rect(kMin, kMin, kMax, kMax), Rect(kMin, kMin, kMax, kMax)},
-      {RectF(3e9f, 0, 10, 10), Rect(kMax, 0, 0, 10), Rect(kMax, 0, 0, 10), Rect(kMax, 0, 0, 10)},
+      {RectF(-1e10f, -1e10f, 3e10f, 3e10f), Rect(kMinInt, kMinInt, kMaxInt, kMaxInt),
+       Rect(kMinInt, kMinInt, kMaxInt, kMaxInt), Rect(kMinInt, kMinInt, kMaxInt, kMaxInt)},
+      {RectF(3e9f, 0, 10, 10), Rect(kMaxInt, 0, 0, 10), Rect(kMaxInt, 0, 0, 10),
+       Rect(kMaxInt, 0, 0, 10)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToEnclosingRect(c.in), c.enclosing) << c.in.ToString();
@@ -47,7 +48,7 @@ TEST(RectConversionsTest, ScaledConversions) {
   EXPECT_EQ(ScaleToEnclosedRect(rect, 1.5f), Rect(2, 2, 4, 4));
   EXPECT_EQ(ScaleToRoundedRect(rect, 1.5f), Rect(2, 2, 4, 4));
   EXPECT_EQ(ScaleToEnclosingRect(rect, 0.5f, 2), Rect(0, 2, 2, 6));
-  EXPECT_EQ(ScaleToEnclosingRect(Rect(0, 0, kMax, kMax), 4), Rect(0, 0, kMax, kMax));
+  EXPECT_EQ(ScaleToEnclosingRect(Rect(0, 0, kMaxInt, kMaxInt), 4), Rect(0, 0, kMaxInt, kMaxInt));
   EXPECT_EQ(ScaleToCeiledSize(Size(3, 5), 0.5f), Size(2, 3));
   EXPECT_EQ(ScaleToFlooredSize(Size(3, 5), 0.5f), Size(1, 2));
   EXPECT_EQ(ToRoundedSize(SizeF(2.5f, 2.4f)), Size(3, 2));

@@ -7,49 +7,50 @@
 namespace gfx {
 namespace {
 
-constexpr int kMax = std::numeric_limits<int>::max();
-constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMaxCoord = std::numeric_limits<int>::max();
+constexpr int kMinCoord = std::numeric_limits<int>::min();
 
 TEST(RectTest, SizeIsCutBackSoTheFarEdgeStaysAtTheIntLimit) {
   struct Case {
     int x, y, width, height;
     Rect expected;
   } cases[] = {
-      {kMax - 10, 0, 100, 5, Rect(kMax - 10, 0, 10, 5)},
-      {0, kMax - 10, 5, 100, Rect(0, kMax - 10, 5, 10)},
-      {kMax, kMax, kMax, kMax, Rect(kMax, kMax, 0, 0)},
-      {kMin, kMin, kMax, kMax, Rect(kMin, kMin, kMax, kMax)},
+      {kMaxCoord - 10, 0, 100, 5, Rect(kMaxCoord - 10, 0, 10, 5)},
+      {0, kMaxCoord - 10, 5, 100, Rect(0, kMaxCoord - 10, 5, 10)},
+      {kMaxCoord, kMaxCoord, kMaxCoord, kMaxCoord, Rect(kMaxCoord, kMaxCoord, 0, 0)},
+      {kMinCoord, kMinCoord, kMaxCoord, kMaxCoord,
+       Rect(kMinCoord, kMinCoord, kMaxCoord, kMaxCoord)},
       {-5, -5, -1, 7, Rect(-5, -5, 0, 7)},
   };
   for (const Case& c : cases) {
     const Rect rect(c.x, c.y, c.width, c.height);
     EXPECT_EQ(rect, c.expected) << rect.ToString();
     EXPECT_GE(rect.width(), 0);
-    EXPECT_LE(static_cast<long long>(rect.x()) + rect.width(), kMax);
+    EXPECT_LE(static_cast<long long>(rect.x()) + rect.width(), kMaxCoord);
   }
 }
 
 TEST(RectTest, OperationsSaturateInsteadOfOverflowing) {
-  Rect rect(kMax - 10, kMax - 10, 10, 10);
+  Rect rect(kMaxCoord - 10, kMaxCoord - 10, 10, 10);
   rect.Offset(100, 100);
-  EXPECT_EQ(rect, Rect(kMax, kMax, 0, 0));
+  EXPECT_EQ(rect, Rect(kMaxCoord, kMaxCoord, 0, 0));
 
-  Rect left(kMin, 0, 10, 10);
+  Rect left(kMinCoord, 0, 10, 10);
   left.Offset(-1, 0);
-  EXPECT_EQ(left, Rect(kMin, 0, 10, 10));
+  EXPECT_EQ(left, Rect(kMinCoord, 0, 10, 10));
 
-  Rect wide(kMin, kMin, 10, 10);
-  wide.Union(Rect(kMax - 10, kMax - 10, 10, 10));
-  EXPECT_EQ(wide, Rect(kMin, kMin, kMax, kMax));
+  Rect wide(kMinCoord, kMinCoord, 10, 10);
+  wide.Union(Rect(kMaxCoord - 10, kMaxCoord - 10, 10, 10));
+  EXPECT_EQ(wide, Rect(kMinCoord, kMinCoord, kMaxCoord, kMaxCoord));
 
-  Rect outset(kMax - 5, 0, 5, 5);
+  Rect outset(kMaxCoord - 5, 0, 5, 5);
   outset.Outset(10);
-  EXPECT_EQ(outset, Rect(kMax - 15, -10, 15, 25));
+  EXPECT_EQ(outset, Rect(kMaxCoord - 15, -10, 15, 25));
 
   Rect inset(0, 0, 10, 10);
-  inset.Inset(Insets::TLBR(kMax, kMax, kMax, kMax));
+  inset.Inset(Insets::TLBR(kMaxCoord, kMaxCoord, kMaxCoord, kMaxCoord));
   EXPECT_TRUE(inset.IsEmpty());
-  EXPECT_EQ(inset.origin(), Point(kMax, kMax));
+  EXPECT_EQ(inset.origin(), Point(kMaxCoord, kMaxCoord));
 }
 
 TEST(RectTest, InsetMovesEachEdge) {
@@ -107,12 +108,12 @@ TEST(RectTest, SharesEdgeWithAndApproximatelyEqual) {
 
   EXPECT_TRUE(a.ApproximatelyEqual(Rect(1, -1, 9, 12), 1));
   EXPECT_FALSE(a.ApproximatelyEqual(Rect(1, -1, 9, 13), 1));
-  EXPECT_FALSE(Rect(kMin, 0, 1, 1).ApproximatelyEqual(Rect(kMax - 1, 0, 1, 1), 1));
+  EXPECT_FALSE(Rect(kMinCoord, 0, 1, 1).ApproximatelyEqual(Rect(kMaxCoord - 1, 0, 1, 1), 1));
 }
 
 TEST(RectTest, AreaAndText) {
-  EXPECT_EQ(Size(kMax, kMax).GetArea(), static_cast<int64_t>(kMax) * kMax);
-  EXPECT_EQ(Size(kMax, 2).GetCheckedArea(), std::nullopt);
+  EXPECT_EQ(Size(kMaxCoord, kMaxCoord).GetArea(), static_cast<int64_t>(kMaxCoord) * kMaxCoord);
+  EXPECT_EQ(Size(kMaxCoord, 2).GetCheckedArea(), std::nullopt);
   EXPECT_EQ(Size(1000, 1000).GetCheckedArea(), 1000000);
   EXPECT_EQ(Rect(-1, 2, 30, 40).ToString(), "-1,2 30x40");
   EXPECT_EQ(Size(-3, 4), Size(0, 4));

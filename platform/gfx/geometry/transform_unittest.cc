@@ -156,9 +156,9 @@ TEST(TransformTest, MapRectFastPathAgreesWithTheGeneralPath) {
 }
 
 TEST(TransformTest, MapRectOfIntRectsStaysExactAtTheIntLimits) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  const Rect rect(kMax - 10, 0, 10, 10);
-  EXPECT_EQ(Translation(5, 1).MapRect(rect), Rect(kMax - 5, 1, 5, 10));
+  constexpr int kMaxValue = std::numeric_limits<int>::max();
+  const Rect rect(kMaxValue - 10, 0, 10, 10);
+  EXPECT_EQ(Translation(5, 1).MapRect(rect), Rect(kMaxValue - 5, 1, 5, 10));
   EXPECT_EQ(Transform::MakeScale(0.5f).MapRect(Rect(1, 1, 3, 3)), Rect(0, 0, 2, 2));
 }
 

@@ -17,7 +17,7 @@ using weft::internal::ValidationError;
 using weft::test::WireWriter;
 using NodeView = wire::DxDiagNodeDataView;
 
-size_t Text(WireWriter& w, const std::string& text) {
+size_t DiagText(WireWriter& w, const std::string& text) {
   const size_t at = w.Alloc(8 + text.size());
   w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
   for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
@@ -38,7 +38,7 @@ size_t Map(WireWriter& w, const std::vector<std::string>& keys, ValueWriter valu
   const size_t map = w.Alloc(24);
   w.StructHeader(map, 24);
   const size_t key_array = Pointers(w, keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) w.Pointer(key_array + 8 + 8 * i, Text(w, keys[i]));
+  for (size_t i = 0; i < keys.size(); ++i) w.Pointer(key_array + 8 + 8 * i, DiagText(w, keys[i]));
   w.Pointer(map + 8, key_array);
   const size_t value_array = Pointers(w, keys.size());
   for (size_t i = 0; i < keys.size(); ++i) w.Pointer(value_array + 8 + 8 * i, value(i));
@@ -54,7 +54,7 @@ size_t Node(WireWriter& w, const std::vector<std::pair<std::string, std::string>
   if (with_values) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : values) keys.push_back(key);
-    w.Pointer(node + 8, Map(w, keys, [&](size_t i) { return Text(w, values[i].second); }));
+    w.Pointer(node + 8, Map(w, keys, [&](size_t i) { return DiagText(w, values[i].second); }));
   }
   w.Pointer(node + 16,
             Map(w, empty_children, [&](size_t) { return Node(w, {}, {}); }));

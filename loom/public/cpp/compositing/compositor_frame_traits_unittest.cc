@@ -22,7 +22,7 @@ using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WriteStruct;
 
-std::string_view FailureReason() {
+std::string_view FrameFailureReason() {
   return weft::CrashAnnotation::Find("loom_deserialization")->value();
 }
 
@@ -145,7 +145,7 @@ TEST_F(CompositorFrameTraitsTest, FrameRules) {
     CompositorFrame read;
     EXPECT_EQ(ValidateAndRead<wire::CompositorFrameDataView>(message, &read), c.accepted)
         << c.what;
-    EXPECT_EQ(FailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(FrameFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(CompositorFrameTraitsTest, UnreadablePassFailsBeforeResourcesAreRead) {
   weft::Message message = WriteStruct<wire::CompositorFrameDataView>(frame);
   CompositorFrame read;
   EXPECT_FALSE(ValidateAndRead<wire::CompositorFrameDataView>(message, &read));
-  EXPECT_EQ(FailureReason(), "Invalid render pass ID");
+  EXPECT_EQ(FrameFailureReason(), "Invalid render pass ID");
   EXPECT_TRUE(read.resource_list.empty());
 }
 

@@ -49,7 +49,7 @@ using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
 
-std::string_view FailureReason() {
+std::string_view CopyFailureReason() {
   return weft::CrashAnnotation::Find("loom_deserialization")->value();
 }
 
@@ -200,7 +200,7 @@ TEST_F(CopyOutputTraitsTest, RequestRefusals) {
     CopyOutputRequestPtr read;
     EXPECT_FALSE(ValidateAndRead<wire::CopyOutputRequestDataView>(message, &read)) << c.what;
     EXPECT_FALSE(read) << c.what;
-    EXPECT_EQ(FailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(CopyFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 

@@ -19,7 +19,7 @@ using weft::test::ValidateAndRead;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
 
-std::string_view FailureReason() {
+std::string_view HitTestFailureReason() {
   return weft::CrashAnnotation::Find("loom_deserialization")->value();
 }
 
@@ -102,7 +102,7 @@ TEST(HitTestTraitsTest, RefusedListsNameTheirField) {
     weft::Message message = HitTestRegionListBytes(c.bytes).ToMessage(1, 0);
     HitTestRegionList read;
     EXPECT_FALSE(ValidateAndRead<wire::HitTestRegionListDataView>(message, &read)) << c.what;
-    EXPECT_EQ(FailureReason(), c.reason) << c.what;
+    EXPECT_EQ(HitTestFailureReason(), c.reason) << c.what;
   }
 }
 
@@ -124,7 +124,7 @@ TEST(HitTestTraitsTest, AggregatedRegionWithoutFrameSinkIsRefusedSilently) {
   SetDeserializationFailureReason("earlier");
   weft::Message zero = w.ToMessage(1, 0);
   EXPECT_FALSE(ValidateAndRead<wire::AggregatedHitTestRegionDataView>(zero, &read));
-  EXPECT_EQ(FailureReason(), "earlier");
+  EXPECT_EQ(HitTestFailureReason(), "earlier");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
 
-std::string_view FailureReason() {
+std::string_view PassFailureReason() {
   return weft::CrashAnnotation::Find("loom_deserialization")->value();
 }
 
@@ -332,7 +332,7 @@ TEST_F(RenderPassTraitsTest, ReadRules) {
                   &read, &message),
               c.accepted)
         << c.what;
-    EXPECT_EQ(FailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(PassFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 

@@ -12,7 +12,7 @@ namespace loom {
 namespace {
 
 // Hands out fake contexts over shared memory and keeps the last context-lost callback.
-class FakeContextProvider : public GmbVideoFramePoolContextProvider {
+class PoolContextProvider : public GmbVideoFramePoolContextProvider {
  public:
   std::unique_ptr<media::RenderableGpuMemoryBufferVideoFramePool::Context> CreateContext(
       base::OnceClosure context_lost_once_callback) override {
@@ -36,7 +36,7 @@ class GpuMemoryBufferVideoFramePoolTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_;
-  FakeContextProvider provider_;
+  PoolContextProvider provider_;
   GpuMemoryBufferVideoFramePool pool_{2, &provider_};
 };
 

@@ -21,7 +21,7 @@
 namespace media {
 namespace {
 
-void RunOn(base::Thread& thread, base::OnceClosure task) {
+void RunOnThread(base::Thread& thread, base::OnceClosure task) {
   ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
@@ -43,7 +43,8 @@ class MediaGpuChannelManagerTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gpu_.StartAndWaitForTesting());
     ASSERT_TRUE(io_.StartAndWaitForTesting());
-    RunOn(gpu_, base::BindOnce(
+    RunOnThread(gpu_,
+                base::BindOnce(
                     [](MediaGpuChannelManagerTest* test) {
                       gl::SharedGLContext* shared = gl::SharedGLContext::Get();
                       ASSERT_TRUE(shared && shared->MakeCurrent());
@@ -55,20 +56,20 @@ class MediaGpuChannelManagerTest : public testing::Test {
                     base::Unretained(this)));
   }
   void TearDown() override {
-    RunOn(gpu_, base::BindOnce(
-                    [](MediaGpuChannelManagerTest* test) {
-                      test->registry_ = nullptr;
-                      test->gpu_channels_ = nullptr;
-                      gl::SharedGLContext* shared = gl::SharedGLContext::Get();
-                      shared->context()->ReleaseCurrent(shared->surface());
-                    },
-                    base::Unretained(this)));
+    RunOnThread(gpu_, base::BindOnce(
+                          [](MediaGpuChannelManagerTest* test) {
+                            test->registry_ = nullptr;
+                            test->gpu_channels_ = nullptr;
+                            gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+                            shared->context()->ReleaseCurrent(shared->surface());
+                          },
+                          base::Unretained(this)));
     providers_.clear();
-    RunOn(io_, base::BindOnce(
-                   [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver) {
-                     receiver->reset();
-                   },
-                   &client_receiver_));
+    RunOnThread(io_, base::BindOnce(
+                         [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver) {
+                           receiver->reset();
+                         },
+                         &client_receiver_));
     gpu_.Stop();
     io_.Stop();
   }
@@ -77,12 +78,14 @@ class MediaGpuChannelManagerTest : public testing::Test {
   gpu::GpuChannel* Establish(int32_t client_id, const base::UnguessableToken& token,
                              bool with_context_group = true) {
     gpu::GpuChannel* channel = nullptr;
-    RunOn(gpu_, base::BindOnce(
+    RunOnThread(gpu_,
+                base::BindOnce(
                     [](MediaGpuChannelManagerTest* test, int32_t client_id,
                        base::UnguessableToken token, bool with_group, gpu::GpuChannel** out) {
                       gpu::GpuChannelManager& manager = test->gpu_channels_->manager;
                       gpu::GpuChannel* channel = manager.LookupChannel(client_id);
-                      if (!channel) channel = manager.EstablishChannel(token, client_id, 0, false, false);
+                      if (!channel)
+                        channel = manager.EstablishChannel(token, client_id, 0, false, false);
                       auto stub = std::make_unique<gpu::CommandBufferStub>(channel, 1);
                       gl::SharedGLContext* shared = gl::SharedGLContext::Get();
                       stub->set_decoder_context(std::make_unique<gpu::DecoderContext>(
@@ -106,10 +109,10 @@ class MediaGpuChannelManagerTest : public testing::Test {
 
   gpu::GpuChannel* Lookup(const base::UnguessableToken& token) {
     gpu::GpuChannel* channel = nullptr;
-    RunOn(gpu_, base::BindOnce(
-                    [](MediaGpuChannelManager* registry, base::UnguessableToken token,
-                       gpu::GpuChannel** out) { *out = registry->LookupChannel(token); },
-                    registry_.get(), token, &channel));
+    RunOnThread(gpu_,
+                base::BindOnce([](MediaGpuChannelManager* registry, base::UnguessableToken token,
+                                  gpu::GpuChannel** out) { *out = registry->LookupChannel(token); },
+                               registry_.get(), token, &channel));
     return channel;
   }
 
@@ -117,7 +120,8 @@ class MediaGpuChannelManagerTest : public testing::Test {
   size_t RequestProvider(gpu::GpuChannel* channel, const std::string& name) {
     auto [remote, receiver] = wire::MakePipe<wire::GpuAcceleratedVideoDecoderProvider>();
     providers_.emplace_back(std::move(remote.pipe));
-    RunOn(gpu_, base::BindOnce(
+    RunOnThread(gpu_,
+                base::BindOnce(
                     [](gpu::GpuChannel* channel, std::string name,
                        wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderProvider> receiver) {
                       channel->BindCommandBufferMediaReceiver(
@@ -137,13 +141,13 @@ class MediaGpuChannelManagerTest : public testing::Test {
     auto [client_remote, client_receiver] =
         wire::MakePipe<wire::GpuAcceleratedVideoDecoderClient>();
     decoders_.emplace_back(std::move(decoder_remote.pipe));
-    RunOn(io_, base::BindOnce(
-                   [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver,
-                      wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderClient> pending,
-                      base::scoped_refptr<base::SingleThreadTaskRunner> runner) {
-                     receiver->Bind(std::move(pending), std::move(runner));
-                   },
-                   &client_receiver_, std::move(client_receiver), io_.task_runner()));
+    RunOnThread(io_, base::BindOnce(
+                         [](wire::Receiver<wire::GpuAcceleratedVideoDecoderClient>* receiver,
+                            wire::PendingReceiver<wire::GpuAcceleratedVideoDecoderClient> pending,
+                            base::scoped_refptr<base::SingleThreadTaskRunner> runner) {
+                           receiver->Bind(std::move(pending), std::move(runner));
+                         },
+                         &client_receiver_, std::move(client_receiver), io_.task_runner()));
     VideoDecodeAccelerator::Config config;
     config.profile = VP9PROFILE_PROFILE0;
     providers_[provider].Send(base::BindOnce(
@@ -158,8 +162,8 @@ class MediaGpuChannelManagerTest : public testing::Test {
                              answer));
         },
         config, std::move(decoder_receiver), std::move(client_remote), answer));
-    RunOn(gpu_, base::DoNothing());
-    RunOn(gpu_, base::DoNothing());
+    RunOnThread(gpu_, base::DoNothing());
+    RunOnThread(gpu_, base::DoNothing());
     return *answer;
   }
 
@@ -206,8 +210,9 @@ TEST_F(MediaGpuChannelManagerTest, ProviderAnswersFalseWithoutUsableCommandBuffe
 
   channel = Establish(3, base::UnguessableToken::Create());
   const size_t provider = RequestProvider(channel, wire::GpuAcceleratedVideoDecoderProvider::kName);
-  RunOn(gpu_, base::BindOnce([](gpu::GpuChannel* channel) { channel->DestroyCommandBuffer(1); },
-                             channel));
+  RunOnThread(
+      gpu_,
+      base::BindOnce([](gpu::GpuChannel* channel) { channel->DestroyCommandBuffer(1); }, channel));
   EXPECT_EQ(CreateDecoder(provider), "false");
 }
 
@@ -217,9 +222,10 @@ TEST_F(MediaGpuChannelManagerTest, AddingAgainReplacesTheCompanionAndItsProvider
   const size_t old_provider =
       RequestProvider(channel, wire::GpuAcceleratedVideoDecoderProvider::kName);
   const base::UnguessableToken second = base::UnguessableToken::Create();
-  RunOn(gpu_, base::BindOnce([](MediaGpuChannelManager* registry, base::UnguessableToken token) {
-          registry->AddChannel(3, token);
-        }, registry_.get(), second));
+  RunOnThread(gpu_,
+              base::BindOnce([](MediaGpuChannelManager* registry,
+                                base::UnguessableToken token) { registry->AddChannel(3, token); },
+                             registry_.get(), second));
   EXPECT_EQ(Lookup(second), channel);
   // The old companion's provider went with it; the new companion serves the channel.
   EXPECT_EQ(CreateDecoder(old_provider), "none");
@@ -230,10 +236,12 @@ TEST_F(MediaGpuChannelManagerTest, AddingAgainReplacesTheCompanionAndItsProvider
 TEST_F(MediaGpuChannelManagerTest, RemovingForgetsTheTokenAndUnknownIdsChangeNothing) {
   const base::UnguessableToken token = base::UnguessableToken::Create();
   gpu::GpuChannel* channel = Establish(3, token);
-  RunOn(gpu_, base::BindOnce([](MediaGpuChannelManager* registry) { registry->RemoveChannel(9); },
+  RunOnThread(gpu_,
+              base::BindOnce([](MediaGpuChannelManager* registry) { registry->RemoveChannel(9); },
                              registry_.get()));
   EXPECT_EQ(Lookup(token), channel);
-  RunOn(gpu_, base::BindOnce([](MediaGpuChannelManager* registry) { registry->RemoveChannel(3); },
+  RunOnThread(gpu_,
+              base::BindOnce([](MediaGpuChannelManager* registry) { registry->RemoveChannel(3); },
                              registry_.get()));
   EXPECT_EQ(Lookup(token), nullptr);
   EXPECT_EQ(Lookup(base::UnguessableToken::Create()), nullptr);

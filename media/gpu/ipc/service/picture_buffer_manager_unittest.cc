@@ -15,8 +15,8 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
-constexpr uint32_t kTexture2D = 0x0DE1;
+constexpr base::TimeDelta kPictureTimeout = base::Seconds(10);
+constexpr uint32_t kPictureTexture2D = 0x0DE1;
 
 // A manager whose GPU thread is real; frames are made and released on the test's thread.
 class PictureBufferManagerTest : public testing::Test {
@@ -43,7 +43,7 @@ class PictureBufferManagerTest : public testing::Test {
         [](PictureBufferManager* manager, std::vector<PictureBuffer>* buffers, uint32_t count,
            VideoPixelFormat format, uint32_t planes, uint32_t mode) {
           *buffers = manager->CreatePictureBuffers(count, format, planes, gfx::Size(8, 4),
-                                                   kTexture2D, mode);
+                                                   kPictureTexture2D, mode);
         },
         manager_.get(), &buffers, count, format, planes, allocation_mode));
     return buffers;
@@ -57,7 +57,7 @@ class PictureBufferManagerTest : public testing::Test {
                                                   e->Signal();
                                                 },
                                                 std::move(task), &done));
-    ASSERT_TRUE(done.TimedWait(kTimeout));
+    ASSERT_TRUE(done.TimedWait(kPictureTimeout));
   }
 
   base::scoped_refptr<VideoFrame> Frame(int32_t id, const gfx::Rect& visible = gfx::Rect(8, 4)) {

@@ -22,13 +22,13 @@
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
+constexpr base::TimeDelta kDecoderTimeout = base::test::kThreadTimeout;
 
-void RunOn(base::Thread& thread, base::OnceClosure task) {
+void RunOnDecoderThread(base::Thread& thread, base::OnceClosure task) {
   ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), std::move(task)));
 }
 
-base::scoped_refptr<DecoderBuffer> ColorBuffer(uint32_t color, int timestamp_ms) {
+base::scoped_refptr<DecoderBuffer> DecoderColorBuffer(uint32_t color, int timestamp_ms) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                             static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 24)};
   base::scoped_refptr<DecoderBuffer> buffer = DecoderBuffer::CopyFrom(bytes, 4);
@@ -36,7 +36,7 @@ base::scoped_refptr<DecoderBuffer> ColorBuffer(uint32_t color, int timestamp_ms)
   return buffer;
 }
 
-VideoDecoderConfig Vp9Config(
+VideoDecoderConfig DecoderVp9Config(
     VideoDecoderConfig::AlphaMode alpha = VideoDecoderConfig::AlphaMode::kIsOpaque,
     EncryptionScheme encryption = EncryptionScheme::kUnencrypted,
     VideoCodec codec = VideoCodec::kVP9, VideoCodecProfile profile = VP9PROFILE_PROFILE0) {
@@ -91,47 +91,49 @@ class VdaVideoDecoderTest : public testing::Test {
   }
 
   void Destroy() {
-    RunOn(parent_, base::BindOnce(
-                       [](std::unique_ptr<VdaVideoDecoder> decoder) {
-                         VdaVideoDecoder::DestroyAsync(std::move(decoder));
-                       },
-                       std::move(decoder_)));
-    RunOn(gpu_, base::DoNothing());
+    RunOnDecoderThread(parent_, base::BindOnce(
+                                    [](std::unique_ptr<VdaVideoDecoder> decoder) {
+                                      VdaVideoDecoder::DestroyAsync(std::move(decoder));
+                                    },
+                                    std::move(decoder_)));
+    RunOnDecoderThread(gpu_, base::DoNothing());
   }
 
   void Initialize(const VideoDecoderConfig& config) {
-    RunOn(parent_, base::BindOnce(
-                       [](VdaVideoDecoderTest* test, VideoDecoderConfig config) {
-                         test->decoder_->Initialize(
-                             config, false, nullptr,
-                             base::BindOnce(&VdaVideoDecoderTest::Record, base::Unretained(test),
-                                            "init"),
-                             base::BindRepeating(&VdaVideoDecoderTest::OnFrame,
-                                                 base::Unretained(test)),
-                             base::DoNothing());
-                       },
-                       this, config));
+    RunOnDecoderThread(
+        parent_,
+        base::BindOnce(
+            [](VdaVideoDecoderTest* test, VideoDecoderConfig config) {
+              test->decoder_->Initialize(
+                  config, false, nullptr,
+                  base::BindOnce(&VdaVideoDecoderTest::Record, base::Unretained(test), "init"),
+                  base::BindRepeating(&VdaVideoDecoderTest::OnFrame, base::Unretained(test)),
+                  base::DoNothing());
+            },
+            this, config));
   }
 
   void Decode(base::scoped_refptr<DecoderBuffer> buffer, std::string name) {
-    RunOn(parent_, base::BindOnce(
-                       [](VdaVideoDecoderTest* test, base::scoped_refptr<DecoderBuffer> buffer,
-                          std::string name) {
-                         test->decoder_->Decode(std::move(buffer),
-                                                base::BindOnce(&VdaVideoDecoderTest::Record,
-                                                               base::Unretained(test), name));
-                       },
-                       this, std::move(buffer), std::move(name)));
+    RunOnDecoderThread(parent_,
+                       base::BindOnce(
+                           [](VdaVideoDecoderTest* test, base::scoped_refptr<DecoderBuffer> buffer,
+                              std::string name) {
+                             test->decoder_->Decode(std::move(buffer),
+                                                    base::BindOnce(&VdaVideoDecoderTest::Record,
+                                                                   base::Unretained(test), name));
+                           },
+                           this, std::move(buffer), std::move(name)));
   }
 
   void Reset() {
-    RunOn(parent_, base::BindOnce(
-                       [](VdaVideoDecoderTest* test) {
-                         test->decoder_->Reset(base::BindOnce(
-                             [](VdaVideoDecoderTest* test) { test->Append("reset done"); },
-                             base::Unretained(test)));
-                       },
-                       this));
+    RunOnDecoderThread(parent_,
+                       base::BindOnce(
+                           [](VdaVideoDecoderTest* test) {
+                             test->decoder_->Reset(base::BindOnce(
+                                 [](VdaVideoDecoderTest* test) { test->Append("reset done"); },
+                                 base::Unretained(test)));
+                           },
+                           this));
   }
 
   void Record(std::string name, DecoderStatus status) {
@@ -150,7 +152,7 @@ class VdaVideoDecoderTest : public testing::Test {
 
   // The events once `count` arrived (or the timeout passed).
   std::vector<std::string> WaitFor(size_t count) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
+    const base::TimeTicks deadline = base::TimeTicks::Now() + kDecoderTimeout;
     while (true) {
       {
         base::AutoLock hold(lock_);
@@ -162,8 +164,8 @@ class VdaVideoDecoderTest : public testing::Test {
   // Lets the threads run out their posted work, then the events.
   std::vector<std::string> Settle() {
     for (int i = 0; i < 3; ++i) {
-      RunOn(gpu_, base::DoNothing());
-      RunOn(parent_, base::DoNothing());
+      RunOnDecoderThread(gpu_, base::DoNothing());
+      RunOnDecoderThread(parent_, base::DoNothing());
     }
     base::AutoLock hold(lock_);
     return events_;
@@ -191,14 +193,14 @@ class VdaVideoDecoderTest : public testing::Test {
 
 TEST_F(VdaVideoDecoderTest, DecodesIntoFramesAndFlushes) {
   Create({gfx::Size(16, 8), 2, PIXEL_FORMAT_ARGB, 0x0DE1, false});
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   EXPECT_EQ(WaitFor(1), std::vector<std::string>{"init 0"});
   EXPECT_EQ(decoder_->MaxDecodeRequests(), 4);
   EXPECT_EQ(decoder_->DecoderTypeId(), 14);
   EXPECT_FALSE(decoder_->NeedsStreamConversion());
 
-  Decode(ColorBuffer(0xFF0000FF, 10), "decode a");
-  Decode(ColorBuffer(0xFF00FF00, 20), "decode b");
+  Decode(DecoderColorBuffer(0xFF0000FF, 10), "decode a");
+  Decode(DecoderColorBuffer(0xFF00FF00, 20), "decode b");
   Decode(DecoderBuffer::CreateEOSBuffer(), "flush");
   EXPECT_EQ(WaitFor(6), (std::vector<std::string>{"init 0", "frame at 10", "decode a 0",
                                                  "frame at 20", "decode b 0", "flush 0"}));
@@ -206,21 +208,21 @@ TEST_F(VdaVideoDecoderTest, DecodesIntoFramesAndFlushes) {
 
   // Released frames hand their buffers back, and decoding goes on.
   ReleaseFrames();
-  Decode(ColorBuffer(0xFFFF0000, 30), "decode c");
+  Decode(DecoderColorBuffer(0xFFFF0000, 30), "decode c");
   EXPECT_EQ(WaitFor(8)[6], "frame at 30");
   EXPECT_EQ(Settle().size(), 8u);
 }
 
 TEST_F(VdaVideoDecoderTest, ResetAbortsPendingDecodesInOrderThenFlushThenRunsTheClosure) {
   Create({gfx::Size(16, 8), 1, PIXEL_FORMAT_ARGB, 0x0DE1, false});
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   WaitFor(1);
-  Decode(ColorBuffer(1, 1), "decode 0");
+  Decode(DecoderColorBuffer(1, 1), "decode 0");
   WaitFor(3);
   // The one picture buffer stays in a frame: what follows waits.
-  Decode(ColorBuffer(2, 2), "decode 1");
-  Decode(ColorBuffer(3, 3), "decode 2");
-  Decode(ColorBuffer(4, 4), "decode 3");
+  Decode(DecoderColorBuffer(2, 2), "decode 1");
+  Decode(DecoderColorBuffer(3, 3), "decode 2");
+  Decode(DecoderColorBuffer(4, 4), "decode 3");
   Decode(DecoderBuffer::CreateEOSBuffer(), "flush");
   Reset();
   EXPECT_EQ(WaitFor(8), (std::vector<std::string>{"init 0", "frame at 1", "decode 0 0",
@@ -231,17 +233,17 @@ TEST_F(VdaVideoDecoderTest, ResetAbortsPendingDecodesInOrderThenFlushThenRunsThe
 
 TEST_F(VdaVideoDecoderTest, AcceleratorErrorAnswersEveryCallbackOnce) {
   Create({gfx::Size(16, 8), 1, PIXEL_FORMAT_ARGB, 0x0DE1, false});
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   WaitFor(1);
-  Decode(ColorBuffer(1, 1), "decode 0");
+  Decode(DecoderColorBuffer(1, 1), "decode 0");
   WaitFor(3);
-  Decode(ColorBuffer(2, 2), "decode 1");
+  Decode(DecoderColorBuffer(2, 2), "decode 1");
   Decode(DecoderBuffer::CreateEOSBuffer(), "flush");
   // Too short to read: the accelerator reports an error.
   Decode(DecoderBuffer::CopyFrom(reinterpret_cast<const uint8_t*>("x"), 1), "decode 2");
   EXPECT_EQ(WaitFor(6), (std::vector<std::string>{"init 0", "frame at 1", "decode 0 0",
                                                  "decode 1 1", "decode 2 1", "flush 1"}));
-  Decode(ColorBuffer(3, 3), "decode 3");
+  Decode(DecoderColorBuffer(3, 3), "decode 3");
   Reset();
   EXPECT_EQ(Settle(), (std::vector<std::string>{"init 0", "frame at 1", "decode 0 0",
                                                "decode 1 1", "decode 2 1", "flush 1",
@@ -256,12 +258,12 @@ TEST_F(VdaVideoDecoderTest, RefusedConfigurationsFailInitialisation) {
     MediaLogMessageLevel level;
     const char* message;
   } cases[] = {
-      {Vp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque, EncryptionScheme::kUnencrypted,
-                 VideoCodec::kH264, H264PROFILE_MAIN),
+      {DecoderVp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque, EncryptionScheme::kUnencrypted,
+                        VideoCodec::kH264, H264PROFILE_MAIN),
        MediaLogMessageLevel::kINFO, "Unsupported profile"},
-      {Vp9Config(VideoDecoderConfig::AlphaMode::kHasAlpha), MediaLogMessageLevel::kINFO,
+      {DecoderVp9Config(VideoDecoderConfig::AlphaMode::kHasAlpha), MediaLogMessageLevel::kINFO,
        "Alpha formats are not supported"},
-      {Vp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque, EncryptionScheme::kCenc),
+      {DecoderVp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque, EncryptionScheme::kCenc),
        MediaLogMessageLevel::kINFO, "Encrypted streams are not supported"},
   };
   for (const Case& c : cases) {
@@ -271,7 +273,7 @@ TEST_F(VdaVideoDecoderTest, RefusedConfigurationsFailInitialisation) {
     EXPECT_EQ(Settle(), std::vector<std::string>{"init 1"});
     EXPECT_EQ(log_->entries(), (std::vector<RecordingMediaLog::Entry>{{c.level, c.message}}));
     // Once failed, always failed.
-    Initialize(Vp9Config());
+    Initialize(DecoderVp9Config());
     EXPECT_EQ(Settle(), (std::vector<std::string>{"init 1", "init 1"}));
     Destroy();
     base::AutoLock hold(lock_);
@@ -281,14 +283,14 @@ TEST_F(VdaVideoDecoderTest, RefusedConfigurationsFailInitialisation) {
 
 TEST_F(VdaVideoDecoderTest, ReinitialisationKeepsTheAcceleratorUnlessTheCodecOrColourChanges) {
   Create({});
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   WaitFor(1);
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   EXPECT_EQ(WaitFor(2), (std::vector<std::string>{"init 0", "init 0"}));
   EXPECT_TRUE(log_->entries().empty());
 
-  Initialize(Vp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque, EncryptionScheme::kUnencrypted,
-                       VideoCodec::kH264, H264PROFILE_MAIN));
+  Initialize(DecoderVp9Config(VideoDecoderConfig::AlphaMode::kIsOpaque,
+                              EncryptionScheme::kUnencrypted, VideoCodec::kH264, H264PROFILE_MAIN));
   EXPECT_EQ(WaitFor(3).back(), "init 1");
   EXPECT_EQ(log_->entries().back(),
             RecordingMediaLog::Entry(MediaLogMessageLevel::kERROR, "Codec cannot be changed"));
@@ -299,9 +301,9 @@ TEST_F(VdaVideoDecoderTest, NoAcceleratorAnswersInitialisationWithFailure) {
                  [](base::scoped_refptr<CommandBufferHelper>, VideoDecodeAccelerator::Client*,
                     MediaLog*, const VideoDecodeAccelerator::Config&)
                      -> std::unique_ptr<VideoDecodeAccelerator> { return nullptr; }));
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   EXPECT_EQ(WaitFor(1), std::vector<std::string>{"init 1"});
-  Decode(ColorBuffer(1, 1), "decode");
+  Decode(DecoderColorBuffer(1, 1), "decode");
   EXPECT_EQ(Settle(), (std::vector<std::string>{"init 1", "decode 1"}));
 }
 
@@ -349,19 +351,20 @@ TEST_F(VdaVideoDecoderTest, ErrorReportedOnTheParentThreadStopsAcceleratorWorkAt
                    return vda;
                  },
                  &gpu_calls_after_error));
-  Initialize(Vp9Config());
+  Initialize(DecoderVp9Config());
   WaitFor(1);
   // The GPU thread is kept busy with the accelerator while the parent thread reports.
-  RunOn(parent_, base::BindOnce(
-                     [](VdaVideoDecoderTest* test) {
-                       for (int i = 0; i < 200; ++i) {
-                         test->decoder_->Reset(base::DoNothing());
-                       }
-                       test->decoder_->Decode(
-                           ColorBuffer(1, 1), base::BindOnce(&VdaVideoDecoderTest::Record,
-                                                             base::Unretained(test), "decode"));
-                     },
-                     this));
+  RunOnDecoderThread(parent_, base::BindOnce(
+                                  [](VdaVideoDecoderTest* test) {
+                                    for (int i = 0; i < 200; ++i) {
+                                      test->decoder_->Reset(base::DoNothing());
+                                    }
+                                    test->decoder_->Decode(
+                                        DecoderColorBuffer(1, 1),
+                                        base::BindOnce(&VdaVideoDecoderTest::Record,
+                                                       base::Unretained(test), "decode"));
+                                  },
+                                  this));
   std::vector<std::string> events = Settle();
   EXPECT_EQ(events, (std::vector<std::string>{"init 0", "decode 1"}));
   EXPECT_EQ(gpu_calls_after_error.load(), 0);

@@ -38,7 +38,7 @@ void main() {
 })";
 
 // Tints the texture with one of two colours, chosen by a uniform, and scales the result.
-constexpr char kFragmentShader[] = R"(#version 300 es
+constexpr char kEglFragmentShader[] = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 out vec4 color;
@@ -127,7 +127,7 @@ TEST_F(GLES2ImplementationEGLTest, TexturedQuadWithClientBoundUniformsReadBackAf
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   const GLuint program =
-      loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader, [&](GLuint program) {
+      loom::MakeGLProgram(gl_.get(), kVertexShader, kEglFragmentShader, [&](GLuint program) {
         gl_->BindAttribLocation(program, 0, "a_position");
         // Deliberately far from where GL would put them, and overlapping GL's own numbering.
         gl_->BindUniformLocationTALVENOR(program, 0, "u_which");
@@ -208,7 +208,7 @@ TEST_F(GLES2ImplementationEGLTest, AUniformBoundRightAfterAnArrayTakesItsLocatio
   gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   const GLuint program =
-      loom::MakeGLProgram(gl_.get(), kVertexShader, kFragmentShader, [&](GLuint program) {
+      loom::MakeGLProgram(gl_.get(), kVertexShader, kEglFragmentShader, [&](GLuint program) {
         gl_->BindAttribLocation(program, 0, "a_position");
         gl_->BindUniformLocationTALVENOR(program, 0, "u_offset");
         gl_->BindUniformLocationTALVENOR(program, 1, "u_scale");
