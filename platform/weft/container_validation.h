@@ -84,6 +84,17 @@ template <typename T>
   return ValidateContainerData(input.Get(), context, params);
 }
 
+// A null element of an array of pointers: passes when the elements are nullable, else reported.
+[[gnu::always_inline]] inline bool NullPointerElementAllowed(uint32_t count, uint32_t index,
+                                                             ValidationContext* context,
+                                                             const ContainerValidateParams* params) {
+  if (params->element_is_nullable) return true;
+  ReportValidationError(
+      context, ValidationError::kMissingValue,
+      MakeMessageWithArrayIndex("null in array expecting valid pointers", count, index));
+  return false;
+}
+
 // Structs of an array, each one level below the array: the depth is raised and tested once.
 template <typename T>
 [[gnu::always_inline]] inline bool ValidateStructElements(const Pointer<T>* elements,
@@ -94,10 +105,7 @@ template <typename T>
   const bool too_deep = context->ExceedsMaxDepth();
   for (uint32_t i = 0; i < count; ++i) {
     if (elements[i].is_null()) {
-      if (params->element_is_nullable) continue;
-      ReportValidationError(
-          context, ValidationError::kMissingValue,
-          MakeMessageWithArrayIndex("null in array expecting valid pointers", count, i));
+      if (NullPointerElementAllowed(count, i, context, params)) continue;
       return false;
     }
     if (too_deep) {
@@ -190,10 +198,7 @@ template <typename T>
     using Target = typename T::Type;
     for (uint32_t i = 0; i < count; ++i) {
       if (elements[i].is_null()) {
-        if (params->element_is_nullable) continue;
-        ReportValidationError(
-            context, ValidationError::kMissingValue,
-            MakeMessageWithArrayIndex("null in array expecting valid pointers", count, i));
+        if (NullPointerElementAllowed(count, i, context, params)) continue;
         return false;
       }
       bool valid;
