@@ -27,6 +27,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/drawn_shared_image.h"
 #include "testing/display/golden_frame.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/software_renderer_rig.h"
@@ -37,7 +38,6 @@ namespace loom {
 namespace {
 
 constexpr gfx::Size kFrame(kGoldenFrameSize, kGoldenFrameSize);
-constexpr uint32_t kGLTexture2D = 0x0DE1;
 constexpr int kTolerance = 1;
 
 class NullOutputSurfaceClient : public OutputSurfaceClient {
@@ -94,42 +94,21 @@ class SkiaOutputGoldenTest : public testing::Test {
 
   // The golden texture as a shared image the client lends; its id in the display.
   ResourceId LendTwoToneTexture() {
-    gpu::SharedImageInterface* images = output_->GetSharedImageInterface();
-    const gpu::Mailbox mailbox = images->CreateSharedImage(
-        ResourceFormat::RGBA_8888, kGoldenTextureSize, gfx::ColorSpace::CreateSRGB(),
-        kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY,
-        gpu::kNullSurfaceHandle);
-    const gpu::SyncToken created = images->GenerateUnverifiedSyncToken();
-    base::WaitableEvent filled;
-    output_->ScheduleGpuTaskForTesting(
-        base::BindOnce(
-            [](TestGpuThread* gpu, ThreadSkiaOutputSurfaceDependency* dependency,
-               gpu::Mailbox mailbox, base::WaitableEvent* filled) {
-              gpu::SharedImageRepresentationFactory factory(gpu->shared_image_manager(), nullptr);
-              auto skia = factory.ProduceSkia(mailbox, dependency->context_state());
-              ASSERT_TRUE(skia);
-              auto write = skia->BeginScopedWriteAccess(
-                  1, SkSurfaceProps(), nullptr, nullptr,
-                  gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
-              ASSERT_TRUE(write);
-              SkCanvas* canvas = write->surface()->getCanvas();
-              const int half = kGoldenTextureSize.height() / 2;
-              canvas->clear(kGoldenTextureBottom);
-              SkPaint top;
-              top.setColor(kGoldenTextureTop);
-              canvas->drawRect(SkRect::MakeWH(kGoldenTextureSize.width(), half), top);
-              skia->SetCleared();
-              filled->Signal();
-            },
-            &gpu_, dependency_, mailbox, &filled),
-        {created});
-    EXPECT_TRUE(filled.TimedWait(base::test::kThreadTimeout));
+    const gpu::MailboxHolder image = MakeDrawnSharedImage(
+        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, kGoldenTextureSize,
+        base::BindOnce([](SkCanvas* canvas) {
+          canvas->clear(kGoldenTextureBottom);
+          SkPaint top;
+          top.setColor(kGoldenTextureTop);
+          canvas->drawRect(
+              SkRect::MakeWH(kGoldenTextureSize.width(), kGoldenTextureSize.height() / 2), top);
+        }));
 
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(1);
     resource.size = kGoldenTextureSize;
     resource.format = ResourceFormat::RGBA_8888;
-    resource.mailbox_holder = gpu::MailboxHolder(mailbox, created, kGLTexture2D);
+    resource.mailbox_holder = image;
     resource_provider_.ReceiveFromChild(child_, {resource});
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
   }

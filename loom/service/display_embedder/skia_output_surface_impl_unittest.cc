@@ -26,6 +26,7 @@
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/drawn_shared_image.h"
 #include "testing/display/skia_renderer_test_fixture.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gpu/test_gpu_thread.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr gfx::Size kSize(8, 8);
 constexpr gfx::Size kResourceSize(4, 4);
-constexpr uint32_t kGLTexture2D = 0x0DE1;
 constexpr auto kRGBA = ResourceFormat::RGBA_8888;
 // Render passes are drawn into shared images, which the GPU stand-in draws in N32 (BGRA).
 constexpr auto kPassFormat = ResourceFormat::BGRA_8888;
@@ -77,31 +77,9 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
 
   // A client resource of one colour, and the token its creation is released behind.
   gpu::MailboxHolder MakeResource(SkColor color) {
-    gpu::SharedImageInterface* images = output_surface_->GetSharedImageInterface();
-    const gpu::Mailbox mailbox = images->CreateSharedImage(
-        kRGBA, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
-        kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
-    const gpu::SyncToken created = images->GenerateUnverifiedSyncToken();
-    base::WaitableEvent filled;
-    output_surface_->ScheduleGpuTaskForTesting(
-        base::BindOnce(
-            [](TestGpuThread* gpu, ThreadSkiaOutputSurfaceDependency* dependency,
-               gpu::Mailbox mailbox, SkColor color, base::WaitableEvent* filled) {
-              gpu::SharedImageRepresentationFactory factory(gpu->shared_image_manager(), nullptr);
-              auto skia = factory.ProduceSkia(mailbox, dependency->context_state());
-              ASSERT_TRUE(skia);
-              auto write = skia->BeginScopedWriteAccess(
-                  1, SkSurfaceProps(), nullptr, nullptr,
-                  gpu::SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
-              ASSERT_TRUE(write);
-              write->surface()->getCanvas()->clear(color);
-              skia->SetCleared();
-              filled->Signal();
-            },
-            &gpu_, dependency_, mailbox, color, &filled),
-        {created});
-    EXPECT_TRUE(filled.TimedWait(base::test::kThreadTimeout));
-    return gpu::MailboxHolder(mailbox, created, kGLTexture2D);
+    return MakeDrawnSharedImage(
+        output_surface_.get(), &gpu_, dependency_, kRGBA, kResourceSize,
+        base::BindOnce([](SkColor color, SkCanvas* canvas) { canvas->clear(color); }, color));
   }
 
   // The pixels of the output device, read on the GPU thread.
