@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/raster/src_over_row.h"
 
 namespace skia_raster {
 
@@ -192,101 +193,6 @@ uint32_t BlendGeneric(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t cov
     out |= ToByte(d.c[i] + (v - d.c[i]) * c) << (8 * i);
   }
   return out;
-}
-
-uint32_t ScalePixel(uint32_t p, uint32_t scale) {
-  return (MulDiv255(p >> 24, scale) << 24) | (MulDiv255((p >> 16) & 0xFF, scale) << 16) |
-         (MulDiv255((p >> 8) & 0xFF, scale) << 8) | MulDiv255(p & 0xFF, scale);
-}
-
-uint32_t SrcOverPixel(uint32_t src, uint32_t dst) {
-  uint32_t inv = 255 - (src >> 24);
-  uint32_t scaled = ScalePixel(dst, inv);
-  // Premultiplied channels never exceed their alpha, so the sums cannot carry.
-  return src + scaled;
-}
-
-// dst * (255 - src alpha) / 255 + src for four pixels.
-inline __m128i SrcOver4(__m128i s, __m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i k128 = _mm_set1_epi16(128);
-  __m128i a = _mm_srli_epi32(s, 24);
-  a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-  __m128i a_lo = _mm_sub_epi16(k255, _mm_unpacklo_epi32(a, a));
-  __m128i a_hi = _mm_sub_epi16(k255, _mm_unpackhi_epi32(a, a));
-  __m128i d_lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), a_lo), k128);
-  __m128i d_hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), a_hi), k128);
-  d_lo = _mm_srli_epi16(_mm_add_epi16(d_lo, _mm_srli_epi16(d_lo, 8)), 8);
-  d_hi = _mm_srli_epi16(_mm_add_epi16(d_hi, _mm_srli_epi16(d_hi, 8)), 8);
-  return _mm_adds_epu8(_mm_packus_epi16(d_lo, d_hi), s);
-}
-
-// Eight pixels per step with AVX2; the caller checks the CPU has it.
-__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_set1_epi8(-1);
-  const __m256i k128 = _mm256_set1_epi16(128);
-  const __m256i k257 = _mm256_set1_epi16(257);
-  // Copies each pixel's alpha byte into all four of its bytes.
-  const __m256i alpha_bytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                                               3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-  int i = 0;
-  // In long rows, one pixel at a time up to a 32-byte boundary of the destination, so that no
-  // store splits a cache line; in short ones (small images drawn many times) that would cost
-  // more than the splits.
-  constexpr int kLongRow = 256;
-  if (count >= kLongRow) {
-    for (; reinterpret_cast<uintptr_t>(dst + i) % 32 != 0; ++i)
-      dst[i] = SrcOverPixel(src[i], dst[i]);
-  }
-  for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-      continue;
-    }
-    if (_mm256_testz_si256(s, s)) continue;
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    __m256i inv = _mm256_xor_si256(a, ones);
-    // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
-    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
-    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero));
-    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
-    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
-    __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
-  }
-  return i;
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-void SrcOverRow(uint32_t* dst, const uint32_t* src, int count) {
-  if (HasAvx2()) {
-    int done = SrcOverRowAvx2(dst, src, count);
-    dst += done;
-    src += done;
-    count -= done;
-  }
-  const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i s_alpha = _mm_and_si128(s, alpha_mask);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s_alpha, alpha_mask)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-      continue;
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xFFFF) continue;
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
-  }
-  for (; i < count; ++i) dst[i] = SrcOverPixel(src[i], dst[i]);
 }
 
 // Four pixels a store: the compiler leaves std::fill of 32-bit values a pixel at a time, and

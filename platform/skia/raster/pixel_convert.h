@@ -17,6 +17,12 @@ inline uint32_t MulDiv255(uint32_t a, uint32_t b) {
   return (product + (product >> 8)) >> 8;
 }
 
+// Multiplies each channel of a pixel by scale / 255, rounding as MulDiv255.
+inline uint32_t ScalePixel(uint32_t p, uint32_t scale) {
+  return (MulDiv255(p >> 24, scale) << 24) | (MulDiv255((p >> 16) & 0xFF, scale) << 16) |
+         (MulDiv255((p >> 8) & 0xFF, scale) << 8) | MulDiv255(p & 0xFF, scale);
+}
+
 // Reads one pixel as a premultiplied colour in platform order (0xAARRGGBB).
 uint32_t LoadPM(const void* pixel, SkColorType color_type, SkAlphaType alpha_type);
 // Writes a premultiplied platform-order colour as the given format.

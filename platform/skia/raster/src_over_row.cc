@@ -1,0 +1,153 @@
+#include "platform/skia/raster/src_over_row.h"
+
+#include <algorithm>
+
+namespace skia_raster {
+
+namespace {
+
+void SrcOverRowSse2(uint32_t* dst, const uint32_t* src, int count) {
+  const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s_alpha = _mm_and_si128(s, alpha_mask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s_alpha, alpha_mask)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(src[i], dst[i]);
+}
+
+// Eight pixels per step with AVX2; returns how many pixels it did, the rest of the row being
+// shorter than a step.
+__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i k257 = _mm256_set1_epi16(257);
+  // Copies each pixel's alpha byte into all four of its bytes.
+  const __m256i alpha_bytes =
+      _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                       7, 11, 11, 11, 11, 15, 15, 15, 15);
+  int i = 0;
+  // In long rows, one pixel at a time up to a 32-byte boundary of the destination, so that no
+  // store splits a cache line; in short ones (small images drawn many times) that would cost
+  // more than the splits.
+  constexpr int kLongRow = 256;
+  if (count >= kLongRow) {
+    for (; reinterpret_cast<uintptr_t>(dst + i) % 32 != 0; ++i)
+      dst[i] = SrcOverPixel(src[i], dst[i]);
+  }
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    if (_mm256_testz_si256(s, s)) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i inv = _mm256_xor_si256(a, ones);
+    // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero));
+    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
+    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
+    __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+  }
+  return i;
+}
+
+// Sixteen pixels. The even and the odd bytes of the destination are multiplied in 16-bit lanes
+// as they lie, by the inverse source alpha that one byte shuffle puts in both lanes of a pixel:
+// fewer instructions than widening every byte and packing the result back.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SrcOver16(__m512i s, __m512i d) {
+  const __m512i low_bytes = _mm512_set1_epi16(0x00FF);
+  const __m512i k128 = _mm512_set1_epi16(128);
+  const __m512i k257 = _mm512_set1_epi16(257);
+  // Shuffle indices, low byte first: 3, 7, 11 or 15 is the pixel's alpha byte in its 16-byte
+  // lane, 0xFF makes a zero high byte.
+  const __m512i alpha_words =
+      _mm512_setr4_epi32(static_cast<int>(0xFF03FF03u), static_cast<int>(0xFF07FF07u),
+                         static_cast<int>(0xFF0BFF0Bu), static_cast<int>(0xFF0FFF0Fu));
+  const __m512i inv = _mm512_xor_si512(_mm512_shuffle_epi8(s, alpha_words), low_bytes);
+  __m512i even = _mm512_mullo_epi16(_mm512_and_si512(d, low_bytes), inv);
+  __m512i odd = _mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inv);
+  // (x + 128) * 257 >> 16 is x / 255 rounded.
+  even = _mm512_mulhi_epu16(_mm512_add_epi16(even, k128), k257);
+  odd = _mm512_mulhi_epu16(_mm512_add_epi16(odd, k128), k257);
+  return _mm512_add_epi8(_mm512_or_si512(even, _mm512_slli_epi16(odd, 8)), s);
+}
+
+// Up to sixteen pixels, those `mask` selects; the others are neither read nor written.
+__attribute__((target("avx512f,avx512bw"))) inline void SrcOverMasked(uint32_t* dst,
+                                                                      const uint32_t* src,
+                                                                      __mmask16 mask) {
+  const __m512i s = _mm512_maskz_loadu_epi32(mask, src);
+  const __m512i d = _mm512_maskz_loadu_epi32(mask, dst);
+  _mm512_mask_storeu_epi32(dst, mask, SrcOver16(s, d));
+}
+
+__attribute__((target("avx512f,avx512bw"))) void SrcOverRowAvx512(uint32_t* dst,
+                                                                  const uint32_t* src, int count) {
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  // One masked step up to a 64-byte boundary of the destination, so that every full step
+  // reads and writes one whole cache line of it.
+  const int head =
+      std::min(count, static_cast<int>((64 - reinterpret_cast<uintptr_t>(dst) % 64) % 64 / 4));
+  if (head > 0) SrcOverMasked(dst, src, static_cast<__mmask16>((1u << head) - 1));
+  int i = head;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i s = _mm512_loadu_si512(src + i);
+    // Opaque sources replace the destination; transparent ones leave it.
+    if (_mm512_cmpge_epu32_mask(s, opaque) == 0xFFFF) {
+      _mm512_store_si512(dst + i, s);
+      continue;
+    }
+    if (_mm512_test_epi32_mask(s, s) == 0) continue;
+    _mm512_store_si512(dst + i, SrcOver16(s, _mm512_load_si512(dst + i)));
+  }
+  if (i < count) SrcOverMasked(dst + i, src + i, static_cast<__mmask16>((1u << (count - i)) - 1));
+}
+
+SrcOverPath DetectPath() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    return SrcOverPath::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return SrcOverPath::kAvx2;
+  return SrcOverPath::kSse2;
+}
+
+}  // namespace
+
+SrcOverPath BestSrcOverPath() {
+  static const SrcOverPath best = DetectPath();
+  return best;
+}
+
+void SrcOverRow(uint32_t* dst, const uint32_t* src, int count) {
+  SrcOverRowOn(BestSrcOverPath(), dst, src, count);
+}
+
+void SrcOverRowOn(SrcOverPath path, uint32_t* dst, const uint32_t* src, int count) {
+  switch (std::min(path, BestSrcOverPath())) {
+    case SrcOverPath::kAvx512:
+      SrcOverRowAvx512(dst, src, count);
+      return;
+    case SrcOverPath::kAvx2: {
+      const int done = SrcOverRowAvx2(dst, src, count);
+      SrcOverRowSse2(dst + done, src + done, count - done);
+      return;
+    }
+    case SrcOverPath::kSse2:
+      SrcOverRowSse2(dst, src, count);
+      return;
+  }
+}
+
+}  // namespace skia_raster
