@@ -1,7 +1,9 @@
 #ifndef PLATFORM_WEFT_ONE_PIECE_VALIDATION_H_
 #define PLATFORM_WEFT_ONE_PIECE_VALIDATION_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/weft/validation_context.h"
 #include "platform/weft/validation_util.h"
@@ -24,10 +26,13 @@ namespace weft::internal {
 // it.
 template <typename T>
 [[gnu::always_inline]] inline bool TakeStruct(uintptr_t& next, uintptr_t end) {
+  static_assert(std::endian::native == std::endian::little);
   if (end - next < sizeof(T)) return false;
-  const bool ok = HasExactHeader(next, sizeof(T));
+  // Both header words in one compare: {size, 0} is the 64-bit value `size`.
+  uint64_t header;
+  std::memcpy(&header, reinterpret_cast<const void*>(next), sizeof(header));
   next += sizeof(T);
-  return ok;
+  return header == sizeof(T);
 }
 
 // Whether `field` points at `at` (an offset of 2^32 or more is refused whatever it points at).
