@@ -90,8 +90,7 @@ template <auto kWalk, int kLevelsBelow, typename T>
   const uintptr_t end = context->data_end();
   // The array, then its structs, one level below it.
   if (field.is_null() || field.offset >= (uint64_t{1} << 32) || begin % 8 != 0 ||
-      begin < context->first_unclaimed_byte() || begin > end ||
-      end - begin < sizeof(ArrayHeader) ||
+      begin < context->first_unclaimed_byte() || begin > end || end - begin < sizeof(ArrayHeader) ||
       context->nesting_depth() + 2 + kLevelsBelow > ValidationContext::kMaxNestingDepth) {
     return false;
   }

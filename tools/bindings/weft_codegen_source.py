@@ -179,8 +179,9 @@ class SourceGenerator(GeneratorBase):
         """An array of bounded structs: walked in one piece before the ordered checks."""
         element = field.type.element.ref
         levels = max(walk_levels(f.type, self.module) for f in element.fields)
-        w(f"{indent}if (!weft::internal::ClaimBoundedStructArray<&{self.walker_name(element.name)}, "
-          f"{levels}>({slot}, context)) {{")
+        walk = self.walker_name(element.name)
+        w(f"{indent}if (!weft::internal::ClaimBoundedStructArray<&{walk}, {levels}>({slot}, "
+          "context)) {")
         self.validate_field(w, field, slot, indent + "  ")
         w(f"{indent}}}")
 
