@@ -243,38 +243,41 @@ class SourceGenerator(GeneratorBase):
         return f"Walk{name}"
 
     def walkers(self, w):
-        """Walks of the bounded structs this module's validators meet, imported ones included,
-        each before the walks that use it."""
+        """Walks of the bounded structs this module's validators start, and of the bounded
+        structs those walks meet, imported ones included, each before the walks that use it."""
         order, seen = [], set()
 
-        def visit_fields(fields):
+        def walked(fields):
             for field in fields:
                 t = field.type
                 if t.kind == "struct" and bounded_struct(t.ref):
                     visit(t.ref)
                 elif t.kind == "union":
-                    visit_fields(alternatives(t.ref))
-                elif array_of_bounded(t):
-                    visit(t.element.ref)
+                    walked(alternatives(t.ref))
+
+        def arrays(fields):
+            for field in fields:
+                if array_of_bounded(field.type):
+                    visit(field.type.element.ref)
 
         def visit(struct):
             if struct in seen:
                 return
             seen.add(struct)
-            visit_fields(struct.fields)
+            walked(struct.fields)
             order.append((struct.name, data_type(struct), struct.fields))
 
         for struct in self.structs:
             if bounded_struct(struct):
                 visit(struct)
             else:
-                visit_fields(struct.fields)
-        for union in self.unions:
-            visit_fields(alternatives(union))
+                arrays(struct.fields)
         for name, fields, _ in self.params:
-            visit_fields(fields)
             if self.bounded_fields(fields):
+                walked(fields)
                 order.append((name, f"{name}_Data", fields))
+            else:
+                arrays(fields)
         names = [name for name, _, _ in order]
         assert len(set(names)) == len(names), "two bounded structs of one name"
         for name, data, fields in order:
