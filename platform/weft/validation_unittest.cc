@@ -31,6 +31,7 @@ constexpr uint32_t kSendShape = 0x7A000007;
 constexpr uint32_t kSendLayers = 0x7A000008;
 constexpr uint32_t kSendLink = 0x7A000009;
 constexpr uint32_t kMeasure = 0x7E000001;
+constexpr uint32_t kPlace = 0x7E000002;
 constexpr uint32_t kPaint = 0x7F000001;
 
 constexpr uint32_t kExpectsReply = 1;
@@ -493,6 +494,10 @@ struct RulerBytes {
   bool mark = false;
   uint32_t mark_size = 16;
   bool mark_at_to = false;
+  size_t gap_before_mark = 0;
+  size_t mark_misalign = 0;
+  uint64_t mark_offset = 0;  // replaces the offset of `mark` when not 0
+  bool mark_past_the_end = false;
 };
 
 void WriteRuler(const RulerBytes& b, WireWriter& w) {
@@ -517,10 +522,13 @@ void WriteRuler(const RulerBytes& b, WireWriter& w) {
   if (b.to_offset) w.U64(segment + 16, b.to_offset);
   if (b.to_past_the_end) w.U64(segment + 16, w.payload().size() - (segment + 16));
   if (b.mark) {
-    const size_t mark = b.mark_at_to ? to : w.Alloc(16);
+    if (b.gap_before_mark) w.Alloc(b.gap_before_mark);
+    const size_t mark = b.mark_at_to ? to : w.Alloc(b.mark_misalign ? 24 : 16) + b.mark_misalign;
     if (!b.mark_at_to) w.StructHeader(mark, b.mark_size);
     w.Pointer(params + 24, mark);
   }
+  if (b.mark_offset) w.U64(params + 24, b.mark_offset);
+  if (b.mark_past_the_end) w.U64(params + 24, w.payload().size() - (params + 24));
 }
 
 Message RulerMessage(const RulerBytes& b) {
@@ -553,6 +561,14 @@ TEST_F(ValidationTest, FixedStructsInARunRefuseAsFieldByField) {
        ValidationError::kBadStructHeader},
       {"optional point on a claimed one", {.mark = true, .mark_at_to = true},
        ValidationError::kDataOutOfRange},
+      {"optional point after a gap", {.mark = true, .gap_before_mark = 8},
+       ValidationError::kNone},
+      {"optional point misaligned", {.mark = true, .mark_misalign = 4},
+       ValidationError::kMisalignedData},
+      {"optional point at an offset of 2^32", {.mark = true, .mark_offset = uint64_t{1} << 32},
+       ValidationError::kBadPointerOffset},
+      {"optional point past the end", {.mark = true, .mark_past_the_end = true},
+       ValidationError::kDataOutOfRange},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ValidateRulerRequest(RulerMessage(c.bytes)), c.expected) << c.name;
@@ -571,6 +587,101 @@ TEST_F(ValidationTest, WriterLaysFixedStructsOutInOnePiece) {
                                      receiver.sent.payload() + receiver.sent.payload_num_bytes());
   WireWriter expected;
   WriteRuler({.mark = true}, expected);
+  EXPECT_EQ(written, expected.payload());
+}
+
+// Place(array<Pin> pins): params {16, 0}: pins 8. Pin {24, 0}: color 8, at (optional Point) 16.
+// Writers place the array, then each pin followed by its point, which validation walks in one
+// piece; anything else is checked element by element.
+struct PinBytes {
+  int32_t color = 1;
+  bool point = true;
+  size_t gap_before_point = 0;
+  size_t point_misalign = 0;
+};
+
+struct PlaceBytes {
+  PinBytes first;
+  PinBytes second = {.point = false};
+  uint32_t array_bytes = 24;
+  bool null_second = false;
+  bool second_on_first = false;
+  bool second_past_the_end = false;
+};
+
+size_t WritePin(const PinBytes& p, WireWriter& w) {
+  const size_t pin = w.Alloc(24);
+  w.StructHeader(pin, 24);
+  w.U32(pin + 8, static_cast<uint32_t>(p.color));
+  if (p.point) {
+    if (p.gap_before_point) w.Alloc(p.gap_before_point);
+    const size_t point = w.Alloc(p.point_misalign ? 24 : 16) + p.point_misalign;
+    w.StructHeader(point, 16);
+    w.Pointer(pin + 16, point);
+  }
+  return pin;
+}
+
+void WritePlace(const PlaceBytes& b, WireWriter& w) {
+  const size_t params = w.Alloc(16);
+  w.StructHeader(params, 16);
+  const size_t array = w.Alloc(24);
+  w.ArrayHeader(array, b.array_bytes, 2);
+  w.Pointer(params + 8, array);
+  const size_t first = WritePin(b.first, w);
+  w.Pointer(array + 8, first);
+  if (b.second_on_first)
+    w.Pointer(array + 16, first);
+  else if (!b.null_second)
+    w.Pointer(array + 16, WritePin(b.second, w));
+  if (b.second_past_the_end) w.U64(array + 16, w.payload().size() - (array + 16));
+}
+
+TEST_F(ValidationTest, ArraysOfBoundedStructsRefuseAsElementByElement) {
+  struct Case {
+    const char* name;
+    PlaceBytes bytes;
+    ValidationError expected;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"as writers lay them out", {}, ValidationError::kNone},
+      {"both points present", {.second = {}}, ValidationError::kNone},
+      {"no point", {.first = {.point = false}}, ValidationError::kNone},
+      {"a gap before a point", {.first = {.gap_before_point = 8}}, ValidationError::kNone},
+      {"array bytes over the first pin", {.array_bytes = 32}, ValidationError::kDataOutOfRange},
+      {"array bytes short of its pointers", {.array_bytes = 16}, ValidationError::kBadArrayHeader},
+      {"null pin", {.null_second = true}, ValidationError::kMissingValue,
+       "null in array expecting valid pointers (size 2, index 1)"},
+      {"pin of an unknown color", {.second = {.color = 3}}, ValidationError::kUnknownEnumValue},
+      {"misaligned point", {.first = {.point_misalign = 4}}, ValidationError::kMisalignedData},
+      {"second pin on the first", {.second_on_first = true}, ValidationError::kDataOutOfRange},
+      {"second pin past the end", {.second_past_the_end = true},
+       ValidationError::kDataOutOfRange},
+  };
+  for (const Case& c : cases) {
+    WireWriter w;
+    WritePlace(c.bytes, w);
+    EXPECT_EQ(ValidateRulerRequest(w.ToMessage(kPlace, 0)), c.expected) << c.name;
+    if (c.expected != ValidationError::kNone) {
+      EXPECT_EQ(only_report().text, c.text) << c.name;
+    }
+  }
+}
+
+TEST_F(ValidationTest, WriterLaysArraysOfBoundedStructsOutInOnePiece) {
+  RecordingReceiver receiver;
+  toy::wire::RulerProxy proxy(&receiver);
+  std::vector<toy::wire::Pin> pins(2);
+  pins[0].color = toy::wire::Color::kGreen;
+  pins[0].at = toy::wire::Point();
+  pins[1].color = toy::wire::Color::kGreen;
+  proxy.Place(std::move(pins));
+  ASSERT_FALSE(receiver.sent.IsNull());
+  const std::vector<uint8_t> written(receiver.sent.payload(),
+                                     receiver.sent.payload() + receiver.sent.payload_num_bytes());
+  WireWriter expected;
+  WritePlace({}, expected);
   EXPECT_EQ(written, expected.payload());
 }
 

@@ -71,6 +71,52 @@ def run_member(type_, slot):
     return slot
 
 
+def optional_fixed_array(type_):
+    """Whether a field is an optional array of a fixed number of plain values."""
+    return (type_.kind == "array" and type_.fixed and type_.nullable and
+            type_.element.kind != "bool" and needs_no_check(type_.element))
+
+
+def walkable(type_, outer=()):
+    """Whether a field of a bounded struct has a shape writers fix: a value, a fixed array,
+    required or optional, a pointer to a fixed or bounded struct, or an inline union with an
+    alternative of such a shape (its other alternatives send a walk to the ordered checks)."""
+    if needs_no_check(type_) or checked_enum(type_) or fixed_array(type_):
+        return True
+    if type_.kind == "array":
+        return optional_fixed_array(type_)
+    if type_.kind == "struct":
+        return fixed_struct(type_.ref) or bounded_struct(type_.ref, outer)
+    if type_.kind == "union":
+        return type_.ref not in outer and any(
+            f.type.kind != "union" and walkable(f.type, outer + (type_.ref,))
+            for f in type_.ref.fields)
+    return False
+
+
+def bounded_struct(struct, outer=()):
+    """Whether a struct that is not fixed is fixed apart from optional pointers and inline unions
+    leading to fixed or bounded structs: writers lay it out in one piece too, which its validator
+    walks before checking field by field (see one_piece_validation.h)."""
+    if struct in outer or fixed_struct(struct):
+        return False
+    return all(walkable(f.type, outer + (struct,)) for f in struct.fields)
+
+
+def walk_levels(type_, module):
+    """How many levels of objects a walkable field leads to."""
+    if type_.kind == "struct":
+        if fixed_struct(type_.ref):
+            return fixed_extent(type_.ref, module)[1]
+        return 1 + max((walk_levels(f.type, module) for f in type_.ref.fields), default=0)
+    if type_.kind == "array":
+        return 1
+    if type_.kind == "union":
+        return max((walk_levels(f.type, module) for f in type_.ref.fields
+                    if f.type.kind != "union" and walkable(f.type)), default=0)
+    return 0
+
+
 def fixed_array_bytes(type_, module):
     """Wire bytes of a fixed array, padded as writers place the next object."""
     return (8 + type_.fixed * size_align(type_.element, module)[0] + 7) // 8 * 8

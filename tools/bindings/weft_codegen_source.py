@@ -2,14 +2,31 @@
 writers, out of line."""
 
 from weft_codegen_common import (POINTER_KINDS, GeneratorBase, Writer, bool_literal,
-                                 checked_enum, fixed_struct, needs_no_check, points_at_fixed,
-                                 points_at_fixed_struct, run_member)
+                                 bounded_struct, checked_enum, fixed_array, fixed_struct,
+                                 needs_no_check, points_at_fixed, points_at_fixed_struct,
+                                 run_member, walk_levels, walkable)
 from weft_parser import Type
 from weft_types import camel, data_type, handle_kind, program_type
 
 
 def inline_name(kind):
     return f"Validate{kind.name}Inline"
+
+
+def alternatives(union):
+    """The alternatives of a union that a walk follows; the others send it to the ordered checks."""
+    return [f for f in union.fields if f.type.kind != "union" and walkable(f.type)]
+
+
+def array_of_bounded(type_):
+    """Whether a field is an array of any length of required pointers to bounded structs."""
+    return (type_.kind == "array" and not type_.fixed and type_.element.kind == "struct" and
+            not type_.element.nullable and bounded_struct(type_.element.ref))
+
+
+def fixed_piece(type_):
+    """Whether a walkable field leads to one fixed object (or to none when optional)."""
+    return type_.kind == "array" or (type_.kind == "struct" and fixed_struct(type_.ref))
 
 
 class SourceGenerator(GeneratorBase):
@@ -38,6 +55,7 @@ class SourceGenerator(GeneratorBase):
         for include in ("platform/base/bind.h", "platform/base/run_loop.h",
                         "platform/base/trace_event/trace_event.h",
                         "platform/base/trace_event/traced_value.h",
+                        "platform/weft/one_piece_validation.h",
                         "platform/weft/validation_errors.h"):
             w(f'#include "{include}"')
         w()
@@ -46,7 +64,13 @@ class SourceGenerator(GeneratorBase):
             if enum.text_form:
                 self.enum_text_form(w, enum)
         w("namespace internal {\n")
-        self.inline_validators(w)
+        local = Writer()
+        self.walkers(local)
+        self.inline_validators(local)
+        if local.lines:
+            w("namespace {\n")
+            w.lines.extend(local.lines)
+            w("}  // namespace\n")
         for union in self.unions:
             self.union_validate(w, union)
         for struct in self.structs:
@@ -151,6 +175,16 @@ class SourceGenerator(GeneratorBase):
                 w(f"{indent}if (!weft::internal::ValidateContainer({slot}, context, &{params}))")
             w(f"{indent}  return false;")
 
+    def validate_array_of_bounded(self, w, field, slot, indent):
+        """An array of bounded structs: walked in one piece before the ordered checks."""
+        element = field.type.element.ref
+        levels = max(walk_levels(f.type, self.module) for f in element.fields)
+        walk = self.walker_name(element.name)
+        w(f"{indent}if (!weft::internal::ClaimBoundedStructArray<&{walk}, {levels}>({slot}, "
+          "context)) {")
+        self.validate_field(w, field, slot, indent + "  ")
+        w(f"{indent}}}")
+
     def validate_fixed_run(self, w, fields, slot_of, indent="  "):
         """Validates fields that point at fixed structs and arrays, laid out one after the other,
         with one bounds test, and the enums among them; a run the quick test does not take is
@@ -191,10 +225,147 @@ class SourceGenerator(GeneratorBase):
                 run.append(field)
             elif needs_no_check(field.type):
                 continue
+            elif array_of_bounded(field.type):
+                flush()
+                self.validate_array_of_bounded(w, field, slot_of(field), indent)
             else:
                 flush()
                 self.validate_field(w, field, slot_of(field), indent)
         flush()
+
+    def bounded_fields(self, fields):
+        """Whether a struct of these fields (params structs too) is bounded."""
+        fixed = all(needs_no_check(f.type) or checked_enum(f.type) or fixed_array(f.type) or
+                    (points_at_fixed_struct(f.type) and not f.type.nullable) for f in fields)
+        return not fixed and all(walkable(f.type) for f in fields)
+
+    def walker_name(self, name):
+        return f"Walk{name}"
+
+    def walkers(self, w):
+        """Walks of the bounded structs this module's validators start, and of the bounded
+        structs those walks meet, imported ones included, each before the walks that use it."""
+        order, seen = [], set()
+
+        def walked(fields):
+            for field in fields:
+                t = field.type
+                if t.kind == "struct" and bounded_struct(t.ref):
+                    visit(t.ref)
+                elif t.kind == "union":
+                    walked(alternatives(t.ref))
+
+        def arrays(fields):
+            for field in fields:
+                if array_of_bounded(field.type):
+                    visit(field.type.element.ref)
+
+        def visit(struct):
+            if struct in seen:
+                return
+            seen.add(struct)
+            walked(struct.fields)
+            order.append((struct.name, data_type(struct), struct.fields))
+
+        for struct in self.structs:
+            if bounded_struct(struct):
+                visit(struct)
+            else:
+                arrays(struct.fields)
+        for name, fields, _ in self.params:
+            if self.bounded_fields(fields):
+                walked(fields)
+                order.append((name, f"{name}_Data", fields))
+            else:
+                arrays(fields)
+        names = [name for name, _, _ in order]
+        assert len(set(names)) == len(names), "two bounded structs of one name"
+        for name, data, fields in order:
+            self.walker(w, name, data, fields)
+
+    def walker(self, w, name, data, fields):
+        w(f"// Whether a {name} and all it points at lie from `next` on as writers lay them out.")
+        w(f"[[gnu::always_inline]] inline bool {self.walker_name(name)}(uintptr_t& next, "
+          "uintptr_t end) {")
+        w(f"  const auto* object = reinterpret_cast<const {data}*>(next);")
+        w(f"  if (!weft::internal::TakeStruct<{data}>(next, end))")
+        w("    return false;")
+        self.walk_fields(w, fields, lambda f: f"object->{f.name}", "  ")
+        w("  return true;")
+        w("}\n")
+
+    def walk_fields(self, w, fields, slot_of, indent):
+        """Walks fields in order: a run of fixed objects takes one range test before its bytes
+        are read; a bounded struct or union is walked where the run before it ends."""
+        enums = [f"{data_type(f.type.ref)}::IsKnownValue({slot_of(f)})"
+                 for f in fields if checked_enum(f.type)]
+        if enums:
+            w(f"{indent}if (!({' && '.join(enums)}))")
+            w(f"{indent}  return false;")
+        run = []
+
+        def flush():
+            if not run:
+                return
+            w(f"{indent}{{")
+            for i, field in enumerate(run):
+                member = run_member(field.type, slot_of(field))
+                expect = "ExpectOptionalFixed" if field.type.nullable else "ExpectFixed"
+                w(f"{indent}  const uintptr_t at{i} = next;")
+                w(f"{indent}  {'bool ok =' if i == 0 else 'ok &='} "
+                  f"weft::internal::{expect}({member}, next);")
+            w(f"{indent}  if (!ok || next > end)")
+            w(f"{indent}    return false;")
+            checks = []
+            for i, field in enumerate(run):
+                member = run_member(field.type, slot_of(field))
+                has = ("HasOptionalFixedLayoutAt" if field.type.nullable else "HasFixedLayoutAt")
+                checks.append(f"weft::internal::{has}({member}, at{i})")
+            w(f"{indent}  if (!({(' &&' + chr(10) + indent + '        ').join(checks)}))")
+            w(f"{indent}    return false;")
+            w(f"{indent}}}")
+            run.clear()
+
+        for field in fields:
+            t = field.type
+            if fixed_piece(t):
+                run.append(field)
+                continue
+            if t.kind not in ("struct", "union"):
+                continue
+            flush()
+            slot = slot_of(field)
+            if t.kind == "struct":
+                test = (f"!weft::internal::PointsAtNext({slot}, next) || "
+                        f"!{self.walker_name(t.ref.name)}(next, end)")
+                if t.nullable:
+                    w(f"{indent}if (!{slot}.is_null() && ({test}))")
+                else:
+                    w(f"{indent}if ({test})")
+                w(f"{indent}  return false;")
+            else:
+                self.walk_union(w, field, slot, indent)
+        flush()
+
+    def walk_union(self, w, field, slot, indent):
+        if field.type.nullable:
+            w(f"{indent}if (!{slot}.is_null()) {{")
+        else:
+            w(f"{indent}{{")
+        w(f"{indent}  if ({slot}.size != 16)")
+        w(f"{indent}    return false;")
+        w(f"{indent}  switch ({slot}.tag) {{")
+        for i, alternative in enumerate(field.type.ref.fields):
+            if alternative not in alternatives(field.type.ref):
+                continue
+            w(f"{indent}    case {i}:")
+            self.walk_fields(w, [alternative], lambda f: f"{slot}.data.f_{f.name}",
+                             indent + "      ")
+            w(f"{indent}      break;")
+        w(f"{indent}    default:")
+        w(f"{indent}      return false;")
+        w(f"{indent}  }}")
+        w(f"{indent}}}")
 
     def inline_validators(self, w):
         """Inline copies of the validators of this module's unions and of the structs their
@@ -207,14 +378,12 @@ class SourceGenerator(GeneratorBase):
         self.inlined_names = {s.name for s in structs}
         if not self.unions:
             return
-        w("namespace {\n")
         for struct in structs:
             self.struct_validate(w, struct.name, struct.fields, inline=True)
         self.inline_structs = set(structs)
         for union in self.unions:
             self.union_validate(w, union, inline=True)
         self.inline_structs = set()
-        w("}  // namespace\n")
         self.inline_unions = set(self.unions)
 
     def struct_validate(self, w, name, fields, inline=False):
@@ -232,6 +401,11 @@ class SourceGenerator(GeneratorBase):
               "context) {")
         w("  if (!data)")
         w("    return true;")
+        if self.bounded_fields(fields):
+            levels = max(walk_levels(f.type, self.module) for f in fields)
+            w(f"  if (weft::internal::ClaimInOnePiece<&{self.walker_name(name)}, {levels}>(data, "
+              "context))")
+            w("    return true;")
         w("  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(")
         w(f"          data, sizeof({name}_Data), context)) {{")
         w("    return false;")

@@ -231,6 +231,10 @@ uint8_t* Follow(uint8_t* field) {
 
 void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 void Put64(uint8_t* at, uint64_t value) { std::memcpy(at, &value, 8); }
+// Points the relative pointer at `field` to `target`.
+void Aim(uint8_t* field, const uint8_t* target) {
+  Put64(field, static_cast<uint64_t>(target - field));
+}
 
 // The pass's quad_list is at 104; the array's first element at 8 of it. A quad's `sqs` is at
 // 32 and its union at 40: size, tag at 44, the state pointer at 48.
@@ -284,6 +288,21 @@ TEST_F(RenderPassTraitsTest, ReadRules) {
       {"first quad without a shared quad state", Kind::kSolid,
        [](uint8_t* p) { Put64(FirstQuad(p) + 32, 0); }, ValidationError::kNone, false,
        "No shared quad state"},
+      {"quad state after a gap where the clip was", Kind::kSolid,
+       [](uint8_t* p) { Put64(Follow(FirstQuad(p) + 32) + 40, 0); }, ValidationError::kNone,
+       true, nullptr},
+      {"shared quad state misaligned", Kind::kSolid,
+       [](uint8_t* p) { Aim(FirstQuad(p) + 32, Follow(FirstQuad(p) + 32) + 4); },
+       ValidationError::kMisalignedData, false, nullptr},
+      {"shared quad state on the visible rect", Kind::kSolid,
+       [](uint8_t* p) { Aim(FirstQuad(p) + 32, Follow(FirstQuad(p) + 16)); },
+       ValidationError::kDataOutOfRange, false, nullptr},
+      {"shared quad state past the end", Kind::kSolid,
+       [](uint8_t* p) { Put64(FirstQuad(p) + 32, 0xFFFFFFF8); }, ValidationError::kDataOutOfRange,
+       false, nullptr},
+      {"shared quad state at an offset of 2^32", Kind::kSolid,
+       [](uint8_t* p) { Put64(FirstQuad(p) + 32, uint64_t{1} << 32); },
+       ValidationError::kBadPointerOffset, false, nullptr},
       {"null quad list", Kind::kSolid, [](uint8_t* p) { Put64(p + 104, 0); },
        ValidationError::kMissingValue, false, nullptr},
       {"visible rect past the rect", Kind::kSolid,

@@ -733,6 +733,15 @@ static_assert(offsetof(Ruler_Measure_Params_Data, origin) == 8);
 static_assert(offsetof(Ruler_Measure_Params_Data, segment) == 16);
 static_assert(offsetof(Ruler_Measure_Params_Data, mark) == 24);
 
+struct LOOM_BINDINGS_EXPORT alignas(8) Ruler_Place_Params_Data {
+  static bool Validate(const void* data, weft::internal::ValidationContext* context);
+
+  weft::internal::StructHeader header_;
+  weft::internal::Pointer<weft::internal::Array_Data<weft::internal::Pointer<::toy::wire::internal::Pin_Data>>> pins;
+};
+static_assert(sizeof(Ruler_Place_Params_Data) == 16);
+static_assert(offsetof(Ruler_Place_Params_Data, pins) == 8);
+
 }  // namespace internal
 
 class ShapeDataView {
@@ -1583,6 +1592,24 @@ class Ruler_Measure_ParamsDataView {
   [[maybe_unused]] weft::Message* message_ = nullptr;
 };
 
+class Ruler_Place_ParamsDataView {
+ public:
+  Ruler_Place_ParamsDataView() = default;
+  Ruler_Place_ParamsDataView(internal::Ruler_Place_Params_Data* data, weft::Message* message)
+      : data_(data), message_(message) {}
+
+  bool is_null() const { return !data_; }
+  void GetPinsDataView(weft::ArrayDataView<::toy::wire::PinDataView>* output) const;
+  template <typename U>
+  bool ReadPins(U* output) const {
+    return weft::internal::Deserialize<weft::ArrayDataView<::toy::wire::PinDataView>>(data_->pins.Get(), output, message_);
+  }
+
+ private:
+  internal::Ruler_Place_Params_Data* data_ = nullptr;
+  [[maybe_unused]] weft::Message* message_ = nullptr;
+};
+
 inline void ShapeDataView::GetPointDataView(::toy::wire::PointDataView* output) const {
   *output = ::toy::wire::PointDataView(data_->data.f_point.Get(), message_);
 }
@@ -1721,6 +1748,10 @@ inline void Ruler_Measure_ParamsDataView::GetSegmentDataView(::toy::wire::Segmen
 
 inline void Ruler_Measure_ParamsDataView::GetMarkDataView(::toy::wire::PointDataView* output) const {
   *output = ::toy::wire::PointDataView(data_->mark.Get(), message_);
+}
+
+inline void Ruler_Place_ParamsDataView::GetPinsDataView(weft::ArrayDataView<::toy::wire::PinDataView>* output) const {
+  *output = weft::ArrayDataView<::toy::wire::PinDataView>(data_->pins.Get(), message_);
 }
 
 }  // namespace toy::wire

@@ -9,6 +9,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/base/trace_event/traced_value.h"
+#include "platform/weft/one_piece_validation.h"
 #include "platform/weft/validation_errors.h"
 
 namespace toy::wire {
@@ -31,9 +32,101 @@ namespace internal {
 
 namespace {
 
+// Whether a Pin and all it points at lie from `next` on as writers lay them out.
+[[gnu::always_inline]] inline bool WalkPin(uintptr_t& next, uintptr_t end) {
+  const auto* object = reinterpret_cast<const ::toy::wire::internal::Pin_Data*>(next);
+  if (!weft::internal::TakeStruct<::toy::wire::internal::Pin_Data>(next, end))
+    return false;
+  if (!(::toy::wire::internal::Color_Data::IsKnownValue(object->color)))
+    return false;
+  {
+    const uintptr_t at0 = next;
+    bool ok = weft::internal::ExpectOptionalFixed(object->at, next);
+    if (!ok || next > end)
+      return false;
+    if (!(weft::internal::HasOptionalFixedLayoutAt(object->at, at0)))
+      return false;
+  }
+  return true;
+}
+
+// Whether a Toy_SendShape_Params and all it points at lie from `next` on as writers lay them out.
+[[gnu::always_inline]] inline bool WalkToy_SendShape_Params(uintptr_t& next, uintptr_t end) {
+  const auto* object = reinterpret_cast<const Toy_SendShape_Params_Data*>(next);
+  if (!weft::internal::TakeStruct<Toy_SendShape_Params_Data>(next, end))
+    return false;
+  if (!(::toy::wire::internal::Color_Data::IsKnownValue(object->color)))
+    return false;
+  {
+    if (object->shape.size != 16)
+      return false;
+    switch (object->shape.tag) {
+      case 0:
+        {
+          const uintptr_t at0 = next;
+          bool ok = weft::internal::ExpectFixed(object->shape.data.f_point, next);
+          if (!ok || next > end)
+            return false;
+          if (!(weft::internal::HasFixedLayoutAt(object->shape.data.f_point, at0)))
+            return false;
+        }
+        break;
+      case 1:
+        break;
+      default:
+        return false;
+    }
+  }
+  if (!object->extra.is_null()) {
+    if (object->extra.size != 16)
+      return false;
+    switch (object->extra.tag) {
+      case 0:
+        {
+          const uintptr_t at0 = next;
+          bool ok = weft::internal::ExpectFixed(object->extra.data.f_point, next);
+          if (!ok || next > end)
+            return false;
+          if (!(weft::internal::HasFixedLayoutAt(object->extra.data.f_point, at0)))
+            return false;
+        }
+        break;
+      case 1:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether a Ruler_Measure_Params and all it points at lie from `next` on as writers lay them out.
+[[gnu::always_inline]] inline bool WalkRuler_Measure_Params(uintptr_t& next, uintptr_t end) {
+  const auto* object = reinterpret_cast<const Ruler_Measure_Params_Data*>(next);
+  if (!weft::internal::TakeStruct<Ruler_Measure_Params_Data>(next, end))
+    return false;
+  {
+    const uintptr_t at0 = next;
+    bool ok = weft::internal::ExpectFixed(object->origin, next);
+    const uintptr_t at1 = next;
+    ok &= weft::internal::ExpectFixed(object->segment, next);
+    const uintptr_t at2 = next;
+    ok &= weft::internal::ExpectOptionalFixed(object->mark, next);
+    if (!ok || next > end)
+      return false;
+    if (!(weft::internal::HasFixedLayoutAt(object->origin, at0) &&
+          weft::internal::HasFixedLayoutAt(object->segment, at1) &&
+          weft::internal::HasOptionalFixedLayoutAt(object->mark, at2)))
+      return false;
+  }
+  return true;
+}
+
 [[gnu::always_inline]] inline bool ValidatePinInline(
     const void* data, weft::internal::ValidationContext* context) {
   if (!data)
+    return true;
+  if (weft::internal::ClaimInOnePiece<&WalkPin, 1>(data, context))
     return true;
   if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
           data, sizeof(Pin_Data), context)) {
@@ -798,6 +891,8 @@ bool Toy_SetClient_Params_Data::Validate(const void* data, weft::internal::Valid
 bool Toy_SendShape_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
   if (!data)
     return true;
+  if (weft::internal::ClaimInOnePiece<&WalkToy_SendShape_Params, 1>(data, context))
+    return true;
   if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
           data, sizeof(Toy_SendShape_Params_Data), context)) {
     return false;
@@ -955,6 +1050,8 @@ bool Palette_Paint_Params_Data::Validate(const void* data, weft::internal::Valid
 bool Ruler_Measure_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
   if (!data)
     return true;
+  if (weft::internal::ClaimInOnePiece<&WalkRuler_Measure_Params, 2>(data, context))
+    return true;
   if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
           data, sizeof(Ruler_Measure_Params_Data), context)) {
     return false;
@@ -972,6 +1069,33 @@ bool Ruler_Measure_Params_Data::Validate(const void* data, weft::internal::Valid
   }
   if (!object->mark.is_null() && !weft::internal::ClaimFixedStructRun(context, object->mark)) {
     if (!weft::internal::ValidateStruct(object->mark, context))
+      return false;
+  }
+  return true;
+}
+
+bool Ruler_Place_Params_Data::Validate(const void* data, weft::internal::ValidationContext* context) {
+  if (!data)
+    return true;
+  if (!weft::internal::ValidateUnversionedStructHeaderAndSizeAndClaimMemory(
+          data, sizeof(Ruler_Place_Params_Data), context)) {
+    return false;
+  }
+  [[maybe_unused]] const auto* object = static_cast<const Ruler_Place_Params_Data*>(data);
+  if (!weft::internal::ClaimBoundedStructArray<&WalkPin, 1>(object->pins, context)) {
+    if (!weft::internal::ValidatePointerNonNullable(object->pins, 1, context))
+      return false;
+    static constexpr weft::internal::ContainerValidateParams kPinsParams{
+        .expected_num_elements = 0,
+        .element_is_nullable = false,
+        .element_handle_kind = weft::internal::HandleKind::kMessagePipe,
+        .element_params = nullptr,
+        .key_params = nullptr,
+        .value_params = nullptr,
+        .validate_enum = nullptr,
+        .max_array_start = weft::internal::kMaxArrayStartInclusive,
+        .map_header_check = weft::internal::MapHeaderCheck::kAfterClaim};
+    if (!weft::internal::ValidateContainer(object->pins, context, &kPinsParams))
       return false;
   }
   return true;
@@ -2345,6 +2469,8 @@ uint32_t Ruler::MessageToMethodHash(weft::Message& message) {
   switch (message.name()) {
     case internal::kRuler_Measure_Name:
       return 0xE7F8091A;
+    case internal::kRuler_Place_Name:
+      return 0xE8F90A1B;
   }
   return 0;
 }
@@ -2382,6 +2508,19 @@ void RulerProxy::Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_s
   weft::internal::SendMessageW(*receiver_, message);
 }
 
+void RulerProxy::Place(std::vector<::toy::wire::Pin> in_pins) {
+  weft::Message message(internal::kRuler_Place_Name, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<internal::Ruler_Place_Params_Data> params(message);
+  params.Allocate();
+  {
+    auto&& pins_value = in_pins;
+    weft::internal::MessageFragment<weft::internal::Array_Data<weft::internal::Pointer<::toy::wire::internal::Pin_Data>>> pins_fragment(params.message());
+    weft::internal::Serialize<weft::ArrayDataView<::toy::wire::PinDataView>>(pins_value, pins_fragment);
+    params->pins.Set(pins_fragment.data());
+  }
+  weft::internal::SendMessageW(*receiver_, message);
+}
+
 bool RulerStubDispatch::Accept(Ruler* impl, weft::Message* message) {
   switch (message->name()) {
     case internal::kRuler_Measure_Name: {
@@ -2405,6 +2544,21 @@ bool RulerStubDispatch::Accept(Ruler* impl, weft::Message* message) {
       impl->Measure(std::move(p_origin), std::move(p_segment), std::move(p_mark));
       return true;
     }
+    case internal::kRuler_Place_Name: {
+      auto* params = reinterpret_cast<internal::Ruler_Place_Params_Data*>(message->mutable_payload());
+      [[maybe_unused]] Ruler_Place_ParamsDataView view(params, message);
+      bool success = true;
+      std::vector<::toy::wire::Pin> p_pins{};
+      if (success && !view.ReadPins(&p_pins))
+        success = false;
+      if (!success) {
+        weft::internal::ReportValidationErrorForMessage(
+            message, weft::internal::ValidationError::kReadFailed, Ruler::Name_, 1, false);
+        return false;
+      }
+      impl->Place(std::move(p_pins));
+      return true;
+    }
   }
   return false;
 }
@@ -2419,6 +2573,7 @@ namespace {
 
 constexpr weft::internal::GenericValidationInfo kRulerValidationInfo[] = {
     {internal::kRuler_Measure_Name, &internal::Ruler_Measure_Params_Data::Validate, nullptr},
+    {internal::kRuler_Place_Name, &internal::Ruler_Place_Params_Data::Validate, nullptr},
 };
 
 }  // namespace

@@ -854,6 +854,7 @@ class RulerRequestValidator;
 
 namespace internal {
 inline constexpr uint32_t kRuler_Measure_Name = 0x7E000001;
+inline constexpr uint32_t kRuler_Place_Name = 0x7E000002;
 }  // namespace internal
 
 class LOOM_BINDINGS_EXPORT Ruler {
@@ -873,12 +874,14 @@ class LOOM_BINDINGS_EXPORT Ruler {
   virtual ~Ruler() = default;
 
   virtual void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) = 0;
+  virtual void Place(std::vector<::toy::wire::Pin> in_pins) = 0;
 };
 
 class LOOM_BINDINGS_EXPORT RulerProxy : public Ruler {
  public:
   explicit RulerProxy(weft::MessageReceiverWithResponder* receiver);
   void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) final;
+  void Place(std::vector<::toy::wire::Pin> in_pins) final;
 
  private:
   weft::MessageReceiverWithResponder* receiver_;
@@ -902,6 +905,9 @@ class RulerForwarderForTesting : public Ruler {
   virtual Ruler* GetForwardingInterface() = 0;
   void Measure(::toy::wire::Point in_origin, ::toy::wire::Segment in_segment, std::optional<::toy::wire::Point> in_mark) override {
     GetForwardingInterface()->Measure(std::move(in_origin), std::move(in_segment), std::move(in_mark));
+  }
+  void Place(std::vector<::toy::wire::Pin> in_pins) override {
+    GetForwardingInterface()->Place(std::move(in_pins));
   }
 };
 

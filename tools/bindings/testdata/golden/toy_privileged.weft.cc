@@ -9,6 +9,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/base/trace_event/traced_value.h"
+#include "platform/weft/one_piece_validation.h"
 #include "platform/weft/validation_errors.h"
 
 namespace toy::privileged {
