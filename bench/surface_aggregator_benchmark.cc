@@ -7,7 +7,9 @@
 // has, or one child has. New frames are built and queued outside the timed part, so the figure
 // is Aggregate alone (prewalk, resource import of new frames, copy) plus destroying the
 // aggregated frame, timed by hand around that call in the thread's CPU time, less what reading
-// that clock costs.
+// that clock costs. With nothing changed there is nothing to set up between aggregations, so
+// they are timed in batches: each read of that clock is a system call that costs a quarter of
+// an aggregation and disturbs the caches the next one uses.
 // "allocs_per_aggregation" counts the heap allocations of one timed aggregation once the
 // aggregator is warm.
 
@@ -129,6 +131,7 @@ double ThreadCpuClockCost() {
 }
 
 void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
+  const int batch = change == Change::kNone ? 50 : 1;
   const double clock_cost = ThreadCpuClockCost();
   Tree tree(shape);
   // Warm: the aggregator knows every surface and its storage has grown.
@@ -144,14 +147,14 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
     }
     const uint64_t before = bench::HeapAllocations();
     const double start = ThreadCpuSeconds();
-    tree.Aggregate();
+    for (int i = 0; i < batch; ++i) tree.Aggregate();
     const double end = ThreadCpuSeconds();
     allocations += bench::HeapAllocations() - before;
-    state.SetIterationTime(end - start - clock_cost);
+    state.SetIterationTime((end - start - clock_cost) / batch);
     quads = tree.last_quads();
   }
   state.counters["allocs_per_aggregation"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+      static_cast<double>(allocations) / static_cast<double>(state.iterations() * batch);
   state.counters["quads"] = static_cast<double>(quads);
 }
 

@@ -139,7 +139,21 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
                                     ResourceMapping& resource_mapping, FixedPassData& pass_data) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   pass_data.quad_data.reserve(render_pass.quad_list.size());
+  size_t run_start = 0;
+  const SharedQuadState* run_state = nullptr;
+  auto end_run = [&pass_data, &run_start, &run_state](size_t end) {
+    if (run_state) pass_data.quad_data[run_start].state_run_end = static_cast<uint32_t>(end);
+    run_state = nullptr;
+  };
   for (const DrawQuad* quad : render_pass.quad_list) {
+    const size_t index = pass_data.quad_data.size();
+    if (quad->material == DrawQuad::Material::kSurfaceContent) {
+      end_run(index);
+    } else if (quad->shared_quad_state != run_state) {
+      end_run(index);
+      run_start = index;
+      run_state = quad->shared_quad_state;
+    }
     if (add_quad_damage) {
       if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
         damage_rect_.Union(*quad_damage);
@@ -159,6 +173,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       if (!resource_mapping.Map(id)) return false;
     }
   }
+  end_run(pass_data.quad_data.size());
   return true;
 }
 

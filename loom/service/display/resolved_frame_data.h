@@ -27,6 +27,9 @@ struct ResolvedQuadData {
   explicit ResolvedQuadData(const DrawQuad& quad) : remapped_resources(quad.resources) {}
 
   DrawQuad::Resources remapped_resources;
+  // At the first quad of a run that shares one state and holds no surface's content: one past
+  // the run's last quad. An aggregation that finds nothing of the run damaged skips to there.
+  uint32_t state_run_end = 0;
 };
 
 // What one active frame fixes for one of its render passes.

@@ -187,6 +187,32 @@ TEST_F(ResolvedFrameDataTest, ResourcesMapToTheirOwnIdsWhateverTheirOrder) {
   }
 }
 
+// Runs of quads under one state end where the state changes and at a surface's content; the
+// state after that content starts a run again.
+TEST_F(ResolvedFrameDataTest, MarksWhereEachRunOfQuadsSharingAStateEnds) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  CompositorFrame frame = MakeFrame();
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+  AddState(root, gfx::Rect(kSize));
+  AddTextureQuad(root, gfx::Rect(5, 5), 1);
+  AddTextureQuad(root, gfx::Rect(5, 5), 2);
+  AddState(root, gfx::Rect(kSize));
+  AddTextureQuad(root, gfx::Rect(5, 5), 3);
+  AddSurfaceQuad(root, gfx::Rect(30, 30), MakeId(kChildSink));
+  AddTextureQuad(root, gfx::Rect(5, 5), 1);
+  AddTextureQuad(root, gfx::Rect(5, 5), 2);
+  Submit(surface_, std::move(frame));
+
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+
+  ASSERT_TRUE(data.is_valid());
+  const std::vector<ResolvedQuadData>& quads = data.GetRootRenderPassData().quad_data();
+  ASSERT_EQ(quads.size(), 6u);
+  EXPECT_EQ(quads[0].state_run_end, 2u);
+  EXPECT_EQ(quads[2].state_run_end, 3u);
+  EXPECT_EQ(quads[4].state_run_end, 6u);
+}
+
 // An id the child never sent is refused even where nothing was looked up yet, 0 included.
 TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
   for (uint32_t unsent : {0u, 4u, 65u}) {

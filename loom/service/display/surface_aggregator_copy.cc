@@ -6,6 +6,7 @@
 #include "loom/service/display/surface_aggregator.h"
 #include "loom/service/display/surface_aggregator_util.h"
 #include "platform/base/check.h"
+#include "platform/base/check_op.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/frame/compositor_frame.h"
@@ -178,9 +179,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         FindQuadWithOverlayDamage(source_pass, surface, &overlay_damage_index);
   }
 
-  size_t quad_index = 0;
-  for (const DrawQuad* quad : source_pass.quad_list) {
-    const size_t index = quad_index++;
+  const QuadList& quads = source_pass.quad_list;
+  for (size_t index = 0; index < quads.size(); ++index) {
+    const DrawQuad* quad = quads.ElementAt(index);
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       const auto* surface_quad = SurfaceDrawQuad::MaterialCast(quad);
       if (IsValidEmbedding(surface_quad->surface_range.end())) {
@@ -217,6 +218,13 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
             Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform));
         damage_rect_in_quad_space_valid = damage.has_value();
         if (damage) damage_rect_in_quad_space = *damage;
+        // No quad intersects empty damage: the rest of the state's run is skipped unread.
+        if (damage && damage->IsEmpty()) {
+          const size_t run_end = resolved_pass.quad_data()[index].state_run_end;
+          CHECK_GT(run_end, index);
+          index = run_end - 1;
+          continue;
+        }
       }
     }
     if (ignore_undamaged && damage_rect_in_quad_space_valid &&

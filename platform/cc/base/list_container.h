@@ -12,9 +12,10 @@
 
 namespace cc {
 
-// An ordered list of objects of `BaseElementType` and its derived classes, each built in place
-// in a slot of at most `max_size_for_derived_class` bytes. Elements are never moved or copied
-// by the container; the list owns them and destroys each one exactly once.
+// An ordered list of objects of `BaseElementType` and its derived classes (of at most
+// `max_size_for_derived_class` bytes), each built in place in a slot of its own size, so that
+// small kinds pack densely. Elements are never moved or copied by the container; the list owns
+// them and destroys each one exactly once.
 //
 // Iterators hold a position, not a pointer: an insert or erase shifts the positions behind it,
 // hence the "InvalidateAllPointers" names. The objects themselves stay where they are.
@@ -114,9 +115,9 @@ class ListContainer {
   template <typename DerivedElementType, typename... Args>
   DerivedElementType* AllocateAndConstruct(Args&&... args) {
     CheckFits<DerivedElementType>();
-    void* slot = helper_.TakeSlotForAppend();
+    void* slot = helper_.TakeSlotForAppend(sizeof(DerivedElementType));
     auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
-    helper_.Append(slot, AsBase(element));
+    helper_.Append(slot, AsBase(element), sizeof(DerivedElementType));
     return element;
   }
 
@@ -142,13 +143,15 @@ class ListContainer {
         at, count, [&source](void* slot) { return new (slot) DerivedElementType(source); });
   }
 
-  // Destroys the element at `at` and builds a `DerivedElementType` from `args` in its place.
+  // Destroys the element at `at` and builds a `DerivedElementType` from `args` in its place:
+  // in the same storage when it fits there, else in new storage.
   template <typename DerivedElementType, typename... Args>
   DerivedElementType* ReplaceExistingElement(Iterator at, Args&&... args) {
     CheckFits<DerivedElementType>();
     size_t index = at.index();
     ElementAt(index)->~BaseElementType();
-    auto* element = new (helper_.SlotAt(index)) DerivedElementType(std::forward<Args>(args)...);
+    void* slot = helper_.SlotForReplacement(index, sizeof(DerivedElementType));
+    auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
     helper_.SetElementAt(index, AsBase(element));
     return element;
   }
@@ -186,7 +189,7 @@ class ListContainer {
   Iterator InsertBefore(Iterator at, size_t count, Construct construct) {
     CheckFits<DerivedElementType>();
     size_t first = at.index();
-    helper_.InsertBefore(first, count);
+    helper_.InsertBefore(first, count, sizeof(DerivedElementType));
     for (size_t i = first; i < first + count; ++i)
       helper_.SetElementAt(i, AsBase(construct(helper_.SlotAt(i))));
     return Iterator(&helper_, first);
