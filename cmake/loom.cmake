@@ -45,11 +45,13 @@ if(LOOM_FUZZ)
 endif()
 
 # loom_library(NAME SOURCES ... [DEPS ...]): a static library of one area, included from the root.
+# Its files are compiled in batches (loom_batches), so file-local names must be unique within it.
 function(loom_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   # Fuzz targets sit beside the code they cover but are programs of their own (loom_fuzzer).
   list(FILTER ARG_SOURCES EXCLUDE REGEX "_fuzzer\\.cc$")
-  add_library(${name} STATIC ${ARG_SOURCES})
+  loom_batches(sources ${name} ${LOOM_LIBRARY_BATCH_SIZE} ${ARG_SOURCES})
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -73,19 +75,24 @@ function(loom_test_pch)
   target_precompile_headers(loom_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
 endfunction()
 
-# Loading the precompiled header costs a test file about as much as compiling it, so a test
-# binary's files are compiled in batches of a few (SKIP_UNITY_BUILD_INCLUSION keeps one out).
-# A batch includes its files by their path in the source tree, so that the compiler cache finds
-# it again from a clone in another folder. File-local names must be unique within a test binary.
-function(loom_test_batches out name)
-  set(batch_size 6)
+# Each compiler run pays for parsing the headers a file includes, which for most files costs more
+# than the file's own code, so files are compiled in batches of a few: a test binary's because
+# loading the precompiled header costs a test file about as much as compiling it, a library's
+# because its files share most of their headers. A batch includes its files by their path in the
+# source tree, so that the compiler cache finds it again from a clone in another folder.
+# SKIP_UNITY_BUILD_INCLUSION keeps a file out (one that defines macros before its includes);
+# generated files stay out too, as a batch would not wait for them to be generated.
+set(LOOM_TEST_BATCH_SIZE 6)
+set(LOOM_LIBRARY_BATCH_SIZE 6)
+function(loom_batches out name batch_size)
   set(sources)
   set(batch)
   set(count 0)
   set(index 0)
   foreach(source IN LISTS ARGN)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-    if(NOT source MATCHES "\\.cc$" OR skip)
+    get_source_file_property(generated ${source} GENERATED)
+    if(NOT source MATCHES "\\.cc$" OR skip OR generated)
       list(APPEND sources ${source})
       continue()
     endif()
@@ -116,7 +123,7 @@ endmacro()
 # loom_test(NAME SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  loom_test_batches(sources ${name} ${ARG_SOURCES})
+  loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${name} ${sources})
   # Test code itself is compiled unoptimised in debug builds: the framework's macros make
   # optimising it the largest cost of a build, and it gains nothing from it.

@@ -124,13 +124,13 @@ std::optional<TransferFunction> TransferOf(const ColorSpace& space,
 
 // ---- YUV matrices.
 
-bool IsYUV(MatrixID matrix) { return matrix != MatrixID::kRGB; }
+bool IsYuvMatrix(MatrixID matrix) { return matrix != MatrixID::kRGB; }
 
 // Row-major 3x4: encoded (Y, U, V) or (R, G, B) at the given range to full-range RGB.
 std::array<double, 12> DecodeMatrix(const ColorSpace& space, int bit_depth) {
   const double max = std::ldexp(1.0, bit_depth) - 1.0;
   const double step = std::ldexp(1.0, bit_depth - 8);
-  const bool yuv = IsYUV(space.matrix());
+  const bool yuv = IsYuvMatrix(space.matrix());
   const bool limited =
       space.range() == RangeID::kLimited || (space.range() == RangeID::kDerived && yuv);
   // Per input channel: value' = (value - offset) * scale.

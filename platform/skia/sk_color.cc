@@ -5,7 +5,7 @@
 
 namespace {
 
-uint32_t ToByte(float value) {
+uint32_t ComponentToByte(float value) {
   // NaN becomes 0.
   float clamped = value > 0 ? std::min(value, 1.0f) : 0.0f;
   return static_cast<uint32_t>(std::lround(clamped * 255.0f));
@@ -43,7 +43,8 @@ SkRGBA4f<kAT> SkRGBA4f<kAT>::FromColor(SkColor color) {
 
 template <SkAlphaType kAT>
 SkColor SkRGBA4f<kAT>::toSkColor() const {
-  return SkColorSetARGB(ToByte(fA), ToByte(fR), ToByte(fG), ToByte(fB));
+  return SkColorSetARGB(ComponentToByte(fA), ComponentToByte(fR), ComponentToByte(fG),
+                        ComponentToByte(fB));
 }
 
 template struct SkRGBA4f<kPremul_SkAlphaType>;

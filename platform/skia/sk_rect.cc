@@ -8,7 +8,7 @@
 
 namespace {
 
-int32_t Saturate(int64_t value) {
+int32_t SaturateToInt32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
@@ -16,7 +16,7 @@ int32_t Saturate(int64_t value) {
 }  // namespace
 
 SkIRect SkIRect::MakeXYWH(int32_t x, int32_t y, int32_t w, int32_t h) {
-  return {x, y, Saturate(int64_t{x} + w), Saturate(int64_t{y} + h)};
+  return {x, y, SaturateToInt32(int64_t{x} + w), SaturateToInt32(int64_t{y} + h)};
 }
 
 bool SkIRect::isEmpty() const {
@@ -27,8 +27,8 @@ bool SkIRect::isEmpty() const {
 }
 
 void SkIRect::offset(int32_t dx, int32_t dy) {
-  *this = {Saturate(int64_t{fLeft} + dx), Saturate(int64_t{fTop} + dy),
-           Saturate(int64_t{fRight} + dx), Saturate(int64_t{fBottom} + dy)};
+  *this = {SaturateToInt32(int64_t{fLeft} + dx), SaturateToInt32(int64_t{fTop} + dy),
+           SaturateToInt32(int64_t{fRight} + dx), SaturateToInt32(int64_t{fBottom} + dy)};
 }
 
 bool SkIRect::contains(const SkIRect& r) const {

@@ -16,7 +16,7 @@
 namespace loom {
 namespace {
 
-SkIRect ToSkIRect(const gfx::Rect& rect) {
+SkIRect RectToSkIRect(const gfx::Rect& rect) {
   return SkIRect::MakeXYWH(rect.x(), rect.y(), rect.width(), rect.height());
 }
 
@@ -65,7 +65,7 @@ SkIRect VisibleQuadRect(const gfx::Transform& quad_to_clip_space, const gfx::Rec
   // filters of ordinary reach exact at the edge of what is seen.
   constexpr int kMargin = 128;
   visible.Outset(kMargin);
-  return ToSkIRect(visible);
+  return RectToSkIRect(visible);
 }
 
 sk_sp<SkImage> FilterPassImage(const SkImageFilter& filter, const SkMatrix& local_matrix,
@@ -101,7 +101,7 @@ FilteredPassCache::Need FilteredPassCache::NeedFor(const AggregatedRenderPassDra
                                                    const SkImageFilter& filter,
                                                    const SkIRect& visible) {
   const SkMatrix local_matrix = FilterLocalMatrix(quad);
-  const SkIRect reach = filter.filterBounds(ToSkIRect(quad.rect), local_matrix,
+  const SkIRect reach = filter.filterBounds(RectToSkIRect(quad.rect), local_matrix,
                                             SkImageFilter::kForward_MapDirection);
   SkIRect bounds = reach;
   if (!bounds.intersect(visible)) return {SkIRect::MakeEmpty(), 0};

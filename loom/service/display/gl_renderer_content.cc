@@ -14,7 +14,7 @@
 namespace loom {
 namespace {
 
-constexpr float kAntiAliasingEpsilon = 1.0f / 1024.0f;
+constexpr float kContentAntiAliasingEpsilon = 1.0f / 1024.0f;
 
 }  // namespace
 
@@ -55,13 +55,14 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
   const float tex_to_geom_x = quad->rect.width() / quad->tex_coord_rect.width();
   const float tex_to_geom_y = quad->rect.height() / quad->tex_coord_rect.height();
 
-  const float tex_clamp_x = std::min(0.5f, 0.5f * tex_coord_rect.width() - kAntiAliasingEpsilon);
+  const float tex_clamp_x =
+      std::min(0.5f, 0.5f * tex_coord_rect.width() - kContentAntiAliasingEpsilon);
   const float tex_clamp_y =
-      std::min(0.5f, 0.5f * tex_coord_rect.height() - kAntiAliasingEpsilon);
-  const float geom_clamp_x = std::min(tex_clamp_x * tex_to_geom_x,
-                                      0.5f * tile_rect.width() - kAntiAliasingEpsilon);
+      std::min(0.5f, 0.5f * tex_coord_rect.height() - kContentAntiAliasingEpsilon);
+  const float geom_clamp_x =
+      std::min(tex_clamp_x * tex_to_geom_x, 0.5f * tile_rect.width() - kContentAntiAliasingEpsilon);
   const float geom_clamp_y = std::min(tex_clamp_y * tex_to_geom_y,
-                                      0.5f * tile_rect.height() - kAntiAliasingEpsilon);
+                                      0.5f * tile_rect.height() - kContentAntiAliasingEpsilon);
   gfx::RectF clamp_geom_rect(tile_rect);
   clamp_geom_rect.Inset(gfx::InsetsF::VH(geom_clamp_y, geom_clamp_x));
   gfx::RectF clamp_tex_rect(tex_coord_rect);

@@ -14,7 +14,7 @@ namespace loom {
 
 namespace {
 
-constexpr GLenum kTransferTarget = GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR;
+constexpr GLenum kResultTransferTarget = GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR;
 
 }  // namespace
 
@@ -61,9 +61,9 @@ bool ReadPixelsResult::ReadRGBAPlane(uint8_t* dest, int stride) const {
 
 bool ReadPixelsResult::ReadPlane(uint8_t* dest, int stride, bool bgra) const {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  gl->BindBuffer(kTransferTarget, transfer_buffer_);
+  gl->BindBuffer(kResultTransferTarget, transfer_buffer_);
   const auto* src =
-      static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
+      static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kResultTransferTarget, GL_READ_ONLY));
   if (src) {
     const int width = rect().width();
     const int height = rect().height();
@@ -86,9 +86,9 @@ bool ReadPixelsResult::ReadPlane(uint8_t* dest, int stride, bool bgra) const {
         }
       }
     }
-    gl->UnmapBufferTALVENOR(kTransferTarget);
+    gl->UnmapBufferTALVENOR(kResultTransferTarget);
   }
-  gl->BindBuffer(kTransferTarget, 0);
+  gl->BindBuffer(kResultTransferTarget, 0);
   return src != nullptr;
 }
 
@@ -124,18 +124,18 @@ PlanesResult::PlanesResult(Format format, const gfx::Rect& rect, const gfx::Rect
       context_provider_(context_provider),
       transfer_buffer_(transfer_buffer) {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  gl->BindBuffer(kTransferTarget, transfer_buffer_);
-  data_ = static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kTransferTarget, GL_READ_ONLY));
-  gl->BindBuffer(kTransferTarget, 0);
+  gl->BindBuffer(kResultTransferTarget, transfer_buffer_);
+  data_ = static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kResultTransferTarget, GL_READ_ONLY));
+  gl->BindBuffer(kResultTransferTarget, 0);
 }
 
 PlanesResult::~PlanesResult() {
   if (!copier_) return;
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   if (data_) {
-    gl->BindBuffer(kTransferTarget, transfer_buffer_);
-    gl->UnmapBufferTALVENOR(kTransferTarget);
-    gl->BindBuffer(kTransferTarget, 0);
+    gl->BindBuffer(kResultTransferTarget, transfer_buffer_);
+    gl->UnmapBufferTALVENOR(kResultTransferTarget);
+    gl->BindBuffer(kResultTransferTarget, 0);
   }
   gl->DeleteBuffers(1, &transfer_buffer_);
 }

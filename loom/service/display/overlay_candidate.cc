@@ -23,7 +23,7 @@
 namespace loom {
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kFloatEpsilon = 1.1920929e-7f;
 // Float sizes this small count as empty.
 constexpr float kTrivialSize = 1.0f / (1 << 20);
 
@@ -32,7 +32,7 @@ using Status = OverlayCandidate::CandidateStatus;
 float NonTrivial(float value) { return value > kTrivialSize ? value : 0.0f; }
 
 int Sign(float value) {
-  if (std::abs(value) < kEpsilon) return 0;
+  if (std::abs(value) < kFloatEpsilon) return 0;
   return value > 0.0f ? 1 : -1;
 }
 
@@ -150,12 +150,12 @@ bool OverlayCandidate::RequiresOverlay(const DrawQuad* quad) {
 
 bool OverlayCandidate::IsInvisibleQuad(const DrawQuad* quad) {
   const float opacity = quad->shared_quad_state->opacity;
-  if (std::abs(opacity) < kEpsilon) return true;
+  if (std::abs(opacity) < kFloatEpsilon) return true;
   if (quad->material != DrawQuad::Material::kSolidColor || DrawnOpaquely(quad)) return false;
   const float alpha =
       opacity * static_cast<float>(SkColorGetA(SolidColorDrawQuad::MaterialCast(quad)->color)) /
       255.0f;
-  return std::abs(alpha) < kEpsilon;
+  return std::abs(alpha) < kFloatEpsilon;
 }
 
 bool OverlayCandidate::IsOccluded(const OverlayCandidate& candidate,
@@ -208,7 +208,7 @@ OverlayCandidate::CandidateStatus OverlayCandidate::FromDrawQuad(
     OverlayCandidate* candidate, bool is_delegated_context) {
   if (!(output_color_matrix == SkM44())) return Status::kFailColorMatrix;
   const SharedQuadState* state = quad->shared_quad_state;
-  if (std::abs(state->opacity - 1.0f) >= kEpsilon && !is_delegated_context) {
+  if (std::abs(state->opacity - 1.0f) >= kFloatEpsilon && !is_delegated_context) {
     return Status::kFailOpacity;
   }
   candidate->opacity = state->opacity;

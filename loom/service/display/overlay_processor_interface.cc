@@ -11,9 +11,9 @@ namespace loom {
 namespace {
 
 // Float sizes this small count as empty.
-constexpr float kTrivialSize = 1.0f / (1 << 20);
+constexpr float kTrivialUvSize = 1.0f / (1 << 20);
 
-float NonTrivial(float value) { return value > kTrivialSize ? value : 0.0f; }
+float NonTrivialUv(float value) { return value > kTrivialUvSize ? value : 0.0f; }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ OverlayProcessorInterface::ProcessOutputSurfaceAsOverlay(const gfx::Size& viewpo
       static_cast<float>(viewport_size.width()) / static_cast<float>(resource_size.width());
   const float uv_height =
       static_cast<float>(viewport_size.height()) / static_cast<float>(resource_size.height());
-  plane.uv_rect = gfx::RectF(0.0f, 0.0f, NonTrivial(uv_width), NonTrivial(uv_height));
+  plane.uv_rect = gfx::RectF(0.0f, 0.0f, NonTrivialUv(uv_width), NonTrivialUv(uv_height));
   plane.resource_size = resource_size;
   plane.format = buffer_format;
   plane.color_space = color_space;

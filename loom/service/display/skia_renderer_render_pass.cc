@@ -24,7 +24,7 @@ namespace {
 
 using Material = DrawQuad::Material;
 
-bool IsNearestNeighbor(const DrawQuad& quad) {
+bool IsNearestNeighborQuad(const DrawQuad& quad) {
   if (quad.material == Material::kTiledContent) {
     return static_cast<const TileDrawQuad&>(quad).nearest_neighbor;
   }
@@ -119,7 +119,7 @@ const DrawQuad* SkiaRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass*
     default:
       break;
   }
-  if (IsNearestNeighbor(*quad) || HasPartialVertexOpacity(*quad)) return nullptr;
+  if (IsNearestNeighborQuad(*quad) || HasPartialVertexOpacity(*quad)) return nullptr;
   SkMatrix inverse;
   if (!gfx::TransformToFlattenedSkMatrix(quad->shared_quad_state->quad_to_target_transform)
            .invert(&inverse)) {

@@ -23,11 +23,13 @@ namespace loom {
 
 namespace {
 
-constexpr float kEpsilon = 1.0f / 4096.0f;
+constexpr float kEdgeEpsilon = 1.0f / 4096.0f;
 
-bool IsNearlyInteger(float value) { return std::abs(value - std::floor(value + 0.5f)) < kEpsilon; }
+bool IsNearlyInteger(float value) {
+  return std::abs(value - std::floor(value + 0.5f)) < kEdgeEpsilon;
+}
 
-bool IsNearly(float value, float target) { return std::abs(value - target) < kEpsilon; }
+bool IsNearly(float value, float target) { return std::abs(value - target) < kEdgeEpsilon; }
 
 // The colour's alpha byte times `opacity`, truncated.
 unsigned ColorAlpha(SkColor color, float opacity) {

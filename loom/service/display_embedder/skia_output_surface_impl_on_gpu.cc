@@ -23,7 +23,7 @@
 namespace loom {
 namespace {
 
-constexpr char kContextLostHistogram[] = "GPU.ContextLost.DisplayCompositor";
+constexpr char kGpuContextLostHistogram[] = "GPU.ContextLost.DisplayCompositor";
 constexpr char kMakeCurrentUrl[] = "lumiva://gpu/SkiaOutputSurfaceImplOnGpu::MakeCurrent";
 constexpr char kFlushFailedCrashKey[] = "sk_flush_failed";
 
@@ -281,7 +281,7 @@ void SkiaOutputSurfaceImplOnGpu::MarkContextLost(ContextLostReason reason) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost_) return;
   context_lost_ = true;
-  base::LinearHistogram::FactoryGet(kContextLostHistogram, 1, 19, 20,
+  base::LinearHistogram::FactoryGet(kGpuContextLostHistogram, 1, 19, 20,
                                     base::HistogramBase::kUmaTargetedHistogramFlag)
       ->Add(static_cast<int>(reason));
   readback_results_.DetachAll();

@@ -16,7 +16,7 @@
 namespace loom {
 namespace {
 
-constexpr uint32_t kGLTexture2D = 0x0DE1;
+constexpr uint32_t kGLTexture2DTarget = 0x0DE1;
 constexpr uint32_t kGLRGB = 0x1907;
 
 // Skia asks for a resource's texture while it replays a display list on the GPU thread; the
@@ -296,7 +296,7 @@ sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromRenderPass(
     const SkColorType color_type =
         ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, format);
     const GrBackendFormat backend_format =
-        GetGrBackendFormatForTexture(format, kGLTexture2D, std::nullopt);
+        GetGrBackendFormatForTexture(format, kGLTexture2DTarget, std::nullopt);
     sk_sp<SkImage> image = SkImage::MakePromiseTexture(
         context_proxy_, backend_format, SkISize::Make(size.width(), size.height()),
         mipmap ? GrMipmapped::kYes : GrMipmapped::kNo, context->origin(), color_type,

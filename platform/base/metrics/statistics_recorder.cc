@@ -7,13 +7,13 @@
 namespace base {
 namespace {
 
-struct Registry {
+struct HistogramRegistry {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<HistogramBase>, std::less<>> histograms;
 };
 
-Registry& GetRegistry() {
-  static Registry* registry = new Registry;
+HistogramRegistry& GetHistogramRegistry() {
+  static HistogramRegistry* registry = new HistogramRegistry;
   return *registry;
 }
 
@@ -21,7 +21,7 @@ Registry& GetRegistry() {
 
 HistogramBase* StatisticsRecorder::RegisterOrDeleteDuplicate(
     std::unique_ptr<HistogramBase> histogram) {
-  Registry& registry = GetRegistry();
+  HistogramRegistry& registry = GetHistogramRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   auto [it, inserted] = registry.histograms.try_emplace(histogram->histogram_name());
   if (inserted) it->second = std::move(histogram);
@@ -29,14 +29,14 @@ HistogramBase* StatisticsRecorder::RegisterOrDeleteDuplicate(
 }
 
 HistogramBase* StatisticsRecorder::FindHistogram(std::string_view name) {
-  Registry& registry = GetRegistry();
+  HistogramRegistry& registry = GetHistogramRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   auto it = registry.histograms.find(name);
   return it == registry.histograms.end() ? nullptr : it->second.get();
 }
 
 std::vector<HistogramBase*> StatisticsRecorder::GetHistograms() {
-  Registry& registry = GetRegistry();
+  HistogramRegistry& registry = GetHistogramRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   std::vector<HistogramBase*> histograms;
   histograms.reserve(registry.histograms.size());

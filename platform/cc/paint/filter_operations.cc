@@ -37,9 +37,9 @@ float FilterMovement(const FilterOperation& op) {
   }
 }
 
-// Edges in double, so that int coordinates keep every bit until the outward rounding.
-struct Edges {
-  explicit Edges(const gfx::Rect& rect)
+// FilterEdges in double, so that int coordinates keep every bit until the outward rounding.
+struct FilterEdges {
+  explicit FilterEdges(const gfx::Rect& rect)
       : left(rect.x()), top(rect.y()), right(rect.right()), bottom(rect.bottom()) {}
 
   void Outset(double dx, double dy) {
@@ -97,7 +97,7 @@ class Linear {
 gfx::Rect MapRectForOperation(const FilterOperation& op, const gfx::Rect& rect,
                               const Linear& linear, bool reverse) {
   if (rect.IsEmpty()) return rect;
-  Edges edges(rect);
+  FilterEdges edges(rect);
   switch (op.type()) {
     case FilterOperation::BLUR: {
       const double reach = BlurReach(op.amount());

@@ -12,7 +12,7 @@ namespace cc {
 namespace {
 
 constexpr size_t kLeadingBytes = 4;
-constexpr size_t kRectSize = 4 * sizeof(float);
+constexpr size_t kSerializedRectSize = 4 * sizeof(float);
 
 }  // namespace
 
@@ -137,7 +137,7 @@ sk_sp<PaintFilter> PaintOpReader::ReadFields(PaintFilter::Type type, const SkRec
       if (!ReadValue(&count)) return nullptr;
       // Each rectangle takes its bytes, so a count the bytes cannot hold is refused before
       // anything is allocated.
-      if (count > remaining_ / kRectSize) {
+      if (count > remaining_ / kSerializedRectSize) {
         Fail();
         return nullptr;
       }

@@ -8,7 +8,7 @@ namespace cc {
 
 namespace {
 
-constexpr size_t kLeadingBytes = 4;
+constexpr size_t kWriterLeadingBytes = 4;
 
 }  // namespace
 
@@ -21,8 +21,8 @@ PaintOpWriter::PaintOpWriter(void* memory, size_t size, const PaintOp::Serialize
 void PaintOpWriter::Write(const PaintFilter* filter, const SkM44&) {
   size_t start = written_;
   WriteFilter(filter);
-  if (!valid_ || start < kLeadingBytes) return;
-  uint32_t count = static_cast<uint32_t>(written_ - kLeadingBytes);
+  if (!valid_ || start < kWriterLeadingBytes) return;
+  uint32_t count = static_cast<uint32_t>(written_ - kWriterLeadingBytes);
   std::memcpy(memory_, &count, sizeof(count));
 }
 

@@ -8,17 +8,17 @@ namespace loom {
 
 namespace {
 
-enum Location : GLint {
-  kSource = 0,
-  kPlane = 1,
-  kSwap = 2,
-  kOrigin = 3,
-  kSourceSize = 4,
-  kHeight = 5,
-  kFlags = 6,
+enum PackerLocation : GLint {
+  kPackerSource = 0,
+  kPackerPlane = 1,
+  kPackerSwap = 2,
+  kPackerOrigin = 3,
+  kPackerSourceSize = 4,
+  kPackerHeight = 5,
+  kPackerFlags = 6,
 };
 
-constexpr char kFragmentSource[] = R"(#version 300 es
+constexpr char kPackerFragmentSource[] = R"(#version 300 es
 precision highp float;
 uniform sampler2D u_source;
 uniform int u_plane;
@@ -64,14 +64,14 @@ void main() {
 }
 )";
 
-void BindLocations(gpu::gles2::GLES2Interface* gl, uint32_t program) {
-  gl->BindUniformLocationTALVENOR(program, kSource, "u_source");
-  gl->BindUniformLocationTALVENOR(program, kPlane, "u_plane");
-  gl->BindUniformLocationTALVENOR(program, kSwap, "u_swap");
-  gl->BindUniformLocationTALVENOR(program, kOrigin, "u_origin");
-  gl->BindUniformLocationTALVENOR(program, kSourceSize, "u_source_size");
-  gl->BindUniformLocationTALVENOR(program, kHeight, "u_height");
-  gl->BindUniformLocationTALVENOR(program, kFlags, "u_flags");
+void BindPackerLocations(gpu::gles2::GLES2Interface* gl, uint32_t program) {
+  gl->BindUniformLocationTALVENOR(program, kPackerSource, "u_source");
+  gl->BindUniformLocationTALVENOR(program, kPackerPlane, "u_plane");
+  gl->BindUniformLocationTALVENOR(program, kPackerSwap, "u_swap");
+  gl->BindUniformLocationTALVENOR(program, kPackerOrigin, "u_origin");
+  gl->BindUniformLocationTALVENOR(program, kPackerSourceSize, "u_source_size");
+  gl->BindUniformLocationTALVENOR(program, kPackerHeight, "u_height");
+  gl->BindUniformLocationTALVENOR(program, kPackerFlags, "u_flags");
 }
 
 int FloorTo(int value, int step) {
@@ -138,15 +138,15 @@ bool GLYUVPacker::ScaleSource(uint32_t src_texture, const gfx::Size& src_texture
 
 void GLYUVPacker::Pack(Plane plane, uint32_t texture, const gfx::Size& size) {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  if (!pass_) pass_ = std::make_unique<GLPass>(gl, kFragmentSource, &BindLocations);
+  if (!pass_) pass_ = std::make_unique<GLPass>(gl, kPackerFragmentSource, &BindPackerLocations);
   pass_->Begin(source_.texture, GL_NEAREST);
-  gl->Uniform1i(kSource, 0);
-  gl->Uniform2i(kOrigin, source_.origin.x(), source_.origin.y());
-  gl->Uniform2i(kSourceSize, source_.size.width(), source_.size.height());
-  gl->Uniform1i(kHeight, source_.height);
-  gl->Uniform2i(kFlags, source_.flipped, source_.top_down);
-  gl->Uniform1i(kPlane, static_cast<GLint>(plane));
-  gl->Uniform1i(kSwap, swizzle_ == GL_BGRA_EXT);
+  gl->Uniform1i(kPackerSource, 0);
+  gl->Uniform2i(kPackerOrigin, source_.origin.x(), source_.origin.y());
+  gl->Uniform2i(kPackerSourceSize, source_.size.width(), source_.size.height());
+  gl->Uniform1i(kPackerHeight, source_.height);
+  gl->Uniform2i(kPackerFlags, source_.flipped, source_.top_down);
+  gl->Uniform1i(kPackerPlane, static_cast<GLint>(plane));
+  gl->Uniform1i(kPackerSwap, swizzle_ == GL_BGRA_EXT);
   pass_->DrawInto(texture, size);
   pass_->End();
 }

@@ -9,9 +9,9 @@
 namespace loom {
 namespace {
 
-constexpr size_t kDefaultNumQuadsToReserve = 128;
+constexpr size_t kDefaultQuadListReserve = 128;
 constexpr size_t kMaterialCount = static_cast<size_t>(DrawQuad::Material::kMaxValue) + 1;
-constexpr size_t kDefaultNumSharedQuadStatesToReserve = 32;
+constexpr size_t kDefaultSharedQuadStateListReserve = 32;
 
 constexpr size_t kLargestDrawQuadSize =
     std::max({sizeof(DebugBorderDrawQuad), sizeof(PictureDrawQuad),
@@ -65,7 +65,7 @@ constexpr std::array<AppendCopyFunction, kMaterialCount> kAppendCopyByMaterial =
 
 }  // namespace
 
-QuadList::QuadList() : QuadList(kDefaultNumQuadsToReserve) {}
+QuadList::QuadList() : QuadList(kDefaultQuadListReserve) {}
 
 QuadList::QuadList(size_t default_size_to_reserve)
     : ListContainer(kLargestDrawQuadAlignment, kLargestDrawQuadSize, default_size_to_reserve) {}
@@ -91,7 +91,7 @@ QuadList::Iterator QuadList::InsertCopyBeforeDrawQuad(Iterator at, size_t count)
 }
 
 SharedQuadStateList::SharedQuadStateList()
-    : SharedQuadStateList(kDefaultNumSharedQuadStatesToReserve) {}
+    : SharedQuadStateList(kDefaultSharedQuadStateListReserve) {}
 
 SharedQuadStateList::SharedQuadStateList(size_t default_size_to_reserve)
     : ListContainer(alignof(SharedQuadState), sizeof(SharedQuadState), default_size_to_reserve) {}

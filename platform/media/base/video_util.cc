@@ -22,10 +22,10 @@ uint8_t FillByte(const VideoFrame& frame, size_t plane) {
   return 128;
 }
 
-int FloorDiv(int value, int divisor) {
+int FloorDivInt(int value, int divisor) {
   return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
-int CeilDiv(int value, int divisor) { return -FloorDiv(-value, divisor); }
+int CeilDivInt(int value, int divisor) { return -FloorDivInt(-value, divisor); }
 
 // A rect of whole elements of one plane: [x0, x1) by [y0, y1).
 struct PlaneRect {
@@ -34,8 +34,8 @@ struct PlaneRect {
 
 // The elements of a plane that any pixel of `rect` touches.
 PlaneRect ToPlane(const gfx::Rect& rect, const gfx::Size& sample) {
-  return {FloorDiv(rect.x(), sample.width()), FloorDiv(rect.y(), sample.height()),
-          CeilDiv(rect.right(), sample.width()), CeilDiv(rect.bottom(), sample.height())};
+  return {FloorDivInt(rect.x(), sample.width()), FloorDivInt(rect.y(), sample.height()),
+          CeilDivInt(rect.right(), sample.width()), CeilDivInt(rect.bottom(), sample.height())};
 }
 
 void FillRect(VideoFrame* frame, size_t plane, int x0, int y0, int x1, int y1) {

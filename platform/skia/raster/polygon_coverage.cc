@@ -9,7 +9,7 @@ namespace {
 
 // Keeps device coordinates in a range where float and int arithmetic stay exact enough (as
 // FillPolygons does).
-constexpr float kMaxCoord = 1 << 29;
+constexpr float kMaxPolygonCoord = 1 << 29;
 
 }  // namespace
 
@@ -24,8 +24,8 @@ std::unique_ptr<PolygonCoverage> PolygonCoverage::Make(const SkPoint points[], i
   SkRect bounds_f = SkRect::MakeEmpty();
   for (int i = 0; i < count; ++i) {
     if (!points[i].isFinite()) return nullptr;
-    const SkPoint p = {std::clamp(points[i].fX, -kMaxCoord, kMaxCoord),
-                       std::clamp(points[i].fY, -kMaxCoord, kMaxCoord)};
+    const SkPoint p = {std::clamp(points[i].fX, -kMaxPolygonCoord, kMaxPolygonCoord),
+                       std::clamp(points[i].fY, -kMaxPolygonCoord, kMaxPolygonCoord)};
     clamped[i] = p;
     bounds_f = i == 0 ? SkRect{p.fX, p.fY, p.fX, p.fY}
                       : SkRect{std::min(bounds_f.fLeft, p.fX), std::min(bounds_f.fTop, p.fY),

@@ -48,7 +48,9 @@ YUVCoefficients CoefficientsOf(SkYUVColorSpace space) {
   return {k709r, k709b, false, false};
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255)); }
+uint8_t RoundToByte(float v) {
+  return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255));
+}
 
 // Unpremultiplied r, g, b of a premultiplied platform-order pixel, 0 to 255.
 void RGBOf(uint32_t pm, float rgb[3]) {
@@ -139,7 +141,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       float rgb[3], yuv[3];
       RGBOf(*src.addr32(x, y), rgb);
       ToYUV(rgb, k, yuv);
-      planes[0].data[size_t(y) * width + x] = ToByte(yuv[0]);
+      planes[0].data[size_t(y) * width + x] = RoundToByte(yuv[0]);
     }
   }
   for (int cy = 0; cy < chroma_height; ++cy) {
@@ -157,8 +159,8 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       for (float& s : sum) s /= float(n);
       float yuv[3];
       ToYUV(sum, k, yuv);
-      planes[1].data[size_t(cy) * chroma_width + cx] = ToByte(yuv[1]);
-      planes[2].data[size_t(cy) * chroma_width + cx] = ToByte(yuv[2]);
+      planes[1].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[1]);
+      planes[2].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[2]);
     }
   }
   return std::make_unique<PlaneReadResult>(std::move(planes));

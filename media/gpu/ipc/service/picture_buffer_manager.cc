@@ -13,8 +13,8 @@
 namespace media {
 namespace {
 
-constexpr uint32_t kGlRgba = 0x1908;
-constexpr uint32_t kGlUnsignedByte = 0x1401;
+constexpr uint32_t kGlRgbaFormat = 0x1908;
+constexpr uint32_t kGlUnsignedByteType = 0x1401;
 constexpr uint32_t kAllocateGLTextures = 1;
 constexpr int32_t kPictureBufferIdMask = 0x3FFFFFFF;
 
@@ -60,8 +60,8 @@ class PictureBufferManagerImpl : public PictureBufferManager {
                               VideoFrame::Rows(plane, pixel_format, texture_size.height()))));
           record.texture_sizes.push_back(plane_size);
           const uint32_t service_id = command_buffer_helper_->CreateTexture(
-              texture_target, kGlRgba, plane_size.width(), plane_size.height(), kGlRgba,
-              kGlUnsignedByte);
+              texture_target, kGlRgbaFormat, plane_size.width(), plane_size.height(), kGlRgbaFormat,
+              kGlUnsignedByteType);
           record.service_texture_ids.push_back(service_id);
           command_buffer_helper_->SetCleared(service_id);
           record.mailbox_holders[plane] = gpu::MailboxHolder(

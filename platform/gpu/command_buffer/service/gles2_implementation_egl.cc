@@ -48,7 +48,7 @@ GLenum NativeQueryTarget(GLenum target) {
   }
 }
 
-int BytesPerPixel(GLenum format, GLenum type) {
+int ReadPixelsBytesPerPixel(GLenum format, GLenum type) {
   int components = 0;
   switch (format) {
     case GL_RED:
@@ -487,7 +487,7 @@ void* GLES2ImplementationEGL::MapBufferSubDataTALVENOR(GLuint target, GLintptr o
 void* GLES2ImplementationEGL::MapTexSubImage2DTALVENOR(GLenum target, GLint level, GLint xoffset,
                                                        GLint yoffset, GLsizei width, GLsizei height,
                                                        GLenum format, GLenum type, GLenum access) {
-  const int bytes_per_pixel = BytesPerPixel(format, type);
+  const int bytes_per_pixel = ReadPixelsBytesPerPixel(format, type);
   if (access != GL_WRITE_ONLY || bytes_per_pixel == 0 || width <= 0 || height <= 0) return nullptr;
   auto block = std::make_unique<MappedBlock>();
   block->bytes.resize(static_cast<size_t>(width) * height * bytes_per_pixel);

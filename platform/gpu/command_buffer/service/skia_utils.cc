@@ -9,10 +9,10 @@
 namespace gpu {
 namespace {
 
-constexpr uint32_t kGLTexture2D = 0x0DE1;
+constexpr uint32_t kGLTexture2DTarget = 0x0DE1;
 constexpr uint32_t kGLTextureRectangle = 0x84F5;
 constexpr uint32_t kGLTextureExternal = 0x8D65;
-constexpr uint32_t kGLRGBA8 = 0x8058;
+constexpr uint32_t kGLRGBA8Format = 0x8058;
 
 // A flush's finished procedure with the cleanup task that follows it.
 struct FlushCleanup {
@@ -32,14 +32,14 @@ void RunFlushCleanup(GrGpuFinishedContext context) {
 bool GetGrBackendTexture(const gles2::FeatureInfo*, uint32_t target, const gfx::Size& size,
                          uint32_t service_id, loom::ResourceFormat, GrContextThreadSafeProxy* proxy,
                          GrBackendTexture* result) {
-  if (target != kGLTexture2D && target != kGLTextureRectangle && target != kGLTextureExternal)
+  if (target != kGLTexture2DTarget && target != kGLTextureRectangle && target != kGLTextureExternal)
     return false;
   if (!service_id || size.width() <= 0 || size.height() <= 0 || !proxy || proxy->abandoned())
     return false;
   GrGLTextureInfo info;
   info.fTarget = target;
   info.fID = service_id;
-  info.fFormat = kGLRGBA8;
+  info.fFormat = kGLRGBA8Format;
   *result = GrBackendTexture(size.width(), size.height(), GrMipmapped::kNo, info);
   return true;
 }

@@ -6,7 +6,7 @@ namespace gpu {
 namespace {
 
 // The size of the pbuffer that stands in for a window.
-constexpr gfx::Size kWindowStandInSize(1, 1);
+constexpr gfx::Size kSurfaceStandInSize(1, 1);
 
 }  // namespace
 
@@ -14,7 +14,7 @@ base::scoped_refptr<gl::GLSurface> ImageTransportSurface::CreateNativeSurface(
     base::WeakPtr<ImageTransportSurfaceDelegate>, SurfaceHandle surface_handle,
     gl::GLSurfaceFormat format) {
   if (surface_handle == kNullSurfaceHandle) return nullptr;
-  return gl::init::CreateOffscreenGLSurfaceWithFormat(kWindowStandInSize, format);
+  return gl::init::CreateOffscreenGLSurfaceWithFormat(kSurfaceStandInSize, format);
 }
 
 }  // namespace gpu
