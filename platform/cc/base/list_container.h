@@ -12,10 +12,9 @@
 
 namespace cc {
 
-// An ordered list of objects of `BaseElementType` and its derived classes (of at most
-// `max_size_for_derived_class` bytes), each built in place in a slot of its own size, so that
-// small kinds pack densely. Elements are never moved or copied by the container; the list owns
-// them and destroys each one exactly once.
+// An ordered list of objects of `BaseElementType` and its derived classes, each built in place
+// in a slot of at most `max_size_for_derived_class` bytes. Elements are never moved or copied
+// by the container; the list owns them and destroys each one exactly once.
 //
 // Iterators hold a position, not a pointer: an insert or erase shifts the positions behind it,
 // hence the "InvalidateAllPointers" names. The objects themselves stay where they are.
@@ -115,9 +114,9 @@ class ListContainer {
   template <typename DerivedElementType, typename... Args>
   DerivedElementType* AllocateAndConstruct(Args&&... args) {
     CheckFits<DerivedElementType>();
-    void* slot = helper_.TakeSlotForAppend(sizeof(DerivedElementType));
+    void* slot = helper_.TakeSlotForAppend();
     auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
-    helper_.Append(slot, AsBase(element), sizeof(DerivedElementType));
+    helper_.Append(slot, AsBase(element));
     return element;
   }
 
@@ -143,15 +142,13 @@ class ListContainer {
         at, count, [&source](void* slot) { return new (slot) DerivedElementType(source); });
   }
 
-  // Destroys the element at `at` and builds a `DerivedElementType` from `args` in its place:
-  // in the same storage when it fits there, else in new storage.
+  // Destroys the element at `at` and builds a `DerivedElementType` from `args` in its place.
   template <typename DerivedElementType, typename... Args>
   DerivedElementType* ReplaceExistingElement(Iterator at, Args&&... args) {
     CheckFits<DerivedElementType>();
     size_t index = at.index();
     ElementAt(index)->~BaseElementType();
-    void* slot = helper_.SlotForReplacement(index, sizeof(DerivedElementType));
-    auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
+    auto* element = new (helper_.SlotAt(index)) DerivedElementType(std::forward<Args>(args)...);
     helper_.SetElementAt(index, AsBase(element));
     return element;
   }
@@ -189,7 +186,7 @@ class ListContainer {
   Iterator InsertBefore(Iterator at, size_t count, Construct construct) {
     CheckFits<DerivedElementType>();
     size_t first = at.index();
-    helper_.InsertBefore(first, count, sizeof(DerivedElementType));
+    helper_.InsertBefore(first, count);
     for (size_t i = first; i < first + count; ++i)
       helper_.SetElementAt(i, AsBase(construct(helper_.SlotAt(i))));
     return Iterator(&helper_, first);

@@ -1,7 +1,6 @@
 #include "platform/cc/base/list_container_helper.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 #include "platform/base/check.h"
@@ -9,48 +8,41 @@
 
 namespace cc {
 
+namespace {
+
+size_t RoundUp(size_t value, size_t multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
+
+}  // namespace
+
 ListContainerHelper::ListContainerHelper(size_t max_alignment, size_t max_size_for_derived_class,
                                          size_t num_of_elements_to_reserve_for)
     : max_alignment_(max_alignment),
       max_size_for_derived_class_(max_size_for_derived_class),
+      slot_size_(RoundUp(std::max<size_t>(max_size_for_derived_class, 1), max_alignment)),
       first_chunk_capacity_(std::max<size_t>(num_of_elements_to_reserve_for, 1)) {
   CHECK(max_alignment != 0 && (max_alignment & (max_alignment - 1)) == 0);
-  // Entries hold slot sizes and offsets in 32 bits.
-  CHECK_LE(max_size_for_derived_class, std::numeric_limits<uint32_t>::max() / 2);
 }
 
 ListContainerHelper::~ListContainerHelper() {
   for (const Chunk& chunk : chunks_) FreeChunk(chunk);
 }
 
-void* ListContainerHelper::TakeSlotForAppendSlow(size_t slot_size) {
+void* ListContainerHelper::TakeSlotForAppendSlow() {
   if (entries_.capacity() == 0) entries_.reserve(first_chunk_capacity_);
-  return TakeSlot(slot_size);
+  return TakeSlot();
 }
 
-void ListContainerHelper::InsertBefore(size_t index, size_t count, size_t size) {
+void ListContainerHelper::InsertBefore(size_t index, size_t count) {
   CHECK_LE(index, entries_.size());
-  const size_t slot_size = SlotSizeFor(size);
-  auto position = entries_.insert(entries_.begin() + index, count, Entry{nullptr, 0, 0});
-  for (size_t i = 0; i < count; ++i) {
-    (position + i)->slot = TakeSlot(slot_size);
-    (position + i)->slot_size = static_cast<uint32_t>(slot_size);
-  }
-}
-
-void* ListContainerHelper::SlotForReplacement(size_t index, size_t size) {
-  Entry& entry = entries_[index];
-  const size_t slot_size = SlotSizeFor(size);
-  if (slot_size <= entry.slot_size) return entry.slot;
-  free_slots_.push_back({entry.slot, entry.slot_size});
-  entry.slot = TakeSlot(slot_size);
-  entry.slot_size = static_cast<uint32_t>(slot_size);
-  return entry.slot;
+  auto position = entries_.insert(entries_.begin() + index, count, Entry{nullptr, nullptr});
+  for (size_t i = 0; i < count; ++i) (position + i)->slot = TakeSlot();
 }
 
 void ListContainerHelper::EraseAt(size_t index) {
   CHECK_LT(index, entries_.size());
-  free_slots_.push_back({entries_[index].slot, entries_[index].slot_size});
+  free_slots_.push_back(entries_[index].slot);
   entries_.erase(entries_.begin() + index);
 }
 
@@ -64,30 +56,26 @@ void ListContainerHelper::Clear() {
   if (!chunks_.empty()) next_slot_ = chunks_.back().data;
 }
 
-std::byte* ListContainerHelper::TakeSlot(size_t slot_size) {
-  // The most recently freed slot that fits.
-  for (auto it = free_slots_.rbegin(); it != free_slots_.rend(); ++it) {
-    if (it->size < slot_size) continue;
-    std::byte* slot = it->slot;
-    free_slots_.erase(std::next(it).base());
+void* ListContainerHelper::TakeSlot() {
+  if (!free_slots_.empty()) {
+    void* slot = free_slots_.back();
+    free_slots_.pop_back();
     return slot;
   }
-  if (slot_size > static_cast<size_t>(chunk_end_ - next_slot_)) {
-    // Room for the reserved number of the largest elements first, then twice the last chunk.
-    const size_t bytes = chunks_.empty()
-                             ? first_chunk_capacity_ * SlotSizeFor(max_size_for_derived_class_)
-                             : chunks_.back().bytes * 2;
-    AddChunk(std::max(bytes, slot_size));
+  if (chunks_.empty()) {
+    AddChunk(first_chunk_capacity_);
+  } else if (next_slot_ == chunk_end_) {
+    AddChunk(chunks_.back().capacity * 2);
   }
-  return TakeNextSlot(slot_size);
+  return TakeNextSlot();
 }
 
-void ListContainerHelper::AddChunk(size_t bytes) {
-  auto* data =
-      static_cast<std::byte*>(::operator new(bytes, std::align_val_t(max_alignment_)));
-  chunks_.push_back({data, bytes});
+void ListContainerHelper::AddChunk(size_t capacity) {
+  auto* data = static_cast<std::byte*>(
+      ::operator new(slot_size_* capacity, std::align_val_t(max_alignment_)));
+  chunks_.push_back({data, capacity});
   next_slot_ = data;
-  chunk_end_ = data + bytes;
+  chunk_end_ = data + slot_size_ * capacity;
 }
 
 void ListContainerHelper::FreeChunk(const Chunk& chunk) {

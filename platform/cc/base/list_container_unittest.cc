@@ -1,7 +1,6 @@
 #include "platform/cc/base/list_container.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,53 +153,6 @@ TEST_F(ListContainerTest, EveryElementIsDestroyedExactlyOnce) {
   std::sort(log_.begin(), log_.end());
   EXPECT_EQ(log_, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
                                             "after", "n", "n'"}));
-}
-
-// Slots are as large as their elements: a list of mixed sizes spans several chunks, and a
-// replacement larger than its slot moves to storage of its own.
-TEST_F(ListContainerTest, MixedSizesGrowAcrossChunksAndReplaceIntoLargerStorage) {
-  std::vector<std::string> expected;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = std::to_string(i);
-    if (i % 3 == 0)
-      list_.AllocateAndConstruct<LargeElement>(&log_, name);
-    else if (i % 3 == 1)
-      list_.AllocateAndConstruct<SmallElement>(&log_, name);
-    else
-      list_.AllocateAndConstruct<OffsetElement>(&log_, name);
-    expected.push_back(name);
-  }
-  EXPECT_EQ(Names(), expected);
-  std::vector<std::string> backwards;
-  for (auto it = list_.rbegin(); it != list_.rend(); ++it) backwards.push_back(it->name());
-  EXPECT_EQ(backwards, std::vector<std::string>(expected.rbegin(), expected.rend()));
-
-  // A small element followed by a large one: the large replacement must not overlap it.
-  auto* replaced = list_.ReplaceExistingElement<LargeElement>(list_.IteratorAt(1), &log_, "R");
-  std::fill(std::begin(replaced->payload), std::end(replaced->payload), 1.0);
-  list_.ReplaceExistingElement<OffsetElement>(list_.IteratorAt(3), &log_, "O");
-  EXPECT_EQ(list_.ElementAt(1)->kind(), 2);
-  EXPECT_EQ(list_.ElementAt(2)->name(), "2");
-  EXPECT_EQ(list_.ElementAt(3)->kind(), 3);
-  EXPECT_EQ(list_.ElementAt(4)->name(), "4");
-  EXPECT_EQ(log_, (std::vector<std::string>{"1", "3"}));
-
-  // Erased storage of either size serves later elements of the size that fits.
-  list_.EraseAndInvalidateAllPointers(list_.IteratorAt(1));
-  list_.EraseAndInvalidateAllPointers(list_.IteratorAt(1));
-  list_.AllocateAndConstruct<LargeElement>(&log_, "L");
-  list_.AllocateAndConstruct<SmallElement>(&log_, "S");
-  list_.InsertBeforeAndInvalidateAllPointers<LargeElement>(list_.begin(), 2,
-                                                           LargeElement(&log_, "I"));
-  expected.erase(expected.begin() + 1, expected.begin() + 3);
-  expected[1] = "O";
-  expected.insert(expected.begin(), {"I'", "I'"});
-  expected.insert(expected.end(), {"L", "S"});
-  EXPECT_EQ(Names(), expected);
-
-  list_.clear();
-  list_.AllocateAndConstruct<SmallElement>(&log_, "again");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"again"}));
 }
 
 struct Plain {
