@@ -278,7 +278,13 @@ class ProgramGLTest : public testing::Test {
   GLuint geometry_ = 0;
 };
 
-TEST_F(ProgramGLTest, EveryReachableKeyCompilesAndLinks) {
+// Building every program takes minutes on a software rasteriser: the keys are split into
+// shards that CTest runs side by side.
+constexpr int kProgramKeyShards = 4;
+
+class ProgramKeysTest : public ProgramGLTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ProgramKeysTest, EveryReachableKeyCompilesAndLinks) {
   // One transform with every kind of step: a YUV matrix, PQ, primaries and tone mapping.
   const auto hdr_video = MakeTransform(
       gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT2020, gfx::ColorSpace::TransferID::kPQ,
@@ -287,7 +293,10 @@ TEST_F(ProgramGLTest, EveryReachableKeyCompilesAndLinks) {
   const std::vector<ProgramKey> keys = ReachableKeys({nullptr, hdr_video.get()});
   const auto start = std::chrono::steady_clock::now();
   size_t failures = 0;
-  for (const ProgramKey& key : keys) {
+  size_t built = 0;
+  for (size_t i = GetParam(); i < keys.size(); i += kProgramKeyShards) {
+    const ProgramKey& key = keys[i];
+    ++built;
     Program program;
     program.Initialize(provider_.get(), key);
     if (!program.initialized() || !Linked(program)) {
@@ -298,10 +307,11 @@ TEST_F(ProgramGLTest, EveryReachableKeyCompilesAndLinks) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << keys.size() << " programs compiled and linked in " << seconds << " s ("
-            << seconds * 1000 / keys.size() << " ms each)\n";
-  RecordProperty("programs", static_cast<int>(keys.size()));
+  std::cout << built << " of " << keys.size() << " programs compiled and linked in " << seconds
+            << " s (" << seconds * 1000 / std::max<size_t>(built, 1) << " ms each)\n";
+  RecordProperty("programs", static_cast<int>(built));
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ProgramKeysTest, testing::Range(0, kProgramKeyShards));
 
 TEST_F(ProgramGLTest, EveryTransformShapeCompiles) {
   using gfx::ColorSpace;
