@@ -17,6 +17,15 @@ endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
 
+# Options of test and benchmark code in debug builds. The framework's macros make optimising it
+# the largest cost of a build, and it gains nothing from it. For the same reason it goes without
+# the undefined-behaviour checks of null and misaligned pointers, which double its code: the
+# address checks still report a null dereference there, and library code keeps every check.
+set(LOOM_TEST_CODE_OPTIONS $<$<CONFIG:Debug>:-O0>)
+if(LOOM_SANITIZE STREQUAL "address-undefined")
+  list(APPEND LOOM_TEST_CODE_OPTIONS -fno-sanitize=null,alignment)
+endif()
+
 # The sanitized test binaries with their debug information are slow to link with the default
 # linker; lld (scripts/setup installs it) links them several times faster. Without it, the default.
 include(CheckLinkerFlag)
@@ -69,7 +78,7 @@ function(loom_test_pch)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
   add_library(loom_test_pch OBJECT ${source})
   set_target_properties(loom_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(loom_test_pch PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>
+  target_compile_options(loom_test_pch PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS}
                                                ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   target_link_libraries(loom_test_pch PRIVATE GTest::gmock GTest::gtest_main)
   target_precompile_headers(loom_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
@@ -79,9 +88,10 @@ endfunction()
 # than the file's own code, so files are compiled in batches of a few: a test binary's because
 # loading the precompiled header costs a test file about as much as compiling it, a library's
 # because its files share most of their headers. A batch includes its files by their path in the
-# source tree, so that the compiler cache finds it again from a clone in another folder.
-# SKIP_UNITY_BUILD_INCLUSION keeps a file out (one that defines macros before its includes);
-# generated files stay out too, as a batch would not wait for them to be generated.
+# source tree (a generated one by its path under gen/), so that the compiler cache finds it again
+# from a clone in another folder. A generated file stays among the target's sources as a header,
+# so that the target's compiles still wait for it to be generated; one generated elsewhere stays
+# out. SKIP_UNITY_BUILD_INCLUSION keeps a file out (one that defines macros before its includes).
 set(LOOM_TEST_BATCH_SIZE 6)
 set(LOOM_LIBRARY_BATCH_SIZE 6)
 function(loom_batches out name batch_size)
@@ -92,12 +102,21 @@ function(loom_batches out name batch_size)
   foreach(source IN LISTS ARGN)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(generated ${source} GENERATED)
-    if(NOT source MATCHES "\\.cc$" OR skip OR generated)
+    get_filename_component(path ${source} ABSOLUTE)
+    set(root ${PROJECT_SOURCE_DIR})
+    if(generated)
+      set(root ${PROJECT_BINARY_DIR}/gen)
+    endif()
+    string(FIND "${path}" "${root}/" under_root)
+    if(NOT source MATCHES "\\.cc$" OR skip OR NOT under_root EQUAL 0)
       list(APPEND sources ${source})
       continue()
     endif()
-    get_filename_component(path ${source} ABSOLUTE)
-    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    if(generated)
+      set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+      list(APPEND sources ${source})
+    endif()
+    file(RELATIVE_PATH path ${root} ${path})
     string(APPEND batch "#include \"${path}\"\n")
     math(EXPR count "${count} + 1")
     if(count EQUAL batch_size)
@@ -125,9 +144,7 @@ function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${name} ${sources})
-  # Test code itself is compiled unoptimised in debug builds: the framework's macros make
-  # optimising it the largest cost of a build, and it gains nothing from it.
-  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # The test framework's headers outweigh most tests: parse them once for every binary.
   loom_test_pch()
@@ -143,7 +160,8 @@ endfunction()
 function(loom_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
+  # Only the release build's figures count.
+  target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 

@@ -284,6 +284,12 @@ class SourceGenerator(GeneratorBase):
             self.walker(w, name, data, fields)
 
     def walker(self, w, name, data, fields):
+        # Modules compiled in one batch may each walk the same imported struct: the first
+        # definition serves them all, and a different struct of the same name fails to build.
+        qualified_data = data if data.startswith("::") else f"::{self.ns}::internal::{data}"
+        guard = "WEFT_WALKER" + qualified_data.replace("::", "_")
+        w(f"#ifndef {guard}")
+        w(f"#define {guard}")
         w(f"// Whether a {name} and all it points at lie from `next` on as writers lay them out.")
         w(f"[[gnu::always_inline]] inline bool {self.walker_name(name)}(uintptr_t& next, "
           "uintptr_t end) {")
@@ -292,7 +298,8 @@ class SourceGenerator(GeneratorBase):
         w("    return false;")
         self.walk_fields(w, fields, lambda f: f"object->{f.name}", "  ")
         w("  return true;")
-        w("}\n")
+        w("}")
+        w("#endif\n")
 
     def walk_fields(self, w, fields, slot_of, indent):
         """Walks fields in order: a run of fixed objects takes one range test before its bytes

@@ -32,6 +32,8 @@ namespace internal {
 
 namespace {
 
+#ifndef WEFT_WALKER_toy_wire_internal_Pin_Data
+#define WEFT_WALKER_toy_wire_internal_Pin_Data
 // Whether a Pin and all it points at lie from `next` on as writers lay them out.
 [[gnu::always_inline]] inline bool WalkPin(uintptr_t& next, uintptr_t end) {
   const auto* object = reinterpret_cast<const ::toy::wire::internal::Pin_Data*>(next);
@@ -49,7 +51,10 @@ namespace {
   }
   return true;
 }
+#endif
 
+#ifndef WEFT_WALKER_toy_wire_internal_Toy_SendShape_Params_Data
+#define WEFT_WALKER_toy_wire_internal_Toy_SendShape_Params_Data
 // Whether a Toy_SendShape_Params and all it points at lie from `next` on as writers lay them out.
 [[gnu::always_inline]] inline bool WalkToy_SendShape_Params(uintptr_t& next, uintptr_t end) {
   const auto* object = reinterpret_cast<const Toy_SendShape_Params_Data*>(next);
@@ -99,7 +104,10 @@ namespace {
   }
   return true;
 }
+#endif
 
+#ifndef WEFT_WALKER_toy_wire_internal_Ruler_Measure_Params_Data
+#define WEFT_WALKER_toy_wire_internal_Ruler_Measure_Params_Data
 // Whether a Ruler_Measure_Params and all it points at lie from `next` on as writers lay them out.
 [[gnu::always_inline]] inline bool WalkRuler_Measure_Params(uintptr_t& next, uintptr_t end) {
   const auto* object = reinterpret_cast<const Ruler_Measure_Params_Data*>(next);
@@ -121,6 +129,7 @@ namespace {
   }
   return true;
 }
+#endif
 
 [[gnu::always_inline]] inline bool ValidatePinInline(
     const void* data, weft::internal::ValidationContext* context) {
