@@ -12,13 +12,25 @@
 
 namespace cc {
 
+// Destroys an element through its base class, which must then have a virtual destructor
+// unless the list holds the base class only.
+template <class BaseElementType>
+struct DestroyThroughBase {
+  template <class DerivedElementType>
+  static constexpr bool kCanDestroy = std::is_same_v<BaseElementType, DerivedElementType> ||
+                                      std::has_virtual_destructor_v<BaseElementType>;
+  static void Destroy(BaseElementType* element) { element->~BaseElementType(); }
+};
+
 // An ordered list of objects of `BaseElementType` and its derived classes, each built in place
 // in a slot of at most `max_size_for_derived_class` bytes. Elements are never moved or copied
-// by the container; the list owns them and destroys each one exactly once.
+// by the container; the list owns them and destroys each one exactly once, by
+// `Destroyer::Destroy`. While every element in the list is of a trivially destructible class,
+// destroying them is skipped altogether.
 //
 // Iterators hold a position, not a pointer: an insert or erase shifts the positions behind it,
 // hence the "InvalidateAllPointers" names. The objects themselves stay where they are.
-template <class BaseElementType>
+template <class BaseElementType, class Destroyer = DestroyThroughBase<BaseElementType>>
 class ListContainer {
  private:
   template <typename Pointer, bool kReverse>
@@ -117,6 +129,7 @@ class ListContainer {
     void* slot = helper_.TakeSlotForAppend();
     auto* element = new (slot) DerivedElementType(std::forward<Args>(args)...);
     helper_.Append(slot, AsBase(element));
+    NoteConstructed<DerivedElementType>();
     return element;
   }
 
@@ -147,16 +160,17 @@ class ListContainer {
   DerivedElementType* ReplaceExistingElement(Iterator at, Args&&... args) {
     CheckFits<DerivedElementType>();
     size_t index = at.index();
-    ElementAt(index)->~BaseElementType();
+    Destroy(ElementAt(index));
     auto* element = new (helper_.SlotAt(index)) DerivedElementType(std::forward<Args>(args)...);
     helper_.SetElementAt(index, AsBase(element));
+    NoteConstructed<DerivedElementType>();
     return element;
   }
 
   // Destroys and removes the element at `at`; returns the iterator to the element after it.
   Iterator EraseAndInvalidateAllPointers(Iterator at) {
     size_t index = at.index();
-    ElementAt(index)->~BaseElementType();
+    Destroy(ElementAt(index));
     helper_.EraseAt(index);
     return Iterator(&helper_, index);
   }
@@ -167,15 +181,15 @@ class ListContainer {
   void clear() {
     DestroyAll();
     helper_.Clear();
+    needs_destruction_ = false;
   }
 
  private:
   template <typename DerivedElementType>
   void CheckFits() const {
     static_assert(std::is_base_of_v<BaseElementType, DerivedElementType>);
-    static_assert(std::is_same_v<BaseElementType, DerivedElementType> ||
-                      std::has_virtual_destructor_v<BaseElementType>,
-                  "derived elements are destroyed through the base class");
+    static_assert(Destroyer::template kCanDestroy<DerivedElementType>,
+                  "the destroyer must be able to destroy every element");
     CHECK_LE(sizeof(DerivedElementType), helper_.max_size_for_derived_class());
     CHECK_LE(alignof(DerivedElementType), helper_.max_alignment());
   }
@@ -189,15 +203,29 @@ class ListContainer {
     helper_.InsertBefore(first, count);
     for (size_t i = first; i < first + count; ++i)
       helper_.SetElementAt(i, AsBase(construct(helper_.SlotAt(i))));
+    NoteConstructed<DerivedElementType>();
     return Iterator(&helper_, first);
   }
 
+  template <typename DerivedElementType>
+  void NoteConstructed() {
+    if constexpr (!std::is_trivially_destructible_v<DerivedElementType>) needs_destruction_ = true;
+  }
+
+  void Destroy(BaseElementType* element) {
+    if (needs_destruction_) Destroyer::Destroy(element);
+  }
+
   void DestroyAll() {
+    if (!needs_destruction_) return;
     for (size_t i = 0; i < size(); ++i)
-      static_cast<BaseElementType*>(helper_.ElementAt(i))->~BaseElementType();
+      Destroyer::Destroy(static_cast<BaseElementType*>(helper_.ElementAt(i)));
   }
 
   ListContainerHelper helper_;
+  // Whether an element of a class that is not trivially destructible was built since the list
+  // was last emptied; until then destroying elements does nothing and is skipped.
+  bool needs_destruction_ = false;
 };
 
 }  // namespace cc

@@ -176,5 +176,52 @@ TEST(ListContainerDefaultInsertTest, InsertsDefaultElementsAtTheFront) {
   EXPECT_EQ((*const_list.crbegin())->value, 1);
 }
 
+// Told apart by a flag; only the owning kind has anything to destroy.
+class Tagged {
+ public:
+  bool owning = false;
+
+ protected:
+  ~Tagged() = default;
+};
+class PlainTagged : public Tagged {};
+class OwningTagged : public Tagged {
+ public:
+  OwningTagged() { owning = true; }
+  std::string held = std::string(64, 'x');  // on the heap: a missed destruction leaks
+};
+
+struct CountingTagDestroyer {
+  template <class DerivedElementType>
+  static constexpr bool kCanDestroy = true;
+  static void Destroy(Tagged* element) {
+    ++calls;
+    if (element->owning) static_cast<OwningTagged*>(element)->~OwningTagged();
+  }
+  static inline int calls = 0;
+};
+
+TEST(ListContainerDestroyerTest, DestroysNothingUntilAnElementNeedsIt) {
+  CountingTagDestroyer::calls = 0;
+  {
+    ListContainer<Tagged, CountingTagDestroyer> list(alignof(OwningTagged), sizeof(OwningTagged),
+                                                     2);
+    list.AllocateAndConstruct<PlainTagged>();
+    list.AllocateAndConstruct<PlainTagged>();
+    list.EraseAndInvalidateAllPointers(list.begin());
+    list.clear();
+    list.AllocateAndConstruct<PlainTagged>();
+    list.ReplaceExistingElement<OwningTagged>(list.begin());
+    EXPECT_EQ(CountingTagDestroyer::calls, 0);
+
+    list.AllocateAndConstruct<PlainTagged>();
+    list.EraseAndInvalidateAllPointers(list.IteratorAt(1));
+    list.AllocateAndConstruct<PlainTagged>();
+    EXPECT_EQ(CountingTagDestroyer::calls, 1);
+  }
+  // Both left, the owning one among them.
+  EXPECT_EQ(CountingTagDestroyer::calls, 3);
+}
+
 }  // namespace
 }  // namespace cc

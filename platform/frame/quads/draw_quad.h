@@ -52,13 +52,9 @@ class DrawQuad {
     ResourceId ids[kMaxResourceIdCount];
   };
 
-  // Inline: the aggregator copies and destroys thousands of quads per frame.
+  // Inline: the aggregator copies thousands of quads per frame.
   DrawQuad(const DrawQuad& other) = default;
   DrawQuad& operator=(const DrawQuad& other) = default;
-  virtual ~DrawQuad() = default;
-
-  void SetAll(const SharedQuadState* shared_quad_state, Material material, const gfx::Rect& rect,
-              const gfx::Rect& visible_rect, bool needs_blending);
 
   bool IsDebugQuad() const { return material == Material::kDebugBorder; }
   // Blending is needed when the quad asks for it or its shared state makes it translucent,
@@ -78,6 +74,12 @@ class DrawQuad {
  protected:
   DrawQuad() = default;
   explicit DrawQuad(Material material) : material(material) {}
+  // Not virtual: a quad list destroys each quad as the kind its `material` names, and not at
+  // all when that kind holds nothing to release, which spares a call per quad.
+  ~DrawQuad() = default;
+
+  void SetAll(const SharedQuadState* shared_quad_state, Material material, const gfx::Rect& rect,
+              const gfx::Rect& visible_rect, bool needs_blending);
 
   // The kind's own fields, for AsValueInto.
   virtual void ExtendValue(base::trace_event::TracedValue* value) const = 0;

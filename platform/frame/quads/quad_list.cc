@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "platform/base/check.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
@@ -63,7 +64,20 @@ static_assert(AllKinds::CoversEveryMaterialOnce());
 constexpr std::array<AppendCopyFunction, kMaterialCount> kAppendCopyByMaterial =
     AllKinds::AppendCopyTable();
 
+// The kinds a display aggregates by the thousand hold nothing to release, so destroying a
+// frame of them costs nothing per quad.
+static_assert(std::is_trivially_destructible_v<SolidColorDrawQuad> &&
+              std::is_trivially_destructible_v<TextureDrawQuad> &&
+              std::is_trivially_destructible_v<TileDrawQuad>);
+static_assert(std::is_trivially_destructible_v<SharedQuadState>);
+
 }  // namespace
+
+void DrawQuadDestroyer::Destroy(DrawQuad* quad) {
+  VisitDrawQuadKind(quad->material, [quad]<typename Kind>() {
+    if constexpr (!std::is_trivially_destructible_v<Kind>) static_cast<Kind*>(quad)->~Kind();
+  });
+}
 
 QuadList::QuadList() : QuadList(kDefaultQuadListReserve) {}
 

@@ -9,9 +9,16 @@
 
 namespace loom {
 
+// Destroys a quad as the kind its material names.
+struct DrawQuadDestroyer {
+  template <class Kind>
+  static constexpr bool kCanDestroy = requires { Kind::kMaterial; };
+  static void Destroy(DrawQuad* quad);
+};
+
 // The quads of a render pass, front-most first, each built in place in a slot large enough
 // for any kind.
-class QuadList : public cc::ListContainer<DrawQuad> {
+class QuadList : public cc::ListContainer<DrawQuad, DrawQuadDestroyer> {
  public:
   QuadList();
   explicit QuadList(size_t default_size_to_reserve);

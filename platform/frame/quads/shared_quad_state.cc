@@ -7,7 +7,6 @@ namespace loom {
 SharedQuadState::SharedQuadState() = default;
 SharedQuadState::SharedQuadState(const SharedQuadState& other) = default;
 SharedQuadState& SharedQuadState::operator=(const SharedQuadState& other) = default;
-SharedQuadState::~SharedQuadState() = default;
 
 void SharedQuadState::SetAll(const gfx::Transform& quad_to_target_transform,
                              const gfx::Rect& quad_layer_rect,

@@ -22,7 +22,7 @@ class SharedQuadState {
   SharedQuadState();
   SharedQuadState(const SharedQuadState& other);
   SharedQuadState& operator=(const SharedQuadState& other);
-  ~SharedQuadState();
+  ~SharedQuadState() = default;
 
   // Leaves `is_fast_rounded_corner`, `de_jelly_delta_y` and `overlay_damage_index` alone.
   void SetAll(const gfx::Transform& quad_to_target_transform, const gfx::Rect& quad_layer_rect,
