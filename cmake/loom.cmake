@@ -19,8 +19,8 @@ add_link_options(${LOOM_SANITIZER_FLAGS})
 
 # Options of test and benchmark code in debug builds. The framework's macros make optimising it
 # the largest cost of a build, and it gains nothing from it. For the same reason it goes without
-# the undefined-behaviour checks of null and misaligned pointers, which double its code: the
-# address checks still report a null dereference there, and library code keeps every check.
+# the undefined-behaviour checks of null and misaligned pointers, a fifth of its compile time:
+# the address checks still report a null dereference there, and library code keeps every check.
 set(LOOM_TEST_CODE_OPTIONS $<$<CONFIG:Debug>:-O0>)
 if(LOOM_SANITIZE STREQUAL "address-undefined")
   list(APPEND LOOM_TEST_CODE_OPTIONS -fno-sanitize=null,alignment)
