@@ -7,7 +7,7 @@
 namespace loom {
 
 // Draws the output of another pass of the same aggregated frame.
-class AggregatedRenderPassDrawQuad
+class AggregatedRenderPassDrawQuad final
     : public TypedRenderPassDrawQuad<AggregatedRenderPassDrawQuad, AggregatedRenderPassId,
                                      DrawQuad::Material::kAggregatedRenderPass> {};
 

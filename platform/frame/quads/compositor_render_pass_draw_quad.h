@@ -7,7 +7,7 @@
 namespace loom {
 
 // Draws the output of another pass of the same client frame.
-class CompositorRenderPassDrawQuad
+class CompositorRenderPassDrawQuad final
     : public TypedRenderPassDrawQuad<CompositorRenderPassDrawQuad, CompositorRenderPassId,
                                      DrawQuad::Material::kCompositorRenderPass> {};
 

@@ -7,7 +7,7 @@
 namespace loom {
 
 // An outline drawn for debugging, `width` pixels wide.
-class DebugBorderDrawQuad : public DrawQuad {
+class DebugBorderDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kDebugBorder;
 

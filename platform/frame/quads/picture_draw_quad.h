@@ -14,7 +14,7 @@ namespace loom {
 
 // Recorded drawing operations of a layer, rastered by the display itself; `content_rect` is
 // the part of the recording shown, at `contents_scale`.
-class PictureDrawQuad : public ContentDrawQuadBase {
+class PictureDrawQuad final : public ContentDrawQuadBase {
  public:
   static constexpr Material kMaterial = Material::kPictureContent;
 

@@ -74,8 +74,7 @@ static_assert(std::is_trivially_destructible_v<SharedQuadState>);
 }  // namespace
 
 void DrawQuadDestroyer::Destroy(DrawQuad* quad) {
-  // The quad is of exactly the kind its material names (no kind is derived from), so the
-  // call names that kind's destructor rather than dispatching.
+  // The quad is of exactly the kind its material names (every kind is final).
   VisitDrawQuadKind(quad->material, [quad]<typename Kind>() {
     if constexpr (!std::is_trivially_destructible_v<Kind>) static_cast<Kind*>(quad)->Kind::~Kind();
   });

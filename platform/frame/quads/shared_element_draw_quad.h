@@ -8,7 +8,7 @@ namespace loom {
 
 // Stands for a shared element of a transition; the service puts the element's live pass or
 // saved snapshot in its place before drawing.
-class SharedElementDrawQuad : public DrawQuad {
+class SharedElementDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSharedElement;
 

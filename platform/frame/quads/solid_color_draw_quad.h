@@ -7,7 +7,7 @@
 namespace loom {
 
 // A rectangle filled with one colour.
-class SolidColorDrawQuad : public DrawQuad {
+class SolidColorDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSolidColor;
 

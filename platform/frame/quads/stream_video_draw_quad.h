@@ -9,7 +9,7 @@
 namespace loom {
 
 // A frame of a video stream held in one resource, sampled between two texture coordinates.
-class StreamVideoDrawQuad : public DrawQuad {
+class StreamVideoDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kStreamVideoContent;
   static constexpr size_t kResourceIdIndex = 0;

@@ -9,7 +9,7 @@ namespace loom {
 
 // Embeds another client's surface: the newest surface of `surface_range` that has content,
 // or `default_background_color` when there is none.
-class SurfaceDrawQuad : public DrawQuad {
+class SurfaceDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSurfaceContent;
 

@@ -15,7 +15,7 @@ namespace loom {
 
 // A client's texture (or shared bitmap), sampled between two texture coordinates, with a
 // per-corner opacity and a colour drawn under it.
-class TextureDrawQuad : public DrawQuad {
+class TextureDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kTextureContent;
   static constexpr size_t kResourceIdIndex = 0;

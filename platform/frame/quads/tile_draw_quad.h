@@ -7,7 +7,7 @@
 namespace loom {
 
 // One rastered tile of a layer, held in one resource.
-class TileDrawQuad : public ContentDrawQuadBase {
+class TileDrawQuad final : public ContentDrawQuadBase {
  public:
   static constexpr Material kMaterial = Material::kTiledContent;
   static constexpr size_t kResourceIdIndex = 0;

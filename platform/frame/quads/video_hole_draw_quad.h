@@ -8,7 +8,7 @@ namespace loom {
 
 // A hole through which an overlay plane, named by `overlay_plane_id`, shows video that the
 // compositor never sees.
-class VideoHoleDrawQuad : public DrawQuad {
+class VideoHoleDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kVideoHole;
 

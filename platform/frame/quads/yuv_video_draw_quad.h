@@ -16,7 +16,7 @@ namespace loom {
 
 // A video frame in separate planes: Y, U and V, and an optional A plane. The luma and alpha
 // planes share one texture-coordinate space, the two chroma planes another.
-class YUVVideoDrawQuad : public DrawQuad {
+class YUVVideoDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kYuvVideoContent;
   static constexpr size_t kYPlaneResourceIdIndex = 0;
