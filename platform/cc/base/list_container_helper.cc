@@ -72,7 +72,7 @@ void* ListContainerHelper::TakeSlot() {
 
 void ListContainerHelper::AddChunk(size_t capacity) {
   auto* data = static_cast<std::byte*>(
-      ::operator new(slot_size_* capacity, std::align_val_t(max_alignment_)));
+      ::operator new(slot_size_ * capacity, std::align_val_t(max_alignment_)));
   chunks_.push_back({data, capacity});
   next_slot_ = data;
   chunk_end_ = data + slot_size_ * capacity;
