@@ -1,6 +1,7 @@
 #ifndef PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 #define PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,8 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   // The rest runs on the owning thread.
   bool RunOneTask();
   void ReloadReadyTasks();
+  // True if a task arrived while spinning, so the thread need not sleep.
+  bool SpinForWork() const;
   void WaitForWork();
 
   const SequenceId sequence_id_;
@@ -51,6 +54,8 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   uint64_t next_sequence_num_ = 0;
   bool waiting_ = false;
   bool accepting_ = true;
+  // Mirrors `!incoming_.empty()` for a spinning reader that does not hold `lock_`.
+  std::atomic<bool> has_incoming_{false};
 
   // Owned by the running thread.
   std::deque<PendingTask> ready_;

@@ -109,6 +109,40 @@ TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
   EXPECT_GE(ran - posted, Milliseconds(30));
 }
 
+// A thread that has just run out of work watches its queue briefly before it sleeps: a task
+// posted in that window, one posted after it, and a delayed task posted while it watches must
+// each run, and the delayed one no earlier than due.
+TEST(ThreadTest, TasksPostedToAnIdleThreadRunWhetherItSpinsOrSleeps) {
+  Thread thread("Idle");
+  ASSERT_TRUE(thread.Start());
+  for (TimeDelta pause : {TimeDelta(), Microseconds(10), Milliseconds(2)}) {
+    SCOPED_TRACE(pause.InMicroseconds());
+    WaitableEvent idle;
+    thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&idle)));
+    ASSERT_TRUE(idle.TimedWait(kTimeout));
+    const TimeTicks until = TimeTicks::Now() + pause;
+    while (TimeTicks::Now() < until) {
+    }
+    WaitableEvent ran;
+    thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
+    EXPECT_TRUE(ran.TimedWait(kTimeout));
+
+    WaitableEvent due;
+    const TimeTicks posted = TimeTicks::Now();
+    TimeTicks ran_at;
+    thread.task_runner()->PostDelayedTask(FROM_HERE,
+                                          BindOnce(
+                                              [](TimeTicks* ran_at, WaitableEvent* due) {
+                                                *ran_at = TimeTicks::Now();
+                                                due->Signal();
+                                              },
+                                              &ran_at, &due),
+                                          Microseconds(300));
+    ASSERT_TRUE(due.TimedWait(kTimeout));
+    EXPECT_GE(ran_at - posted, Microseconds(300));
+  }
+}
+
 TEST(ThreadTest, ReplyReachesTheMainThreadRunLoop) {
   test::TaskEnvironment env;
   Thread thread("Replier");
