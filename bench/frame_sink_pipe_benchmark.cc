@@ -10,7 +10,8 @@
 // compositor thread may start while the client still frees its frame. The rest of the sink's
 // task after its ack may overlap the client's next send, as it would in use. The other
 // benchmarks time the stages alone with the same frame, on one thread (BM_ThreadHops: the two
-// hops without a message).
+// hops without a message), and the whole path with client and service on one thread
+// (BM_PipeOneThread: each message fresh, as on the pipe, where the stage benchmarks reread one).
 
 #include <benchmark/benchmark.h>
 
@@ -251,29 +252,41 @@ struct ProxyAndPeer {
   weft::ScopedMessagePipeHandle peer;
 };
 
-void BM_PipeRoundTrip(benchmark::State& state) {
-  base::test::TaskEnvironment task_environment;
-  base::Thread compositor("compositor");
-  compositor.Start();
+void MakeService(Service* service, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+                 weft::PendingRemote<wire::CompositorFrameSinkClient> client) {
+  service->manager = std::make_unique<FrameSinkManagerImpl>(FrameSinkManagerImpl::InitParams());
+  service->timed_sink = std::make_unique<TimedSink>(service->manager.get(), std::move(receiver),
+                                                    std::move(client));
+}
+
+// Makes the service on `runner` and returns once it is bound.
+void StartService(base::SingleThreadTaskRunner* runner, Service* service,
+                  weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+                  weft::PendingRemote<wire::CompositorFrameSinkClient> client) {
+  if (runner->BelongsToCurrentThread())
+    return MakeService(service, std::move(receiver), std::move(client));
+  base::WaitableEvent ready;
+  runner->PostTask(FROM_HERE,
+                   base::BindOnce(
+                       [](Service* service, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
+                          weft::PendingRemote<wire::CompositorFrameSinkClient> client,
+                          base::WaitableEvent* ready) {
+                         MakeService(service, std::move(receiver), std::move(client));
+                         ready->Signal();
+                       },
+                       service, std::move(receiver), std::move(client), &ready));
+  ready.Wait();
+}
+
+// Sends frames to a service on `service_runner` and waits for each ack. With the service on the
+// client's own thread the path has every stage, each message fresh, and no thread hop.
+void RunRoundTrips(benchmark::State& state, base::SingleThreadTaskRunner* service_runner) {
   Service service;
   AckWaiter client;
   weft::Receiver<wire::CompositorFrameSinkClient> client_receiver(&client);
   weft::Remote<wire::CompositorFrameSink> sink;
-  base::WaitableEvent ready;
-  compositor.task_runner()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](Service* service, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
-                        weft::PendingRemote<wire::CompositorFrameSinkClient> client,
-                        base::WaitableEvent* ready) {
-                       service->manager = std::make_unique<FrameSinkManagerImpl>(
-                           FrameSinkManagerImpl::InitParams());
-                       service->timed_sink = std::make_unique<TimedSink>(
-                           service->manager.get(), std::move(receiver), std::move(client));
-                       ready->Signal();
-                     },
-                     &service, sink.BindNewPipeAndPassReceiver(),
-                     client_receiver.BindNewPipeAndPassRemote(), &ready));
-  ready.Wait();
+  StartService(service_runner, &service, sink.BindNewPipeAndPassReceiver(),
+               client_receiver.BindNewPipeAndPassRemote());
 
   const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
   uint32_t frame_token = 1;
@@ -308,15 +321,33 @@ void BM_PipeRoundTrip(benchmark::State& state) {
   state.counters["us_in_sink"] = per_frame_us(in_sink);
   state.counters["us_to_client_ack"] = per_frame_us(back);
   sink.reset();
-  compositor.task_runner()->PostTask(FROM_HERE, base::BindOnce(
-                                                    [](Service* service) {
-                                                      service->timed_sink.reset();
-                                                      service->manager.reset();
-                                                    },
-                                                    &service));
+  base::WaitableEvent stopped;
+  service_runner->PostTask(FROM_HERE, base::BindOnce(
+                                          [](Service* service, base::WaitableEvent* stopped) {
+                                            service->timed_sink.reset();
+                                            service->manager.reset();
+                                            stopped->Signal();
+                                          },
+                                          &service, &stopped));
+  if (service_runner->BelongsToCurrentThread()) base::RunLoop().RunUntilIdle();
+  stopped.Wait();
+}
+
+void BM_PipeRoundTrip(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  base::Thread compositor("compositor");
+  compositor.Start();
+  RunRoundTrips(state, compositor.task_runner().get());
   compositor.Stop();
 }
 BENCHMARK(BM_PipeRoundTrip)->UseRealTime();
+
+// The peer of the round trip: the same path with client and service on one thread.
+void BM_PipeOneThread(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  RunRoundTrips(state, task_environment.GetMainThreadTaskRunner().get());
+}
+BENCHMARK(BM_PipeOneThread)->UseRealTime();
 
 // The two thread hops alone: a task to the compositor thread that posts the client's wake-up
 // back, with no message in it.
