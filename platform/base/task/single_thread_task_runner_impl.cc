@@ -37,9 +37,12 @@ bool SingleThreadTaskRunnerImpl::PostDelayedTask(const Location& from_here, Once
     std::lock_guard<std::mutex> lock(lock_);
     if (!accepting_) return false;
     incoming_.push_back({std::move(task), from_here, run_time, next_sequence_num_++});
-    has_incoming_.store(true, std::memory_order_relaxed);
     wake = waiting_;
   }
+  // Raised after the lock is released: a spinning owner that saw it while the lock was held
+  // would block on the lock, and a blocked lock costs the same system calls as a wake-up. A
+  // stale raise only costs the owner one look at an empty queue.
+  has_incoming_.store(true, std::memory_order_relaxed);
   if (wake) work_cv_.notify_one();
   return true;
 }
