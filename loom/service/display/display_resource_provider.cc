@@ -159,9 +159,8 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
   Child* child = FindChild(child_id);
   CHECK(child);
   for (const TransferableResource& resource : resources) {
-    auto mapped = child->child_to_parent_map.find(resource.id);
-    if (mapped != child->child_to_parent_map.end()) {
-      ChildResource* imported = GetResource(mapped->second);
+    if (auto known = child->records.find(resource.id); known != child->records.end()) {
+      ChildResource* imported = known->second;
       imported->marked_for_deletion = false;
       ++imported->imported_count;
       continue;
@@ -188,6 +187,7 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
       std::destroy_at(entry.get());
       std::construct_at(entry.get(), child_id, resource);
     }
+    child->records.emplace(resource.id, entry.get());
     resources_.emplace(local_id, std::move(entry));
     child->child_to_parent_map.emplace(resource.id, local_id);
   }
@@ -297,6 +297,7 @@ void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator
                                                       resource.imported_count, lost);
   returned.release_fence = std::move(resource.release_fence);
   child.child_to_parent_map.erase(resource.transferable.id);
+  child.records.erase(resource.transferable.id);
   resource.imported_count = 0;
   std::unique_ptr<ChildResource> entry = std::move(it->second);
   resources_.erase(it);
