@@ -24,6 +24,18 @@ std::atomic<int> g_next_display_resource_provider_tracing_id{0};
 // Bounds what a provider keeps for reuse after a burst of returns.
 constexpr size_t kMaxSpareResources = 4096;
 
+// A frame mostly uses every resource its child has sent. The used ids are distinct, so when
+// as many of them are known as the child has resources, none of those is unused: one lookup
+// per used id instead of a search of the used ids per resource.
+bool UsesEveryResource(
+    const base::flat_set<ResourceId>& resources_from_child,
+    const absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>& child_to_parent_map) {
+  if (resources_from_child.size() < child_to_parent_map.size()) return false;
+  size_t known = 0;
+  for (ResourceId id : resources_from_child) known += child_to_parent_map.contains(id);
+  return known == child_to_parent_map.size();
+}
+
 }  // namespace
 
 DisplayResourceProvider::ChildResource::ChildResource(int child_id,
@@ -205,6 +217,10 @@ void DisplayResourceProvider::DeclareUsedResourcesFromChild(
   CHECK(child_it != children_.end());
   const auto& child_to_parent_map = child_it->second.child_to_parent_map;
   std::vector<ResourceId> unused;
+  if (UsesEveryResource(resources_from_child, child_to_parent_map)) {
+    DeleteAndReturnUnusedResourcesToChild(child_it, kNormal, unused);
+    return;
+  }
   for (const auto& [client_id, local_id] : child_to_parent_map) {
     if (resources_from_child.contains(client_id)) continue;
     // One allocation when something goes, none when everything is still used.
