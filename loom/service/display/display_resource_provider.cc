@@ -24,6 +24,18 @@ std::atomic<int> g_next_display_resource_provider_tracing_id{0};
 // Bounds what a provider keeps for reuse after a burst of returns.
 constexpr size_t kMaxSpareResources = 4096;
 
+// A frame mostly uses every resource its child has sent. The used ids are distinct, so when
+// as many of them are known as the child has resources, none of those is unused: one lookup
+// per used id instead of a search of the used ids per resource.
+bool UsesEveryResource(
+    const base::flat_set<ResourceId>& resources_from_child,
+    const absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>& child_to_parent_map) {
+  if (resources_from_child.size() < child_to_parent_map.size()) return false;
+  size_t known = 0;
+  for (ResourceId id : resources_from_child) known += child_to_parent_map.contains(id);
+  return known == child_to_parent_map.size();
+}
+
 }  // namespace
 
 DisplayResourceProvider::ChildResource::ChildResource(int child_id,
@@ -159,9 +171,8 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
   Child* child = FindChild(child_id);
   CHECK(child);
   for (const TransferableResource& resource : resources) {
-    auto mapped = child->child_to_parent_map.find(resource.id);
-    if (mapped != child->child_to_parent_map.end()) {
-      ChildResource* imported = GetResource(mapped->second);
+    if (auto known = child->records.find(resource.id); known != child->records.end()) {
+      ChildResource* imported = known->second;
       imported->marked_for_deletion = false;
       ++imported->imported_count;
       continue;
@@ -188,6 +199,7 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
       std::destroy_at(entry.get());
       std::construct_at(entry.get(), child_id, resource);
     }
+    child->records.emplace(resource.id, entry.get());
     resources_.emplace(local_id, std::move(entry));
     child->child_to_parent_map.emplace(resource.id, local_id);
   }
@@ -205,6 +217,10 @@ void DisplayResourceProvider::DeclareUsedResourcesFromChild(
   CHECK(child_it != children_.end());
   const auto& child_to_parent_map = child_it->second.child_to_parent_map;
   std::vector<ResourceId> unused;
+  if (UsesEveryResource(resources_from_child, child_to_parent_map)) {
+    DeleteAndReturnUnusedResourcesToChild(child_it, kNormal, unused);
+    return;
+  }
   for (const auto& [client_id, local_id] : child_to_parent_map) {
     if (resources_from_child.contains(client_id)) continue;
     // One allocation when something goes, none when everything is still used.
@@ -297,6 +313,7 @@ void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator
                                                       resource.imported_count, lost);
   returned.release_fence = std::move(resource.release_fence);
   child.child_to_parent_map.erase(resource.transferable.id);
+  child.records.erase(resource.transferable.id);
   resource.imported_count = 0;
   std::unique_ptr<ChildResource> entry = std::move(it->second);
   resources_.erase(it);

@@ -181,6 +181,9 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
 
     int id;
     absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher> child_to_parent_map;
+    // The same resources' records, by the client's id: a client sends its resources again
+    // with every frame, and each import of a known one then costs one lookup, not two.
+    absl::flat_hash_map<ResourceId, ChildResource*, ResourceIdHasher> records;
     ReturnCallback return_callback;
     SurfaceId surface_id;
     bool marked_for_deletion = false;

@@ -21,6 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 ResourceId ProviderId(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
 
@@ -189,6 +190,41 @@ TEST_F(DisplayResourceProviderTest, DeclaringEveryResourceReturnsNothing) {
   provider_->DeclareUsedResourcesFromChild(child, {ProviderId(11)});
   ASSERT_EQ(returns.calls.size(), 1u);
   EXPECT_THAT(returns.Ids(0), ElementsAre(ProviderId(10)));
+}
+
+// Ids the child never sent count for nothing, however many of them a declaration holds.
+TEST_F(DisplayResourceProviderTest, DeclaredIdsTheChildNeverSentKeepNothing) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> used;
+    std::vector<uint32_t> returned;
+  };
+  const Case kCases[] = {
+      {"all", {10, 11, 12}, {}},
+      {"all and an unknown", {10, 11, 12, 99}, {}},
+      {"one short, padded with unknowns", {10, 11, 98, 99}, {12}},
+      {"as many ids, two unknown", {10, 98, 99}, {11, 12}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Returns case_returns;
+    const int child = CreateChild(case_returns);
+    provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11), GpuResource(12)});
+    base::flat_set<ResourceId> used;
+    for (uint32_t id : c.used) used.insert(ProviderId(id));
+
+    provider_->DeclareUsedResourcesFromChild(child, used);
+
+    std::vector<ResourceId> expected;
+    for (uint32_t id : c.returned) expected.push_back(ProviderId(id));
+    if (expected.empty()) {
+      EXPECT_THAT(case_returns.calls, IsEmpty());
+    } else {
+      ASSERT_EQ(case_returns.calls.size(), 1u);
+      EXPECT_THAT(case_returns.Ids(0), UnorderedElementsAreArray(expected));
+    }
+    provider_->DestroyChild(child);
+  }
 }
 
 TEST_F(DisplayResourceProviderTest, LockedResourceIsKeptUntilItsLastUnlock) {

@@ -234,8 +234,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
 
     const DrawQuad::Resources& remapped_resources =
         resolved_pass.quad_data()[index].remapped_resources;
+    // The material was just tested: a plain cast spares the checked one.
     if (quad->material == DrawQuad::Material::kTextureContent &&
-        TextureDrawQuad::MaterialCast(quad)->secure_output_only &&
+        static_cast<const TextureDrawQuad*>(quad)->secure_output_only &&
         (!output_is_secure_ || pass_data.in_copy_request_pass)) {
       auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
       black->SetNew(dest_pass->shared_quad_state_list.back(), quad->rect, quad->visible_rect,

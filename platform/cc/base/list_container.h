@@ -190,8 +190,10 @@ class ListContainer {
     static_assert(std::is_base_of_v<BaseElementType, DerivedElementType>);
     static_assert(Destroyer::template kCanDestroy<DerivedElementType>,
                   "the destroyer must be able to destroy every element");
-    CHECK_LE(sizeof(DerivedElementType), helper_.max_size_for_derived_class());
-    CHECK_LE(alignof(DerivedElementType), helper_.max_alignment());
+    // One plain test: lists are filled an element at a time, and this runs for each.
+    CHECK(sizeof(DerivedElementType) <= helper_.max_size_for_derived_class() &&
+          alignof(DerivedElementType) <= helper_.max_alignment())
+        << "an element of " << sizeof(DerivedElementType) << " bytes does not fit the list";
   }
 
   static void* AsBase(BaseElementType* element) { return element; }

@@ -1,17 +1,27 @@
 #include "platform/gfx/geometry/matrix44.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace gfx {
 
 bool Matrix44::IsIdentity() const {
-  // Every element is compared, with no early exit, so that the loop vectorises: most matrices
-  // asked are the identity, which an early exit would not shorten.
+  // Two elements per compare and no early exit: most matrices asked are the identity, which
+  // an early exit would not shorten. Spelled out because the compiler leaves the plain loop
+  // one element at a time.
+  using Pair = double __attribute__((vector_size(16)));
+  using PairMask = decltype(Pair{} == Pair{});
   static constexpr Matrix44 kIdentity;
-  bool identity = true;
-  for (int i = 0; i < 16; ++i) identity &= m_[i] == kIdentity.m_[i];
-  return identity;
+  PairMask equal = {-1, -1};
+  for (int i = 0; i < 16; i += 2) {
+    Pair element;
+    Pair identity;
+    std::memcpy(&element, &m_[i], sizeof(element));
+    std::memcpy(&identity, &kIdentity.m_[i], sizeof(identity));
+    equal &= element == identity;
+  }
+  return (equal[0] & equal[1]) != 0;
 }
 
 void Matrix44::asColMajorf(float out[16]) const {
@@ -23,13 +33,17 @@ void Matrix44::setColMajorf(const float in[16]) {
 }
 
 void Matrix44::SetConcat(const Matrix44& a, const Matrix44& b) {
+  // Each column of the result is a's columns scaled by that column of b and summed: whole
+  // columns at a time, which vectorises. Every element still sums its four products in the
+  // order k = 0 to 3, so the result is the same as element by element.
   double result[16];
   for (int col = 0; col < 4; ++col) {
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a.rc(row, k) * b.rc(k, col);
-      result[col * 4 + row] = sum;
+    double sum[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const double scale = b.m_[col * 4 + k];
+      for (int row = 0; row < 4; ++row) sum[row] += a.m_[k * 4 + row] * scale;
     }
+    for (int row = 0; row < 4; ++row) result[col * 4 + row] = sum[row];
   }
   for (int i = 0; i < 16; ++i) m_[i] = result[i];
 }

@@ -1,7 +1,9 @@
 #include "platform/gfx/geometry/transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/gfx/geometry/angle_conversions.h"
@@ -82,12 +84,16 @@ bool Transform::IsIdentityOrIntegerTranslation() const {
 }
 
 bool Transform::IsScaleOrTranslation() const {
+  // Asked per quad state, and mostly true: the elements off the diagonal of the first three
+  // columns are tested together, as bits. Each is a zero of either sign exactly when its bits
+  // but the sign are all clear.
+  uint64_t off_diagonal = 0;
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 3; ++col) {
-      if (row != col && rc(row, col) != 0) return false;
+      if (row != col) off_diagonal |= std::bit_cast<uint64_t>(rc(row, col));
     }
   }
-  return rc(3, 3) == 1;
+  return (off_diagonal << 1) == 0 && rc(3, 3) == 1;
 }
 
 bool Transform::IsPositiveScaleOrTranslation() const {

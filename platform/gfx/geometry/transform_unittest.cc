@@ -72,6 +72,25 @@ TEST(TransformTest, PropertiesOfTheMatrixTable) {
   }
 }
 
+// One element at a time set to a zero of either sign, a tiny value or NaN: the whole-matrix
+// tests must answer as a comparison element by element would.
+TEST(TransformTest, IdentityAndScaleTestsWeighEveryElement) {
+  const double kValues[] = {0.0, -0.0, 1.0, 1e-300, std::numeric_limits<double>::quiet_NaN()};
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      for (double value : kValues) {
+        SCOPED_TRACE(testing::Message() << "row " << row << " col " << col << " value " << value);
+        Transform t;
+        t.set_rc(row, col, value);
+        EXPECT_EQ(t.IsIdentity(), value == (row == col ? 1.0 : 0.0));
+        const bool scale_or_translation =
+            col == 3 ? row != 3 || value == 1.0 : row == col || value == 0.0;
+        EXPECT_EQ(t.IsScaleOrTranslation(), scale_or_translation);
+      }
+    }
+  }
+}
+
 TEST(TransformTest, InverseOfTheMatrixTable) {
   for (const MatrixCase& c : kMatrixCases) {
     SCOPED_TRACE(c.name);
