@@ -139,12 +139,13 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   AddColorConversionPass();
   AddRootReadbackPass();
 
+  // Before anything is released, while every surface met is surely alive.
+  TakeLatencyInfo(frame);
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
   ResetAfterAggregate();
 
-  TakeLatencyInfo(frame);
   last_frame_had_delegated_ink_ = delegated_ink_metadata_ != nullptr;
   if (delegated_ink_metadata_) frame.ink_metadata = std::move(delegated_ink_metadata_);
   if (frame_annotator_) frame_annotator_->Annotate(&frame);
@@ -280,10 +281,11 @@ void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
 }
 
 void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
-  for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
-    if (Surface* surface = manager_->GetSurfaceForId(surface_id)) {
-      surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
-    }
+  // In the order of their ids, which decides what is kept when there are too many records.
+  std::sort(contained_surface_list_.begin(), contained_surface_list_.end(),
+            [](const Surface* a, const Surface* b) { return a->surface_id() < b->surface_id(); });
+  for (Surface* surface : contained_surface_list_) {
+    surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
     if (!ui::LatencyInfo::Verify(frame.latency_infos, "SurfaceAggregator::Aggregate")) break;
   }
 }
@@ -326,6 +328,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   new_frame_surfaces_.clear();
   resolved_surface_ranges_.clear();
   contained_surfaces_.clear();
+  contained_surface_list_.clear();
   contained_frame_sinks_.clear();
   for (auto it = resolved_frames_.begin(); it != resolved_frames_.end();) {
     it = it->second.CheckIfUsedAndReset() ? std::next(it) : resolved_frames_.erase(it);

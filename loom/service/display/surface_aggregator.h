@@ -150,7 +150,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
-  bool CheckFrameSinksChanged(const Surface& surface);
+  // Records the surface as contained in this aggregation.
+  bool CheckFrameSinksChanged(Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
   // Logs the surface to the debug stream while its source there is active.
@@ -280,6 +281,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   FrameSinkIdMap previous_contained_frame_sinks_;
   FrameSinkIdMap contained_frame_sinks_;
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
+  // The surfaces behind `contained_surfaces_`, in the order first met, so that taking their
+  // latency info needs no lookup by id.
+  std::vector<Surface*> contained_surface_list_;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
   // What each range resolved to in the aggregation under way.

@@ -251,9 +251,11 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
   return resolved_frame.GetOutputRect();
 }
 
-bool SurfaceAggregator::CheckFrameSinksChanged(const Surface& surface) {
+bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {
   const SurfaceId& surface_id = surface.surface_id();
-  contained_surfaces_[surface_id] = surface.GetActiveFrameIndex();
+  auto [contained, inserted] = contained_surfaces_.try_emplace(surface_id);
+  contained->second = surface.GetActiveFrameIndex();
+  if (inserted) contained_surface_list_.push_back(&surface);
   const bool changed = !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
   LocalSurfaceId& largest = contained_frame_sinks_[surface_id.frame_sink_id()];
   largest = std::max(largest, surface_id.local_surface_id());
