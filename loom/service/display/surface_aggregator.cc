@@ -111,9 +111,9 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   frame.may_contain_video = prewalk.may_contain_video;
 
   const base::TimeTicks copy_start = base::TimeTicks::Now();
-  referenced_surfaces_.insert(root_surface_id_);
+  referenced_surfaces_.push_back(root_surface_id_);
   CopyPasses(*resolved_frame);
-  referenced_surfaces_.erase(root_surface_id_);
+  referenced_surfaces_.pop_back();
   // Surfaces that are only referenced come once the drawn ones are copied, so that a surface
   // reached both ways is copied once, where it is drawn. Their passes go first: the root's
   // stay last.

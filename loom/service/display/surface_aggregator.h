@@ -156,6 +156,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
   // Logs the surface to the debug stream while its source there is active.
   void DebugLogSurface(const Surface& surface, bool will_draw);
+  bool IsOnPath(const SurfaceId& surface_id) const;
 
   // The copy (surface_aggregator_copy.cc).
   void CopyPasses(ResolvedFrameData& resolved_frame);
@@ -272,18 +273,20 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;
   base::flat_map<SurfaceId, int> surface_id_to_resource_child_id_;
-  base::flat_set<SurfaceId> referenced_surfaces_;
+  // The surfaces on the path from the root to the one being walked or copied, root first: a
+  // surface already on it is a cycle. A few entries, searched in order.
+  std::vector<SurfaceId> referenced_surfaces_;
   SurfaceId root_surface_id_;
   gfx::Transform root_surface_transform_;
   std::optional<AggregateStatistics> stats_;
   SurfaceIndexMap previous_contained_surfaces_;
   SurfaceIndexMap contained_surfaces_;
-  FrameSinkIdMap previous_contained_frame_sinks_;
-  FrameSinkIdMap contained_frame_sinks_;
-  AggregatedRenderPassList* dest_pass_list_ = nullptr;
   // The surfaces behind `contained_surfaces_`, in the order first met, so that taking their
   // latency info needs no lookup by id.
   std::vector<Surface*> contained_surface_list_;
+  FrameSinkIdMap previous_contained_frame_sinks_;
+  FrameSinkIdMap contained_frame_sinks_;
+  AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
   // What each range resolved to in the aggregation under way.

@@ -41,7 +41,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   Surface* surface = resolved_frame.surface();
   const SurfaceId& surface_id = surface->surface_id();
   // Already on the path: a cycle.
-  if (referenced_surfaces_.contains(surface_id)) return gfx::Rect();
+  if (IsOnPath(surface_id)) return gfx::Rect();
   result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
@@ -51,7 +51,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   if (embedder_pass) embedder_pass->aggregation().embedded_passes.insert(&root_pass);
 
   gfx::Rect damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
-  referenced_surfaces_.insert(surface_id);
+  referenced_surfaces_.push_back(surface_id);
   damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage_from_parent, gfx::Transform(),
                                  embedder_pass, result));
   if (embedder_pass && root_pass.aggregation().has_damage_from_contributing_content)
@@ -88,7 +88,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
     has_copy_requests_ = true;
     MarkAndPropagateCopyRequestPasses(resolved_pass);
   }
-  referenced_surfaces_.erase(surface_id);
+  referenced_surfaces_.pop_back();
 
   if (!damage.IsEmpty() && metadata.may_contain_video) result.may_contain_video = true;
   result.content_color_usage = std::max(result.content_color_usage, metadata.content_color_usage);
@@ -280,6 +280,11 @@ void SurfaceAggregator::DebugLogSurface(const Surface& surface, bool will_draw) 
                          surface.size_in_pixels().ToString().c_str(),
                          will_draw ? "true" : "false"),
       &source, LoomDebugger::DrawOption());
+}
+
+bool SurfaceAggregator::IsOnPath(const SurfaceId& surface_id) const {
+  return std::find(referenced_surfaces_.begin(), referenced_surfaces_.end(), surface_id) !=
+         referenced_surfaces_.end();
 }
 
 bool SurfaceAggregator::CanPotentiallyMergePass(const SurfaceDrawQuad& quad) {
