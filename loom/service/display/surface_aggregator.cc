@@ -18,6 +18,7 @@
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/features.h"
 #include "platform/frame/settings/surface_aggregator_features.h"
 #include "platform/gfx/geometry/size_f.h"
@@ -226,14 +227,14 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
   return &resolved_frame;
 }
 
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceRange& range) {
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& quad) {
   // Once marked as used, a record stays as it is until the aggregation ends: asked again, the
   // lookup by surface would give the same record back.
-  if (auto it = resolved_surface_ranges_.find(range); it != resolved_surface_ranges_.end())
+  if (auto it = resolved_surface_quads_.find(&quad); it != resolved_surface_quads_.end())
     return it->second;
-  ResolvedFrameData* resolved_frame =
-      GetResolvedFrame(manager_->GetLatestInFlightSurface(range), /*mark_as_used=*/true);
-  resolved_surface_ranges_.emplace(range, resolved_frame);
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(
+      manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true);
+  resolved_surface_quads_.emplace(&quad, resolved_frame);
   return resolved_frame;
 }
 
@@ -326,7 +327,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   has_copy_requests_ = false;
   has_pixel_moving_backdrop_filter_ = false;
   new_frame_surfaces_.clear();
-  resolved_surface_ranges_.clear();
+  resolved_surface_quads_.clear();
   contained_surfaces_.clear();
   contained_surface_list_.clear();
   contained_frame_sinks_.clear();

@@ -127,7 +127,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
 
   // Resolution of surfaces into records (surface_aggregator.cc).
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
-  ResolvedFrameData* GetResolvedFrame(const SurfaceRange& range);
+  // What the quad's surface range resolves to.
+  ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad);
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
@@ -289,8 +290,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  // What each range resolved to in the aggregation under way.
-  base::flat_map<SurfaceRange, ResolvedFrameData*> resolved_surface_ranges_;
+  // What each surface quad's range resolved to in the aggregation under way, by the quad's
+  // address: a pointer compares faster than a range, and the quads stay in their frames until
+  // the aggregation ends.
+  base::flat_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;

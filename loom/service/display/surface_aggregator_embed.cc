@@ -57,7 +57,7 @@ void SurfaceAggregator::HandleSurfaceQuad(
     const std::optional<gfx::Rect>& clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
     bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(quad->surface_range);
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(*quad);
   const SurfaceId& primary_id = quad->surface_range.end();
 
   std::optional<gfx::Rect> root_clip;
@@ -323,7 +323,7 @@ void SurfaceAggregator::AddMergeableListSizes(const ResolvedPassData& resolved_p
     const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
     if (!CanPotentiallyMergePass(surface_quad)) continue;
     // Resolved by the prewalk already; the lookup is cached.
-    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad.surface_range);
+    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad);
     if (!embedded || !embedded->is_valid()) continue;
     const SurfaceId embedded_id = embedded->surface_id();
     if (IsOnPath(embedded_id)) continue;

@@ -196,7 +196,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
                                                 const SurfaceDrawQuad& quad,
                                                 const gfx::Rect& damage_under,
                                                 PrewalkResult& result) {
-  ResolvedFrameData* embedded = GetResolvedFrame(quad.surface_range);
+  ResolvedFrameData* embedded = GetResolvedFrame(quad);
   if (!embedded) return quad.rect;
 
   gfx::Rect quad_damage;
