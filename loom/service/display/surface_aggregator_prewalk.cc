@@ -52,8 +52,8 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
 
   gfx::Rect damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
   referenced_surfaces_.push_back(surface_id);
-  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage_from_parent, gfx::Transform(),
-                                 embedder_pass, result));
+  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage, damage_from_parent,
+                                 gfx::Transform(), embedder_pass, result));
   if (embedder_pass && root_pass.aggregation().has_damage_from_contributing_content)
     embedder_pass->aggregation().has_damage_from_contributing_content = true;
 
@@ -108,6 +108,7 @@ void SurfaceAggregator::PrewalkReferencedSurfaces(const Surface& surface, Prewal
 
 gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame,
                                                ResolvedPassData& resolved_pass,
+                                               const gfx::Rect& surface_damage_in_root,
                                                const gfx::Rect& damage_from_parent,
                                                const gfx::Transform& transform_to_root_pass,
                                                const ResolvedPassData* embedder_pass,
@@ -129,7 +130,7 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
   pass_data.has_damage_from_contributing_content |=
       render_pass.has_damage_from_contributing_content;
 
-  gfx::Rect surface_damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
+  gfx::Rect surface_damage = surface_damage_in_root;
   if (!surface_damage.IsEmpty()) {
     gfx::Transform inverse;
     if (transform_to_root_pass.GetInverse(&inverse))
@@ -163,9 +164,9 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
           damage.Union(expanded);
       }
       pass_data.embedded_passes.insert(&child_pass);
-      quad_damage = PrewalkRenderPass(resolved_frame, child_pass, gfx::Rect(),
-                                      transform_to_root_pass * state.quad_to_target_transform,
-                                      &resolved_pass, result);
+      quad_damage = PrewalkRenderPass(
+          resolved_frame, child_pass, surface_damage_in_root, gfx::Rect(),
+          transform_to_root_pass * state.quad_to_target_transform, &resolved_pass, result);
       if (child_pass.aggregation().has_damage_from_contributing_content)
         pass_data.has_damage_from_contributing_content = true;
     } else {
