@@ -81,14 +81,7 @@ bool Transform::IsIdentityOrIntegerTranslation() const {
   return IsIdentityOrTranslation() && IsWhole(rc(0, 3)) && IsWhole(rc(1, 3)) && IsWhole(rc(2, 3));
 }
 
-bool Transform::IsScaleOrTranslation() const {
-  for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      if (row != col && rc(row, col) != 0) return false;
-    }
-  }
-  return rc(3, 3) == 1;
-}
+bool Transform::IsScaleOrTranslation() const { return matrix_.IsScaleOrTranslation(); }
 
 bool Transform::IsPositiveScaleOrTranslation() const {
   return IsScaleOrTranslation() && rc(0, 0) > 0 && rc(1, 1) > 0 && rc(2, 2) > 0;
