@@ -283,8 +283,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   std::optional<AggregateStatistics> stats_;
   SurfaceIndexMap previous_contained_surfaces_;
   SurfaceIndexMap contained_surfaces_;
-  // The surfaces behind `contained_surfaces_`, in the order first met, so that taking their
-  // latency info needs no lookup by id.
+  // The surfaces behind `contained_surfaces_`, so that taking their latency info needs no
+  // lookup by id.
   std::vector<Surface*> contained_surface_list_;
   FrameSinkIdMap previous_contained_frame_sinks_;
   FrameSinkIdMap contained_frame_sinks_;
