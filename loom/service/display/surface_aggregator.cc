@@ -18,6 +18,7 @@
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/features.h"
 #include "platform/frame/settings/surface_aggregator_features.h"
 #include "platform/gfx/geometry/size_f.h"
@@ -111,9 +112,9 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   frame.may_contain_video = prewalk.may_contain_video;
 
   const base::TimeTicks copy_start = base::TimeTicks::Now();
-  referenced_surfaces_.insert(root_surface_id_);
+  referenced_surfaces_.push_back(root_surface_id_);
   CopyPasses(*resolved_frame);
-  referenced_surfaces_.erase(root_surface_id_);
+  referenced_surfaces_.pop_back();
   // Surfaces that are only referenced come once the drawn ones are copied, so that a surface
   // reached both ways is copied once, where it is drawn. Their passes go first: the root's
   // stay last.
@@ -139,12 +140,13 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   AddColorConversionPass();
   AddRootReadbackPass();
 
+  // Before anything is released, while every surface met is surely alive.
+  TakeLatencyInfo(frame);
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
   ResetAfterAggregate();
 
-  TakeLatencyInfo(frame);
   last_frame_had_delegated_ink_ = delegated_ink_metadata_ != nullptr;
   if (delegated_ink_metadata_) frame.ink_metadata = std::move(delegated_ink_metadata_);
   if (frame_annotator_) frame_annotator_->Annotate(&frame);
@@ -225,14 +227,14 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
   return &resolved_frame;
 }
 
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceRange& range) {
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& quad) {
   // Once marked as used, a record stays as it is until the aggregation ends: asked again, the
   // lookup by surface would give the same record back.
-  if (auto it = resolved_surface_ranges_.find(range); it != resolved_surface_ranges_.end())
+  if (auto it = resolved_surface_quads_.find(&quad); it != resolved_surface_quads_.end())
     return it->second;
-  ResolvedFrameData* resolved_frame =
-      GetResolvedFrame(manager_->GetLatestInFlightSurface(range), /*mark_as_used=*/true);
-  resolved_surface_ranges_.emplace(range, resolved_frame);
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(
+      manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true);
+  resolved_surface_quads_.emplace(&quad, resolved_frame);
   return resolved_frame;
 }
 
@@ -280,10 +282,11 @@ void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
 }
 
 void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
-  for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
-    if (Surface* surface = manager_->GetSurfaceForId(surface_id)) {
-      surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
-    }
+  // In the order of their ids, which decides what is kept when there are too many records.
+  std::sort(contained_surface_list_.begin(), contained_surface_list_.end(),
+            [](const Surface* a, const Surface* b) { return a->surface_id() < b->surface_id(); });
+  for (Surface* surface : contained_surface_list_) {
+    surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
     if (!ui::LatencyInfo::Verify(frame.latency_infos, "SurfaceAggregator::Aggregate")) break;
   }
 }
@@ -324,8 +327,9 @@ void SurfaceAggregator::ResetAfterAggregate() {
   has_copy_requests_ = false;
   has_pixel_moving_backdrop_filter_ = false;
   new_frame_surfaces_.clear();
-  resolved_surface_ranges_.clear();
+  resolved_surface_quads_.clear();
   contained_surfaces_.clear();
+  contained_surface_list_.clear();
   contained_frame_sinks_.clear();
   for (auto it = resolved_frames_.begin(); it != resolved_frames_.end();) {
     it = it->second.CheckIfUsedAndReset() ? std::next(it) : resolved_frames_.erase(it);

@@ -127,7 +127,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
 
   // Resolution of surfaces into records (surface_aggregator.cc).
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
-  ResolvedFrameData* GetResolvedFrame(const SurfaceRange& range);
+  // What the quad's surface range resolves to.
+  ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad);
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
@@ -140,8 +141,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // The prewalk (surface_aggregator_prewalk.cc).
   gfx::Rect PrewalkSurface(ResolvedFrameData& resolved_frame, ResolvedPassData* embedder_pass,
                            const gfx::Rect& damage_from_parent, PrewalkResult& result);
+  // `surface_damage`: the surface's own damage, in the space of its root pass.
   gfx::Rect PrewalkRenderPass(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
-                              const gfx::Rect& damage_from_parent,
+                              const gfx::Rect& surface_damage, const gfx::Rect& damage_from_parent,
                               const gfx::Transform& transform_to_root_pass,
                               const ResolvedPassData* embedder_pass, PrewalkResult& result);
   gfx::Rect PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
@@ -150,11 +152,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
-  bool CheckFrameSinksChanged(const Surface& surface);
+  // Records the surface as contained in this aggregation.
+  bool CheckFrameSinksChanged(Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
   // Logs the surface to the debug stream while its source there is active.
   void DebugLogSurface(const Surface& surface, bool will_draw);
+  bool IsOnPath(const SurfaceId& surface_id) const;
 
   // The copy (surface_aggregator_copy.cc).
   void CopyPasses(ResolvedFrameData& resolved_frame);
@@ -271,19 +275,26 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;
   base::flat_map<SurfaceId, int> surface_id_to_resource_child_id_;
-  base::flat_set<SurfaceId> referenced_surfaces_;
+  // The surfaces on the path from the root to the one being walked or copied, root first: a
+  // surface already on it is a cycle. A few entries, searched in order.
+  std::vector<SurfaceId> referenced_surfaces_;
   SurfaceId root_surface_id_;
   gfx::Transform root_surface_transform_;
   std::optional<AggregateStatistics> stats_;
   SurfaceIndexMap previous_contained_surfaces_;
   SurfaceIndexMap contained_surfaces_;
+  // The surfaces behind `contained_surfaces_`, so that taking their latency info needs no
+  // lookup by id.
+  std::vector<Surface*> contained_surface_list_;
   FrameSinkIdMap previous_contained_frame_sinks_;
   FrameSinkIdMap contained_frame_sinks_;
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  // What each range resolved to in the aggregation under way.
-  base::flat_map<SurfaceRange, ResolvedFrameData*> resolved_surface_ranges_;
+  // What each surface quad's range resolved to in the aggregation under way, by the quad's
+  // address: a pointer compares faster than a range, and the quads stay in their frames until
+  // the aggregation ends.
+  base::flat_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;

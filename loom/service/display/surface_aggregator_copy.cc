@@ -121,9 +121,9 @@ void SurfaceAggregator::CopyUndrawnSurfaces(PrewalkResult& result) {
     Surface* surface = resolved_frame->surface();
     if (surface->HasCopyOutputRequests() && !AnyPassCopied(*resolved_frame)) {
       result.undrawn_surfaces.erase(surface_id);
-      referenced_surfaces_.insert(surface_id);
+      referenced_surfaces_.push_back(surface_id);
       CopyPasses(*resolved_frame);
-      referenced_surfaces_.erase(surface_id);
+      referenced_surfaces_.pop_back();
       continue;
     }
     for (const SurfaceId& referenced_id : surface->active_referenced_surfaces()) {

@@ -57,7 +57,7 @@ void SurfaceAggregator::HandleSurfaceQuad(
     const std::optional<gfx::Rect>& clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
     bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(quad->surface_range);
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(*quad);
   const SurfaceId& primary_id = quad->surface_range.end();
 
   std::optional<gfx::Rect> root_clip;
@@ -155,7 +155,7 @@ void SurfaceAggregator::EmitSurfaceContent(
   Surface* surface = resolved_frame.surface();
   const SurfaceId surface_id = surface->surface_id();
   // Already being embedded further up the path: a cycle.
-  if (referenced_surfaces_.contains(surface_id)) return;
+  if (IsOnPath(surface_id)) return;
 
   ++stats().copied_surface_count;
   const CompositorFrame& frame = surface->GetActiveOrInterpolatedFrame();
@@ -192,7 +192,7 @@ void SurfaceAggregator::EmitSurfaceContent(
   if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);
   if (!resolved_frame.is_valid()) return;
 
-  referenced_surfaces_.insert(surface_id);
+  referenced_surfaces_.push_back(surface_id);
   const gfx::Transform combined_transform = target_transform * scaled_quad_to_target;
   const bool merge = CanPotentiallyMergePass(*quad) &&
                      (!quad->is_reflection || scaled_quad_to_target.IsIdentityOrTranslation()) &&
@@ -235,7 +235,7 @@ void SurfaceAggregator::EmitSurfaceContent(
                      target_transform, clip_rect, dest_pass, mask_filter_info, root_was_copied);
   }
 
-  referenced_surfaces_.erase(surface_id);
+  referenced_surfaces_.pop_back();
   surface->DidAggregate();
 }
 
@@ -323,12 +323,13 @@ void SurfaceAggregator::AddMergeableListSizes(const ResolvedPassData& resolved_p
     const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
     if (!CanPotentiallyMergePass(surface_quad)) continue;
     // Resolved by the prewalk already; the lookup is cached.
-    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad.surface_range);
+    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad);
     if (!embedded || !embedded->is_valid()) continue;
     const SurfaceId embedded_id = embedded->surface_id();
-    if (!referenced_surfaces_.insert(embedded_id).second) continue;
+    if (IsOnPath(embedded_id)) continue;
+    referenced_surfaces_.push_back(embedded_id);
     AddMergeableListSizes(embedded->GetRootRenderPassData(), shared_quad_states, quads);
-    referenced_surfaces_.erase(embedded_id);
+    referenced_surfaces_.pop_back();
   }
 }
 

@@ -41,7 +41,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   Surface* surface = resolved_frame.surface();
   const SurfaceId& surface_id = surface->surface_id();
   // Already on the path: a cycle.
-  if (referenced_surfaces_.contains(surface_id)) return gfx::Rect();
+  if (IsOnPath(surface_id)) return gfx::Rect();
   result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
@@ -51,9 +51,9 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   if (embedder_pass) embedder_pass->aggregation().embedded_passes.insert(&root_pass);
 
   gfx::Rect damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
-  referenced_surfaces_.insert(surface_id);
-  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage_from_parent, gfx::Transform(),
-                                 embedder_pass, result));
+  referenced_surfaces_.push_back(surface_id);
+  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage, damage_from_parent,
+                                 gfx::Transform(), embedder_pass, result));
   if (embedder_pass && root_pass.aggregation().has_damage_from_contributing_content)
     embedder_pass->aggregation().has_damage_from_contributing_content = true;
 
@@ -88,7 +88,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
     has_copy_requests_ = true;
     MarkAndPropagateCopyRequestPasses(resolved_pass);
   }
-  referenced_surfaces_.erase(surface_id);
+  referenced_surfaces_.pop_back();
 
   if (!damage.IsEmpty() && metadata.may_contain_video) result.may_contain_video = true;
   result.content_color_usage = std::max(result.content_color_usage, metadata.content_color_usage);
@@ -108,6 +108,7 @@ void SurfaceAggregator::PrewalkReferencedSurfaces(const Surface& surface, Prewal
 
 gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame,
                                                ResolvedPassData& resolved_pass,
+                                               const gfx::Rect& surface_damage_in_root,
                                                const gfx::Rect& damage_from_parent,
                                                const gfx::Transform& transform_to_root_pass,
                                                const ResolvedPassData* embedder_pass,
@@ -129,7 +130,7 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
   pass_data.has_damage_from_contributing_content |=
       render_pass.has_damage_from_contributing_content;
 
-  gfx::Rect surface_damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
+  gfx::Rect surface_damage = surface_damage_in_root;
   if (!surface_damage.IsEmpty()) {
     gfx::Transform inverse;
     if (transform_to_root_pass.GetInverse(&inverse))
@@ -163,9 +164,9 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
           damage.Union(expanded);
       }
       pass_data.embedded_passes.insert(&child_pass);
-      quad_damage = PrewalkRenderPass(resolved_frame, child_pass, gfx::Rect(),
-                                      transform_to_root_pass * state.quad_to_target_transform,
-                                      &resolved_pass, result);
+      quad_damage = PrewalkRenderPass(
+          resolved_frame, child_pass, surface_damage_in_root, gfx::Rect(),
+          transform_to_root_pass * state.quad_to_target_transform, &resolved_pass, result);
       if (child_pass.aggregation().has_damage_from_contributing_content)
         pass_data.has_damage_from_contributing_content = true;
     } else {
@@ -196,7 +197,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
                                                 const SurfaceDrawQuad& quad,
                                                 const gfx::Rect& damage_under,
                                                 PrewalkResult& result) {
-  ResolvedFrameData* embedded = GetResolvedFrame(quad.surface_range);
+  ResolvedFrameData* embedded = GetResolvedFrame(quad);
   if (!embedded) return quad.rect;
 
   gfx::Rect quad_damage;
@@ -251,9 +252,11 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
   return resolved_frame.GetOutputRect();
 }
 
-bool SurfaceAggregator::CheckFrameSinksChanged(const Surface& surface) {
+bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {
   const SurfaceId& surface_id = surface.surface_id();
-  contained_surfaces_[surface_id] = surface.GetActiveFrameIndex();
+  auto [contained, inserted] = contained_surfaces_.try_emplace(surface_id);
+  contained->second = surface.GetActiveFrameIndex();
+  if (inserted) contained_surface_list_.push_back(&surface);
   const bool changed = !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
   LocalSurfaceId& largest = contained_frame_sinks_[surface_id.frame_sink_id()];
   largest = std::max(largest, surface_id.local_surface_id());
@@ -278,6 +281,11 @@ void SurfaceAggregator::DebugLogSurface(const Surface& surface, bool will_draw) 
                          surface.size_in_pixels().ToString().c_str(),
                          will_draw ? "true" : "false"),
       &source, LoomDebugger::DrawOption());
+}
+
+bool SurfaceAggregator::IsOnPath(const SurfaceId& surface_id) const {
+  return std::find(referenced_surfaces_.begin(), referenced_surfaces_.end(), surface_id) !=
+         referenced_surfaces_.end();
 }
 
 bool SurfaceAggregator::CanPotentiallyMergePass(const SurfaceDrawQuad& quad) {

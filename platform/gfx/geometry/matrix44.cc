@@ -6,22 +6,47 @@
 
 namespace gfx {
 
+namespace {
+
+// Two elements compared at once; each lane of a comparison is all ones where it holds. The
+// compiler left the element-by-element loops scalar, and these run for every transform drawn.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = decltype(Pair() == Pair());
+
+Pair PairAt(const double* m, int i) {
+  Pair pair;
+  std::memcpy(&pair, m + i, sizeof(pair));
+  return pair;
+}
+
+bool AllOf(PairMask mask) { return mask[0] && mask[1]; }
+
+}  // namespace
+
 bool Matrix44::IsIdentity() const {
-  // Two elements per compare and no early exit: most matrices asked are the identity, which
-  // an early exit would not shorten. Spelled out because the compiler leaves the plain loop
-  // one element at a time.
-  using Pair = double __attribute__((vector_size(16)));
-  using PairMask = decltype(Pair{} == Pair{});
-  static constexpr Matrix44 kIdentity;
-  PairMask equal = {-1, -1};
-  for (int i = 0; i < 16; i += 2) {
-    Pair element;
-    Pair identity;
-    std::memcpy(&element, &m_[i], sizeof(element));
-    std::memcpy(&identity, &kIdentity.m_[i], sizeof(identity));
-    equal &= element == identity;
-  }
-  return (equal[0] & equal[1]) != 0;
+  // Every element is compared, with no early exit: most matrices asked are the identity, which
+  // an early exit would not shorten. As with ==, -0 equals 0 and NaN equals nothing.
+  const Pair one_zero = {1, 0};
+  const Pair zero_one = {0, 1};
+  const Pair zeros = {0, 0};
+  const PairMask equal = (PairAt(m_, 0) == one_zero) & (PairAt(m_, 2) == zeros) &
+                         (PairAt(m_, 4) == zero_one) & (PairAt(m_, 6) == zeros) &
+                         (PairAt(m_, 8) == zeros) & (PairAt(m_, 10) == one_zero) &
+                         (PairAt(m_, 12) == zeros) & (PairAt(m_, 14) == zero_one);
+  return AllOf(equal);
+}
+
+bool Matrix44::IsScaleOrTranslation() const {
+  // Off the diagonal of the first three columns, every element is 0; the diagonal (elements 0,
+  // 5 and 10) and the translation column may hold anything.
+  const Pair zeros = {0, 0};
+  const PairMask first = {-1, 0};
+  const PairMask second = {0, -1};
+  const PairMask zero_off_diagonal = ((PairAt(m_, 0) == zeros) | first) & (PairAt(m_, 2) == zeros) &
+                                     ((PairAt(m_, 4) == zeros) | second) &
+                                     (PairAt(m_, 6) == zeros) & (PairAt(m_, 8) == zeros) &
+                                     ((PairAt(m_, 10) == zeros) | first);
+  return AllOf(zero_off_diagonal) && m_[15] == 1;
 }
 
 void Matrix44::asColMajorf(float out[16]) const {

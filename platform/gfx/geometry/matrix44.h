@@ -14,6 +14,8 @@ class Matrix44 {
   constexpr void set_rc(int row, int col, double value) { m_[col * 4 + row] = value; }
 
   bool IsIdentity() const;
+  // Nothing but scales on the diagonal and a translation: no rotation, skew or perspective.
+  bool IsScaleOrTranslation() const;
 
   // The 16 elements as floats, column by column (the layout of GL uniforms and of the wire).
   void asColMajorf(float out[16]) const;

@@ -1,9 +1,7 @@
 #include "platform/gfx/geometry/transform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
 #include "platform/gfx/geometry/angle_conversions.h"
@@ -83,18 +81,7 @@ bool Transform::IsIdentityOrIntegerTranslation() const {
   return IsIdentityOrTranslation() && IsWhole(rc(0, 3)) && IsWhole(rc(1, 3)) && IsWhole(rc(2, 3));
 }
 
-bool Transform::IsScaleOrTranslation() const {
-  // Asked per quad state, and mostly true: the elements off the diagonal of the first three
-  // columns are tested together, as bits. Each is a zero of either sign exactly when its bits
-  // but the sign are all clear.
-  uint64_t off_diagonal = 0;
-  for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      if (row != col) off_diagonal |= std::bit_cast<uint64_t>(rc(row, col));
-    }
-  }
-  return (off_diagonal << 1) == 0 && rc(3, 3) == 1;
-}
+bool Transform::IsScaleOrTranslation() const { return matrix_.IsScaleOrTranslation(); }
 
 bool Transform::IsPositiveScaleOrTranslation() const {
   return IsScaleOrTranslation() && rc(0, 0) > 0 && rc(1, 1) > 0 && rc(2, 2) > 0;

@@ -72,20 +72,37 @@ TEST(TransformTest, PropertiesOfTheMatrixTable) {
   }
 }
 
-// One element at a time set to a zero of either sign, a tiny value or NaN: the whole-matrix
-// tests must answer as a comparison element by element would.
-TEST(TransformTest, IdentityAndScaleTestsWeighEveryElement) {
-  const double kValues[] = {0.0, -0.0, 1.0, 1e-300, std::numeric_limits<double>::quiet_NaN()};
-  for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 4; ++col) {
-      for (double value : kValues) {
-        SCOPED_TRACE(testing::Message() << "row " << row << " col " << col << " value " << value);
-        Transform t;
-        t.set_rc(row, col, value);
-        EXPECT_EQ(t.IsIdentity(), value == (row == col ? 1.0 : 0.0));
-        const bool scale_or_translation =
-            col == 3 ? row != 3 || value == 1.0 : row == col || value == 0.0;
-        EXPECT_EQ(t.IsScaleOrTranslation(), scale_or_translation);
+// Each element in turn takes each value, the others those of the identity or of a
+// translation: both answers are those of comparing element by element with ==, so that -0
+// counts as 0 and NaN as nothing.
+TEST(TransformTest, IdentityAndScaleOrTranslationLookAtEveryElement) {
+  const double kValues[] = {0,
+                            -0.0,
+                            1,
+                            -1,
+                            2,
+                            1e-300,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+  const Transform kBases[] = {Transform(), Translation(3, -4)};
+  for (const Transform& base : kBases) {
+    for (int row = 0; row < 4; ++row) {
+      for (int col = 0; col < 4; ++col) {
+        for (double value : kValues) {
+          SCOPED_TRACE(testing::Message() << row << "," << col << " = " << value);
+          Transform t = base;
+          t.set_rc(row, col, value);
+          bool identity = true;
+          bool scale_or_translation = t.rc(3, 3) == 1;
+          for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+              identity &= t.rc(r, c) == (r == c ? 1 : 0);
+              if (c < 3 && r != c) scale_or_translation &= t.rc(r, c) == 0;
+            }
+          }
+          EXPECT_EQ(t.IsIdentity(), identity);
+          EXPECT_EQ(t.IsScaleOrTranslation(), scale_or_translation);
+        }
       }
     }
   }
