@@ -54,7 +54,8 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   uint64_t next_sequence_num_ = 0;
   bool waiting_ = false;
   bool accepting_ = true;
-  // Mirrors `!incoming_.empty()` for a spinning reader that does not hold `lock_`.
+  // Raised by each post and lowered when the owner takes `incoming_`: a hint for the owner
+  // while it spins without `lock_`. It may stay raised over an empty queue, never the reverse.
   std::atomic<bool> has_incoming_{false};
 
   // Owned by the running thread.
