@@ -27,9 +27,10 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "platform/base/bind.h"
+#include "platform/base/check.h"
 #include "platform/base/location.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
@@ -259,23 +260,10 @@ void MakeService(Service* service, weft::PendingReceiver<wire::CompositorFrameSi
                                                     std::move(client));
 }
 
-// Makes the service on `runner` and returns once it is bound.
-void StartService(base::SingleThreadTaskRunner* runner, Service* service,
-                  weft::PendingReceiver<wire::CompositorFrameSink> receiver,
-                  weft::PendingRemote<wire::CompositorFrameSinkClient> client) {
-  if (runner->BelongsToCurrentThread())
-    return MakeService(service, std::move(receiver), std::move(client));
-  base::WaitableEvent ready;
-  runner->PostTask(FROM_HERE,
-                   base::BindOnce(
-                       [](Service* service, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
-                          weft::PendingRemote<wire::CompositorFrameSinkClient> client,
-                          base::WaitableEvent* ready) {
-                         MakeService(service, std::move(receiver), std::move(client));
-                         ready->Signal();
-                       },
-                       service, std::move(receiver), std::move(client), &ready));
-  ready.Wait();
+// Runs `task` on `runner` and returns once it has run: at once if that is this thread.
+void RunOnService(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
+  if (runner->BelongsToCurrentThread()) return std::move(task).Run();
+  CHECK(base::test::RunOn(runner, std::move(task)));
 }
 
 // Sends frames to a service on `service_runner` and waits for each ack. With the service on the
@@ -285,8 +273,9 @@ void RunRoundTrips(benchmark::State& state, base::SingleThreadTaskRunner* servic
   AckWaiter client;
   weft::Receiver<wire::CompositorFrameSinkClient> client_receiver(&client);
   weft::Remote<wire::CompositorFrameSink> sink;
-  StartService(service_runner, &service, sink.BindNewPipeAndPassReceiver(),
-               client_receiver.BindNewPipeAndPassRemote());
+  RunOnService(service_runner,
+               base::BindOnce(&MakeService, &service, sink.BindNewPipeAndPassReceiver(),
+                              client_receiver.BindNewPipeAndPassRemote()));
 
   const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
   uint32_t frame_token = 1;
@@ -321,16 +310,12 @@ void RunRoundTrips(benchmark::State& state, base::SingleThreadTaskRunner* servic
   state.counters["us_in_sink"] = per_frame_us(in_sink);
   state.counters["us_to_client_ack"] = per_frame_us(back);
   sink.reset();
-  base::WaitableEvent stopped;
-  service_runner->PostTask(FROM_HERE, base::BindOnce(
-                                          [](Service* service, base::WaitableEvent* stopped) {
-                                            service->timed_sink.reset();
-                                            service->manager.reset();
-                                            stopped->Signal();
-                                          },
-                                          &service, &stopped));
-  if (service_runner->BelongsToCurrentThread()) base::RunLoop().RunUntilIdle();
-  stopped.Wait();
+  RunOnService(service_runner, base::BindOnce(
+                                   [](Service* service) {
+                                     service->timed_sink.reset();
+                                     service->manager.reset();
+                                   },
+                                   &service));
 }
 
 void BM_PipeRoundTrip(benchmark::State& state) {

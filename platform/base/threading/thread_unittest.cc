@@ -1,5 +1,6 @@
 #include "platform/base/threading/thread.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,9 @@ TEST(ThreadTest, HopAndReplyWithWaitableEvent) {
   EXPECT_FALSE(thread.task_runner()->BelongsToCurrentThread());
 }
 
-TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
-  Thread thread("Delayed");
-  ASSERT_TRUE(thread.Start());
+// Posts a task with `delay` to `thread` and waits for it: how long after the post it ran, or
+// nothing if it did not run in time.
+std::optional<TimeDelta> RunDelayed(Thread& thread, TimeDelta delay) {
   WaitableEvent done;
   const TimeTicks posted = TimeTicks::Now();
   TimeTicks ran;
@@ -104,9 +105,17 @@ TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
                                               done->Signal();
                                             },
                                             &ran, &done),
-                                        Milliseconds(30));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
-  EXPECT_GE(ran - posted, Milliseconds(30));
+                                        delay);
+  if (!done.TimedWait(kTimeout)) return std::nullopt;
+  return ran - posted;
+}
+
+TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
+  Thread thread("Delayed");
+  ASSERT_TRUE(thread.Start());
+  const std::optional<TimeDelta> waited = RunDelayed(thread, Milliseconds(30));
+  ASSERT_TRUE(waited);
+  EXPECT_GE(*waited, Milliseconds(30));
 }
 
 // A thread that has just run out of work watches its queue briefly before it sleeps: a task
@@ -127,19 +136,9 @@ TEST(ThreadTest, TasksPostedToAnIdleThreadRunWhetherItSpinsOrSleeps) {
     thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
     EXPECT_TRUE(ran.TimedWait(kTimeout));
 
-    WaitableEvent due;
-    const TimeTicks posted = TimeTicks::Now();
-    TimeTicks ran_at;
-    thread.task_runner()->PostDelayedTask(FROM_HERE,
-                                          BindOnce(
-                                              [](TimeTicks* ran_at, WaitableEvent* due) {
-                                                *ran_at = TimeTicks::Now();
-                                                due->Signal();
-                                              },
-                                              &ran_at, &due),
-                                          Microseconds(300));
-    ASSERT_TRUE(due.TimedWait(kTimeout));
-    EXPECT_GE(ran_at - posted, Microseconds(300));
+    const std::optional<TimeDelta> waited = RunDelayed(thread, Microseconds(300));
+    ASSERT_TRUE(waited);
+    EXPECT_GE(*waited, Microseconds(300));
   }
 }
 
