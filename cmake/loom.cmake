@@ -92,8 +92,10 @@ endfunction()
 # from a clone in another folder. A generated file stays among the target's sources as a header,
 # so that the target's compiles still wait for it to be generated; one generated elsewhere stays
 # out. SKIP_UNITY_BUILD_INCLUSION keeps a file out (one that defines macros before its includes).
-set(LOOM_TEST_BATCH_SIZE 6)
-set(LOOM_LIBRARY_BATCH_SIZE 6)
+# Twelve files a batch take about a fifth less compiler time than six (measured on a cold build);
+# a touched file recompiles its eleven neighbours.
+set(LOOM_TEST_BATCH_SIZE 12)
+set(LOOM_LIBRARY_BATCH_SIZE 12)
 function(loom_batches out name batch_size)
   set(sources)
   set(batch)

@@ -35,7 +35,7 @@ constexpr uint32_t kPlace = 0x7E000002;
 constexpr uint32_t kPaint = 0x7F000001;
 
 constexpr uint32_t kExpectsReply = 1;
-constexpr uint32_t kIsReply = 2;
+constexpr uint32_t kReplyFlag = 2;
 constexpr uint32_t kSync = 4;
 
 class ValidationTest : public testing::Test {
@@ -449,12 +449,13 @@ TEST_F(ValidationTest, HeaderFlagsMustFitTheDirection) {
   WireWriter w;
   w.StructHeader(w.Alloc(16), 16);
   EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kExpectsReply)), ValidationError::kNone);
-  EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kIsReply)), ValidationError::kBadMessageFlags);
+  EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kReplyFlag)), ValidationError::kBadMessageFlags);
   EXPECT_EQ(ValidateRequest(w.ToMessage(kAdd, kSync)), ValidationError::kBadMessageFlags);
   EXPECT_EQ(ValidateReply(w.ToMessage(kAdd, kExpectsReply)), ValidationError::kBadMessageFlags);
-  EXPECT_EQ(ValidateReply(w.ToMessage(kAdd, kIsReply)), ValidationError::kNone);
+  EXPECT_EQ(ValidateReply(w.ToMessage(kAdd, kReplyFlag)), ValidationError::kNone);
   // A reply to a one-way message.
-  EXPECT_EQ(ValidateReply(w.ToMessage(kSendLink, kIsReply)), ValidationError::kUnknownMessageName);
+  EXPECT_EQ(ValidateReply(w.ToMessage(kSendLink, kReplyFlag)),
+            ValidationError::kUnknownMessageName);
 }
 
 TEST_F(ValidationTest, UnknownRequestNamePassesValidation) {

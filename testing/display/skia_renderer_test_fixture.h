@@ -45,8 +45,8 @@ struct TestTexture {
 };
 
 // A premultiplied texture quad showing the whole resource `id` over `rect`.
-inline TextureDrawQuad* AddTextureQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
-                                       ResourceId id, const TestTexture& texture = {}) {
+inline TextureDrawQuad* AddTestTextureQuad(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                           ResourceId id, const TestTexture& texture = {}) {
   auto* quad = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
   quad->SetAll(AddQuadState(pass, rect, texture.opacity, texture.blend_mode), rect, rect,
                /*needs_blending=*/true, id, rect.size(), /*premultiplied_alpha=*/true,

@@ -276,7 +276,7 @@ size_t Embed(WireWriter& w, T&& value) {
   return at;
 }
 
-gpu::GPUInfo Info(int64_t initialization_micros = 250) {
+gpu::GPUInfo MakeGpuInfo(int64_t initialization_micros = 250) {
   gpu::GPUInfo info;
   info.gpu.vendor_id = 0x8086;
   info.gl_renderer = "llvmpipe";
@@ -298,7 +298,7 @@ Message EstablishReply(uint64_t request_id, uint32_t flags, bool with_info = tru
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, weft::internal::kInvalidHandleIndex);
   if (with_info) {
-    w.Pointer(16, Embed<gpu::wire::GpuInfoDataView>(w, Info(initialization_micros)));
+    w.Pointer(16, Embed<gpu::wire::GpuInfoDataView>(w, MakeGpuInfo(initialization_micros)));
   }
   w.Pointer(24, Embed<gpu::wire::GpuFeatureInfoDataView>(w, FeatureInfo()));
   return w.ToMessage(kEstablishGpuChannel, flags, 0, request_id);
@@ -408,7 +408,7 @@ class AnsweringGpuService : public RecordingGpuService {
  public:
   void EstablishGpuChannel(int32_t, uint64_t, bool, bool,
                            EstablishGpuChannelCallback callback) override {
-    std::move(callback).Run(weft::ScopedMessagePipeHandle(), Info(), FeatureInfo());
+    std::move(callback).Run(weft::ScopedMessagePipeHandle(), MakeGpuInfo(), FeatureInfo());
   }
   using RecordingGpuService::EstablishGpuChannel;
   void RegisterDCOMPSurfaceHandle(weft::PlatformHandle,
@@ -531,7 +531,7 @@ TEST_F(GpuServiceWireTest, HandBuiltRepliesReachTheBrowsersCallbacks) {
           &has_pipe, &info, &feature_info));
   answer(EstablishReply(request_id(), kIsReply));
   EXPECT_EQ(has_pipe, false);
-  EXPECT_EQ(info, Info());
+  EXPECT_EQ(info, MakeGpuInfo());
   EXPECT_EQ(feature_info, FeatureInfo());
 
   // A null token pointer is no token.

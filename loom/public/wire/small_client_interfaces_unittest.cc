@@ -40,7 +40,7 @@ constexpr uint32_t kExpectsReply = 1;
 constexpr uint32_t kIsReply = 2;
 
 // An empty params struct.
-Message Empty(uint32_t name, uint32_t flags = 0) {
+Message EmptyMessage(uint32_t name, uint32_t flags = 0) {
   WireWriter w;
   w.StructHeader(w.Alloc(8), 8);
   return w.ToMessage(name, flags);
@@ -148,7 +148,7 @@ TEST_F(SmallClientInterfacesTest, ParameterlessMessagesRoundTrip) {
     ASSERT_TRUE(pipe.handle1.get()->TakeMessageIf([](const Message&) { return true; }, &sent));
     EXPECT_EQ(sent.name(), c.name);
     EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(Empty(c.name)))
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(EmptyMessage(c.name)))
         << std::hex << c.name;
   }
 
@@ -156,7 +156,7 @@ TEST_F(SmallClientInterfacesTest, ParameterlessMessagesRoundTrip) {
   weft::Receiver<CompositingModeWatcher> watcher_receiver(&watcher);
   watcher_receiver.Bind(NearReceiver<CompositingModeWatcher>());
   EXPECT_CALL(watcher, Message0());
-  Send(Empty(kCompositingModeWatcherMessage0));
+  Send(EmptyMessage(kCompositingModeWatcherMessage0));
   EXPECT_FALSE(NearEndClosed());
 }
 
@@ -167,8 +167,8 @@ TEST_F(SmallClientInterfacesTest, VideoDetectorObserverStubCallsEachOperation) {
   testing::InSequence order;
   EXPECT_CALL(observer, OnVideoActivityStarted());
   EXPECT_CALL(observer, OnVideoActivityEnded());
-  Send(Empty(kOnVideoActivityStarted));
-  Send(Empty(kOnVideoActivityEnded));
+  Send(EmptyMessage(kOnVideoActivityStarted));
+  Send(EmptyMessage(kOnVideoActivityEnded));
   EXPECT_FALSE(NearEndClosed());
 }
 
@@ -215,7 +215,7 @@ TEST_F(SmallClientInterfacesTest, RefusedRequestsCloseThePipe) {
       {"reporter with a handle index past the list", ReporterMessage0(1, 1),
        ValidationError::kIllegalHandle, -1},
       // The stub refuses a name it does not handle, and a one-way message that expects a reply.
-      {"unknown message", Empty(0x12345678), ValidationError::kBadMessage, -1},
+      {"unknown message", EmptyMessage(0x12345678), ValidationError::kBadMessage, -1},
       {"one-way message expecting a reply", ReporterMessage0(0, 1, kExpectsReply),
        ValidationError::kBadMessage, -1},
   };
@@ -317,7 +317,7 @@ TEST_F(SmallClientInterfacesTest, FrameSinkIdAtRefusals) {
 
 TEST_F(SmallClientInterfacesTest, InterfacesWithoutRepliesRefuseResponders) {
   StrictMock<MockVideoDetectorObserver> observer;
-  Message message = Empty(kOnVideoActivityStarted, kExpectsReply);
+  Message message = EmptyMessage(kOnVideoActivityStarted, kExpectsReply);
   EXPECT_FALSE(
       VideoDetectorObserverStubDispatch::AcceptWithResponder(&observer, &message, nullptr));
   StrictMock<MockInputTargetClient> client;

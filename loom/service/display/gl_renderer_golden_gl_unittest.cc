@@ -38,8 +38,8 @@ SkBitmap MakeImage() {
   return bitmap;
 }
 
-SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect,
-                          const gfx::Transform& transform, float opacity, SkBlendMode mode) {
+SharedQuadState* AddGoldenState(AggregatedRenderPass* pass, const gfx::Rect& rect,
+                                const gfx::Transform& transform, float opacity, SkBlendMode mode) {
   SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
   state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
                 /*are_contents_opaque=*/false, opacity, mode, 0);
@@ -48,7 +48,7 @@ SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect,
 
 void AddPassQuad(AggregatedRenderPass* root, uint64_t id, const gfx::Rect& rect,
                  const gfx::Transform& transform, float opacity, SkBlendMode mode) {
-  SharedQuadState* state = AddState(root, rect, transform, opacity, mode);
+  SharedQuadState* state = AddGoldenState(root, rect, transform, opacity, mode);
   auto* quad = root->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
   quad->SetNew(state, rect, rect, AggregatedRenderPassId::FromUnsafeValue(id), kInvalidResourceId,
                gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect),
@@ -78,7 +78,8 @@ void BuildFrame(AggregatedRenderPassList* passes, ResourceId image) {
               SkBlendMode::kSrcOver);
   const gfx::Rect tile(8, 8);
   root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
-      AddState(root, tile, gfx::Transform::MakeTranslation(2, 22), 1.0f, SkBlendMode::kSrcOver),
+      AddGoldenState(root, tile, gfx::Transform::MakeTranslation(2, 22), 1.0f,
+                     SkBlendMode::kSrcOver),
       tile, tile, /*needs_blending=*/true, image, gfx::RectF(tile), tile.size(),
       /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false);
   SolidColorDrawQuad* veil = AddSolidQuad(root, gfx::Rect(10, 0, 12, 32), {},

@@ -21,7 +21,7 @@ namespace {
 constexpr gfx::Size kPassQuadsOutput(16, 16);
 constexpr uint64_t kPassQuadsRootId = 1;
 constexpr uint64_t kPassQuadsChildId = 2;
-const gfx::Rect kChildRect(0, 0, 8, 8);
+const gfx::Rect kChildPassRect(0, 0, 8, 8);
 constexpr RGBA kTransparent{0, 0, 0, 0};
 
 // An 8 x 8 image, red above green.
@@ -67,14 +67,15 @@ class GLRendererRenderPassQuadsGLTest : public GLRendererGLTest {
 
   // A child pass whose top half is red and bottom half green, so that a flip shows.
   void AddTwoToneChild(AggregatedRenderPassList* passes) {
-    AggregatedRenderPass* child = AddRenderPass(passes, kPassQuadsChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child =
+        AddRenderPass(passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
     AddSolidQuad(child, gfx::Rect(0, 0, 8, 4), {}, SK_ColorRED);
     AddSolidQuad(child, gfx::Rect(0, 4, 8, 4), {}, SK_ColorGREEN);
   }
 
   // Shows the child pass in `root` at (4, 6).
   AggregatedRenderPassDrawQuad* AddChildQuad(AggregatedRenderPass* root) {
-    return AddRenderPassQuad(root, kChildRect, kPassQuadsChildId,
+    return AddRenderPassQuad(root, kChildPassRect, kPassQuadsChildId,
                              {.transform = gfx::Transform::MakeTranslation(4, 6)});
   }
 
@@ -147,7 +148,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     bool nearest_neighbor;
     bool bypassed;
   };
-  const gfx::RectF whole(kChildRect);
+  const gfx::RectF whole(kChildPassRect);
   const Case cases[] = {
       {"bypassed", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true},
       {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole,
@@ -163,12 +164,14 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     MakeRenderer();
     const ResourceId image = ImportImage(MakeTwoToneBitmap());
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
+    AggregatedRenderPass* child =
+        AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
     SharedQuadState* state = child->CreateAndAppendSharedQuadState();
-    state->SetAll(c.transform, kChildRect, kChildRect, gfx::MaskFilterInfo(), std::nullopt,
+    state->SetAll(c.transform, kChildPassRect, kChildPassRect, gfx::MaskFilterInfo(), std::nullopt,
                   /*are_contents_opaque=*/true, c.opacity, c.mode, 0);
     child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
-        state, kChildRect, kChildRect, false, image, c.tex_coord_rect, kChildRect.size(),
+        state, kChildPassRect, kChildPassRect, false, image, c.tex_coord_rect,
+        kChildPassRect.size(),
         /*is_premultiplied=*/true, c.nearest_neighbor, /*force_anti_aliasing_off=*/false);
     AddChildQuad(AddRoot(&passes));
     DrawPasses(&passes, kPassQuadsOutput);
@@ -220,8 +223,9 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereThe
   }
   const ResourceId mask_id = ImportImage(mask);
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
-  AddSolidQuad(child, kChildRect, {}, SkColorSetRGB(0x80, 0xFF, 0x40));
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
+  AddSolidQuad(child, kChildPassRect, {}, SkColorSetRGB(0x80, 0xFF, 0x40));
   AggregatedRenderPass* root = AddRoot(&passes);
   AggregatedRenderPassDrawQuad* quad = AddChildQuad(root);
   quad->resources.ids[AggregatedRenderPassDrawQuad::kMaskResourceIdIndex] = mask_id;
@@ -299,10 +303,11 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
     SCOPED_TRACE(aa_off ? "anti-aliasing off" : "anti-aliased");
     MakeRenderer();
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
-    AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
+    AggregatedRenderPass* child =
+        AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
+    AddSolidQuad(child, kChildPassRect, {}, SK_ColorRED);
     AggregatedRenderPassDrawQuad* quad =
-        AddRenderPassQuad(AddRoot(&passes), kChildRect, kPassQuadsChildId,
+        AddRenderPassQuad(AddRoot(&passes), kChildPassRect, kPassQuadsChildId,
                           {.transform = gfx::Transform::MakeTranslation(4.5f, 6)});
     quad->needs_blending = true;
     quad->force_anti_aliasing_off = aa_off;
@@ -332,10 +337,11 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
 // pass placed half a pixel off the grid is covered alike.
 TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversEveryEdgeAlike) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
-  AddSolidQuad(child, kChildRect, {}, SK_ColorRED);
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
+  AddSolidQuad(child, kChildPassRect, {}, SK_ColorRED);
   AggregatedRenderPassDrawQuad* quad =
-      AddRenderPassQuad(AddRoot(&passes), kChildRect, kPassQuadsChildId,
+      AddRenderPassQuad(AddRoot(&passes), kChildPassRect, kPassQuadsChildId,
                         {.transform = gfx::Transform::MakeTranslation(4.5f, 6.5f)});
   quad->needs_blending = true;
   DrawPasses(&passes, kPassQuadsOutput);
@@ -382,14 +388,16 @@ TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
     SCOPED_TRACE(c.name);
     MakeRenderer();
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, kChildRect, kChildRect);
-    AddSolidQuad(child, kChildRect, {}, kPassColor);
+    AggregatedRenderPass* child =
+        AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
+    AddSolidQuad(child, kChildPassRect, {}, kPassColor);
     child->backdrop_filters = cc::FilterOperations({cc::FilterOperation::CreateBlurFilter(2.0f)});
-    child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(kChildRect));
+    child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(kChildPassRect));
     AggregatedRenderPass* root = AddRoot(&passes);
     output_->mutable_capabilities().output_surface_origin = c.origin;
-    AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(
-        root, kChildRect, kPassQuadsChildId, {.transform = gfx::Transform::MakeTranslation(4, 4)});
+    AggregatedRenderPassDrawQuad* quad =
+        AddRenderPassQuad(root, kChildPassRect, kPassQuadsChildId,
+                          {.transform = gfx::Transform::MakeTranslation(4, 4)});
     quad->backdrop_filter_quality = c.quality;
     root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
     // The backdrop: white above, black below.

@@ -41,8 +41,8 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   const ResourceId opaque = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
-  AddTextureQuad(root, gfx::Rect(0, 0, 10, 10), opaque, {.background = SK_ColorBLUE});
-  AddTextureQuad(root, gfx::Rect(10, 0, 10, 10), opaque);
+  AddTestTextureQuad(root, gfx::Rect(0, 0, 10, 10), opaque, {.background = SK_ColorBLUE});
+  AddTestTextureQuad(root, gfx::Rect(10, 0, 10, 10), opaque);
   Draw(&passes);
   std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
   ASSERT_EQ(sets.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
       AddResource(SolidImage(4, 4, SkColorSetARGB(0x80, 0xFF, 0, 0)), gfx::Size(4, 4));
   AggregatedRenderPassList frame;
   root = AddRenderPass(&frame, 1, gfx::Rect(4, 4), gfx::Rect(4, 4));
-  AddTextureQuad(root, gfx::Rect(4, 4), translucent, {.background = SK_ColorBLUE});
+  AddTestTextureQuad(root, gfx::Rect(4, 4), translucent, {.background = SK_ColorBLUE});
   const SkBitmap pixels = DrawOnRaster(&frame, gfx::Size(4, 4));
   const SkColor got = pixels.getColor(2, 2);
   EXPECT_EQ(SkColorGetA(got), 0xFFu);
@@ -68,7 +68,7 @@ TEST_F(SkiaRendererMaterialsTest, ImagesAreReadAsTheirQuadsSay) {
   const ResourceId tile = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-  TextureDrawQuad* flipped = AddTextureQuad(root, gfx::Rect(10, 10), texture);
+  TextureDrawQuad* flipped = AddTestTextureQuad(root, gfx::Rect(10, 10), texture);
   flipped->y_flipped = true;
   flipped->premultiplied_alpha = false;
   auto* tile_quad = root->CreateAndAppendDrawQuad<TileDrawQuad>();
@@ -108,7 +108,7 @@ TEST_F(SkiaRendererMaterialsTest, VertexOpacityBecomesAGradientOrNothing) {
         AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
     TestTexture look{.opacity = c.opacity};
     std::copy(std::begin(c.vertex_opacity), std::end(c.vertex_opacity), look.vertex_opacity);
-    AddTextureQuad(root, gfx::Rect(100, 100), white, look);
+    AddTestTextureQuad(root, gfx::Rect(100, 100), white, look);
     const SkBitmap pixels = DrawOnRaster(&passes, gfx::Size(100, 100));
     const float tolerance = 3.0f;
     EXPECT_NEAR(SkColorGetA(pixels.getColor(0, 50)), c.left * 255, tolerance) << c.opacity;
@@ -293,7 +293,7 @@ TEST_F(SkiaRendererMaterialsTest, StreamVideoJoinsTheBatchOfTextures) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
   const ResourceId image = AddResource(SolidImage(10, 10, SK_ColorRED), gfx::Size(10, 10));
-  AddTextureQuad(root, gfx::Rect(10, 10), image);
+  AddTestTextureQuad(root, gfx::Rect(10, 10), image);
   auto* quad = root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>();
   quad->SetAll(AddQuadState(root, gfx::Rect(10, 0, 10, 10)), gfx::Rect(10, 0, 10, 10),
                gfx::Rect(10, 0, 10, 10), true, image, gfx::Size(10, 10), gfx::PointF(0, 0),
@@ -308,8 +308,8 @@ TEST_F(SkiaRendererMaterialsTest, ResourceWithoutAnImageDrawsNothing) {
   CreateRenderer();
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-  AddTextureQuad(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
-  AddTextureQuad(root, gfx::Rect(10, 10), kInvalidResourceId);
+  AddTestTextureQuad(root, gfx::Rect(10, 10), AddResource(nullptr, gfx::Size(10, 10)));
+  AddTestTextureQuad(root, gfx::Rect(10, 10), kInvalidResourceId);
   Draw(&passes);
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
 }
@@ -324,7 +324,7 @@ TEST_F(SkiaRendererMaterialsTest, HdrVideoIsConvertedByTheRenderer) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    AddTextureQuad(root, gfx::Rect(10, 10), video)->is_video_frame = true;
+    AddTestTextureQuad(root, gfx::Rect(10, 10), video)->is_video_frame = true;
     Draw(&passes);
     const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
     ASSERT_EQ(sets.size(), 1u);

@@ -162,7 +162,7 @@ TEST_F(SkiaRendererSoftwareComparisonTest, ScaledTranslucentTexturesMatch) {
                                                gfx::Rect(kFrameSize, kFrameSize));
     gfx::Transform move;
     move.Translate(8, 16);
-    auto* quad = AddTextureQuad(root, gfx::Rect(32, 16), texture);
+    auto* quad = AddTestTextureQuad(root, gfx::Rect(32, 16), texture);
     auto* state = const_cast<SharedQuadState*>(quad->shared_quad_state);
     state->quad_to_target_transform = move;
     state->opacity = 0.5f;

@@ -35,19 +35,19 @@ TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
   } cases[] = {
       {"texture",
        [](AggregatedRenderPass* p, ResourceId id, const float*) {
-         AddTextureQuad(p, gfx::Rect(10, 10), id);
+         AddTestTextureQuad(p, gfx::Rect(10, 10), id);
        },
        true},
       {"vertex opacity",
        [](AggregatedRenderPass* p, ResourceId id, const float* o) {
          TestTexture texture;
          std::copy(o, o + 4, texture.vertex_opacity);
-         AddTextureQuad(p, gfx::Rect(10, 10), id, texture);
+         AddTestTextureQuad(p, gfx::Rect(10, 10), id, texture);
        },
        false},
       {"overlay blend",
        [](AggregatedRenderPass* p, ResourceId id, const float*) {
-         AddTextureQuad(p, gfx::Rect(10, 10), id, {.blend_mode = SkBlendMode::kOverlay});
+         AddTestTextureQuad(p, gfx::Rect(10, 10), id, {.blend_mode = SkBlendMode::kOverlay});
        },
        false},
       {"two quads",
@@ -72,7 +72,7 @@ TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
   }
   AggregatedRenderPassList passes;
   AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
-  AddTextureQuad(pass, gfx::Rect(10, 10), image);
+  AddTestTextureQuad(pass, gfx::Rect(10, 10), image);
   pass->generate_mipmap = true;
   EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(pass), nullptr);
 }
@@ -80,9 +80,9 @@ TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
 TEST_F(SkiaRendererRenderPassTest, ClearingQuadIsSkippedOrDrawnTransparent) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect());
-  const TextureDrawQuad* clear = AddTextureQuad(pass, gfx::Rect(10, 10), kInvalidResourceId,
-                                                {.blend_mode = SkBlendMode::kClear});
-  const TextureDrawQuad* plain = AddTextureQuad(pass, gfx::Rect(4, 4), kInvalidResourceId);
+  const TextureDrawQuad* clear = AddTestTextureQuad(pass, gfx::Rect(10, 10), kInvalidResourceId,
+                                                    {.blend_mode = SkBlendMode::kClear});
+  const TextureDrawQuad* plain = AddTestTextureQuad(pass, gfx::Rect(4, 4), kInvalidResourceId);
   struct Case {
     const DrawQuad* bypass;
     SkBlendMode pass_blend_mode;
@@ -221,7 +221,7 @@ TEST_F(SkiaRendererRenderPassTest, BypassedTextureTakesBlurAndOpacityInItsPaintU
     AggregatedRenderPassList passes;
     AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
     child->filters = BlurFilters(2);
-    AddTextureQuad(child, reaches_out ? gfx::Rect(30, 30, 40, 40) : gfx::Rect(40, 40), image);
+    AddTestTextureQuad(child, reaches_out ? gfx::Rect(30, 30, 40, 40) : gfx::Rect(40, 40), image);
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
     AddFilteredPassQuad(root, gfx::Rect(50, 50), 1, 0.5f);

@@ -13,7 +13,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(8, 6);
+constexpr gfx::Size kDeviceSize(8, 6);
 
 class TestDawnContextProvider : public DawnContextProvider {
  public:
@@ -70,7 +70,7 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
-  FakeWindow window_{kSize.width(), kSize.height()};
+  FakeWindow window_{kDeviceSize.width(), kDeviceSize.height()};
   TestDawnContextProvider provider_;
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<std::string> events_;
@@ -80,7 +80,7 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
 // The swap completes before its feedback is given; the feedback's time snaps to the next vsync
 // when the window's vsync is known, and is the swap's own time otherwise.
 TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSync) {
-  Reshape(kSize);
+  Reshape(kDeviceSize);
   constexpr base::TimeDelta kInterval = gl::VSyncProviderWin::kInterval;
   task_environment_.FastForwardBy(kInterval * 10 + base::Microseconds(5));
   const base::TimeTicks swap_time = base::TimeTicks::Now();
@@ -107,7 +107,7 @@ TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSync) {
 TEST_F(SkiaOutputDeviceDawnTest, ReshapeReplacesTheSwapChain) {
   ASSERT_TRUE(device_->GetChildWindow());
   EXPECT_NE(device_->GetChildWindow(), window_.hwnd());
-  Reshape(kSize);
+  Reshape(kDeviceSize);
   const WGPUSwapChain first = device_->swap_chain_for_testing();
   Reshape(gfx::Size(4, 2));
   ASSERT_NE(device_->swap_chain_for_testing(), first);

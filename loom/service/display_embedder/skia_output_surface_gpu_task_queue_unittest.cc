@@ -16,7 +16,7 @@ namespace {
 
 using SyncMode = SkiaOutputSurfaceGpuTaskQueue::SyncMode;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kQueueTimeout = base::Seconds(10);
 
 // The GPU half as the queue sees it: logs what it is asked and releases flush tokens on the
 // display's stream.
@@ -101,14 +101,14 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, EachModeReturnsAtItsPoint) {
     queue_.EnqueueGpuTask(base::BindOnce(
                               [](base::WaitableEvent* started, base::WaitableEvent* go_on) {
                                 started->Signal();
-                                go_on->TimedWait(kTimeout);
+                                go_on->TimedWait(kQueueTimeout);
                               },
                               &started, &go_on),
                           {}, false, false);
     // Returns although the closure cannot finish until told to.
     queue_.FlushGpuTasks(mode);
     go_on.Signal();
-    EXPECT_TRUE(started.TimedWait(kTimeout));
+    EXPECT_TRUE(started.TimedWait(kQueueTimeout));
     queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
   }
   bool ran = false;
@@ -128,7 +128,7 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, EmptyQueueSendsATaskOnlyWhenWaiting) {
 TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, FlushTokensAreReleasedInOrder) {
   base::WaitableEvent blocker;
   queue_.EnqueueGpuTask(
-      base::BindOnce([](base::WaitableEvent* e) { e->TimedWait(kTimeout); }, &blocker), {},
+      base::BindOnce([](base::WaitableEvent* e) { e->TimedWait(kQueueTimeout); }, &blocker), {},
       false, false);
   const gpu::SyncToken first = queue_.Flush();
   const gpu::SyncToken second = queue_.Flush();
@@ -142,7 +142,7 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, FlushTokensAreReleasedInOrder) {
   base::WaitableEvent done;
   queue_.ScheduleGpuTaskForTesting(
       base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&done)), {second});
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(done.TimedWait(kQueueTimeout));
   EXPECT_TRUE(gpu_.sync_point_manager()->IsSyncTokenReleased(first));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"release:1", "release:2"}));
 }

@@ -34,7 +34,7 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kSize(8, 8);
+constexpr gfx::Size kSurfaceSize(8, 8);
 constexpr gfx::Size kResourceSize(4, 4);
 constexpr auto kRGBA = ResourceFormat::RGBA_8888;
 // Render passes are drawn into shared images, which the GPU stand-in draws in N32 (BGRA).
@@ -55,7 +55,7 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
     output_surface_ =
         SkiaOutputSurfaceImpl::Create(controller_.get(), RendererSettings(), &debug_settings_);
     ASSERT_TRUE(output_surface_);
-    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+    output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                              gfx::BufferFormat::RGBA_8888, false);
   }
   void TearDown() override {
@@ -85,7 +85,8 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
   // The pixels of the output device, read on the GPU thread.
   SkBitmap ReadOutput() {
     SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    EXPECT_TRUE(pixels.tryAllocPixels(
+        SkImageInfo::MakeN32Premul(kSurfaceSize.width(), kSurfaceSize.height())));
     EXPECT_TRUE(base::test::RunOn(
         gpu_.thread().task_runner().get(),
         base::BindOnce(
@@ -99,8 +100,8 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
   }
 
   static void ExpectSamePixels(const SkBitmap& actual, const SkBitmap& expected) {
-    for (int y = 0; y < kSize.height(); ++y) {
-      for (int x = 0; x < kSize.width(); ++x) {
+    for (int y = 0; y < kSurfaceSize.height(); ++y) {
+      for (int x = 0; x < kSurfaceSize.width(); ++x) {
         ASSERT_EQ(actual.pixmap().getColor(x, y), expected.pixmap().getColor(x, y))
             << "at " << x << "," << y;
       }
@@ -171,10 +172,12 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   SkBitmap red;
   ASSERT_TRUE(red.tryAllocPixels(green.info()));
   red.eraseColor(SK_ColorRED);
-  sk_sp<SkSurface> raster = SkSurface::MakeRasterN32Premul(kSize.width(), kSize.height());
+  sk_sp<SkSurface> raster =
+      SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
   DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
   SkBitmap expected;
-  ASSERT_TRUE(expected.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+  ASSERT_TRUE(expected.tryAllocPixels(
+      SkImageInfo::MakeN32Premul(kSurfaceSize.width(), kSurfaceSize.height())));
   ASSERT_TRUE(raster->readPixels(expected.pixmap(), 0, 0));
   ExpectSamePixels(ReadOutput(), expected);
 
@@ -223,11 +226,13 @@ TEST_F(SkiaOutputSurfaceImplTest, ConsecutiveFramesRepaintAndReadTheSamePass) {
     SkBitmap pass_pixels;
     ASSERT_TRUE(pass_pixels.tryAllocPixels(green.info()));
     pass_pixels.eraseColor(pass_color);
-    sk_sp<SkSurface> raster = SkSurface::MakeRasterN32Premul(kSize.width(), kSize.height());
+    sk_sp<SkSurface> raster =
+        SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
     DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green),
               SkImage::MakeFromBitmap(pass_pixels));
     SkBitmap expected;
-    ASSERT_TRUE(expected.tryAllocPixels(SkImageInfo::MakeN32Premul(kSize.width(), kSize.height())));
+    ASSERT_TRUE(expected.tryAllocPixels(
+        SkImageInfo::MakeN32Premul(kSurfaceSize.width(), kSurfaceSize.height())));
     ASSERT_TRUE(raster->readPixels(expected.pixmap(), 0, 0));
     ExpectSamePixels(ReadOutput(), expected);
   }
@@ -410,7 +415,7 @@ TEST_F(SkiaOutputSurfaceImplTest, EachRequestIsQueuedWithItsListsContextsAndFlag
 
   using Kind = QueuedRequest::Kind;
   const int pass_width = kResourceSize.width();
-  const int root_width = kSize.width();
+  const int root_width = kSurfaceSize.width();
   const ExpectedRequest expected[] = {
       {"render pass",
        Kind::kRenderPassPaint,
@@ -586,7 +591,7 @@ class SkiaOutputSurfaceImplSwapTest : public SkiaOutputSurfaceImplTest {
               dependency->GetSharedContextState(), tracker, script, std::move(callback)));
         },
         dependency_, controller_->controller_on_gpu()->memory_tracker(), &script_));
-    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+    output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                              gfx::BufferFormat::RGBA_8888, false);
   }
 
@@ -598,10 +603,10 @@ class SkiaOutputSurfaceImplSwapTest : public SkiaOutputSurfaceImplTest {
     root->clear(SK_ColorBLUE);
     output_surface_->EndPaint(base::OnceClosure());
     if (skip) {
-      output_surface_->SwapBuffersSkipped(damage.value_or(gfx::Rect(kSize)));
+      output_surface_->SwapBuffersSkipped(damage.value_or(gfx::Rect(kSurfaceSize)));
     } else {
       OutputSurfaceFrame frame;
-      frame.size = kSize;
+      frame.size = kSurfaceSize;
       frame.partial_swap_rect = damage;
       output_surface_->SwapBuffers(std::move(frame));
     }
@@ -628,7 +633,7 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, SwapsCompleteInOrderAndReleaseTheFramesRes
     output_surface_->EndPaint(
         base::BindOnce([](std::atomic<int>* unlocked) { ++*unlocked; }, &unlocked));
     OutputSurfaceFrame swap;
-    swap.size = kSize;
+    swap.size = kSurfaceSize;
     output_surface_->SwapBuffers(std::move(swap));
     output_surface_->Flush();
   }
@@ -675,11 +680,11 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, AReadLockedResourceGoesBackAfterItsFrameIs
   const ResourceId local = resource_provider.GetChildToParentMap(child).at(resource.id);
   AggregatedRenderPassList passes;
   passes.push_back(std::make_unique<AggregatedRenderPass>());
-  passes.back()->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize),
-                        gfx::Rect(kSize), gfx::Transform());
-  AddTextureQuad(passes.back().get(), gfx::Rect(kResourceSize), local);
+  passes.back()->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSurfaceSize),
+                        gfx::Rect(kSurfaceSize), gfx::Transform());
+  AddTestTextureQuad(passes.back().get(), gfx::Rect(kResourceSize), local);
   renderer.DecideRenderPassAllocationsForFrame(passes);
-  renderer.DrawFrame(&passes, 1.0f, kSize, gfx::DisplayColorSpaces(), {});
+  renderer.DrawFrame(&passes, 1.0f, kSurfaceSize, gfx::DisplayColorSpaces(), {});
   renderer.SwapBuffers({});
   FinishGpuWork();
   task_environment_.RunUntilIdle();
@@ -715,7 +720,7 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, CompletionsArriveInSwapOrder) {
 
 TEST_F(SkiaOutputSurfaceImplSwapTest, DamageHistoryOfThreeBuffers) {
   const gfx::Rect a(0, 0, 2, 2), b(4, 4, 2, 2), c(6, 0, 1, 1);
-  const gfx::Rect whole(kSize);
+  const gfx::Rect whole(kSurfaceSize);
   struct Step {
     std::optional<gfx::Rect> damage;
     bool skip = false;
@@ -750,7 +755,7 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, DamageHistoryOfThreeBuffers) {
   UseScriptedDevice();
   for (const auto& test_case : kCases) {
     SCOPED_TRACE(test_case.name);
-    output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+    output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                              gfx::BufferFormat::RGBA_8888, false);
     for (const Step& step : test_case.steps) {
       client_.log.clear();
@@ -770,7 +775,7 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, DamageHistoryOfThreeBuffers) {
 TEST_F(SkiaOutputSurfaceImplSwapTest, DamageReportedByTheDeviceIsUsedWhenItAsks) {
   script_.reports_damage = true;
   UseScriptedDevice();
-  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSurfaceSize));
   script_.damage_area = gfx::Rect(3, 3, 2, 2);
   PaintAndSwap(gfx::Rect(0, 0, 1, 1));
   task_environment_.RunUntilIdle();
@@ -823,7 +828,7 @@ TEST_F(SkiaOutputSurfaceImplSwapTest, DisplayTransformIsNoneForALogicalDevice) {
 TEST_F(SkiaOutputSurfaceImplSwapTest, TestCapabilitiesSetTheOriginOnBothSides) {
   surface()->SetCapabilitiesForTesting(gfx::SurfaceOrigin::kBottomLeft);
   EXPECT_EQ(output_surface_->capabilities().output_surface_origin, gfx::SurfaceOrigin::kBottomLeft);
-  output_surface_->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+  output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                            gfx::BufferFormat::RGBA_8888, false);
   PaintAndSwap(std::nullopt);
   EXPECT_EQ(surface()->impl_on_gpu_for_testing()->output_device()->capabilities()
@@ -932,7 +937,7 @@ class SkiaOutputSurfaceImplFrameBufferTest : public SkiaOutputSurfaceImplSwapTes
   // Three frames in flight at once make three buffers, one per frame.
   void GrowToThreeBuffers() {
     for (int frame = 0; frame < 3; ++frame) {
-      EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+      EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSurfaceSize));
       PaintAndSwap(gfx::Rect(0, 0, 1, 1));
     }
     task_environment_.RunUntilIdle();
@@ -969,7 +974,7 @@ TEST_F(SkiaOutputSurfaceImplFrameBufferTest, IdleBuffersAreReleasedAndRestored) 
   FinishGpuWork();
   EXPECT_EQ(script_.allocated, 2);
   // The restored buffers hold nothing of the earlier frames.
-  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSize));
+  EXPECT_EQ(output_surface_->GetCurrentFramebufferDamage(), gfx::Rect(kSurfaceSize));
   PaintAndSwap(gfx::Rect(0, 0, 1, 1));
   EXPECT_EQ(script_.paint_allocations.back(), false);
 }
@@ -1018,7 +1023,7 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     EXPECT_EQ(dependency->unregistered, 0);
     RecordingClient client;
     output_surface->BindToClient(&client);
-    output_surface->Reshape(kSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+    output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                             gfx::BufferFormat::RGBA_8888, false);
     output_surface->BeginPaintCurrentFrame()->clear(SK_ColorRED);
     output_surface->EndPaint(base::OnceClosure());
@@ -1054,7 +1059,8 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
           },
           &result, &answered));
   copy_output::RenderPassGeometry geometry;
-  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds = gfx::Rect(kSize);
+  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
+      gfx::Rect(kSurfaceSize);
   output_surface_->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
                               std::move(request), gpu::Mailbox());
   output_surface_->SwapBuffers(OutputSurfaceFrame());
@@ -1063,9 +1069,9 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
   ASSERT_TRUE(result);
   CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
   const SkBitmap pixels = scoped.bitmap();
-  ASSERT_EQ(pixels.width(), kSize.width());
-  for (int y = 0; y < kSize.height(); ++y) {
-    for (int x = 0; x < kSize.width(); ++x) {
+  ASSERT_EQ(pixels.width(), kSurfaceSize.width());
+  for (int y = 0; y < kSurfaceSize.height(); ++y) {
+    for (int x = 0; x < kSurfaceSize.width(); ++x) {
       const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
       EXPECT_EQ(pixels.getColor(x, y), inside ? SK_ColorGREEN : SK_ColorBLUE) << x << "," << y;
     }

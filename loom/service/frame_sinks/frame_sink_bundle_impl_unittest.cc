@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t kClientId = 6;
 constexpr FrameSinkBundleId kBundleId(kClientId, 1);
-constexpr gfx::Size kSize(32, 32);
+constexpr gfx::Size kBundleSize(32, 32);
 
 // Claims that a display will draw the surfaces of some sinks, so their frames are acknowledged
 // only when the test says they were drawn.
@@ -79,9 +79,10 @@ class FrameSinkBundleImplTest : public testing::Test {
   wire::BundledFrameSubmission Frame(uint32_t sink_id, std::vector<uint32_t> resource_ids,
                                      uint32_t parent = 1) {
     return wire::BundledFrameSubmission(
-        sink_id, wire::BundledFrameSubmissionData::NewFrame(wire::BundledCompositorFrame(
-                     SurfaceIdOf(sink_id, parent).local_surface_id(),
-                     MakeTestFrame(kSize, next_frame_token_++, resource_ids), std::nullopt, 0)));
+        sink_id,
+        wire::BundledFrameSubmissionData::NewFrame(wire::BundledCompositorFrame(
+            SurfaceIdOf(sink_id, parent).local_surface_id(),
+            MakeTestFrame(kBundleSize, next_frame_token_++, resource_ids), std::nullopt, 0)));
   }
 
   // Each member allocates under an embed token of its own.
@@ -222,7 +223,7 @@ TEST_F(FrameSinkBundleImplTest, AcksAfterTheCallWaitForTheBatchsLastFrame) {
 TEST_F(FrameSinkBundleImplTest, AckOfADirectSubmissionIsFlushedAtOnce) {
   AddMember(1, &source_a_);
   members_[0]->sink()->SubmitCompositorFrame(SurfaceIdOf(1).local_surface_id(),
-                                             MakeTestFrame(kSize, next_frame_token_++),
+                                             MakeTestFrame(kBundleSize, next_frame_token_++),
                                              std::nullopt, 0);
   task_environment_.RunUntilIdle();
   ASSERT_EQ(flushes().size(), 1u);

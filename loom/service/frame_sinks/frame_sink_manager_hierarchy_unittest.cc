@@ -25,8 +25,8 @@ using testing::IsEmpty;
 using weft::internal::ValidationError;
 
 constexpr FrameSinkId kRoots[] = {FrameSinkId(1, 1), FrameSinkId(1, 2), FrameSinkId(1, 3)};
-constexpr FrameSinkId kSinkA(2, 1);
-constexpr FrameSinkId kSinkB(2, 2);
+constexpr FrameSinkId kParentSinkA(2, 1);
+constexpr FrameSinkId kParentSinkB(2, 2);
 constexpr FrameSinkId kC(2, 3);
 constexpr base::TimeDelta kHierarchyInterval = base::Milliseconds(100);
 constexpr char kCycleRefused[] = "!ChildContains(child_frame_sink_id, parent_frame_sink_id)";
@@ -108,114 +108,114 @@ class FrameSinkManagerHierarchyTest : public testing::Test {
 
 TEST_F(FrameSinkManagerHierarchyTest, SourceReachesEverySinkBelowItsRoot) {
   MakeSupport(kRoots[0]);
-  MakeSupport(kSinkA);
+  MakeSupport(kParentSinkA);
   manager_.RegisterBeginFrameSource(&sources_[0], kRoots[0]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  manager_.RegisterFrameSinkHierarchy(kParentSinkA, kParentSinkB);
   EXPECT_EQ(SourceOf(kRoots[0]), &sources_[0]);
-  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kParentSinkA), &sources_[0]);
   // A sink that comes later takes the source that reached its id.
-  MakeSupport(kSinkB);
-  EXPECT_EQ(SourceOf(kSinkB), &sources_[0]);
+  MakeSupport(kParentSinkB);
+  EXPECT_EQ(SourceOf(kParentSinkB), &sources_[0]);
 
-  EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kSinkA));
-  EXPECT_THAT(manager_.GetChildrenByParent(kSinkA), ElementsAre(kSinkB));
-  EXPECT_THAT(manager_.GetChildrenByParent(kSinkB), IsEmpty());
-  EXPECT_THAT(
-      observer_.events_,
-      ElementsAre("registered " + kRoots[0].ToString() + " " + kSinkA.ToString() + " children 1",
-                  "registered " + kSinkA.ToString() + " " + kSinkB.ToString() + " children 1"));
+  EXPECT_THAT(manager_.GetChildrenByParent(kRoots[0]), ElementsAre(kParentSinkA));
+  EXPECT_THAT(manager_.GetChildrenByParent(kParentSinkA), ElementsAre(kParentSinkB));
+  EXPECT_THAT(manager_.GetChildrenByParent(kParentSinkB), IsEmpty());
+  EXPECT_THAT(observer_.events_, ElementsAre("registered " + kRoots[0].ToString() + " " +
+                                                 kParentSinkA.ToString() + " children 1",
+                                             "registered " + kParentSinkA.ToString() + " " +
+                                                 kParentSinkB.ToString() + " children 1"));
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, SinkKeepsTheFirstSourceAndLosingItTakesTheLowestAddress) {
-  MakeSupport(kSinkA);
-  // The source of the highest address reaches kSinkA first, then the others.
+  MakeSupport(kParentSinkA);
+  // The source of the highest address reaches kParentSinkA first, then the others.
   for (int i = 2; i >= 0; --i) {
     manager_.RegisterBeginFrameSource(&sources_[i], kRoots[i]);
-    manager_.RegisterFrameSinkHierarchy(kRoots[i], kSinkA);
-    EXPECT_EQ(SourceOf(kSinkA), &sources_[2]);
+    manager_.RegisterFrameSinkHierarchy(kRoots[i], kParentSinkA);
+    EXPECT_EQ(SourceOf(kParentSinkA), &sources_[2]);
   }
   manager_.UnregisterBeginFrameSource(&sources_[2]);
-  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kParentSinkA), &sources_[0]);
   manager_.UnregisterBeginFrameSource(&sources_[0]);
-  EXPECT_EQ(SourceOf(kSinkA), &sources_[1]);
+  EXPECT_EQ(SourceOf(kParentSinkA), &sources_[1]);
   manager_.UnregisterBeginFrameSource(&sources_[1]);
-  EXPECT_EQ(SourceOf(kSinkA), nullptr);
+  EXPECT_EQ(SourceOf(kParentSinkA), nullptr);
   // An unknown source changes nothing.
   manager_.UnregisterBeginFrameSource(&sources_[1]);
-  EXPECT_EQ(SourceOf(kSinkA), nullptr);
+  EXPECT_EQ(SourceOf(kParentSinkA), nullptr);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, UnlinkedSubtreeLosesItsSourceAndTakesAnotherThatReachesIt) {
-  MakeSupport(kSinkA);
-  MakeSupport(kSinkB);
+  MakeSupport(kParentSinkA);
+  MakeSupport(kParentSinkB);
   manager_.RegisterBeginFrameSource(&sources_[0], kRoots[0]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  manager_.RegisterFrameSinkHierarchy(kParentSinkA, kParentSinkB);
   manager_.RegisterBeginFrameSource(&sources_[1], kRoots[1]);
-  manager_.RegisterFrameSinkHierarchy(kRoots[1], kSinkB);
-  ASSERT_EQ(SourceOf(kSinkB), &sources_[0]);
+  manager_.RegisterFrameSinkHierarchy(kRoots[1], kParentSinkB);
+  ASSERT_EQ(SourceOf(kParentSinkB), &sources_[0]);
 
   observer_.events_.clear();
-  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  EXPECT_EQ(SourceOf(kSinkA), nullptr);
-  EXPECT_EQ(SourceOf(kSinkB), &sources_[1]);
-  // kSinkA is still kSinkB's parent; the observers heard before the link went.
-  EXPECT_THAT(manager_.GetChildrenByParent(kSinkA), ElementsAre(kSinkB));
+  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  EXPECT_EQ(SourceOf(kParentSinkA), nullptr);
+  EXPECT_EQ(SourceOf(kParentSinkB), &sources_[1]);
+  // kParentSinkA is still kParentSinkB's parent; the observers heard before the link went.
+  EXPECT_THAT(manager_.GetChildrenByParent(kParentSinkA), ElementsAre(kParentSinkB));
   EXPECT_THAT(observer_.events_, ElementsAre("unregistered " + kRoots[0].ToString() + " " +
-                                             kSinkA.ToString() + " children 1"));
+                                             kParentSinkA.ToString() + " children 1"));
 
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
-  EXPECT_EQ(SourceOf(kSinkB), &sources_[1]);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  EXPECT_EQ(SourceOf(kParentSinkA), &sources_[0]);
+  EXPECT_EQ(SourceOf(kParentSinkB), &sources_[1]);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, UnregisteringAnUnknownLinkOnlyTellsTheObservers) {
-  MakeSupport(kSinkA);
-  manager_.RegisterBeginFrameSource(&sources_[0], kSinkA);
-  manager_.UnregisterFrameSinkHierarchy(kSinkB, kSinkA);
-  manager_.UnregisterFrameSinkHierarchy(kSinkA, kSinkB);
-  EXPECT_EQ(SourceOf(kSinkA), &sources_[0]);
+  MakeSupport(kParentSinkA);
+  manager_.RegisterBeginFrameSource(&sources_[0], kParentSinkA);
+  manager_.UnregisterFrameSinkHierarchy(kParentSinkB, kParentSinkA);
+  manager_.UnregisterFrameSinkHierarchy(kParentSinkA, kParentSinkB);
+  EXPECT_EQ(SourceOf(kParentSinkA), &sources_[0]);
   EXPECT_EQ(observer_.events_.size(), 2u);
 
   // An emptied node without a source goes; unlinking again finds nothing.
-  manager_.RegisterFrameSinkHierarchy(kSinkB, kC);
-  manager_.UnregisterFrameSinkHierarchy(kSinkB, kC);
-  manager_.UnregisterFrameSinkHierarchy(kSinkB, kC);
-  EXPECT_THAT(manager_.GetChildrenByParent(kSinkB), IsEmpty());
+  manager_.RegisterFrameSinkHierarchy(kParentSinkB, kC);
+  manager_.UnregisterFrameSinkHierarchy(kParentSinkB, kC);
+  manager_.UnregisterFrameSinkHierarchy(kParentSinkB, kC);
+  EXPECT_THAT(manager_.GetChildrenByParent(kParentSinkB), IsEmpty());
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, ThrottledSubtreeWithOneCapturedSink) {
-  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC}) MakeSupport(id);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
+  for (const FrameSinkId& id : {kRoots[0], kParentSinkA, kParentSinkB, kC}) MakeSupport(id);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  manager_.RegisterFrameSinkHierarchy(kParentSinkA, kParentSinkB);
   manager_.RegisterFrameSinkHierarchy(kRoots[0], kC);
   manager_.Throttle({kRoots[0]}, kHierarchyInterval);
-  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC})
+  for (const FrameSinkId& id : {kRoots[0], kParentSinkA, kParentSinkB, kC})
     EXPECT_EQ(IntervalOf(id), kHierarchyInterval);
 
-  // A capturing client of kSinkA's sink tells the manager; a repeated start changes nothing.
+  // A capturing client of kParentSinkA's sink tells the manager; a repeated start changes nothing.
   RecordingCaptureClient capturer;
   capturer.set_capture_started(true);
-  manager_.GetFrameSinkForId(kSinkA)->AttachCaptureClient(&capturer);
-  manager_.OnCaptureStarted(kSinkA);
+  manager_.GetFrameSinkForId(kParentSinkA)->AttachCaptureClient(&capturer);
+  manager_.OnCaptureStarted(kParentSinkA);
   EXPECT_EQ(IntervalOf(kRoots[0]), kHierarchyInterval);
-  EXPECT_TRUE(IntervalOf(kSinkA).is_zero());
-  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
+  EXPECT_TRUE(IntervalOf(kParentSinkA).is_zero());
+  EXPECT_TRUE(IntervalOf(kParentSinkB).is_zero());
   EXPECT_EQ(IntervalOf(kC), kHierarchyInterval);
   // Capture wins over a throttled root inside the captured subtree.
-  manager_.Throttle({kRoots[0], kSinkB}, kHierarchyInterval);
-  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
+  manager_.Throttle({kRoots[0], kParentSinkB}, kHierarchyInterval);
+  EXPECT_TRUE(IntervalOf(kParentSinkB).is_zero());
 
-  manager_.GetFrameSinkForId(kSinkA)->DetachCaptureClient(&capturer);
-  for (const FrameSinkId& id : {kRoots[0], kSinkA, kSinkB, kC})
+  manager_.GetFrameSinkForId(kParentSinkA)->DetachCaptureClient(&capturer);
+  for (const FrameSinkId& id : {kRoots[0], kParentSinkA, kParentSinkB, kC})
     EXPECT_EQ(IntervalOf(id), kHierarchyInterval);
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, ThrottlingFollowsTheListAndTheHierarchy) {
   MakeSupport(kRoots[0]);
-  MakeSupport(kSinkA);
-  manager_.RegisterFrameSinkHierarchy(kRoots[0], kSinkA);
+  MakeSupport(kParentSinkA);
+  manager_.RegisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
   struct Case {
     std::vector<FrameSinkId> roots;
     base::TimeDelta interval;
@@ -223,24 +223,24 @@ TEST_F(FrameSinkManagerHierarchyTest, ThrottlingFollowsTheListAndTheHierarchy) {
   };
   for (const Case& c : {Case{{}, kHierarchyInterval, base::TimeDelta()},
                         Case{{kRoots[0]}, base::TimeDelta(), base::TimeDelta()},
-                        Case{{kSinkB, kRoots[0]}, kHierarchyInterval, kHierarchyInterval},
+                        Case{{kParentSinkB, kRoots[0]}, kHierarchyInterval, kHierarchyInterval},
                         Case{{kRoots[0]}, -kHierarchyInterval, -kHierarchyInterval}}) {
     manager_.Throttle(c.roots, c.interval);
     EXPECT_EQ(IntervalOf(kRoots[0]), c.expected) << c.roots.size() << " " << c.interval;
-    EXPECT_EQ(IntervalOf(kSinkA), c.expected) << c.roots.size() << " " << c.interval;
+    EXPECT_EQ(IntervalOf(kParentSinkA), c.expected) << c.roots.size() << " " << c.interval;
   }
 
   // A sink that comes below a throttled root waits for the next full update.
   manager_.Throttle({kRoots[0]}, kHierarchyInterval);
-  manager_.RegisterFrameSinkHierarchy(kSinkA, kSinkB);
-  MakeSupport(kSinkB);
-  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
+  manager_.RegisterFrameSinkHierarchy(kParentSinkA, kParentSinkB);
+  MakeSupport(kParentSinkB);
+  EXPECT_TRUE(IntervalOf(kParentSinkB).is_zero());
   manager_.UnregisterFrameSinkHierarchy(kRoots[0], kC);
-  EXPECT_EQ(IntervalOf(kSinkB), kHierarchyInterval);
+  EXPECT_EQ(IntervalOf(kParentSinkB), kHierarchyInterval);
   // Unlinked from the throttled root, the subtree runs free.
-  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kSinkA);
-  EXPECT_TRUE(IntervalOf(kSinkA).is_zero());
-  EXPECT_TRUE(IntervalOf(kSinkB).is_zero());
+  manager_.UnregisterFrameSinkHierarchy(kRoots[0], kParentSinkA);
+  EXPECT_TRUE(IntervalOf(kParentSinkA).is_zero());
+  EXPECT_TRUE(IntervalOf(kParentSinkB).is_zero());
 }
 
 TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
@@ -251,10 +251,10 @@ TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
     FrameSinkId child;
   };
   const Case cases[] = {
-      {"self link", {}, kSinkA, kSinkA},
-      {"self link of a parent", {{kSinkA, kSinkB}}, kSinkA, kSinkA},
-      {"two-sink cycle", {{kSinkA, kSinkB}}, kSinkB, kSinkA},
-      {"three-sink cycle", {{kSinkA, kSinkB}, {kSinkB, kC}}, kC, kSinkA},
+      {"self link", {}, kParentSinkA, kParentSinkA},
+      {"self link of a parent", {{kParentSinkA, kParentSinkB}}, kParentSinkA, kParentSinkA},
+      {"two-sink cycle", {{kParentSinkA, kParentSinkB}}, kParentSinkB, kParentSinkA},
+      {"three-sink cycle", {{kParentSinkA, kParentSinkB}, {kParentSinkB, kC}}, kC, kParentSinkA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,12 +289,13 @@ TEST_F(FrameSinkManagerHierarchyTest, CyclesAndSelfLinksAreRefusedAlike) {
 
 TEST_F(FrameSinkManagerHierarchyTest, PreferredFrameIntervalOfASinkAndOfNone) {
   wire::CompositorFrameSinkType type = wire::CompositorFrameSinkType::kLayerTree;
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, &type).is_zero());
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kParentSinkA, &type).is_zero());
   EXPECT_EQ(type, wire::CompositorFrameSinkType::kUnspecified);
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, nullptr).is_zero());
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kParentSinkA, nullptr).is_zero());
 
-  MakeSupport(kSinkA)->InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType::kVideo);
-  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kSinkA, &type).is_zero());
+  MakeSupport(kParentSinkA)
+      ->InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType::kVideo);
+  EXPECT_TRUE(manager_.GetPreferredFrameIntervalForFrameSinkId(kParentSinkA, &type).is_zero());
   EXPECT_EQ(type, wire::CompositorFrameSinkType::kVideo);
 }
 

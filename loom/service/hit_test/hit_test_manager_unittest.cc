@@ -12,7 +12,7 @@ namespace {
 
 constexpr FrameSinkId kSink(3, 1);
 
-HitTestRegion MakeRegion(uint32_t sink_id, uint32_t flags = 0, uint32_t reasons = 0) {
+HitTestRegion MakeSinkRegion(uint32_t sink_id, uint32_t flags = 0, uint32_t reasons = 0) {
   HitTestRegion region;
   region.flags = flags;
   region.async_hit_test_reasons = reasons;
@@ -25,7 +25,7 @@ HitTestRegionList MakeList(size_t region_count, uint32_t first_sink_id = 1) {
   HitTestRegionList list;
   list.bounds = gfx::Rect(0, 0, 100, 100);
   for (size_t i = 0; i < region_count; ++i)
-    list.regions.push_back(MakeRegion(first_sink_id + static_cast<uint32_t>(i)));
+    list.regions.push_back(MakeSinkRegion(first_sink_id + static_cast<uint32_t>(i)));
   return list;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr TimeDelta kTimeout = Seconds(10);
+constexpr TimeDelta kThreadTimeout = Seconds(10);
 
 // Records, from its own thread, where Init and CleanUp run relative to its tasks.
 class RecordingThread : public Thread {
@@ -87,7 +87,7 @@ TEST(ThreadTest, HopAndReplyWithWaitableEvent) {
                        done->Signal();
                      },
                      &thread, &ran_on_thread, &done));
-  ASSERT_TRUE(done.TimedWait(kTimeout));
+  ASSERT_TRUE(done.TimedWait(kThreadTimeout));
   EXPECT_TRUE(ran_on_thread);
   EXPECT_FALSE(thread.task_runner()->BelongsToCurrentThread());
 }
@@ -106,7 +106,7 @@ std::optional<TimeDelta> RunDelayed(Thread& thread, TimeDelta delay) {
                                             },
                                             &ran, &done),
                                         delay);
-  if (!done.TimedWait(kTimeout)) return std::nullopt;
+  if (!done.TimedWait(kThreadTimeout)) return std::nullopt;
   return ran - posted;
 }
 
@@ -128,13 +128,13 @@ TEST(ThreadTest, TasksPostedToAnIdleThreadRunWhetherItSpinsOrSleeps) {
     SCOPED_TRACE(pause.InMicroseconds());
     WaitableEvent idle;
     thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&idle)));
-    ASSERT_TRUE(idle.TimedWait(kTimeout));
+    ASSERT_TRUE(idle.TimedWait(kThreadTimeout));
     const TimeTicks until = TimeTicks::Now() + pause;
     while (TimeTicks::Now() < until) {
     }
     WaitableEvent ran;
     thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
-    EXPECT_TRUE(ran.TimedWait(kTimeout));
+    EXPECT_TRUE(ran.TimedWait(kThreadTimeout));
 
     const std::optional<TimeDelta> waited = RunDelayed(thread, Microseconds(300));
     ASSERT_TRUE(waited);

@@ -12,11 +12,11 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kInterval = base::Microseconds(10000);
+constexpr base::TimeDelta kTickInterval = base::Microseconds(10000);
 
 class DelayBasedBeginFrameSourceTest : public testing::Test {
  protected:
-  DelayBasedBeginFrameSourceTest() { source_.OnUpdateVSyncParameters(start_, kInterval); }
+  DelayBasedBeginFrameSourceTest() { source_.OnUpdateVSyncParameters(start_, kTickInterval); }
 
   base::TimeTicks At(int64_t micros) const { return start_ + base::Microseconds(micros); }
 
@@ -32,7 +32,7 @@ TEST_F(DelayBasedBeginFrameSourceTest, TicksEveryIntervalWhileObserved) {
   source_.AddObserver(&observer);
   env_.FastForwardBy(base::Microseconds(25000));
   source_.RemoveObserver(&observer);
-  env_.FastForwardBy(kInterval * 5);
+  env_.FastForwardBy(kTickInterval * 5);
 
   ASSERT_EQ(observer.received().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -40,8 +40,8 @@ TEST_F(DelayBasedBeginFrameSourceTest, TicksEveryIntervalWhileObserved) {
     EXPECT_EQ(args.type, BeginFrameArgs::NORMAL);
     EXPECT_EQ(args.frame_id, BeginFrameId(source_.source_id(), i + 1));
     EXPECT_EQ(args.frame_time, At(10000 * static_cast<int64_t>(i)));
-    EXPECT_EQ(args.deadline, args.frame_time + kInterval);
-    EXPECT_EQ(args.interval, kInterval);
+    EXPECT_EQ(args.deadline, args.frame_time + kTickInterval);
+    EXPECT_EQ(args.interval, kTickInterval);
   }
 }
 

@@ -8,7 +8,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeTicks kT0 = base::TimeTicks() + base::Seconds(10);
+constexpr base::TimeTicks kStartTime = base::TimeTicks() + base::Seconds(10);
 constexpr base::TimeDelta kExternalInterval = BeginFrameArgs::DefaultInterval();
 
 class RecordingClient : public ExternalBeginFrameSourceClient {
@@ -20,7 +20,8 @@ class RecordingClient : public ExternalBeginFrameSourceClient {
 class ExternalBeginFrameSourceTest : public testing::Test {
  protected:
   BeginFrameArgs Frame(uint64_t sequence) {
-    const base::TimeTicks frame_time = kT0 + kExternalInterval * static_cast<int64_t>(sequence);
+    const base::TimeTicks frame_time =
+        kStartTime + kExternalInterval * static_cast<int64_t>(sequence);
     return BeginFrameArgs::Create(source_.source_id(), sequence, frame_time,
                                   frame_time + kExternalInterval, kExternalInterval,
                                   BeginFrameArgs::NORMAL);

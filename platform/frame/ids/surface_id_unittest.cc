@@ -8,10 +8,10 @@
 namespace loom {
 namespace {
 
-const base::UnguessableToken kToken = *base::UnguessableToken::Deserialize(0, 1);
+const base::UnguessableToken kIdToken = *base::UnguessableToken::Deserialize(0, 1);
 
 SurfaceId Id(uint32_t client, uint32_t sink, uint32_t parent, uint32_t child) {
-  return SurfaceId(FrameSinkId(client, sink), LocalSurfaceId(parent, child, kToken));
+  return SurfaceId(FrameSinkId(client, sink), LocalSurfaceId(parent, child, kIdToken));
 }
 
 TEST(FrameSinkIdTest, ValidityOrderAndText) {

@@ -6,7 +6,7 @@ namespace loom {
 namespace {
 
 const base::UnguessableToken kRangeToken = *base::UnguessableToken::Deserialize(0, 1);
-const base::UnguessableToken kOtherToken = *base::UnguessableToken::Deserialize(0, 2);
+const base::UnguessableToken kOtherRangeToken = *base::UnguessableToken::Deserialize(0, 2);
 
 SurfaceId Id(uint32_t sink, uint32_t parent, const base::UnguessableToken& token = kRangeToken) {
   return SurfaceId(FrameSinkId(1, sink), LocalSurfaceId(parent, 1, token));
@@ -15,7 +15,7 @@ SurfaceId Id(uint32_t sink, uint32_t parent, const base::UnguessableToken& token
 TEST(SurfaceRangeTest, Inclusion) {
   const SurfaceRange one_lineage(Id(1, 2), Id(1, 5));
   const SurfaceRange open_start(Id(1, 5));
-  const SurfaceRange new_token(Id(1, 2), Id(1, 5, kOtherToken));
+  const SurfaceRange new_token(Id(1, 2), Id(1, 5, kOtherRangeToken));
   const SurfaceRange new_sink(Id(1, 2), Id(2, 5));
   const struct {
     const char* name;
@@ -30,13 +30,13 @@ TEST(SurfaceRangeTest, Inclusion) {
       {"end", one_lineage, Id(1, 5), false, true},
       {"above end", one_lineage, Id(1, 6), false, false},
       {"other sink", one_lineage, Id(2, 3), false, false},
-      {"other token", one_lineage, Id(1, 3, kOtherToken), false, false},
+      {"other token", one_lineage, Id(1, 3, kOtherRangeToken), false, false},
       {"no start, older", open_start, Id(1, 1), true, true},
       {"no start, end", open_start, Id(1, 5), false, true},
       {"no start, newer", open_start, Id(1, 6), false, false},
       {"two tokens, after start", new_token, Id(1, 9), true, true},
-      {"two tokens, before end", new_token, Id(1, 1, kOtherToken), true, true},
-      {"two tokens, after end", new_token, Id(1, 9, kOtherToken), false, false},
+      {"two tokens, before end", new_token, Id(1, 1, kOtherRangeToken), true, true},
+      {"two tokens, after end", new_token, Id(1, 9, kOtherRangeToken), false, false},
       {"two tokens, before start", new_token, Id(1, 1), false, false},
       {"two sinks, after start", new_sink, Id(1, 9), true, true},
       {"two sinks, before end", new_sink, Id(2, 4), true, true},
@@ -54,7 +54,7 @@ TEST(SurfaceRangeTest, DifferentSinksAndTokens) {
   EXPECT_FALSE(SurfaceRange(Id(1, 5)).HasDifferentEmbedTokens());
   EXPECT_TRUE(SurfaceRange(Id(1, 1), Id(2, 5)).HasDifferentFrameSinkIds());
   EXPECT_FALSE(SurfaceRange(Id(1, 1), Id(2, 5)).HasDifferentEmbedTokens());
-  EXPECT_TRUE(SurfaceRange(Id(1, 1), Id(1, 5, kOtherToken)).HasDifferentEmbedTokens());
+  EXPECT_TRUE(SurfaceRange(Id(1, 1), Id(1, 5, kOtherRangeToken)).HasDifferentEmbedTokens());
 }
 
 TEST(SurfaceRangeTest, Validity) {
@@ -71,7 +71,7 @@ TEST(SurfaceRangeTest, Validity) {
       {"start equals end", SurfaceRange(Id(1, 5), Id(1, 5)), true},
       {"start after end", SurfaceRange(Id(1, 6), Id(1, 5)), false},
       {"start after end, other sink", SurfaceRange(Id(1, 6), Id(2, 5)), true},
-      {"start after end, other token", SurfaceRange(Id(1, 6), Id(1, 5, kOtherToken)), true},
+      {"start after end, other token", SurfaceRange(Id(1, 6), Id(1, 5, kOtherRangeToken)), true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -23,7 +23,7 @@ std::string_view HitTestFailureReason() {
   return weft::CrashAnnotation::Find("loom_deserialization")->value();
 }
 
-size_t PutInts(WireWriter& w, size_t size, std::vector<int32_t> values) {
+size_t PutIntList(WireWriter& w, size_t size, std::vector<int32_t> values) {
   const size_t at = w.Alloc(size);
   w.StructHeader(at, static_cast<uint32_t>(size));
   for (size_t i = 0; i < values.size(); ++i)
@@ -45,8 +45,8 @@ WireWriter HitTestRegionListBytes(const ListBytes& b) {
   w.StructHeader(0, 40);
   w.U32(8, 1);
   w.U32(12, 2);
-  w.Pointer(16, PutInts(w, 24, {0, 0, b.bounds_width, 50}));
-  w.Pointer(24, PutInts(w, 16, {}));
+  w.Pointer(16, PutIntList(w, 24, {0, 0, b.bounds_width, 50}));
+  w.Pointer(24, PutIntList(w, 16, {}));
   const size_t array = w.Alloc(8 + 8 * b.regions.size());
   w.ArrayHeader(array, static_cast<uint32_t>(8 + 8 * b.regions.size()),
                 static_cast<uint32_t>(b.regions.size()));
@@ -56,9 +56,9 @@ WireWriter HitTestRegionListBytes(const ListBytes& b) {
     w.StructHeader(region, 40);
     w.Pointer(array + 8 + 8 * i, region);
     w.U32(region + 8, 4);
-    w.Pointer(region + 16, PutInts(w, 16, {b.regions[i][0], b.regions[i][1]}));
-    w.Pointer(region + 24, PutInts(w, 24, {1, 2, 3, b.regions[i][2]}));
-    w.Pointer(region + 32, PutInts(w, 16, {}));
+    w.Pointer(region + 16, PutIntList(w, 16, {b.regions[i][0], b.regions[i][1]}));
+    w.Pointer(region + 24, PutIntList(w, 24, {1, 2, 3, b.regions[i][2]}));
+    w.Pointer(region + 32, PutIntList(w, 16, {}));
   }
   return w;
 }
@@ -118,9 +118,9 @@ TEST(HitTestTraitsTest, AggregatedRegionWithoutFrameSinkIsRefusedSilently) {
   WireWriter w;
   w.Alloc(48);
   w.StructHeader(0, 48);
-  w.Pointer(8, PutInts(w, 16, {0, 0}));
-  w.Pointer(24, PutInts(w, 24, {0, 0, 5, 5}));
-  w.Pointer(40, PutInts(w, 16, {}));
+  w.Pointer(8, PutIntList(w, 16, {0, 0}));
+  w.Pointer(24, PutIntList(w, 24, {0, 0, 5, 5}));
+  w.Pointer(40, PutIntList(w, 16, {}));
   SetDeserializationFailureReason("earlier");
   weft::Message zero = w.ToMessage(1, 0);
   EXPECT_FALSE(ValidateAndRead<wire::AggregatedHitTestRegionDataView>(zero, &read));

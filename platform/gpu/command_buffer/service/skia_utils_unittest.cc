@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kTexture2D = 0x0DE1;
 constexpr uint32_t kTextureRectangle = 0x84F5;
 constexpr uint32_t kTextureCubeMap = 0x8513;
-constexpr auto kFormat = static_cast<loom::ResourceFormat>(0);
+constexpr auto kImageFormat = static_cast<loom::ResourceFormat>(0);
 
 class SkiaUtilsTest : public testing::Test {
  protected:
@@ -48,7 +48,7 @@ TEST_F(SkiaUtilsTest, GLTexturesThatSkiaCanSample) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     GrBackendTexture texture;
-    EXPECT_EQ(GetGrBackendTexture(nullptr, c.target, c.size, c.service_id, kFormat,
+    EXPECT_EQ(GetGrBackendTexture(nullptr, c.target, c.size, c.service_id, kImageFormat,
                                   gr_context()->threadSafeProxy().get(), &texture),
               c.valid);
     EXPECT_EQ(texture.isValid(), c.valid);
@@ -66,8 +66,8 @@ TEST_F(SkiaUtilsTest, AbandonedContextDescribesNoTexture) {
   sk_sp<GrContextThreadSafeProxy> proxy = gr_context()->threadSafeProxy();
   gr_context()->abandonContext();
   GrBackendTexture texture;
-  EXPECT_FALSE(
-      GetGrBackendTexture(nullptr, kTexture2D, gfx::Size(4, 3), 9, kFormat, proxy.get(), &texture));
+  EXPECT_FALSE(GetGrBackendTexture(nullptr, kTexture2D, gfx::Size(4, 3), 9, kImageFormat,
+                                   proxy.get(), &texture));
 }
 
 TEST_F(SkiaUtilsTest, DeletedTextureIsForgotten) {
