@@ -20,9 +20,9 @@ constexpr float kRotatedCentreY = 16;
 constexpr float kRotatedSide = 16;
 constexpr float kRotatedDegrees = 30;
 
-SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
-                          const gfx::Transform& transform = gfx::Transform(),
-                          std::optional<gfx::Rect> clip = std::nullopt) {
+SharedQuadState* AddSceneState(AggregatedRenderPass* pass, const gfx::Rect& rect, float opacity,
+                               const gfx::Transform& transform = gfx::Transform(),
+                               std::optional<gfx::Rect> clip = std::nullopt) {
   SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
   state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), clip, opacity >= 1.0f, opacity,
                 SkBlendMode::kSrcOver, 0);
@@ -33,7 +33,7 @@ void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color, 
               const gfx::Transform& transform = gfx::Transform(),
               std::optional<gfx::Rect> clip = std::nullopt) {
   auto* quad = pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-  quad->SetAll(AddState(pass, rect, opacity, transform, clip), rect, rect,
+  quad->SetAll(AddSceneState(pass, rect, opacity, transform, clip), rect, rect,
                /*needs_blending=*/opacity < 1.0f, color, false);
 }
 
@@ -41,7 +41,7 @@ void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color, 
 void AddPassQuad(AggregatedRenderPass* pass, const gfx::Rect& rect, uint64_t pass_id,
                  const gfx::Transform& transform) {
   auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
-  quad->SetAll(AddState(pass, rect, 1.0f, transform), rect, rect, true,
+  quad->SetAll(AddSceneState(pass, rect, 1.0f, transform), rect, rect, true,
                AggregatedRenderPassId::FromUnsafeValue(pass_id), kInvalidResourceId, gfx::RectF(),
                gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false, 1.0f,
                true);
@@ -59,7 +59,7 @@ void BuildGoldenFrame(AggregatedRenderPassList* passes, ResourceId texture) {
   AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(16, 16), gfx::Rect(16, 16));
   const float vertex_opacity[4] = {1, 1, 1, 1};
   auto* texture_quad = child->CreateAndAppendDrawQuad<TextureDrawQuad>();
-  texture_quad->SetNew(AddState(child, gfx::Rect(16, 16), 1.0f), gfx::Rect(16, 16),
+  texture_quad->SetNew(AddSceneState(child, gfx::Rect(16, 16), 1.0f), gfx::Rect(16, 16),
                        gfx::Rect(16, 16), false, texture, true, gfx::PointF(), gfx::PointF(1, 1),
                        SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
                        gfx::ProtectedVideoType::kClear);
@@ -84,7 +84,7 @@ void BuildGoldenFrame(AggregatedRenderPassList* passes, ResourceId texture) {
   gfx::Transform child_offset;
   child_offset.Translate(36, 36);
   auto* pass_quad = root->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
-  pass_quad->SetAll(AddState(root, gfx::Rect(16, 16), 0.75f, child_offset), gfx::Rect(16, 16),
+  pass_quad->SetAll(AddSceneState(root, gfx::Rect(16, 16), 0.75f, child_offset), gfx::Rect(16, 16),
                     gfx::Rect(16, 16), true, AggregatedRenderPassId::FromUnsafeValue(1),
                     kInvalidResourceId, gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1),
                     gfx::PointF(), gfx::RectF(0, 0, 16, 16), false, 1.0f, true);
@@ -92,7 +92,7 @@ void BuildGoldenFrame(AggregatedRenderPassList* passes, ResourceId texture) {
   AddPassQuad(root, gfx::Rect(8, 8), 3, gfx::Transform::MakeTranslation(54, 32));
   AddPassQuad(root, gfx::Rect(24, 8), 4, gfx::Transform::MakeTranslation(36, 54));
   const gfx::Rect rounded_rect(22, 36, 12, 24);
-  SharedQuadState* rounded = AddState(root, rounded_rect, 1.0f);
+  SharedQuadState* rounded = AddSceneState(root, rounded_rect, 1.0f);
   rounded->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rounded_rect), 6));
   auto* rounded_quad = root->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
   rounded_quad->SetNew(rounded, rounded_rect, rounded_rect, kCyan, false);

@@ -39,7 +39,7 @@ size_t Put64(WireWriter& w, int64_t value) {
   return at;
 }
 
-size_t PutFloats(WireWriter& w, float a, float b) {
+size_t PutFloatPair(WireWriter& w, float a, float b) {
   const size_t at = PutStruct(w, 16);
   w.F32(at + 8, a);
   w.F32(at + 12, b);
@@ -71,8 +71,8 @@ WireWriter MetadataBytesOf(const MetadataBytes& b) {
   PutStruct(w, 136);
   w.F32(8, b.device_scale_factor);
   w.F32(12, 1.5f);
-  w.Pointer(16, PutFloats(w, 1, 2));
-  w.Pointer(24, PutFloats(w, b.viewport_width, 200));
+  w.Pointer(16, PutFloatPair(w, 1, 2));
+  w.Pointer(24, PutFloatPair(w, b.viewport_width, 200));
   w.U32(32, 2);                 // kHDR
   w.U8(36, 0b011011);           // video, throttle, send token, top controls set
   if (!b.top_controls_set) w.U8(36, 0b001011);
