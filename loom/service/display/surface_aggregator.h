@@ -141,9 +141,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // The prewalk (surface_aggregator_prewalk.cc).
   gfx::Rect PrewalkSurface(ResolvedFrameData& resolved_frame, ResolvedPassData* embedder_pass,
                            const gfx::Rect& damage_from_parent, PrewalkResult& result);
-  // `surface_damage`: the surface's own damage, in the space of its root pass.
+  // `surface_damage_in_root`: the surface's own damage, in the space of its root pass.
   gfx::Rect PrewalkRenderPass(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
-                              const gfx::Rect& surface_damage, const gfx::Rect& damage_from_parent,
+                              const gfx::Rect& surface_damage_in_root,
+                              const gfx::Rect& damage_from_parent,
                               const gfx::Transform& transform_to_root_pass,
                               const ResolvedPassData* embedder_pass, PrewalkResult& result);
   gfx::Rect PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
