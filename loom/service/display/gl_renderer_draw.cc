@@ -24,30 +24,6 @@ namespace {
 
 constexpr GLenum kTimeElapsed = 0x88BF;
 
-// Advanced blend equations of the KHR extension.
-constexpr GLenum kBlendEquationFor[] = {
-    0x9296,  // kOverlay
-    0x9297,  // kDarken
-    0x9298,  // kLighten
-    0x9299,  // kColorDodge
-    0x929A,  // kColorBurn
-    0x929B,  // kHardLight
-    0x929C,  // kSoftLight
-    0x929E,  // kDifference
-    0x92A0,  // kExclusion
-    0x9294,  // kMultiply
-    0x92AD,  // kHue
-    0x92AE,  // kSaturation
-    0x92AF,  // kColor
-    0x92B0,  // kLuminosity
-};
-
-// The advanced equation of `mode`, or 0 when it has none.
-GLenum AdvancedBlendEquation(SkBlendMode mode) {
-  if (mode < SkBlendMode::kOverlay || mode > SkBlendMode::kLuminosity) return 0;
-  return kBlendEquationFor[static_cast<int>(mode) - static_cast<int>(SkBlendMode::kOverlay)];
-}
-
 struct BlendFunc {
   GLenum source;
   GLenum destination;
@@ -192,28 +168,22 @@ void GLRenderer::SetBlendEnabled(bool enabled) {
 }
 
 // The shaders blend only the separable and non-separable modes; every Porter-Duff mode is
-// composited here, or it would overwrite the destination.
+// composited here, or it would overwrite the destination. The advanced blend equations a context
+// may offer are not used: GLES draws with them only through fragment shaders that declare the
+// equations they support, which the renderer's GLSL ES 1.00 shaders cannot.
 bool GLRenderer::CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const {
-  return use_blend_equation_advanced_ || HasBlendFunc(blend_mode);
+  return HasBlendFunc(blend_mode);
 }
 
 void GLRenderer::ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) {
-  if (blend_mode == SkBlendMode::kSrcOver) return;
-  if (HasBlendFunc(blend_mode)) {
-    const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
-    gl_->BlendFunc(func.source, func.destination);
-    return;
-  }
-  if (GLenum equation = AdvancedBlendEquation(blend_mode)) gl_->BlendEquation(equation);
+  if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
+  const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
+  gl_->BlendFunc(func.source, func.destination);
 }
 
 void GLRenderer::RestoreBlendFuncToDefault(SkBlendMode blend_mode) {
-  if (blend_mode == SkBlendMode::kSrcOver) return;
-  if (HasBlendFunc(blend_mode)) {
-    gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    return;
-  }
-  gl_->BlendEquation(GL_FUNC_ADD);
+  if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
+  gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GLRenderer::ToGLMatrix(float gl_matrix[16], const gfx::Transform& transform) {
