@@ -49,6 +49,32 @@ constexpr BlendFunc kBlendFuncFor[] = {
     {GL_ONE_MINUS_DST_COLOR, GL_ONE},                  // kScreen
 };
 
+// `bounds` in the window's pixels, where the shader finds them: a flipped target's negative
+// scale turns the rectangle over, so its size is scaled by the magnitude (a negative size would
+// lose it and its radii) and each corner's radius goes to the corner where its pixels land.
+gfx::RRectF RoundedCornerBoundsInWindow(const gfx::RRectF& bounds,
+                                        const gfx::Transform& screen_transform) {
+  using Corner = gfx::RRectF::Corner;
+  const float x_scale = screen_transform.rc(0, 0);
+  const float y_scale = screen_transform.rc(1, 1);
+  const bool x_flipped = x_scale < 0;
+  const bool y_flipped = y_scale < 0;
+  const gfx::RectF& layer = bounds.rect();
+  const gfx::Vector2dF offset = screen_transform.To2dTranslation();
+  const gfx::RectF rect((x_flipped ? layer.right() : layer.x()) * x_scale + offset.x(),
+                        (y_flipped ? layer.bottom() : layer.y()) * y_scale + offset.y(),
+                        layer.width() * std::abs(x_scale), layer.height() * std::abs(y_scale));
+  const auto radii = [&](bool left, bool upper) {
+    const Corner corner = upper != y_flipped
+                              ? (left != x_flipped ? Corner::kUpperLeft : Corner::kUpperRight)
+                              : (left != x_flipped ? Corner::kLowerLeft : Corner::kLowerRight);
+    const gfx::Vector2dF r = bounds.GetCornerRadii(corner);
+    return gfx::Vector2dF(r.x() * std::abs(x_scale), r.y() * std::abs(y_scale));
+  };
+  return gfx::RRectF(rect, radii(true, true), radii(false, true), radii(false, false),
+                     radii(true, false));
+}
+
 bool HasBlendFunc(SkBlendMode mode) {
   return mode >= SkBlendMode::kClear && mode <= SkBlendMode::kScreen;
 }
@@ -230,9 +256,7 @@ void GLRenderer::SetShaderRoundedCorner(const gfx::RRectF& bounds,
                                         const gfx::Transform& screen_transform) {
   const Program* program = current_program();
   if (!program || program->fragment_shader().rounded_corner_rect_location() == -1) return;
-  gfx::RRectF device_bounds = bounds;
-  device_bounds.Scale(screen_transform.rc(0, 0), screen_transform.rc(1, 1));
-  device_bounds.Offset(screen_transform.To2dTranslation());
+  const gfx::RRectF device_bounds = RoundedCornerBoundsInWindow(bounds, screen_transform);
   const gfx::RectF& rect = device_bounds.rect();
   gl_->Uniform4f(program->fragment_shader().rounded_corner_rect_location(), rect.x(), rect.y(),
                  rect.width(), rect.height());

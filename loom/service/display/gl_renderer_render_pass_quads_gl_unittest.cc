@@ -144,8 +144,8 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
   const gfx::RectF whole(kChildPassRect);
   const Case cases[] = {
       {"bypassed", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true},
-      {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole,
-       false, false},
+      {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole, false,
+       false},
       {"translucent", gfx::Transform(), 0.999f, SkBlendMode::kSrcOver, whole, false, false},
       {"blended", gfx::Transform(), 1.0f, SkBlendMode::kSrc, whole, false, false},
       {"part of the texture", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver,
@@ -260,31 +260,56 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
   }
 }
 
-// Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is.
+// Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is,
+// and a corner left square stays whole, whichever way up the output's rows are stored.
 TEST_P(GLRendererRenderPassQuadsGLTest, RoundedCornersCutThePassOutsideTheirArcs) {
-  AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(
-      &passes, kPassQuadsChildId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
-  AddSolidQuad(child, gfx::Rect(kPassQuadsOutput), {}, SK_ColorRED);
-  AggregatedRenderPass* root = AddRoot(&passes);
-  AggregatedRenderPassDrawQuad* quad =
-      AddRenderPassQuad(root, gfx::Rect(kPassQuadsOutput), kPassQuadsChildId);
-  root->shared_quad_state_list.back()->mask_filter_info =
-      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(gfx::Rect(kPassQuadsOutput)), 6.0f));
-  quad->needs_blending = true;
-  DrawPasses(&passes, kPassQuadsOutput);
-
   const RGBA red{255, 0, 0, 255};
-  // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
-  EXPECT_PIXEL(0, 0, kTransparent);
-  EXPECT_PIXEL(15, 0, kTransparent);
-  EXPECT_PIXEL(0, 15, kTransparent);
-  EXPECT_PIXEL(15, 15, kTransparent);
-  EXPECT_PIXEL(2, 2, red);
-  EXPECT_PIXEL(13, 13, red);
-  EXPECT_PIXEL(8, 0, red);
-  EXPECT_PIXEL(0, 8, red);
-  EXPECT_PIXEL(8, 8, red);
+  const gfx::RectF bounds{gfx::Rect(kPassQuadsOutput)};
+  const gfx::Vector2dF round(6, 6);
+  struct Case {
+    const char* name;
+    gfx::RRectF rounded;
+    // At the upper-left, upper-right, lower-right and lower-left corner pixels.
+    RGBA corners[4];
+  };
+  const Case cases[] = {
+      {"every corner",
+       gfx::RRectF(bounds, 6.0f),
+       {kTransparent, kTransparent, kTransparent, kTransparent}},
+      {"upper left only", gfx::RRectF(bounds, round, {}, {}, {}), {kTransparent, red, red, red}},
+      {"lower left only", gfx::RRectF(bounds, {}, {}, {}, round), {red, red, red, kTransparent}},
+  };
+  // The corners cut the pass where it is shown, or a quad inside the pass, whose backing is
+  // always stored bottom-up.
+  for (const Case& c : cases) {
+    for (bool inside : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (inside ? " inside the pass" : ""));
+      MakeRenderer();
+      AggregatedRenderPassList passes;
+      AggregatedRenderPass* child = AddRenderPass(
+          &passes, kPassQuadsChildId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
+      child->has_transparent_background = true;
+      AddSolidQuad(child, gfx::Rect(kPassQuadsOutput), {}, SK_ColorRED);
+      AggregatedRenderPass* root = AddRoot(&passes);
+      AggregatedRenderPassDrawQuad* quad =
+          AddRenderPassQuad(root, gfx::Rect(kPassQuadsOutput), kPassQuadsChildId);
+      AggregatedRenderPass* cut = inside ? child : root;
+      cut->shared_quad_state_list.back()->mask_filter_info = gfx::MaskFilterInfo(c.rounded);
+      quad->needs_blending = true;
+      DrawPasses(&passes, kPassQuadsOutput);
+
+      // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
+      EXPECT_PIXEL(0, 0, c.corners[0]);
+      EXPECT_PIXEL(15, 0, c.corners[1]);
+      EXPECT_PIXEL(15, 15, c.corners[2]);
+      EXPECT_PIXEL(0, 15, c.corners[3]);
+      EXPECT_PIXEL(2, 2, red);
+      EXPECT_PIXEL(13, 13, red);
+      EXPECT_PIXEL(8, 0, red);
+      EXPECT_PIXEL(0, 8, red);
+      EXPECT_PIXEL(8, 8, red);
+    }
+  }
 }
 
 // A pass placed half a pixel off the grid covers half of its edge pixels, unless the quad
@@ -345,8 +370,7 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversE
     int x;
     int y;
   };
-  const Case cases[] = {
-      {"left", 4, 10}, {"top", 8, 6}, {"right", 12, 10}, {"bottom", 8, 14}};
+  const Case cases[] = {{"left", 4, 10}, {"top", 8, 6}, {"right", 12, 10}, {"bottom", 8, 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edge);
     const RGBA pixel = OutputPixel(c.x, c.y);
