@@ -294,6 +294,32 @@ TEST_P(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
   }
 }
 
+// A texture quad composites with its shared quad state's blend mode, as a cross-fade's snapshot
+// adds itself to what lies below; consecutive quads of one texture in different modes are not
+// drawn as one.
+TEST_P(GLRendererQuadsGLTest, TextureQuadsCompositeWithTheirBlendMode) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRoot(&passes);
+  const gfx::Size size(8, 4);
+  const ResourceId image = ImportImage(MakeBitmap(size, [](int, int) { return SK_ColorRED; }));
+  const float opacity[4] = {1, 1, 1, 1};
+  // Front to back: source-over on the left, plus on the right, both over blue.
+  const SkBlendMode modes[2] = {SkBlendMode::kSrcOver, SkBlendMode::kPlus};
+  for (int half = 0; half < 2; ++half) {
+    const gfx::Rect rect(half * 8, 0, 8, 4);
+    SharedQuadState* state = AddState(root, rect);
+    state->blend_mode = modes[half];
+    root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        state, rect, rect, false, image, true, gfx::PointF(0, 0), gfx::PointF(1, 1),
+        SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+  }
+  AddSolid(root, gfx::Rect(16, 4), SK_ColorBLUE);
+  DrawPasses(&passes, kOutput);
+
+  EXPECT_PIXEL_NEAR(OutputPixel(3, 2), (RGBA{255, 0, 0, 255}), 1);
+  EXPECT_PIXEL_NEAR(OutputPixel(12, 2), (RGBA{255, 0, 255, 255}), 1);
+}
+
 TEST_P(GLRendererQuadsGLTest, AScaledTileAtTheLayersEdgeNeverSamplesTexelsBeyondIt) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root = AddRoot(&passes);
