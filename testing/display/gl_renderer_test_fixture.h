@@ -27,6 +27,18 @@ namespace loom {
 
 inline constexpr gfx::Size kViewport(100, 100);
 
+// A child of `provider` whose returned resources are appended to `returned`, which outlives it.
+inline int CreateCollectingChild(DisplayResourceProvider* provider,
+                                 std::vector<ReturnedResource>* returned) {
+  return provider->CreateChild(
+      base::BindRepeating(
+          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+            for (ReturnedResource& resource : in) out->push_back(std::move(resource));
+          },
+          returned),
+      {});
+}
+
 // Counts the tokens handed to it and the cache clean-ups they cause.
 class RecordingCacheController : public ContextCacheController {
  public:
