@@ -115,8 +115,8 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
     output_ = std::make_unique<TextureOutputSurface>(context_);
     provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
     child_ = CreateCollectingChild(provider_.get(), &returned_);
-    renderer_ = std::make_unique<TestGLRenderer>(
-        &settings_, &debug_settings_, output_.get(), provider_.get(), &overlay_processor_, nullptr);
+    renderer_ = std::make_unique<TestGLRenderer>(&settings_, &debug_settings_, output_.get(),
+                                                 provider_.get(), &overlay_processor_, nullptr);
     renderer_->Initialize();
     renderer_->SetVisible(true);
   }
