@@ -135,5 +135,40 @@ TEST(GpuMemoryBufferTest, ImagesOfPlanesSampleAsAGpuWould) {
             gfx::Size(3, 2));
 }
 
+// Translucent pixels come out as the client stored them, premultiplied ones included: a
+// second application of alpha would darken every translucent client texture.
+TEST(GpuMemoryBufferTest, TranslucentPixelsKeepTheirChannels) {
+  GpuMemoryBufferFactory factory;
+  const gfx::Size size(1, 1);
+  struct Case {
+    gfx::BufferFormat format;
+    std::vector<uint8_t> bytes;
+    // The stored pixel in the platform's 32-bit order.
+    SkPMColor pixel;
+  };
+  const Case cases[] = {
+      {gfx::BufferFormat::BGRA_8888, {0x30, 0x20, 0x10, 0x80}, 0x80102030},
+      {gfx::BufferFormat::RGBA_8888, {0x10, 0x20, 0x30, 0x80}, 0x80102030},
+      {gfx::BufferFormat::RGBA_8888, {0x00, 0x00, 0x00, 0x00}, 0x00000000},
+      {gfx::BufferFormat::RGBA_4444, {0x18, 0x42}, 0x88442211},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
+        Id(++id), size, size, c.format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
+    {
+      base::WritableSharedMemoryMapping mapping = handle.region.Map();
+      std::memcpy(mapping.memory(), c.bytes.data(), c.bytes.size());
+    }
+    base::scoped_refptr<MemoryImage> image = factory.CreateImageForGpuMemoryBuffer(
+        std::move(handle), size, c.format, gfx::BufferPlane::DEFAULT, kClient, kNullSurfaceHandle);
+    ASSERT_TRUE(image);
+    SkPixmap pixmap;
+    ASSERT_TRUE(image->pixels()->peekPixels(&pixmap));
+    EXPECT_EQ(*pixmap.addr32(0, 0), c.pixel) << std::hex << *pixmap.addr32(0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace gpu
