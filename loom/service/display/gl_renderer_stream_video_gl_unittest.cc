@@ -13,7 +13,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/stream_video_draw_quad.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
-#include "testing/gl/external_texture.h"
+#include "platform/gl/gl_external_texture.h"
 
 namespace loom {
 namespace {
