@@ -209,10 +209,6 @@ void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
   }
   SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
                   params->blend_mode != SkBlendMode::kSrcOver);
-  // Orders this draw's advanced blending after what it reads.
-  if (use_blend_equation_advanced_ && !use_blend_equation_advanced_coherent_) {
-    gl_->BlendBarrierKHR();
-  }
   ApplyBlendModeUsingBlendFunc(params->blend_mode);
 }
 
