@@ -1,5 +1,6 @@
 #include "tools/demo/demo_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -132,6 +133,38 @@ bool InEmbeddedTexture(const SceneLayout& layout, int x, int y) {
          y <= top + texture.height() / 2 + 1;
 }
 
+// Whether `point` of a client's frame lies within `slack` of the arc of one of the panel's
+// rounded corners.
+bool NearPanelArc(const gfx::PointF& point, const gfx::Size& cell, float slack) {
+  const gfx::RectF panel(PanelRect(cell));
+  const float radius = PanelRadius(cell);
+  const float x = std::clamp(point.x(), panel.x() + radius, panel.right() - radius);
+  const float y = std::clamp(point.y(), panel.y() + radius, panel.bottom() - radius);
+  // Only a point beyond the corner's centre on both axes is near a corner at all.
+  if (x == point.x() || y == point.y()) return false;
+  const float distance = std::hypot(point.x() - x, point.y() - y);
+  return std::abs(distance - radius) <= slack;
+}
+
+// Whether the pixel (x, y) of the display lies on the edge of a panel's rounded corner, here or
+// in the embedded copy. The GL renderer softens such an edge over two pixels, the software and
+// Skia renderers cover each pixel by the shape's area: each keeps its own rule.
+bool OnRoundedEdge(const SceneLayout& layout, int clients, int x, int y) {
+  constexpr float kSlack = 1.5f;
+  for (int i = 0; i < clients; ++i) {
+    const gfx::Rect cell = layout.CellOf(i);
+    if (!cell.Contains(x, y)) continue;
+    const gfx::PointF at(x - cell.x() + 0.5f, y - cell.y() + 0.5f);
+    if (NearPanelArc(at, layout.cell_size, kSlack)) return true;
+    if (i != kEmbeddingClient) return false;
+    // The embedded client's frame at half size.
+    const gfx::Rect embed = EmbedRect(layout.cell_size);
+    const gfx::PointF embedded((at.x() - embed.x()) * 2, (at.y() - embed.y()) * 2);
+    return NearPanelArc(embedded, layout.cell_size, kSlack * 2);
+  }
+  return false;
+}
+
 // What (x, y) of the display shows, by the scene's parts, to say where two frames differ.
 const char* PartAt(const SceneLayout& layout, int clients, int x, int y) {
   for (int i = 0; i < clients; ++i) {
@@ -148,14 +181,16 @@ const char* PartAt(const SceneLayout& layout, int clients, int x, int y) {
 }
 
 // The pixels where `drawn` differs from `reference` by more than two steps per channel, apart
-// from the embedded texture; the first few are reported, with the part of the scene they show.
+// from the embedded texture and, when `rounded_edges_differ`, the rounded corners' edges; the
+// first few are reported, with the part of the scene they show.
 int CountMismatches(const Image& drawn, const Image& reference, const SceneLayout& layout,
-                    int clients) {
+                    int clients, bool rounded_edges_differ) {
   int mismatches = 0;
   std::map<std::string, int> by_part;
   for (int y = 0; y < reference.size.height(); ++y) {
     for (int x = 0; x < reference.size.width(); ++x) {
       if (InEmbeddedTexture(layout, x, y)) continue;
+      if (rounded_edges_differ && OnRoundedEdge(layout, clients, x, y)) continue;
       const testing::AssertionResult near =
           ColorNear(drawn.ColorAt(x, y), reference.ColorAt(x, y), 2);
       if (near) continue;
@@ -263,10 +298,11 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
     }
   }
 
+  constexpr int kGL = 2;
   for (auto [drawn, reference] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{2, 1}}) {
     SCOPED_TRACE(std::string(kNames[drawn]) + " against " + kNames[reference]);
     EXPECT_EQ(CountMismatches(reports[drawn].final_frame, reports[reference].final_frame, layout,
-                              options.clients),
+                              options.clients, /*rounded_edges_differ=*/drawn == kGL),
               0);
   }
 }
