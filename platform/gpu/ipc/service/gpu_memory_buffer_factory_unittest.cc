@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
@@ -17,6 +18,21 @@ namespace {
 constexpr int kClient = 3;
 
 gfx::GpuMemoryBufferId Id(int id) { return gfx::GpuMemoryBufferId(id); }
+
+// The image of `plane` of a new buffer whose memory starts with `bytes`.
+base::scoped_refptr<MemoryImage> ImageOfBytes(GpuMemoryBufferFactory& factory,
+                                              gfx::GpuMemoryBufferId id, const gfx::Size& size,
+                                              gfx::BufferFormat format, gfx::BufferPlane plane,
+                                              const std::vector<uint8_t>& bytes) {
+  gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
+      id, size, size, format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
+  {
+    base::WritableSharedMemoryMapping mapping = handle.region.Map();
+    std::memcpy(mapping.memory(), bytes.data(), bytes.size());
+  }
+  return factory.CreateImageForGpuMemoryBuffer(std::move(handle), size, format, plane, kClient,
+                                               kNullSurfaceHandle);
+}
 
 TEST(GpuMemoryBufferTest, EveryFormatMapsItsPlanesWhereTheLayoutSays) {
   GpuMemoryBufferFactory factory;
@@ -112,14 +128,8 @@ TEST(GpuMemoryBufferTest, ImagesOfPlanesSampleAsAGpuWould) {
   int id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
-    gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
-        Id(++id), size, size, c.format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
-    {
-      base::WritableSharedMemoryMapping mapping = handle.region.Map();
-      std::memcpy(mapping.memory(), c.bytes.data(), c.bytes.size());
-    }
-    base::scoped_refptr<MemoryImage> image = factory.CreateImageForGpuMemoryBuffer(
-        std::move(handle), size, c.format, c.plane, kClient, kNullSurfaceHandle);
+    base::scoped_refptr<MemoryImage> image =
+        ImageOfBytes(factory, Id(++id), size, c.format, c.plane, c.bytes);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetSize(), PlaneSize(size, c.format, c.plane));
     SkPixmap pixmap;
@@ -155,14 +165,8 @@ TEST(GpuMemoryBufferTest, TranslucentPixelsKeepTheirChannels) {
   int id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
-    gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
-        Id(++id), size, size, c.format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
-    {
-      base::WritableSharedMemoryMapping mapping = handle.region.Map();
-      std::memcpy(mapping.memory(), c.bytes.data(), c.bytes.size());
-    }
-    base::scoped_refptr<MemoryImage> image = factory.CreateImageForGpuMemoryBuffer(
-        std::move(handle), size, c.format, gfx::BufferPlane::DEFAULT, kClient, kNullSurfaceHandle);
+    base::scoped_refptr<MemoryImage> image =
+        ImageOfBytes(factory, Id(++id), size, c.format, gfx::BufferPlane::DEFAULT, c.bytes);
     ASSERT_TRUE(image);
     SkPixmap pixmap;
     ASSERT_TRUE(image->pixels()->peekPixels(&pixmap));
