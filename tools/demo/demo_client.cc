@@ -93,8 +93,7 @@ SharedQuadState* DrawPass(CompositorFrame& frame, CompositorRenderPass* parent,
 void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size) {
   const gfx::Rect rect = PanelRect(size);
   auto panel = MakeChildPass(kPanelPassId, rect, root->transform_to_root_target);
-  const gfx::Rect nested_rect(rect.width() / 2, 0, rect.width() - rect.width() / 2,
-                              rect.height());
+  const gfx::Rect nested_rect(rect.width() / 2, 0, rect.width() - rect.width() / 2, rect.height());
   auto nested = MakeChildPass(kNestedPassId, nested_rect, panel->transform_to_root_target);
   const gfx::Rect nested_bounds(nested_rect.size());
   AddSolid(nested.get(), nested_bounds, kNestedColor)->clip_rect =
@@ -103,8 +102,7 @@ void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Siz
   AddSolid(panel.get(), gfx::Rect(rect.size()), kPanelColor);
   SharedQuadState* state = DrawPass(frame, root, std::move(panel), rect);
   state->opacity = kPanelOpacity;
-  state->mask_filter_info =
-      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rect), PanelRadius(size)));
+  state->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rect), PanelRadius(size)));
 }
 
 // Two colours multiplied onto what lies below them.
@@ -113,8 +111,7 @@ void AddMultiplied(CompositorFrame& frame, CompositorRenderPass* root, const gfx
   auto pass = MakeChildPass(kMultiplyPassId, rect, root->transform_to_root_target);
   const int half = rect.width() / 2;
   AddSolid(pass.get(), gfx::Rect(half, rect.height()), kMultiplyColors[0]);
-  AddSolid(pass.get(), gfx::Rect(half, 0, rect.width() - half, rect.height()),
-           kMultiplyColors[1]);
+  AddSolid(pass.get(), gfx::Rect(half, 0, rect.width() - half, rect.height()), kMultiplyColors[1]);
   DrawPass(frame, root, std::move(pass), rect)->blend_mode = SkBlendMode::kMultiply;
 }
 
@@ -303,9 +300,8 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
     state->are_contents_opaque = false;
     pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
         state, rect, rect, /*needs_blending=*/true, resource.id, /*premultiplied_alpha=*/true,
-        gfx::PointF(0, 0),
-        gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false, /*nearest_neighbor=*/true, false,
-        gfx::ProtectedVideoType::kClear);
+        gfx::PointF(0, 0), gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false,
+        /*nearest_neighbor=*/true, false, gfx::ProtectedVideoType::kClear);
   }
   // The square moves with the client's own frames, so that every display shows the same one
   // for the same frame.

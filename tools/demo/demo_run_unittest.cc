@@ -248,8 +248,7 @@ void ExpectSceneParts(const Image& image, const SceneLayout& layout, int client)
                         Over(half_panel, banded), 2))
       << "nested pass clipped";
   EXPECT_TRUE(ColorNear(at(panel.x(), panel.y()), banded, 2)) << "rounded corner";
-  EXPECT_TRUE(ColorNear(at(panel.right() - 1, panel.bottom() - 1), banded, 2))
-      << "rounded corner";
+  EXPECT_TRUE(ColorNear(at(panel.right() - 1, panel.bottom() - 1), banded, 2)) << "rounded corner";
 
   const gfx::Rect multiply = MultiplyRect(layout.cell_size);
   const int middle = multiply.y() + multiply.height() / 2;
@@ -289,9 +288,9 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
       EXPECT_GE(report.frames_drawn, client.presentations);
     }
     ASSERT_EQ(report.final_frame.size, options.display_size);
-    EXPECT_TRUE(ColorNear(report.final_frame.ColorAt(layout.CellOf(2).x() + 110,
-                                                     layout.CellOf(2).y() + 4),
-                          BackgroundColor(2)));
+    EXPECT_TRUE(
+        ColorNear(report.final_frame.ColorAt(layout.CellOf(2).x() + 110, layout.CellOf(2).y() + 4),
+                  BackgroundColor(2)));
     for (int client : {0, 2}) {
       SCOPED_TRACE(client);
       ExpectSceneParts(report.final_frame, layout, client);

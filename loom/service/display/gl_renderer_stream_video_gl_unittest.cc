@@ -114,10 +114,10 @@ RGBA Sample(double u, double v, uint8_t blue) {
     const int high = std::min(low + 1, size - 1);
     return value_at(low) + (value_at(high) - value_at(low)) * (p - low);
   };
-  const double red = channel(u, kVideoSize.width(),
-                             [](int x) { return static_cast<double>(Texel(x, 0, 0)[0]); });
-  const double green = channel(v, kVideoSize.height(),
-                               [](int y) { return static_cast<double>(Texel(0, y, 0)[1]); });
+  const double red =
+      channel(u, kVideoSize.width(), [](int x) { return static_cast<double>(Texel(x, 0, 0)[0]); });
+  const double green =
+      channel(v, kVideoSize.height(), [](int y) { return static_cast<double>(Texel(0, y, 0)[1]); });
   return {static_cast<uint8_t>(std::lround(red)), static_cast<uint8_t>(std::lround(green)), blue,
           255};
 }
@@ -135,10 +135,9 @@ void ExpectVideoShown(const std::vector<RGBA>& pixels, const StreamCase& c, uint
         // The pixel's centre across the quad, then across the video's part.
         const double across_x = (in_quad.x() + 0.5) / kVideoQuadRect.width();
         const double across_y = (in_quad.y() + 0.5) / kVideoQuadRect.height();
-        expected =
-            Sample(c.uv_top_left.x() + across_x * (c.uv_bottom_right.x() - c.uv_top_left.x()),
-                   c.uv_top_left.y() + across_y * (c.uv_bottom_right.y() - c.uv_top_left.y()),
-                   blue);
+        expected = Sample(
+            c.uv_top_left.x() + across_x * (c.uv_bottom_right.x() - c.uv_top_left.x()),
+            c.uv_top_left.y() + across_y * (c.uv_bottom_right.y() - c.uv_top_left.y()), blue);
       }
       const RGBA& actual = pixels[static_cast<size_t>(y) * kVideoOutput.width() + x];
       bool near = true;

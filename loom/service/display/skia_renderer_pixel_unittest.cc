@@ -143,9 +143,8 @@ TEST_F(SkiaRendererSoftwareComparisonTest, TheClipOfAPasssOnlyQuadHolds) {
     build(&passes, kInvalidResourceId);
     EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.bypassed) << c.name;
     // Below the clip the root's white shows.
-    EXPECT_EQ(drawn.getColor(16 + 10, 16 + 18), c.clip && c.clip->bottom() < 20
-                                                    ? SK_ColorWHITE
-                                                    : SkColorSetRGB(255, 128, 128))
+    EXPECT_EQ(drawn.getColor(16 + 10, 16 + 18),
+              c.clip && c.clip->bottom() < 20 ? SK_ColorWHITE : SkColorSetRGB(255, 128, 128))
         << c.name;
     EXPECT_EQ(
         CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),

@@ -214,21 +214,20 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, BuffersMadeOnManyThreadsAtOnceGetThe
     done.push_back(std::make_unique<base::WaitableEvent>());
     ASSERT_TRUE(makers.back()->Start());
     ASSERT_TRUE(makers.back()->task_runner()->PostTask(
-        FROM_HERE,
-        base::BindOnce(
-            [](InProcessGpuMemoryBufferManager* manager, base::WaitableEvent* go,
-               std::vector<std::unique_ptr<gfx::GpuMemoryBuffer>>* buffers,
-               base::WaitableEvent* finished) {
-              if (go->TimedWait(kManagerTimeout)) {
-                for (int n = 0; n < kBuffersEach; ++n) {
-                  buffers->push_back(manager->CreateGpuMemoryBuffer(
-                      gfx::Size(4, 4), gfx::BufferFormat::RGBA_8888, gfx::BufferUsage::SCANOUT,
-                      nullptr, nullptr));
-                }
-              }
-              finished->Signal();
-            },
-            manager_.get(), &go, &made[i], done.back().get())));
+        FROM_HERE, base::BindOnce(
+                       [](InProcessGpuMemoryBufferManager* manager, base::WaitableEvent* go,
+                          std::vector<std::unique_ptr<gfx::GpuMemoryBuffer>>* buffers,
+                          base::WaitableEvent* finished) {
+                         if (go->TimedWait(kManagerTimeout)) {
+                           for (int n = 0; n < kBuffersEach; ++n) {
+                             buffers->push_back(manager->CreateGpuMemoryBuffer(
+                                 gfx::Size(4, 4), gfx::BufferFormat::RGBA_8888,
+                                 gfx::BufferUsage::SCANOUT, nullptr, nullptr));
+                           }
+                         }
+                         finished->Signal();
+                       },
+                       manager_.get(), &go, &made[i], done.back().get())));
   }
   go.Signal();
   for (auto& finished : done) ASSERT_TRUE(finished->TimedWait(kManagerTimeout));
