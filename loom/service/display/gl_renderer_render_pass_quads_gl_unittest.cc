@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -246,24 +247,33 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereThe
   EXPECT_PIXEL(2, 8, (RGBA{128, 128, 255, 255}));
 }
 
-// A colour matrix alone is applied in the shader; filters that need Skia draw nothing here.
+// Colour matrices, one or several in a row, are applied in the shader as one; filters that need
+// Skia draw nothing here.
 TEST_P(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) {
   struct Case {
     const char* name;
-    cc::FilterOperation filter;
+    std::vector<cc::FilterOperation> filters;
     RGBA red_filtered;
   };
+  const cc::FilterOperation grayscale(cc::FilterOperation::GRAYSCALE, 1.0f);
+  const cc::FilterOperation half_opacity(cc::FilterOperation::OPACITY, 0.5f);
+  const cc::FilterOperation invert(cc::FilterOperation::INVERT, 1.0f);
+  const cc::FilterOperation half_brightness(cc::FilterOperation::BRIGHTNESS, 0.5f);
   const Case cases[] = {
-      {"grayscale", cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.0f), {54, 54, 54, 255}},
-      {"invert", cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f), {0, 255, 255, 255}},
-      {"blur", cc::FilterOperation::CreateBlurFilter(2.0f), kTransparent},
+      {"grayscale", {grayscale}, {54, 54, 54, 255}},
+      {"invert", {invert}, {0, 255, 255, 255}},
+      // Red's luma, 54, at half opacity, premultiplied.
+      {"grayscale then opacity", {grayscale, half_opacity}, {27, 27, 27, 128}},
+      // Cyan at half brightness; the other order would give (127, 255, 255).
+      {"invert then brightness", {invert, half_brightness}, {0, 128, 128, 255}},
+      {"blur", {cc::FilterOperation::CreateBlurFilter(2.0f)}, kTransparent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeRenderer();
     AggregatedRenderPassList passes;
     AddTwoToneChild(&passes);
-    passes.back()->filters = cc::FilterOperations({c.filter});
+    passes.back()->filters = cc::FilterOperations(std::vector<cc::FilterOperation>(c.filters));
     AddChildQuad(AddRoot(&passes));
     DrawPasses(&passes, kPassQuadsOutput);
 
