@@ -148,11 +148,11 @@ class GLRendererTest : public testing::Test {
     for (ReturnedResource& resource : resources) returned_.push_back(std::move(resource));
   }
 
-  ResourceId Import(uint32_t id, bool read_lock_fences = false) {
+  ResourceId Import(uint32_t id, bool read_lock_fences = false, uint32_t target = GL_TEXTURE_2D) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
     resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
-    resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+    resource.mailbox_holder.texture_target = target;
     resource.mailbox_holder.sync_token = gpu::SyncToken(
         gpu::CommandBufferNamespace::kGpuChannel, gpu::CommandBufferId::FromUnsafeValue(7), id);
     resource.mailbox_holder.sync_token.SetVerifyFlush();
