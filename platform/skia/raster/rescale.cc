@@ -52,33 +52,43 @@ uint8_t RoundToByte(float v) {
   return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255));
 }
 
+// yuv = rows * (r, g, b) + offsets, with r, g, b from 0 to 255: the colour space's matrix with
+// its range folded in.
+struct YUVMatrix {
+  float rows[3][3];
+  float offsets[3];
+};
+
+YUVMatrix MatrixOf(const YUVCoefficients& k) {
+  if (k.identity) return {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 0, 0}};
+  const float kg = 1 - k.kr - k.kb;
+  const float u_scale = 1 / (2 * (1 - k.kb));
+  const float v_scale = 1 / (2 * (1 - k.kr));
+  const float luma_range = k.full_range ? 1.f : 219.f / 255.f;
+  const float chroma_range = k.full_range ? 1.f : 224.f / 255.f;
+  const float y_row[3] = {k.kr, kg, k.kb};
+  YUVMatrix m{};
+  for (int c = 0; c < 3; ++c) {
+    m.rows[0][c] = y_row[c] * luma_range;
+    // u = (b - y) * u_scale, v = (r - y) * v_scale.
+    m.rows[1][c] = ((c == 2 ? 1.f : 0.f) - y_row[c]) * u_scale * chroma_range;
+    m.rows[2][c] = ((c == 0 ? 1.f : 0.f) - y_row[c]) * v_scale * chroma_range;
+  }
+  m.offsets[0] = k.full_range ? 0.f : 16.f;
+  m.offsets[1] = m.offsets[2] = 128.f;
+  return m;
+}
+
+float Apply(const float row[3], float offset, const float rgb[3]) {
+  return row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2] + offset;
+}
+
 // Unpremultiplied r, g, b of a premultiplied platform-order pixel, 0 to 255.
 void RGBOf(uint32_t pm, float rgb[3]) {
-  uint32_t c = Unpremultiply(pm);
+  const uint32_t c = pm >> 24 == 0xFF ? pm : Unpremultiply(pm);
   rgb[0] = float((c >> 16) & 0xFF);
   rgb[1] = float((c >> 8) & 0xFF);
   rgb[2] = float(c & 0xFF);
-}
-
-void ToYUV(const float rgb[3], const YUVCoefficients& k, float yuv[3]) {
-  if (k.identity) {
-    yuv[0] = rgb[1];
-    yuv[1] = rgb[2];
-    yuv[2] = rgb[0];
-    return;
-  }
-  float y = k.kr * rgb[0] + (1 - k.kr - k.kb) * rgb[1] + k.kb * rgb[2];
-  float u = (rgb[2] - y) / (2 * (1 - k.kb));
-  float v = (rgb[0] - y) / (2 * (1 - k.kr));
-  if (k.full_range) {
-    yuv[0] = y;
-    yuv[1] = u + 128;
-    yuv[2] = v + 128;
-  } else {
-    yuv[0] = 16 + y * 219 / 255;
-    yuv[1] = 128 + u * 224 / 255;
-    yuv[2] = 128 + v * 224 / 255;
-  }
 }
 
 }  // namespace
@@ -128,7 +138,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       src.colorType() != kBGRA_8888_SkColorType || src.alphaType() == kUnpremul_SkAlphaType) {
     return nullptr;
   }
-  const YUVCoefficients k = CoefficientsOf(yuv_color_space);
+  const YUVMatrix m = MatrixOf(CoefficientsOf(yuv_color_space));
   const int width = src.width(), height = src.height();
   const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
   std::vector<PlaneReadResult::Plane> planes(3);
@@ -136,31 +146,31 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
   for (int i = 1; i < 3; ++i) {
     planes[i] = {std::vector<uint8_t>(size_t(chroma_width) * chroma_height), size_t(chroma_width)};
   }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      float rgb[3], yuv[3];
-      RGBOf(*src.addr32(x, y), rgb);
-      ToYUV(rgb, k, yuv);
-      planes[0].data[size_t(y) * width + x] = RoundToByte(yuv[0]);
-    }
-  }
+  // Each pixel is read once: its luma is written and its colour summed into its 2x2 block.
+  std::vector<float> sums(size_t(chroma_width) * 3);
   for (int cy = 0; cy < chroma_height; ++cy) {
-    for (int cx = 0; cx < chroma_width; ++cx) {
-      float sum[3] = {0, 0, 0};
-      int n = 0;
-      for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y) {
-        for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x) {
-          float rgb[3];
-          RGBOf(*src.addr32(x, y), rgb);
-          for (int c = 0; c < 3; ++c) sum[c] += rgb[c];
-          ++n;
-        }
+    std::fill(sums.begin(), sums.end(), 0.f);
+    const int rows = std::min(2, height - 2 * cy);
+    for (int dy = 0; dy < rows; ++dy) {
+      const int y = 2 * cy + dy;
+      const uint32_t* row = src.addr32(0, y);
+      uint8_t* luma = planes[0].data.data() + size_t(y) * width;
+      for (int x = 0; x < width; ++x) {
+        float rgb[3];
+        RGBOf(row[x], rgb);
+        luma[x] = RoundToByte(Apply(m.rows[0], m.offsets[0], rgb));
+        float* sum = &sums[size_t(x / 2) * 3];
+        sum[0] += rgb[0];
+        sum[1] += rgb[1];
+        sum[2] += rgb[2];
       }
-      for (float& s : sum) s /= float(n);
-      float yuv[3];
-      ToYUV(sum, k, yuv);
-      planes[1].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[1]);
-      planes[2].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[2]);
+    }
+    for (int cx = 0; cx < chroma_width; ++cx) {
+      const int n = rows * std::min(2, width - 2 * cx);
+      float* sum = &sums[size_t(cx) * 3];
+      for (int c = 0; c < 3; ++c) sum[c] /= float(n);
+      planes[1].data[size_t(cy) * chroma_width + cx] = RoundToByte(Apply(m.rows[1], m.offsets[1], sum));
+      planes[2].data[size_t(cy) * chroma_width + cx] = RoundToByte(Apply(m.rows[2], m.offsets[2], sum));
     }
   }
   return std::make_unique<PlaneReadResult>(std::move(planes));
