@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/skia/raster/pixel_convert.h"
-#include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
 namespace {
@@ -48,9 +47,8 @@ YUVCoefficients CoefficientsOf(SkYUVColorSpace space) {
   return {k709r, k709b, false, false};
 }
 
-uint8_t RoundToByte(float v) {
-  return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255));
-}
+// Half rounds up; the clamp comes first, so the sum never leaves the byte's range.
+uint8_t RoundToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 255.f) + 0.5f); }
 
 // yuv = rows * (r, g, b) + offsets, with r, g, b from 0 to 255: the colour space's matrix with
 // its range folded in.
@@ -83,12 +81,21 @@ float Apply(const float row[3], float offset, const float rgb[3]) {
   return row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2] + offset;
 }
 
-// Unpremultiplied r, g, b of a premultiplied platform-order pixel, 0 to 255.
-void RGBOf(uint32_t pm, float rgb[3]) {
-  const uint32_t c = pm >> 24 == 0xFF ? pm : Unpremultiply(pm);
-  rgb[0] = float((c >> 16) & 0xFF);
-  rgb[1] = float((c >> 8) & 0xFF);
-  rgb[2] = float(c & 0xFF);
+// A row of the matrix in 16.16 fixed point for sums of `count` pixels, the offset's half for
+// rounding folded in.
+struct FixedRow {
+  int32_t r, g, b, offset;
+};
+
+FixedRow FixedRowOf(const YUVMatrix& m, int row, int count) {
+  auto fixed = [count](float v) { return static_cast<int32_t>(std::lround(v * 65536.f / count)); };
+  return {fixed(m.rows[row][0]), fixed(m.rows[row][1]), fixed(m.rows[row][2]),
+          static_cast<int32_t>(std::lround(m.offsets[row] * 65536.f)) + (1 << 15)};
+}
+
+uint8_t ApplyFixed(const FixedRow& k, uint32_t r, uint32_t g, uint32_t b) {
+  const int32_t v = (k.r * int32_t(r) + k.g * int32_t(g) + k.b * int32_t(b) + k.offset) >> 16;
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
 }  // namespace
@@ -146,31 +153,43 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
   for (int i = 1; i < 3; ++i) {
     planes[i] = {std::vector<uint8_t>(size_t(chroma_width) * chroma_height), size_t(chroma_width)};
   }
-  // Each pixel is read once: its luma is written and its colour summed into its 2x2 block.
-  std::vector<float> sums(size_t(chroma_width) * 3);
+  const FixedRow luma_row = FixedRowOf(m, 0, 1);
+  const FixedRow block_u = FixedRowOf(m, 1, 4);
+  const FixedRow block_v = FixedRowOf(m, 2, 4);
+  // Each pixel is read once, block by block: its luma is written and its colour summed into
+  // the block's chroma.
   for (int cy = 0; cy < chroma_height; ++cy) {
-    std::fill(sums.begin(), sums.end(), 0.f);
     const int rows = std::min(2, height - 2 * cy);
-    for (int dy = 0; dy < rows; ++dy) {
-      const int y = 2 * cy + dy;
-      const uint32_t* row = src.addr32(0, y);
-      uint8_t* luma = planes[0].data.data() + size_t(y) * width;
-      for (int x = 0; x < width; ++x) {
-        float rgb[3];
-        RGBOf(row[x], rgb);
-        luma[x] = RoundToByte(Apply(m.rows[0], m.offsets[0], rgb));
-        float* sum = &sums[size_t(x / 2) * 3];
-        sum[0] += rgb[0];
-        sum[1] += rgb[1];
-        sum[2] += rgb[2];
-      }
-    }
+    const uint32_t* source_rows[2] = {src.addr32(0, 2 * cy), src.addr32(0, 2 * cy + rows - 1)};
+    uint8_t* luma_rows[2] = {planes[0].data.data() + size_t(2 * cy) * width,
+                             planes[0].data.data() + size_t(2 * cy + rows - 1) * width};
+    uint8_t* u = planes[1].data.data() + size_t(cy) * chroma_width;
+    uint8_t* v = planes[2].data.data() + size_t(cy) * chroma_width;
     for (int cx = 0; cx < chroma_width; ++cx) {
-      const int n = rows * std::min(2, width - 2 * cx);
-      float* sum = &sums[size_t(cx) * 3];
-      for (int c = 0; c < 3; ++c) sum[c] /= float(n);
-      planes[1].data[size_t(cy) * chroma_width + cx] = RoundToByte(Apply(m.rows[1], m.offsets[1], sum));
-      planes[2].data[size_t(cy) * chroma_width + cx] = RoundToByte(Apply(m.rows[2], m.offsets[2], sum));
+      const int columns = std::min(2, width - 2 * cx);
+      uint32_t sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < rows; ++dy) {
+        for (int dx = 0; dx < columns; ++dx) {
+          const int x = 2 * cx + dx;
+          const uint32_t pm = source_rows[dy][x];
+          const uint32_t c = pm >> 24 == 0xFF ? pm : Unpremultiply(pm);
+          const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+          luma_rows[dy][x] = ApplyFixed(luma_row, r, g, b);
+          sum[0] += r;
+          sum[1] += g;
+          sum[2] += b;
+        }
+      }
+      if (rows * columns == 4) {
+        u[cx] = ApplyFixed(block_u, sum[0], sum[1], sum[2]);
+        v[cx] = ApplyFixed(block_v, sum[0], sum[1], sum[2]);
+        continue;
+      }
+      // Blocks cut by the right or bottom edge.
+      const float n = float(rows * columns);
+      const float mean[3] = {float(sum[0]) / n, float(sum[1]) / n, float(sum[2]) / n};
+      u[cx] = RoundToByte(Apply(m.rows[1], m.offsets[1], mean));
+      v[cx] = RoundToByte(Apply(m.rows[2], m.offsets[2], mean));
     }
   }
   return std::make_unique<PlaneReadResult>(std::move(planes));
