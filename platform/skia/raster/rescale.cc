@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "platform/skia/raster/bt709_yuv.h"
 #include "platform/skia/raster/pixel_convert.h"
 
 namespace skia_raster {
@@ -93,6 +95,15 @@ FixedRow FixedRowOf(const YUVMatrix& m, int row, int count) {
           static_cast<int32_t>(std::lround(m.offsets[row] * 65536.f)) + (1 << 15)};
 }
 
+// Whether every pixel of the first `rows` rows is opaque (so that no pixel needs unpremultiplying).
+bool RowsOpaque(const uint32_t* const source_rows[2], int rows, int width) {
+  uint32_t all = 0xFF000000u;
+  for (int dy = 0; dy < rows; ++dy) {
+    for (int x = 0; x < width; ++x) all &= source_rows[dy][x];
+  }
+  return all >> 24 == 0xFF;
+}
+
 uint8_t ApplyFixed(const FixedRow& k, uint32_t r, uint32_t g, uint32_t b) {
   const int32_t v = (k.r * int32_t(r) + k.g * int32_t(g) + k.b * int32_t(b) + k.offset) >> 16;
   return static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -165,6 +176,15 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
                              planes[0].data.data() + size_t(2 * cy + rows - 1) * width};
     uint8_t* u = planes[1].data.data() + size_t(cy) * chroma_width;
     uint8_t* v = planes[2].data.data() + size_t(cy) * chroma_width;
+    // Opaque rows of the usual video matrix take the vectorised converter that copies use.
+    if (yuv_color_space == kRec709_Limited_SkYUVColorSpace &&
+        src.rowBytes() <= size_t(std::numeric_limits<int>::max()) &&
+        RowsOpaque(source_rows, rows, width)) {
+      ConvertToBt709Yuv420(reinterpret_cast<const uint8_t*>(source_rows[0]),
+                           static_cast<int>(src.rowBytes()), width, rows, luma_rows[0], width,
+                           {u, chroma_width, v, chroma_width, 1});
+      continue;
+    }
     for (int cx = 0; cx < chroma_width; ++cx) {
       const int columns = std::min(2, width - 2 * cx);
       uint32_t sum[3] = {0, 0, 0};

@@ -1,4 +1,4 @@
-#include "platform/frame/copy_output/bt709_yuv.h"
+#include "platform/skia/raster/bt709_yuv.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-namespace loom::copy_output {
+namespace skia_raster {
 
 namespace {
 
@@ -221,4 +221,4 @@ void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int heig
   }
 }
 
-}  // namespace loom::copy_output
+}  // namespace skia_raster
