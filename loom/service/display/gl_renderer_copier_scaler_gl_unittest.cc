@@ -13,7 +13,8 @@
 #include "gtest/gtest.h"
 #include "platform/frame/gpu/gl_scaler.h"
 #include "platform/gfx/color_transform.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "testing/display/display_gl_context.h"
 
 namespace loom {
 namespace {
@@ -36,15 +37,25 @@ Pixel StripesAt(int x, int) {
   return {v, v, v, 255};
 }
 
-class GLScalerGLTest : public GLRendererGLTest {
+class GLScalerGLTest : public testing::Test {
  protected:
+  void SetUp() override {
+    DisplayGLContext* display = DisplayGLContext::Get();
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->MakeCurrent());
+    context_ = display->provider();
+  }
+
   void TearDown() override {
+    if (!context_) return;
     GLuint textures[] = {source_, output_};
     gl()->DeleteTextures(2, textures);
+    gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl()->DeleteFramebuffers(1, &framebuffer_);
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    GLRendererGLTest::TearDown();
   }
+
+  gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
 
   // Uploads a kSourceSide square of `pattern`, its top row last when `flipped`.
   template <typename Pattern>
@@ -67,7 +78,7 @@ class GLScalerGLTest : public GLRendererGLTest {
     gl()->BindTexture(GL_TEXTURE_2D, output_);
     gl()->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
-    GLScaler scaler(context_.get());
+    GLScaler scaler(context_);
     EXPECT_TRUE(scaler.Configure(params));
     EXPECT_TRUE(scaler.Scale(source_, gfx::Size(kSourceSide, kSourceSide), gfx::Vector2d(),
                              output_, gfx::Rect(side, side)));
@@ -79,6 +90,7 @@ class GLScalerGLTest : public GLRendererGLTest {
     return pixels;
   }
 
+  ContextProvider* context_ = nullptr;
   GLuint source_ = 0;
   GLuint output_ = 0;
   GLuint framebuffer_ = 0;
