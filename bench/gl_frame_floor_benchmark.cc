@@ -1,0 +1,279 @@
+// The GL renderer's whole frame on the software rasteriser, beside its floor: a hand-written
+// GLES program drawing the same quads into the same context. The frame is one pass of 2,000
+// quads of 20 x 20, alternate rows of solid colours (half of them translucent) and of textures
+// from four shared images that clients lent and do not change; each figure runs until the
+// rasteriser has finished (glFinish). The renderer's frame is built with the timer paused, as
+// drawing takes it. "max_channel_difference" compares the two outputs' pixels.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display/render_pass_test_util.h"
+
+namespace loom {
+namespace {
+
+constexpr int kColumns = 50;
+constexpr int kRows = 40;
+constexpr int kQuadSize = 20;
+constexpr gfx::Size kFloorViewport(kColumns* kQuadSize, kRows* kQuadSize);
+constexpr int kImages = 4;
+
+bool IsSolidRow(int row) { return row % 2 == 0; }
+
+SkColor SolidColor(int row, int column) {
+  return SkColorSetARGB(column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90);
+}
+
+// A translucent premultiplied image that differs in every texel.
+SkBitmap ImagePixels(int index) {
+  SkBitmap bitmap;
+  if (!bitmap.tryAllocN32Pixels(kQuadSize, kQuadSize)) return bitmap;
+  for (int y = 0; y < kQuadSize; ++y) {
+    for (int x = 0; x < kQuadSize; ++x) {
+      const uint32_t alpha = 0xC0;
+      *bitmap.getAddr32(x, y) = alpha << 24 | uint32_t(x * 9 % alpha) << 16 |
+                                uint32_t(y * 9 % alpha) << 8 | uint32_t(index * 40 % alpha);
+    }
+  }
+  return bitmap;
+}
+
+constexpr char kFloorVertexShader[] = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+uniform vec4 u_rect;
+out vec2 v_uv;
+void main() {
+  v_uv = vec2(a_position.x, 1.0 - a_position.y);
+  gl_Position = vec4(u_rect.xy + a_position * u_rect.zw, 0.0, 1.0);
+})";
+
+constexpr char kFloorSolidShader[] = R"(#version 300 es
+precision mediump float;
+uniform vec4 u_color;
+out vec4 color;
+void main() { color = u_color; })";
+
+constexpr char kFloorTextureShader[] = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+out vec4 color;
+void main() { color = texture(u_texture, v_uv); })";
+
+// The renderer's display and, beside it, what the floor draws with: the shared test context,
+// shared images lent by a client, a GL output drawn into a texture.
+class FloorScene : public GLRendererGLTest {
+ public:
+  FloorScene() {
+    if (!gl::SharedGLContext::Get()) return;
+    SetUp();
+    for (int i = 0; i < kImages; ++i) {
+      pixels_.push_back(ImagePixels(i));
+      images_.push_back(ImportImage(pixels_.back()));
+    }
+    output_->Reshape(kFloorViewport, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                     gfx::BufferFormat::RGBA_8888, false);
+    MakeFloor();
+    ready_ = gl()->GetError() == GL_NO_ERROR;
+  }
+  ~FloorScene() override {
+    if (!gl::SharedGLContext::Get()) return;
+    gl()->DeleteProgram(solid_program_);
+    gl()->DeleteProgram(texture_program_);
+    gl()->DeleteTextures(kImages, floor_textures_);
+    gl()->DeleteFramebuffers(1, &floor_framebuffer_);
+    gl()->DeleteTextures(1, &floor_target_);
+    gl()->DeleteBuffers(1, &quad_buffer_);
+    TearDown();
+  }
+  void TestBody() override {}
+  using GLRendererGLTest::gl;
+
+  bool ready() const { return ready_; }
+
+  AggregatedRenderPassList MakeFrame() const {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kFloorViewport), gfx::Rect(kFloorViewport));
+    root->has_transparent_background = true;
+    const float vertex_opacity[4] = {1, 1, 1, 1};
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        const gfx::Rect rect(column * kQuadSize, row * kQuadSize, kQuadSize, kQuadSize);
+        SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+        state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false,
+                      1.0f, SkBlendMode::kSrcOver, 0);
+        if (IsSolidRow(row)) {
+          root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+              state, rect, rect, SolidColor(row, column), false);
+          continue;
+        }
+        root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+            state, rect, rect, true, images_[row % kImages], true, gfx::PointF(), gfx::PointF(1, 1),
+            SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
+            gfx::ProtectedVideoType::kClear);
+      }
+    }
+    return passes;
+  }
+
+  void DrawRendererFrame(AggregatedRenderPassList* passes) {
+    DrawPasses(passes, kFloorViewport);
+    gl()->Finish();
+  }
+
+  // The same quads with two programs and one buffer, each state set once.
+  void DrawFloorFrame() {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
+    gl->Viewport(0, 0, kFloorViewport.width(), kFloorViewport.height());
+    gl->ClearColor(0, 0, 0, 0);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    gl->Enable(GL_BLEND);
+    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl->BindBuffer(GL_ARRAY_BUFFER, quad_buffer_);
+    gl->EnableVertexAttribArray(0);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    for (const bool solid : {true, false}) {
+      gl->UseProgram(solid ? solid_program_ : texture_program_);
+      for (int row = 0; row < kRows; ++row) {
+        if (IsSolidRow(row) != solid) continue;
+        if (!solid) gl->BindTexture(GL_TEXTURE_2D, floor_textures_[row % kImages]);
+        for (int column = 0; column < kColumns; ++column) {
+          SetFloorRect(solid ? solid_rect_ : texture_rect_, row, column);
+          if (solid) SetFloorColor(SolidColor(row, column));
+          gl->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+      }
+    }
+    gl->Disable(GL_BLEND);
+    gl->Finish();
+  }
+
+  std::vector<RGBA> ReadRendererOutput() {
+    output_->BindFramebuffer();
+    return ReadPixels(kFloorViewport);
+  }
+  std::vector<RGBA> ReadFloorOutput() {
+    gl()->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
+    return ReadPixels(kFloorViewport);
+  }
+
+ private:
+  void MakeFloor() {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    floor_framebuffer_ =
+        MakeTextureFramebuffer(gl, kFloorViewport.width(), kFloorViewport.height(), &floor_target_);
+    solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
+    texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorTextureShader);
+    solid_rect_ = gl->GetUniformLocation(solid_program_, "u_rect");
+    texture_rect_ = gl->GetUniformLocation(texture_program_, "u_rect");
+    color_ = gl->GetUniformLocation(solid_program_, "u_color");
+    // The unit square: a quad's corners in its rect.
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    gl->GenBuffers(1, &quad_buffer_);
+    gl->BindBuffer(GL_ARRAY_BUFFER, quad_buffer_);
+    gl->BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    gl->GenTextures(kImages, floor_textures_);
+    for (int i = 0; i < kImages; ++i) {
+      std::vector<uint8_t> rgba;
+      for (int y = 0; y < kQuadSize; ++y) {
+        for (int x = 0; x < kQuadSize; ++x) {
+          const uint32_t pixel = *pixels_[i].getAddr32(x, y);
+          rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel),
+                                   uint8_t(pixel >> 24)});
+        }
+      }
+      gl->BindTexture(GL_TEXTURE_2D, floor_textures_[i]);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kQuadSize, kQuadSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+    }
+  }
+
+  // The quad's rect in clip space, its first row at the top of the output, where the renderer
+  // puts it (GL's last row), the image's top row with it.
+  void SetFloorRect(GLint location, int row, int column) {
+    const float width = 2.0f * kQuadSize / kFloorViewport.width();
+    const float height = 2.0f * kQuadSize / kFloorViewport.height();
+    gl()->Uniform4f(location, -1.0f + column * width, 1.0f - (row + 1) * height, width, height);
+  }
+  void SetFloorColor(SkColor color) {
+    const float alpha = SkColorGetA(color) / 255.0f;
+    gl()->Uniform4f(color_, SkColorGetR(color) / 255.0f * alpha,
+                    SkColorGetG(color) / 255.0f * alpha, SkColorGetB(color) / 255.0f * alpha,
+                    alpha);
+  }
+
+  bool ready_ = false;
+  std::vector<SkBitmap> pixels_;
+  std::vector<ResourceId> images_;
+  GLuint floor_framebuffer_ = 0;
+  GLuint floor_target_ = 0;
+  GLuint solid_program_ = 0;
+  GLuint texture_program_ = 0;
+  GLint solid_rect_ = -1;
+  GLint texture_rect_ = -1;
+  GLint color_ = -1;
+  GLuint quad_buffer_ = 0;
+  GLuint floor_textures_[kImages] = {};
+};
+
+FloorScene* Scene() {
+  static FloorScene* const scene = new FloorScene();
+  return scene->ready() ? scene : nullptr;
+}
+
+int MaxChannelDifference(const std::vector<RGBA>& a, const std::vector<RGBA>& b) {
+  int most = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(int(a[i][c]) - int(b[i][c])));
+  }
+  return a.size() == b.size() ? most : 256;
+}
+
+void BM_GLRendererFrame(benchmark::State& state) {
+  FloorScene* scene = Scene();
+  if (!scene) {
+    state.SkipWithError("no GL");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = scene->MakeFrame();
+    state.ResumeTiming();
+    scene->DrawRendererFrame(&passes);
+  }
+  scene->DrawFloorFrame();
+  state.counters["max_channel_difference"] =
+      MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
+  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+BENCHMARK(BM_GLRendererFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HandWrittenFloorFrame(benchmark::State& state) {
+  FloorScene* scene = Scene();
+  if (!scene) {
+    state.SkipWithError("no GL");
+    return;
+  }
+  for (auto _ : state) scene->DrawFloorFrame();
+  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+BENCHMARK(BM_HandWrittenFloorFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace loom
