@@ -1,9 +1,8 @@
 // The GL renderer's whole frame on the software rasteriser, beside its floor: a hand-written
-// GLES program drawing the same quads into the same context. The frame is one pass of 2,000
-// quads of 20 x 20, alternate rows of solid colours (half of them translucent) and of textures
-// from four shared images that clients lent and do not change; each figure runs until the
-// rasteriser has finished (glFinish). The renderer's frame is built with the timer paused, as
-// drawing takes it. "max_channel_difference" compares the two outputs' pixels.
+// GLES program drawing the same quads into the same context. The frame is the 2,000 quads of
+// bench/quad_grid_frame.h, textured from four shared images that a client lent and does not
+// change; each figure runs until the rasteriser has finished (glFinish). The renderer's frame is
+// built with the timer paused, as drawing takes it. "max_channel_difference" compares the two outputs' pixels.
 
 #include <benchmark/benchmark.h>
 
@@ -13,26 +12,19 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/frame/quads/shared_quad_state.h"
-#include "platform/frame/quads/solid_color_draw_quad.h"
-#include "platform/frame/quads/texture_draw_quad.h"
+#include "bench/quad_grid_frame.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
-#include "testing/display/render_pass_test_util.h"
 
 namespace loom {
 namespace {
 
-constexpr int kColumns = 50;
-constexpr int kRows = 40;
-constexpr int kQuadSize = 20;
-constexpr gfx::Size kFloorViewport(kColumns* kQuadSize, kRows* kQuadSize);
-constexpr int kImages = 4;
-
-bool IsSolidRow(int row) { return row % 2 == 0; }
-
-SkColor SolidColor(int row, int column) {
-  return SkColorSetARGB(column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90);
-}
+using quad_grid::IsSolidRow;
+using quad_grid::kColumns;
+using quad_grid::kImages;
+using quad_grid::kQuadSize;
+using quad_grid::kRows;
+using quad_grid::SolidColor;
+constexpr gfx::Size kFloorViewport = quad_grid::kSize;
 
 // A translucent premultiplied image that differs in every texel.
 SkBitmap ImagePixels(int index) {
@@ -101,31 +93,7 @@ class FloorScene : public GLRendererGLTest {
 
   bool ready() const { return ready_; }
 
-  AggregatedRenderPassList MakeFrame() const {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kFloorViewport), gfx::Rect(kFloorViewport));
-    root->has_transparent_background = true;
-    const float vertex_opacity[4] = {1, 1, 1, 1};
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        const gfx::Rect rect(column * kQuadSize, row * kQuadSize, kQuadSize, kQuadSize);
-        SharedQuadState* state = root->CreateAndAppendSharedQuadState();
-        state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false,
-                      1.0f, SkBlendMode::kSrcOver, 0);
-        if (IsSolidRow(row)) {
-          root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
-              state, rect, rect, SolidColor(row, column), false);
-          continue;
-        }
-        root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
-            state, rect, rect, true, images_[row % kImages], true, gfx::PointF(), gfx::PointF(1, 1),
-            SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
-            gfx::ProtectedVideoType::kClear);
-      }
-    }
-    return passes;
-  }
+  AggregatedRenderPassList MakeFrame() const { return quad_grid::MakeFrame(images_); }
 
   void DrawRendererFrame(AggregatedRenderPassList* passes) {
     DrawPasses(passes, kFloorViewport);
