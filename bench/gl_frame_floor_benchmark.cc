@@ -1,19 +1,25 @@
 // The GL renderer's whole frame on the software rasteriser, beside its floor: a hand-written
 // GLES program drawing the same quads into the same context. The frame is the 2,000 quads of
-// bench/quad_grid_frame.h, textured from four shared images that a client lent and does not
-// change; each figure runs until the rasteriser has finished (glFinish). The renderer's frame is
-// built with the timer paused, as drawing takes it. "max_channel_difference" compares the two outputs' pixels.
+// bench/quad_grid_frame.h, textured from four shared images that a client lent through
+// shared memory and does not change; each figure runs until the rasteriser has finished (glFinish).
+// The renderer's frame is built with the timer paused, as drawing takes it.
+// "max_channel_difference" compares the two outputs' pixels.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "bench/quad_grid_frame.h"
+#include "platform/base/memory/writable_shared_memory_region.h"
+#include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
+#include "testing/display/display_gl_context.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/gl/gl_test_drawing.h"
 
 namespace loom {
 namespace {
@@ -62,41 +68,67 @@ uniform sampler2D u_texture;
 out vec4 color;
 void main() { color = texture(u_texture, v_uv); })";
 
-// The renderer's display and, beside it, what the floor draws with: the shared test context,
-// shared images lent by a client, a GL output drawn into a texture.
-class FloorScene : public GLRendererGLTest {
+// A shared image lent by a client through a shared-memory buffer holding `pixels`.
+bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
+               const SkBitmap& pixels) {
+  const gfx::Size size(pixels.width(), pixels.height());
+  gfx::GpuMemoryBufferHandle handle = gpu::GpuMemoryBufferImplSharedMemory::CreateGpuMemoryBuffer(
+      gfx::GpuMemoryBufferId(1), size, gfx::BufferFormat::BGRA_8888, gfx::BufferUsage::GPU_READ);
+  {
+    base::WritableSharedMemoryMapping mapping = handle.region.Map();
+    if (!mapping.IsValid()) return false;
+    std::memcpy(mapping.memory(), pixels.getPixels(), pixels.computeByteSize());
+  }
+  return factory->CreateSharedImage(mailbox, 0, std::move(handle), gfx::BufferFormat::BGRA_8888,
+                                    gfx::BufferPlane::DEFAULT, gpu::kNullSurfaceHandle, size,
+                                    gfx::ColorSpace(), kTopLeft_GrSurfaceOrigin,
+                                    kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY);
+}
+
+// The renderer on the context a display really gets, drawing into an offscreen output stored
+// bottom row first, and, beside it, what the floor draws with on the same context.
+class FloorScene {
  public:
   FloorScene() {
-    if (!gl::SharedGLContext::Get()) return;
-    SetUp();
+    display_ = DisplayGLContext::Get();
+    if (!display_ || !display_->MakeCurrent()) return;
+    context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
+    factory_ = std::make_unique<gpu::SharedImageFactory>(
+        gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds(), gpu::GpuFeatureInfo(),
+        context_state_.get(), &mailbox_manager_, display_->shared_image_manager(), nullptr,
+        &memory_tracker_, true, true);
+    output_ = std::make_unique<DisplayGLOutputSurface>(context_, gfx::SurfaceOrigin::kBottomLeft);
+    provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
+    child_ = CreateCollectingChild(provider_.get(), &returned_);
+    renderer_ = std::make_unique<GLRenderer>(&settings_, &debug_settings_, output_.get(),
+                                             provider_.get(), &overlay_processor_, nullptr);
+    renderer_->Initialize();
+    renderer_->SetVisible(true);
     for (int i = 0; i < kImages; ++i) {
       pixels_.push_back(ImagePixels(i));
-      images_.push_back(ImportImage(pixels_.back()));
+      const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
+      if (!LendImage(factory_.get(), mailbox, pixels_.back())) return;
+      TransferableResource resource;
+      resource.id = ResourceId::FromUnsafeValue(i + 1);
+      resource.size = gfx::Size(kQuadSize, kQuadSize);
+      resource.mailbox_holder.mailbox = mailbox;
+      resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+      resource.filter = GL_LINEAR;
+      provider_->ReceiveFromChild(child_, {resource});
+      images_.push_back(provider_->GetChildToParentMap(child_).at(resource.id));
     }
-    output_->Reshape(kFloorViewport, 1.0f, gfx::ColorSpace::CreateSRGB(),
-                     gfx::BufferFormat::RGBA_8888, false);
     MakeFloor();
     ready_ = gl()->GetError() == GL_NO_ERROR;
   }
-  ~FloorScene() override {
-    if (!gl::SharedGLContext::Get()) return;
-    gl()->DeleteProgram(solid_program_);
-    gl()->DeleteProgram(texture_program_);
-    gl()->DeleteTextures(kImages, floor_textures_);
-    gl()->DeleteFramebuffers(1, &floor_framebuffer_);
-    gl()->DeleteTextures(1, &floor_target_);
-    gl()->DeleteBuffers(1, &quad_buffer_);
-    TearDown();
-  }
-  void TestBody() override {}
-  using GLRendererGLTest::gl;
 
   bool ready() const { return ready_; }
+  gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
 
   AggregatedRenderPassList MakeFrame() const { return quad_grid::MakeFrame(images_); }
 
   void DrawRendererFrame(AggregatedRenderPassList* passes) {
-    DrawPasses(passes, kFloorViewport);
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kFloorViewport, gfx::DisplayColorSpaces(), {});
     gl()->Finish();
   }
 
@@ -130,11 +162,11 @@ class FloorScene : public GLRendererGLTest {
 
   std::vector<RGBA> ReadRendererOutput() {
     output_->BindFramebuffer();
-    return ReadPixels(kFloorViewport);
+    return ReadFloorPixels();
   }
   std::vector<RGBA> ReadFloorOutput() {
     gl()->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
-    return ReadPixels(kFloorViewport);
+    return ReadFloorPixels();
   }
 
  private:
@@ -186,6 +218,31 @@ class FloorScene : public GLRendererGLTest {
                     alpha);
   }
 
+  std::vector<RGBA> ReadFloorPixels() {
+    std::vector<RGBA> pixels(static_cast<size_t>(kFloorViewport.GetArea()));
+    gl()->ReadPixels(0, 0, kFloorViewport.width(), kFloorViewport.height(), GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  base::test::TaskEnvironment task_environment_;
+  DisplayGLContext* display_ = nullptr;
+  base::scoped_refptr<LoomProcessContextProvider> context_;
+  base::scoped_refptr<gpu::SharedContextState> context_state_ =
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
+  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 1, nullptr};
+  gpu::MailboxManager mailbox_manager_;
+  std::unique_ptr<gpu::SharedImageFactory> factory_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<DisplayGLOutputSurface> output_;
+  std::vector<ReturnedResource> returned_;
+  std::unique_ptr<DisplayResourceProviderGL> provider_;
+  int child_ = 0;
+  std::unique_ptr<GLRenderer> renderer_;
   bool ready_ = false;
   std::vector<SkBitmap> pixels_;
   std::vector<ResourceId> images_;
