@@ -1,7 +1,8 @@
 // The GL renderer's whole frame on the software rasteriser, beside its floor: a hand-written
 // GLES program drawing the same quads into the same context. The frame is the 2,000 quads of
 // bench/quad_grid_frame.h, textured from four shared images that a client lent through
-// shared memory and does not change; each figure runs until the rasteriser has finished (glFinish).
+// shared memory and does not change (the argument: their width and height, 20 as the quads or
+// 256 as a tile drawn scaled down); each figure runs until the rasteriser has finished (glFinish).
 // The renderer's frame is built with the timer paused, as drawing takes it.
 // "max_channel_difference" compares the two outputs' pixels.
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "bench/quad_grid_frame.h"
@@ -33,11 +35,11 @@ using quad_grid::SolidColor;
 constexpr gfx::Size kFloorViewport = quad_grid::kSize;
 
 // A translucent premultiplied image that differs in every texel.
-SkBitmap ImagePixels(int index) {
+SkBitmap ImagePixels(int index, int size) {
   SkBitmap bitmap;
-  if (!bitmap.tryAllocN32Pixels(kQuadSize, kQuadSize)) return bitmap;
-  for (int y = 0; y < kQuadSize; ++y) {
-    for (int x = 0; x < kQuadSize; ++x) {
+  if (!bitmap.tryAllocN32Pixels(size, size)) return bitmap;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       const uint32_t alpha = 0xC0;
       *bitmap.getAddr32(x, y) = alpha << 24 | uint32_t(x * 9 % alpha) << 16 |
                                 uint32_t(y * 9 % alpha) << 8 | uint32_t(index * 40 % alpha);
@@ -89,7 +91,8 @@ bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
 // bottom row first, and, beside it, what the floor draws with on the same context.
 class FloorScene {
  public:
-  FloorScene() {
+  // Images of `image_size` squared, each drawn scaled into the grid's quads.
+  explicit FloorScene(int image_size) : image_size_(image_size) {
     display_ = DisplayGLContext::Get();
     if (!display_ || !display_->MakeCurrent()) return;
     context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
@@ -105,12 +108,12 @@ class FloorScene {
     renderer_->Initialize();
     renderer_->SetVisible(true);
     for (int i = 0; i < kImages; ++i) {
-      pixels_.push_back(ImagePixels(i));
+      pixels_.push_back(ImagePixels(i, image_size_));
       const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
       if (!LendImage(factory_.get(), mailbox, pixels_.back())) return;
       TransferableResource resource;
       resource.id = ResourceId::FromUnsafeValue(i + 1);
-      resource.size = gfx::Size(kQuadSize, kQuadSize);
+      resource.size = gfx::Size(image_size_, image_size_);
       resource.mailbox_holder.mailbox = mailbox;
       resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
       resource.filter = GL_LINEAR;
@@ -187,8 +190,8 @@ class FloorScene {
     gl->GenTextures(kImages, floor_textures_);
     for (int i = 0; i < kImages; ++i) {
       std::vector<uint8_t> rgba;
-      for (int y = 0; y < kQuadSize; ++y) {
-        for (int x = 0; x < kQuadSize; ++x) {
+      for (int y = 0; y < image_size_; ++y) {
+        for (int x = 0; x < image_size_; ++x) {
           const uint32_t pixel = *pixels_[i].getAddr32(x, y);
           rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel),
                                    uint8_t(pixel >> 24)});
@@ -199,8 +202,8 @@ class FloorScene {
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kQuadSize, kQuadSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
+      gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_size_, image_size_, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, rgba.data());
     }
   }
 
@@ -225,7 +228,7 @@ class FloorScene {
     return pixels;
   }
 
-  base::test::TaskEnvironment task_environment_;
+  const int image_size_;
   DisplayGLContext* display_ = nullptr;
   base::scoped_refptr<LoomProcessContextProvider> context_;
   base::scoped_refptr<gpu::SharedContextState> context_state_ =
@@ -257,8 +260,14 @@ class FloorScene {
   GLuint floor_textures_[kImages] = {};
 };
 
-FloorScene* Scene() {
-  static FloorScene* const scene = new FloorScene();
+// One scene per image size, made on first use and kept, as the display's context is, with the
+// thread's task environment.
+FloorScene* Scene(int image_size) {
+  [[maybe_unused]] static base::test::TaskEnvironment* const tasks =
+      new base::test::TaskEnvironment();
+  static std::map<int, FloorScene*>* const scenes = new std::map<int, FloorScene*>();
+  FloorScene*& scene = (*scenes)[image_size];
+  if (!scene) scene = new FloorScene(image_size);
   return scene->ready() ? scene : nullptr;
 }
 
@@ -271,7 +280,7 @@ int MaxChannelDifference(const std::vector<RGBA>& a, const std::vector<RGBA>& b)
 }
 
 void BM_GLRendererFrame(benchmark::State& state) {
-  FloorScene* scene = Scene();
+  FloorScene* scene = Scene(static_cast<int>(state.range(0)));
   if (!scene) {
     state.SkipWithError("no GL");
     return;
@@ -287,10 +296,14 @@ void BM_GLRendererFrame(benchmark::State& state) {
       MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
-BENCHMARK(BM_GLRendererFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GLRendererFrame)
+    ->Arg(kQuadSize)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_HandWrittenFloorFrame(benchmark::State& state) {
-  FloorScene* scene = Scene();
+  FloorScene* scene = Scene(static_cast<int>(state.range(0)));
   if (!scene) {
     state.SkipWithError("no GL");
     return;
@@ -298,7 +311,11 @@ void BM_HandWrittenFloorFrame(benchmark::State& state) {
   for (auto _ : state) scene->DrawFloorFrame();
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
-BENCHMARK(BM_HandWrittenFloorFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandWrittenFloorFrame)
+    ->Arg(kQuadSize)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace loom
