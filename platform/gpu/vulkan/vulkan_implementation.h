@@ -10,20 +10,27 @@
 
 namespace gpu {
 
-// The process's Vulkan instance as far as windows go: it makes their presentation surfaces.
-// With no window system here, what those surfaces are like is set, not found.
+// The process's Vulkan instance on the CPU driver, and the windows' presentation surfaces.
+// Surfaces are headless: what a swap chain presents lands in memory the surface keeps, where it
+// can be read back.
 class VulkanImplementation {
  public:
   struct ViewSurfaceParams {
-    bool refuses_surface = false;
-    bool refuses_initialize = false;
     uint32_t image_count = 3;
     VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
   };
 
-  VulkanImplementation() = default;
+  // Null, with the reason logged, when no loader or no CPU driver answers.
+  static std::unique_ptr<VulkanImplementation> Create();
+
   VulkanImplementation(const VulkanImplementation&) = delete;
   VulkanImplementation& operator=(const VulkanImplementation&) = delete;
+  ~VulkanImplementation();
+
+  VkInstance instance() const { return instance_; }
+  VkPhysicalDevice physical_device() const { return physical_device_; }
+  uint32_t queue_family_index() const { return queue_family_index_; }
+  uint32_t api_version() const { return api_version_; }
 
   // Null when no surface can be made for the window.
   std::unique_ptr<VulkanSurface> CreateViewSurface(HWND window);
@@ -31,6 +38,14 @@ class VulkanImplementation {
   void SetViewSurfaceParamsForTesting(const ViewSurfaceParams& params) { params_ = params; }
 
  private:
+  explicit VulkanImplementation(VkInstance instance) : instance_(instance) {}
+
+  [[nodiscard]] bool PickPhysicalDevice();
+
+  const VkInstance instance_;
+  VkPhysicalDevice physical_device_ = VK_NULL_HANDLE;
+  uint32_t queue_family_index_ = 0;
+  uint32_t api_version_ = 0;
   ViewSurfaceParams params_;
 };
 
