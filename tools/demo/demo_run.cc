@@ -192,7 +192,13 @@ DemoReport RunDemo(const DemoOptions& options) {
   base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
 
   std::unique_ptr<DemoGpu> gpu;
-  if (options.output != DemoOutput::kSoftware) gpu = std::make_unique<DemoGpu>();
+  if (options.output != DemoOutput::kSoftware)
+    gpu = std::make_unique<DemoGpu>(options.skia_backend);
+  const bool vulkan =
+      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
+  // The other GPU outputs draw offscreen.
+  const HWND display_window =
+      options.output == DemoOutput::kSoftware || vulkan ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -222,7 +228,7 @@ DemoReport RunDemo(const DemoOptions& options) {
               if (options->capture_every > 0)
                 (*browser)->StartCapture(options->capture_every, options->on_capture);
             },
-            &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
+            &browser, &options, display_window, &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
 
   for (int i = 0; i < options.clients; ++i) {
@@ -257,9 +263,12 @@ DemoReport RunDemo(const DemoOptions& options) {
   // software output keeps its last frame before the first client stops lending, and its final
   // frame is a copy taken once everything is back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
+  Image vulkan_presented;
   if (options.output != DemoOutput::kSoftware) {
     WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
     report.final_frame = CopyDisplay(browser_runner, browser.get());
+    // The copied frame was presented in the same GPU task.
+    if (vulkan) vulkan_presented = gpu->ReadVulkanWindow(window.hwnd());
     drain_gate.store(true, std::memory_order_release);
   }
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
@@ -310,9 +319,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   ReadDrawTimes(events, &report);
   if (options.output != DemoOutput::kSoftware) {
     // No window shows an offscreen output: its draws are counted in the trace, and its last
-    // frame is the copy.
+    // frame is the copy. Vulkan's is what its window's surface showed with that copy.
     report.frames_drawn = CountDraws(events);
-    report.last_frame = report.final_frame;
+    report.last_frame = vulkan ? std::move(vulkan_presented) : report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);
   report.latency_p99 = latencies.Percentile(0.99);

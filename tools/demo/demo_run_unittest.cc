@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/gfx/geometry/rect_f.h"
+#include "testing/gpu/vulkan_test_support.h"
 #include "tools/demo/demo_capture.h"
 #include "tools/demo/demo_scene.h"
 
@@ -193,6 +194,43 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
     }
     EXPECT_EQ(mismatches, 0);
   }
+}
+
+// The Skia display draws the scene through Vulkan: what its window's surface shows, read back
+// from the swap chain's screen, is the frame the Skia display draws with GL, within two steps
+// per channel, apart from what moves with time.
+TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 3;
+  options.frames = 30;
+  options.output = DemoOutput::kSkia;
+  std::vector<DemoReport> reports;
+  for (gpu::GrContextType backend : {gpu::GrContextType::kGL, gpu::GrContextType::kVulkan}) {
+    SCOPED_TRACE(static_cast<int>(backend));
+    options.skia_backend = backend;
+    reports.push_back(RunDemo(options));
+    ASSERT_TRUE(reports.back().completed);
+    EXPECT_GT(reports.back().frames_drawn, 0);
+  }
+  const Image& gl = reports[0].final_frame;
+  const Image& vulkan = reports[1].last_frame;
+  ASSERT_EQ(gl.size, options.display_size);
+  ASSERT_EQ(vulkan.size, options.display_size);
+  // The squares move with time, which the two runs do not share.
+  const SceneLayout layout(options.display_size, options.clients);
+  int mismatches = 0;
+  for (int y = 0; y < gl.size.height(); ++y) {
+    for (int x = 0; x < gl.size.width(); ++x) {
+      if (InSquareStrip(layout, options.clients, x, y) || InEmbeddedTexture(layout, x, y))
+        continue;
+      const testing::AssertionResult near = ColorNear(vulkan.ColorAt(x, y), gl.ColorAt(x, y), 2);
+      if (!near && ++mismatches <= 5)
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // The browser captures the display as I420: the last captured frame is the display's last

@@ -56,7 +56,32 @@ bool VulkanImplementation::PickPhysicalDevice() {
 
 std::unique_ptr<VulkanSurface> VulkanImplementation::CreateViewSurface(HWND window) {
   if (!window) return nullptr;
-  return std::make_unique<VulkanSurface>(window, params_.format, params_.image_count);
+  base::AutoLock lock(surfaces_lock_);
+  if (surfaces_.count(window)) return nullptr;
+  auto surface =
+      std::make_unique<VulkanSurface>(this, window, params_.format, params_.image_count);
+  surfaces_[window] = surface.get();
+  return surface;
+}
+
+void VulkanImplementation::RemoveViewSurface(HWND window) {
+  base::AutoLock lock(surfaces_lock_);
+  surfaces_.erase(window);
+}
+
+bool VulkanImplementation::ReadWindow(HWND window, gfx::Size* size,
+                                      std::vector<uint32_t>* pixels) {
+  VulkanSwapChain* swap_chain = nullptr;
+  {
+    base::AutoLock lock(surfaces_lock_);
+    auto it = surfaces_.find(window);
+    if (it == surfaces_.end()) return false;
+    swap_chain = it->second->swap_chain();
+  }
+  if (!swap_chain) return false;
+  *size = swap_chain->size();
+  *pixels = swap_chain->ReadScreen();
+  return !pixels->empty();
 }
 
 }  // namespace gpu

@@ -2,8 +2,11 @@
 #define PLATFORM_GPU_VULKAN_VULKAN_IMPLEMENTATION_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
+#include "platform/base/synchronization/lock.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"
 #include "platform/vulkan/vulkan_types.h"
 #include "platform/win/windef.h"
@@ -32,8 +35,13 @@ class VulkanImplementation {
   uint32_t queue_family_index() const { return queue_family_index_; }
   uint32_t api_version() const { return api_version_; }
 
-  // Null when no surface can be made for the window.
+  // Null when no surface can be made for the window, or one of this instance already presents
+  // there.
   std::unique_ptr<VulkanSurface> CreateViewSurface(HWND window);
+
+  // What the window's surface shows: its last presents, 4 bytes a pixel in the surface's format,
+  // rows packed. False when no surface presents there. On the thread of the window's display.
+  [[nodiscard]] bool ReadWindow(HWND window, gfx::Size* size, std::vector<uint32_t>* pixels);
 
   void SetViewSurfaceParamsForTesting(const ViewSurfaceParams& params) { params_ = params; }
 
@@ -41,12 +49,17 @@ class VulkanImplementation {
   explicit VulkanImplementation(VkInstance instance) : instance_(instance) {}
 
   [[nodiscard]] bool PickPhysicalDevice();
+  friend class VulkanSurface;
+  void RemoveViewSurface(HWND window);
 
   const VkInstance instance_;
   VkPhysicalDevice physical_device_ = VK_NULL_HANDLE;
   uint32_t queue_family_index_ = 0;
   uint32_t api_version_ = 0;
   ViewSurfaceParams params_;
+  // Surfaces are made and destroyed on the GPU threads of their displays.
+  base::Lock surfaces_lock_;
+  std::map<HWND, VulkanSurface*> surfaces_;
 };
 
 }  // namespace gpu

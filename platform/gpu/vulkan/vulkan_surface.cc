@@ -5,13 +5,20 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/gpu/vulkan/vulkan_implementation.h"
 
 namespace gpu {
 
-VulkanSurface::VulkanSurface(HWND window, VkFormat surface_format, uint32_t image_count)
-    : window_(window), surface_format_(surface_format), image_count_(image_count) {}
+VulkanSurface::VulkanSurface(VulkanImplementation* implementation, HWND window,
+                             VkFormat surface_format, uint32_t image_count)
+    : implementation_(implementation),
+      window_(window),
+      surface_format_(surface_format),
+      image_count_(image_count) {}
 
-VulkanSurface::~VulkanSurface() = default;
+VulkanSurface::~VulkanSurface() {
+  if (implementation_) implementation_->RemoveViewSurface(window_);
+}
 
 bool VulkanSurface::Initialize(VulkanDeviceQueue* device_queue, Format format) {
   if (!device_queue || !device_queue->GetVulkanDevice() || format != FORMAT_RGBA_32) return false;

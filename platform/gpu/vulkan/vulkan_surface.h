@@ -17,6 +17,8 @@
 
 namespace gpu {
 
+class VulkanImplementation;
+
 // A window's headless Vulkan presentation surface and its swap chain. A reshape to a new size
 // makes a new swap chain (a new generation); presents complete later on the calling sequence.
 // Lives on the display's GPU thread.
@@ -25,7 +27,9 @@ class VulkanSurface {
   enum Format { FORMAT_RGBA_32 = 0, FORMAT_RGB_16 = 1 };
   using PresentCompletionCallback = base::OnceCallback<void(gfx::SwapResult)>;
 
-  VulkanSurface(HWND window, VkFormat surface_format, uint32_t image_count);
+  // `implementation`, which made the surface, outlives it; may be null.
+  VulkanSurface(VulkanImplementation* implementation, HWND window, VkFormat surface_format,
+                uint32_t image_count);
   VulkanSurface(const VulkanSurface&) = delete;
   VulkanSurface& operator=(const VulkanSurface&) = delete;
   ~VulkanSurface();
@@ -50,6 +54,7 @@ class VulkanSurface {
   void SetPresentFailsForTesting(bool fails) { present_fails_ = fails; }
 
  private:
+  VulkanImplementation* const implementation_;
   const HWND window_;
   const VkFormat surface_format_;
   const uint32_t image_count_;

@@ -133,7 +133,7 @@ TEST_F(VulkanSwapChainTest, CompositorThreadQueueSharesTheDevice) {
 
 TEST_F(VulkanSwapChainTest, SurfaceKeepsItsChainUntilTheSizeChanges) {
   base::test::TaskEnvironment task_environment;
-  VulkanSurface surface(reinterpret_cast<HWND>(0x10), VK_FORMAT_B8G8R8A8_UNORM, 2);
+  VulkanSurface surface(nullptr, reinterpret_cast<HWND>(0x10), VK_FORMAT_B8G8R8A8_UNORM, 2);
   EXPECT_FALSE(surface.Reshape(kChainSize, gfx::OverlayTransform()));
   EXPECT_FALSE(surface.Initialize(nullptr, VulkanSurface::FORMAT_RGBA_32));
   EXPECT_FALSE(surface.Initialize(device_queue_.get(), VulkanSurface::FORMAT_RGB_16));
