@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "loom/service/gl/gpu_service_impl.h"
+#include "media/gpu/ipc/service/weft_video_encode_accelerator_provider.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
@@ -124,8 +125,11 @@ void GpuServiceImpl::UnregisterDCOMPSurfaceHandle(base::UnguessableToken token) 
   gl::DCOMPSurfaceRegistry::GetInstance()->UnregisterDCOMPSurfaceHandle(token);
 }
 
-// There is no hardware encoder to offer; closing the pipe with the argument tells the browser so.
-void GpuServiceImpl::CreateVideoEncodeAcceleratorProvider(weft::ScopedMessagePipeHandle) {}
+void GpuServiceImpl::CreateVideoEncodeAcceleratorProvider(weft::ScopedMessagePipeHandle receiver) {
+  media::WeftVideoEncodeAcceleratorProvider::Create(
+      weft::PendingReceiver<media::wire::VideoEncodeAcceleratorProvider>(std::move(receiver)),
+      gpu_preferences_, gpu_driver_bug_workarounds_);
+}
 
 void GpuServiceImpl::CreateGpuMemoryBuffer(gfx::GpuMemoryBufferId id, gfx::Size size,
                                            gfx::BufferFormat format, gfx::BufferUsage usage,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
 #include "platform/gl/dcomp_surface_registry.h"
+#include "platform/media/gpu/wire/video_encode_accelerator_provider.weft.h"
 #include "platform/weft/remote.h"
 
 namespace loom {
@@ -233,6 +235,28 @@ TEST_F(GpuServiceRequestsTest, SurfaceRegistrationKeepsAndDropsTheSurface) {
   remote_->UnregisterDCOMPSurfaceHandle(*token);
   ASSERT_TRUE(RunUntil([&] { return registry->size() == kept_before; }));
   EXPECT_FALSE(registry->TakeDCOMPSurfaceHandle(*token).is_valid());
+}
+
+// The encoder provider is bound and answers; with no encoder here it offers no profile.
+TEST_F(GpuServiceRequestsTest, EncoderProviderIsBoundAndOffersNoProfile) {
+  weft::Remote<media::wire::VideoEncodeAcceleratorProvider> provider;
+  remote_->CreateVideoEncodeAcceleratorProvider(
+      provider.BindNewPipeAndPassReceiver().PassPipe());
+  bool provider_gone = false;
+  provider.set_disconnect_handler(
+      base::BindOnce([](bool* gone) { *gone = true; }, &provider_gone));
+  std::optional<std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile>> profiles;
+  provider->GetVideoEncodeAcceleratorSupportedProfiles(base::BindOnce(
+      [](std::optional<std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile>>* out,
+         std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile> answer) {
+        *out = std::move(answer);
+      },
+      &profiles));
+  ASSERT_TRUE(RunUntil([&] { return profiles.has_value() || provider_gone; }));
+  ASSERT_TRUE(profiles.has_value()) << "the provider's pipe was closed";
+  EXPECT_TRUE(profiles->empty());
+  EXPECT_FALSE(provider_gone);
+  EXPECT_FALSE(disconnected_);
 }
 
 TEST_F(GpuServiceRequestsTest, RequestsWaitingForTheMainThreadAreDroppedWithTheService) {
