@@ -23,7 +23,8 @@
 // One pass of 2,000 small quads, alternate rows of solid colours and of textures from four
 // images, drawn by the GL renderer and by the software renderer. The GL renderer issues its
 // calls to a GLES2 interface that keeps nothing, so its figure is the renderer's own CPU time
-// outside any driver; divide by 2,000 for the time per quad.
+// outside any driver; divide by 2,000 for the time per quad. A draw takes its frame, so each
+// one is built with the timer paused.
 namespace loom {
 namespace {
 
@@ -57,6 +58,15 @@ void AddQuads(AggregatedRenderPass* pass, const std::vector<ResourceId>& images)
   }
 }
 
+AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+  root->has_transparent_background = true;
+  AddQuads(root, images);
+  return passes;
+}
+
 class GLFrame {
  public:
   GLFrame()
@@ -82,15 +92,12 @@ class GLFrame {
   }
   ~GLFrame() { renderer_.reset(); }
 
-  void Draw() {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
-    root->has_transparent_background = true;
-    AddQuads(root, images_);
-    renderer_->DecideRenderPassAllocationsForFrame(passes);
-    renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+  void Draw(AggregatedRenderPassList* passes) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
   }
+
+  const std::vector<ResourceId>& images() const { return images_; }
 
  private:
   base::test::TaskEnvironment task_environment_;
@@ -107,8 +114,12 @@ class GLFrame {
 
 void BM_GLRenderer_SolidAndTextureQuads(benchmark::State& state) {
   GLFrame frame;
-  frame.Draw();
-  for (auto _ : state) frame.Draw();
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = MakeFrame(frame.images());
+    state.ResumeTiming();
+    frame.Draw(&passes);
+  }
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_GLRenderer_SolidAndTextureQuads)->Unit(benchmark::kMicrosecond);
@@ -121,16 +132,12 @@ void BM_SoftwareRenderer_SolidAndTextureQuads(benchmark::State& state) {
     images.push_back(rig.ImportSolidResource(gfx::Size(kQuadSize, kQuadSize),
                                              SkColorSetARGB(0xC0, 40 * i, 200, 30)));
   }
-  const auto draw = [&] {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
-    root->has_transparent_background = true;
-    AddQuads(root, images);
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = MakeFrame(images);
+    state.ResumeTiming();
     rig.DrawAndSwap(&passes, kViewport);
-  };
-  draw();
-  for (auto _ : state) draw();
+  }
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_SoftwareRenderer_SolidAndTextureQuads)->Unit(benchmark::kMicrosecond);
