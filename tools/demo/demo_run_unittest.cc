@@ -309,7 +309,7 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
 
 // The Skia display draws the scene through Vulkan: what its window's surface shows, read back
 // from the swap chain's screen, is the frame the Skia display draws with GL, within two steps
-// per channel, apart from what moves with time.
+// per channel.
 TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
   if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
   DemoOptions options;
@@ -329,19 +329,9 @@ TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
   const Image& vulkan = reports[1].last_frame;
   ASSERT_EQ(gl.size, options.display_size);
   ASSERT_EQ(vulkan.size, options.display_size);
-  // The squares move with time, which the two runs do not share.
   const SceneLayout layout(options.display_size, options.clients);
-  int mismatches = 0;
-  for (int y = 0; y < gl.size.height(); ++y) {
-    for (int x = 0; x < gl.size.width(); ++x) {
-      if (InSquareStrip(layout, options.clients, x, y) || InEmbeddedTexture(layout, x, y))
-        continue;
-      const testing::AssertionResult near = ColorNear(vulkan.ColorAt(x, y), gl.ColorAt(x, y), 2);
-      if (!near && ++mismatches <= 5)
-        ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(CountMismatches(vulkan, gl, layout, options.clients, /*rounded_edges_differ=*/false),
+            0);
 }
 
 // The browser captures the display as I420: the last captured frame is the display's last
