@@ -1,6 +1,8 @@
 // A root sink drawing with the Skia renderer on each back end the GPU preferences can name: the
 // display gets the device of that back end (GL, Vulkan on the CPU driver, Dawn over the WebGPU
 // layer), draws the frame through it, and with Vulkan the swap chain's screen shows the frame.
+// Where no Vulkan driver answers, the GPU service runs without Vulkan and the display draws
+// with GL.
 
 #include <chrono>
 #include <memory>
@@ -183,9 +185,13 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   std::vector<SkBitmap> copies_;
 };
 
+// Without a Vulkan driver, a display asked to draw with Vulkan draws with GL: CTest runs the
+// Vulkan case once more with no driver listed.
 TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
-  if (GetParam().type == gpu::GrContextType::kVulkan && !gpu::GetTestVulkanImplementation())
-    GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  const DrawnBy expected =
+      GetParam().device == DrawnBy::kVulkan && !gpu::GetTestVulkanImplementation()
+          ? DrawnBy::kGL
+          : GetParam().device;
   MakeRootSink();
   ASSERT_NE(manager_->GetRootFrameSinkForTesting(kBackendRoot), nullptr);
   SubmitFrame();
@@ -193,8 +199,8 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
   EXPECT_EQ(copies_[0].getColor(5, 5), kBackendColor);
 
   std::vector<uint32_t> vulkan_screen;
-  ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&vulkan_screen) == GetParam().device; }));
-  if (GetParam().device != DrawnBy::kVulkan) return;
+  ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&vulkan_screen) == expected; }));
+  if (expected != DrawnBy::kVulkan) return;
   ASSERT_EQ(vulkan_screen.size(), static_cast<size_t>(kBackendDisplaySize.GetArea()));
   for (const uint32_t pixel : vulkan_screen) ASSERT_EQ(pixel, SkPreMultiplyColor(kBackendColor));
 }
