@@ -44,19 +44,11 @@ constexpr uint32_t kSendCreatedChildWindow = 0x16C622DA;
 constexpr uint32_t kStoreShaderToDisk = 0x7719BC54;
 constexpr uint32_t kRecordLogMessage = 0x6C613599;
 
-// An array block of bytes: a string, or a byte string's data.
-size_t HostBytes(WireWriter& w, const std::string& bytes) {
-  const size_t at = w.Alloc(8 + bytes.size());
-  w.ArrayHeader(at, static_cast<uint32_t>(8 + bytes.size()), static_cast<uint32_t>(bytes.size()));
-  for (size_t i = 0; i < bytes.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(bytes[i]));
-  return at;
-}
-
 // The URL and byte-string structs {16}: a pointer at 8 to their bytes.
 size_t BytesStruct(WireWriter& w, const std::string& bytes) {
   const size_t at = w.Alloc(16);
   w.StructHeader(at, 16);
-  w.Pointer(at + 8, HostBytes(w, bytes));
+  w.Pointer(at + 8, ByteArray(w, bytes));
   return at;
 }
 
@@ -101,7 +93,7 @@ Message ShaderToDiskMessage(bool key, bool shader) {
   WireWriter w;
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, 3);
-  if (key) w.Pointer(16, HostBytes(w, "key"));
+  if (key) w.Pointer(16, ByteArray(w, "key"));
   if (shader) w.Pointer(24, BytesStruct(w, "bin"));
   return w.ToMessage(kStoreShaderToDisk, 0);
 }
@@ -109,8 +101,8 @@ Message LogMessage(std::optional<std::string> header, std::optional<std::string>
   WireWriter w;
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, static_cast<uint32_t>(-1));
-  if (header) w.Pointer(16, HostBytes(w, *header));
-  if (text) w.Pointer(24, HostBytes(w, *text));
+  if (header) w.Pointer(16, ByteArray(w, *header));
+  if (text) w.Pointer(24, ByteArray(w, *text));
   return w.ToMessage(kRecordLogMessage, 0);
 }
 
