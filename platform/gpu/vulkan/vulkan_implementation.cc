@@ -58,8 +58,7 @@ std::unique_ptr<VulkanSurface> VulkanImplementation::CreateViewSurface(HWND wind
   if (!window) return nullptr;
   base::AutoLock lock(surfaces_lock_);
   if (surfaces_.count(window)) return nullptr;
-  auto surface =
-      std::make_unique<VulkanSurface>(this, window, params_.format, params_.image_count);
+  auto surface = std::make_unique<VulkanSurface>(this, window, params_.format, params_.image_count);
   surfaces_[window] = surface.get();
   return surface;
 }
@@ -69,8 +68,7 @@ void VulkanImplementation::RemoveViewSurface(HWND window) {
   surfaces_.erase(window);
 }
 
-bool VulkanImplementation::ReadWindow(HWND window, gfx::Size* size,
-                                      std::vector<uint32_t>* pixels) {
+bool VulkanImplementation::ReadWindow(HWND window, gfx::Size* size, std::vector<uint32_t>* pixels) {
   VulkanSwapChain* swap_chain = nullptr;
   {
     base::AutoLock lock(surfaces_lock_);

@@ -259,6 +259,7 @@ gfx::SwapResult VulkanSwapChain::PresentBuffer(const gfx::Rect& rect) {
   });
   if (!submitted) return gfx::SwapResult::FAILED;
   presents_.push_back({*index, rect});
+  if (presents_.size() > kRecordedPresents) presents_.pop_front();
   image.layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
   written_ = false;
   {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,12 +84,14 @@ class VulkanSwapChain {
 
   // Images are acquired in this order, repeated; by default in turn.
   void SetAcquireOrderForTesting(std::vector<uint32_t> order);
-  // The rectangles presented, oldest first, with the image each showed.
+  // The last rectangles presented (at most kRecordedPresents), oldest first, with the image
+  // each showed.
+  static constexpr size_t kRecordedPresents = 16;
   struct Present {
     uint32_t image_index;
     gfx::Rect rect;
   };
-  const std::vector<Present>& presents_for_testing() const { return presents_; }
+  const std::deque<Present>& presents_for_testing() const { return presents_; }
 
  private:
   struct Image {
@@ -131,7 +134,7 @@ class VulkanSwapChain {
   bool written_ = false;
   std::vector<uint32_t> acquire_order_;
   size_t next_acquire_ = 0;
-  std::vector<Present> presents_;
+  std::deque<Present> presents_;
 };
 
 }  // namespace gpu

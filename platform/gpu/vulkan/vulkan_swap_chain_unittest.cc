@@ -68,6 +68,9 @@ TEST_F(VulkanSwapChainTest, PresentedFramesReachTheScreen) {
   }
   ASSERT_EQ(chain->presents_for_testing().size(), 5u);
   EXPECT_EQ(chain->presents_for_testing()[3].image_index, 0u);
+  // A display presents for as long as it lives: the chain keeps only the last presents.
+  for (int i = 0; i < 20; ++i) WriteAndPresent(chain.get(), PatternFrame(9), gfx::Rect(0, 0, 1, 1));
+  EXPECT_EQ(chain->presents_for_testing().size(), VulkanSwapChain::kRecordedPresents);
 }
 
 TEST_F(VulkanSwapChainTest, SubBufferPresentShowsOnlyItsRectangle) {
