@@ -36,6 +36,7 @@
 #include "platform/gfx/hdr_metadata.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/gr_types.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -277,6 +278,7 @@ class GLRenderer : public DirectRenderer {
                                       const std::optional<gfx::RRectF>& backdrop_filter_bounds,
                                       const gfx::Transform& backdrop_filter_bounds_transform);
   bool ScalesBackdrop(const gfx::Rect& window_rect, float scale) const;
+  GrSurfaceOrigin BackdropOrigin() const;
   // The Skia context over the renderer's GL context; null when there is none.
   GrDirectContext* SkiaContext() const;
   // The quad's source (pass backing or bypass tile) as a Skia image; takes the bypass lock.
@@ -395,8 +397,6 @@ class GLRenderer : public DirectRenderer {
   bool use_swap_with_bounds_ = false;
   bool use_occlusion_query_ = false;
   bool use_timer_query_ = false;
-  bool use_blend_equation_advanced_ = false;
-  bool use_blend_equation_advanced_coherent_ = false;
   // The context can blit a multisampled or scaled backdrop.
   bool can_blit_scaled_backdrop_ = false;
   // Backdrops of a render pass are copied from its texture rather than its framebuffer.

@@ -94,15 +94,18 @@ gfx::Rect GLRenderer::GetBackdropBoundingBoxForRenderPassQuad(
     viewport.Outset(static_cast<int>(params->backdrop_filters->MaximumPixelMovement()));
     rect.Intersect(viewport);
   }
-  // Maps the unit quad into the copy, which holds window rows bottom-up.
+  // Maps the unit quad into the copy seen upright: a flipped framebuffer holds its rows
+  // bottom-up, the others as the window shows them.
   *backdrop_filter_bounds_transform = params->device_transform;
-  const float ty = backdrop_filter_bounds_transform->To2dTranslation().y();
-  backdrop_filter_bounds_transform->PostScale(1.0f, -1.0f);
-  backdrop_filter_bounds_transform->PostTranslate(
-      0.0f, static_cast<float>(rect.y()) +
-                ((static_cast<float>(rect.bottom()) + 2.0f * ty) -
-                 static_cast<float>(unclipped_rect->bottom())) -
-                static_cast<float>(unclipped_rect->y()));
+  if (FlippedFramebuffer()) {
+    const float ty = backdrop_filter_bounds_transform->To2dTranslation().y();
+    backdrop_filter_bounds_transform->PostScale(1.0f, -1.0f);
+    backdrop_filter_bounds_transform->PostTranslate(
+        0.0f, static_cast<float>(rect.y()) +
+                  ((static_cast<float>(rect.bottom()) + 2.0f * ty) -
+                   static_cast<float>(unclipped_rect->bottom())) -
+                  static_cast<float>(unclipped_rect->y()));
+  }
   backdrop_filter_bounds_transform->PostTranslate(static_cast<float>(-rect.x()),
                                                   static_cast<float>(-rect.y()));
   return rect;
@@ -163,6 +166,12 @@ bool GLRenderer::ScalesBackdrop(const gfx::Rect& window_rect, float scale) const
          !gfx::ScaleToCeiledSize(window_rect.size(), scale).IsEmpty();
 }
 
+// The copy holds the framebuffer's rows as they are stored; seen through this origin it stands
+// upright, and the filtered image's texture keeps the copy's rows.
+GrSurfaceOrigin GLRenderer::BackdropOrigin() const {
+  return FlippedFramebuffer() ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
+}
+
 GrDirectContext* GLRenderer::SkiaContext() const {
   GrDirectContext* context = output_surface_->context_provider()->GrContext();
   return context && context->asDirectContext() ? context : nullptr;
@@ -218,7 +227,7 @@ sk_sp<SkImage> GLRenderer::ApplyBackdropFilters(
   info.fFormat = wrap.sized_format;
   sk_sp<SkImage> image = SkImage::MakeFromTexture(
       context, GrBackendTexture(scaled_rect.width(), scaled_rect.height(), GrMipmapped::kNo, info),
-      kBottomLeft_GrSurfaceOrigin, wrap.color_type, kPremul_SkAlphaType, nullptr);
+      BackdropOrigin(), wrap.color_type, kPremul_SkAlphaType, nullptr);
   if (!image) {
     TRACE_EVENT_INSTANT0("cc", "ApplyBackdropFilters wrap background texture failed",
                          TRACE_EVENT_SCOPE_THREAD);
@@ -230,7 +239,7 @@ sk_sp<SkImage> GLRenderer::ApplyBackdropFilters(
           : SkSurface::MakeRenderTarget(
                 context, SkBudgeted::kYes,
                 SkImageInfo::MakeN32Premul(scaled_rect.width(), scaled_rect.height()), 0,
-                kBottomLeft_GrSurfaceOrigin, nullptr);
+                BackdropOrigin(), nullptr);
   if (!surface) {
     TRACE_EVENT_INSTANT0("loom", "ApplyBackdropFilters surface allocation failed",
                          TRACE_EVENT_SCOPE_THREAD);
@@ -279,7 +288,11 @@ sk_sp<SkImage> GLRenderer::ApplyBackdropFilters(
   const float opacity = quad->shared_quad_state->opacity;
   if (opacity < 1.0f) paint.setImageFilter(SkiaHelper::BuildOpacityFilter(opacity));
   if (filtered) {
-    canvas->drawImageRect(filtered, SkRect::Make(subset), dst, SkSamplingOptions(), &paint,
+    // The filter's output lies at its offset from the image.
+    const SkRect placed = SkRect::MakeXYWH(
+        dst.x() + static_cast<float>(offset.x()), dst.y() + static_cast<float>(offset.y()),
+        static_cast<float>(subset.width()), static_cast<float>(subset.height()));
+    canvas->drawImageRect(filtered, SkRect::Make(subset), placed, SkSamplingOptions(), &paint,
                           SkCanvas::kStrict_SrcRectConstraint);
   }
   if (backdrop_filter_bounds) canvas->restore();

@@ -32,6 +32,18 @@ gfx::Size NonNegative(const gfx::Size& size) {
   return gfx::Size(std::max(size.width(), 0), std::max(size.height(), 0));
 }
 
+// `outer` applied after `inner`, both colour matrices of four rows of four factors and an
+// offset: the one matrix that does both.
+void ComposeColorMatrices(const float outer[20], const float inner[20], float result[20]) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      float sum = column == 4 ? outer[row * 5 + 4] : 0.0f;
+      for (int k = 0; k < 4; ++k) sum += outer[row * 5 + k] * inner[k * 5 + column];
+      result[row * 5 + column] = sum;
+    }
+  }
+}
+
 // The mode the render-pass shader blends by; kBlendModeNone for modes it cannot do.
 BlendMode ShaderBlendMode(SkBlendMode mode) {
   switch (mode) {
@@ -215,8 +227,8 @@ void GLRenderer::DeleteBackdropCopy(DrawRenderPassDrawQuadParams* params) {
   params->backdrop_texture = 0;
 }
 
-// A leading colour matrix is applied in the shader; what follows it is drawn by Skia into an
-// image the quad then samples.
+// Colour matrices last in the filter chain are applied in the shader, composed into one; what
+// comes before them is drawn by Skia into an image the quad then samples.
 bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
   if (!params->filters) return true;
   const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
@@ -224,14 +236,22 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   sk_sp<cc::PaintFilter> paint_filter =
       cc::RenderSurfaceFilters::BuildImageFilter(*params->filters, gfx::SizeF(source_size));
   if (!paint_filter || !paint_filter->cached_sk_filter()) return true;
+  // The chain is no longer than the operations it was built from.
   sk_sp<SkImageFilter> filter = paint_filter->cached_sk_filter();
-  sk_sp<SkColorFilter> color_filter;
-  if (filter->isColorFilterNode(&color_filter) &&
-      color_filter->asAColorMatrix(params->color_matrix)) {
-    params->color_matrix_in_shader = true;
-    if (filter->countInputs() == 0 || !filter->getInput(0)) return true;
-    filter = sk_ref_sp(filter->getInput(0));
+  while (filter) {
+    sk_sp<SkColorFilter> color_filter;
+    float matrix[20];
+    if (!filter->isColorFilterNode(&color_filter) || !color_filter->asAColorMatrix(matrix)) break;
+    if (params->color_matrix_in_shader) {
+      const std::array<float, 20> outer = std::to_array(params->color_matrix);
+      ComposeColorMatrices(outer.data(), matrix, params->color_matrix);
+    } else {
+      std::copy(std::begin(matrix), std::end(matrix), params->color_matrix);
+      params->color_matrix_in_shader = true;
+    }
+    filter = filter->countInputs() == 0 ? nullptr : sk_ref_sp(filter->getInput(0));
   }
+  if (!filter) return true;
 
   const SharedQuadState* state = params->quad->shared_quad_state;
   const gfx::Rect clip = state->clip_rect ? *state->clip_rect : current_draw_rect();
@@ -334,10 +354,6 @@ void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
   }
   SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
                   params->blend_mode != SkBlendMode::kSrcOver);
-  // Orders this draw's advanced blending after what it reads.
-  if (use_blend_equation_advanced_ && !use_blend_equation_advanced_coherent_) {
-    gl_->BlendBarrierKHR();
-  }
   ApplyBlendModeUsingBlendFunc(params->blend_mode);
 }
 

@@ -12,7 +12,8 @@
 #include "gtest/gtest.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/stream_video_draw_quad.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "testing/display/shared_context_gl_renderer_test_fixture.h"
 #include "testing/gl/external_texture.h"
 
 namespace loom {
@@ -65,7 +66,7 @@ struct StreamCase {
   gfx::PointF uv_bottom_right;
 };
 
-class GLRendererStreamVideoTest : public GLRendererGLTest,
+class GLRendererStreamVideoTest : public SharedContextGLRendererTest,
                                   public testing::WithParamInterface<StreamCase> {
  protected:
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> MakeGL(gl::SharedGLContext* shared) override {

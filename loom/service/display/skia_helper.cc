@@ -46,12 +46,9 @@ sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
 
   SkMatrix local_matrix = SkMatrix::Translate(origin.x(), origin.y());
   local_matrix.preScale(scale.x(), scale.y());
-  const SkIRect reach = filter->filterBounds(
-      SkIRect::MakeXYWH(source.x(), source.y(), shown.width(), shown.height()), local_matrix,
-      SkImageFilter::kForward_MapDirection);
   const gfx::Rect wanted = gfx::ToEnclosingRect(dst_rect);
-  SkIRect result = SkIRect::MakeXYWH(wanted.x(), wanted.y(), wanted.width(), wanted.height());
-  if (!result.intersect(reach)) return nullptr;
+  const SkIRect result = SkIRect::MakeXYWH(wanted.x(), wanted.y(), wanted.width(), wanted.height());
+  if (result.isEmpty()) return nullptr;
   sk_sp<SkSurface> surface = SkSurface::MakeRenderTarget(
       context, SkBudgeted::kYes, SkImageInfo::MakeN32Premul(result.width(), result.height()), 0,
       kTopLeft_GrSurfaceOrigin, nullptr);

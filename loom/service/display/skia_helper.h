@@ -24,7 +24,7 @@ class SkiaHelper {
 
   // `src_image`, whose top-left `src_rect` size stands at `src_rect` of the quad's space, drawn
   // through `filter` anchored at `origin` and scaled by `scale`, onto a GPU surface of `context`
-  // covering `dst_rect` of that space (cut to where the filter can reach). The result lies at
+  // covering `dst_rect` of that space (no larger than the context's textures). The result lies at
   // `src_rect`'s origin + `offset`, and `subset` is the part of it to show. Without a filter
   // the source is given back as it is. Null when nothing of it can be seen or no surface can
   // hold it.

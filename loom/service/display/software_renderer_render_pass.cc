@@ -56,6 +56,8 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
   SkRect dest_visible_rect =
       ScaleProportional(gfx::RectF(quad->rect), gfx::RectF(quad->visible_rect));
   SkRect content_rect = gfx::RectFToSkRect(quad->tex_coord_rect);
+  // The backdrop is filtered under the whole quad, wherever the filtered content lies.
+  const SkRect backdrop_rect = dest_visible_rect;
 
   sk_sp<SkImage> filter_image;
   if (const cc::FilterOperations* filters = FiltersForPass(quad->render_pass_id)) {
@@ -98,7 +100,7 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
     SkPaint backdrop_paint;
     backdrop_paint.setShader(std::move(backdrop));
     backdrop_paint.setMaskFilter(current_paint_.refMaskFilter());
-    current_canvas_->drawRect(dest_visible_rect, backdrop_paint);
+    current_canvas_->drawRect(backdrop_rect, backdrop_paint);
   }
 
   current_paint_.setShader(std::move(shader));
