@@ -77,6 +77,7 @@ std::vector<FilterCase> FilterCases() {
       {"pass reference", Ops({cc::FilterOperation::CreateReferenceFilter(reference)}), {}, {}, 1.0f,
        {}},
       {"backdrop blur", {}, Ops({ClampedBlur(3.0f)}), {}, 1.0f, {}},
+      {"backdrop decal blur", {}, Ops({cc::FilterOperation::CreateBlurFilter(2.0f)}), gfx::RRectF(gfx::RectF(0, 0, 24, 20), 0.0f), 1.0f, {}},
       {"backdrop drop shadow", {},
        Ops({cc::FilterOperation::CreateDropShadowFilter(gfx::Point(3, 2), 1.0f, SK_ColorBLACK)}),
        {}, 1.0f, {}, false},
@@ -187,6 +188,31 @@ TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRenderer) {
     Compare(gl_pixels, plain, &worst);
     EXPECT_TRUE(!c.visible || worst > 8) << "the filters change nothing";
   }
+}
+
+// While nothing changes under the quad its filtered backdrop is the one of the frame before,
+// even when the pixels under it did change; once the quad says they did, it is filtered anew.
+TEST_P(GLRendererFiltersGLTest, FilteredBackdropIsKeptWhileNothingUnderTheQuadChanges) {
+  FilterCase blur;
+  blur.backdrop_filters = Ops({ClampedBlur(3.0f)});
+  const std::vector<uint32_t> first = DrawGL(BuildFrame(blur, /*damage_under=*/false));
+  const std::vector<uint32_t> kept =
+      DrawGL(BuildFrame(blur, /*damage_under=*/false, /*background_shift=*/8));
+  const std::vector<uint32_t> moved_background =
+      DrawSoftware(BuildFrame(blur, /*damage_under=*/true, /*background_shift=*/8));
+  const std::vector<uint32_t> refiltered =
+      DrawGL(BuildFrame(blur, /*damage_under=*/true, /*background_shift=*/8));
+  // The quad's middle, where only the backdrop shows through.
+  const int y = 12 + 16;
+  for (int x = 16 + 2; x < 16 + 9; ++x) {
+    const size_t i = static_cast<size_t>(y * kFilterFrame.width() + x);
+    EXPECT_EQ(kept[i], first[i]) << x;
+  }
+  int worst = 0;
+  Compare(refiltered, moved_background, &worst);
+  EXPECT_LE(worst, 2);
+  Compare(kept, moved_background, &worst);
+  EXPECT_GT(worst, 8);
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererFiltersGLTest);
