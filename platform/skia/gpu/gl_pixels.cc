@@ -285,6 +285,11 @@ GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum format) {
   return texture;
 }
 
+bool GLPixels::IsTexture(GrGLuint texture) const {
+  const auto& is_texture = gl_->fFunctions.fIsTexture;
+  return !is_texture || is_texture(texture) == GL_TRUE;
+}
+
 void GLPixels::DeleteTexture(GrGLuint texture) {
   if (texture) gl_->fFunctions.fDeleteTextures(1, &texture);
 }
@@ -294,7 +299,7 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   GLPixels* gl = context ? context->glPixels() : nullptr;
   GrGLTextureInfo info;
   if (!gl || !backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D ||
-      !info.fID) {
+      !info.fID || !gl->IsTexture(info.fID)) {
     return nullptr;
   }
   auto texture = sk_make_sp<Texture>();

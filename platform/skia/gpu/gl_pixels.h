@@ -51,6 +51,8 @@ class GLPixels {
   // A new texture of `format` (8-bit RGBA, BGRA or RGB), or 0 when that format is not one.
   [[nodiscard]] GrGLuint CreateTexture(int width, int height, GrGLenum format);
   void DeleteTexture(GrGLuint texture);
+  // Whether `texture` names a texture of the GL; true when the interface cannot tell.
+  bool IsTexture(GrGLuint texture) const;
   // Forgets the GL objects without deleting them, as when the context is lost.
   void Abandon();
 
