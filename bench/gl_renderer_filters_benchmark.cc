@@ -167,8 +167,10 @@ void BM_GL_ReadPixels1080p(benchmark::State& state) {
   const GLuint texture = display.MakeTexture(&framebuffer);
   std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
   display.gl()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  // RGBA, the format every context reads; BGRA, the one the wrap reads where the context can.
+  const GLenum format = state.range(0) ? GL_BGRA_EXT : GL_RGBA;
   for (auto _ : state) {
-    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), format, GL_UNSIGNED_BYTE,
                              pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
@@ -176,7 +178,7 @@ void BM_GL_ReadPixels1080p(benchmark::State& state) {
   display.gl()->DeleteFramebuffers(1, &framebuffer);
   display.gl()->DeleteTextures(1, &texture);
 }
-BENCHMARK(BM_GL_ReadPixels1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   DisplayGL& display = Display();

@@ -84,9 +84,18 @@ void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
   state.Set(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
-// Swaps red and blue of every 32-bit pixel in place.
-void SwapRedBlue(uint8_t* pixels, size_t count) {
-  for (size_t i = 0; i < count; ++i, pixels += 4) std::swap(pixels[0], pixels[2]);
+uint32_t SwappedRedBlue(uint32_t pixel) {
+  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
+// Swaps red and blue of `count` 32-bit pixels, a word at a time.
+void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t pixel;
+    std::memcpy(&pixel, from + i * 4, 4);
+    pixel = SwappedRedBlue(pixel);
+    std::memcpy(to + i * 4, &pixel, 4);
+  }
 }
 
 void FlipRows(uint8_t* pixels, size_t row_bytes, int height) {
@@ -152,8 +161,8 @@ bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
     auto* bytes = static_cast<uint8_t*>(pixels->getPixels());
     if (!bgra_reads_) {
       for (int y = 0; y < pixels->height(); ++y) {
-        SwapRedBlue(bytes + pixels->rowBytes() * static_cast<size_t>(y),
-                    static_cast<size_t>(pixels->width()));
+        uint8_t* row = bytes + pixels->rowBytes() * static_cast<size_t>(y);
+        SwapRedBlue(row, row, static_cast<size_t>(pixels->width()));
       }
     }
     // GL's first row is the bottom one of a bottom-left image.
@@ -192,11 +201,14 @@ GLPixels::Upload GLPixels::PrepareUpload(GrGLenum format, GrSurfaceOrigin origin
       std::memcpy(to, from, row_bytes);
       continue;
     }
+    if (channels == 4) {
+      SwapRedBlue(from, to, static_cast<size_t>(width));
+      continue;
+    }
     for (int x = 0; x < width; ++x, from += 4, to += channels) {
       to[0] = from[2];
       to[1] = from[1];
       to[2] = from[0];
-      if (channels == 4) to[3] = from[3];
     }
   }
   return {data_format, converted_.data(), channels == 4 ? 4 : 1};
@@ -304,8 +316,7 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   }
   auto texture = sk_make_sp<Texture>();
   texture->format = backend_texture.getBackendFormat();
-  if (!texture->pixels.tryAllocPixels(
-          SkImageInfo::MakeN32Premul(backend_texture.width(), backend_texture.height())) ||
+  if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), &texture->pixels) ||
       !gl->Read({info.fID, info.fFormat, 0, origin}, &texture->pixels)) {
     return nullptr;
   }

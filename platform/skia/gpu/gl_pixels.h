@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/skia/gpu/pixel_pool.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_gl_interface.h"
@@ -53,6 +54,10 @@ class GLPixels {
   void DeleteTexture(GrGLuint texture);
   // Whether `texture` names a texture of the GL; true when the interface cannot tell.
   bool IsTexture(GrGLuint texture) const;
+  // Memory for pixels to read into, reused once the images read into it are gone.
+  [[nodiscard]] bool AllocPixels(int width, int height, SkBitmap* pixels) {
+    return PixelPool::Alloc(pool_, width, height, pixels);
+  }
   // Forgets the GL objects without deleting them, as when the context is lost.
   void Abandon();
 
@@ -78,6 +83,7 @@ class GLPixels {
   int staging_width_ = 0;
   int staging_height_ = 0;
   std::vector<uint8_t> converted_;
+  const sk_sp<PixelPool> pool_ = sk_make_sp<PixelPool>();
 };
 
 // What a 2-D texture of the context's GL holds now, read into memory of its own; null when the
