@@ -82,22 +82,6 @@ class DisplayGL {
     gl()->Finish();
   }
 
-  // A 1080p RGBA texture attached to a framebuffer of its own.
-  GLuint MakeTexture(GLuint* framebuffer) {
-    GLuint texture = 0;
-    gl()->GenTextures(1, &texture);
-    gl()->BindTexture(GL_TEXTURE_2D, texture);
-    std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x7F);
-    gl()->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrame.width(), kFrame.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, pixels.data());
-    gl()->BindTexture(GL_TEXTURE_2D, 0);
-    gl()->GenFramebuffers(1, framebuffer);
-    gl()->BindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
-    gl()->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    return texture;
-  }
-
  private:
   DisplayGLContext* display_;
   base::scoped_refptr<LoomProcessContextProvider> context_;
@@ -114,12 +98,48 @@ DisplayGL& Display() {
   return *display;
 }
 
-GrBackendTexture Backend(GLuint texture) {
-  GrGLTextureInfo info;
-  info.fTarget = GL_TEXTURE_2D;
-  info.fID = texture;
-  info.fFormat = GL_RGBA8;
-  return GrBackendTexture(kFrame.width(), kFrame.height(), GrMipmapped::kNo, info);
+// A 1080p RGBA texture of the display's GL, attached to a framebuffer of its own.
+class FramedTexture {
+ public:
+  explicit FramedTexture(gpu::gles2::GLES2Interface* gl) : gl_(gl) {
+    gl_->GenTextures(1, &texture_);
+    gl_->BindTexture(GL_TEXTURE_2D, texture_);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x7F);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrame.width(), kFrame.height(), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels.data());
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    gl_->GenFramebuffers(1, &framebuffer_);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  FramedTexture(const FramedTexture&) = delete;
+  FramedTexture& operator=(const FramedTexture&) = delete;
+  ~FramedTexture() {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    gl_->DeleteFramebuffers(1, &framebuffer_);
+    gl_->DeleteTextures(1, &texture_);
+  }
+
+  GLuint texture() const { return texture_; }
+  GLuint framebuffer() const { return framebuffer_; }
+  GrBackendTexture backend() const {
+    GrGLTextureInfo info;
+    info.fTarget = GL_TEXTURE_2D;
+    info.fID = texture_;
+    info.fFormat = GL_RGBA8;
+    return GrBackendTexture(kFrame.width(), kFrame.height(), GrMipmapped::kNo, info);
+  }
+
+ private:
+  gpu::gles2::GLES2Interface* const gl_;
+  GLuint texture_ = 0;
+  GLuint framebuffer_ = 0;
+};
+
+GrSurfaceOrigin OriginOf(const benchmark::State& state) {
+  return state.range(0) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
 }
 
 void BM_GLRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
@@ -145,28 +165,22 @@ BENCHMARK(BM_SoftwareRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMill
 void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  GLuint framebuffer = 0;
-  const GLuint texture = display.MakeTexture(&framebuffer);
-  const GrSurfaceOrigin origin =
-      state.range(0) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
+  const FramedTexture texture(display.gl());
   for (auto _ : state) {
     sk_sp<SkImage> image =
-        SkImage::MakeFromTexture(display.gr(), Backend(texture), origin, kBGRA_8888_SkColorType,
-                                 kPremul_SkAlphaType, nullptr);
+        SkImage::MakeFromTexture(display.gr(), texture.backend(), OriginOf(state),
+                                 kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
     benchmark::DoNotOptimize(image.get());
   }
-  display.gl()->DeleteFramebuffers(1, &framebuffer);
-  display.gl()->DeleteTextures(1, &texture);
 }
 BENCHMARK(BM_Skia_Wrap1080pTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GL_ReadPixels1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  GLuint framebuffer = 0;
-  const GLuint texture = display.MakeTexture(&framebuffer);
+  const FramedTexture texture(display.gl());
   std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
-  display.gl()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
   // RGBA, the format every context reads; BGRA, the one the wrap reads where the context can.
   const GLenum format = state.range(0) ? GL_BGRA_EXT : GL_RGBA;
   for (auto _ : state) {
@@ -174,21 +188,16 @@ void BM_GL_ReadPixels1080p(benchmark::State& state) {
                              pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
-  display.gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
-  display.gl()->DeleteFramebuffers(1, &framebuffer);
-  display.gl()->DeleteTextures(1, &texture);
 }
 BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  GLuint framebuffer = 0;
-  const GLuint texture = display.MakeTexture(&framebuffer);
-  const GrSurfaceOrigin origin =
-      state.range(0) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
-  sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
-      display.gr(), Backend(texture), origin, 0, kRGBA_8888_SkColorType, nullptr, nullptr);
+  const FramedTexture texture(display.gl());
+  sk_sp<SkSurface> surface =
+      SkSurface::MakeFromBackendTexture(display.gr(), texture.backend(), OriginOf(state), 0,
+                                        kRGBA_8888_SkColorType, nullptr, nullptr);
   SkPaint paint;
   paint.setColor(SK_ColorRED);
   for (auto _ : state) {
@@ -197,27 +206,20 @@ void BM_Skia_Flush1080pSurface(benchmark::State& state) {
     surface->flushAndSubmit();
     display.gl()->Finish();
   }
-  surface.reset();
-  display.gl()->DeleteFramebuffers(1, &framebuffer);
-  display.gl()->DeleteTextures(1, &texture);
 }
 BENCHMARK(BM_Skia_Flush1080pSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  GLuint framebuffer = 0;
-  const GLuint texture = display.MakeTexture(&framebuffer);
+  const FramedTexture texture(display.gl());
   std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x40);
-  display.gl()->BindTexture(GL_TEXTURE_2D, texture);
+  display.gl()->BindTexture(GL_TEXTURE_2D, texture.texture());
   for (auto _ : state) {
     display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(), GL_RGBA,
                                 GL_UNSIGNED_BYTE, pixels.data());
     display.gl()->Finish();
   }
-  display.gl()->BindTexture(GL_TEXTURE_2D, 0);
-  display.gl()->DeleteFramebuffers(1, &framebuffer);
-  display.gl()->DeleteTextures(1, &texture);
 }
 BENCHMARK(BM_GL_TexSubImage2D1080p)->Unit(benchmark::kMillisecond);
 
