@@ -148,6 +148,20 @@ TEST_F(GrContextOverGLTest, WrappedTextureIsReadOnceAsItsOriginSays) {
   }
 }
 
+// A texture whose colour is not stored as 8-bit normalized values cannot be read as such: the
+// wrap is refused, without a GL error.
+TEST_F(GrContextOverGLTest, FloatTextureIsNotWrapped) {
+  GLuint texture = 0;
+  gl_->GenTextures(1, &texture);
+  textures_.push_back(texture);
+  gl_->BindTexture(GL_TEXTURE_2D, texture);
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, 2, 2, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  gl_->BindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_FALSE(SkImage::MakeFromTexture(gr(), Backend(texture, GL_RGBA16F),
+                                        kTopLeft_GrSurfaceOrigin, kBGRA_8888_SkColorType,
+                                        kPremul_SkAlphaType, nullptr));
+}
+
 TEST_F(GrContextOverGLTest, SurfaceOverTextureWritesItsDrawingBackOnFlush) {
   struct Case {
     GLenum format;

@@ -109,6 +109,17 @@ void FlipRows(uint8_t* pixels, size_t row_bytes, int height) {
   }
 }
 
+// Whether the bound read framebuffer's colour is stored normalized, the only kind 8-bit reads
+// may take: a float or integer attachment refuses them. A default framebuffer always is.
+bool HoldsNormalizedColor(const GrGLInterface::Functions& gl, bool attachment) {
+  if (!attachment || !gl.fGetFramebufferAttachmentParameteriv) return true;
+  GLint component_type = GL_UNSIGNED_NORMALIZED;
+  gl.fGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                          &component_type);
+  return component_type == GL_UNSIGNED_NORMALIZED;
+}
+
 bool IsBGRA(GrGLenum format) { return format == kSizedBGRA8 || format == GL_BGRA_EXT; }
 bool IsRGBA(GrGLenum format) { return format == GL_RGBA8 || format == GL_RGBA; }
 bool IsRGB(GrGLenum format) {
@@ -152,7 +163,8 @@ bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
   } else {
     state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
   }
-  bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+              HoldsNormalizedColor(gl, target.texture != 0);
   if (read) {
     ClearPackState(state);
     state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
