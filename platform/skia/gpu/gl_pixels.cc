@@ -84,16 +84,21 @@ void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
   state.Set(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
-uint32_t SwappedRedBlue(uint32_t pixel) {
-  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-}
-
-// Swaps red and blue of `count` 32-bit pixels, a word at a time.
+// Swaps red and blue of `count` 32-bit pixels, two at a time.
 void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
+  constexpr uint64_t kKept = 0xFF00FF00FF00FF00ull;
+  constexpr uint64_t kLow = 0x000000FF000000FFull;
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, from + i * 4, 8);
+    pair = (pair & kKept) | ((pair >> 16) & kLow) | ((pair & kLow) << 16);
+    std::memcpy(to + i * 4, &pair, 8);
+  }
+  if (i < count) {
     uint32_t pixel;
     std::memcpy(&pixel, from + i * 4, 4);
-    pixel = SwappedRedBlue(pixel);
+    pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
     std::memcpy(to + i * 4, &pixel, 4);
   }
 }
