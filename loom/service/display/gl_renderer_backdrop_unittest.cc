@@ -1,6 +1,7 @@
 // The GL calls that read the backdrop of a render-pass quad blended in the shader.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -202,9 +203,17 @@ TEST_F(GLRendererBackdropTest, ABackdropCopySkiaCannotWrapIsTraced) {
 
   EXPECT_EQ(recorder.FindEvents("ApplyBackdropFilters wrap background texture failed").size(), 1u);
   EXPECT_TRUE(recorder.FindEvents("ApplyBackdropFilters surface allocation failed").empty());
-  const std::vector<Call> calls = gl().calls();
-  const std::optional<Call> copy = FirstAfter(calls, "CopyTexImage2D", "DeleteTextures");
-  EXPECT_TRUE(copy.has_value()) << "the copy is dropped once the filters fail";
+  // The copy is dropped before the quad is drawn: the quad blends by blend functions.
+  std::vector<std::string> after_copy;
+  bool copied = false;
+  for (const Call& call : gl().calls()) {
+    copied = copied || call.name == "CopyTexImage2D";
+    if (copied && (call.name == "DeleteTextures" || call.name == "DrawElements")) {
+      after_copy.push_back(call.name);
+    }
+  }
+  ASSERT_EQ(after_copy.size(), 2u);
+  EXPECT_EQ(after_copy, (std::vector<std::string>{"DeleteTextures", "DrawElements"}));
   context_->SetGrContext(nullptr);
 }
 
