@@ -96,11 +96,10 @@ inline std::string OriginName(const testing::TestParamInfo<gfx::SurfaceOrigin>& 
 }
 
 // Runs a suite of this fixture with both output origins.
-#define INSTANTIATE_GL_RENDERER_TEST_SUITE(suite)                                          \
-  INSTANTIATE_TEST_SUITE_P(Origins, suite,                                                 \
-                           testing::Values(gfx::SurfaceOrigin::kTopLeft,                   \
-                                           gfx::SurfaceOrigin::kBottomLeft),               \
-                           OriginName)
+#define INSTANTIATE_GL_RENDERER_TEST_SUITE(suite) \
+  INSTANTIATE_TEST_SUITE_P(                       \
+      Origins, suite,                             \
+      testing::Values(gfx::SurfaceOrigin::kTopLeft, gfx::SurfaceOrigin::kBottomLeft), OriginName)
 
 // The GL renderer drawing on the context a display really gets (`DisplayGLContext`), into the
 // output of `DisplayGLOutputSurface` with the origin of the test's parameter. Every test frame
@@ -144,13 +143,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
     provider_.reset();
     output_ = std::make_unique<DisplayGLOutputSurface>(context_, origin());
     provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = provider_->CreateChild(
-        base::BindRepeating(
-            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
-              for (ReturnedResource& resource : in) out->push_back(std::move(resource));
-            },
-            &returned_),
-        {});
+    child_ = CreateCollectingChild(provider_.get(), &returned_);
     renderer_ = std::make_unique<BackedPassGLRenderer>(
         &settings_, &debug_settings_, output_.get(), provider_.get(), &overlay_processor_, nullptr);
     renderer_->Initialize();
@@ -183,9 +176,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
   // output stores them.
   RGBA OutputPixel(int x, int y) {
     output_->BindFramebuffer();
-    const int row = origin() == gfx::SurfaceOrigin::kTopLeft
-                        ? y
-                        : drawn_size_.height() - 1 - y;
+    const int row = origin() == gfx::SurfaceOrigin::kTopLeft ? y : drawn_size_.height() - 1 - y;
     return ReadPixelAt(x, row);
   }
   // The output's pixels of `size`, top row first.

@@ -114,15 +114,9 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
     provider_.reset();
     output_ = std::make_unique<TextureOutputSurface>(context_);
     provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = provider_->CreateChild(
-        base::BindRepeating(
-            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
-              for (ReturnedResource& resource : in) out->push_back(std::move(resource));
-            },
-            &returned_),
-        {});
-    renderer_ = std::make_unique<TestGLRenderer>(
-        &settings_, &debug_settings_, output_.get(), provider_.get(), &overlay_processor_, nullptr);
+    child_ = CreateCollectingChild(provider_.get(), &returned_);
+    renderer_ = std::make_unique<TestGLRenderer>(&settings_, &debug_settings_, output_.get(),
+                                                 provider_.get(), &overlay_processor_, nullptr);
     renderer_->Initialize();
     renderer_->SetVisible(true);
   }

@@ -63,8 +63,8 @@ std::string ToString(const RGBA& p) {
          ", " + std::to_string(p[3]) + ")";
 }
 
-#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)                              \
-  EXPECT_TRUE(NearQuadPixel(actual, expected, tolerance))                                    \
+#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)    \
+  EXPECT_TRUE(NearQuadPixel(actual, expected, tolerance)) \
       << "actual " << ToString(actual) << " expected " << ToString(expected)
 
 class GLRendererQuadsGLTest : public GLRendererGLTest {
@@ -242,8 +242,8 @@ TEST_P(GLRendererQuadsGLTest, ARotatedQuadFadesAcrossHalfAPixelAtItsEdges) {
   AddSolid(root, rect, SK_ColorWHITE, TurnedAt(24, 6));
   DrawPasses(&passes, kOutput);
 
-  ExpectAntialiasedQuad(OutputPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
-                        {255, 255, 255});
+  ExpectAntialiasedQuad(OutputPixels(kOutput),
+                        TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))), {255, 255, 255});
 }
 
 TEST_P(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside) {
@@ -260,8 +260,8 @@ TEST_P(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside
       /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false);
   DrawPasses(&passes, kOutput);
 
-  ExpectAntialiasedQuad(OutputPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
-                        {0, 255, 0});
+  ExpectAntialiasedQuad(OutputPixels(kOutput),
+                        TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))), {0, 255, 0});
 }
 
 TEST_P(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
@@ -285,11 +285,11 @@ TEST_P(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
     for (int x = 0; x < size.width(); ++x) {
       const SkColor c = color(x, y);
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      EXPECT_PIXEL_NEAR(OutputPixel(x, y),
-                        (RGBA{static_cast<uint8_t>(SkColorGetR(c)),
-                              static_cast<uint8_t>(SkColorGetG(c)),
-                              static_cast<uint8_t>(SkColorGetB(c)), 255}),
-                        1);
+      EXPECT_PIXEL_NEAR(
+          OutputPixel(x, y),
+          (RGBA{static_cast<uint8_t>(SkColorGetR(c)), static_cast<uint8_t>(SkColorGetG(c)),
+                static_cast<uint8_t>(SkColorGetB(c)), 255}),
+          1);
     }
   }
 }
@@ -364,8 +364,8 @@ constexpr gfx::ColorSpace kBT709Output(gfx::ColorSpace::PrimaryID::kBT709,
 
 TEST_P(GLRendererQuadsGLTest, YUVPlanesAreConvertedByTheVideosMatrixAndRange) {
   const YUVCase cases[] = {
-      {"I420 BT.709 limited", false, gfx::ColorSpace::CreateREC709(), kBT709Output, 0.2126,
-       0.0722, false},
+      {"I420 BT.709 limited", false, gfx::ColorSpace::CreateREC709(), kBT709Output, 0.2126, 0.0722,
+       false},
       {"NV12 BT.709 limited", true, gfx::ColorSpace::CreateREC709(), kBT709Output, 0.2126, 0.0722,
        false},
       // A video without a valid colour space is taken for BT.709 limited range.

@@ -485,6 +485,8 @@ const DrawQuad* GLRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass* p
   if (quad->rect != pass->output_rect || quad->rect != state->quad_layer_rect) return nullptr;
   if (quad->material != DrawQuad::Material::kTiledContent) return nullptr;
   if (state->opacity != 1.0f || state->blend_mode != SkBlendMode::kSrcOver) return nullptr;
+  // Sampled in the pass's place, the tile would lose the clip it has inside the pass.
+  if (state->clip_rect && !state->clip_rect->Contains(quad->visible_rect)) return nullptr;
   const TileDrawQuad* tile = TileDrawQuad::MaterialCast(quad);
   if (tile->tex_coord_rect != gfx::RectF(quad->rect)) return nullptr;
   if (tile->nearest_neighbor) return nullptr;

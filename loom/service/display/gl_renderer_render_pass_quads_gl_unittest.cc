@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,9 @@ TEST_P(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLie
   }
 }
 
-// Only a whole, untransformed, opaque, source-over, smoothly sampled tile stands for its
-// pass; any other pass is drawn into a backing first. Either way the result is the same.
+// Only a whole, untransformed, opaque, source-over, smoothly sampled tile that its clip does not
+// cut stands for its pass; any other pass is drawn into a backing first. Either way the result
+// is the same.
 TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
   struct Case {
     const char* name;
@@ -141,6 +143,7 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     gfx::RectF tex_coord_rect;
     bool nearest_neighbor;
     bool bypassed;
+    std::optional<gfx::Rect> clip;
   };
   const gfx::RectF whole(kChildPassRect);
   const Case cases[] = {
@@ -152,6 +155,10 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
       {"part of the texture", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver,
        gfx::RectF(0, 0, 8, 7.5f), false, false},
       {"nearest neighbour", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, true, false},
+      {"clip around the tile", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true,
+       kChildPassRect},
+      {"clip cutting the tile", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, false,
+       gfx::Rect(0, 0, 8, 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +168,7 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     AggregatedRenderPass* child =
         AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
     SharedQuadState* state = child->CreateAndAppendSharedQuadState();
-    state->SetAll(c.transform, kChildPassRect, kChildPassRect, gfx::MaskFilterInfo(), std::nullopt,
+    state->SetAll(c.transform, kChildPassRect, kChildPassRect, gfx::MaskFilterInfo(), c.clip,
                   /*are_contents_opaque=*/true, c.opacity, c.mode, 0);
     child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
         state, kChildPassRect, kChildPassRect, false, image, c.tex_coord_rect,
@@ -176,6 +183,10 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     if (c.bypassed) {
       EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
       EXPECT_PIXEL(11, 13, (RGBA{0, 255, 0, 255}));
+    }
+    if (c.clip && c.clip->height() == 4) {
+      EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
+      EXPECT_PIXEL(11, 13, kTransparent);
     }
   }
 }

@@ -34,7 +34,8 @@ TEST_P(GLRendererTracesGLTest, AFramesDrawsAreTimedByTheGPUAndTracedWhenItIsRead
   const ResourceId image = ImportImage(pixels);
 
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kTracesOutput), gfx::Rect(kTracesOutput));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kTracesOutput), gfx::Rect(kTracesOutput));
   root->has_transparent_background = true;
   AddSolidQuad(root, gfx::Rect(0, 0, 8, 8), {}, SkColorSetARGB(0x80, 0xFF, 0, 0));
   const gfx::Rect tile(0, 0, 8, 8);
