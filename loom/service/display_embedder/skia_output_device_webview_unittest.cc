@@ -12,6 +12,7 @@
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/gl_context_state.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -87,13 +88,8 @@ class SkiaOutputDeviceWebViewTest : public gpu::SharedImageStoreTest {
         gl::init::CreateOffscreenGLSurfaceWithFormat(kWebViewSize, gl::GLSurfaceFormat());
     ASSERT_TRUE(pbuffer);
     surface_ = base::MakeRefCounted<FramebufferBackedSurface>(pbuffer);
-    gl_state_ = base::MakeRefCounted<gpu::SharedContextState>(
-        base::scoped_refptr<gl::GLShareGroup>(shared->share_group()), surface_,
-        base::scoped_refptr<gl::GLContext>(shared->context()), false,
-        gpu::SharedContextState::ContextLostCallback(), gpu::GrContextType::kGL, nullptr, false);
-    ASSERT_TRUE(gl_state_->InitializeGrContext(gpu::GpuPreferences(),
-                                               gpu::GpuDriverBugWorkarounds()));
-    ASSERT_TRUE(gl_state_->MakeCurrent(surface_.get(), /*needs_gl=*/true));
+    gl_state_ = gpu::MakeGLContextStateOn(surface_);
+    ASSERT_TRUE(gl_state_);
     device_ = std::make_unique<SkiaOutputDeviceWebView>(
         gl_state_.get(), surface_, &device_memory_,
         base::BindRepeating(
