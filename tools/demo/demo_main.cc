@@ -3,12 +3,14 @@
 // --transition each client also runs a shared-element transition, and every other drawn frame
 // is written as FILE-N.png unless --every says otherwise. With --capture=N the browser captures
 // the display's output as video, with a cursor overlay, and every Nth captured frame is written
-// as FILE-capture-K.png. --output picks how the display draws: in software (the default), with
+// as FILE-capture-K.png, captured as I420 in shared memory or, with --capture-format=nv12, as
+// NV12 in GPU memory buffers. --output picks how the display draws: in software (the default), with
 // the Skia renderer on the simulated GPU, or with the GL renderer on the software rasteriser;
 // the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
-//             [--transition] [--capture=N] [--output=software|skia|gl]
+//             [--transition] [--capture=N] [--capture-format=i420|nv12]
+//             [--output=software|skia|gl]
 
 #include <cairo.h>
 
@@ -29,11 +31,29 @@ constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
     {"gl", loom::demo::DemoOutput::kGL},
 };
 
-std::string_view OutputName(loom::demo::DemoOutput output) {
-  for (const auto& [name, value] : kOutputs) {
-    if (value == output) return name;
+constexpr std::pair<std::string_view, loom::demo::DemoCaptureFormat> kCaptureFormats[] = {
+    {"i420", loom::demo::DemoCaptureFormat::kI420},
+    {"nv12", loom::demo::DemoCaptureFormat::kNv12},
+};
+
+template <typename Value, size_t N>
+std::string_view NameOf(const std::pair<std::string_view, Value> (&names)[N], Value value) {
+  for (const auto& [name, named] : names) {
+    if (named == value) return name;
   }
   return "?";
+}
+
+template <typename Value, size_t N>
+bool ParseName(const std::pair<std::string_view, Value> (&names)[N], std::string_view text,
+               Value* value) {
+  for (const auto& [name, named] : names) {
+    if (text == name) {
+      *value = named;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool WritePng(const loom::demo::Image& image, const std::string& path) {
@@ -63,15 +83,8 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     *out = value;
     return true;
   }
-  if (name == "output") {
-    for (const auto& [output_name, output] : kOutputs) {
-      if (value == output_name) {
-        options->output = output;
-        return true;
-      }
-    }
-    return false;
-  }
+  if (name == "output") return ParseName(kOutputs, value, &options->output);
+  if (name == "capture-format") return ParseName(kCaptureFormats, value, &options->capture_format);
   if (name == "size") {
     int width = 0;
     int height = 0;
@@ -116,7 +129,8 @@ int main(int argc, char** argv) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition] [--capture=N] [--output=software|skia|gl]\n",
+                   "[--every=N] [--transition] [--capture=N] [--capture-format=i420|nv12] "
+                   "[--output=software|skia|gl]\n",
                    argv[0]);
       return 2;
     }
@@ -139,7 +153,7 @@ int main(int argc, char** argv) {
 
   std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
               options.display_size.width(), options.display_size.height(),
-              std::string(OutputName(options.output)).c_str(), options.clients, options.frames);
+              std::string(NameOf(kOutputs, options.output)).c_str(), options.clients, options.frames);
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;
@@ -180,7 +194,8 @@ int main(int argc, char** argv) {
       std::printf("drawn frames:                  %s-N.png\n", stem.c_str());
   }
   if (options.capture_every > 0) {
-    std::printf("frames captured (I420):        %d, every %d written as %s-capture-N.png\n",
+    std::printf("frames captured (%s):        %d, every %d written as %s-capture-N.png\n",
+                std::string(NameOf(kCaptureFormats, options.capture_format)).c_str(),
                 report.frames_captured, options.capture_every, stem.c_str());
   }
   if (!WritePng(report.last_frame, out)) {
