@@ -317,6 +317,58 @@ TEST_F(SharedImageTest, AnImageOfABufferPlaneHoldsItsPixels) {
   EXPECT_EQ(pixmap.getColor(1, 0), SK_ColorBLUE);
 }
 
+// The image of a plane is the buffer's memory, as on a GPU: what is drawn into it reaches
+// whoever maps the buffer, in the plane's own layout, and nothing outside the plane changes.
+TEST_F(SharedImageTest, DrawingIntoAnImageOfABufferPlaneWritesTheBuffer) {
+  const gfx::Size size(4, 2);
+  constexpr auto kNv12 = gfx::BufferFormat::YUV_420_BIPLANAR;
+  gfx::GpuMemoryBufferHandle handle = GpuMemoryBufferImplSharedMemory::CreateGpuMemoryBuffer(
+      gfx::GpuMemoryBufferId(1), size, kNv12, gfx::BufferUsage::SCANOUT_CPU_READ_WRITE);
+  constexpr uint8_t kUntouched = 0x5A;
+  base::WritableSharedMemoryMapping mapping = handle.region.Map();
+  ASSERT_TRUE(mapping.IsValid());
+  auto* bytes = static_cast<uint8_t*>(mapping.memory());
+  // A 4x2 Y plane, then a 2x1 plane of UV pairs.
+  constexpr size_t kBufferBytes = 12;
+  ASSERT_GE(mapping.size(), kBufferBytes);
+  std::memset(bytes, kUntouched, kBufferBytes);
+  struct Case {
+    gfx::BufferPlane plane;
+    // Drawn over the whole plane.
+    SkColor color;
+    // The bytes each sample of the plane holds then.
+    std::vector<uint8_t> sample;
+    size_t offset;
+    size_t length;
+  } const kCases[] = {
+      {gfx::BufferPlane::Y, SkColorSetRGB(0x40, 0, 0), {0x40}, 0, 8},
+      {gfx::BufferPlane::UV, SkColorSetRGB(0x10, 0xE0, 0), {0x10, 0xE0}, 8, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.plane));
+    const Mailbox mailbox = Mailbox::GenerateForSharedImage();
+    ASSERT_TRUE(factory_.CreateSharedImage(mailbox, 0, handle.Clone(), kNv12, c.plane,
+                                           kNullSurfaceHandle, size, gfx::ColorSpace(),
+                                           kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
+                                           SHARED_IMAGE_USAGE_DISPLAY));
+    auto skia = representations_.ProduceSkia(mailbox, context_state_);
+    ASSERT_TRUE(skia);
+    {
+      auto write =
+          skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
+                                       SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
+      ASSERT_TRUE(write);
+      write->surface()->getCanvas()->clear(c.color);
+      // Only the end of the access stores the pixels.
+      EXPECT_EQ(bytes[c.offset], kUntouched);
+    }
+    std::vector<uint8_t> expected(kBufferBytes, kUntouched);
+    for (size_t i = 0; i < c.length; ++i) expected[c.offset + i] = c.sample[i % c.sample.size()];
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + kBufferBytes), expected);
+    std::memset(bytes, kUntouched, kBufferBytes);
+  }
+}
+
 TEST(MailboxManagerTest, ConsumesWhatWasProducedUntilDeleted) {
   MailboxManager manager;
   const Mailbox mailbox = Mailbox::Generate();
