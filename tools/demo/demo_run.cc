@@ -169,11 +169,10 @@ void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrows
   }
 }
 
-// Once nothing changes any more, keeps a copy of what the display draws and the last frame
-// captured of it. The copy draws the frame once more, and so has it captured once more.
+// Once the clients are done, keeps a copy of what the display draws and the last frame captured
+// of it. The copy draws the frame once more, and so has it captured once more.
 void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
                             base::TimeTicks give_up, DemoReport* report) {
-  WaitForCaptureQuiet(browser_runner, browser, give_up);
   report->settled_frame = CopyDisplay(browser_runner, browser);
   WaitForCaptureQuiet(browser_runner, browser, give_up);
   RunOn(browser_runner, base::BindOnce(

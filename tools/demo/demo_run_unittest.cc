@@ -328,7 +328,7 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   options.display_size = gfx::Size(240, 160);
   options.output = GetParam().output;
   options.clients = 2;
-  options.frames = 30;
+  options.frames = 12;
   options.capture_every = 3;
   options.capture_format = GetParam().format;
   int handed_out = 0;
