@@ -1,6 +1,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,20 +37,26 @@ class SharedImageTest : public SharedImageStoreTest {
     return mailbox;
   }
 
-  // Left half red, right half blue, drawn through a Skia write access.
-  void Paint(const Mailbox& mailbox) {
+  // `draw` runs on the canvas of a Skia write access to the image, which then counts as cleared.
+  void DrawWithSkia(const Mailbox& mailbox, const std::function<void(SkCanvas*)>& draw) {
     auto skia = representations_.ProduceSkia(mailbox, context_state_);
     ASSERT_TRUE(skia);
     auto write =
         skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
                                      SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
     ASSERT_TRUE(write);
-    SkCanvas* canvas = write->surface()->getCanvas();
-    canvas->clear(SK_ColorBLUE);
-    SkPaint red;
-    red.setColor(SK_ColorRED);
-    canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    draw(write->surface()->getCanvas());
     skia->SetCleared();
+  }
+
+  // Left half red, right half blue.
+  void Paint(const Mailbox& mailbox) {
+    DrawWithSkia(mailbox, [](SkCanvas* canvas) {
+      canvas->clear(SK_ColorBLUE);
+      SkPaint red;
+      red.setColor(SK_ColorRED);
+      canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    });
   }
 
   static void ExpectPainted(const SkPixmap& pixmap) {
@@ -351,17 +358,11 @@ TEST_F(SharedImageTest, DrawingIntoAnImageOfABufferPlaneWritesTheBuffer) {
                                            kNullSurfaceHandle, size, gfx::ColorSpace(),
                                            kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
                                            SHARED_IMAGE_USAGE_DISPLAY));
-    auto skia = representations_.ProduceSkia(mailbox, context_state_);
-    ASSERT_TRUE(skia);
-    {
-      auto write =
-          skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
-                                       SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
-      ASSERT_TRUE(write);
-      write->surface()->getCanvas()->clear(c.color);
+    DrawWithSkia(mailbox, [&](SkCanvas* canvas) {
+      canvas->clear(c.color);
       // Only the end of the access stores the pixels.
       EXPECT_EQ(bytes[c.offset], kUntouched);
-    }
+    });
     std::vector<uint8_t> expected(kBufferBytes, kUntouched);
     for (size_t i = 0; i < c.length; ++i) expected[c.offset + i] = c.sample[i % c.sample.size()];
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + kBufferBytes), expected);
