@@ -1,5 +1,7 @@
 #include "tools/demo/demo_run.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -183,6 +185,13 @@ void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBr
                             browser, report));
 }
 
+// Every thread's CPU time: the display, the clients and the GPU threads all spend it on frames.
+base::TimeDelta DemoProcessCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
+}
+
 }  // namespace
 
 DemoReport RunDemo(const DemoOptions& options) {
@@ -266,6 +275,7 @@ DemoReport RunDemo(const DemoOptions& options) {
                         },
                         service.get(), &root_id));
 
+  const base::TimeDelta cpu_before = DemoProcessCpuTime();
   for (int i = 0; i < options.clients; ++i) {
     weft::PendingRemote<wire::CompositorFrameSink> sink;
     weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
@@ -303,6 +313,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   report.final_frame = CopyDisplay(browser_runner, browser.get());
   drain_gate.store(true, std::memory_order_release);
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
+  report.process_cpu = DemoProcessCpuTime() - cpu_before;
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 

@@ -53,6 +53,8 @@ struct DemoReport {
   // the run outlasted it.
   base::TimeDelta aggregation_time;
   base::TimeDelta draw_time;
+  // The process's CPU time from the clients' start until every one finished.
+  base::TimeDelta process_cpu;
   uint64_t trace_events_dropped = 0;
   Image last_frame;
   // A copy of what the display draws while every client shows its last frame that lends its

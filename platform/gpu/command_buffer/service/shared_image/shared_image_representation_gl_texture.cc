@@ -59,7 +59,8 @@ void SharedImageRepresentationGLTexture::MakeTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // BGRA has no immutable storage on every driver; storage made once serves as well.
+  // BGRA has no immutable storage on every driver; storage made once serves as well, and
+  // views sharing it (external views) see every later fill.
   glTexImage2D(GL_TEXTURE_2D, 0, texture_format_ == GL_BGRA_EXT ? GL_BGRA_EXT : GL_RGBA8,
                size().width(), size().height(), 0, texture_format_, GL_UNSIGNED_BYTE, nullptr);
 }
