@@ -296,8 +296,11 @@ BufferPlaneMemory::BufferPlaneMemory(base::WritableSharedMemoryMapping mapping, 
 BufferPlaneMemory::~BufferPlaneMemory() = default;
 
 bool BufferPlaneMemory::Read(SkBitmap* out) const {
-  return out->tryAllocPixels(
-             SkImageInfo::MakeN32Premul(plane_size_.width(), plane_size_.height())) &&
+  const bool reusable = out->colorType() == kN32_SkColorType &&
+                        out->width() == plane_size_.width() &&
+                        out->height() == plane_size_.height();
+  return (reusable || out->tryAllocPixels(SkImageInfo::MakeN32Premul(plane_size_.width(),
+                                                                      plane_size_.height()))) &&
          CopyPlaneToN32(memory_, stride_, format_, plane_, out);
 }
 

@@ -48,7 +48,8 @@ class BufferPlaneMemory {
   ~BufferPlaneMemory();
 
   const gfx::Size& plane_size() const { return plane_size_; }
-  // The plane as CopyPlaneToN32 gives it, into `out` (allocated here).
+  // The plane as CopyPlaneToN32 gives it, into `out`: allocated here unless it already has
+  // 32-bit pixels of the plane's size.
   [[nodiscard]] bool Read(SkBitmap* out) const;
   // Stores 32-bit pixels of the plane's size, laid out as Read gives them, into the plane.
   void Write(const SkPixmap& pixels);

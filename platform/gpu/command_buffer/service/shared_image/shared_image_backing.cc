@@ -102,6 +102,9 @@ void SharedImageBacking::EndReadAccess() {
 bool SharedImageBacking::BeginWriteAccess() {
   base::AutoLock hold(lock_);
   if (writing_ || readers_ > 0) return false;
+  // What the CPU wrote into the buffer since is where the writer draws; a write access is
+  // exclusive, so no reader sees the pixels change.
+  if (buffer_plane_ && buffer_plane_->Read(&pixels_)) ++content_version_;
   writing_ = true;
   return true;
 }

@@ -38,8 +38,8 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
       const Mailbox& mailbox, loom::ResourceFormat format, const gfx::Size& size,
       const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
       uint32_t usage, const SkBitmap* initial_pixels = nullptr);
-  // An image over one plane of a buffer: cleared, with the plane's pixels, and writing them back
-  // into the plane whenever a write access ends. Null as Create, or when the plane is unreadable.
+  // An image over one plane of a buffer: cleared, with the plane's pixels, taking them again
+  // when a write access begins and storing them in the plane when it ends. Null as Create, or when the plane is unreadable.
   static base::scoped_refptr<SharedImageBacking> CreateOverBufferPlane(
       const Mailbox& mailbox, std::unique_ptr<BufferPlaneMemory> plane,
       const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
@@ -68,6 +68,7 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
 
   [[nodiscard]] bool BeginReadAccess();
   void EndReadAccess();
+  // An image over a buffer plane starts each write from the plane's pixels.
   [[nodiscard]] bool BeginWriteAccess();
   // Returns the pixels' new version. An image over a buffer plane stores its pixels in the plane.
   uint64_t EndWriteAccess();
