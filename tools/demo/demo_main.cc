@@ -7,10 +7,13 @@
 // NV12 in GPU memory buffers. --output picks how the display draws: in software (the default), with
 // the Skia renderer on the simulated GPU, or with the GL renderer on the software rasteriser;
 // the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
+// --skia-backend picks what the Skia output draws with: GL (the default), Vulkan on Mesa's CPU
+// driver, which presents on screen into the window's headless surface and whose last frame is
+// read back from there, or Dawn over the WebGPU layer.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
 //             [--transition] [--capture=N] [--capture-format=i420|nv12]
-//             [--output=software|skia|gl]
+//             [--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]
 
 #include <cairo.h>
 
@@ -24,6 +27,12 @@
 #include "tools/demo/demo_run.h"
 
 namespace {
+
+constexpr std::pair<std::string_view, gpu::GrContextType> kSkiaBackends[] = {
+    {"gl", gpu::GrContextType::kGL},
+    {"vulkan", gpu::GrContextType::kVulkan},
+    {"dawn", gpu::GrContextType::kDawn},
+};
 
 constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
     {"software", loom::demo::DemoOutput::kSoftware},
@@ -84,6 +93,7 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     return true;
   }
   if (name == "output") return ParseName(kOutputs, value, &options->output);
+  if (name == "skia-backend") return ParseName(kSkiaBackends, value, &options->skia_backend);
   if (name == "capture-format") return ParseName(kCaptureFormats, value, &options->capture_format);
   if (name == "size") {
     int width = 0;
@@ -130,7 +140,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
                    "[--every=N] [--transition] [--capture=N] [--capture-format=i420|nv12] "
-                   "[--output=software|skia|gl]\n",
+                   "[--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]\n",
                    argv[0]);
       return 2;
     }
@@ -151,9 +161,12 @@ int main(int argc, char** argv) {
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
+  std::string output_name(NameOf(kOutputs, options.output));
+  if (options.output == loom::demo::DemoOutput::kSkia)
+    output_name += " (" + std::string(NameOf(kSkiaBackends, options.skia_backend)) + ")";
   std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
-              options.display_size.width(), options.display_size.height(),
-              std::string(NameOf(kOutputs, options.output)).c_str(), options.clients, options.frames);
+              options.display_size.width(), options.display_size.height(), output_name.c_str(),
+              options.clients, options.frames);
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;
