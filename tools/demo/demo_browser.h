@@ -61,13 +61,11 @@ class DemoBrowser : public wire::DisplayClient,
   void RequestCopy(CopyCallback on_copy);
 
   // Captures the root sink's output from now on (see DemoCapture).
-  void StartCapture(int every, DemoCapture::CaptureCallback on_capture);
+  void StartCapture(DemoCaptureFormat format, int every, DemoCapture::CaptureCallback on_capture);
 
   int draws() const { return draws_; }
   // The last frame kept before the freeze.
   const Image& last_frame() const { return last_frame_; }
-  // What the window shows now.
-  Image CurrentFrame() const;
   // Null unless capturing.
   const DemoCapture* capture() const { return capture_.get(); }
 

@@ -33,12 +33,12 @@ DemoGpu::DemoGpu(gpu::GrContextType skia_backend) {
   executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
       service_->gpu_preferences(), service_->gpu_feature_info(), service_->sync_point_manager(),
       service_->GetGpuScheduler(), service_->main_runner(), service_->shared_image_manager());
-  client_contexts_ =
+  buffer_contexts_ =
       std::make_unique<GmbVideoFramePoolContextProviderImpl>(service_.get(), buffer_manager_.get());
 }
 
 DemoGpu::~DemoGpu() {
-  client_contexts_.reset();
+  buffer_contexts_.reset();
   executor_.reset();
   RunAndWait(main_thread_, base::BindOnce(&DemoGpu::DestroyOnMain, base::Unretained(this)));
   main_thread_.Stop();

@@ -14,8 +14,8 @@
 
 namespace loom::demo {
 
-// The GPU side of the demo's process for displays that draw on the GPU: the GPU main and IO
-// threads, the GPU service, the task executor of GL displays, and the in-process buffers and
+// The GPU side of the demo's process for displays that draw on the GPU or NV12 capture: the GPU
+// main and IO threads, the GPU service, the task executor of GL displays, and the in-process buffers and
 // shared images through which clients lend the display GPU resources. Made and destroyed on
 // a thread that is neither of its own.
 class DemoGpu {
@@ -28,8 +28,9 @@ class DemoGpu {
   GpuServiceImpl* service() { return service_.get(); }
   gpu::CommandBufferTaskExecutor* executor() { return executor_.get(); }
   gpu::GpuMemoryBufferManager* buffer_manager() { return buffer_manager_.get(); }
-  // Each client makes its GPU resources through a context of its own.
-  GmbVideoFramePoolContextProvider* client_contexts() { return client_contexts_.get(); }
+  // Each client makes its GPU resources, and each NV12 capturer its frames' buffers, through a
+  // context of its own.
+  GmbVideoFramePoolContextProvider* buffer_contexts() { return buffer_contexts_.get(); }
   // What the Vulkan display presented into `window` last; empty without one.
   Image ReadVulkanWindow(HWND window);
 
@@ -45,7 +46,7 @@ class DemoGpu {
   std::unique_ptr<GpuServiceImpl> service_;
   std::unique_ptr<gpu::CommandBufferTaskExecutor> executor_;
   std::unique_ptr<InProcessGpuMemoryBufferManager> buffer_manager_;
-  std::unique_ptr<GmbVideoFramePoolContextProviderImpl> client_contexts_;
+  std::unique_ptr<GmbVideoFramePoolContextProviderImpl> buffer_contexts_;
 };
 
 }  // namespace loom::demo

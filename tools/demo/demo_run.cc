@@ -82,7 +82,8 @@ struct Service {
                       gpu->service(), gpu->executor(), gpu->service(), gpu->buffer_manager(),
                       gpu->service()->gpu_image_factory(), /*plain_device=*/false)
                 : std::make_unique<OutputSurfaceProviderImpl>(/*plain_device=*/false)),
-        manager(FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get())) {}
+        manager(FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get(),
+                                                 gpu ? gpu->buffer_contexts() : nullptr)) {}
 
   ServerSharedBitmapManager bitmaps;
   std::unique_ptr<OutputSurfaceProviderImpl> output_surface_provider;
@@ -148,10 +149,9 @@ void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& eve
   report->draw_time = draws.Mean();
 }
 
-// Waits until the display and the capture have been quiet for a while, then keeps the last
-// captured frame and what the window shows.
-void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
-                            base::TimeTicks give_up, DemoReport* report) {
+// Waits until the display and the capture have been quiet for a while.
+void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                         base::TimeTicks give_up) {
   std::pair<int, int> seen{-1, -1};
   base::TimeTicks quiet_since = base::TimeTicks::Now();
   while (base::TimeTicks::Now() < give_up) {
@@ -165,15 +165,22 @@ void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBr
       seen = counts;
       quiet_since = base::TimeTicks::Now();
     } else if (base::TimeTicks::Now() - quiet_since >= kCaptureQuietTime) {
-      break;
+      return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// Once the clients are done, keeps a copy of what the display draws and the last frame captured
+// of it. The copy draws the frame once more, and so has it captured once more.
+void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                            base::TimeTicks give_up, DemoReport* report) {
+  report->settled_frame = CopyDisplay(browser_runner, browser);
+  WaitForCaptureQuiet(browser_runner, browser, give_up);
   RunOn(browser_runner, base::BindOnce(
                             [](DemoBrowser* browser, DemoReport* report) {
                               report->frames_captured = browser->capture()->frames();
                               report->last_capture = browser->capture()->last_frame();
-                              report->settled_frame = browser->CurrentFrame();
                             },
                             browser, report));
 }
@@ -222,14 +229,16 @@ DemoReport RunDemo(const DemoOptions& options) {
   base::SingleThreadTaskRunner* compositor = compositor_thread.task_runner().get();
   base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
 
+  const bool gpu_output = options.output != DemoOutput::kSoftware;
   std::unique_ptr<DemoGpu> gpu;
-  if (options.output != DemoOutput::kSoftware)
+  if (gpu_output || (options.capture_every > 0 &&
+                     options.capture_format == DemoCaptureFormat::kNv12)) {
     gpu = std::make_unique<DemoGpu>(options.skia_backend);
+  }
   const bool vulkan =
       options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
   // The other GPU outputs draw offscreen.
-  const HWND display_window =
-      options.output == DemoOutput::kSoftware || vulkan ? window.hwnd() : nullptr;
+  const HWND display_window = !gpu_output || vulkan ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -256,8 +265,10 @@ DemoReport RunDemo(const DemoOptions& options) {
                                                        freeze, options->snapshot_every,
                                                        options->on_snapshot);
               (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
-              if (options->capture_every > 0)
-                (*browser)->StartCapture(options->capture_every, options->on_capture);
+              if (options->capture_every > 0) {
+                (*browser)->StartCapture(options->capture_format, options->capture_every,
+                                         options->on_capture);
+              }
             },
             &browser, &options, display_window, &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
@@ -292,7 +303,9 @@ DemoReport RunDemo(const DemoOptions& options) {
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
-              options.transition, &freeze, gpu ? gpu->client_contexts() : nullptr, &drain_gate, std::move(sink),
+              options.transition, &freeze,
+              // A software display draws shared bitmaps only.
+              gpu_output ? gpu->buffer_contexts() : nullptr, &drain_gate, std::move(sink),
               std::move(client)));
   }
 
@@ -347,7 +360,7 @@ DemoReport RunDemo(const DemoOptions& options) {
                           if (gpu) report->frames_drawn = (*service)->draw_counter.draws();
                           service->reset();
                         },
-                        &service, &report, options.output != DemoOutput::kSoftware));
+                        &service, &report, gpu_output));
   browser_thread.Stop();
   compositor_thread.Stop();
   gpu.reset();
@@ -356,7 +369,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   report.trace_events_dropped = tracing->dropped_events();
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
-  if (options.output != DemoOutput::kSoftware) {
+  if (gpu_output) {
     // No window shows an offscreen output: its last frame is the copy. Vulkan's is what its
     // window's surface showed with that copy.
     report.last_frame = vulkan ? std::move(vulkan_presented) : report.final_frame;

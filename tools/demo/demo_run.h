@@ -29,6 +29,8 @@ struct DemoOptions {
   // The browser captures the display's output (see DemoCapture) and hands every this many
   // captured frames to the callback; 0: no capture.
   int capture_every = 0;
+  // NV12 asks for the GPU service whatever the output, for the buffers it captures into.
+  DemoCaptureFormat capture_format = DemoCaptureFormat::kI420;
   DemoCapture::CaptureCallback on_capture;
   // The whole run gives up after this.
   base::TimeDelta timeout = base::Seconds(60);
@@ -65,7 +67,7 @@ struct DemoReport {
   // texture: the same frame on every output.
   Image final_frame;
   // With capture: the frames captured, and once nothing changes any more, the last captured
-  // frame beside what the window shows then.
+  // frame beside a copy of what the display draws then.
   int frames_captured = 0;
   CapturedFrame last_capture;
   Image settled_frame;

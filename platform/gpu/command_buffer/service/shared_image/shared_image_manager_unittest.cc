@@ -1,6 +1,8 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,20 +38,26 @@ class SharedImageTest : public SharedImageStoreTest {
     return mailbox;
   }
 
-  // Left half red, right half blue, drawn through a Skia write access.
-  void Paint(const Mailbox& mailbox) {
+  // `draw` runs on the canvas of a Skia write access to the image, which then counts as cleared.
+  void DrawWithSkia(const Mailbox& mailbox, const std::function<void(SkCanvas*)>& draw) {
     auto skia = representations_.ProduceSkia(mailbox, context_state_);
     ASSERT_TRUE(skia);
     auto write =
         skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
                                      SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
     ASSERT_TRUE(write);
-    SkCanvas* canvas = write->surface()->getCanvas();
-    canvas->clear(SK_ColorBLUE);
-    SkPaint red;
-    red.setColor(SK_ColorRED);
-    canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    draw(write->surface()->getCanvas());
     skia->SetCleared();
+  }
+
+  // Left half red, right half blue.
+  void Paint(const Mailbox& mailbox) {
+    DrawWithSkia(mailbox, [](SkCanvas* canvas) {
+      canvas->clear(SK_ColorBLUE);
+      SkPaint red;
+      red.setColor(SK_ColorRED);
+      canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    });
   }
 
   static void ExpectPainted(const SkPixmap& pixmap) {
@@ -315,6 +323,54 @@ TEST_F(SharedImageTest, AnImageOfABufferPlaneHoldsItsPixels) {
   ASSERT_TRUE(read->gl_image()->pixels()->peekPixels(&pixmap));
   EXPECT_EQ(pixmap.getColor(0, 0), SK_ColorRED);
   EXPECT_EQ(pixmap.getColor(1, 0), SK_ColorBLUE);
+}
+
+// The image of a plane is the buffer's memory, as on a GPU: what is drawn into it reaches
+// whoever maps the buffer, in the plane's own layout, and what the CPU wrote into the buffer
+// since the image was made stays where nothing is drawn over it.
+TEST_F(SharedImageTest, DrawingIntoAnImageOfABufferPlaneWritesTheBuffer) {
+  const gfx::Size size(4, 2);
+  constexpr auto kNv12 = gfx::BufferFormat::YUV_420_BIPLANAR;
+  gfx::GpuMemoryBufferHandle handle = GpuMemoryBufferImplSharedMemory::CreateGpuMemoryBuffer(
+      gfx::GpuMemoryBufferId(1), size, kNv12, gfx::BufferUsage::SCANOUT_CPU_READ_WRITE);
+  base::WritableSharedMemoryMapping mapping = handle.region.Map();
+  ASSERT_TRUE(mapping.IsValid());
+  auto* bytes = static_cast<uint8_t*>(mapping.memory());
+  // A 4x2 Y plane, then a 2x1 plane of UV pairs.
+  constexpr size_t kBufferBytes = 12;
+  ASSERT_GE(mapping.size(), kBufferBytes);
+  constexpr uint8_t kWrittenByCpu = 0x5A;
+  struct Case {
+    gfx::BufferPlane plane;
+    // Drawn over the plane's first sample.
+    SkColor color;
+    // The bytes of that sample then.
+    std::vector<uint8_t> sample;
+    size_t offset;
+  } const kCases[] = {
+      {gfx::BufferPlane::Y, SkColorSetRGB(0x40, 0, 0), {0x40}, 0},
+      {gfx::BufferPlane::UV, SkColorSetRGB(0x10, 0xE0, 0), {0x10, 0xE0}, 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.plane));
+    std::memset(bytes, 0, kBufferBytes);
+    const Mailbox mailbox = Mailbox::GenerateForSharedImage();
+    ASSERT_TRUE(factory_.CreateSharedImage(mailbox, 0, handle.Clone(), kNv12, c.plane,
+                                           kNullSurfaceHandle, size, gfx::ColorSpace(),
+                                           kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
+                                           SHARED_IMAGE_USAGE_DISPLAY));
+    std::memset(bytes, kWrittenByCpu, kBufferBytes);
+    DrawWithSkia(mailbox, [&](SkCanvas* canvas) {
+      SkPaint paint;
+      paint.setColor(c.color);
+      canvas->drawRect(SkRect::MakeWH(1, 1), paint);
+      // Only the end of the access stores the pixels.
+      EXPECT_EQ(bytes[c.offset], kWrittenByCpu);
+    });
+    std::vector<uint8_t> expected(kBufferBytes, kWrittenByCpu);
+    std::copy(c.sample.begin(), c.sample.end(), expected.begin() + c.offset);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + kBufferBytes), expected);
+  }
 }
 
 TEST(MailboxManagerTest, ConsumesWhatWasProducedUntilDeleted) {
