@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_surface.h"
 
@@ -27,7 +28,8 @@ GrSemaphoresSubmitted SkSurface::flush(const GrFlushInfo& info,
   return submitted;
 }
 
-bool SkSurface::wait(int /*num_semaphores*/, const GrBackendSemaphore* /*semaphores*/,
-                     bool /*delete_semaphores_after_wait*/) {
-  return true;
+bool SkSurface::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                     bool delete_semaphores_after_wait) {
+  if (!render_target_) return false;
+  return render_target_->context()->wait(num_semaphores, semaphores, delete_semaphores_after_wait);
 }
