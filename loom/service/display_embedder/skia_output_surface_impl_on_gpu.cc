@@ -401,11 +401,11 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     return;
   }
   if (overdraw_display_list) DrawOverdrawFeedback(std::move(overdraw_display_list));
-  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   const std::vector<GrBackendSemaphore>& device_end_semaphores =
       scoped_output_device_paint_->end_semaphores();
   end_semaphores.insert(end_semaphores.end(), device_end_semaphores.begin(),
                         device_end_semaphores.end());
+  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   if (scoped_output_device_paint_->Flush(vulkan_context_provider_, std::move(end_semaphores),
                                         std::move(on_finished)) == GrSemaphoresSubmitted::kNo &&
       had_semaphores) {
