@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_surface.h"
 
@@ -26,10 +25,4 @@ GrSemaphoresSubmitted SkSurface::flush(const GrFlushInfo& info,
   if (new_state && backend_render_target_.backend() == GrBackendApi::kVulkan)
     backend_render_target_.setVkImageLayout(new_state->vk_image_layout());
   return submitted;
-}
-
-bool SkSurface::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
-                     bool delete_semaphores_after_wait) {
-  if (!render_target_) return false;
-  return render_target_->context()->wait(num_semaphores, semaphores, delete_semaphores_after_wait);
 }
