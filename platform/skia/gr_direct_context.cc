@@ -87,7 +87,27 @@ GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
       proc(context);
     });
   }
-  return info.fNumSemaphores > 0 ? GrSemaphoresSubmitted::kNo : GrSemaphoresSubmitted::kYes;
+  for (size_t i = 0; info.fSignalSemaphores && i < info.fNumSemaphores; ++i) {
+    GrBackendSemaphore& semaphore = info.fSignalSemaphores[i];
+    if (!semaphore.isInitialized()) semaphore.initSimulated(sk_make_sp<GrSimulatedSemaphore>());
+    if (GrSimulatedSemaphore* simulated = semaphore.simulatedSemaphore()) simulated->Signal();
+  }
+  return GrSemaphoresSubmitted::kYes;
+}
+
+bool GrDirectContext::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                           bool /*delete_semaphores_after_wait*/) {
+  if (abandoned()) return false;
+  const auto* const end = semaphores + std::max(num_semaphores, 0);
+  const bool all_ready = std::all_of(semaphores, end, [](const GrBackendSemaphore& semaphore) {
+    const GrSimulatedSemaphore* simulated = semaphore.simulatedSemaphore();
+    return simulated ? simulated->signalled() : semaphore.isInitialized();
+  });
+  if (!all_ready) return false;
+  for (const GrBackendSemaphore* semaphore = semaphores; semaphore != end; ++semaphore) {
+    if (GrSimulatedSemaphore* simulated = semaphore->simulatedSemaphore()) simulated->Unsignal();
+  }
+  return true;
 }
 
 bool GrDirectContext::submit(GrSyncCpu sync) {

@@ -78,9 +78,10 @@ class GrDirectContext : public GrRecordingContext {
     resource_cache_limit_ = max_resource_bytes;
   }
 
-  // Draws the work recorded on every surface of the context into their textures. Semaphores
-  // cannot be signalled here: asked for any, the flush reports kNo. The finished procedure runs
-  // once the flush is submitted and found complete.
+  // Draws the work recorded on every surface of the context into their textures, then signals
+  // the info's simulated semaphores, first making one for each uninitialised entry. kNo, with
+  // nothing signalled, once the context is abandoned. The finished procedure runs once the
+  // flush is submitted and found complete.
   GrSemaphoresSubmitted flush(const GrFlushInfo& info);
   void flush() { flush(GrFlushInfo()); }
   // Submits what was flushed; with kYes the finished procedures of that work run before it
@@ -92,6 +93,13 @@ class GrDirectContext : public GrRecordingContext {
   }
   // Runs the finished procedures of submitted work.
   void checkAsyncWorkCompletion();
+  // Makes the context's later work wait on `semaphores`. As the simulated GPU draws at flush
+  // time in order, a simulated semaphore must have been signalled by an earlier flush; the wait
+  // takes its signal. False, waiting on none, when one was not signalled, one is uninitialised,
+  // or the context is abandoned. Simulated semaphores are reference counted, so there is
+  // nothing to delete after the wait.
+  [[nodiscard]] bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                          bool delete_semaphores_after_wait = true);
 
   // A new texture of the context, zeroed or filled with `color`; invalid when the context is
   // abandoned, the format is invalid or the size is not positive or too large.

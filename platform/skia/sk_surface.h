@@ -106,10 +106,10 @@ class SkSurface : public SkRefCnt {
   // The same, then leaves the surface's Vulkan render target in `new_state`.
   GrSemaphoresSubmitted flush(const GrFlushInfo& info,
                               const GrBackendSurfaceMutableState* new_state);
-  // Makes the surface's later work wait on `semaphores`. The simulated GPU runs work in order
-  // on one thread, so there is nothing to wait for: true.
-  bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
-            bool delete_semaphores_after_wait = true);
+  // Makes the surface's later work wait on `semaphores`, as its context's wait does. False on a
+  // raster surface, which has no GPU work to hold back.
+  [[nodiscard]] bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                          bool delete_semaphores_after_wait = true);
   // The outside target the surface was made for; null for other surfaces.
   GrBackendRenderTarget* backendRenderTarget() {
     return backend_render_target_.isValid() ? &backend_render_target_ : nullptr;

@@ -110,6 +110,12 @@ GrSemaphoresSubmitted SkSurface::flush(BackendSurfaceAccess /*access*/, const Gr
   return render_target_->context()->flush(info);
 }
 
+bool SkSurface::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                     bool delete_semaphores_after_wait) {
+  if (!render_target_) return false;
+  return render_target_->context()->wait(num_semaphores, semaphores, delete_semaphores_after_wait);
+}
+
 void SkSurface::flushAndSubmit(bool sync_cpu) {
   if (!render_target_) return;
   render_target_->context()->flushAndSubmit(sync_cpu ? GrSyncCpu::kYes : GrSyncCpu::kNo);

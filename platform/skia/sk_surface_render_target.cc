@@ -67,8 +67,3 @@ GrSemaphoresSubmitted SkSurface::flush(const GrFlushInfo& info,
     backend_render_target_.setVkImageLayout(new_state->vk_image_layout());
   return submitted;
 }
-
-bool SkSurface::wait(int /*num_semaphores*/, const GrBackendSemaphore* /*semaphores*/,
-                     bool /*delete_semaphores_after_wait*/) {
-  return true;
-}

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "gtest/gtest.h"
+#include "loom/service/display/skia_overdraw_color_filter.h"
 #include "loom/service/display/output_surface_client.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
@@ -25,6 +28,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_overdraw_canvas.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/display/drawn_shared_image.h"
@@ -98,6 +102,17 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
             },
             surface()->impl_on_gpu_for_testing(), &pixels)));
     return pixels;
+  }
+
+  // The display's GL context has no error left after the frames so far.
+  void ExpectNoGLError() {
+    EXPECT_TRUE(base::test::RunOn(gpu_.thread().task_runner().get(),
+                                  base::BindOnce(
+                                      [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu) {
+                                        ASSERT_TRUE(impl_on_gpu->MakeCurrent(false));
+                                        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+                                      },
+                                      surface()->impl_on_gpu_for_testing())));
   }
 
   static void ExpectSamePixels(const SkBitmap& actual, const SkBitmap& expected) {
@@ -176,6 +191,17 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   sk_sp<SkSurface> raster =
       SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
   DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
+  if (GetParam()) {
+    // The feedback as the raster back end draws it: counts, coloured over the frame.
+    sk_sp<SkSurface> counts =
+        SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
+    SkOverdrawCanvas overdraw(counts->getCanvas());
+    DrawFrame(&overdraw, SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
+    SkPaint paint;
+    paint.setColorFilter(MakeOverdrawColorFilter());
+    raster->getCanvas()->drawImage(counts->makeImageSnapshot().get(), 0, 0, SkSamplingOptions(),
+                                   &paint);
+  }
   SkBitmap expected;
   ASSERT_TRUE(expected.tryAllocPixels(
       SkImageInfo::MakeN32Premul(kSurfaceSize.width(), kSurfaceSize.height())));
@@ -189,6 +215,58 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
+
+// Columns of black drawn over a black clear, so that only the feedback colours the output: the
+// clear counts once, each column band one more, and the right column's lower rows more still.
+class SkiaOutputSurfaceImplOverdrawTest : public SkiaOutputSurfaceImplTest,
+                                          public testing::WithParamInterface<gfx::SurfaceOrigin> {
+};
+
+TEST_P(SkiaOutputSurfaceImplOverdrawTest, OverdrawFeedbackShowsTheCountsInTheirColours) {
+  surface()->SetCapabilitiesForTesting(GetParam());
+  output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                           gfx::BufferFormat::RGBA_8888, false);
+  debug_settings_.show_overdraw_feedback = true;
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLACK);
+  SkPaint black;
+  black.setColor(SK_ColorBLACK);
+  for (int left = 2; left < kSurfaceSize.width(); left += 2)
+    root->drawRect(SkRect::MakeLTRB(left, 0, 8, 8), black);
+  root->drawRect(SkRect::MakeLTRB(6, 4, 8, 8), black);
+  root->drawRect(SkRect::MakeLTRB(6, 6, 8, 8), black);
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  ASSERT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  ExpectNoGLError();
+
+  const SkBitmap output = ReadOutput();
+  struct Case {
+    int x, y, draws;
+    SkColor expected;  // the overdraw colour over opaque black
+  } cases[] = {
+      {0, 0, 1, SkColorSetRGB(0, 0, 0)},   {1, 7, 1, SkColorSetRGB(0, 0, 0)},
+      {2, 0, 2, SkColorSetRGB(0, 0, 47)},  {3, 7, 2, SkColorSetRGB(0, 0, 47)},
+      {4, 0, 3, SkColorSetRGB(0, 47, 0)},  {5, 7, 3, SkColorSetRGB(0, 47, 0)},
+      {6, 0, 4, SkColorSetRGB(63, 0, 0)},  {7, 3, 4, SkColorSetRGB(63, 0, 0)},
+      {6, 4, 5, SkColorSetRGB(127, 0, 0)}, {7, 7, 6, SkColorSetRGB(127, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    const SkColor actual = output.pixmap().getColor(c.x, c.y);
+    SCOPED_TRACE(testing::Message() << "drawn " << c.draws << " times at " << c.x << "," << c.y);
+    EXPECT_EQ(SkColorGetA(actual), 255u);
+    EXPECT_NEAR(SkColorGetR(actual), SkColorGetR(c.expected), 1);
+    EXPECT_NEAR(SkColorGetG(actual), SkColorGetG(c.expected), 1);
+    EXPECT_NEAR(SkColorGetB(actual), SkColorGetB(c.expected), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrigins, SkiaOutputSurfaceImplOverdrawTest,
+                         testing::Values(gfx::SurfaceOrigin::kTopLeft,
+                                         gfx::SurfaceOrigin::kBottomLeft));
 
 // The pass is read in one frame and repainted in the next: the swap must have ended the first
 // frame's read of its image, or the repaint could not write it.
