@@ -4,6 +4,7 @@
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/vector2d_f.h"
+#include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_filter.h"
 #include "platform/skia/sk_point.h"
@@ -18,6 +19,11 @@ namespace loom {
 class SkiaHelper {
  public:
   SkiaHelper() = delete;
+
+  // Colours an overdraw count, kept in alpha as 1/255 per draw, the way the GL renderer shows
+  // overdraw: twice blue, three times green, four times light red, five or more red; pixels
+  // drawn once or never stay transparent.
+  static sk_sp<SkColorFilter> MakeOverdrawColorFilter();
 
   // An image filter multiplying alpha by `opacity`.
   static sk_sp<SkImageFilter> BuildOpacityFilter(float opacity);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "loom/service/display/skia_overdraw_color_filter.h"
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display_embedder/skia_output_device_dawn.h"
 #include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
@@ -425,7 +425,7 @@ void SkiaOutputSurfaceImplOnGpu::DrawOverdrawFeedback(
   if (!counts || !counts->draw(overdraw_display_list)) return;
   display_lists_to_release_after_swap_.push_back(std::move(overdraw_display_list));
   SkPaint paint;
-  paint.setColorFilter(MakeOverdrawColorFilter());
+  paint.setColorFilter(SkiaHelper::MakeOverdrawColorFilter());
   scoped_output_device_paint_->GetCanvas()->drawImage(counts->makeImageSnapshot().get(), 0, 0,
                                                       SkSamplingOptions(), &paint);
 }

@@ -11,7 +11,7 @@
 #include <GLES2/gl2.h>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/skia_overdraw_color_filter.h"
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/output_surface_client.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
@@ -198,7 +198,7 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
     SkOverdrawCanvas overdraw(counts->getCanvas());
     DrawFrame(&overdraw, SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
     SkPaint paint;
-    paint.setColorFilter(MakeOverdrawColorFilter());
+    paint.setColorFilter(SkiaHelper::MakeOverdrawColorFilter());
     raster->getCanvas()->drawImage(counts->makeImageSnapshot().get(), 0, 0, SkSamplingOptions(),
                                    &paint);
   }

@@ -1,4 +1,4 @@
-#include "loom/service/display/skia_overdraw_color_filter.h"
+#include "loom/service/display/skia_helper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +36,6 @@ class OverdrawColorFilter : public SkColorFilter {
 
 }  // namespace
 
-sk_sp<SkColorFilter> MakeOverdrawColorFilter() { return sk_make_sp<OverdrawColorFilter>(); }
+sk_sp<SkColorFilter> SkiaHelper::MakeOverdrawColorFilter() { return sk_make_sp<OverdrawColorFilter>(); }
 
 }  // namespace loom
