@@ -459,10 +459,7 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
   promise_image_access_set_.BeginAccess(image_contexts, &begin_semaphores, &end_semaphores);
   const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   SkSurface* surface = write_access->surface();
-  if (!begin_semaphores.empty() &&
-      !surface->wait(static_cast<int>(begin_semaphores.size()), begin_semaphores.data(),
-                     /*delete_semaphores_after_wait=*/false))
-    LOG(ERROR) << "The render pass cannot wait until the images it reads are written.";
+  WaitForBeginSemaphores(surface, begin_semaphores, /*delete_semaphores_after_wait=*/false);
   display_lists_to_release_after_swap_.push_back(display_list);
   if (!surface->draw(std::move(display_list))) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);

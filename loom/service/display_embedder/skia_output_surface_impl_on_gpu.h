@@ -270,6 +270,11 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   std::unique_ptr<gpu::SharedImageRepresentationSkia> CreateCopyDestination(
       ResourceFormat format, const gfx::Size& size, const gfx::ColorSpace& color_space);
   // Draws the source's rectangle into `destination`, scaled when `scale` is given.
+  // Has `surface` wait until the images it is about to read or write are ready; a wait that
+  // cannot be kept is logged, and the drawing goes on.
+  static void WaitForBeginSemaphores(SkSurface* surface,
+                                     const std::vector<GrBackendSemaphore>& begin_semaphores,
+                                     bool delete_semaphores_after_wait);
   [[nodiscard]] bool RenderSourceToDestination(const CopySource& source,
                                                std::optional<SkPoint> scale, SkSurface* destination,
                                                std::vector<GrBackendSemaphore>* begin_semaphores,

@@ -6,6 +6,7 @@
 #include "loom/service/display_embedder/skia_output_surface_copy_helpers.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
+#include "platform/base/logging.h"
 #include "platform/base/task/bind_post_task.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -78,6 +79,8 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId id,
     }
     if (!write_access) return;
     source.surface = write_access->surface();
+    WaitForBeginSemaphores(source.surface, begin_semaphores,
+                           /*delete_semaphores_after_wait=*/false);
   } else {
     if (!scoped_output_device_paint_ || !scoped_output_device_paint_->sk_surface()) return;
     source.surface = scoped_output_device_paint_->sk_surface();
@@ -241,10 +244,22 @@ void SkiaOutputSurfaceImplOnGpu::DestroyCopyDestination(
   static_cast<void>(shared_image_factory_->DestroySharedImage(mailbox));
 }
 
+void SkiaOutputSurfaceImplOnGpu::WaitForBeginSemaphores(
+    SkSurface* surface, const std::vector<GrBackendSemaphore>& begin_semaphores,
+    bool delete_semaphores_after_wait) {
+  if (begin_semaphores.empty() ||
+      surface->wait(static_cast<int>(begin_semaphores.size()), begin_semaphores.data(),
+                    delete_semaphores_after_wait)) {
+    return;
+  }
+  LOG(ERROR) << "The GPU cannot wait until the images it draws with are ready.";
+}
+
 bool SkiaOutputSurfaceImplOnGpu::RenderSourceToDestination(
     const CopySource& source, std::optional<SkPoint> scale, SkSurface* destination,
     std::vector<GrBackendSemaphore>* begin_semaphores,
     std::vector<GrBackendSemaphore>* end_semaphores) {
+  WaitForBeginSemaphores(destination, *begin_semaphores, /*delete_semaphores_after_wait=*/true);
   SkCanvas* canvas = destination->getCanvas();
   canvas->save();
   if (scale) canvas->scale(scale->x(), scale->y());

@@ -50,7 +50,10 @@ struct SkiaOutputSurfaceImplOnGpu::NV12PlaneImage {
       write_access = representation->BeginScopedWriteAccess(
           1, SkSurfaceProps(), &begin_semaphores, &end_semaphores, AllowUncleared::kNo, true);
     }
-    return write_access != nullptr;
+    if (!write_access) return false;
+    WaitForBeginSemaphores(write_access->surface(), begin_semaphores,
+                           /*delete_semaphores_after_wait=*/true);
+    return true;
   }
   SkSurface* surface() const { return write_access->surface(); }
 
