@@ -26,6 +26,7 @@
 #include "testing/display/gl_renderer_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -173,6 +174,7 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     provider_.reset();
     output_.reset();
     context_ = nullptr;
+    state_check_.RestoreState();
   }
 
   gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
@@ -267,6 +269,8 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     return provider_->GetChildToParentMap(child_).at(resource.id);
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   OverlayProcessorStub overlay_processor_;
