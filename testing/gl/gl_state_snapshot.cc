@@ -19,6 +19,8 @@ struct StateItem {
   std::string name;
   std::function<StateValues()> read;
   std::function<void(const StateValues&)> write;
+  // Set by every draw or clear into a target before it counts on it.
+  bool of_target = false;
 };
 
 StateValues ReadInts(GLenum pname, int count) {
@@ -178,10 +180,10 @@ void AddVertexAttributes(std::vector<StateItem>& items) {
 void AddRasterState(std::vector<StateItem>& items) {
   items.push_back(
       {"VIEWPORT", [] { return ReadInts(GL_VIEWPORT, 4); },
-       [](const StateValues& v) { glViewport(Int(v, 0), Int(v, 1), Int(v, 2), Int(v, 3)); }});
+       [](const StateValues& v) { glViewport(Int(v, 0), Int(v, 1), Int(v, 2), Int(v, 3)); }, true});
   items.push_back(
       {"SCISSOR_BOX", [] { return ReadInts(GL_SCISSOR_BOX, 4); },
-       [](const StateValues& v) { glScissor(Int(v, 0), Int(v, 1), Int(v, 2), Int(v, 3)); }});
+       [](const StateValues& v) { glScissor(Int(v, 0), Int(v, 1), Int(v, 2), Int(v, 3)); }, true});
   items.push_back({"BLEND_SRC_RGB, BLEND_DST_RGB, BLEND_SRC_ALPHA, BLEND_DST_ALPHA",
                    [] {
                      StateValues v;
@@ -210,7 +212,8 @@ void AddRasterState(std::vector<StateItem>& items) {
   items.push_back({"COLOR_CLEAR_VALUE", [] { return ReadFloats(GL_COLOR_CLEAR_VALUE, 4); },
                    [](const StateValues& v) {
                      glClearColor(Float(v, 0), Float(v, 1), Float(v, 2), Float(v, 3));
-                   }});
+                   },
+                   true});
   items.push_back(
       {"CULL_FACE_MODE, FRONT_FACE",
        [] {
@@ -243,21 +246,21 @@ void AddRasterState(std::vector<StateItem>& items) {
 }
 
 void AddDepthAndStencil(std::vector<StateItem>& items) {
-  items.push_back({"DEPTH_WRITEMASK, DEPTH_FUNC, DEPTH_CLEAR_VALUE",
-                   [] {
-                     return StateValues{ReadBools(GL_DEPTH_WRITEMASK, 1)[0],
-                                        ReadInts(GL_DEPTH_FUNC, 1)[0],
-                                        ReadFloats(GL_DEPTH_CLEAR_VALUE, 1)[0]};
-                   },
-                   [](const StateValues& v) {
-                     glDepthMask(Bool(v, 0));
-                     glDepthFunc(Enum(v, 1));
-                     glClearDepthf(Float(v, 2));
-                   }});
+  items.push_back(
+      {"DEPTH_WRITEMASK, DEPTH_FUNC",
+       [] {
+         return StateValues{ReadBools(GL_DEPTH_WRITEMASK, 1)[0], ReadInts(GL_DEPTH_FUNC, 1)[0]};
+       },
+       [](const StateValues& v) {
+         glDepthMask(Bool(v, 0));
+         glDepthFunc(Enum(v, 1));
+       }});
+  items.push_back({"DEPTH_CLEAR_VALUE", [] { return ReadFloats(GL_DEPTH_CLEAR_VALUE, 1); },
+                   [](const StateValues& v) { glClearDepthf(Float(v, 0)); }, true});
   items.push_back({"DEPTH_RANGE", [] { return ReadFloats(GL_DEPTH_RANGE, 2); },
                    [](const StateValues& v) { glDepthRangef(Float(v, 0), Float(v, 1)); }});
   items.push_back({"STENCIL_CLEAR_VALUE", [] { return ReadInts(GL_STENCIL_CLEAR_VALUE, 1); },
-                   [](const StateValues& v) { glClearStencil(Int(v, 0)); }});
+                   [](const StateValues& v) { glClearStencil(Int(v, 0)); }, true});
   struct Face {
     const char* name;
     GLenum face;
@@ -377,6 +380,13 @@ std::vector<std::string> GLStateSnapshot::ChangesSince(const GLStateSnapshot& ea
 void GLStateSnapshot::Restore() const {
   const std::vector<StateItem>& items = StateItems();
   for (size_t i = 0; i < items.size(); ++i) items[i].write(values_[i]);
+}
+
+void GLStateSnapshot::RestoreTargetState() const {
+  const std::vector<StateItem>& items = StateItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].of_target) items[i].write(values_[i]);
+  }
 }
 
 }  // namespace gl

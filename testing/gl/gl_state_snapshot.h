@@ -21,6 +21,9 @@ class GLStateSnapshot {
 
   // Puts this state back into the context current on the calling thread.
   void Restore() const;
+  // Puts back only what every draw or clear sets before it counts on it: the viewport, the
+  // scissor box and the clear values.
+  void RestoreTargetState() const;
 
  private:
   GLStateSnapshot() = default;

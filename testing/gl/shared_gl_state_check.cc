@@ -69,4 +69,8 @@ void SharedGLStateCheck::RestoreState() {
   if (SharedGLContext* shared = CurrentSharedContext()) shared->made_state().Restore();
 }
 
+void SharedGLStateCheck::RestoreTargetState() {
+  if (SharedGLContext* shared = CurrentSharedContext()) shared->made_state().RestoreTargetState();
+}
+
 }  // namespace gl

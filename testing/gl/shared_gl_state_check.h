@@ -20,6 +20,9 @@ class SharedGLStateCheck {
   // what it needs and restores nothing): its tear-down puts the state back with this once the
   // code under test is gone, and the check then fails only on GL errors left unread.
   void RestoreState();
+  // For a fixture whose helpers set up targets of their own: its tear-down puts back the
+  // viewport, the scissor box and the clear values; the check covers everything else.
+  void RestoreTargetState();
 };
 
 }  // namespace gl

@@ -93,7 +93,7 @@ class GeometryBindingDrawTest : public testing::Test {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(1, &texture_);
-    gl_->Viewport(0, 0, 0, 0);
+    state_check_.RestoreTargetState();
   }
 
   // Places quad k at u_step x (position + (k, 0)); colour = (u, v, index / 36, 1), the index

@@ -172,9 +172,8 @@ class ProgramGLTest : public testing::Test {
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(textures_.size(), textures_.data());
     gl_->ActiveTexture(GL_TEXTURE0);
-    // As the context was made: no surface, rows of four-byte alignment.
-    gl_->Viewport(0, 0, 0, 0);
     gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    state_check_.RestoreTargetState();
   }
 
   // Whether `program` linked; prints the log when it did not.

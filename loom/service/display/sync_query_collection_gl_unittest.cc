@@ -39,8 +39,7 @@ class SyncQueryCollectionGLTest : public testing::Test {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(1, &texture_);
-    gl_->Viewport(0, 0, 0, 0);
-    gl_->ClearColor(0, 0, 0, 0);
+    state_check_.RestoreTargetState();
   }
 
   // One frame that reads resources under the frame's fence.

@@ -14,6 +14,7 @@
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace gpu {
@@ -127,6 +128,7 @@ std::vector<uint8_t> ReadTexture(uint32_t texture, const gfx::Size& size,
 }
 
 TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
   if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
   ASSERT_TRUE(gl_context->MakeCurrent());
@@ -162,6 +164,7 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
   const SkBitmap drawn = Draw(*read->paint_op_buffer());
   EXPECT_EQ(drawn.getColor(0, 0), SK_ColorGREEN);
   EXPECT_EQ(drawn.getColor(3, 2), SK_ColorGREEN);
+  state_check.RestoreTargetState();
   gl.reset();
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
