@@ -47,8 +47,9 @@ SharedGLStateCheck::SharedGLStateCheck() {
   const std::vector<std::string> left =
       GLStateSnapshot::Capture().ChangesSince(shared->made_state());
   if (errors.empty() && left.empty()) return;
-  std::cerr << "An earlier user of the shared GL context left " << errors.size()
-            << " GL errors unread and changed state, put back now:" << Lines(left) << "\n";
+  std::cerr << "A user of the shared GL context without this check left " << errors.size()
+            << " GL errors unread and " << left.size()
+            << " pieces of state changed, put back now:" << Lines(left) << "\n";
   shared->made_state().Restore();
 }
 
