@@ -50,7 +50,7 @@ class RunOnHandoff {
   // On the caller: whether the task ran in time.
   bool Wait() {
     std::unique_lock lock(mutex_);
-    if (WaitFor(lock)) return phase_ == Phase::kRan;
+    if (WaitFor(lock, timeout_)) return phase_ == Phase::kRan;
     if (phase_ == Phase::kQueued) {
       phase_ = Phase::kDropped;
       OnceClosure unrun = std::move(task_);
@@ -59,15 +59,15 @@ class RunOnHandoff {
     }
     LOG(ERROR) << "A task run for a test is still running after " << timeout_.InMillisecondsF()
                << " ms; waiting for it, since it may use the waiter's frame.";
-    CHECK(WaitFor(lock)) << "A task run for a test is stuck.";
+    CHECK(WaitFor(lock, kThreadTimeout)) << "A task run for a test is stuck.";
     return false;
   }
 
  private:
   enum class Phase { kQueued, kRunning, kRan, kDropped };
 
-  bool WaitFor(std::unique_lock<std::mutex>& lock) {
-    return finished_.wait_for(lock, std::chrono::microseconds(timeout_.InMicroseconds()), [this] {
+  bool WaitFor(std::unique_lock<std::mutex>& lock, TimeDelta timeout) {
+    return finished_.wait_for(lock, std::chrono::microseconds(timeout.InMicroseconds()), [this] {
       return phase_ == Phase::kRan || phase_ == Phase::kDropped;
     });
   }

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
 
@@ -75,15 +76,19 @@ TEST(RunOnTest, ATaskNotStartedInTimeNeverRuns) {
 TEST(RunOnTest, ATaskRunningAtTheTimeoutIsWaitedForAndStillFails) {
   Thread thread("slow");
   ASSERT_TRUE(thread.Start());
+  ScopedLogCapture log;
   std::atomic<bool> finished = false;
+  // Runs until the wait reports it still running: past the timeout, whenever it started.
   EXPECT_FALSE(RunOn(thread.task_runner().get(),
                      BindOnce(
-                         [](std::atomic<bool>* finished) {
-                           std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                         [](ScopedLogCapture* log, std::atomic<bool>* finished) {
+                           const TimeTicks give_up = TimeTicks::Now() + Seconds(5);
+                           while (!log->Contains("still running") && TimeTicks::Now() < give_up)
+                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
                            *finished = true;
                          },
-                         &finished),
-                     kRunOnShortWait));
+                         &log, &finished),
+                     Milliseconds(500)));
   EXPECT_TRUE(finished);
 }
 
