@@ -158,6 +158,10 @@ int main(int argc, char** argv) {
   std::printf("client frames dropped:         %d\n", report.frames_dropped);
   std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
               Ms(report.latency_p99));
+  if (report.frames_drawn > 0) {
+    std::printf("process CPU per drawn frame:   %.3f ms\n",
+                Ms(report.process_cpu) / report.frames_drawn);
+  }
   std::printf(
       "  medians: to the service %.2f ms, to the draw %.2f ms, drawing %.2f ms, "
       "swap to presentation %.2f ms\n",

@@ -61,7 +61,12 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
   [[nodiscard]] bool BeginReadAccess();
   void EndReadAccess();
   [[nodiscard]] bool BeginWriteAccess();
-  void EndWriteAccess();
+  // Returns the pixels' new version.
+  uint64_t EndWriteAccess();
+
+  // Changes with every write access, so that a copy of the pixels elsewhere (a GL texture) is
+  // refreshed only when they changed. Stable while an access is open.
+  uint64_t content_version() const;
 
   // Only while an access is open: the pixels to read (read or write access) or to change
   // (write access).
@@ -89,6 +94,7 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
   mutable base::Lock lock_;
   int readers_ = 0;
   bool writing_ = false;
+  uint64_t content_version_ = 1;
   bool cleared_ = false;
   bool have_context_ = true;
 };
