@@ -172,6 +172,7 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
 // A read of unchanged memory keeps what the texture holds (a refill would undo the marker the
 // test clears it to behind the image's back); a write through another representation refills it.
 TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
   if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
   ASSERT_TRUE(gl_context->MakeCurrent());
@@ -205,6 +206,7 @@ TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
     EXPECT_EQ(Draw(*read->paint_op_buffer()).getColor(3, 2), SK_ColorBLUE);
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  state_check.RestoreTargetState();
   gl.reset();
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
