@@ -217,7 +217,13 @@ DemoReport RunDemo(const DemoOptions& options) {
   base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
 
   std::unique_ptr<DemoGpu> gpu;
-  if (options.output != DemoOutput::kSoftware) gpu = std::make_unique<DemoGpu>();
+  if (options.output != DemoOutput::kSoftware)
+    gpu = std::make_unique<DemoGpu>(options.skia_backend);
+  const bool vulkan =
+      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
+  // The other GPU outputs draw offscreen.
+  const HWND display_window =
+      options.output == DemoOutput::kSoftware || vulkan ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -247,7 +253,7 @@ DemoReport RunDemo(const DemoOptions& options) {
               if (options->capture_every > 0)
                 (*browser)->StartCapture(options->capture_every, options->on_capture);
             },
-            &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
+            &browser, &options, display_window, &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
   // The browser's request for the root sink is queued on the compositor thread before this.
   RunOn(compositor, base::BindOnce(
@@ -290,6 +296,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
   WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
   report.final_frame = CopyDisplay(browser_runner, browser.get());
+  // The copied frame was presented in the same GPU task.
+  Image vulkan_presented;
+  if (vulkan) vulkan_presented = gpu->ReadVulkanWindow(window.hwnd());
   drain_gate.store(true, std::memory_order_release);
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
   report.process_cpu = DemoProcessCpuTime() - cpu_before;
@@ -342,8 +351,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
   if (options.output != DemoOutput::kSoftware) {
-    // No window shows an offscreen output: its last frame is the copy.
-    report.last_frame = report.final_frame;
+    // No window shows an offscreen output: its last frame is the copy. Vulkan's is what its
+    // window's surface showed with that copy.
+    report.last_frame = vulkan ? std::move(vulkan_presented) : report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);
   report.latency_p99 = latencies.Percentile(0.99);

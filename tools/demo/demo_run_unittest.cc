@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/gfx/geometry/rect_f.h"
+#include "testing/gpu/vulkan_test_support.h"
 #include "tools/demo/demo_capture.h"
 #include "tools/demo/demo_scene.h"
 
@@ -304,6 +305,33 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
                               options.clients, /*rounded_edges_differ=*/drawn == kGL),
               0);
   }
+}
+
+// The Skia display draws the scene through Vulkan: what its window's surface shows, read back
+// from the swap chain's screen, is the frame the Skia display draws with GL, within two steps
+// per channel.
+TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 3;
+  options.frames = 30;
+  options.output = DemoOutput::kSkia;
+  std::vector<DemoReport> reports;
+  for (gpu::GrContextType backend : {gpu::GrContextType::kGL, gpu::GrContextType::kVulkan}) {
+    SCOPED_TRACE(static_cast<int>(backend));
+    options.skia_backend = backend;
+    reports.push_back(RunDemo(options));
+    ASSERT_TRUE(reports.back().completed);
+    EXPECT_GT(reports.back().frames_drawn, 0);
+  }
+  const Image& gl = reports[0].final_frame;
+  const Image& vulkan = reports[1].last_frame;
+  ASSERT_EQ(gl.size, options.display_size);
+  ASSERT_EQ(vulkan.size, options.display_size);
+  const SceneLayout layout(options.display_size, options.clients);
+  EXPECT_EQ(CountMismatches(vulkan, gl, layout, options.clients, /*rounded_edges_differ=*/false),
+            0);
 }
 
 // The browser captures the display as I420: the last captured frame is the display's last
