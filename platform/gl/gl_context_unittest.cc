@@ -9,6 +9,7 @@
 #include "platform/gl/gl_share_group.h"
 #include "platform/gl/init/gl_factory.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gl {
 namespace {
@@ -33,7 +34,12 @@ class GLContextTest : public testing::Test {
     ASSERT_TRUE(shared_);
     ASSERT_TRUE(shared_->MakeCurrent());
   }
+  // The tests clear and draw into targets of their own sizes; pbuffers they make current set
+  // the context's viewport and scissor box.
+  void TearDown() override { state_check_.RestoreTargetState(); }
 
+  // First, so that it checks after everything else is gone.
+  SharedGLStateCheck state_check_;
   SharedGLContext* shared_ = nullptr;
 };
 

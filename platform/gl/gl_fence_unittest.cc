@@ -9,6 +9,7 @@
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/init/gl_factory.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gl {
 namespace {
@@ -20,6 +21,7 @@ TEST(GLFenceTest, NoFenceWithoutACurrentContext) {
 }
 
 TEST(GLFenceTest, SignalsOnceEarlierCommandsRan) {
+  SharedGLStateCheck state_check;
   SharedGLContext* shared = SharedGLContext::Get();
   ASSERT_TRUE(shared);
   ASSERT_TRUE(shared->MakeCurrent());
@@ -32,6 +34,7 @@ TEST(GLFenceTest, SignalsOnceEarlierCommandsRan) {
 // A texture filled in one context is read in another context of the group, on another thread,
 // after that context waited for the writer's fence.
 TEST(GLFenceTest, AnotherContextOfTheGroupWaitsForTheFence) {
+  SharedGLStateCheck state_check;
   SharedGLContext* shared = SharedGLContext::Get();
   ASSERT_TRUE(shared);
   ASSERT_TRUE(shared->MakeCurrent());
@@ -70,6 +73,7 @@ TEST(GLFenceTest, AnotherContextOfTheGroupWaitsForTheFence) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
+  state_check.RestoreTargetState();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
 #include "platform/weft/receiver.h"
@@ -27,17 +28,7 @@ using toy::wire::Shape;
 
 constexpr base::TimeDelta kTimeout = base::Seconds(10);
 
-// Runs `task` on `runner` and waits (with a timeout) until it has run.
-[[nodiscard]] bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
-  base::WaitableEvent done;
-  runner->PostTask(FROM_HERE, base::BindOnce(
-                                  [](base::OnceClosure task, base::WaitableEvent* done) {
-                                    std::move(task).Run();
-                                    done->Signal();
-                                  },
-                                  std::move(task), base::Unretained(&done)));
-  return done.TimedWait(kTimeout);
-}
+using base::test::RunOn;
 
 class ToyImpl : public toy::wire::Toy {
  public:

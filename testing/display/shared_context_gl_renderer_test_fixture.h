@@ -22,6 +22,7 @@
 #include "testing/display/gl_renderer_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -126,6 +127,8 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
     provider_.reset();
     output_.reset();
     context_ = nullptr;
+    // The renderer sets what it draws with and restores nothing.
+    state_check_.RestoreState();
   }
 
   gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
@@ -144,6 +147,8 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
     return pixels;
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   OverlayProcessorStub overlay_processor_;

@@ -14,7 +14,18 @@ SharedGLContext* SharedGLContext::Get() {
     if (!made->surface_) return nullptr;
     made->context_ = init::CreateGLContext(made->share_group_.get(), made->surface_.get(),
                                            GLContextAttribs{.client_minor_es_version = 2});
-    return made->context_ ? made : nullptr;
+    if (!made->context_) return nullptr;
+    // Read while current, then whatever was current on this thread is current again.
+    GLContext* const previous = GLContext::GetCurrent();
+    GLSurface* const previous_surface = previous ? previous->current_surface() : nullptr;
+    if (!made->MakeCurrent()) return nullptr;
+    made->made_state_ = GLStateSnapshot::Capture();
+    if (!previous) {
+      made->context_->ReleaseCurrent(made->surface_.get());
+    } else if (!previous->MakeCurrent(previous_surface)) {
+      return nullptr;
+    }
+    return made;
   }();
   return shared;
 }

@@ -5,31 +5,16 @@
 
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
-#include "platform/base/synchronization/waitable_event.h"
 #include "platform/weft/pending_remote.h"
+#include "tools/demo/demo_task.h"
 
 namespace loom::demo {
-namespace {
-
-void RunAndWait(base::Thread& thread, base::OnceClosure task) {
-  base::WaitableEvent done;
-  thread.task_runner()->PostTask(FROM_HERE,
-                                 base::BindOnce(
-                                     [](base::OnceClosure task, base::WaitableEvent* done) {
-                                       std::move(task).Run();
-                                       done->Signal();
-                                     },
-                                     std::move(task), base::Unretained(&done)));
-  done.Wait();
-}
-
-}  // namespace
 
 DemoGpu::DemoGpu(gpu::GrContextType skia_backend) {
   CHECK(io_thread_.Start());
   CHECK(main_thread_.Start());
-  RunAndWait(main_thread_,
-             base::BindOnce(&DemoGpu::InitializeOnMain, base::Unretained(this), skia_backend));
+  RunOn(main_thread_.task_runner().get(),
+        base::BindOnce(&DemoGpu::InitializeOnMain, base::Unretained(this), skia_backend));
   executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
       service_->gpu_preferences(), service_->gpu_feature_info(), service_->sync_point_manager(),
       service_->GetGpuScheduler(), service_->main_runner(), service_->shared_image_manager());
@@ -40,7 +25,8 @@ DemoGpu::DemoGpu(gpu::GrContextType skia_backend) {
 DemoGpu::~DemoGpu() {
   buffer_contexts_.reset();
   executor_.reset();
-  RunAndWait(main_thread_, base::BindOnce(&DemoGpu::DestroyOnMain, base::Unretained(this)));
+  RunOn(main_thread_.task_runner().get(),
+        base::BindOnce(&DemoGpu::DestroyOnMain, base::Unretained(this)));
   main_thread_.Stop();
   io_thread_.Stop();
 }
@@ -65,14 +51,15 @@ void DemoGpu::InitializeOnMain(gpu::GrContextType skia_backend) {
 Image DemoGpu::ReadVulkanWindow(HWND window) {
   Image image;
   // The display presents on the GPU main thread, where its surface is read.
-  RunAndWait(main_thread_, base::BindOnce(
-                               [](GpuServiceImpl* service, HWND window, Image* image) {
-                                 VulkanContextProvider* vulkan = service->vulkan_context_provider();
-                                 if (!vulkan || !vulkan->GetVulkanImplementation()->ReadWindow(
-                                                    window, &image->size, &image->pixels))
-                                   *image = Image();
-                               },
-                               service_.get(), window, &image));
+  RunOn(main_thread_.task_runner().get(),
+        base::BindOnce(
+            [](GpuServiceImpl* service, HWND window, Image* image) {
+              VulkanContextProvider* vulkan = service->vulkan_context_provider();
+              if (!vulkan || !vulkan->GetVulkanImplementation()->ReadWindow(window, &image->size,
+                                                                            &image->pixels))
+                *image = Image();
+            },
+            service_.get(), window, &image));
   return image;
 }
 

@@ -20,33 +20,22 @@
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/thread_pool.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/trace_event/trace_recorder.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/win/fake_window.h"
 #include "tools/demo/demo_gpu.h"
 #include "tools/demo/demo_scene.h"
+#include "tools/demo/demo_task.h"
 #include "tools/demo/duration_summary.h"
 
 namespace loom::demo {
 namespace {
 
-constexpr base::TimeDelta kThreadTimeout = base::Seconds(10);
 // The capture has settled once neither draws nor captures came for this long.
 constexpr base::TimeDelta kCaptureQuietTime = base::Milliseconds(300);
 constexpr uint32_t kClientIdBase = 100;
-
-// Runs `task` on `runner` and waits for it; false when it did not run in time.
-bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
-  base::WaitableEvent done;
-  runner->PostTask(FROM_HERE, base::BindOnce(
-                                  [](base::OnceClosure task, base::WaitableEvent* done) {
-                                    std::move(task).Run();
-                                    done->Signal();
-                                  },
-                                  std::move(task), base::Unretained(&done)));
-  return done.TimedWait(kThreadTimeout);
-}
 
 // Counts the frames a display draws, for an output without a window to count them in.
 class DrawCounter : public DisplayObserver {
@@ -97,20 +86,25 @@ struct ClientThread {
   std::unique_ptr<DemoClient> client;
 };
 
-// Asks the browser for a copy of the display's next frame and waits for it.
+// Asks the browser for a copy of the display's next frame and waits for it; empty when none came
+// in time.
 Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser) {
-  Image copy;
-  base::WaitableEvent copied;
+  // Shared with the answer, which may still come after the wait gave up.
+  struct Answer {
+    Image copy;
+    base::WaitableEvent copied;
+  };
+  auto answer = std::make_shared<Answer>();
   RunOn(browser_runner, base::BindOnce(
-                            [](DemoBrowser* browser, Image* copy, base::WaitableEvent* copied) {
-                              browser->RequestCopy([copy, copied](const Image& image) {
-                                *copy = image;
-                                copied->Signal();
+                            [](DemoBrowser* browser, std::shared_ptr<Answer> answer) {
+                              browser->RequestCopy([answer](const Image& image) {
+                                answer->copy = image;
+                                answer->copied.Signal();
                               });
                             },
-                            browser, &copy, &copied));
-  if (!copied.TimedWait(kThreadTimeout)) return Image();
-  return copy;
+                            browser, answer));
+  if (!answer->copied.TimedWait(base::test::kThreadTimeout)) return Image();
+  return answer->copy;
 }
 
 // Waits until every client answers `condition`, or until `give_up`; true when all did.

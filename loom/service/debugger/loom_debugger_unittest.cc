@@ -90,13 +90,24 @@ class LoomDebuggerTest : public ::testing::Test {
   ToolEnd tool_;
 };
 
-constexpr char kAllSources[] = R"([
+constexpr char kStartUpSources[] = R"(
   {"file": "../../loom/service/display/display", "line": 10, "func": "DrawAndSwap",
    "anno": "frame.root.quad", "index": 0},
   {"file": "../../loom/service/display/display", "line": 20, "func": "DrawAndSwap",
    "anno": "frame.root.damage", "index": 1},
   {"file": "../../loom/service/surfaces/aggregator", "line": 30, "func": "Aggregate",
-   "anno": "aggregator.surface.log", "index": 2}])";
+   "anno": "aggregator.surface.log", "index": 2})";
+constexpr char kLateSource[] =
+    R"({"file": "late_file", "line": 5, "func": "Late", "anno": "late.source", "index": 3})";
+// Set once the test of a source registered while frames flow has registered it; sources live as
+// long as the process, so every later start announces it too, whatever order the tests run in.
+bool g_late_source_registered = false;
+
+// Every source registered so far, as a start announces them.
+std::string AllSources() {
+  return std::string("[") + kStartUpSources +
+         (g_late_source_registered ? std::string(", ") + kLateSource : std::string()) + "]";
+}
 
 std::string EmptyFrame(int counter, std::string_view new_sources) {
   return R"({"version": 1, "frame": ")" + std::to_string(counter) +
@@ -111,7 +122,7 @@ TEST_F(LoomDebuggerTest, RecordedRunOfFrames) {
   EXPECT_TRUE(LoomDebugger::enabled());
 
   // Before any filter document every source is off, from the first frame on.
-  EXPECT_EQ(Complete(1), Json(EmptyFrame(1, kAllSources)));
+  EXPECT_EQ(Complete(1), Json(EmptyFrame(1, AllSources())));
   EXPECT_EQ(ActiveFlags(), (std::vector<bool>{false, false, false}));
 
   Filter(R"({"filters": [{"selector": {"file": "display"}, "active": true},
@@ -256,25 +267,24 @@ TEST_F(LoomDebuggerTest, DisconnectedToolDropsFramesUntilRestart) {
 
   // A restart announces every source again and switches them off until new filters arrive.
   Start();
-  EXPECT_EQ(Complete(3), Json(EmptyFrame(3, kAllSources)));
+  EXPECT_EQ(Complete(3), Json(EmptyFrame(3, AllSources())));
   EXPECT_EQ(ActiveFlags(), (std::vector<bool>{false, false, false}));
 
   debugger_->StopDebugStream();
   EXPECT_FALSE(LoomDebugger::enabled());
 }
 
-// Registers a source of its own, so it runs last: the other tests expect only the sources above.
-TEST_F(LoomDebuggerTest, ZLateSourceIsAnnouncedOnceWithFiltersApplied) {
+TEST_F(LoomDebuggerTest, LateSourceIsAnnouncedOnceWithFiltersApplied) {
   Complete(1);
   Filter(R"({"filters": [{"selector": {"anno": "late"}, "active": true}]})");
   Complete(2);
   static Source late("late.source", "late_file", 5, "Late");
+  g_late_source_registered = true;
   EXPECT_TRUE(late.active);
   EXPECT_EQ(late.index, 3);
   base::Value document = Complete(3);
-  EXPECT_EQ(*document.GetDict().FindList("new_sources"), Json(R"([{"file": "late_file",
-      "line": 5, "func": "Late", "anno": "late.source", "index": 3}])")
-                                                             .GetList());
+  EXPECT_EQ(*document.GetDict().FindList("new_sources"),
+            Json(std::string("[") + kLateSource + "]").GetList());
   EXPECT_TRUE(Complete(4).GetDict().FindList("new_sources")->empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/test_gles2_interface.h"
 
 namespace loom {
@@ -92,6 +93,7 @@ class GeometryBindingDrawTest : public testing::Test {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(1, &texture_);
+    state_check_.RestoreTargetState();
   }
 
   // Places quad k at u_step x (position + (k, 0)); colour = (u, v, index / 36, 1), the index
@@ -136,6 +138,8 @@ class GeometryBindingDrawTest : public testing::Test {
     return pixel;
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
   GLuint texture_ = 0;

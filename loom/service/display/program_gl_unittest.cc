@@ -20,6 +20,7 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
 namespace {
@@ -172,6 +173,8 @@ class ProgramGLTest : public testing::Test {
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(textures_.size(), textures_.data());
     gl_->ActiveTexture(GL_TEXTURE0);
+    gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    state_check_.RestoreTargetState();
   }
 
   // Whether `program` linked; prints the log when it did not.
@@ -270,6 +273,8 @@ class ProgramGLTest : public testing::Test {
     }
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
   base::scoped_refptr<EGLContextProvider> provider_;

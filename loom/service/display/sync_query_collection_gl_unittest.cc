@@ -6,6 +6,7 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
 namespace {
@@ -38,6 +39,7 @@ class SyncQueryCollectionGLTest : public testing::Test {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(1, &texture_);
+    state_check_.RestoreTargetState();
   }
 
   // One frame that reads resources under the frame's fence.
@@ -51,6 +53,8 @@ class SyncQueryCollectionGLTest : public testing::Test {
     return fence;
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
   GLuint framebuffer_ = 0;

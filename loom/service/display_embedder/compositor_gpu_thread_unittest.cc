@@ -6,7 +6,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/gpu/gpu_features.h"
@@ -18,21 +18,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
 
 class CompositorGpuThreadTest : public testing::Test {
  protected:
   // Runs `task` on the thread and waits for it.
   void RunOnThread(CompositorGpuThread* thread, base::OnceClosure task) {
-    base::WaitableEvent done;
-    ASSERT_TRUE(thread->task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](base::OnceClosure task, base::WaitableEvent* done) {
-                         std::move(task).Run();
-                         done->Signal();
-                       },
-                       std::move(task), base::Unretained(&done))));
-    ASSERT_TRUE(done.TimedWait(kTimeout));
+    ASSERT_TRUE(base::test::RunOn(thread->task_runner().get(), std::move(task)));
   }
 
   base::scoped_refptr<gpu::SharedContextState> GetState(CompositorGpuThread* thread) {

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/common/surface_handle.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -24,6 +26,7 @@ constexpr uint32_t kConcurrentDisplayUsage =
 
 class ImageContextImplTest : public gpu::SharedImageStoreTest {
  protected:
+  // GL representations of the images are made on the shared context, current from here on.
   ImageContextImplTest() {
     EXPECT_TRUE(
         context_state_->InitializeGrContext(gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds()));
@@ -86,6 +89,8 @@ class ImageContextImplTest : public gpu::SharedImageStoreTest {
   }
 
   static constexpr auto kFormat = static_cast<ResourceFormat>(0);
+  // First, so that it checks after everything else of this fixture is gone.
+  gl::SharedGLStateCheck state_check_;
   std::vector<GrBackendSemaphore> begin_semaphores_;
   std::vector<GrBackendSemaphore> end_semaphores_;
 };
@@ -210,6 +215,8 @@ TEST_F(ImageContextImplTest, LegacyMailboxTextures) {
       EXPECT_EQ(texture->level_image_state(), gpu::TextureBase::ImageState::kCopied);
     }
   }
+  // Copying the image bound the texture in the current context; the texture is the test's.
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 TEST_F(ImageContextImplTest, UnknownLegacyMailboxGivesOpaqueWhite) {

@@ -16,6 +16,7 @@
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/gl_context_state.h"
 #include "testing/gpu/shared_image_store_test.h"
 
@@ -88,6 +89,8 @@ class SkiaOutputDeviceGLTest : public gpu::SharedImageStoreTest {
     if (gl::SharedGLContext::Get()) {
       EXPECT_TRUE(gl::SharedGLContext::Get()->MakeCurrent());
     }
+    // Made current on a pbuffer for the first time, the context took its size as viewport.
+    state_check_.RestoreTargetState();
   }
 
   gpu::SharedContextState* store_state() { return context_state_.get(); }
@@ -156,6 +159,8 @@ class SkiaOutputDeviceGLTest : public gpu::SharedImageStoreTest {
 
   void Swap() { device_->SwapBuffers(base::DoNothing(), OutputSurfaceFrame()); }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gpu::MemoryTracker device_memory_{gpu::CommandBufferId::FromUnsafeValue(2), 0, nullptr};
   base::scoped_refptr<DCLayerSurface> surface_;
   base::scoped_refptr<gpu::SharedContextState> gl_state_;

@@ -30,6 +30,7 @@
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
 namespace {
@@ -195,6 +196,8 @@ class SkiaOutputSurfaceImplOnGpuTest : public testing::Test {
                           shared_gpu_deps_->command_buffer_id(), release);
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   base::HistogramTester histograms_;
   std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> shared_gpu_deps_;
   int context_lost_calls_ = 0;

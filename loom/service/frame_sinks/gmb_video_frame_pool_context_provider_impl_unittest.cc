@@ -11,6 +11,7 @@
 #include "loom/service/gl/in_process_gpu_memory_buffer_manager.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
@@ -64,15 +65,7 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
   }
 
   void RunOnGpuMain(base::OnceClosure task) {
-    base::WaitableEvent done;
-    ASSERT_TRUE(gpu_main_.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](base::OnceClosure task, base::WaitableEvent* done) {
-                         std::move(task).Run();
-                         done->Signal();
-                       },
-                       std::move(task), base::Unretained(&done))));
-    ASSERT_TRUE(done.TimedWait(kTimeout));
+    ASSERT_TRUE(base::test::RunOn(gpu_main_.task_runner().get(), std::move(task)));
   }
 
   void LoseSharedContext() {

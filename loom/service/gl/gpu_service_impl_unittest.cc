@@ -15,6 +15,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/logging.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
@@ -145,15 +146,7 @@ class GpuServiceImplTest : public testing::Test {
   }
 
   void RunOnBrowserThread(base::RepeatingClosure task) {
-    base::WaitableEvent done;
-    ASSERT_TRUE(browser_thread_.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](base::RepeatingClosure task, base::WaitableEvent* done) {
-                         task.Run();
-                         done->Signal();
-                       },
-                       task, base::Unretained(&done))));
-    ASSERT_TRUE(done.TimedWait(kTimeout));
+    ASSERT_TRUE(base::test::RunOn(browser_thread_.task_runner().get(), task));
   }
 
   // The host's end bound on the browser thread; the service's end returned.

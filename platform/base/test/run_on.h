@@ -10,8 +10,13 @@ namespace base::test {
 // How long a test waits for another thread before it fails.
 inline constexpr TimeDelta kThreadTimeout = Seconds(10);
 
-// Runs `task` on `runner` and waits until it has run; false on timeout.
-[[nodiscard]] bool RunOn(SequencedTaskRunner* runner, OnceClosure task);
+// Runs `task` on `runner` and waits until it has run; false when it did not run within
+// `timeout` or `runner` dropped it. The task may refer to the caller's frame, so the wait never
+// returns while the task may still run: one not started in time never runs, and one still
+// running at the timeout is waited for up to kThreadTimeout more, then ends the process with
+// that report (a thread stuck for good would otherwise hang the test).
+[[nodiscard]] bool RunOn(SequencedTaskRunner* runner, OnceClosure task,
+                         TimeDelta timeout = kThreadTimeout);
 
 }  // namespace base::test
 

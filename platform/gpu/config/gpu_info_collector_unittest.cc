@@ -3,11 +3,13 @@
 #include "gtest/gtest.h"
 #include "platform/gl/direct_composition_support.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gpu {
 namespace {
 
 TEST(GpuInfoCollectorTest, TheGLPartComesFromTheDriverAndTheCurrentContextStays) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* shared = gl::SharedGLContext::Get();
   if (!shared) GTEST_SKIP() << "no EGL";
   ASSERT_TRUE(shared->MakeCurrent());

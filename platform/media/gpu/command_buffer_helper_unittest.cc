@@ -12,6 +12,7 @@
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/ipc/service/gpu_channel.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
 
 namespace media {
@@ -41,6 +42,8 @@ class CommandBufferHelperTest : public testing::Test {
 
   base::test::TaskEnvironment task_environment_;
   gpu::TestGpuChannelManager gpu_;
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   gpu::GpuChannel* channel_ = nullptr;
   gpu::CommandBufferStub* stub_ = nullptr;

@@ -23,7 +23,11 @@ namespace {
 class NullToy : public toy::wire::Toy {
  public:
   void Ping(int32_t) override {}
-  void Add(int32_t a, int32_t b, AddCallback callback) override { std::move(callback).Run(a + b); }
+  // Any two numbers can arrive, so the sum wraps instead of overflowing.
+  void Add(int32_t a, int32_t b, AddCallback callback) override {
+    std::move(callback).Run(
+        static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
+  }
   void Echo(std::string text, EchoCallback callback) override { std::move(callback).Run(text); }
   void Describe(toy::wire::Scene, DescribeCallback) override {}
   void BindChild(weft::PendingReceiver<toy::wire::Toy>) override {}

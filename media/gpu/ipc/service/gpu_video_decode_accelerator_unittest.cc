@@ -19,6 +19,7 @@
 #include "platform/gpu/command_buffer/service/decoder_context.h"
 #include "platform/gpu/ipc/service/gpu_channel.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
 
@@ -112,6 +113,7 @@ class GpuVideoDecodeAcceleratorTest : public testing::Test {
     RunOn(gpu_, base::BindOnce(
                     [](GpuVideoDecodeAcceleratorTest* test) {
                       test->channel_manager_ = nullptr;
+                      test->state_check_ = nullptr;
                       gl::SharedGLContext* shared = gl::SharedGLContext::Get();
                       shared->context()->ReleaseCurrent(shared->surface());
                     },
@@ -129,6 +131,7 @@ class GpuVideoDecodeAcceleratorTest : public testing::Test {
   }
 
   void SetUpOnGpu() {
+    state_check_ = std::make_unique<gl::SharedGLStateCheck>();
     gl::SharedGLContext* shared = gl::SharedGLContext::Get();
     ASSERT_TRUE(shared);
     ASSERT_TRUE(shared->MakeCurrent());
@@ -240,6 +243,8 @@ class GpuVideoDecodeAcceleratorTest : public testing::Test {
   base::Thread gpu_{"gpu"};
   base::Thread io_{"io"};
   base::Thread client_thread_{"client"};
+  // On the GPU thread, where the tests use the shared context.
+  std::unique_ptr<gl::SharedGLStateCheck> state_check_;
   std::unique_ptr<gpu::TestGpuChannelManager> channel_manager_;
   gpu::CommandBufferStub* stub_ = nullptr;
   GpuVideoDecodeAccelerator* accelerator_ = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/gpu/command_buffer/service/context_group.h"
 #include "platform/gpu/command_buffer/service/decoder_context.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
 
@@ -46,6 +47,7 @@ class MediaGpuChannelManagerTest : public testing::Test {
     RunOnThread(gpu_,
                 base::BindOnce(
                     [](MediaGpuChannelManagerTest* test) {
+                      test->state_check_ = std::make_unique<gl::SharedGLStateCheck>();
                       gl::SharedGLContext* shared = gl::SharedGLContext::Get();
                       ASSERT_TRUE(shared && shared->MakeCurrent());
                       test->gpu_channels_ = std::make_unique<gpu::TestGpuChannelManager>(
@@ -60,6 +62,7 @@ class MediaGpuChannelManagerTest : public testing::Test {
                           [](MediaGpuChannelManagerTest* test) {
                             test->registry_ = nullptr;
                             test->gpu_channels_ = nullptr;
+                            test->state_check_ = nullptr;
                             gl::SharedGLContext* shared = gl::SharedGLContext::Get();
                             shared->context()->ReleaseCurrent(shared->surface());
                           },
@@ -177,6 +180,8 @@ class MediaGpuChannelManagerTest : public testing::Test {
         return capabilities;
       }(),
       {}};
+  // On the GPU thread, where the tests use the shared context.
+  std::unique_ptr<gl::SharedGLStateCheck> state_check_;
   std::unique_ptr<gpu::TestGpuChannelManager> gpu_channels_;
   std::unique_ptr<MediaGpuChannelManager> registry_;
   std::vector<wire::Remote<wire::GpuAcceleratedVideoDecoderProvider>> providers_;

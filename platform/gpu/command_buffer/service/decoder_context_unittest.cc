@@ -5,6 +5,7 @@
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/service/mailbox_manager.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gpu {
 namespace {
@@ -28,6 +29,8 @@ class DecoderContextTest : public testing::Test {
     group_->texture_manager()->Destroy(/*have_context=*/true);
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   MailboxManager mailbox_manager_;
   base::scoped_refptr<gles2::ContextGroup> group_;

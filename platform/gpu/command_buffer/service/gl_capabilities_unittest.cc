@@ -4,11 +4,13 @@
 
 #include "platform/gl/init/gl_factory.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gpu {
 namespace {
 
 TEST(GLCapabilitiesTest, SoftwareRasteriserReportsWhatItHasAndLacks) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* shared = gl::SharedGLContext::Get();
   ASSERT_TRUE(shared);
   ASSERT_TRUE(shared->MakeCurrent());
@@ -36,6 +38,7 @@ TEST(GLCapabilitiesTest, SoftwareRasteriserReportsWhatItHasAndLacks) {
 }
 
 TEST(GLCapabilitiesTest, APbufferHasItsStencilAndBuffers) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* shared = gl::SharedGLContext::Get();
   ASSERT_TRUE(shared);
   base::scoped_refptr<gl::GLSurface> pbuffer = gl::init::CreateOffscreenGLSurface(gfx::Size(4, 4));
@@ -46,6 +49,8 @@ TEST(GLCapabilitiesTest, APbufferHasItsStencilAndBuffers) {
   EXPECT_EQ(caps.num_stencil_bits, 8);
   EXPECT_EQ(caps.num_surface_buffers, 2);
   ASSERT_TRUE(shared->MakeCurrent());
+  // Made current on a surface of a size for the first time, the context took it as viewport.
+  state_check.RestoreTargetState();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace gpu::gles2 {
@@ -47,6 +48,8 @@ class GLES2ImplementationEGLSharedImageTest : public SharedImageStoreTest {
         base::scoped_refptr<gl::GLSurface>(shared_->surface()), &representations_);
   }
 
+  void TearDown() override { state_check_.RestoreTargetState(); }
+
   // Left half red, right half blue, top-down in memory.
   Mailbox CreatePainted() {
     const Mailbox mailbox = Mailbox::GenerateForSharedImage();
@@ -73,6 +76,8 @@ class GLES2ImplementationEGLSharedImageTest : public SharedImageStoreTest {
     return pixel;
   }
 
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   std::unique_ptr<GLES2ImplementationEGL> gl_;
 };

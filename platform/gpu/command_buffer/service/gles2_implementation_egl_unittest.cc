@@ -19,6 +19,7 @@
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace gpu::gles2 {
 namespace {
@@ -80,6 +81,7 @@ class GLES2ImplementationEGLTest : public testing::Test {
     gl_->DeleteTextures(textures_.size(), textures_.data());
     gl_->UseProgram(0);
     gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+    state_check_.RestoreTargetState();
   }
 
   // Runs tasks until `signal` calls its closure, or fails after kTimeout.
@@ -99,6 +101,8 @@ class GLES2ImplementationEGLTest : public testing::Test {
   }
 
   base::test::TaskEnvironment task_environment_;
+  // First, so that it checks after everything else is gone.
+  gl::SharedGLStateCheck state_check_;
   gl::SharedGLContext* shared_ = nullptr;
   std::unique_ptr<GLES2ImplementationEGL> gl_;
   GLuint framebuffer_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace gpu {
@@ -135,6 +136,7 @@ std::vector<uint8_t> ReadTexture(uint32_t texture, const gfx::Size& size,
 }
 
 TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
   if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
   ASSERT_TRUE(gl_context->MakeCurrent());
@@ -170,6 +172,7 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
   const SkBitmap drawn = Draw(*read->paint_op_buffer());
   EXPECT_EQ(drawn.getColor(0, 0), SK_ColorGREEN);
   EXPECT_EQ(drawn.getColor(3, 2), SK_ColorGREEN);
+  state_check.RestoreTargetState();
   gl.reset();
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
@@ -177,6 +180,7 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
 // A read of unchanged memory keeps what the texture holds (a refill would undo the marker the
 // test clears it to behind the image's back); a write through another representation refills it.
 TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
+  gl::SharedGLStateCheck state_check;
   gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
   if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
   ASSERT_TRUE(gl_context->MakeCurrent());
@@ -210,6 +214,7 @@ TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
     EXPECT_EQ(Draw(*read->paint_op_buffer()).getColor(3, 2), SK_ColorBLUE);
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  state_check.RestoreTargetState();
   gl.reset();
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
