@@ -2,6 +2,7 @@
 #define TESTING_DISPLAY_DISPLAY_GL_CONTEXT_H_
 
 #include <memory>
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
@@ -12,6 +13,7 @@
 #include "platform/base/threading/thread_task_runner_handle.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "testing/gl/gl_state_snapshot.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -29,6 +31,7 @@ class DisplayGLContext {
     if (!made) {
       auto context = std::unique_ptr<DisplayGLContext>(new DisplayGLContext());
       if (context->provider_->BindToCurrentThread() != gpu::ContextResult::kSuccess) return nullptr;
+      context->made_state_ = gl::GLStateSnapshot::Capture();
       made = std::move(context);
     }
     return made.get();
@@ -37,6 +40,8 @@ class DisplayGLContext {
   LoomProcessContextProvider* provider() const { return provider_.get(); }
   // Where the images the display reads live.
   gpu::SharedImageManager* shared_image_manager() { return gpu_.shared_image_manager(); }
+  // The state the context had when made, which every test starts from and leaves.
+  const gl::GLStateSnapshot& made_state() const { return *made_state_; }
 
   // Makes the context current on the test thread, as the display's sequence keeps it.
   [[nodiscard]] bool MakeCurrent() {
@@ -84,6 +89,7 @@ class DisplayGLContext {
   base::scoped_refptr<base::TestMockTimeTaskRunner> idle_runner_ =
       base::MakeRefCounted<base::TestMockTimeTaskRunner>();
   base::scoped_refptr<LoomProcessContextProvider> provider_;
+  std::optional<gl::GLStateSnapshot> made_state_;
 };
 
 }  // namespace loom

@@ -29,6 +29,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "testing/display/display_gl_context.h"
 #include "testing/display/gl_renderer_test_fixture.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
 
@@ -132,6 +133,8 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
     factory_.reset();
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
     context_ = nullptr;
+    // The renderer sets what it draws with and restores nothing.
+    state_check_.RestoreState();
   }
 
   gfx::SurfaceOrigin origin() const { return GetParam(); }
@@ -258,6 +261,10 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
   }
 
   base::test::TaskEnvironment task_environment_;
+  // Before anything that owns GL objects, so that it checks after they are gone.
+  gl::SharedGLStateCheck state_check_{[] { return DisplayGLContext::Get()->MakeCurrent(); },
+                                      DisplayGLContext::Get() ? &DisplayGLContext::Get()->made_state()
+                                                              : nullptr};
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   OverlayProcessorStub overlay_processor_;

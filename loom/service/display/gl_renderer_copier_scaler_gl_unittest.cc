@@ -15,6 +15,7 @@
 #include "platform/gfx/color_transform.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "testing/display/display_gl_context.h"
+#include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
 namespace {
@@ -53,6 +54,8 @@ class GLScalerGLTest : public testing::Test {
     gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl()->DeleteFramebuffers(1, &framebuffer_);
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The scaler leaves its program and viewport bound, as the renderer it serves expects.
+    state_check_.RestoreState();
   }
 
   gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
@@ -90,6 +93,9 @@ class GLScalerGLTest : public testing::Test {
     return pixels;
   }
 
+  gl::SharedGLStateCheck state_check_{[] { return DisplayGLContext::Get()->MakeCurrent(); },
+                                      DisplayGLContext::Get() ? &DisplayGLContext::Get()->made_state()
+                                                              : nullptr};
   ContextProvider* context_ = nullptr;
   GLuint source_ = 0;
   GLuint output_ = 0;
