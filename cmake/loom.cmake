@@ -10,6 +10,10 @@ option(LOOM_WERROR "Treat warnings in the project's own code as errors" OFF)
 if(LOOM_WERROR)
   list(APPEND warnings -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The lock annotations (platform/base/thread_annotations.h) mean something to clang only.
+  list(APPEND warnings -Wthread-safety)
+endif()
 set(LOOM_WARNINGS ${warnings} CACHE INTERNAL "Warning options of the project's own code")
 
 if(LOOM_SANITIZE STREQUAL "address-undefined")

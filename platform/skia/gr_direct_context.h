@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
@@ -22,7 +23,7 @@ class GrDirectContext;
 struct GrGLInterface;
 
 // A context that records GPU work for later.
-class GrRecordingContext : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT GrRecordingContext : public SkRefCnt {
  public:
   ~GrRecordingContext() override;
 
@@ -39,7 +40,7 @@ class GrRecordingContext : public SkRefCnt {
 
 // The simulated GPU: its textures are memory, and the work recorded on its surfaces is drawn by
 // the raster back end when the context or a surface is flushed. One thread uses it.
-class GrDirectContext : public GrRecordingContext {
+class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
  public:
   // Null without an interface or with one that fails its validation.
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface,

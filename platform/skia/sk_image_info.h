@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_size.h"
 
 // The shape of a pixel buffer: size, pixel layout, alpha meaning and colour space.
-class SkImageInfo {
+class LOOM_PLATFORM_EXPORT SkImageInfo {
  public:
   SkImageInfo() = default;
 

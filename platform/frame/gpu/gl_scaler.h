@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -19,7 +20,7 @@ class GLPass;
 // source holds its top row last. The output is written in the source's row order unless
 // `flip_output`. Colours pass through unchanged (the colour spaces only describe them); an
 // 8-bit output clamps what a float source holds beyond [0, 1].
-class GLScaler {
+class LOOM_PLATFORM_EXPORT GLScaler {
  public:
   struct Parameters {
     enum class Quality { kFast = 0, kGood = 1, kBest = 2 };

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_GPU_CONFIG_GPU_INFO_COLLECTOR_H_
 #define PLATFORM_GPU_CONFIG_GPU_INFO_COLLECTOR_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/gpu_info.h"
 #include "platform/gpu/overlay_info.h"
 
@@ -8,10 +9,10 @@ namespace gpu {
 
 // Fills the GL part of `gpu_info` from a context of its own, leaving the calling thread's
 // current context as it was. False, with the GL part untouched, when no context can be made.
-[[nodiscard]] bool CollectGraphicsInfoGL(GPUInfo* gpu_info);
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool CollectGraphicsInfoGL(GPUInfo* gpu_info);
 
 // What the displays' overlay planes take now.
-void CollectHardwareOverlayInfo(OverlayInfo* overlay_info);
+LOOM_PLATFORM_EXPORT void CollectHardwareOverlayInfo(OverlayInfo* overlay_info);
 
 }  // namespace gpu
 

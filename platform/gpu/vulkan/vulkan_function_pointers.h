@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/vulkan/vulkan_types.h"
 
@@ -11,7 +12,7 @@ namespace gpu {
 
 // The process's Vulkan entry points, as the display calls them. Work on a queue is submitted
 // and waited on under the lock the table keeps for that queue.
-class VulkanFunctionPointers {
+class LOOM_PLATFORM_EXPORT VulkanFunctionPointers {
  public:
   VulkanFunctionPointers() = default;
   VulkanFunctionPointers(const VulkanFunctionPointers&) = delete;
@@ -31,7 +32,7 @@ class VulkanFunctionPointers {
   int queue_waits_ = 0;
 };
 
-VulkanFunctionPointers* GetVulkanFunctionPointers();
+LOOM_PLATFORM_EXPORT VulkanFunctionPointers* GetVulkanFunctionPointers();
 
 }  // namespace gpu
 

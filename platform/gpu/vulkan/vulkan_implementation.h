@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"
 #include "platform/vulkan/vulkan_types.h"
 #include "platform/win/windef.h"
@@ -12,7 +13,7 @@ namespace gpu {
 
 // The process's Vulkan instance as far as windows go: it makes their presentation surfaces.
 // With no window system here, what those surfaces are like is set, not found.
-class VulkanImplementation {
+class LOOM_PLATFORM_EXPORT VulkanImplementation {
  public:
   struct ViewSurfaceParams {
     bool refuses_surface = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -26,7 +27,7 @@ namespace gpu {
 // engine stands behind it here: images are handed out in turn, or in the order a test sets, and
 // a present only records the rectangle shown. One image is acquired at a time; the acquired
 // index is read under the chain's lock. Lives on the display's GPU thread.
-class VulkanSwapChain {
+class LOOM_PLATFORM_EXPORT VulkanSwapChain {
  public:
   // Writing into the acquired image (acquiring one when none is); ending it hands the image back
   // to the chain for presenting.
