@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
+#include "platform/gpu/command_buffer/client/call_then.h"
 #include "platform/gpu/command_buffer/client/gles2_entry_points.h"
 #include "platform/gpu/command_buffer/client/gles2_implementation.h"
 #include "platform/skia/gr_types.h"
@@ -91,14 +93,7 @@ class GLES2ImplementationWithSkiaReset : public gpu::gles2::GLES2Implementation 
   void ResetGrContextIfNeeded(uint32_t state);
   template <typename Call>
   std::invoke_result_t<Call> ResetAfter(uint32_t state, Call call) {
-    if constexpr (std::is_void_v<decltype(call())>) {
-      call();
-      ResetGrContextIfNeeded(state);
-    } else {
-      auto result = call();
-      ResetGrContextIfNeeded(state);
-      return result;
-    }
+    return gpu::gles2::CallThen(std::move(call), [this, state] { ResetGrContextIfNeeded(state); });
   }
 
   GrDirectContext* gr_context_ = nullptr;

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
@@ -16,6 +16,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_fence.h"
 #include "platform/gl/gl_surface.h"
+#include "platform/gpu/command_buffer/client/call_then.h"
 #include "platform/gpu/command_buffer/client/context_support.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/gpu/command_buffer/client/recorded_gl_call.h"
@@ -145,14 +146,7 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
 
 template <typename Call>
 auto GLES2ImplementationEGL::Checked(const char* name, Call call) {
-  if constexpr (std::is_void_v<decltype(call())>) {
-    call();
-    CheckError(name);
-  } else {
-    auto result = call();
-    CheckError(name);
-    return result;
-  }
+  return CallThen(std::move(call), [this, name] { CheckError(name); });
 }
 
 }  // namespace gpu::gles2
