@@ -1,5 +1,5 @@
-// What the GL renderer does around its root pass: the overdraw counter it reports and the
-// framebuffer it binds again after a copy.
+// What the GL renderer does around its root pass: the overdraw counter it reports, the
+// framebuffer it binds again after a copy and how far a backdrop read reaches past its viewport.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +9,10 @@
 #include "gtest/gtest.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/display/gl_renderer_test_fixture.h"
 
@@ -90,6 +93,48 @@ TEST_F(GLRendererRootEdgesTest, OnlyARootCopyBindsTheOutputFramebufferAgain) {
     DrawRootAndChild(kViewport, c.copy_root, c.copy_child);
     EXPECT_EQ(std::count(output_->log.begin(), output_->log.end(), "BindFramebuffer"),
               static_cast<std::ptrdiff_t>(c.output_binds));
+  }
+}
+
+// The backdrop of a quad with backdrop filters is read within the viewport grown by the filters'
+// pixel movement, truncated to whole pixels: a drop shadow 2 pixels off with a 0.3 deviation
+// moves 2.9 pixels and reaches 2 pixels further. The root, drawn at half scale into a 50-pixel
+// viewport, shows a quad that reaches past it.
+TEST_F(GLRendererRootEdgesTest, BackdropFiltersGrowTheViewportByTheirTruncatedMovement) {
+  const struct {
+    int offset;
+    float deviation;
+    double read_size;
+  } cases[] = {
+      {0, 0.1f, 50},
+      {2, 0.3f, 52},
+      {3, 0.0f, 53},
+  };
+  const gfx::Rect root_rect(100, 100);
+  const gfx::Rect quad_rect(120, 120);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset + 3 * c.deviation);
+    MakeRenderer();
+    output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
+    renderer_->draw_quads = true;
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 2, quad_rect, quad_rect);
+    AddSolidQuad(child, quad_rect);
+    child->backdrop_filters.Append(
+        cc::FilterOperation::CreateDropShadowFilter(gfx::Point(c.offset, 0), c.deviation, 0));
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, root_rect, root_rect);
+    AddRenderPassQuad(root, quad_rect, 2);
+    // Blended in the shader, against a copy of the backdrop.
+    root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+    AddSolidQuad(root, root_rect);
+    gl().ClearCalls();
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, gfx::Size(50, 50), gfx::DisplayColorSpaces(), {});
+    const std::vector<TestGLES2Interface::Call> copies = gl().CallsNamed("CopyTexImage2D");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ((std::vector<double>{copies[0].args[3], copies[0].args[4], copies[0].args[5],
+                                   copies[0].args[6]}),
+              (std::vector<double>{0, 0, c.read_size, c.read_size}));
   }
 }
 
