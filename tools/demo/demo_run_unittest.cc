@@ -87,12 +87,18 @@ TEST(DemoRunTest, ThreeClientsForSixtyFramesEndToEnd) {
   EXPECT_TRUE(ColorNear(at(3, 0.5f, 0.5f), SkColorSetARGB(255, 32, 32, 36)));
 }
 
-TEST(DemoRunTest, ClientsRunASharedElementTransition) {
+// Two clients of 60 frames, each running its shared-element transition.
+DemoOptions TransitionRunOptions() {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
   options.clients = 2;
   options.frames = 60;
   options.transition = true;
+  return options;
+}
+
+TEST(DemoRunTest, ClientsRunASharedElementTransition) {
+  const DemoOptions options = TransitionRunOptions();
   const DemoReport report = RunDemo(options);
   ASSERT_TRUE(report.completed);
 
@@ -140,11 +146,7 @@ double CardEase(double t) {
 // fades out linearly over the last 80 % of the 500 ms, so a background pixel tells how far the
 // transition is.
 TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
-  DemoOptions options;
-  options.display_size = gfx::Size(240, 160);
-  options.clients = 2;
-  options.frames = 60;
-  options.transition = true;
+  DemoOptions options = TransitionRunOptions();
   options.snapshot_every = 1;
   auto snapshots = std::make_shared<std::vector<Image>>();
   auto snapshots_lock = std::make_shared<std::mutex>();
