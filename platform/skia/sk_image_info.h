@@ -80,4 +80,7 @@ class LOOM_PLATFORM_EXPORT SkImageInfo {
   sk_sp<SkColorSpace> color_space_;
 };
 
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT bool operator==(const SkImageInfo& a, const SkImageInfo& b);
+
 #endif  // PLATFORM_SKIA_SK_IMAGE_INFO_H_

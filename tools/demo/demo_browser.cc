@@ -24,7 +24,7 @@ DemoBrowser::DemoBrowser(const gfx::Size& display_size, DemoOutput output,
                          int snapshot_every, SnapshotCallback on_snapshot)
     : display_size_(display_size),
       output_(output),
-      window_(output == DemoOutput::kSoftware ? window : gpu::kNullSurfaceHandle),
+      window_(window),
       freeze_(freeze),
       snapshot_every_(snapshot_every),
       on_snapshot_(std::move(on_snapshot)),

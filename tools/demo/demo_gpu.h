@@ -10,6 +10,7 @@
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/ipc/service/gpu_memory_buffer_factory.h"
 #include "platform/weft/pending_receiver.h"
+#include "tools/demo/demo_image.h"
 
 namespace loom::demo {
 
@@ -19,7 +20,7 @@ namespace loom::demo {
 // a thread that is neither of its own.
 class DemoGpu {
  public:
-  DemoGpu();
+  explicit DemoGpu(gpu::GrContextType skia_backend);
   DemoGpu(const DemoGpu&) = delete;
   DemoGpu& operator=(const DemoGpu&) = delete;
   ~DemoGpu();
@@ -29,9 +30,11 @@ class DemoGpu {
   gpu::GpuMemoryBufferManager* buffer_manager() { return buffer_manager_.get(); }
   // Each client makes its GPU resources through a context of its own.
   GmbVideoFramePoolContextProvider* client_contexts() { return client_contexts_.get(); }
+  // What the Vulkan display presented into `window` last; empty without one.
+  Image ReadVulkanWindow(HWND window);
 
  private:
-  void InitializeOnMain();
+  void InitializeOnMain(gpu::GrContextType skia_backend);
   void DestroyOnMain();
 
   base::Thread io_thread_{"gpu-io"};

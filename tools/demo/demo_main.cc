@@ -6,9 +6,13 @@
 // as FILE-capture-K.png. --output picks how the display draws: in software (the default), with
 // the Skia renderer on the simulated GPU, or with the GL renderer on the software rasteriser;
 // the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
+// --skia-backend picks what the Skia output draws with: GL (the default), Vulkan on Mesa's CPU
+// driver, which presents on screen into the window's headless surface and whose last frame is
+// read back from there, or Dawn over the WebGPU layer.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
 //             [--transition] [--capture=N] [--output=software|skia|gl]
+//             [--skia-backend=gl|vulkan|dawn]
 
 #include <cairo.h>
 
@@ -22,6 +26,12 @@
 #include "tools/demo/demo_run.h"
 
 namespace {
+
+constexpr std::pair<std::string_view, gpu::GrContextType> kSkiaBackends[] = {
+    {"gl", gpu::GrContextType::kGL},
+    {"vulkan", gpu::GrContextType::kVulkan},
+    {"dawn", gpu::GrContextType::kDawn},
+};
 
 constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
     {"software", loom::demo::DemoOutput::kSoftware},
@@ -72,6 +82,15 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     }
     return false;
   }
+  if (name == "skia-backend") {
+    for (const auto& [backend_name, backend] : kSkiaBackends) {
+      if (value == backend_name) {
+        options->skia_backend = backend;
+        return true;
+      }
+    }
+    return false;
+  }
   if (name == "size") {
     int width = 0;
     int height = 0;
@@ -116,7 +135,8 @@ int main(int argc, char** argv) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition] [--capture=N] [--output=software|skia|gl]\n",
+                   "[--every=N] [--transition] [--capture=N] [--output=software|skia|gl] "
+                   "[--skia-backend=gl|vulkan|dawn]\n",
                    argv[0]);
       return 2;
     }
@@ -137,9 +157,15 @@ int main(int argc, char** argv) {
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
+  std::string output_name(OutputName(options.output));
+  if (options.output == loom::demo::DemoOutput::kSkia) {
+    for (const auto& [backend_name, backend] : kSkiaBackends) {
+      if (backend == options.skia_backend) output_name += " (" + std::string(backend_name) + ")";
+    }
+  }
   std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
-              options.display_size.width(), options.display_size.height(),
-              std::string(OutputName(options.output)).c_str(), options.clients, options.frames);
+              options.display_size.width(), options.display_size.height(), output_name.c_str(),
+              options.clients, options.frames);
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;
@@ -158,6 +184,10 @@ int main(int argc, char** argv) {
   std::printf("client frames dropped:         %d\n", report.frames_dropped);
   std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
               Ms(report.latency_p99));
+  if (report.frames_drawn > 0) {
+    std::printf("process CPU per drawn frame:   %.3f ms\n",
+                Ms(report.process_cpu) / report.frames_drawn);
+  }
   std::printf(
       "  medians: to the service %.2f ms, to the draw %.2f ms, drawing %.2f ms, "
       "swap to presentation %.2f ms\n",

@@ -11,7 +11,6 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -148,7 +147,6 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
     return Reference{RGBABytes(*whole), whole->rect().size()};
   }
 
-  base::test::TaskEnvironment task_environment_;
   SoftwareRendererRig software_;
 };
 
@@ -161,7 +159,7 @@ void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& 
   }
 }
 
-TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
+TEST_P(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
   const CopyCase cases[] = {
       {"root, whole"},
       {"root, area", false, Format::RGBA, Destination::kSystemMemory, gfx::Rect(3, 2, 29, 17)},
@@ -188,7 +186,7 @@ TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
 // A half-float backing cannot be read as bytes: GLES refuses GL_UNSIGNED_BYTE reads of it (a
 // GL error, and an undefined buffer had it been sent). Its copy goes through the scaler into
 // an 8-bit texture instead.
-TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
+TEST_P(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
   const gfx::DisplayColorSpaces hdr(gfx::ColorSpace::CreateExtendedSRGB(),
                                     gfx::BufferFormat::RGBA_F16);
   const CopyCase copy_case{"HDR child", true};
@@ -204,7 +202,7 @@ TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
              copy_case.name);
 }
 
-TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
+TEST_P(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   const CopyCase cases[] = {
       {"root, halved",
        false,
@@ -257,7 +255,7 @@ TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   }
 }
 
-TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
+TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
   const CopyCase cases[] = {
       {"I420 root, odd size", false, Format::I420_PLANES},
       {"I420 child, area", true, Format::I420_PLANES, Destination::kSystemMemory,
@@ -267,12 +265,16 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
       {"NV12 root, odd size", false, Format::NV12_PLANES},
       {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
        std::nullopt, gfx::Rect(1, 3, 17, 9)},
+      // A capture's blit into its own buffers, which this output cannot serve: it answers in
+      // memory so that the capturer writes the planes itself.
+      {"NV12 root, blit asked", false, Format::NV12_PLANES, Destination::kNativeTextures},
   };
   for (const CopyCase& copy_case : cases) {
     ResultHolder gl_result;
     DrawWithGL(copy_case, &gl_result);
     ASSERT_EQ(gl_result.answers, 1) << copy_case.name;
     const CopyOutputResult& result = *gl_result.result;
+    EXPECT_EQ(result.destination(), Destination::kSystemMemory) << copy_case.name;
     const gfx::Rect rect = result.rect();
     ASSERT_FALSE(rect.IsEmpty()) << copy_case.name;
     const Reference whole = WholeArea(copy_case);
@@ -316,7 +318,7 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
   }
 }
 
-TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
+TEST_P(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   const CopyCase copy_case{"I420 root, halved",
                            false,
                            Format::I420_PLANES,
@@ -361,6 +363,8 @@ TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   }
   EXPECT_GT(compared, cw * ch / 4);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererCopierGLTest);
 
 }  // namespace
 }  // namespace loom

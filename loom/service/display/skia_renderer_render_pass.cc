@@ -127,6 +127,13 @@ const DrawQuad* SkiaRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass*
   }
   if (quad->shared_quad_state->blend_mode > SkBlendMode::kLastCoeffMode) return nullptr;
   if (ShouldApplyRoundedCorner(quad)) return nullptr;
+  // Drawn in the pass's place, the quad would lose the clip it has inside the pass.
+  if (const std::optional<gfx::Rect>& clip = quad->shared_quad_state->clip_rect) {
+    const SkRect in_pass =
+        gfx::TransformToFlattenedSkMatrix(quad->shared_quad_state->quad_to_target_transform)
+            .mapRect(gfx::RectFToSkRect(gfx::RectF(quad->visible_rect)));
+    if (!gfx::RectF(*clip).Contains(gfx::SkRectToRectF(in_pass))) return nullptr;
+  }
   return quad;
 }
 

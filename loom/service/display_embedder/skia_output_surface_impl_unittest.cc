@@ -1,5 +1,6 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -1038,15 +1039,12 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
   }
 }
 
-// A root copy reads the frame's own paint on the GPU thread and answers from there.
-TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
-  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
-  ASSERT_TRUE(root);
-  root->clear(SK_ColorBLUE);
-  SkPaint green;
-  green.setColor(SK_ColorGREEN);
-  root->drawRect(SkRect::MakeXYWH(2, 1, 3, 2), green);
-  output_surface_->EndPaint(base::OnceClosure());
+// Queues an RGBA copy of the frame painted so far, swaps, and waits for the answer (null when
+// none came in time).
+std::unique_ptr<CopyOutputResult> CopyRootFrame(SkiaOutputSurface* output_surface,
+                                                const copy_output::RenderPassGeometry& geometry,
+                                                const gfx::Vector2d& scale_from = {1, 1},
+                                                const gfx::Vector2d& scale_to = {1, 1}) {
   std::unique_ptr<CopyOutputResult> result;
   base::WaitableEvent answered;
   auto request = std::make_unique<CopyOutputRequest>(
@@ -1058,14 +1056,28 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
             answered->Signal();
           },
           &result, &answered));
+  if (scale_from != scale_to) request->SetScaleRatio(scale_from, scale_to);
+  output_surface->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
+                             std::move(request), gpu::Mailbox());
+  output_surface->SwapBuffers(OutputSurfaceFrame());
+  output_surface->Flush();
+  if (!answered.TimedWait(base::test::kThreadTimeout)) return nullptr;
+  return result;
+}
+
+// A root copy reads the frame's own paint on the GPU thread and answers from there.
+TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  SkPaint green;
+  green.setColor(SK_ColorGREEN);
+  root->drawRect(SkRect::MakeXYWH(2, 1, 3, 2), green);
+  output_surface_->EndPaint(base::OnceClosure());
   copy_output::RenderPassGeometry geometry;
   geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
       gfx::Rect(kSurfaceSize);
-  output_surface_->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
-                              std::move(request), gpu::Mailbox());
-  output_surface_->SwapBuffers(OutputSurfaceFrame());
-  output_surface_->Flush();
-  ASSERT_TRUE(answered.TimedWait(base::test::kThreadTimeout));
+  std::unique_ptr<CopyOutputResult> result = CopyRootFrame(output_surface_.get(), geometry);
   ASSERT_TRUE(result);
   CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
   const SkBitmap pixels = scoped.bitmap();
@@ -1076,6 +1088,55 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
       EXPECT_EQ(pixels.getColor(x, y), inside ? SK_ColorGREEN : SK_ColorBLUE) << x << "," << y;
     }
   }
+}
+
+// A copy that grows along either axis is resampled with cubics, whose lobes overshoot a hard
+// edge; one that only shrinks is resampled linearly and stays between the edge's two sides.
+TEST_F(SkiaOutputSurfaceImplTest, CopiesThatGrowUseCubicsAndCopiesThatShrinkUseLinears) {
+  const struct {
+    gfx::Vector2d to;
+    gfx::Size size;
+    bool overshoots;
+  } cases[] = {{{1, 1}, {4, 4}, false}, {{3, 1}, {12, 4}, true}};
+  for (const auto& c : cases) {
+    SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+    ASSERT_TRUE(root);
+    root->clear(SkColorSetRGB(64, 64, 64));
+    SkPaint light;
+    light.setColor(SkColorSetRGB(192, 192, 192));
+    root->drawRect(SkRect::MakeXYWH(4, 0, 4, 8), light);
+    output_surface_->EndPaint(base::OnceClosure());
+    copy_output::RenderPassGeometry geometry;
+    geometry.sampling_bounds = gfx::Rect(kSurfaceSize);
+    geometry.result_bounds = geometry.result_selection = gfx::Rect(c.size);
+    std::unique_ptr<CopyOutputResult> result =
+        CopyRootFrame(output_surface_.get(), geometry, {2, 2}, c.to);
+    ASSERT_TRUE(result);
+    CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
+    const SkBitmap pixels = scoped.bitmap();
+    ASSERT_EQ(pixels.width(), c.size.width());
+    int lowest = 255, highest = 0;
+    for (int x = 0; x < pixels.width(); ++x) {
+      const int red = SkColorGetR(pixels.getColor(x, 1));
+      lowest = std::min(lowest, red);
+      highest = std::max(highest, red);
+    }
+    EXPECT_EQ(lowest < 62 || highest > 194, c.overshoots) << lowest << " " << highest;
+  }
+}
+
+// An area outside the frame leaves nothing to read: the request is answered empty.
+TEST_F(SkiaOutputSurfaceImplTest, ACopyOfAnAreaOutsideTheFrameIsAnsweredEmpty) {
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  output_surface_->EndPaint(base::OnceClosure());
+  copy_output::RenderPassGeometry geometry;
+  geometry.sampling_bounds = gfx::Rect(20, 20, 4, 4);
+  geometry.result_bounds = geometry.result_selection = gfx::Rect(4, 4);
+  std::unique_ptr<CopyOutputResult> result = CopyRootFrame(output_surface_.get(), geometry);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->IsEmpty());
 }
 
 }  // namespace

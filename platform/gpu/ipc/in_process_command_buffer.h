@@ -34,6 +34,7 @@ namespace gpu {
 class GpuChannelManagerDelegate;
 class GpuMemoryBufferManager;
 class GpuProcessActivityFlags;
+class MailboxManager;
 class SharedImageRepresentationFactory;
 namespace raster {
 class GrShaderCache;
@@ -96,6 +97,7 @@ class LOOM_PLATFORM_EXPORT InProcessCommandBuffer : public CommandBuffer, public
   SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const override {
     return shared_image_representation_factory_.get();
   }
+  MailboxManager* GetMailboxManager() const override { return mailbox_manager_; }
   SyncPointManager* GetSyncPointManager() const override {
     return task_executor_->sync_point_manager();
   }
@@ -113,6 +115,7 @@ class LOOM_PLATFORM_EXPORT InProcessCommandBuffer : public CommandBuffer, public
   Capabilities capabilities_;
   State state_;
   std::unique_ptr<SharedImageRepresentationFactory> shared_image_representation_factory_;
+  MailboxManager* mailbox_manager_ = nullptr;
   // Made before the interface that holds it, and outlives it.
   SharedImageInterfaceHelper shared_image_interface_helper_{this};
   std::unique_ptr<SharedImageInterfaceInProcess> shared_image_interface_;

@@ -45,7 +45,7 @@
   X(void, BindSampler, (GLuint unit, GLuint sampler), (unit, sampler), Forward, None) \
   X(void, BindTexture, \
     (GLenum target, GLuint texture), \
-    (target, texture), Forward, TextureBinding) \
+    (target, texture), Own, TextureBinding) \
   X(void, BindUniformLocationTALVENOR, \
     (GLuint program, GLint location, const char* name), \
     (program, location, name), Own, None) \

@@ -93,10 +93,16 @@ bool SharedImageBacking::BeginWriteAccess() {
   return true;
 }
 
-void SharedImageBacking::EndWriteAccess() {
+uint64_t SharedImageBacking::EndWriteAccess() {
   base::AutoLock hold(lock_);
   DCHECK(writing_);
   writing_ = false;
+  return ++content_version_;
+}
+
+uint64_t SharedImageBacking::content_version() const {
+  base::AutoLock hold(lock_);
+  return content_version_;
 }
 
 sk_sp<SkImage> SharedImageBacking::MakeImageSnapshot() const {

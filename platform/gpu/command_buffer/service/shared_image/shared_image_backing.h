@@ -64,7 +64,12 @@ class LOOM_PLATFORM_EXPORT SharedImageBacking
   [[nodiscard]] bool BeginReadAccess();
   void EndReadAccess();
   [[nodiscard]] bool BeginWriteAccess();
-  void EndWriteAccess();
+  // Returns the pixels' new version.
+  uint64_t EndWriteAccess();
+
+  // Changes with every write access, so that a copy of the pixels elsewhere (a GL texture) is
+  // refreshed only when they changed. Stable while an access is open.
+  uint64_t content_version() const;
 
   // Only while an access is open: the pixels to read (read or write access) or to change
   // (write access).
@@ -92,6 +97,7 @@ class LOOM_PLATFORM_EXPORT SharedImageBacking
   mutable base::Lock lock_;
   int readers_ GUARDED_BY(lock_) = 0;
   bool writing_ GUARDED_BY(lock_) = false;
+  uint64_t content_version_ GUARDED_BY(lock_) = 1;
   bool cleared_ GUARDED_BY(lock_) = false;
   bool have_context_ GUARDED_BY(lock_) = true;
 };

@@ -166,6 +166,46 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
 
+// A read of unchanged memory keeps what the texture holds (a refill would undo the marker the
+// test clears it to behind the image's back); a write through another representation refills it.
+TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
+  gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
+  if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
+  ASSERT_TRUE(gl_context->MakeCurrent());
+  const Mailbox mailbox = Create();
+  auto gl = representations_.ProduceGLTexture(mailbox);
+  ASSERT_TRUE(gl);
+  const auto first_pixel = [&](const SkColor4f* fill) {
+    auto read = gl->BeginScopedAccess(SharedImageRepresentationGLTexture::kReadAccessMode);
+    EXPECT_TRUE(read);
+    if (!read) return std::vector<uint8_t>();
+    const std::vector<uint8_t> rgba = ReadTexture(read->texture_id(), kSize, fill);
+    return std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4);
+  };
+  const SkColor4f marker{0, 1, 0, 1};
+  EXPECT_EQ(first_pixel(&marker), (std::vector<uint8_t>{0, 255, 0, 255}));
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{0, 255, 0, 255}));
+  Paint(mailbox);
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{255, 0, 0, 255}));
+  // A write through this texture leaves memory and texture alike: the next read shows it.
+  {
+    auto write = gl->BeginScopedAccess(SharedImageRepresentationGLTexture::kReadWriteAccessMode);
+    ASSERT_TRUE(write);
+    const SkColor4f blue{0, 0, 1, 1};
+    ReadTexture(write->texture_id(), kSize, &blue);
+  }
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{0, 0, 255, 255}));
+  auto raster = representations_.ProduceRaster(mailbox);
+  {
+    auto read = raster->BeginScopedReadAccess();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Draw(*read->paint_op_buffer()).getColor(3, 2), SK_ColorBLUE);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  gl.reset();
+  gl_context->context()->ReleaseCurrent(gl_context->surface());
+}
+
 TEST_F(SharedImageTest, AccessRules) {
   for (const bool concurrent : {false, true}) {
     SCOPED_TRACE(concurrent);
