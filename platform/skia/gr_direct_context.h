@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/base/platform_export.h"
@@ -16,6 +17,7 @@
 #include "platform/skia/sk_ref_cnt.h"
 
 namespace skia_gpu {
+class GLPixels;
 class RenderTarget;
 }  // namespace skia_gpu
 
@@ -40,6 +42,10 @@ class LOOM_PLATFORM_EXPORT GrRecordingContext : public SkRefCnt {
 
 // The simulated GPU: its textures are memory, and the work recorded on its surfaces is drawn by
 // the raster back end when the context or a surface is flushed. One thread uses it.
+// A context made over an interface that fills its GL entries also works with that GL's own
+// textures and framebuffers: wrapping one reads its pixels into memory, drawing stays on the
+// raster back end, and a flush writes the drawn pixels back. It leaves the GL state as it found
+// it.
 class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
  public:
   // Null without an interface or with one that fails its validation.
@@ -54,8 +60,8 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
 
   GrDirectContext* asDirectContext() override { return this; }
 
-  // Tells the context that GL state it may have cached was changed behind its back. The
-  // simulated GPU caches none; it keeps what it was told so that callers can be checked.
+  // Tells the context that GL state it may have cached was changed behind its back. It caches
+  // none; it keeps what it was told so that callers can be checked.
   void resetContext(uint32_t state = kAll_GrBackendState);
   int resetCountForTesting() const { return reset_count_; }
   uint32_t lastResetStateForTesting() const { return last_reset_state_; }
@@ -104,17 +110,25 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
   // memory until they go. Unknown textures are ignored.
   void deleteBackendTexture(const GrBackendTexture& texture);
 
+  // This stand-in's own: the GL that textures and framebuffers are read from and written to;
+  // null for a context without GL entries and once the context is abandoned.
+  skia_gpu::GLPixels* glPixels() const;
+
  private:
   friend class skia_gpu::RenderTarget;
 
-  explicit GrDirectContext(const GrContextOptions& options);
+  GrDirectContext(const GrContextOptions& options, sk_sp<const GrGLInterface> gl);
 
+  // A GL texture of the context's GL filled with `color`; invalid when it cannot be made.
+  GrBackendTexture CreateGLTexture(int width, int height, const GrBackendFormat& format,
+                                   SkColor color, GrMipmapped mipmapped, GrProtected is_protected);
   void AddRenderTarget(skia_gpu::RenderTarget* target);
   void RemoveRenderTarget(skia_gpu::RenderTarget* target);
   // Work whose GPU part is done: `callback` runs when the context next looks for completions.
   void AddCompletedWork(std::function<void()> callback);
   static void RunAll(std::vector<std::function<void()>>& callbacks);
 
+  std::unique_ptr<skia_gpu::GLPixels> gl_pixels_;
   size_t resource_cache_limit_ = 256 * 1024 * 1024;
   int reset_count_ = 0;
   uint32_t last_reset_state_ = 0;

@@ -9,6 +9,7 @@
 #include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_device_vulkan.h"
+#include "loom/service/display_embedder/skia_output_device_webview.h"
 #include "platform/base/bind.h"
 #include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
@@ -168,9 +169,8 @@ bool SkiaOutputSurfaceImplOnGpu::Initialize() {
   } else {
     InitializeForDawn();
   }
-  // A GL surface that is surfaceless gets no device, and neither does a window the WebView
-  // device would serve. Without a device nothing could be drawn or presented, so the caller must
-  // fall back to another output.
+  // A GL surface that is surfaceless gets no device. Without a device nothing could be drawn or
+  // presented, so the caller must fall back to another output.
   if (!output_device_) return false;
   max_resource_cache_bytes_ = context_state_->gr_context()->getResourceCacheLimit();
   context_state_->AddContextLostObserver(this);
@@ -195,9 +195,12 @@ bool SkiaOutputSurfaceImplOnGpu::InitializeForGL() {
     LOG(ERROR) << "Failed to make current during initialization.";
     return false;
   }
-  // The WebView device cannot wrap our simulated Skia's framebuffer, so a window that needs
-  // an external stencil gets no device.
-  if (!gl_surface_->IsSurfaceless() && !dependency_->NeedsSupportForExternalStencil()) {
+  if (gl_surface_->IsSurfaceless()) return true;
+  if (dependency_->NeedsSupportForExternalStencil()) {
+    output_device_ = std::make_unique<SkiaOutputDeviceWebView>(
+        context_state_.get(), gl_surface_, shared_gpu_deps_->memory_tracker(),
+        GetDidSwapBuffersCompleteCallback());
+  } else {
     output_device_ = std::make_unique<SkiaOutputDeviceGL>(
         dependency_->GetMailboxManager(), shared_image_representation_factory_.get(),
         context_state_.get(), gl_surface_, feature_info_, shared_gpu_deps_->memory_tracker(),

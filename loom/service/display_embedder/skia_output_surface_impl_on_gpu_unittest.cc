@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
+#include "loom/service/display_embedder/skia_output_device_webview.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"
@@ -89,7 +91,10 @@ class FakeDependency : public SkiaOutputSurfaceDependency {
     lost_reasons_.push_back(reason);
   }
   base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
-  bool NeedsSupportForExternalStencil() override { return false; }
+  bool NeedsSupportForExternalStencil() override { return external_stencil; }
+
+  // Whether the window keeps a stencil of its own.
+  bool external_stencil = false;
 
   void RunPostedTasks() {
     std::vector<base::OnceClosure> posted = std::move(posted_);
@@ -245,6 +250,26 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, InitializeFailsWithoutADevice) {
     EXPECT_EQ(Create(&deps), nullptr);
     EXPECT_TRUE(deps.display_contexts().empty());
     EXPECT_FALSE(deps.context_state()->context_lost());
+  }
+}
+
+// An on-screen GL window draws through the GL device, or through the WebView device when it
+// keeps a stencil of its own.
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, WindowWithAnExternalStencilGetsTheWebViewDevice) {
+  for (bool external_stencil : {false, true}) {
+    SCOPED_TRACE(external_stencil ? "external stencil" : "own stencil");
+    base::scoped_refptr<gl::GLSurface> pbuffer =
+        gl::init::CreateOffscreenGLSurfaceWithFormat(gfx::Size(4, 4), gl::GLSurfaceFormat());
+    ASSERT_TRUE(pbuffer && !pbuffer->IsSurfaceless());
+    FakeDependency deps(/*offscreen=*/false, pbuffer);
+    deps.external_stencil = external_stencil;
+    shared_gpu_deps_.reset();
+    std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
+    ASSERT_TRUE(impl);
+    SkiaOutputDevice* device = impl->output_device();
+    EXPECT_EQ(dynamic_cast<SkiaOutputDeviceWebView*>(device) != nullptr, external_stencil);
+    EXPECT_EQ(dynamic_cast<SkiaOutputDeviceGL*>(device) != nullptr, !external_stencil);
+    EXPECT_TRUE(impl->capabilities().uses_default_gl_framebuffer);
   }
 }
 

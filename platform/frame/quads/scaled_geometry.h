@@ -4,6 +4,7 @@
 #include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/quad_f.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/rrect_f.h"
 
 namespace loom {
 
@@ -12,6 +13,12 @@ namespace loom {
 [[nodiscard]] LOOM_PLATFORM_EXPORT bool GetScaledRegion(const gfx::Rect& rect,
                                                         const gfx::QuadF* clip,
                                                         gfx::QuadF* scaled_region);
+
+// `rrect` expressed in the same unit square of `rect`. False, leaving `scaled` alone, with an
+// empty rect.
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool GetScaledRRectF(const gfx::Rect& rect,
+                                                        const gfx::RRectF& rrect,
+                                                        gfx::RRectF* scaled);
 
 // The texture coordinates of `clip`'s four points within `rect` (0 to 1 on both axes), as x, y
 // pairs in point order. False, leaving `uvs` alone, without a clip or with an empty rect.
