@@ -1,10 +1,20 @@
 # Shared build settings and helpers for every area of the project.
+#
+# What the helpers read is kept in the cache, not in this folder's variables: a parent project
+# that adds this one with add_subdirectory calls them from folders where those are out of scope.
+set(LOOM_SOURCE_ROOT ${PROJECT_SOURCE_DIR} CACHE INTERNAL "The project's source root")
+set(LOOM_BINARY_ROOT ${PROJECT_BINARY_DIR} CACHE INTERNAL "The project's build root")
 
-set(LOOM_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+set(warnings -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 option(LOOM_WERROR "Treat warnings in the project's own code as errors" OFF)
 if(LOOM_WERROR)
-  list(APPEND LOOM_WARNINGS -Werror)
+  list(APPEND warnings -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The lock annotations (platform/base/thread_annotations.h) mean something to clang only.
+  list(APPEND warnings -Wthread-safety)
+endif()
+set(LOOM_WARNINGS ${warnings} CACHE INTERNAL "Warning options of the project's own code")
 
 if(LOOM_SANITIZE STREQUAL "address-undefined")
   set(LOOM_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -21,10 +31,11 @@ add_link_options(${LOOM_SANITIZER_FLAGS})
 # the largest cost of a build, and it gains nothing from it. For the same reason it goes without
 # the undefined-behaviour checks of null and misaligned pointers, a fifth of its compile time:
 # the address checks still report a null dereference there, and library code keeps every check.
-set(LOOM_TEST_CODE_OPTIONS $<$<CONFIG:Debug>:-O0>)
+set(test_options $<$<CONFIG:Debug>:-O0>)
 if(LOOM_SANITIZE STREQUAL "address-undefined")
-  list(APPEND LOOM_TEST_CODE_OPTIONS -fno-sanitize=null,alignment)
+  list(APPEND test_options -fno-sanitize=null,alignment)
 endif()
+set(LOOM_TEST_CODE_OPTIONS ${test_options} CACHE INTERNAL "Options of test and benchmark code")
 
 # The sanitized test binaries with their debug information are slow to link with the default
 # linker; lld (scripts/setup installs it) links them several times faster. Without it, the default.
@@ -53,6 +64,13 @@ if(LOOM_FUZZ)
   add_custom_target(loom_fuzzers)
 endif()
 
+# The language settings of this project's targets, which a parent project's defaults may not
+# share: a test must also match the precompiled header it reuses.
+function(loom_language_settings name)
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+                                           CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
 # loom_library(NAME SOURCES ... [DEPS ...]): a static library of one area, included from the root.
 # Its files are compiled in batches (loom_batches), so file-local names must be unique within it.
 function(loom_library name)
@@ -61,7 +79,8 @@ function(loom_library name)
   list(FILTER ARG_SOURCES EXCLUDE REGEX "_fuzzer\\.cc$")
   loom_batches(sources ${name} ${LOOM_LIBRARY_BATCH_SIZE} ${ARG_SOURCES})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  loom_language_settings(${name})
+  target_include_directories(${name} PUBLIC ${LOOM_SOURCE_ROOT})
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -74,9 +93,10 @@ function(loom_test_pch)
     return()
   endif()
   # CMake precompiles a header only for a target with a source of its own.
-  set(source ${PROJECT_BINARY_DIR}/loom_test_pch.cc)
+  set(source ${LOOM_BINARY_ROOT}/loom_test_pch.cc)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
   add_library(loom_test_pch OBJECT ${source})
+  loom_language_settings(loom_test_pch)
   set_target_properties(loom_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(loom_test_pch PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS}
                                                ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
@@ -89,14 +109,18 @@ endfunction()
 # loading the precompiled header costs a test file about as much as compiling it, a library's
 # because its files share most of their headers. A batch includes its files by their path in the
 # source tree (a generated one by its path under gen/), so that the compiler cache finds it again
-# from a clone in another folder. A generated file stays among the target's sources as a header,
+# from a clone in another folder; a file outside both (a parent project's) is compiled alone. A generated file stays among the target's sources as a header,
 # so that the target's compiles still wait for it to be generated; one generated elsewhere stays
 # out. SKIP_UNITY_BUILD_INCLUSION keeps a file out (one that defines macros before its includes).
 # Twelve files a batch take about a fifth less compiler time than six (measured on a cold build);
 # a touched file recompiles its eleven neighbours.
-set(LOOM_TEST_BATCH_SIZE 12)
-set(LOOM_LIBRARY_BATCH_SIZE 12)
+set(LOOM_TEST_BATCH_SIZE 12 CACHE STRING "Files of a test binary compiled together")
+set(LOOM_LIBRARY_BATCH_SIZE 12 CACHE STRING "Files of a library compiled together")
 function(loom_batches out name batch_size)
+  # A missing size would otherwise take the first source file's place and drop that file.
+  if(NOT batch_size MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${name}: the batch size must be a positive number, not '${batch_size}'")
+  endif()
   set(sources)
   set(batch)
   set(count 0)
@@ -105,9 +129,9 @@ function(loom_batches out name batch_size)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(generated ${source} GENERATED)
     get_filename_component(path ${source} ABSOLUTE)
-    set(root ${PROJECT_SOURCE_DIR})
+    set(root ${LOOM_SOURCE_ROOT})
     if(generated)
-      set(root ${PROJECT_BINARY_DIR}/gen)
+      set(root ${LOOM_BINARY_ROOT}/gen)
     endif()
     string(FIND "${path}" "${root}/" under_root)
     if(NOT source MATCHES "\\.cc$" OR skip OR NOT under_root EQUAL 0)
@@ -146,6 +170,12 @@ function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${name} ${sources})
+  loom_language_settings(${name})
+  # A batch includes its files by their path from this project's root, which this project's
+  # tests get from the libraries they link; a parent project's test may link none of them.
+  if(NOT PROJECT_SOURCE_DIR STREQUAL LOOM_SOURCE_ROOT)
+    target_include_directories(${name} PRIVATE ${LOOM_SOURCE_ROOT})
+  endif()
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # The test framework's headers outweigh most tests: parse them once for every binary.

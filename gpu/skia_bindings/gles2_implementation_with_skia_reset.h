@@ -2,8 +2,13 @@
 #define GPU_SKIA_BINDINGS_GLES2_IMPLEMENTATION_WITH_SKIA_RESET_H_
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
+#include "platform/gpu/command_buffer/client/call_then.h"
+#include "platform/gpu/command_buffer/client/gles2_entry_points.h"
 #include "platform/gpu/command_buffer/client/gles2_implementation.h"
+#include "platform/skia/gr_types.h"
 
 class GrDirectContext;
 
@@ -26,75 +31,70 @@ class GLES2ImplementationWithSkiaReset : public gpu::gles2::GLES2Implementation 
   void WillCallGLFromSkia() override { calling_from_skia_ = true; }
   void DidCallGLFromSkia() override { calling_from_skia_ = false; }
 
-  // gpu::gles2::GLES2Interface, each followed (or, for buffer bindings and capabilities,
-  // preceded) by the reset of the state it changes:
-  void ActiveTexture(GLenum texture) override;
-  void BindFramebuffer(GLenum target, GLuint framebuffer) override;
-  void BindRenderbuffer(GLenum target, GLuint renderbuffer) override;
-  void BindTexture(GLenum target, GLuint texture) override;
-  void BindVertexArrayOES(GLuint array) override;
-  void BlendColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) override;
-  void BlendEquation(GLenum mode) override;
-  void BlendEquationSeparate(GLenum mode_rgb, GLenum mode_alpha) override;
-  void BlendFunc(GLenum sfactor, GLenum dfactor) override;
-  void BlendFuncSeparate(GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha,
-                         GLenum dst_alpha) override;
-  void ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) override;
-  void CoverageModulationTALVENOR(GLenum components) override;
-  void DeleteBuffers(GLsizei n, const GLuint* buffers) override;
-  void DeleteFramebuffers(GLsizei n, const GLuint* framebuffers) override;
-  void DeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) override;
-  void DeleteTextures(GLsizei n, const GLuint* textures) override;
-  void DeleteVertexArraysOES(GLsizei n, const GLuint* arrays) override;
-  void DepthMask(GLboolean flag) override;
-  void DisableVertexAttribArray(GLuint index) override;
-  void DiscardFramebufferEXT(GLenum target, GLsizei count, const GLenum* attachments) override;
-  void EnableVertexAttribArray(GLuint index) override;
-  void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
-                            GLint level) override;
-  void FramebufferTextureLayer(GLenum target, GLenum attachment, GLuint texture, GLint level,
-                               GLint layer) override;
-  void FrontFace(GLenum mode) override;
-  void LineWidth(GLfloat width) override;
-  bool LockDiscardableTextureTALVENOR(GLuint texture_id) override;
-  void PixelStorei(GLenum pname, GLint param) override;
-  void Scissor(GLint x, GLint y, GLsizei width, GLsizei height) override;
-  void StencilFunc(GLenum func, GLint ref, GLuint mask) override;
-  void StencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask) override;
-  void StencilMask(GLuint mask) override;
-  void StencilMaskSeparate(GLenum face, GLuint mask) override;
-  void StencilOp(GLenum fail, GLenum zfail, GLenum zpass) override;
-  void StencilOpSeparate(GLenum face, GLenum fail, GLenum zfail, GLenum zpass) override;
-  void UnlockDiscardableTextureTALVENOR(GLuint texture_id) override;
-  void UseProgram(GLuint program) override;
-  void VertexAttrib1f(GLuint indx, GLfloat x) override;
-  void VertexAttrib1fv(GLuint indx, const GLfloat* values) override;
-  void VertexAttrib2f(GLuint indx, GLfloat x, GLfloat y) override;
-  void VertexAttrib2fv(GLuint indx, const GLfloat* values) override;
-  void VertexAttrib3f(GLuint indx, GLfloat x, GLfloat y, GLfloat z) override;
-  void VertexAttrib3fv(GLuint indx, const GLfloat* values) override;
-  void VertexAttrib4f(GLuint indx, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
-  void VertexAttrib4fv(GLuint indx, const GLfloat* values) override;
-  void VertexAttribDivisorANGLE(GLuint index, GLuint divisor) override;
-  void VertexAttribI4i(GLuint indx, GLint x, GLint y, GLint z, GLint w) override;
-  void VertexAttribI4iv(GLuint indx, const GLint* values) override;
-  void VertexAttribI4ui(GLuint indx, GLuint x, GLuint y, GLuint z, GLuint w) override;
-  void VertexAttribI4uiv(GLuint indx, const GLuint* values) override;
-  void VertexAttribIPointer(GLuint indx, GLint size, GLenum type, GLsizei stride,
-                            const void* ptr) override;
-  void VertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized,
-                           GLsizei stride, const void* ptr) override;
-  void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) override;
-  void WindowRectanglesEXT(GLenum mode, GLsizei count, const GLint* box) override;
-  void BindBuffer(GLenum target, GLuint buffer) override;
-  void BindBufferBase(GLenum target, GLuint index, GLuint buffer) override;
-  void BindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset,
-                       GLsizeiptr size) override;
-  void Enable(GLenum cap) override;
-  void Disable(GLenum cap) override;
+  // gpu::gles2::GLES2Interface: each call that changes cached state, followed (or, where the
+  // state depends on the first argument, preceded) by the reset of that state.
+#define LOOM_SKIA_RESET_AFTER(R, name, params, args, state)                   \
+  R name params override {                                                    \
+    return ResetAfter(state, [&] { return GLES2Implementation::name args; }); \
+  }
+#define LOOM_SKIA_RESET_BEFORE(R, name, params, args, state_of)          \
+  R name params override {                                               \
+    ResetGrContextIfNeeded(state_of(LOOM_SKIA_RESET_FIRST_ARGUMENT args)); \
+    return GLES2Implementation::name args;                               \
+  }
+#define LOOM_SKIA_RESET_FIRST_ARGUMENT(first, ...) first
+#define LOOM_SKIA_RESET_None(R, name, params, args)
+#define LOOM_SKIA_RESET_TextureBinding(...) \
+  LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kTextureBinding_GrGLBackendState)
+#define LOOM_SKIA_RESET_RenderTarget(...) \
+  LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kRenderTarget_GrGLBackendState)
+#define LOOM_SKIA_RESET_Vertex(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kVertex_GrGLBackendState)
+#define LOOM_SKIA_RESET_VertexAndMisc(...) \
+  LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kVertex_GrGLBackendState | kMisc_GrGLBackendState)
+#define LOOM_SKIA_RESET_Blend(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kBlend_GrGLBackendState)
+#define LOOM_SKIA_RESET_Misc(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kMisc_GrGLBackendState)
+#define LOOM_SKIA_RESET_MSAAEnable(...) \
+  LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kMSAAEnable_GrGLBackendState)
+#define LOOM_SKIA_RESET_PixelStore(...) \
+  LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kPixelStore_GrGLBackendState)
+#define LOOM_SKIA_RESET_View(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kView_GrGLBackendState)
+#define LOOM_SKIA_RESET_Stencil(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kStencil_GrGLBackendState)
+#define LOOM_SKIA_RESET_Program(...) LOOM_SKIA_RESET_AFTER(__VA_ARGS__, kProgram_GrGLBackendState)
+#define LOOM_SKIA_RESET_BufferTarget(...) LOOM_SKIA_RESET_BEFORE(__VA_ARGS__, BufferTargetState)
+#define LOOM_SKIA_RESET_Capability(...) LOOM_SKIA_RESET_BEFORE(__VA_ARGS__, CapabilityState)
+#define LOOM_SKIA_RESET_OVERRIDE(R, name, params, args, egl, state) \
+  LOOM_SKIA_RESET_##state(R, name, params, args)
+  LOOM_GLES2_ENTRY_POINTS(LOOM_SKIA_RESET_OVERRIDE)
+#undef LOOM_SKIA_RESET_OVERRIDE
+#undef LOOM_SKIA_RESET_Capability
+#undef LOOM_SKIA_RESET_BufferTarget
+#undef LOOM_SKIA_RESET_Program
+#undef LOOM_SKIA_RESET_Stencil
+#undef LOOM_SKIA_RESET_View
+#undef LOOM_SKIA_RESET_PixelStore
+#undef LOOM_SKIA_RESET_MSAAEnable
+#undef LOOM_SKIA_RESET_Misc
+#undef LOOM_SKIA_RESET_Blend
+#undef LOOM_SKIA_RESET_VertexAndMisc
+#undef LOOM_SKIA_RESET_Vertex
+#undef LOOM_SKIA_RESET_RenderTarget
+#undef LOOM_SKIA_RESET_TextureBinding
+#undef LOOM_SKIA_RESET_None
+#undef LOOM_SKIA_RESET_FIRST_ARGUMENT
+#undef LOOM_SKIA_RESET_BEFORE
+#undef LOOM_SKIA_RESET_AFTER
 
  private:
+  // The cached state that binding a buffer to `target` changes.
+  static uint32_t BufferTargetState(GLenum target);
+  // The cached state that enabling or disabling `capability` changes.
+  static uint32_t CapabilityState(GLenum capability);
+
   void ResetGrContextIfNeeded(uint32_t state);
+  template <typename Call>
+  std::invoke_result_t<Call> ResetAfter(uint32_t state, Call call) {
+    return gpu::gles2::CallThen(std::move(call), [this, state] { ResetGrContextIfNeeded(state); });
+  }
 
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "platform/animation/keyframe_model.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace gfx {
 
 // The keyframe models animating one set of targets, ticked together.
-class KeyframeEffect {
+class LOOM_PLATFORM_EXPORT KeyframeEffect {
  public:
   // A model id not given out before in this process.
   static int GetNextKeyframeModelId();

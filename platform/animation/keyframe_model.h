@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "platform/animation/animation_curve.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace gfx {
 
 // One curve playing once for one property of a target. Its local time starts when it is first
 // ticked.
-class KeyframeModel {
+class LOOM_PLATFORM_EXPORT KeyframeModel {
  public:
   enum RunState {
     // Not ticked yet.

@@ -7,6 +7,7 @@
 
 #include "platform/animation/animation_curve.h"
 #include "platform/animation/timing_function.h"
+#include "platform/base/platform_export.h"
 
 namespace gfx {
 
@@ -42,10 +43,11 @@ using SizeKeyframe = Keyframe<SizeF>;
 using TransformKeyframe = Keyframe<TransformOperations>;
 
 // The value between `from` (progress 0) and `to` (progress 1).
-float BlendValues(float from, float to, double progress);
-SizeF BlendValues(const SizeF& from, const SizeF& to, double progress);
-TransformOperations BlendValues(const TransformOperations& from, const TransformOperations& to,
-                                double progress);
+LOOM_PLATFORM_EXPORT float BlendValues(float from, float to, double progress);
+LOOM_PLATFORM_EXPORT SizeF BlendValues(const SizeF& from, const SizeF& to, double progress);
+LOOM_PLATFORM_EXPORT TransformOperations BlendValues(const TransformOperations& from,
+                                                     const TransformOperations& to,
+                                                     double progress);
 
 // A curve through keyframes, held in time order. Before the first keyframe it holds the first
 // value, after the last the last value.

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
+
 namespace gfx {
 
 // Maps the progress through one keyframe segment, 0 to 1, to the share of the change between
@@ -16,7 +18,7 @@ class TimingFunction {
 };
 
 // The cubic Bezier curve from (0, 0) to (1, 1) with control points (x1, y1) and (x2, y2).
-class CubicBezierTimingFunction : public TimingFunction {
+class LOOM_PLATFORM_EXPORT CubicBezierTimingFunction : public TimingFunction {
  public:
   // The published easing curves; the values are fixed.
   enum class EaseType {

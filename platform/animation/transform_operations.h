@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/transform.h"
 
 namespace gfx {
@@ -34,7 +35,7 @@ struct TransformOperation {
 // A list of transform operations that interpolates operation by operation where two lists
 // have the same shape, and through the decomposed matrices where they do not, so that a
 // rotation stays a rotation and a scale a scale on the way.
-class TransformOperations {
+class LOOM_PLATFORM_EXPORT TransformOperations {
  public:
   TransformOperations();
   TransformOperations(const TransformOperations&);
@@ -64,6 +65,9 @@ class TransformOperations {
  private:
   std::vector<TransformOperation> operations_;
 };
+
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT bool operator==(const TransformOperation& a, const TransformOperation& b);
 
 }  // namespace gfx
 

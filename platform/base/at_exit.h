@@ -3,13 +3,15 @@
 
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // Runs registered callbacks, last registered first, when it is destroyed. A process makes one
 // at the top of main(); callbacks registered while none exists run at process exit instead.
 // A test may stack a ShadowingAtExitManager on top, which takes the registrations made during
 // its lifetime and runs them when it goes (so that singletons start afresh).
-class AtExitManager {
+class LOOM_PLATFORM_EXPORT AtExitManager {
  public:
   using Callback = void (*)(void*);
   struct Entry {

@@ -5,6 +5,7 @@
 
 #include "platform/base/bind.h"
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
@@ -43,7 +44,7 @@ inline internal::DoNothingBuilder DoNothing() { return {}; }
 inline internal::NullCallbackBuilder NullCallback() { return {}; }
 
 // Runs its closure when it goes out of scope, unless the closure was released first.
-class [[nodiscard]] ScopedClosureRunner {
+class [[nodiscard]] LOOM_PLATFORM_EXPORT ScopedClosureRunner {
  public:
   ScopedClosureRunner() = default;
   explicit ScopedClosureRunner(OnceClosure closure) : closure_(std::move(closure)) {}

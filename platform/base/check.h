@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/logging.h"
+#include "platform/base/platform_export.h"
 
 // Invariant checks of this process's own state. A failed check logs
 // "Check failed: <condition>" (plus ". <streamed text>" when text is streamed) with file and line,
@@ -14,7 +15,7 @@
 //   NOTREACHED();              otherwise.
 namespace logging {
 
-class CheckError {
+class LOOM_PLATFORM_EXPORT CheckError {
  public:
   CheckError(const char* file, int line, std::string failure);
   CheckError(const CheckError&) = delete;

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // A program's command line: the program, switches ("--name" or "--name=value") and the other
 // arguments. "--" ends the switches. The process's own command line is set once at start-up;
 // it is not safe to change while other threads read it.
-class CommandLine {
+class LOOM_PLATFORM_EXPORT CommandLine {
  public:
   using StringType = std::string;
   using StringVector = std::vector<std::string>;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 enum FeatureState {
@@ -32,7 +34,7 @@ using FieldTrialParams = std::map<std::string, std::string>;
 
 // The process's feature states: defaults plus overrides (set by tests through
 // test::ScopedFeatureList). Queries are thread-safe.
-class FeatureList {
+class LOOM_PLATFORM_EXPORT FeatureList {
  public:
   FeatureList() = delete;
 
@@ -55,7 +57,7 @@ std::string GetFieldTrialParamValueByFeature(const Feature& feature, std::string
 
 namespace internal {
 // Whole-text parses; nothing for text that is not exactly one value.
-std::optional<int> ParseFeatureParamInt(std::string_view text);
+LOOM_PLATFORM_EXPORT std::optional<int> ParseFeatureParamInt(std::string_view text);
 std::optional<double> ParseFeatureParamDouble(std::string_view text);
 std::optional<bool> ParseFeatureParamBool(std::string_view text);
 }  // namespace internal

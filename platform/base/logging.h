@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/base/dcheck_is_on.h"
+#include "platform/base/platform_export.h"
 
 // Logging with severities, per-file verbose levels and a process-wide handler.
 //
@@ -38,13 +39,13 @@ using LogMessageHandlerFunction = bool (*)(int severity, const char* file, int l
                                            size_t message_start, const std::string& str);
 
 // Installs (or, with nullptr, removes) the process-wide handler.
-void SetLogMessageHandler(LogMessageHandlerFunction handler);
+LOOM_PLATFORM_EXPORT void SetLogMessageHandler(LogMessageHandlerFunction handler);
 LogMessageHandlerFunction GetLogMessageHandler();
 
 // Lines below this severity are dropped (FATAL is never dropped). Default: INFO.
 void SetMinLogLevel(LogSeverity level);
 LogSeverity GetMinLogLevel();
-bool ShouldCreateLogMessage(LogSeverity severity);
+LOOM_PLATFORM_EXPORT bool ShouldCreateLogMessage(LogSeverity severity);
 
 // Verbose levels. The default applies to files that no per-file pattern matches. A pattern
 // matches the file's base name without extension ("display" or "surface*"); a pattern holding
@@ -72,7 +73,7 @@ void RemoveLogSink(LogSink* sink);
 namespace internal {
 
 // Caches the verbose level of one call site until the verbose settings change.
-class VlogSite {
+class LOOM_PLATFORM_EXPORT VlogSite {
  public:
   explicit VlogSite(const char* file) : file_(file) {}
   int level();
@@ -86,7 +87,7 @@ class VlogSite {
 }  // namespace internal
 
 // One line being built; emitted (and for FATAL the process ended) on destruction.
-class LogMessage {
+class LOOM_PLATFORM_EXPORT LogMessage {
  public:
   LogMessage(const char* file, int line, LogSeverity severity);
   LogMessage(const LogMessage&) = delete;

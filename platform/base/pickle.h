@@ -6,13 +6,15 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 class Pickle;
 
 // Reads the fields of a pickle in the order they were written. Every read fails (returns false,
 // leaving the output untouched) once the payload is exhausted.
-class PickleIterator {
+class LOOM_PLATFORM_EXPORT PickleIterator {
  public:
   explicit PickleIterator(const Pickle& pickle);
 
@@ -32,7 +34,7 @@ class PickleIterator {
 
 // A byte buffer of fixed-size fields for IPC parameter traits: a 32-bit header holding the
 // payload size, then the payload, each field padded to 4 bytes.
-class Pickle {
+class LOOM_PLATFORM_EXPORT Pickle {
  public:
   static constexpr size_t kHeaderSize = sizeof(uint32_t);
 

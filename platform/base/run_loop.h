@@ -4,6 +4,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 
@@ -11,7 +12,7 @@ namespace base {
 
 // Runs the current thread's tasks until quit. Runs may nest: a task may run a RunLoop of its
 // own (as a blocking wait for a reply does), which returns when that loop is quit.
-class RunLoop {
+class LOOM_PLATFORM_EXPORT RunLoop {
  public:
   // What runs the tasks of a thread; the thread's runner registers it.
   class Delegate {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/base/check.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/threading/sequence_id.h"
 
 // Checks, where DCHECK_IS_ON(), that an object is used on one sequence only:
@@ -17,7 +18,7 @@
 // whatever its includer defines.
 namespace base {
 
-class SequenceChecker {
+class LOOM_PLATFORM_EXPORT SequenceChecker {
  public:
   // Bound to the sequence that constructs it.
   SequenceChecker();

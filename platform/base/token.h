@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // A 128-bit value held as two 64-bit halves. Zero unless built from halves or made random.
@@ -33,7 +35,7 @@ class Token {
   uint64_t low_ = 0;
 };
 
-struct TokenHash {
+struct LOOM_PLATFORM_EXPORT TokenHash {
   size_t operator()(const Token& token) const;
 };
 

@@ -9,13 +9,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/token.h"
 
 namespace base {
 
 // A 128-bit random id that cannot be guessed, used to name shared objects across processes.
 // The default value is empty; Create never returns an empty token.
-class UnguessableToken {
+class LOOM_PLATFORM_EXPORT UnguessableToken {
  public:
   constexpr UnguessableToken() = default;
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
 // A JSON-shaped value: none, bool, int, double, string, dictionary or list. Move-only; Clone()
 // makes a deep copy. Dictionaries keep their keys sorted.
-class Value {
+class LOOM_PLATFORM_EXPORT Value {
  public:
   enum class Type : unsigned char { NONE = 0, BOOLEAN, INTEGER, DOUBLE, STRING, DICT, LIST };
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 // A WebGPU device. No GPU stands behind it here: it carries what its users install on it and
 // reports the errors it is given.
 struct WGPUDeviceImpl;
@@ -44,26 +46,28 @@ struct WGPUSwapChainDescriptor {
 using WGPUErrorCallback = void (*)(WGPUErrorType type, const char* message, void* userdata);
 
 // Replaces what is told of errors that no error scope catches; null: they are dropped.
-void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device, WGPUErrorCallback callback,
-                                          void* userdata);
+LOOM_PLATFORM_EXPORT void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device,
+                                                               WGPUErrorCallback callback,
+                                                               void* userdata);
 
 // Null when the descriptor carries no implementation.
-WGPUSwapChain wgpuDeviceCreateSwapChain(WGPUDevice device, WGPUSurface surface,
-                                        const WGPUSwapChainDescriptor* descriptor);
-void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
-                            WGPUTextureUsageFlags usage, uint32_t width, uint32_t height);
+LOOM_PLATFORM_EXPORT WGPUSwapChain wgpuDeviceCreateSwapChain(
+    WGPUDevice device, WGPUSurface surface, const WGPUSwapChainDescriptor* descriptor);
+LOOM_PLATFORM_EXPORT void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
+                                                 WGPUTextureUsageFlags usage, uint32_t width,
+                                                 uint32_t height);
 // A new reference to the view of the texture to draw the next frame into.
-WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain);
-void wgpuSwapChainPresent(WGPUSwapChain swap_chain);
+LOOM_PLATFORM_EXPORT WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain);
+LOOM_PLATFORM_EXPORT void wgpuSwapChainPresent(WGPUSwapChain swap_chain);
 void wgpuSwapChainReference(WGPUSwapChain swap_chain);
-void wgpuSwapChainRelease(WGPUSwapChain swap_chain);
-void wgpuTextureViewRelease(WGPUTextureView view);
+LOOM_PLATFORM_EXPORT void wgpuSwapChainRelease(WGPUSwapChain swap_chain);
+LOOM_PLATFORM_EXPORT void wgpuTextureViewRelease(WGPUTextureView view);
 
 namespace dawn {
 
 // A new device, owned by the caller until ReleaseDevice.
-WGPUDevice CreateDevice();
-void ReleaseDevice(WGPUDevice device);
+LOOM_PLATFORM_EXPORT WGPUDevice CreateDevice();
+LOOM_PLATFORM_EXPORT void ReleaseDevice(WGPUDevice device);
 // Reports an error that no error scope caught to the device's uncaptured-error callback.
 void ReportUncapturedError(WGPUDevice device, WGPUErrorType type, const char* message);
 

@@ -3,13 +3,14 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
 
 namespace gfx {
 
 // Bits of alpha per pixel; 0 for formats without alpha.
-size_t AlphaBitsForBufferFormat(BufferFormat format);
+LOOM_PLATFORM_EXPORT size_t AlphaBitsForBufferFormat(BufferFormat format);
 
 // How a buffer of each format is laid out in linear memory: its planes one after another, each
 // row of a plane padded to four bytes.

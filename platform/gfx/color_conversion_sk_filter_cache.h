@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -15,7 +16,7 @@ namespace gfx {
 // undoing `resource_offset` and `resource_multiplier` (sample = (value - offset) * multiplier);
 // primaries and transfer functions are not converted, since the stand-in Skia draws in sRGB
 // only.
-class ColorConversionSkFilterCache {
+class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
  public:
   ColorConversionSkFilterCache();
   ColorConversionSkFilterCache(const ColorConversionSkFilterCache&) = delete;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/content_color_usage.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -15,7 +16,7 @@ namespace gfx {
 // A colour space described by ids for its primaries, transfer function, YUV matrix and range,
 // with explicit values for custom primaries and custom transfer functions. The default value is
 // invalid (no colour space known).
-class ColorSpace {
+class LOOM_PLATFORM_EXPORT ColorSpace {
  public:
   enum class PrimaryID : uint8_t {
     kInvalid,
@@ -194,6 +195,10 @@ class ColorSpace {
   PrimaryMatrix custom_primary_matrix_ = {};
   TransferParams transfer_params_ = {};
 };
+
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT bool operator==(const ColorSpace& a, const ColorSpace& b);
+LOOM_PLATFORM_EXPORT bool operator<(const ColorSpace& a, const ColorSpace& b);
 
 }  // namespace gfx
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/point3_f.h"
 
@@ -18,7 +19,7 @@ struct ColorTransformStep;
 // destination's (through XYZ D50), tone mapping of PQ and HLG content, then the destination's
 // transfer function and matrix. The same conversion runs on the CPU and as GLSL, so that both
 // give the same result within float rounding.
-class ColorTransform {
+class LOOM_PLATFORM_EXPORT ColorTransform {
  public:
   using TriStim = Point3F;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -12,7 +13,7 @@ namespace gfx {
 
 // Where a page's own drawing of a pen stroke ends: its last point and time, the stroke's
 // diameter and colour, and the area the compositor may draw the rest of the trail in.
-class DelegatedInkMetadata {
+class LOOM_PLATFORM_EXPORT DelegatedInkMetadata {
  public:
   DelegatedInkMetadata() = default;
   DelegatedInkMetadata(const PointF& point, double diameter, uint32_t color,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/point_f.h"
 
@@ -12,7 +13,7 @@ namespace gfx {
 class DelegatedInkMetadata;
 
 // One raw input point of a pen or touch stroke, sent straight to the compositor.
-class DelegatedInkPoint {
+class LOOM_PLATFORM_EXPORT DelegatedInkPoint {
  public:
   DelegatedInkPoint() = default;
   DelegatedInkPoint(const PointF& point, base::TimeTicks timestamp, int32_t pointer_id)

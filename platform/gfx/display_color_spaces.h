@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/content_color_usage.h"
@@ -12,7 +13,7 @@ namespace gfx {
 
 // What a display can show: an output colour space and buffer format for each kind of content
 // (sRGB, wide gamut, HDR) with and without transparency, and the display's luminance levels.
-class DisplayColorSpaces {
+class LOOM_PLATFORM_EXPORT DisplayColorSpaces {
  public:
   // Entries are indexed by content usage, then by whether alpha is needed.
   static constexpr size_t kConfigCount = 6;

@@ -1,12 +1,13 @@
 #ifndef PLATFORM_GFX_GPU_FENCE_H_
 #define PLATFORM_GFX_GPU_FENCE_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/gpu_fence_handle.h"
 
 namespace gfx {
 
 // A GPU fence that the CPU can wait on.
-class GpuFence {
+class LOOM_PLATFORM_EXPORT GpuFence {
  public:
   explicit GpuFence(GpuFenceHandle handle);
   GpuFence(const GpuFence&) = delete;

@@ -2,13 +2,14 @@
 #define PLATFORM_GFX_GPU_FENCE_HANDLE_H_
 
 #include "platform/base/memory/scoped_fd.h"
+#include "platform/base/platform_export.h"
 
 namespace gfx {
 
 // Owns the platform object of a GPU fence: on Linux a file descriptor that becomes readable
 // once the fence signals (a sync file or any other pollable descriptor). Move-only; Clone()
 // duplicates the descriptor. The default value is null.
-class GpuFenceHandle {
+class LOOM_PLATFORM_EXPORT GpuFenceHandle {
  public:
   GpuFenceHandle();
   // An invalid descriptor gives a null handle.

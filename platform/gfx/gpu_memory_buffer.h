@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/generic_shared_memory_id.h"
 #include "platform/gfx/geometry/size.h"
@@ -21,7 +22,7 @@ enum GpuMemoryBufferType {
 
 // What another process needs to reach a GPU memory buffer. Move-only; Clone() shares the
 // same memory through a duplicated region.
-struct GpuMemoryBufferHandle {
+struct LOOM_PLATFORM_EXPORT GpuMemoryBufferHandle {
   GpuMemoryBufferHandle();
   explicit GpuMemoryBufferHandle(base::UnsafeSharedMemoryRegion region);
   GpuMemoryBufferHandle(GpuMemoryBufferHandle&& other);

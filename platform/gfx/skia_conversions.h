@@ -1,6 +1,7 @@
 #ifndef PLATFORM_GFX_SKIA_CONVERSIONS_H_
 #define PLATFORM_GFX_SKIA_CONVERSIONS_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
@@ -16,13 +17,13 @@ namespace gfx {
 SkM44 TransformToSkM44(const Transform& transform);
 Transform SkM44ToTransform(const SkM44& matrix);
 // Drops the z row and column, as drawing in a plane does.
-SkMatrix TransformToFlattenedSkMatrix(const Transform& transform);
-Transform SkMatrixToTransform(const SkMatrix& matrix);
+LOOM_PLATFORM_EXPORT SkMatrix TransformToFlattenedSkMatrix(const Transform& transform);
+LOOM_PLATFORM_EXPORT Transform SkMatrixToTransform(const SkMatrix& matrix);
 
-SkRect RectToSkRect(const Rect& rect);
-SkRect RectFToSkRect(const RectF& rect);
-RectF SkRectToRectF(const SkRect& rect);
-SkRRect RRectFToSkRRect(const RRectF& rrect);
+LOOM_PLATFORM_EXPORT SkRect RectToSkRect(const Rect& rect);
+LOOM_PLATFORM_EXPORT SkRect RectFToSkRect(const RectF& rect);
+LOOM_PLATFORM_EXPORT RectF SkRectToRectF(const SkRect& rect);
+LOOM_PLATFORM_EXPORT SkRRect RRectFToSkRRect(const RRectF& rrect);
 
 }  // namespace gfx
 

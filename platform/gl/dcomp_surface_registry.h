@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/base/memory/scoped_fd.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/unguessable_token.h"
 
@@ -14,7 +15,7 @@ namespace gl {
 // token it was answered with until it is unregistered or taken by the video output that shows
 // it. The browser may register without end, so the registry holds a bounded number of handles.
 // Any thread.
-class DCOMPSurfaceRegistry {
+class LOOM_PLATFORM_EXPORT DCOMPSurfaceRegistry {
  public:
   static constexpr size_t kMaxSurfaces = 1024;
 

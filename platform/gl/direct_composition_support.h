@@ -3,22 +3,23 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/win/dxgiformat.h"
 
 namespace gl {
 
 // Whether the displays' hardware takes overlay planes. No window system here presents
 // overlays, so the answer is false until a test sets it.
-bool AreOverlaysSupportedWin();
+LOOM_PLATFORM_EXPORT bool AreOverlaysSupportedWin();
 
 // The overlay support flags of `format` (0: no overlays of that format); 0 until a test sets
 // them.
-uint32_t GetOverlaySupportFlags(DXGI_FORMAT format);
+LOOM_PLATFORM_EXPORT uint32_t GetOverlaySupportFlags(DXGI_FORMAT format);
 
 // Buffers of the swap chain behind a window's surface that shows DirectComposition layers.
-int DirectCompositionRootSurfaceBufferCount();
+LOOM_PLATFORM_EXPORT int DirectCompositionRootSurfaceBufferCount();
 // Whether that surface must redraw whole frames, its buffers keeping no earlier content.
-bool ShouldForceDirectCompositionRootSurfaceFullDamage();
+LOOM_PLATFORM_EXPORT bool ShouldForceDirectCompositionRootSurfaceFullDamage();
 
 void SetOverlaysSupportedForTesting(bool supported);
 void SetOverlaySupportFlagsForTesting(DXGI_FORMAT format, uint32_t flags);

@@ -2,12 +2,13 @@
 #define PLATFORM_GL_DIRECT_COMPOSITION_SURFACE_WIN_H_
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 
 namespace gl {
 
 // What the displays' compositor surface can show, as far as the GPU information needs it.
 // Process-wide; any thread.
-class DirectCompositionSurfaceWin {
+class LOOM_PLATFORM_EXPORT DirectCompositionSurfaceWin {
  public:
   DirectCompositionSurfaceWin() = delete;
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gl/gl_version_info.h"
 
 namespace gl {
@@ -25,7 +26,7 @@ struct GLContextAttribs {
 
 // An OpenGL ES context of the process's EGL display. Current on at most one thread at a time;
 // held by reference.
-class GLContext : public base::RefCountedThreadSafe<GLContext> {
+class LOOM_PLATFORM_EXPORT GLContext : public base::RefCountedThreadSafe<GLContext> {
  public:
   explicit GLContext(base::scoped_refptr<GLShareGroup> share_group);
   GLContext(const GLContext&) = delete;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace gl {
@@ -10,7 +11,7 @@ namespace gl {
 // A fence: signalled once every command issued before it, in its context, has run. It belongs
 // to the display, not to a context, so any context on any thread may wait for it, and it may
 // be deleted with no context current.
-class GLFence {
+class LOOM_PLATFORM_EXPORT GLFence {
  public:
   // Whether fences can be exported to and imported from native fence handles.
   static bool IsGpuFenceSupported();

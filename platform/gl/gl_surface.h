@@ -5,6 +5,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -23,7 +24,7 @@ class GLContext;
 
 // Something a GL context draws into: a pbuffer or nothing at all (surfaceless, drawing only
 // into framebuffer objects). Shared by reference, also across threads.
-class GLSurface : public base::RefCountedThreadSafe<GLSurface> {
+class LOOM_PLATFORM_EXPORT GLSurface : public base::RefCountedThreadSafe<GLSurface> {
  public:
   using PresentationCallback = base::OnceCallback<void(const gfx::PresentationFeedback&)>;
   using SwapCompletionCallback = base::OnceCallback<void(gfx::SwapCompletionResult)>;

@@ -2,6 +2,7 @@
 #define PLATFORM_GL_GPU_SWITCHING_MANAGER_H_
 
 #include "platform/base/containers/observer_list.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gl/gpu_switching_observer.h"
 
@@ -11,7 +12,7 @@ namespace ui {
 // removed on their own threads; a notification runs under the list's lock, so an observer
 // removed once RemoveObserver returns is never called again. Observers must not add or
 // remove observers from inside a notification.
-class GpuSwitchingManager {
+class LOOM_PLATFORM_EXPORT GpuSwitchingManager {
  public:
   static GpuSwitchingManager* GetInstance();
 

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 namespace gpu {
 
 // The driver-bug workarounds in force, as flags, made from the enabled workaround ids of the
 // GPU feature info.
-struct GpuDriverBugWorkarounds {
+struct LOOM_PLATFORM_EXPORT GpuDriverBugWorkarounds {
   // Ids of the workarounds the service knows.
   enum Id : int32_t {
     kDisablePostSubBuffersForOnscreenSurfaces = 41,

@@ -9,11 +9,13 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace gpu {
 
 // The 16-byte name under which a GPU image (or a shared-memory bitmap) is shared between
 // processes. Generated names are random; the all-zero name names nothing.
-struct Mailbox {
+struct LOOM_PLATFORM_EXPORT Mailbox {
   static constexpr size_t kNameSize = 16;
   using Name = std::array<int8_t, kNameSize>;
 
@@ -42,6 +44,9 @@ std::ostream& operator<<(std::ostream& out, const Mailbox& mailbox);
 struct MailboxHash {
   size_t operator()(const Mailbox& mailbox) const;
 };
+
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT std::strong_ordering operator<=>(const Mailbox& a, const Mailbox& b);
 
 }  // namespace gpu
 

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
+
 namespace gpu {
 
 // Sizes of the shared memory a command-buffer client sets up. The default depends on the
 // machine's physical memory: small machines get a smaller transfer-buffer ceiling.
-struct SharedMemoryLimits {
+struct LOOM_PLATFORM_EXPORT SharedMemoryLimits {
   SharedMemoryLimits();
 
   uint32_t command_buffer_size = 1024 * 1024;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/time/time.h"
 #include "platform/power_scheduler/power_mode.h"
@@ -16,7 +17,7 @@ namespace power_scheduler {
 // The process-wide collector of power-mode votes. Nothing in this process acts on the votes:
 // the arbiter only records, for each live voter, its name and what it last asked for, so that
 // tests can read them. Any thread.
-class PowerModeArbiter {
+class LOOM_PLATFORM_EXPORT PowerModeArbiter {
  public:
   struct VoterRecord {
     const PowerModeVoter* voter;

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_POWER_SCHEDULER_POWER_MODE_VOTER_H_
 #define PLATFORM_POWER_SCHEDULER_POWER_MODE_VOTER_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/power_scheduler/power_mode.h"
 
@@ -10,7 +11,7 @@ class PowerModeArbiter;
 
 // One source of power-mode votes; its vote counts for as long as it lives. Made by
 // PowerModeArbiter::NewVoter.
-class PowerModeVoter {
+class LOOM_PLATFORM_EXPORT PowerModeVoter {
  public:
   PowerModeVoter(const PowerModeVoter&) = delete;
   PowerModeVoter& operator=(const PowerModeVoter&) = delete;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_types.h"
 #include "platform/vulkan/vulkan_types.h"
@@ -47,7 +48,7 @@ class GrBackendSurfaceMutableState {
 
 // Something outside the drawing library's own textures that it renders into: a GL framebuffer,
 // a Vulkan image or a WebGPU texture view. The default value is invalid.
-class GrBackendRenderTarget {
+class LOOM_PLATFORM_EXPORT GrBackendRenderTarget {
  public:
   GrBackendRenderTarget() = default;
   GrBackendRenderTarget(int width, int height, int sample_count, int stencil_bits,

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_GR_BACKEND_SURFACE_H_
 #define PLATFORM_SKIA_GR_BACKEND_SURFACE_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_types.h"
 
 // A GL texture as the client's context knows it.
@@ -30,7 +31,7 @@ enum class GrGLFormat {
 };
 
 // The pixel format of a backend texture or render target; the default value is invalid.
-class GrBackendFormat {
+class LOOM_PLATFORM_EXPORT GrBackendFormat {
  public:
   GrBackendFormat() = default;
   // `target` is the texture target (2D, rectangle or external); null format or an unknown
@@ -52,7 +53,7 @@ class GrBackendFormat {
 };
 
 // A texture of a GPU context described to the drawing library; the default value is invalid.
-class GrBackendTexture {
+class LOOM_PLATFORM_EXPORT GrBackendTexture {
  public:
   GrBackendTexture() = default;
   GrBackendTexture(int width, int height, GrMipmapped mipmapped, const GrGLTextureInfo& info);

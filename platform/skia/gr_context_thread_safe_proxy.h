@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
 #include "platform/skia/gr_types.h"
@@ -19,7 +20,7 @@ class TextureStore;
 
 // What other threads may use of a GPU context: describing surfaces for recording and making
 // promise images. Outlives the context when still referenced.
-class GrContextThreadSafeProxy : public SkNVRefCnt<GrContextThreadSafeProxy> {
+class LOOM_PLATFORM_EXPORT GrContextThreadSafeProxy : public SkNVRefCnt<GrContextThreadSafeProxy> {
  public:
   ~GrContextThreadSafeProxy();
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
@@ -24,7 +25,7 @@ class GrDirectContext;
 struct GrGLInterface;
 
 // A context that records GPU work for later.
-class GrRecordingContext : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT GrRecordingContext : public SkRefCnt {
  public:
   ~GrRecordingContext() override;
 
@@ -45,7 +46,7 @@ class GrRecordingContext : public SkRefCnt {
 // textures and framebuffers: wrapping one reads its pixels into memory, drawing stays on the
 // raster back end, and a flush writes the drawn pixels back. It leaves the GL state as it found
 // it.
-class GrDirectContext : public GrRecordingContext {
+class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
  public:
   // Null without an interface or with one that fails its validation.
   static sk_sp<GrDirectContext> MakeGL(sk_sp<const GrGLInterface> interface,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -186,7 +187,7 @@ using GrGLFunction = std::function<Signature>;
   X(FinishFence, void(GLuint))
 
 // The extensions a GL context offers, read once through its own entries.
-class GrGLExtensions {
+class LOOM_PLATFORM_EXPORT GrGLExtensions {
  public:
   using GetStringFn = GrGLFunction<const GLubyte*(GLenum)>;
   using GetStringiFn = GrGLFunction<const GLubyte*(GLenum, GLuint)>;

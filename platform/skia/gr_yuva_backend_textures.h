@@ -3,12 +3,13 @@
 
 #include <array>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_yuva_info.h"
 
 // The textures a YUV(A) image will be made of: the planes' layout and each plane's format.
-class GrYUVABackendTextureInfo {
+class LOOM_PLATFORM_EXPORT GrYUVABackendTextureInfo {
  public:
   GrYUVABackendTextureInfo() = default;
   // Invalid unless the layout is valid and each of its planes has a valid format.

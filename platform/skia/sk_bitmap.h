@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_pixel_ref.h"
@@ -13,7 +14,7 @@ class SkImage;
 
 // Image info plus shared pixels. Copies and subsets share the pixel memory; the memory goes
 // away with its last holder.
-class SkBitmap {
+class LOOM_PLATFORM_EXPORT SkBitmap {
  public:
   using ReleaseProc = SkPixelRef::ReleaseProc;
 

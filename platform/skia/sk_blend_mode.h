@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
+
 // How a source colour combines with the destination. The numbers travel on the wire.
 enum class SkBlendMode : int32_t {
   kClear = 0,
@@ -58,7 +60,7 @@ enum class SkBlendModeCoeff {
 
 // For the modes that are a weighted sum of source and destination (up to kScreen), writes both
 // factors (either pointer may be null) and returns true; returns false for the others.
-[[nodiscard]] bool SkBlendMode_AsCoeff(SkBlendMode mode, SkBlendModeCoeff* src,
-                                       SkBlendModeCoeff* dst);
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool SkBlendMode_AsCoeff(SkBlendMode mode, SkBlendModeCoeff* src,
+                                                            SkBlendModeCoeff* dst);
 
 #endif  // PLATFORM_SKIA_SK_BLEND_MODE_H_

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
@@ -33,7 +34,7 @@ struct Source;
 
 // Draws into premultiplied 32-bit pixels in platform order (BGRA), through a matrix and a clip,
 // with a stack of saved states and layers.
-class SkCanvas {
+class LOOM_PLATFORM_EXPORT SkCanvas {
  public:
   enum SrcRectConstraint {
     // Sampling never reads outside the source rectangle.

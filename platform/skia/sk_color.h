@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color_type.h"
 
 // 32-bit unpremultiplied ARGB, 8 bits per channel, alpha in the top byte.
@@ -36,11 +37,11 @@ constexpr SkColor SK_ColorGREEN = 0xFF00FF00;
 constexpr SkColor SK_ColorBLUE = 0xFF0000FF;
 
 // Premultiplies `color` into the platform pixel order, rounding each channel.
-SkPMColor SkPreMultiplyColor(SkColor color);
+LOOM_PLATFORM_EXPORT SkPMColor SkPreMultiplyColor(SkColor color);
 
 // A colour of four floats; premultiplied or not as the template argument says.
 template <SkAlphaType kAT>
-struct SkRGBA4f {
+struct LOOM_PLATFORM_EXPORT SkRGBA4f {
   float fR = 0;
   float fG = 0;
   float fB = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_space.h"
@@ -10,7 +11,7 @@
 
 // Changes each colour a draw produces, independently of its neighbours. Colours are sRGB
 // throughout this layer, so the colour-space arguments convert nothing.
-class SkColorFilter : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT SkColorFilter : public SkRefCnt {
  public:
   SkColor4f filterColor4f(const SkColor4f& color, SkColorSpace* src_color_space,
                           SkColorSpace* dst_color_space) const;
@@ -38,12 +39,13 @@ namespace SkColorFilters {
 
 // A colour matrix applied to unpremultiplied colour, the result clamped to [0, 1]. Null when an
 // entry is not finite.
-sk_sp<SkColorFilter> Matrix(const float row_major[20]);
+LOOM_PLATFORM_EXPORT sk_sp<SkColorFilter> Matrix(const float row_major[20]);
 // Blends `color` (as source) over each filtered colour (as destination).
-sk_sp<SkColorFilter> Blend(const SkColor4f& color, SkBlendMode mode);
-sk_sp<SkColorFilter> Blend(SkColor color, SkBlendMode mode);
+LOOM_PLATFORM_EXPORT sk_sp<SkColorFilter> Blend(const SkColor4f& color, SkBlendMode mode);
+LOOM_PLATFORM_EXPORT sk_sp<SkColorFilter> Blend(SkColor color, SkBlendMode mode);
 // `outer` after `inner`; either alone when the other is null.
-sk_sp<SkColorFilter> Compose(sk_sp<SkColorFilter> outer, sk_sp<SkColorFilter> inner);
+LOOM_PLATFORM_EXPORT sk_sp<SkColorFilter> Compose(sk_sp<SkColorFilter> outer,
+                                                  sk_sp<SkColorFilter> inner);
 
 }  // namespace SkColorFilters
 

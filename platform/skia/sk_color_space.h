@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_SK_COLOR_SPACE_H_
 #define PLATFORM_SKIA_SK_COLOR_SPACE_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_ref_cnt.h"
 
 // Parametric transfer function in the seven-parameter form: x < d ? c*x + f : (a*x + b)^g + e.
@@ -16,7 +17,7 @@ struct skcms_Matrix3x3 {
 };
 
 // An RGB colour space: a transfer function and a gamut. Immutable and shared.
-class SkColorSpace : public SkNVRefCnt<SkColorSpace> {
+class LOOM_PLATFORM_EXPORT SkColorSpace : public SkNVRefCnt<SkColorSpace> {
  public:
   static sk_sp<SkColorSpace> MakeSRGB();
   // A space of the given transfer function and gamut; null when a value is not finite or the

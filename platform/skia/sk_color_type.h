@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SKIA_SK_COLOR_TYPE_H_
 #define PLATFORM_SKIA_SK_COLOR_TYPE_H_
 
+#include "platform/base/platform_export.h"
+
 // Pixel layouts. The numbers are fixed: they travel in wire structs and per-format tables.
 enum SkColorType : int {
   kUnknown_SkColorType = 0,
@@ -38,10 +40,10 @@ enum SkAlphaType : int {
 };
 
 // Bytes of one pixel (0 for unknown) and its base-2 logarithm.
-int SkColorTypeBytesPerPixel(SkColorType color_type);
+LOOM_PLATFORM_EXPORT int SkColorTypeBytesPerPixel(SkColorType color_type);
 int SkColorTypeShiftPerPixel(SkColorType color_type);
 // Whether every pixel of the type is opaque (no alpha channel).
-bool SkColorTypeIsAlwaysOpaque(SkColorType color_type);
+LOOM_PLATFORM_EXPORT bool SkColorTypeIsAlwaysOpaque(SkColorType color_type);
 // Whether `color_type` and `alpha_type` form a valid pair; writes the canonical alpha type
 // (opaque for types without alpha) to `canonical` when it is not null.
 bool SkColorTypeValidateAlphaType(SkColorType color_type, SkAlphaType alpha_type,

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gpu/recording_canvas.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -14,7 +15,7 @@ class RenderTarget;
 
 // Canvas work recorded off the GPU thread for a surface of the given characterization, replayed
 // onto such a surface by SkSurface::draw, as often as wanted.
-class SkDeferredDisplayList : public SkNVRefCnt<SkDeferredDisplayList> {
+class LOOM_PLATFORM_EXPORT SkDeferredDisplayList : public SkNVRefCnt<SkDeferredDisplayList> {
  public:
   SkDeferredDisplayList(const SkSurfaceCharacterization& characterization, skia_gpu::OpList ops);
   ~SkDeferredDisplayList();
@@ -29,7 +30,7 @@ class SkDeferredDisplayList : public SkNVRefCnt<SkDeferredDisplayList> {
 };
 
 // Records one deferred display list.
-class SkDeferredDisplayListRecorder {
+class LOOM_PLATFORM_EXPORT SkDeferredDisplayListRecorder {
  public:
   explicit SkDeferredDisplayListRecorder(const SkSurfaceCharacterization& characterization);
   SkDeferredDisplayListRecorder(const SkDeferredDisplayListRecorder&) = delete;

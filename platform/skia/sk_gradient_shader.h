@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_matrix.h"
@@ -10,7 +11,7 @@
 #include "platform/skia/sk_shader.h"
 #include "platform/skia/sk_tile_mode.h"
 
-class SkGradientShader {
+class LOOM_PLATFORM_EXPORT SkGradientShader {
  public:
   // Colours along the line from points[0] to points[1] (through `local_matrix`), interpolated
   // unpremultiplied between stops at `positions` (null: evenly spaced), and tiled beyond the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
@@ -30,7 +31,7 @@ class GeneratedPixels;
 }  // namespace skia_raster
 
 // Immutable pixels with their image info; or pixels of a GPU texture, wrapped or promised.
-class SkImage : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT SkImage : public SkRefCnt {
  public:
   using PromiseImageTextureContext = void*;
   using PromiseImageTextureFulfillProc =

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_matrix.h"
@@ -49,7 +50,7 @@ struct FilterContext {
 // A graph of operations on images, drawn when a paint with it is drawn or a layer with it is
 // restored. Parameters are in the local space of the draw; a null input stands for the
 // drawn content.
-class SkImageFilter : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT SkImageFilter : public SkRefCnt {
  public:
   enum MapDirection { kForward_MapDirection, kReverse_MapDirection };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_image_filter.h"
@@ -34,15 +35,17 @@ sk_sp<SkImageFilter> Blur(float sigma_x, float sigma_y, SkTileMode tile_mode,
 sk_sp<SkImageFilter> Blur(float sigma_x, float sigma_y, sk_sp<SkImageFilter> input,
                           const CropRect& crop = {});
 // Moves the input by (dx, dy), rounded to whole device pixels.
-sk_sp<SkImageFilter> Offset(float dx, float dy, sk_sp<SkImageFilter> input,
-                            const CropRect& crop = {});
-sk_sp<SkImageFilter> ColorFilter(sk_sp<SkColorFilter> filter, sk_sp<SkImageFilter> input,
-                                 const CropRect& crop = {});
+LOOM_PLATFORM_EXPORT sk_sp<SkImageFilter> Offset(float dx, float dy, sk_sp<SkImageFilter> input,
+                                                 const CropRect& crop = {});
+LOOM_PLATFORM_EXPORT sk_sp<SkImageFilter> ColorFilter(sk_sp<SkColorFilter> filter,
+                                                      sk_sp<SkImageFilter> input,
+                                                      const CropRect& crop = {});
 // The input over its own shadow: its alpha in `color`, blurred and moved by (dx, dy).
 sk_sp<SkImageFilter> DropShadow(float dx, float dy, float sigma_x, float sigma_y, SkColor color,
                                 sk_sp<SkImageFilter> input, const CropRect& crop = {});
 // `outer` applied to the result of `inner`.
-sk_sp<SkImageFilter> Compose(sk_sp<SkImageFilter> outer, sk_sp<SkImageFilter> inner);
+LOOM_PLATFORM_EXPORT sk_sp<SkImageFilter> Compose(sk_sp<SkImageFilter> outer,
+                                                  sk_sp<SkImageFilter> inner);
 // Shows the middle of `lens_bounds` magnified `zoom_amount` times, easing back to no
 // magnification over `inset` pixels at the lens's edges.
 sk_sp<SkImageFilter> Magnifier(const SkRect& lens_bounds, float zoom_amount, float inset,

@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_size.h"
 
 // The shape of a pixel buffer: size, pixel layout, alpha meaning and colour space.
-class SkImageInfo {
+class LOOM_PLATFORM_EXPORT SkImageInfo {
  public:
   SkImageInfo() = default;
 
@@ -78,5 +79,8 @@ class SkImageInfo {
   SkAlphaType alpha_type_ = kUnknown_SkAlphaType;
   sk_sp<SkColorSpace> color_space_;
 };
+
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT bool operator==(const SkImageInfo& a, const SkImageInfo& b);
 
 #endif  // PLATFORM_SKIA_SK_IMAGE_INFO_H_

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_SK_M44_H_
 #define PLATFORM_SKIA_SK_M44_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_matrix.h"
 
 struct SkV4 {
@@ -13,7 +14,7 @@ struct SkV4 {
 
 // A 4x4 matrix stored column by column; the constructor with sixteen values takes them row by
 // row, as they are written on paper.
-class SkM44 {
+class LOOM_PLATFORM_EXPORT SkM44 {
  public:
   constexpr SkM44() = default;
   constexpr SkM44(float m0, float m4, float m8, float m12, float m1, float m5, float m9, float m13,

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_ref_cnt.h"
 #include "platform/skia/sk_shader.h"
 
@@ -19,7 +20,7 @@ class SkMaskFilter : public SkRefCnt {
   const sk_sp<SkShader> shader_;
 };
 
-class SkShaderMaskFilter {
+class LOOM_PLATFORM_EXPORT SkShaderMaskFilter {
  public:
   // A mask filter that multiplies coverage by the shader's alpha; null without a shader.
   static sk_sp<SkMaskFilter> Make(sk_sp<SkShader> shader);

@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_point.h"
 #include "platform/skia/sk_rect.h"
 
 // A 3x3 matrix for 2-D points, row-major: x' = (sx*x + kx*y + tx) / w, y' = (ky*x + sy*y + ty)
 // / w, w = p0*x + p1*y + p2. "Pre" operations apply before the existing matrix (to the points
 // first), "post" operations after it.
-class SkMatrix {
+class LOOM_PLATFORM_EXPORT SkMatrix {
  public:
   static constexpr int kMScaleX = 0;
   static constexpr int kMSkewX = 1;

@@ -3,12 +3,13 @@
 
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_forwarding_canvas.h"
 
 // Passes every call on to each added canvas, in the order they were added. It keeps matrix and
 // clip itself but draws nothing; the added canvases are not owned and must outlive it (or be
 // removed first).
-class SkNWayCanvas : public SkForwardingCanvas {
+class LOOM_PLATFORM_EXPORT SkNWayCanvas : public SkForwardingCanvas {
  public:
   SkNWayCanvas(int width, int height);
   ~SkNWayCanvas() override;

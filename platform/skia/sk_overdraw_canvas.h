@@ -1,12 +1,13 @@
 #ifndef PLATFORM_SKIA_SK_OVERDRAW_CANVAS_H_
 #define PLATFORM_SKIA_SK_OVERDRAW_CANVAS_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_nway_canvas.h"
 
 // Counts how often each pixel is drawn: every draw becomes its shape (images: their destination
 // quad) added with alpha 1/255 in kPlus mode to the wrapped canvas, so the wrapped canvas's
 // alpha holds the count. Colours, shaders and filters are dropped.
-class SkOverdrawCanvas : public SkNWayCanvas {
+class LOOM_PLATFORM_EXPORT SkOverdrawCanvas : public SkNWayCanvas {
  public:
   explicit SkOverdrawCanvas(SkCanvas* canvas);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_filter.h"
@@ -12,7 +13,7 @@
 #include "platform/skia/sk_shader.h"
 
 // How a draw colours the pixels it touches.
-class SkPaint {
+class LOOM_PLATFORM_EXPORT SkPaint {
  public:
   enum Style : uint8_t { kFill_Style, kStroke_Style, kStrokeAndFill_Style };
   enum Cap : uint8_t { kButt_Cap, kRound_Cap, kSquare_Cap };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_matrix.h"
 #include "platform/skia/sk_point.h"
 #include "platform/skia/sk_rect.h"
@@ -16,7 +17,7 @@ enum class SkPathVerb : uint8_t { kMove, kLine, kQuad, kCubic, kClose };
 enum class SkPathDirection { kCW, kCCW };
 
 // Contours of lines and Bézier curves.
-class SkPath {
+class LOOM_PLATFORM_EXPORT SkPath {
  public:
   SkPath() = default;
 

@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_sampling_options.h"
 
 // A view of pixels someone else owns: image info, address and row bytes.
-class SkPixmap {
+class LOOM_PLATFORM_EXPORT SkPixmap {
  public:
   SkPixmap() = default;
   SkPixmap(const SkImageInfo& info, const void* addr, size_t row_bytes)

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_point.h"
 #include "platform/skia/sk_size.h"
 
 // Integer rectangle; right and bottom are exclusive. Empty when either side is not positive or
 // the width or height does not fit in 32 bits.
-struct SkIRect {
+struct LOOM_PLATFORM_EXPORT SkIRect {
   int32_t fLeft = 0;
   int32_t fTop = 0;
   int32_t fRight = 0;

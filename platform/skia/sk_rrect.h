@@ -1,13 +1,14 @@
 #ifndef PLATFORM_SKIA_SK_RRECT_H_
 #define PLATFORM_SKIA_SK_RRECT_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_point.h"
 #include "platform/skia/sk_rect.h"
 
 // A rectangle with elliptical corners. Radii are kept drawable: a negative, NaN or infinite
 // radius becomes 0, a corner with one zero radius is square, and radii too large for the
 // rectangle are scaled down together until adjacent corners just meet.
-class SkRRect {
+class LOOM_PLATFORM_EXPORT SkRRect {
  public:
   enum Type { kEmpty_Type, kRect_Type, kOval_Type, kSimple_Type, kNinePatch_Type, kComplex_Type };
   enum Corner { kUpperLeft_Corner, kUpperRight_Corner, kLowerRight_Corner, kLowerLeft_Corner };
@@ -60,5 +61,8 @@ class SkRRect {
   SkVector radii_[4];
   Type type_ = kEmpty_Type;
 };
+
+// Exported beside the class, as a friend declaration cannot carry the attribute.
+LOOM_PLATFORM_EXPORT bool operator==(const SkRRect& a, const SkRRect& b);
 
 #endif  // PLATFORM_SKIA_SK_RRECT_H_

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_backend_render_target.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
@@ -30,7 +31,7 @@ enum class SkBudgeted : bool { kNo = false, kYes = true };
 // Pixels with a canvas that draws into them: raster memory drawn at once, or a texture of a GPU
 // context whose canvas records and whose work is drawn when the context or the surface is
 // flushed.
-class SkSurface : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
  public:
   // What the flush prepares the surface for.
   enum class BackendSurfaceAccess { kNoAccess, kPresent };

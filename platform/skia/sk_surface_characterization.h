@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_image_info.h"
@@ -13,7 +14,7 @@ class GrContextThreadSafeProxy;
 
 // What a deferred display list is recorded for: the surface it will be replayed onto, described
 // without the surface. The default value is invalid.
-class SkSurfaceCharacterization {
+class LOOM_PLATFORM_EXPORT SkSurfaceCharacterization {
  public:
   SkSurfaceCharacterization();
   SkSurfaceCharacterization(const SkSurfaceCharacterization&);

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_SK_YUVA_INFO_H_
 #define PLATFORM_SKIA_SK_YUVA_INFO_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_size.h"
 
 // How YUV values map to RGB. The numbers are fixed.
@@ -37,7 +38,7 @@ enum SkEncodedOrigin : int {
 
 // The layout of a YUV(A) image's planes: which channels each plane holds and how the chroma is
 // subsampled.
-class SkYUVAInfo {
+class LOOM_PLATFORM_EXPORT SkYUVAInfo {
  public:
   static constexpr int kMaxPlanes = 4;
 

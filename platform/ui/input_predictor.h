@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/point_f.h"
 
@@ -11,7 +12,7 @@ namespace ui {
 // Predicts where a moving pointer will be, from the positions it reported. Input comes from
 // other processes: positions that are not finite, infinite timestamps and timestamps that do
 // not advance are ignored.
-class InputPredictor {
+class LOOM_PLATFORM_EXPORT InputPredictor {
  public:
   struct InputData {
     gfx::PointF pos;

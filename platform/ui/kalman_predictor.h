@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/ui/input_predictor.h"
 #include "platform/ui/kalman_filter.h"
 
@@ -10,7 +11,7 @@ namespace ui {
 
 // Tracks each coordinate with a constant-acceleration Kalman filter and extrapolates the
 // filtered motion.
-class KalmanPredictor : public InputPredictor {
+class LOOM_PLATFORM_EXPORT KalmanPredictor : public InputPredictor {
  public:
   enum PredictionOptions : unsigned {
     kNone = 0,

@@ -5,13 +5,14 @@
 #include <optional>
 
 #include "platform/base/containers/circular_deque.h"
+#include "platform/base/platform_export.h"
 #include "platform/ui/input_predictor.h"
 
 namespace ui {
 
 // Fits a quadratic in time to each coordinate of the recent inputs by least squares and
 // evaluates it at the predicted time.
-class LeastSquaresPredictor : public InputPredictor {
+class LOOM_PLATFORM_EXPORT LeastSquaresPredictor : public InputPredictor {
  public:
   // The fit uses up to this many of the latest inputs and needs at least kMinInputs.
   static constexpr size_t kSize = 4;

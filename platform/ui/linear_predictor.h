@@ -5,13 +5,14 @@
 #include <optional>
 
 #include "platform/base/containers/circular_deque.h"
+#include "platform/base/platform_export.h"
 #include "platform/ui/input_predictor.h"
 
 namespace ui {
 
 // Extrapolates from the last two inputs with their velocity (first order) or from the last
 // three with velocity and acceleration (second order).
-class LinearPredictor : public InputPredictor {
+class LOOM_PLATFORM_EXPORT LinearPredictor : public InputPredictor {
  public:
   // The number of inputs each order needs.
   enum class EquationOrder : size_t { kFirstOrder = 2, kSecondOrder = 3 };

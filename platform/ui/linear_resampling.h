@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "platform/base/containers/circular_deque.h"
+#include "platform/base/platform_export.h"
 #include "platform/ui/input_predictor.h"
 
 namespace ui {
 
 // Resamples the motion on the line through the last two inputs: half a frame before the asked
 // time, interpolating between the inputs or extrapolating a little past the last one.
-class LinearResampling : public InputPredictor {
+class LOOM_PLATFORM_EXPORT LinearResampling : public InputPredictor {
  public:
   // Extrapolation reaches at most this far, and at most half an input interval, past the last
   // input.

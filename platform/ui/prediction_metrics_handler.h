@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/containers/circular_deque.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/point_f.h"
 
@@ -13,7 +14,7 @@ namespace ui {
 // Collects the real and the predicted positions of one predictor under a metrics name, for
 // evaluation of the predictions against what really happened. Keeps the latest kMaxEvents of
 // each kind, so that a long stroke does not grow it.
-class PredictionMetricsHandler {
+class LOOM_PLATFORM_EXPORT PredictionMetricsHandler {
  public:
   struct Event {
     gfx::PointF pos;

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 
 namespace weft {
 
 // Reports the message being handled on this thread as bad: its pipe closes after the
 // implementation returns and the disconnect handler runs. Only while a message is dispatched.
-void ReportBadMessage(std::string_view error);
+LOOM_PLATFORM_EXPORT void ReportBadMessage(std::string_view error);
 
 // The same for later use (after a reply, for example); does nothing once the receiving end is
 // gone. Only while a message is dispatched.

@@ -8,6 +8,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/weft/interface_endpoint_client.h"
 #include "platform/weft/message_pipe_handle.h"
@@ -16,7 +17,7 @@
 namespace weft::internal {
 
 // The receiving side of a bound pipe, without the interface type.
-class BindingStateBase {
+class LOOM_PLATFORM_EXPORT BindingStateBase {
  public:
   BindingStateBase();
   BindingStateBase(const BindingStateBase&) = delete;
@@ -48,7 +49,7 @@ class BindingStateBase {
 };
 
 // The calling side of a bound pipe, without the interface type.
-class InterfacePtrStateBase {
+class LOOM_PLATFORM_EXPORT InterfacePtrStateBase {
  public:
   InterfacePtrStateBase();
   InterfacePtrStateBase(const InterfacePtrStateBase&) = delete;
@@ -83,7 +84,7 @@ class InterfacePtrStateBase {
 // the pending endpoint they were given is invalid. Such an endpoint comes from outside, in an
 // optional field of the message being handled, so nothing is bound and that message is refused
 // (its pipe closes once the implementation returns). Outside dispatch there is nothing to refuse.
-void RefuseInvalidEndpoint(const char* interface_name);
+LOOM_PLATFORM_EXPORT void RefuseInvalidEndpoint(const char* interface_name);
 
 // Hands incoming requests to the generated stub dispatch of `Interface`.
 template <typename Interface>

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
+
 namespace weft::internal {
 
 // A growable byte buffer whose start and every reservation are 8-aligned. Reservations are
 // zero-filled so that padding never carries stale bytes. Growing may move the bytes, so writers
 // keep offsets, not addresses, across calls to Allocate().
-class Buffer {
+class LOOM_PLATFORM_EXPORT Buffer {
  public:
   Buffer();
   Buffer(Buffer&& other) noexcept;

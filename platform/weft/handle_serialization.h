@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/message.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
@@ -16,7 +17,7 @@ namespace weft::internal {
 
 // Writing: the handle joins the message's handle list and its index goes into the field; an
 // invalid handle writes kInvalidHandleIndex. The argument is left empty.
-uint32_t AttachHandle(ScopedHandle handle, Message& message);
+LOOM_PLATFORM_EXPORT uint32_t AttachHandle(ScopedHandle handle, Message& message);
 
 inline void SerializeHandle(ScopedMessagePipeHandle handle, Message& message, Handle_Data* out) {
   out->value = handle.is_valid() ? AttachHandle(ScopedHandle(std::move(handle)), message)
@@ -37,7 +38,8 @@ void SerializeInterfaceInfo(PendingRemote<I> remote, Message& message, Interface
 }
 // An associated endpoint joins the message's endpoint list; the slot holds its index there (the
 // pipe that sends the message gives it its interface id).
-uint32_t AttachAssociatedEndpoint(ScopedMessagePipeHandle endpoint, Message& message);
+LOOM_PLATFORM_EXPORT uint32_t AttachAssociatedEndpoint(ScopedMessagePipeHandle endpoint,
+                                                       Message& message);
 
 template <typename I>
 void SerializeAssociatedEndpoint(PendingAssociatedReceiver<I> receiver, Message& message,
@@ -52,8 +54,9 @@ void SerializeAssociatedInterfaceInfo(PendingAssociatedRemote<I> remote, Message
 }
 
 // Reading (validated messages only): the reader takes the handle out of the message.
-ScopedHandle DeserializeHandle(const Handle_Data& input, Message* message);
-ScopedMessagePipeHandle DeserializeAssociatedEndpoint(uint32_t index, Message* message);
+LOOM_PLATFORM_EXPORT ScopedHandle DeserializeHandle(const Handle_Data& input, Message* message);
+LOOM_PLATFORM_EXPORT ScopedMessagePipeHandle DeserializeAssociatedEndpoint(uint32_t index,
+                                                                           Message* message);
 
 template <typename I>
 PendingReceiver<I> DeserializeHandleAsReceiver(const Handle_Data& input, Message* message) {

@@ -3,13 +3,15 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/location.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace weft::internal {
 
@@ -60,12 +62,13 @@ struct Side {
 // A parent pipe, or an associated endpoint pair: the two ends of one before either travels;
 // after, the end left here (or the one a receiving pipe made) and a side standing for its peer.
 struct PipeState {
-  explicit PipeState(bool associated) : associated(associated) {}
+  explicit PipeState(bool associated, std::optional<Route> route = std::nullopt)
+      : associated(associated), route(std::move(route)) {}
 
-  std::mutex lock;
-  Side sides[2];
+  base::Lock lock;
+  Side sides[2] GUARDED_BY(lock);
   const bool associated;
-  std::optional<Route> route;
+  std::optional<Route> route GUARDED_BY(lock);
 };
 
 // Interface-level message for an associated endpoint's id: the endpoint closed. The payload is
@@ -132,7 +135,7 @@ void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
   std::shared_ptr<SyncWaiter> waiter;
   MessagePipeEndpoint::Client* now = nullptr;
   {
-    std::lock_guard<std::mutex> hold(state->lock);
+    base::AutoLock hold(state->lock);
     Side& peer = state->sides[1 - index];
     if (peer.closed) return;
     peer.closed = true;
@@ -186,7 +189,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
 
   [[nodiscard]] bool Write(Message message) override {
     if (!state_->associated) return WriteToPipe(state_, index_, std::move(message));
-    std::unique_lock<std::mutex> hold(state_->lock);
+    base::ReleasableAutoLock hold(state_->lock);
     Side& peer = state_->sides[1 - index_];
     if (peer.closed || self().closed) return false;
     if (state_->route) {
@@ -198,7 +201,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     if (message.has_flag(Message::kFlagIsSync)) waiter = peer.waiter;
     peer.queue.push_back(std::move(message));
     const Delivery delivery = NextDelivery(peer);
-    hold.unlock();
+    hold.Release();
     Signal(waiter);
     Post(state_, 1 - index_, delivery);
     return true;
@@ -208,7 +211,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     size_t pending;
     Delivery delivery;
     {
-      std::lock_guard<std::mutex> hold(state_->lock);
+      base::AutoLock hold(state_->lock);
       Side& side = self();
       side.runner = std::move(runner);
       side.client = client;
@@ -220,7 +223,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   }
 
   void Unbind() override {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    base::AutoLock hold(state_->lock);
     self().client = nullptr;
     self().runner = nullptr;
     ++self().generation;
@@ -233,7 +236,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     std::vector<std::shared_ptr<SyncWaiter>> slot_waiters;
     std::vector<std::pair<std::shared_ptr<PipeState>, int>> closed_slots;
     {
-      std::unique_lock<std::mutex> hold(state_->lock);
+      base::ReleasableAutoLock hold(state_->lock);
       Side& side = self();
       if (side.closed || side.moved) return;
       side.closed = true;
@@ -247,7 +250,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
         // The peer hears after everything this end wrote; the id stays taken.
         const Route& route = *state_->route;
         WriteToPipe(route.pipe, route.side, EndpointClosedMessage(route.id, side.close_reason));
-        std::lock_guard<std::mutex> parent(route.pipe->lock);
+        base::AutoLock parent(route.pipe->lock);
         route.pipe->sides[route.side].slots[route.id].closed = true;
       } else {
         Side& peer = state_->sides[1 - index_];
@@ -267,30 +270,30 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   }
 
   void SetSyncWaiter(std::shared_ptr<SyncWaiter> waiter) override {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    base::AutoLock hold(state_->lock);
     self().waiter = waiter;
     if (state_->route) {
-      std::lock_guard<std::mutex> parent(state_->route->pipe->lock);
+      base::AutoLock parent(state_->route->pipe->lock);
       state_->route->pipe->sides[state_->route->side].slots[state_->route->id].waiter =
           std::move(waiter);
     }
   }
 
   bool TakeMessageIf(const std::function<bool(const Message&)>& wanted, Message* out) override {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    base::AutoLock hold(state_->lock);
     if (TakeFrom(self().queue, wanted, 0, out)) return true;
     if (!state_->route) return false;
     // What the parent pipe has not handed on yet, in its order.
-    std::lock_guard<std::mutex> parent(state_->route->pipe->lock);
+    base::AutoLock parent(state_->route->pipe->lock);
     return TakeFrom(state_->route->pipe->sides[state_->route->side].queue, wanted,
                     state_->route->id, out);
   }
 
   bool IsPeerClosed() override {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    base::AutoLock hold(state_->lock);
     if (state_->sides[1 - index_].closed || self().closed) return true;
     if (!state_->route) return false;
-    std::lock_guard<std::mutex> parent(state_->route->pipe->lock);
+    base::AutoLock parent(state_->route->pipe->lock);
     const Side* sides = state_->route->pipe->sides;
     return sides[0].closed || sides[1].closed;
   }
@@ -298,7 +301,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
  private:
   // Messages for interface `id` only (a parent pipe's own end: those of its primary interface).
   bool TakeFrom(std::deque<Message>& queue, const std::function<bool(const Message&)>& wanted,
-                uint32_t id, Message* out) {
+                uint32_t id, Message* out) EXCLUSIVE_LOCKS_REQUIRED(state_->lock) {
     const bool filter = !state_->associated || state_->route;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
       if (filter && (it->interface_id() != id || IsEndpointClosed(*it))) continue;
@@ -311,7 +314,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     return false;
   }
 
-  Side& self() { return state_->sides[index_]; }
+  Side& self() EXCLUSIVE_LOCKS_REQUIRED(state_->lock) { return state_->sides[index_]; }
 
   const std::shared_ptr<PipeState> state_;
   const int index_;
@@ -320,9 +323,10 @@ class InProcessEndpoint : public MessagePipeEndpoint {
 // Joins the associated endpoints `message` carries to end `side` of `pipe`. Their pair locks
 // stay in `held` until the message is written; the endpoint objects go to `graveyard`, to be
 // destroyed once no lock is held. Returns the messages to write after this one.
+// The analysis cannot follow locks kept in a list past the function that takes them.
 void Attach(const std::shared_ptr<PipeState>& pipe, int side, Message& message,
-            std::vector<Message>* after, std::vector<std::unique_lock<std::mutex>>* held,
-            std::vector<ScopedMessagePipeHandle>* graveyard) {
+            std::vector<Message>* after, std::vector<base::Lock*>* held,
+            std::vector<ScopedMessagePipeHandle>* graveyard) NO_THREAD_SAFETY_ANALYSIS {
   std::vector<ScopedMessagePipeHandle>& endpoints = *message.mutable_associated_endpoints();
   std::vector<uint32_t>& ids = *message.mutable_interface_ids();
   ids.clear();
@@ -331,11 +335,11 @@ void Attach(const std::shared_ptr<PipeState>& pipe, int side, Message& message,
     CHECK(sent && sent->state()->associated && !sent->state()->route)
         << "only a new associated endpoint travels on a pipe";
     const std::shared_ptr<PipeState>& pair = sent->state();
-    std::unique_lock<std::mutex> pair_lock(pair->lock);
+    pair->lock.Acquire();
     const int kept = 1 - sent->index();
     uint32_t id;
     {
-      std::lock_guard<std::mutex> parent(pipe->lock);
+      base::AutoLock parent(pipe->lock);
       Side& end = pipe->sides[side];
       id = (end.next_id++ & ~kFirstEndIdBit) | (side == 0 ? kFirstEndIdBit : 0);
       end.slots[id] = Slot{pair, kept, pair->sides[kept].closed, pair->sides[kept].waiter};
@@ -351,26 +355,55 @@ void Attach(const std::shared_ptr<PipeState>& pipe, int side, Message& message,
     if (pair->sides[kept].closed)
       after->push_back(EndpointClosedMessage(id, pair->sides[kept].close_reason));
     ids.push_back(id);
-    held->push_back(std::move(pair_lock));
+    held->push_back(&pair->lock);
     graveyard->push_back(std::move(handle));
   }
   endpoints.clear();
 }
 
+// Queues `message` at `peer`, with the waiters a sync message wakes; call with the peer's
+// pipe's lock held.
+void QueueAtPeer(Side& peer, Message& message, std::vector<std::shared_ptr<SyncWaiter>>& waiters) {
+  if (message.has_flag(Message::kFlagIsSync)) {
+    waiters.push_back(peer.waiter);
+    if (message.interface_id() != 0) {
+      auto slot = peer.slots.find(message.interface_id());
+      if (slot != peer.slots.end()) waiters.push_back(slot->second.waiter);
+    }
+  }
+  peer.queue.push_back(std::move(message));
+}
+
+// The pair locks Attach took, released when the message is written.
+class AttachedPairLocks {
+ public:
+  AttachedPairLocks() = default;
+  AttachedPairLocks(const AttachedPairLocks&) = delete;
+  AttachedPairLocks& operator=(const AttachedPairLocks&) = delete;
+  ~AttachedPairLocks() NO_THREAD_SAFETY_ANALYSIS {
+    for (base::Lock* lock : locks_) lock->Release();
+  }
+
+  std::vector<base::Lock*>* list() { return &locks_; }
+
+ private:
+  std::vector<base::Lock*> locks_;
+};
+
 bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message message) {
   std::vector<ScopedMessagePipeHandle> graveyard;
   std::vector<Message> messages;
   {
-    std::vector<std::unique_lock<std::mutex>> held;
+    AttachedPairLocks held;
     if (message.num_associated_endpoints()) {
       {
-        std::lock_guard<std::mutex> hold(pipe->lock);
+        base::AutoLock hold(pipe->lock);
         if (pipe->sides[side].closed || pipe->sides[1 - side].closed) return false;
       }
       messages.push_back(std::move(message));
       for (size_t i = 0; i < messages.size(); ++i) {
         std::vector<Message> after;
-        Attach(pipe, side, messages[i], &after, &held, &graveyard);
+        Attach(pipe, side, messages[i], &after, held.list(), &graveyard);
         for (Message& m : after) messages.push_back(std::move(m));
       }
     }
@@ -378,24 +411,15 @@ bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message messa
     Delivery delivery;
     size_t count = 0;
     {
-      std::lock_guard<std::mutex> hold(pipe->lock);
+      base::AutoLock hold(pipe->lock);
       Side& peer = pipe->sides[1 - side];
       if (peer.closed || pipe->sides[side].closed) return false;
-      auto push = [&](Message& m) {
-        if (m.has_flag(Message::kFlagIsSync)) {
-          waiters.push_back(peer.waiter);
-          if (m.interface_id() != 0) {
-            auto slot = peer.slots.find(m.interface_id());
-            if (slot != peer.slots.end()) waiters.push_back(slot->second.waiter);
-          }
-        }
-        peer.queue.push_back(std::move(m));
-        ++count;
-      };
       if (messages.empty()) {
-        push(message);
+        QueueAtPeer(peer, message, waiters);
+        ++count;
       } else {
-        for (Message& m : messages) push(m);
+        for (Message& m : messages) QueueAtPeer(peer, m, waiters);
+        count += messages.size();
       }
       delivery = NextDelivery(peer);
     }
@@ -413,7 +437,8 @@ struct Routed {
   std::string refusal;
 };
 
-Routed RouteLocked(const std::shared_ptr<PipeState>& pipe, int side_index, Message& message) {
+Routed RouteLocked(const std::shared_ptr<PipeState>& pipe, int side_index, Message& message)
+    EXCLUSIVE_LOCKS_REQUIRED(pipe->lock) {
   Side& side = pipe->sides[side_index];
   const uint32_t id = message.interface_id();
   auto slot = side.slots.end();
@@ -436,8 +461,8 @@ Routed RouteLocked(const std::shared_ptr<PipeState>& pipe, int side_index, Messa
     if (!fresh) return {Routed::kRefused, nullptr, 0, "reused interface id"};
   }
   for (uint32_t new_id : ids) {
-    auto endpoint = std::make_shared<PipeState>(/*associated=*/true);
-    endpoint->route = Route{pipe, side_index, new_id};
+    auto endpoint =
+        std::make_shared<PipeState>(/*associated=*/true, Route{pipe, side_index, new_id});
     // Index 1 stands for the sender's end.
     side.slots[new_id] = Slot{endpoint, 0};
     message.mutable_associated_endpoints()->emplace_back(
@@ -454,23 +479,23 @@ Routed RouteLocked(const std::shared_ptr<PipeState>& pipe, int side_index, Messa
 // on this sequence with nothing queued before, so that it keeps the pipe's order with the
 // primary interface; otherwise through its own queue.
 void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, Message message) {
-  std::unique_lock<std::mutex> hold(endpoint->lock);
+  base::ReleasableAutoLock hold(endpoint->lock);
   Side& side = endpoint->sides[index];
   if (side.closed) return;
   if (side.client && side.queue.empty() && side.runner->RunsTasksInCurrentSequence()) {
     MessagePipeEndpoint::Client* client = side.client;
-    hold.unlock();
+    hold.Release();
     client->OnMessage(std::move(message));
     return;
   }
   side.queue.push_back(std::move(message));
   const Delivery delivery = NextDelivery(side);
-  hold.unlock();
+  hold.Release();
   Post(endpoint, index, delivery);
 }
 
 void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation) {
-  std::unique_lock<std::mutex> hold(state->lock);
+  base::ReleasableAutoLock hold(state->lock);
   Side& side = state->sides[side_index];
   if (!side.client || side.generation != generation) return;
   MessagePipeEndpoint::Client* client = side.client;
@@ -478,12 +503,12 @@ void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t gener
     Message message = std::move(side.queue.front());
     side.queue.pop_front();
     if (state->associated || (message.interface_id() == 0 && message.interface_ids().empty())) {
-      hold.unlock();
+      hold.Release();
       client->OnMessage(std::move(message));
       return;
     }
     Routed routed = RouteLocked(state, side_index, message);
-    hold.unlock();
+    hold.Release();
     switch (routed.kind) {
       case Routed::kPrimary:
         client->OnMessage(std::move(message));
@@ -510,7 +535,7 @@ void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t gener
   // The peer's end is gone: so is every associated endpoint at this end.
   std::vector<std::pair<std::shared_ptr<PipeState>, int>> closed_slots;
   if (!state->associated) closed_slots = CloseSlots(side);
-  hold.unlock();
+  hold.Release();
   for (const auto& [endpoint, index] : closed_slots) ClosePeerOf(endpoint, index, std::nullopt);
   client->OnPeerClosed(reason);
 }

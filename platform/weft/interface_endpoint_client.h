@@ -11,6 +11,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/weft/message_pipe_endpoint.h"
@@ -30,8 +31,8 @@ using MessageToMethodNameFunction = const char* (*)(Message& message);
 // (the validator checked it as the reply of that name). A message that is refused (by the
 // validator, the stub or a reply handler, or reported bad while it is handled) never goes
 // further: the pipe closes, pending reply handlers are dropped and the disconnect handler runs.
-class InterfaceEndpointClient : public MessageReceiverWithResponder,
-                                private MessagePipeEndpoint::Client {
+class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithResponder,
+                                                     private MessagePipeEndpoint::Client {
  public:
   struct Config {
     const char* interface_name = "";

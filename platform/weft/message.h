@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/buffer.h"
 #include "platform/weft/scoped_handle.h"
 
@@ -17,7 +18,7 @@ namespace weft {
 // The interface id says which interface of the pipe the message is for: 0 for the pipe's own,
 // else an associated endpoint's. Associated endpoints the message carries travel as a list of
 // interface ids beside the handles; their slots in the payload are indexes into that list.
-class Message {
+class LOOM_PLATFORM_EXPORT Message {
  public:
   static constexpr uint32_t kFlagExpectsResponse = 1;
   static constexpr uint32_t kFlagIsResponse = 2;

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
+
 namespace weft {
 
 namespace internal {
@@ -11,7 +13,7 @@ class MessagePipeEndpoint;
 
 // Owns one end of a message pipe. Destroying it closes that end; the peer then sees the pipe
 // close after every message sent before.
-class ScopedMessagePipeHandle {
+class LOOM_PLATFORM_EXPORT ScopedMessagePipeHandle {
  public:
   ScopedMessagePipeHandle();
   explicit ScopedMessagePipeHandle(std::unique_ptr<internal::MessagePipeEndpoint> endpoint);
@@ -29,7 +31,7 @@ class ScopedMessagePipeHandle {
 };
 
 // Both ends of a new pipe.
-struct MessagePipe {
+struct LOOM_PLATFORM_EXPORT MessagePipe {
   MessagePipe();
   MessagePipe(MessagePipe&&) noexcept;
   MessagePipe& operator=(MessagePipe&&) noexcept;
@@ -40,10 +42,10 @@ struct MessagePipe {
 };
 
 // Creates an in-process pipe.
-MessagePipe WeftCreateMessagePipe();
+LOOM_PLATFORM_EXPORT MessagePipe WeftCreateMessagePipe();
 // Creates the two ends of an associated endpoint; they talk directly until one of them is sent
 // on a pipe, and then on that pipe.
-MessagePipe WeftCreateAssociatedEndpointPair();
+LOOM_PLATFORM_EXPORT MessagePipe WeftCreateAssociatedEndpointPair();
 
 }  // namespace weft
 

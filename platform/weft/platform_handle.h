@@ -1,10 +1,12 @@
 #ifndef PLATFORM_WEFT_PLATFORM_HANDLE_H_
 #define PLATFORM_WEFT_PLATFORM_HANDLE_H_
 
+#include "platform/base/platform_export.h"
+
 namespace weft {
 
 // An owned kernel handle (a file descriptor here: shared memory, fences) carried by a message.
-class PlatformHandle {
+class LOOM_PLATFORM_EXPORT PlatformHandle {
  public:
   PlatformHandle() = default;
   explicit PlatformHandle(int fd) : fd_(fd) {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/message.h"
 #include "platform/weft/message_receiver.h"
 
@@ -12,7 +13,7 @@ namespace weft::internal {
 // What one received request needs for its reply: its request id, trace value and sync flag, and
 // the reply path. Generated responders derive from it; a reply is sent at most once, and none
 // when the responder is destroyed unused.
-class ProxyToResponder {
+class LOOM_PLATFORM_EXPORT ProxyToResponder {
  public:
   ProxyToResponder(const Message& request, std::unique_ptr<MessageReceiverWithStatus> responder);
   ProxyToResponder(const ProxyToResponder&) = delete;

@@ -3,13 +3,14 @@
 
 #include <variant>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/platform_handle.h"
 
 namespace weft {
 
 // One entry of a message's handle list: a pipe end, a kernel handle, or nothing (taken).
-class ScopedHandle {
+class LOOM_PLATFORM_EXPORT ScopedHandle {
  public:
   ScopedHandle() = default;
   explicit ScopedHandle(ScopedMessagePipeHandle pipe) : value_(std::move(pipe)) {}

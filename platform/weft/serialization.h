@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/handle_serialization.h"
 #include "platform/weft/message.h"
 #include "platform/weft/message_fragment.h"
@@ -122,7 +123,7 @@ struct Serializer;
 
 // memcpy into the message buffer. Out of line: the compiler cannot see the buffer's size, and
 // inlined copies into it draw false out-of-bounds warnings.
-void CopyIntoMessage(void* destination, const void* source, size_t num_bytes);
+LOOM_PLATFORM_EXPORT void CopyIntoMessage(void* destination, const void* source, size_t num_bytes);
 
 template <typename T>
 struct IsOptional : std::false_type {};
@@ -378,7 +379,7 @@ struct Serializer<MapDataView<K, V>, M> {
 };
 
 template <>
-struct Serializer<StringDataView, std::string> {
+struct LOOM_PLATFORM_EXPORT Serializer<StringDataView, std::string> {
   template <typename Input>
   static void Serialize(Input& input, MessageFragment<String_Data>& fragment) {
     fragment.AllocateArrayData(input.size());

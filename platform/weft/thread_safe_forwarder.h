@@ -6,6 +6,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/weft/interface_endpoint_client.h"
 #include "platform/weft/message_receiver.h"
@@ -15,7 +16,7 @@ namespace weft::internal {
 // Sends through an endpoint that lives on another sequence, from any thread: messages are
 // posted to that sequence in the order they are given; replies run on the calling sequence;
 // a sync request blocks the calling thread until its reply was handled or cannot come.
-class ThreadSafeForwarder : public MessageReceiverWithResponder {
+class LOOM_PLATFORM_EXPORT ThreadSafeForwarder : public MessageReceiverWithResponder {
  public:
   explicit ThreadSafeForwarder(base::scoped_refptr<base::SequencedTaskRunner> runner);
   ThreadSafeForwarder(const ThreadSafeForwarder&) = delete;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/platform_export.h"
+
 namespace weft {
 class Message;
 }
@@ -68,22 +70,24 @@ void NotifyValidationError(const ValidationErrorReport& report);
 uint64_t ValidationErrorsReportedOnThisThread();
 
 // Records the failure in `context` (the first one counts) and tells the observers.
-void ReportValidationError(ValidationContext* context, ValidationError error,
-                           std::string_view description = {});
+LOOM_PLATFORM_EXPORT void ReportValidationError(ValidationContext* context, ValidationError error,
+                                                std::string_view description = {});
 // A required pointer, union or handle was null at 1-based `field_index`.
-void ReportNonNullableValidationError(ValidationContext* context, ValidationError error,
-                                      int field_index);
+LOOM_PLATFORM_EXPORT void ReportNonNullableValidationError(ValidationContext* context,
+                                                           ValidationError error, int field_index);
 // A validated message that could not be read into the program's types.
-void ReportValidationErrorForMessage(Message* message, ValidationError error,
-                                     const char* interface_name, int method_index, bool is_reply);
+LOOM_PLATFORM_EXPORT void ReportValidationErrorForMessage(Message* message, ValidationError error,
+                                                          const char* interface_name,
+                                                          int method_index, bool is_reply);
 
 // "<message> (size N, expected M)" and "<message> (size N, index I)".
-std::string MakeMessageWithExpectedArraySize(const char* message, size_t size,
-                                             size_t expected_size);
-std::string MakeMessageWithArrayIndex(const char* message, size_t size, size_t index);
+LOOM_PLATFORM_EXPORT std::string MakeMessageWithExpectedArraySize(const char* message, size_t size,
+                                                                  size_t expected_size);
+LOOM_PLATFORM_EXPORT std::string MakeMessageWithArrayIndex(const char* message, size_t size,
+                                                           size_t index);
 
 // Counts strings that were not valid UTF-8 (they are still delivered).
-void RecordInvalidStringDeserialization();
+LOOM_PLATFORM_EXPORT void RecordInvalidStringDeserialization();
 size_t GetInvalidStringDeserializationCountForTesting();
 
 }  // namespace weft::internal

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/base/platform_export.h"
 #include "platform/weft/validation_context.h"
 #include "platform/weft/validation_errors.h"
 #include "platform/weft/wire_types.h"
@@ -17,7 +18,8 @@ class Message;
 namespace weft::internal {
 
 // Reports `error` and returns false; kept out of line so that the checks inline small.
-[[gnu::cold]] bool RefuseWith(ValidationError error, ValidationContext* context);
+[[gnu::cold]] LOOM_PLATFORM_EXPORT bool RefuseWith(ValidationError error,
+                                                   ValidationContext* context);
 
 // Struct headers. Each returns false after reporting. They run once per object, so they are
 // inline: the common path is a few compares.
@@ -250,20 +252,26 @@ bool ValidateInlinedUnion(const U& input, ValidationContext* context) {
 // empty entry reads as absent. A plain handle slot says which kind it carries; pending remotes
 // always carry pipes. Associated endpoint slots name entries of the message's interface id list
 // instead, each at most once and in increasing order (code 19).
-bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input, int field_index,
-                                          ValidationContext* context, HandleKind kind);
-bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input, int field_index,
-                                          ValidationContext* context);
-bool ValidateHandleOrInterfaceNonNullable(const AssociatedEndpointHandle_Data& input,
-                                          int field_index, ValidationContext* context);
-bool ValidateHandleOrInterfaceNonNullable(const AssociatedInterface_Data& input, int field_index,
-                                          ValidationContext* context);
-bool ValidateHandleOrInterface(const Handle_Data& input, ValidationContext* context,
-                               HandleKind kind = HandleKind::kMessagePipe);
-bool ValidateHandleOrInterface(const Interface_Data& input, ValidationContext* context);
-bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
-                               ValidationContext* context);
-bool ValidateHandleOrInterface(const AssociatedInterface_Data& input, ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterfaceNonNullable(const Handle_Data& input,
+                                                               int field_index,
+                                                               ValidationContext* context,
+                                                               HandleKind kind);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterfaceNonNullable(const Interface_Data& input,
+                                                               int field_index,
+                                                               ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterfaceNonNullable(
+    const AssociatedEndpointHandle_Data& input, int field_index, ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterfaceNonNullable(
+    const AssociatedInterface_Data& input, int field_index, ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterface(const Handle_Data& input,
+                                                    ValidationContext* context,
+                                                    HandleKind kind = HandleKind::kMessagePipe);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterface(const Interface_Data& input,
+                                                    ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterface(const AssociatedEndpointHandle_Data& input,
+                                                    ValidationContext* context);
+LOOM_PLATFORM_EXPORT bool ValidateHandleOrInterface(const AssociatedInterface_Data& input,
+                                                    ValidationContext* context);
 
 // An enum value outside its valid set: code 16.
 inline bool ReportUnknownEnumValue(ValidationContext* context) {
@@ -282,10 +290,10 @@ struct GenericValidationInfo {
 // Checks the header and flags, then runs the table's validator for the message name over the
 // payload. A request name that the table lacks passes here (the stub refuses it); a reply must
 // belong to a message with a reply.
-bool ValidateRequestGeneric(Message* message, const char* interface_name,
-                            std::span<const GenericValidationInfo> table);
-bool ValidateResponseGeneric(Message* message, const char* interface_name,
-                             std::span<const GenericValidationInfo> table);
+LOOM_PLATFORM_EXPORT bool ValidateRequestGeneric(Message* message, const char* interface_name,
+                                                 std::span<const GenericValidationInfo> table);
+LOOM_PLATFORM_EXPORT bool ValidateResponseGeneric(Message* message, const char* interface_name,
+                                                  std::span<const GenericValidationInfo> table);
 
 }  // namespace weft::internal
 

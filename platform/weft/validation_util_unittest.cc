@@ -28,7 +28,7 @@ using toy::wire::Courier;
 
 constexpr uint32_t kDeliver = 0x7C000001;
 constexpr uint32_t kForward = 0x7C000002;
-constexpr uint32_t kExpectsReply = 1;
+constexpr uint32_t kUtilExpectsReplyFlag = 1;
 constexpr uint32_t kInvalidIndex = 0xFFFFFFFF;
 constexpr size_t kFieldOffsets[] = {8, 12, 16, 24};
 
@@ -61,7 +61,7 @@ Message Request(uint32_t name, size_t field, Entry entry) {
     w.U32(kFieldOffsets[i], held == Entry::kNoIndex ? kInvalidIndex : static_cast<uint32_t>(i));
     handles.push_back(MakeEntry(held));
   }
-  return w.ToMessage(name, kExpectsReply, std::move(handles), 1);
+  return w.ToMessage(name, kUtilExpectsReplyFlag, std::move(handles), 1);
 }
 
 // Keeps which of its four handles each call brought.

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/win/fake_window.h"
 #include "platform/win/windef.h"
 
@@ -10,7 +11,7 @@ namespace gl {
 
 // A window made inside a display's window for a GPU swap chain to present into, covering its
 // parent. Lives on the thread that made it.
-class ChildWindowWin {
+class LOOM_PLATFORM_EXPORT ChildWindowWin {
  public:
   explicit ChildWindowWin(HWND parent_window);
   ChildWindowWin(const ChildWindowWin&) = delete;

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/win/windef.h"
 #include "platform/win/wingdi.h"
 
 // A window that exists only in memory: what is blitted into it can be read back, and every
 // blit is recorded. Lives on one thread; its handle is valid while it lives.
-class FakeWindow {
+class LOOM_PLATFORM_EXPORT FakeWindow {
  public:
   struct Blit {
     RECT dest;

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_WIN_VSYNC_PROVIDER_WIN_H_
 #define PLATFORM_WIN_VSYNC_PROVIDER_WIN_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/vsync_provider.h"
 #include "platform/win/windef.h"
@@ -8,7 +9,7 @@
 namespace gl {
 
 // The refresh of the display a window is on: the window system's 60 Hz with a timebase at zero.
-class VSyncProviderWin : public gfx::VSyncProvider {
+class LOOM_PLATFORM_EXPORT VSyncProviderWin : public gfx::VSyncProvider {
  public:
   static constexpr base::TimeDelta kInterval = base::Microseconds(16666);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/win/windef.h"
 
 // Device contexts, declared the way the window system declares them, over fake windows and
@@ -18,9 +19,9 @@ struct RECT {
 };
 
 // The device context of a fake window; null for an unknown window or one that refuses it.
-HDC GetDC(HWND window);
+LOOM_PLATFORM_EXPORT HDC GetDC(HWND window);
 // Returns 1 when `dc` was the window's.
-int ReleaseDC(HWND window, HDC dc);
+LOOM_PLATFORM_EXPORT int ReleaseDC(HWND window, HDC dc);
 
 // A device context over `bits`: 32-bit premultiplied pixels in platform order.
 HDC CreateMemoryDC(void* bits, int width, int height, int row_bytes);

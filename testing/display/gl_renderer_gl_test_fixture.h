@@ -13,7 +13,6 @@
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
-#include "loom/service/display_embedder/recording_context_provider_for_testing.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/task_environment.h"
@@ -29,6 +28,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "testing/display/display_gl_context.h"
 #include "testing/display/gl_renderer_test_fixture.h"
+#include "testing/display/recording_context_provider_for_testing.h"
 #include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {

@@ -7,20 +7,6 @@ namespace loom {
 TestGLES2Interface::TestGLES2Interface() = default;
 TestGLES2Interface::~TestGLES2Interface() = default;
 
-std::vector<std::string> TestGLES2Interface::CallNames() const {
-  std::vector<std::string> names;
-  for (const Call& call : calls_) names.push_back(call.name);
-  return names;
-}
-
-std::vector<TestGLES2Interface::Call> TestGLES2Interface::CallsNamed(std::string_view name) const {
-  std::vector<Call> named;
-  for (const Call& call : calls_) {
-    if (call.name == name) named.push_back(call);
-  }
-  return named;
-}
-
 void TestGLES2Interface::GenSyncTokenTALVENOR(gpu::SyncToken* sync_token) {
   Record("GenSyncTokenTALVENOR", {});
   sync_tokens_.GenUnverified(sync_token);
@@ -71,18 +57,8 @@ GLenum TestGLES2Interface::GetError() {
 
 GLenum TestGLES2Interface::CheckFramebufferStatus(GLenum target) {
   Record("CheckFramebufferStatus", {static_cast<double>(target)});
-  auto it = answers_.find("CheckFramebufferStatus");
-  return it == answers_.end() ? GL_FRAMEBUFFER_COMPLETE : static_cast<GLenum>(it->second);
-}
-
-void TestGLES2Interface::Record(const char* name, std::vector<double> args) {
-  if (!recording_) return;
-  calls_.push_back(Call{name, std::move(args)});
-}
-
-int64_t TestGLES2Interface::Answer(std::string_view name) const {
-  auto it = answers_.find(name);
-  return it == answers_.end() ? 0 : it->second;
+  const int64_t* answer = FindAnswer("CheckFramebufferStatus");
+  return answer ? static_cast<GLenum>(*answer) : GL_FRAMEBUFFER_COMPLETE;
 }
 
 void TestGLES2Interface::FillIds(GLsizei n, GLuint* ids) {

@@ -123,7 +123,8 @@ void FakeVideoDecodeAccelerator::DecodePendingLocked() {
 }
 
 void FakeVideoDecodeAccelerator::ReportPicture(int32_t picture_buffer_id, int32_t bitstream_id) {
-  Picture picture(picture_buffer_id, bitstream_id, gfx::Rect(options_.picture_size),
+  Picture picture(picture_buffer_id, bitstream_id,
+                  options_.empty_visible_rect ? gfx::Rect() : gfx::Rect(options_.picture_size),
                   gfx::ColorSpace::CreateSRGB(), false);
   if (decode_task_runner_ && decode_task_runner_->RunsTasksInCurrentSequence()) {
     decode_task_runner_->PostTask(

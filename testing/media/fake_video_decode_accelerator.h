@@ -28,6 +28,8 @@ class FakeVideoDecodeAccelerator : public VideoDecodeAccelerator {
     VideoPixelFormat pixel_format = PIXEL_FORMAT_ARGB;
     uint32_t texture_target = 0x0DE1;  // GL_TEXTURE_2D
     bool accept_decode_on_other_sequence = false;
+    // Pictures that name no visible rect, as some decoders leave it to the configuration.
+    bool empty_visible_rect = false;
   };
 
   explicit FakeVideoDecodeAccelerator(const Options& options);

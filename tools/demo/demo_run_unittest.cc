@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,12 +91,18 @@ TEST(DemoRunTest, ThreeClientsForSixtyFramesEndToEnd) {
   EXPECT_TRUE(ColorNear(at(3, 0.5f, 0.5f), SkColorSetARGB(255, 32, 32, 36)));
 }
 
-TEST(DemoRunTest, ClientsRunASharedElementTransition) {
+// Two clients of 60 frames, each running its shared-element transition.
+DemoOptions TransitionRunOptions() {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
   options.clients = 2;
   options.frames = 60;
   options.transition = true;
+  return options;
+}
+
+TEST(DemoRunTest, ClientsRunASharedElementTransition) {
+  const DemoOptions options = TransitionRunOptions();
   const DemoReport report = RunDemo(options);
   ASSERT_TRUE(report.completed);
 
@@ -120,6 +128,82 @@ TEST(DemoRunTest, ClientsRunASharedElementTransition) {
   EXPECT_TRUE(
       ColorNear(image.ColorAt(cell.x() + card.CenterPoint().x(), cell.y() + card.CenterPoint().y()),
                 kCardColor));
+}
+
+// The shared element's place follows its eased curve, cubic-bezier(0.4, 0, 0.2, 1): the y at
+// `t` (0 to 1 of the duration), found here by bisection.
+double CardEase(double t) {
+  const auto bezier = [](double s, double p1, double p2) {
+    return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s;
+  };
+  double low = 0;
+  double high = 1;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (low + high) / 2;
+    (bezier(mid, 0.4, 0.2) < t ? low : high) = mid;
+  }
+  return bezier((low + high) / 2, 0.0, 1.0);
+}
+
+// Frames drawn while the embedded client's transition runs show the card where its eased curve
+// puts it at the frame's time. The frame's time is read off the same frame: the old background
+// fades out linearly over the last 80 % of the 500 ms, so a background pixel tells how far the
+// transition is.
+TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
+  DemoOptions options = TransitionRunOptions();
+  options.snapshot_every = 1;
+  auto snapshots = std::make_shared<std::vector<Image>>();
+  auto snapshots_lock = std::make_shared<std::mutex>();
+  options.on_snapshot = [snapshots, snapshots_lock](int, const Image& image) {
+    std::lock_guard<std::mutex> hold(*snapshots_lock);
+    snapshots->push_back(image);
+  };
+  const DemoReport report = RunDemo(options);
+  ASSERT_TRUE(report.completed);
+
+  const SceneLayout layout(options.display_size, options.clients);
+  const gfx::Rect cell = layout.CellOf(kEmbeddedClient);
+  const gfx::Size size = layout.cell_size;
+  const gfx::RectF before(CardRect(size, /*after_transition=*/false));
+  const gfx::RectF after(CardRect(size, /*after_transition=*/true));
+  // Right of everything the card passes over and below the texture: background only.
+  const gfx::Point background(cell.x() + size.width() * 14 / 15, cell.y() + size.height() / 3);
+  const SkColor old_color = BackgroundColor(kEmbeddedClient);
+  const SkColor new_color = AfterTransitionColor(kEmbeddedClient);
+
+  std::lock_guard<std::mutex> hold(*snapshots_lock);
+  int checked = 0;
+  for (const Image& image : *snapshots) {
+    // The old background's opacity, from the channel that differs most.
+    const SkColor seen = image.ColorAt(background.x(), background.y());
+    const double new_red = SkColorGetR(new_color);
+    const double opacity = (SkColorGetR(seen) - new_red) / (SkColorGetR(old_color) - new_red);
+    // Mid-fade, and past the element's cross-fade (24 % to 48 %): the card is drawn opaque.
+    const double progress = 0.2 + 0.8 * (1 - opacity);
+    if (opacity < 0.05 || progress < 0.5) continue;
+    const double eased = CardEase(progress);
+    const gfx::PointF expected(
+        before.CenterPoint().x() + (after.CenterPoint().x() - before.CenterPoint().x()) * eased,
+        before.CenterPoint().y() + (after.CenterPoint().y() - before.CenterPoint().y()) * eased);
+    // The card's pixels in the cell.
+    int left = cell.right(), top = cell.bottom(), right = cell.x(), bottom = cell.y();
+    for (int y = cell.y(); y < cell.bottom(); ++y) {
+      for (int x = cell.x(); x < cell.right(); ++x) {
+        if (!ColorNear(image.ColorAt(x, y), kCardColor, 2)) continue;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "progress " << progress);
+    ASSERT_LT(left, right) << "no card";
+    EXPECT_NEAR((left + right) / 2.0 - cell.x(), expected.x(), 3);
+    EXPECT_NEAR((top + bottom) / 2.0 - cell.y(), expected.y(), 3);
+    EXPECT_NEAR(right - left, before.width() + (after.width() - before.width()) * eased, 3);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no frame drawn in the second half of the transition";
 }
 
 // Whether (x, y) of the display shows the embedded client's texture: the embedding client draws

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "ui/latency/latency_info.h"
 
@@ -13,7 +14,7 @@ namespace ui {
 // Turns the latency records of each completed swap into end-to-end and per-stage latency
 // histograms, URL-keyed scroll metrics and scroll-jank statistics per scroll sequence. Owned by
 // an output surface or device and used on one sequence at a time.
-class LatencyHistogramTracker {
+class LOOM_PLATFORM_EXPORT LatencyHistogramTracker {
  public:
   LatencyHistogramTracker();
   LatencyHistogramTracker(const LatencyHistogramTracker&) = delete;

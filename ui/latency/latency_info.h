@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace weft {
@@ -56,7 +57,7 @@ enum class SourceEventType : int32_t {
 //
 // Records arrive from clients with their began and terminated flags as the client set them, so
 // beginning a record twice or terminating it twice is a quiet no-op, never a failure.
-class LatencyInfo {
+class LOOM_PLATFORM_EXPORT LatencyInfo {
  public:
   // Sorted by component type; each type at most once.
   using LatencyMap = base::flat_map<LatencyComponentType, base::TimeTicks>;

@@ -12,6 +12,7 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
     : dependency_(std::move(dependency)),
       gpu_task_scheduler_(
           std::make_unique<gpu::GpuTaskSchedulerHelper>(dependency_->CreateSequence())) {
+  DETACH_FROM_SEQUENCE(gpu_sequence_checker_);
   base::WaitableEvent event;
   gpu_task_scheduler_->ScheduleGpuTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia,
@@ -25,6 +26,7 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
 DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskController(
     gpu::CommandBufferTaskExecutor* task_executor, gpu::ImageFactory* image_factory)
     : gpu_task_scheduler_(std::make_unique<gpu::GpuTaskSchedulerHelper>(task_executor)) {
+  DETACH_FROM_SEQUENCE(gpu_sequence_checker_);
   base::WaitableEvent event;
   gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL,
@@ -34,6 +36,7 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
 }
 
 DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskController() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   [[maybe_unused]] gpu::ScopedAllowScheduleGpuTask allow_schedule_gpu_task;
   shared_image_interface_.reset();
   base::WaitableEvent event;
@@ -45,6 +48,7 @@ DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskControl
 }
 
 void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(base::WaitableEvent* event) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
       dependency_->GetSharedContextState(), dependency_->GetMailboxManager(),
       dependency_->GetGpuImageFactory(), dependency_->GetSharedImageManager(),
@@ -56,12 +60,14 @@ void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(base::Waitabl
 void DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL(
     gpu::CommandBufferTaskExecutor* task_executor, gpu::ImageFactory* image_factory,
     base::WaitableEvent* event) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
       task_executor, image_factory);
   event->Signal();
 }
 
 void DisplayCompositorMemoryAndTaskController::DestroyOnGpu(base::WaitableEvent* event) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   controller_on_gpu_.reset();
   event->Signal();
 }

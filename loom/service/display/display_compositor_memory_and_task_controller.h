@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "loom/service/display/skia_output_surface_dependency.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
@@ -53,6 +54,9 @@ class DisplayCompositorMemoryAndTaskController {
   std::unique_ptr<gpu::GpuTaskSchedulerHelper> gpu_task_scheduler_;
   std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> controller_on_gpu_;
   std::unique_ptr<gpu::SharedImageInterfaceInProcess> shared_image_interface_;
+  // Made and destroyed on the compositor thread; its GPU halves run on the GPU sequence.
+  SEQUENCE_CHECKER(sequence_checker_);
+  SEQUENCE_CHECKER(gpu_sequence_checker_);
 };
 
 }  // namespace loom

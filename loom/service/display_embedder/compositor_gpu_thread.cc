@@ -51,7 +51,9 @@ CompositorGpuThread::CompositorGpuThread(gpu::GpuChannelManager* channel_manager
                                          bool enable_watchdog)
     : base::Thread("CompositorGpuThread"),
       channel_manager_(channel_manager),
-      enable_watchdog_(enable_watchdog) {}
+      enable_watchdog_(enable_watchdog) {
+  DETACH_FROM_SEQUENCE(thread_sequence_checker_);
+}
 
 CompositorGpuThread::~CompositorGpuThread() { Stop(); }
 
@@ -64,6 +66,7 @@ bool CompositorGpuThread::Initialize() {
 }
 
 void CompositorGpuThread::Init() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(thread_sequence_checker_);
   if (enable_watchdog_) {
     watchdog_ = gpu::GpuWatchdogThread::Create(
         channel_manager_->gpu_preferences().watchdog_starts_backgrounded, "GpuWatchdog_Compositor");
@@ -74,6 +77,7 @@ void CompositorGpuThread::Init() {
 }
 
 void CompositorGpuThread::CleanUp() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(thread_sequence_checker_);
   // The thread may have started without a watchdog, and is then stopped at once.
   if (watchdog_) watchdog_->OnGpuProcessTearDown();
   weak_factory_.InvalidateWeakPtrs();
@@ -85,7 +89,7 @@ void CompositorGpuThread::CleanUp() {
 }
 
 base::scoped_refptr<gpu::SharedContextState> CompositorGpuThread::GetSharedContextState() {
-  DCHECK(task_runner()->BelongsToCurrentThread());
+  DCHECK_CALLED_ON_VALID_SEQUENCE(thread_sequence_checker_);
   if (shared_context_state_ && !shared_context_state_->context_lost()) return shared_context_state_;
   shared_context_state_ = nullptr;
 

@@ -7,6 +7,7 @@
 #include "loom/service/display/vulkan_in_process_context_provider.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/memory_tracking.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
@@ -74,6 +75,8 @@ class CompositorGpuThread : public base::Thread, public gpu::MemoryTracker::Obse
   base::scoped_refptr<VulkanInProcessContextProvider> vulkan_context_provider_;
   std::unique_ptr<gpu::GpuWatchdogThread> watchdog_;
   base::scoped_refptr<gpu::SharedContextState> shared_context_state_;
+  // The thread's own state (the watchdog, the shared context) is touched on the thread only.
+  SEQUENCE_CHECKER(thread_sequence_checker_);
   base::WeakPtrFactory<CompositorGpuThread> weak_factory_{this};
 };
 

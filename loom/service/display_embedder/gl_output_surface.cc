@@ -54,6 +54,7 @@ HWND GLOutputSurface::GetSurfaceHandle() const {
 }
 
 void GLOutputSurface::BindToClient(OutputSurfaceClient* client) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   client_ = client;
 }
 
@@ -91,6 +92,7 @@ uint32_t GLOutputSurface::GetOverlayTextureId() const {
 void GLOutputSurface::Reshape(const gfx::Size& size, float device_scale_factor,
                               const gfx::ColorSpace& color_space, gfx::BufferFormat format,
                               bool use_stencil) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   size_ = size;
   set_draw_rectangle_for_frame_ = false;
   const bool has_alpha = gfx::AlphaBitsForBufferFormat(format) != 0;
@@ -109,6 +111,7 @@ uint32_t GLOutputSurface::GetFramebufferCopyTextureFormat() {
 }
 
 void GLOutputSurface::SwapBuffers(OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const uint32_t flags = wants_vsync_parameter_updates_ ? kSwapFlagVSyncParameters : 0;
   const gfx::Transform to_buffer = gfx::OverlayTransformToTransform(
       gfx::InvertOverlayTransform(GetDisplayTransform()),
@@ -181,6 +184,7 @@ void GLOutputSurface::SetFrameRate(float frame_rate) {
 
 void GLOutputSurface::DidReceiveSwapBuffersAck(const gfx::SwapResponse& response,
                                                gfx::GpuFenceHandle release_fence) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   client_->DidReceiveSwapBuffersAck(response.timings, std::move(release_fence));
 }
 

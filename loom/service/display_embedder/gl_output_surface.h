@@ -7,6 +7,7 @@
 #include "loom/service/display/output_surface.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/gpu_fence_handle.h"
@@ -91,6 +92,7 @@ class GLOutputSurface : public OutputSurface {
   bool use_gpu_fence_ = false;
   uint32_t gpu_fence_id_ = 0;
   bool needs_swap_size_notifications_ = false;
+  SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLOutputSurface> weak_ptr_factory_{this};
 };
 

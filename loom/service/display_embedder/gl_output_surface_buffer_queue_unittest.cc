@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
-#include "loom/service/display_embedder/recording_context_provider_for_testing.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/scoped_command_line.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/settings/switches.h"
 #include "platform/gl/gl_bindings.h"
+#include "testing/display/recording_context_provider_for_testing.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {

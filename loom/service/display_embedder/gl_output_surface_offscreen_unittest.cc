@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "loom/service/display_embedder/recording_context_provider_for_testing.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "testing/display/recording_context_provider_for_testing.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/test_gpu_thread.h"
 

@@ -31,16 +31,21 @@ OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(
       gpu_channel_manager_delegate_(gpu_channel_manager_delegate),
       gpu_memory_buffer_manager_(gpu_memory_buffer_manager),
       image_factory_(image_factory),
-      plain_device_(plain_device) {}
+      plain_device_(plain_device) {
+  DETACH_FROM_SEQUENCE(sequence_checker_);
+}
 
 OutputSurfaceProviderImpl::OutputSurfaceProviderImpl(bool plain_device)
-    : plain_device_(plain_device) {}
+    : plain_device_(plain_device) {
+  DETACH_FROM_SEQUENCE(sequence_checker_);
+}
 
 OutputSurfaceProviderImpl::~OutputSurfaceProviderImpl() = default;
 
 std::unique_ptr<DisplayCompositorMemoryAndTaskController>
 OutputSurfaceProviderImpl::CreateGpuDependency(bool gpu_compositing, HWND window,
                                                const RendererSettings& renderer_settings) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // A provider without GPU objects has nothing to build a dependency from.
   if (!gpu_compositing || !gpu_service_) return nullptr;
   // The controller blocks until its GPU side exists on the GPU thread.
@@ -58,6 +63,7 @@ std::unique_ptr<OutputSurface> OutputSurfaceProviderImpl::CreateOutputSurface(
     HWND window, bool gpu_compositing, LayeredWindowDisplayClient* display_client,
     DisplayCompositorMemoryAndTaskController* gpu_dependency,
     const RendererSettings& renderer_settings, const DebugRendererSettings* debug_settings) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!gpu_compositing) {
     return std::make_unique<SoftwareOutputSurface>(
         CreateSoftwareOutputDeviceForPlatform(window, display_client));

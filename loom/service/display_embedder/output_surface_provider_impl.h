@@ -7,6 +7,7 @@
 #include "loom/service/display_embedder/output_device_backing.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/service_export.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/gpu/command_buffer/client/gpu_memory_buffer_manager.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/command_buffer/service/image_factory.h"
@@ -70,6 +71,8 @@ class LOOM_SERVICE_EXPORT OutputSurfaceProviderImpl : public OutputSurfaceProvid
   gpu::ImageFactory* const image_factory_ = nullptr;
   OutputDeviceBacking output_device_backing_;
   const bool plain_device_;
+  // Made where the GPU service starts, then used on the compositor thread alone.
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

@@ -77,6 +77,7 @@ SkiaOutputDevice::SkiaOutputDevice(GrDirectContext* gr_context,
   if (gr_context_) capabilities_.max_render_target_size = gr_context_->maxRenderTargetSize();
   if (base::ThreadPoolInstance::Get())
     latency_tracker_runner_ = base::ThreadPool::CreateSequencedTaskRunner({});
+  DETACH_FROM_SEQUENCE(sequence_checker_);
 }
 
 SkiaOutputDevice::~SkiaOutputDevice() {
@@ -87,6 +88,7 @@ SkiaOutputDevice::~SkiaOutputDevice() {
 
 std::unique_ptr<SkiaOutputDevice::ScopedPaint> SkiaOutputDevice::BeginScopedPaint(
     bool allocate_frame_buffer) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   std::vector<GrBackendSemaphore> end_semaphores;
   SkSurface* sk_surface = BeginPaint(allocate_frame_buffer, &end_semaphores);
   if (!sk_surface) return nullptr;
@@ -94,6 +96,7 @@ std::unique_ptr<SkiaOutputDevice::ScopedPaint> SkiaOutputDevice::BeginScopedPain
 }
 
 void SkiaOutputDevice::Submit(bool sync_cpu, base::OnceClosure continuation) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (gr_context_) gr_context_->submit(sync_cpu ? GrSyncCpu::kYes : GrSyncCpu::kNo);
   std::move(continuation).Run();
 }
@@ -164,6 +167,7 @@ void SkiaOutputDevice::RecordDrawTimings(base::TimeTicks draw_scheduled,
 void SkiaOutputDevice::RecordTaskReadyTime(base::TimeTicks task_ready) { task_ready_ = task_ready; }
 
 void SkiaOutputDevice::StartSwapBuffers(PresentationCallback feedback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   pending_swaps_.emplace_back(++swap_id_, std::move(feedback), draw_scheduled_, draw_started_,
                               task_ready_);
   draw_scheduled_ = draw_started_ = task_ready_ = base::TimeTicks();
@@ -174,6 +178,7 @@ void SkiaOutputDevice::FinishSwapBuffers(gfx::SwapCompletionResult result, const
                                          const std::optional<gfx::Rect>& damage_area,
                                          std::vector<gpu::Mailbox> released_overlays,
                                          const gpu::Mailbox& primary_plane_mailbox) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CompleteOldestSwap(std::move(result), size, frame, damage_area, std::move(released_overlays),
                      primary_plane_mailbox);
   // Skipped swaps that waited behind this one complete now, in order; a loop keeps a long

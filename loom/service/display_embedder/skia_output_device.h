@@ -15,6 +15,7 @@
 #include "loom/service/display/vulkan_context_provider.h"
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/buffer_types.h"
@@ -166,6 +167,8 @@ class SkiaOutputDevice {
   std::unique_ptr<ui::LatencyHistogramTracker> latency_tracker_;
   base::scoped_refptr<base::SequencedTaskRunner> latency_tracker_runner_;
   std::map<uint64_t, OutputSurfaceFrame> skipped_swap_info_;
+  // The GPU thread's; made there too, but bound by its first use.
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

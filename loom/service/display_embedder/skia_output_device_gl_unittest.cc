@@ -107,8 +107,11 @@ class SkiaOutputDeviceGLTest : public gpu::SharedImageStoreTest {
         &mailbox_manager_, &representations_, gl_state_.get(), surface_,
         base::MakeRefCounted<gpu::gles2::FeatureInfo>(gpu::GpuDriverBugWorkarounds(),
                                                       gpu::GpuFeatureInfo()),
-        &device_memory_, base::BindRepeating([](gpu::SwapBuffersCompleteParams, const gfx::Size&,
-                                                gfx::GpuFenceHandle) {}));
+        &device_memory_,
+        base::BindRepeating(
+            [](std::vector<gfx::Size>* sizes, gpu::SwapBuffersCompleteParams,
+               const gfx::Size& size, gfx::GpuFenceHandle) { sizes->push_back(size); },
+            base::Unretained(&swap_sizes_)));
   }
 
   gpu::Mailbox MakeSharedImage() {
@@ -165,6 +168,8 @@ class SkiaOutputDeviceGLTest : public gpu::SharedImageStoreTest {
   base::scoped_refptr<DCLayerSurface> surface_;
   base::scoped_refptr<gpu::SharedContextState> gl_state_;
   std::unique_ptr<SkiaOutputDeviceGL> device_;
+  // The size each completed swap reported.
+  std::vector<gfx::Size> swap_sizes_;
 };
 
 // The framebuffer's alpha bits, read from the real context, choose the colour type, and the
@@ -335,6 +340,23 @@ TEST_F(SkiaOutputDeviceGLTest, AsynchronousCompletionReleasesOverlays) {
   EXPECT_EQ(device_->overlay_mailboxes_for_testing(), Mailboxes{second_only});
   EXPECT_TRUE(device_->overlays_in_read_for_testing().empty());
   EXPECT_TRUE(Writable(second_only));
+}
+
+// An asynchronous swap reports the size it started with, though the surface was reshaped before
+// it completed.
+TEST_F(SkiaOutputDeviceGLTest, AsynchronousSwapReportsTheSizeItStartedWith) {
+  MakeDevice(gl::GLSurfaceFormat(), /*async=*/true);
+  const gfx::Size larger(5, 4);
+  ASSERT_TRUE(device_->Reshape(kSize, 1.0, gfx::ColorSpace::CreateSRGB(),
+                               gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  Swap();
+  ASSERT_TRUE(device_->Reshape(larger, 1.0, gfx::ColorSpace::CreateSRGB(),
+                               gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  surface_->CompleteOldestSwap();
+  Swap();
+  surface_->CompleteOldestSwap();
+  EXPECT_EQ(swap_sizes_, (std::vector<gfx::Size>{kSize, larger}));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

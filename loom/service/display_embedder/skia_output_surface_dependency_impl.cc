@@ -22,7 +22,9 @@ SkiaOutputSurfaceDependencyImpl::SkiaOutputSurfaceDependencyImpl(GpuServiceImpl*
                                                                  gpu::SurfaceHandle surface_handle)
     : gpu_service_(gpu_service),
       surface_handle_(surface_handle),
-      client_thread_task_runner_(base::ThreadTaskRunnerHandle::Get()) {}
+      client_thread_task_runner_(base::ThreadTaskRunnerHandle::Get()) {
+  DETACH_FROM_SEQUENCE(gpu_sequence_checker_);
+}
 
 SkiaOutputSurfaceDependencyImpl::~SkiaOutputSurfaceDependencyImpl() = default;
 
@@ -94,6 +96,7 @@ gpu::SurfaceHandle SkiaOutputSurfaceDependencyImpl::GetSurfaceHandle() { return 
 
 base::scoped_refptr<gl::GLSurface> SkiaOutputSurfaceDependencyImpl::CreateGLSurface(
     base::WeakPtr<gpu::ImageTransportSurfaceDelegate> stub, gl::GLSurfaceFormat format) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   if (IsOffscreen()) return gl::init::CreateOffscreenGLSurfaceWithFormat(gfx::Size(), format);
   return gpu::ImageTransportSurface::CreateNativeSurface(std::move(stub), surface_handle_, format);
 }
@@ -119,6 +122,7 @@ void SkiaOutputSurfaceDependencyImpl::ScheduleGrContextCleanup() {
 }
 
 void SkiaOutputSurfaceDependencyImpl::ScheduleDelayedGPUTaskFromGPUThread(base::OnceClosure task) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   GetGpuTaskRunner()->PostDelayedTask(FROM_HERE, std::move(task), kDelayForDelayedWork);
 }
 
@@ -128,16 +132,19 @@ void SkiaOutputSurfaceDependencyImpl::DidCreateAcceleratedSurfaceChildWindow(
 }
 
 void SkiaOutputSurfaceDependencyImpl::RegisterDisplayContext(gpu::DisplayContext* display_context) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   gpu_service_->RegisterDisplayContext(display_context);
 }
 
 void SkiaOutputSurfaceDependencyImpl::UnregisterDisplayContext(
     gpu::DisplayContext* display_context) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   gpu_service_->UnregisterDisplayContext(display_context);
 }
 
 void SkiaOutputSurfaceDependencyImpl::DidLoseContext(gpu::error::ContextLostReason reason,
                                                      const GURL& active_url) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   gpu_service_->DidLoseContext(/*offscreen=*/false, reason, active_url);
 }
 

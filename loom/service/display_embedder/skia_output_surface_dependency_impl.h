@@ -5,6 +5,7 @@
 
 #include "loom/service/display/skia_output_surface_dependency.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 
 namespace loom {
@@ -59,6 +60,8 @@ class SkiaOutputSurfaceDependencyImpl : public SkiaOutputSurfaceDependency {
   GpuServiceImpl* const gpu_service_;
   const gpu::SurfaceHandle surface_handle_;
   const base::scoped_refptr<base::SingleThreadTaskRunner> client_thread_task_runner_;
+  // Made on the compositor thread; what only the GPU thread calls is checked against it.
+  SEQUENCE_CHECKER(gpu_sequence_checker_);
 };
 
 }  // namespace loom

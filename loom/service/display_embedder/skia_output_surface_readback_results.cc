@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "libyuv/planar_functions.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/skia/sk_image_info.h"
 
 namespace loom {
@@ -53,14 +54,17 @@ ReadbackRGBAResult::ReadbackRGBAResult(const gfx::Rect& rect,
 
 ReadbackRGBAResult::~ReadbackRGBAResult() = default;
 
-bool ReadbackRGBAResult::LockSkBitmap() const {
+// The lock is taken here and released by UnlockSkBitmap, a pairing the analysis cannot follow.
+bool ReadbackRGBAResult::LockSkBitmap() const NO_THREAD_SAFETY_ANALYSIS {
   pixels_->lock().Acquire();
   if (pixels_->result()) return true;
   pixels_->lock().Release();
   return false;
 }
 
-void ReadbackRGBAResult::UnlockSkBitmap() const { pixels_->lock().Release(); }
+void ReadbackRGBAResult::UnlockSkBitmap() const NO_THREAD_SAFETY_ANALYSIS {
+  pixels_->lock().Release();
+}
 
 const SkBitmap& ReadbackRGBAResult::AsSkBitmap() const {
   SkBitmap* bitmap = cached_bitmap();

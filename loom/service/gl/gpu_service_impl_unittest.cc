@@ -22,6 +22,7 @@
 #include "platform/gl/direct_composition_support.h"
 #include "platform/gl/direct_composition_surface_win.h"
 #include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
 
@@ -252,6 +253,18 @@ TEST_F(GpuServiceImplTest, WhatTheEmbedderGivesStaysItsOwn) {
   EXPECT_EQ(service_->shutdown_event(), &shutdown_event);
   service_ = nullptr;
   EXPECT_FALSE(shutdown_event.IsSignaled());
+}
+
+// A bind made on the main thread goes to the IO thread; made just before the service goes, it
+// must neither reach a destroyed service nor leave the browser's remote waiting: it ends closed.
+TEST_F(GpuServiceImplTest, ABindOnItsWayWhenTheServiceGoesEndsClosed) {
+  MakeService(gpu::GPUInfo(), GpuServiceImpl::ExitCallback());
+  InitializeWithHost();
+  weft::Remote<wire::GpuService> remote;
+  service_->Bind(remote.BindNewPipeAndPassReceiver());
+  service_ = nullptr;
+  base::RunLoop().RunUntilIdle();
+  EXPECT_FALSE(remote.is_connected());
 }
 
 TEST_F(GpuServiceImplTest, AnEstablishedChannelIsInTheMediaRegistryUntilItIsDestroyed) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/platform_export.h"
+
 // Crash keys: named string annotations that a crash report would carry. Tests read them back.
 namespace base::debug {
 
@@ -20,10 +22,10 @@ class CrashKeyString;
 
 // Returns the key of that name, creating it on first use; keys live for the whole process.
 // A later allocation of the same name returns the same key and keeps its first size.
-CrashKeyString* AllocateCrashKeyString(const char name[], CrashKeySize size);
+LOOM_PLATFORM_EXPORT CrashKeyString* AllocateCrashKeyString(const char name[], CrashKeySize size);
 
 // Values longer than the key's size are cut to it. A null key is ignored. Thread-safe.
-void SetCrashKeyString(CrashKeyString* crash_key, std::string_view value);
+LOOM_PLATFORM_EXPORT void SetCrashKeyString(CrashKeyString* crash_key, std::string_view value);
 void ClearCrashKeyString(CrashKeyString* crash_key);
 
 // The current value, or nothing when the key is unknown or clear.

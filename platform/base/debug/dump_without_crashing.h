@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/base/location.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace base {
@@ -15,8 +16,8 @@ namespace base::debug {
 // Records a diagnostic dump of an unexpected state and carries on. Dumps from one location
 // (function, file, line) are throttled: after a dump, further ones from that location within
 // `interval` are dropped. Returns whether a dump was taken. Thread-safe.
-bool DumpWithoutCrashing(const Location& location = Location::Current(),
-                         TimeDelta interval = Seconds(300));
+LOOM_PLATFORM_EXPORT bool DumpWithoutCrashing(const Location& location = Location::Current(),
+                                              TimeDelta interval = Seconds(300));
 
 // Called for every dump taken; the default logs the location at error level.
 using DumpWithoutCrashingFunction = void (*)(const Location& location);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/values.h"
 
 namespace base {
@@ -10,7 +11,7 @@ namespace base {
 // Writes a Value as JSON text. Dictionary keys come out sorted; doubles keep a fraction or an
 // exponent ("1.0") so that they read back as doubles; invalid UTF-8 in strings is written as
 // U+FFFD. Doubles that are NaN or infinite have no JSON form: writing fails.
-class JSONWriter {
+class LOOM_PLATFORM_EXPORT JSONWriter {
  public:
   enum Options {
     // Line breaks and three-space indentation, and a line break at the end.

@@ -3,6 +3,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
@@ -14,7 +15,7 @@ class MemoryPressureRegistration;
 // runs on the sequence that created the listener: directly when the notification is raised
 // there, else posted to it. A listener made where no sequence is current is called on the
 // notifying thread.
-class MemoryPressureListener {
+class LOOM_PLATFORM_EXPORT MemoryPressureListener {
  public:
   enum MemoryPressureLevel {
     MEMORY_PRESSURE_LEVEL_NONE = 0,

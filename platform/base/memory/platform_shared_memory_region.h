@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/base/memory/scoped_fd.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/unguessable_token.h"
 
 namespace base {
@@ -26,7 +27,7 @@ struct MappedRange {
 //    read-only); the writable mapping made at creation is the only one.
 //  - kWritable: writable and not duplicable, so that it can still become read-only.
 //  - kUnsafe: writable and duplicable.
-class PlatformSharedMemoryRegion {
+class LOOM_PLATFORM_EXPORT PlatformSharedMemoryRegion {
  public:
   enum class Mode { kReadOnly, kWritable, kUnsafe };
 

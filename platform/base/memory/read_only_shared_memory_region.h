@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/platform_shared_memory_region.h"
 #include "platform/base/memory/shared_memory_mapping.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
@@ -13,7 +14,7 @@ struct MappedReadOnlyRegion;
 
 // Shared memory that every holder can only read: the one writable mapping is handed out at
 // creation. Duplicable; move-only.
-class ReadOnlySharedMemoryRegion {
+class LOOM_PLATFORM_EXPORT ReadOnlySharedMemoryRegion {
  public:
   // A region of `size` bytes with its writable mapping; both invalid on failure (size 0 too).
   static MappedReadOnlyRegion Create(size_t size);

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "platform/base/memory/platform_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/unguessable_token.h"
 
 namespace base {
@@ -16,7 +17,7 @@ class WritableSharedMemoryRegion;
 
 // A mapped range of a shared-memory region; unmapped on destruction. Move-only. It exposes
 // exactly the bytes asked for, all of which lie inside the region.
-class SharedMemoryMapping {
+class LOOM_PLATFORM_EXPORT SharedMemoryMapping {
  public:
   SharedMemoryMapping();
   SharedMemoryMapping(SharedMemoryMapping&& other) noexcept;

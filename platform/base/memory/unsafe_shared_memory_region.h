@@ -6,11 +6,12 @@
 
 #include "platform/base/memory/platform_shared_memory_region.h"
 #include "platform/base/memory/shared_memory_mapping.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
 // Shared memory that every holder may map writable. Duplicable; move-only.
-class UnsafeSharedMemoryRegion {
+class LOOM_PLATFORM_EXPORT UnsafeSharedMemoryRegion {
  public:
   // A region of `size` bytes; invalid on failure (size 0 too).
   static UnsafeSharedMemoryRegion Create(size_t size);

@@ -8,12 +8,13 @@
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 
 namespace base {
 
 // Shared memory with a single writable handle: it cannot be duplicated, so that it can later
 // become read-only (or unsafe) for everyone. Move-only.
-class WritableSharedMemoryRegion {
+class LOOM_PLATFORM_EXPORT WritableSharedMemoryRegion {
  public:
   // A region of `size` bytes; invalid on failure (size 0 too).
   static WritableSharedMemoryRegion Create(size_t size);

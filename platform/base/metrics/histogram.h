@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/base/metrics/histogram_base.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace base {
@@ -14,7 +15,7 @@ namespace base {
 // SanitizeHistogramShape).
 
 // Exponentially growing buckets.
-class Histogram {
+class LOOM_PLATFORM_EXPORT Histogram {
  public:
   Histogram() = delete;
 
@@ -31,7 +32,7 @@ class Histogram {
 };
 
 // Equal-width buckets.
-class LinearHistogram {
+class LOOM_PLATFORM_EXPORT LinearHistogram {
  public:
   LinearHistogram() = delete;
 
@@ -41,7 +42,7 @@ class LinearHistogram {
 };
 
 // Buckets 0 (false) and 1 (true).
-class BooleanHistogram {
+class LOOM_PLATFORM_EXPORT BooleanHistogram {
  public:
   BooleanHistogram() = delete;
 

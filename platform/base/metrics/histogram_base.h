@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace base {
@@ -17,7 +18,7 @@ namespace base {
 // above the maximum. Negative samples count as 0. Recording is thread-safe and lock-free.
 // Histograms are made by the factories of histogram.h, registered in the StatisticsRecorder
 // and live for the whole process.
-class HistogramBase {
+class LOOM_PLATFORM_EXPORT HistogramBase {
  public:
   using Sample = int32_t;
   using Count = int32_t;

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // Ends the process as out of memory after an allocation of `size` bytes that the process cannot
 // do without has failed.
-[[noreturn]] void TerminateBecauseOutOfMemory(size_t size);
+[[noreturn]] LOOM_PLATFORM_EXPORT void TerminateBecauseOutOfMemory(size_t size);
 
 }  // namespace base
 

@@ -3,12 +3,14 @@
 
 #include <sys/types.h>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 using ProcessId = pid_t;
 inline constexpr ProcessId kNullProcessId = 0;
 
-ProcessId GetCurrentProcId();
+LOOM_PLATFORM_EXPORT ProcessId GetCurrentProcId();
 
 }  // namespace base
 

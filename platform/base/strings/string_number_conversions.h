@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // Decimal text of a number. Floating-point values use the shortest text that reads back to
@@ -19,8 +21,8 @@ std::string NumberToString(unsigned long long value);
 std::string NumberToString(double value);
 
 // Upper-case hexadecimal text of the bytes, two digits per byte, in order.
-std::string HexEncode(const void* bytes, size_t size);
-std::string HexEncode(std::span<const uint8_t> bytes);
+LOOM_PLATFORM_EXPORT std::string HexEncode(const void* bytes, size_t size);
+LOOM_PLATFORM_EXPORT std::string HexEncode(std::span<const uint8_t> bytes);
 
 }  // namespace base
 

@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // True when `text` is well-formed UTF-8 without Unicode noncharacters (U+FDD0..U+FDEF and the
 // last two code points of every plane), which have no place in text exchanged between processes.
-bool IsStringUTF8(std::string_view text);
+LOOM_PLATFORM_EXPORT bool IsStringUTF8(std::string_view text);
 
 }  // namespace base
 

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
 // printf-style formatting into a std::string.
-[[nodiscard]] std::string StringPrintf(const char* format, ...)
+[[nodiscard]] LOOM_PLATFORM_EXPORT std::string StringPrintf(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 [[nodiscard]] std::string StringPrintV(const char* format, va_list args)
     __attribute__((format(printf, 1, 0)));

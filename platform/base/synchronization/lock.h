@@ -6,32 +6,33 @@
 #include <thread>
 
 #include "platform/base/check.h"
+#include "platform/base/thread_annotations.h"
 
 namespace base {
 
 // A non-recursive mutual-exclusion lock. It remembers the holder, so that AssertAcquired
 // catches, where DCHECK_IS_ON(), callers that forgot to take it; the holder is kept in every
 // build, so that the lock has one layout whatever its includer defines.
-class Lock {
+class LOCKABLE Lock {
  public:
   Lock() = default;
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
-  void Acquire() {
+  void Acquire() EXCLUSIVE_LOCK_FUNCTION() {
     mutex_.lock();
     SetOwner(std::this_thread::get_id());
   }
-  void Release() {
+  void Release() UNLOCK_FUNCTION() {
     SetOwner(std::thread::id());
     mutex_.unlock();
   }
-  bool Try() {
+  bool Try() EXCLUSIVE_TRYLOCK_FUNCTION(true) {
     if (!mutex_.try_lock()) return false;
     SetOwner(std::this_thread::get_id());
     return true;
   }
-  void AssertAcquired() const {
+  void AssertAcquired() const ASSERT_EXCLUSIVE_LOCK() {
 #if DCHECK_IS_ON()
     DCHECK(owner_.load(std::memory_order_relaxed) == std::this_thread::get_id());
 #endif
@@ -45,27 +46,48 @@ class Lock {
 };
 
 // Holds a lock for its own lifetime.
-class AutoLock {
+class SCOPED_LOCKABLE AutoLock {
  public:
-  explicit AutoLock(Lock& lock) : lock_(lock) { lock_.Acquire(); }
+  explicit AutoLock(Lock& lock) EXCLUSIVE_LOCK_FUNCTION(lock) : lock_(lock) { lock_.Acquire(); }
   AutoLock(const AutoLock&) = delete;
   AutoLock& operator=(const AutoLock&) = delete;
-  ~AutoLock() { lock_.Release(); }
+  ~AutoLock() UNLOCK_FUNCTION() { lock_.Release(); }
 
  private:
   Lock& lock_;
 };
 
-// Releases a held lock for its own lifetime.
-class AutoUnlock {
+// Holds a lock until Release() or its own end, whichever comes first.
+class SCOPED_LOCKABLE ReleasableAutoLock {
  public:
-  explicit AutoUnlock(Lock& lock) : lock_(lock) {
+  explicit ReleasableAutoLock(Lock& lock) EXCLUSIVE_LOCK_FUNCTION(lock) : lock_(&lock) {
+    lock_->Acquire();
+  }
+  ReleasableAutoLock(const ReleasableAutoLock&) = delete;
+  ReleasableAutoLock& operator=(const ReleasableAutoLock&) = delete;
+  ~ReleasableAutoLock() UNLOCK_FUNCTION() {
+    if (lock_) lock_->Release();
+  }
+
+  void Release() UNLOCK_FUNCTION() {
+    lock_->Release();
+    lock_ = nullptr;
+  }
+
+ private:
+  Lock* lock_;
+};
+
+// Releases a held lock for its own lifetime.
+class SCOPED_LOCKABLE AutoUnlock {
+ public:
+  explicit AutoUnlock(Lock& lock) UNLOCK_FUNCTION(lock) : lock_(lock) {
     lock_.AssertAcquired();
     lock_.Release();
   }
   AutoUnlock(const AutoUnlock&) = delete;
   AutoUnlock& operator=(const AutoUnlock&) = delete;
-  ~AutoUnlock() { lock_.Acquire(); }
+  ~AutoUnlock() EXCLUSIVE_LOCK_FUNCTION() { lock_.Acquire(); }
 
  private:
   Lock& lock_;

@@ -10,8 +10,10 @@ namespace {
 bool TryFromOtherThread(Lock& lock) {
   bool acquired = false;
   std::thread([&] {
-    acquired = lock.Try();
-    if (acquired) lock.Release();
+    if (lock.Try()) {
+      acquired = true;
+      lock.Release();
+    }
   }).join();
   return acquired;
 }
@@ -27,6 +29,23 @@ TEST(LockTest, AutoLockHoldsAndAutoUnlockReleases) {
       EXPECT_TRUE(TryFromOtherThread(lock));
     }
     lock.AssertAcquired();
+  }
+  EXPECT_TRUE(TryFromOtherThread(lock));
+}
+
+TEST(LockTest, ReleasableAutoLockReleasesEarlyOnceOrAtItsEnd) {
+  Lock lock;
+  {
+    ReleasableAutoLock hold(lock);
+    EXPECT_FALSE(TryFromOtherThread(lock));
+    hold.Release();
+    EXPECT_TRUE(TryFromOtherThread(lock));
+  }
+  // Released early, it does not release again at its end.
+  EXPECT_TRUE(TryFromOtherThread(lock));
+  {
+    ReleasableAutoLock hold(lock);
+    EXPECT_FALSE(TryFromOtherThread(lock));
   }
   EXPECT_TRUE(TryFromOtherThread(lock));
 }

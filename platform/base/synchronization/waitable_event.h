@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace base {
@@ -11,7 +12,7 @@ namespace base {
 // An event one thread waits for and another signals. A manual-reset event stays signalled
 // until Reset(); an automatic one releases one waiter and goes back to unsignalled. A waiter
 // may destroy the event as soon as its wait returns.
-class WaitableEvent {
+class LOOM_PLATFORM_EXPORT WaitableEvent {
  public:
   enum class ResetPolicy { kManual, kAutomatic };
   enum class InitialState { kNotSignaled, kSignaled };

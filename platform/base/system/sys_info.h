@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/platform_export.h"
+
 namespace base {
 
-class SysInfo {
+class LOOM_PLATFORM_EXPORT SysInfo {
  public:
   // Bytes of physical memory of the machine, or the amount a test set.
   static uint64_t AmountOfPhysicalMemory();

@@ -8,6 +8,7 @@
 #include "platform/base/location.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/atomic_flag.h"
 #include "platform/base/task/task_runner.h"
@@ -17,7 +18,7 @@ namespace base {
 // Posts tasks that can be cancelled until they start. Used on one sequence (which must have a
 // current default runner); the tasks run wherever they are posted. Destroying the tracker
 // cancels every task that has not started.
-class CancelableTaskTracker {
+class LOOM_PLATFORM_EXPORT CancelableTaskTracker {
  public:
   using TaskId = int64_t;
   static constexpr TaskId kBadTaskId = 0;

@@ -3,13 +3,14 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/task/task_runner.h"
 
 namespace base {
 
 // A runner whose tasks run one at a time: immediate tasks in posting order, delayed tasks in
 // deadline order and, at equal deadlines, in posting order.
-class SequencedTaskRunner : public TaskRunner {
+class LOOM_PLATFORM_EXPORT SequencedTaskRunner : public TaskRunner {
  public:
   virtual bool RunsTasksInCurrentSequence() const = 0;
 

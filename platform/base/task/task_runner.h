@@ -4,13 +4,14 @@
 #include "platform/base/callback.h"
 #include "platform/base/location.h"
 #include "platform/base/memory/ref_counted.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace base {
 
 // Runs posted tasks, perhaps on another thread. Shared by scoped_refptr and safe to post to
 // from any thread.
-class TaskRunner : public RefCountedThreadSafe<TaskRunner> {
+class LOOM_PLATFORM_EXPORT TaskRunner : public RefCountedThreadSafe<TaskRunner> {
  public:
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;

@@ -7,6 +7,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/location.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/task/single_thread_task_runner.h"
 
@@ -34,7 +35,7 @@ enum class SingleThreadTaskRunnerThreadMode {
 
 // The process's pool of worker threads. Absent until the embedder (or a test's task
 // environment) sets one.
-class ThreadPoolInstance {
+class LOOM_PLATFORM_EXPORT ThreadPoolInstance {
  public:
   virtual ~ThreadPoolInstance() = default;
 
@@ -53,7 +54,7 @@ class ThreadPoolInstance {
 };
 
 // Posts to the current ThreadPoolInstance, which must exist.
-class ThreadPool {
+class LOOM_PLATFORM_EXPORT ThreadPool {
  public:
   ThreadPool() = delete;
 

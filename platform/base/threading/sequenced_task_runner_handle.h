@@ -2,13 +2,14 @@
 #define PLATFORM_BASE_THREADING_SEQUENCED_TASK_RUNNER_HANDLE_H_
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 
 namespace base {
 
 // The current default sequenced runner: the one whose task is running, or the one its owner
 // installed on this thread. A ThreadTaskRunnerHandle sets it too.
-class SequencedTaskRunnerHandle {
+class LOOM_PLATFORM_EXPORT SequencedTaskRunnerHandle {
  public:
   // The current default runner; CHECKs that one is set.
   static const scoped_refptr<SequencedTaskRunner>& Get();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/single_thread_task_runner.h"
 
@@ -26,7 +27,7 @@ enum class ThreadPriority : int { kBackground = 0, kNormal = 1, kDisplay = 2, kR
 // A thread that runs the tasks posted to its runner. Subclasses may override Init and CleanUp,
 // which run on the new thread before the first task and after the last; such a subclass must
 // call Stop() in its own destructor.
-class Thread {
+class LOOM_PLATFORM_EXPORT Thread {
  public:
   struct Options {
     MessagePumpType message_pump_type = MessagePumpType::kDefault;

@@ -2,13 +2,14 @@
 #define PLATFORM_BASE_THREADING_THREAD_TASK_RUNNER_HANDLE_H_
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 
 namespace base {
 
 // The current thread's default single-thread runner; also the default sequenced runner.
-class ThreadTaskRunnerHandle {
+class LOOM_PLATFORM_EXPORT ThreadTaskRunnerHandle {
  public:
   // The current default runner; CHECKs that one is set.
   static const scoped_refptr<SingleThreadTaskRunner>& Get();

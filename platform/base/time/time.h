@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/platform_export.h"
+
 // Durations and time points counted in whole microseconds.
 //
 // The largest and smallest counts stand for plus and minus infinity. Sums, differences,
@@ -262,7 +264,7 @@ class TimePoint {
 }  // namespace time_internal
 
 // A point on the monotonic clock; the null value is the clock's origin.
-class TimeTicks : public time_internal::TimePoint<TimeTicks> {
+class LOOM_PLATFORM_EXPORT TimeTicks : public time_internal::TimePoint<TimeTicks> {
  public:
   constexpr TimeTicks() : TimePoint(0) {}
 
@@ -287,7 +289,7 @@ class TimeTicks : public time_internal::TimePoint<TimeTicks> {
 };
 
 // Wall-clock time in microseconds since the Unix epoch; the null value is the epoch.
-class Time : public time_internal::TimePoint<Time> {
+class LOOM_PLATFORM_EXPORT Time : public time_internal::TimePoint<Time> {
  public:
   constexpr Time() : TimePoint(0) {}
 

@@ -1,12 +1,13 @@
 #ifndef PLATFORM_BASE_TIMER_DEADLINE_TIMER_H_
 #define PLATFORM_BASE_TIMER_DEADLINE_TIMER_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/base/timer/timer.h"
 
 namespace base {
 
 // Runs a task once, at an exact point in time of its clock.
-class DeadlineTimer : public internal::TimerBase {
+class LOOM_PLATFORM_EXPORT DeadlineTimer : public internal::TimerBase {
  public:
   DeadlineTimer();
   explicit DeadlineTimer(const TickClock* tick_clock);

@@ -5,6 +5,7 @@
 #include "platform/base/location.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/time/tick_clock.h"
@@ -18,7 +19,7 @@ namespace base {
 
 namespace internal {
 
-class TimerBase {
+class LOOM_PLATFORM_EXPORT TimerBase {
  public:
   TimerBase(const TimerBase&) = delete;
   TimerBase& operator=(const TimerBase&) = delete;
@@ -83,7 +84,7 @@ class DelayTimerBase : public TimerBase {
 }  // namespace internal
 
 // Runs a task once, after a delay.
-class OneShotTimer : public internal::DelayTimerBase {
+class LOOM_PLATFORM_EXPORT OneShotTimer : public internal::DelayTimerBase {
  public:
   OneShotTimer();
   explicit OneShotTimer(const TickClock* tick_clock);
@@ -101,7 +102,7 @@ class OneShotTimer : public internal::DelayTimerBase {
 };
 
 // Runs a task every `delay`, the first time `delay` after starting.
-class RepeatingTimer : public internal::DelayTimerBase {
+class LOOM_PLATFORM_EXPORT RepeatingTimer : public internal::DelayTimerBase {
  public:
   RepeatingTimer();
   explicit RepeatingTimer(const TickClock* tick_clock);

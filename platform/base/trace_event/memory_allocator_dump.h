@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/trace_event/memory_allocator_dump_guid.h"
 
 namespace base::trace_event {
 
 // One named node of a process memory dump ("cc/resource_memory/provider_1/resource_2") with
 // its scalar attributes.
-class MemoryAllocatorDump {
+class LOOM_PLATFORM_EXPORT MemoryAllocatorDump {
  public:
   static constexpr char kNameSize[] = "size";
   static constexpr char kNameObjectCount[] = "object_count";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
@@ -18,7 +19,7 @@ class ProcessMemoryDump;
 
 // The process-wide registry of memory-dump providers. A dump runs the providers that live on
 // the calling sequence (or registered without a task runner), in registration order.
-class MemoryDumpManager {
+class LOOM_PLATFORM_EXPORT MemoryDumpManager {
  public:
   static constexpr uint64_t kInvalidTracingProcessId = 0;
 

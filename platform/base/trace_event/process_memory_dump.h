@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/trace_event/memory_allocator_dump.h"
 #include "platform/base/trace_event/memory_allocator_dump_guid.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
@@ -23,7 +24,7 @@ struct MemoryAllocatorDumpEdge {
 
 // What the providers of one process report for one dump request: allocator dumps by name and
 // ownership edges between them.
-class ProcessMemoryDump {
+class LOOM_PLATFORM_EXPORT ProcessMemoryDump {
  public:
   explicit ProcessMemoryDump(const MemoryDumpArgs& dump_args);
   ProcessMemoryDump(const ProcessMemoryDump&) = delete;

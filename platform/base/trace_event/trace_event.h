@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_recorder.h"
 #include "platform/base/trace_event/traced_value.h"
@@ -97,7 +98,7 @@ struct EventSpec {
   std::optional<TimeTicks> timestamp;
 };
 
-RecordedTraceEvent MakeEvent(const EventSpec& event_desc);
+LOOM_PLATFORM_EXPORT RecordedTraceEvent MakeEvent(const EventSpec& event_desc);
 
 template <typename... Args>
 TraceRecorder::Handle AddTraceEvent(const EventSpec& event_desc, Args&&... args) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 // Phases and flags are spelled like the macros that use them, at global scope.
@@ -90,7 +91,7 @@ struct RecordedTraceEvent {
 // Thread-safe. While no category is enabled, trace macros cost one relaxed atomic load.
 // Events are kept in a ring: once it holds `capacity()` events, each new one drops the oldest,
 // so a process that traces for hours keeps a bounded window of its latest events.
-class TraceRecorder {
+class LOOM_PLATFORM_EXPORT TraceRecorder {
  public:
   // Where a complete event sits, so its duration can be filled in when its scope ends.
   struct Handle {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/platform_export.h"
+
 namespace base::trace_event {
 
 // A trace argument that writes itself as JSON text.
@@ -17,7 +19,7 @@ class ConvertableToTraceFormat {
 // A structured trace argument built like a writer: the root is a dictionary; Begin*/End* open
 // and close nested dictionaries and arrays. Set* write into the current dictionary, Append*
 // into the current array. Keys keep their insertion order.
-class TracedValue : public ConvertableToTraceFormat {
+class LOOM_PLATFORM_EXPORT TracedValue : public ConvertableToTraceFormat {
  public:
   TracedValue();
   TracedValue(const TracedValue&) = delete;
@@ -54,7 +56,7 @@ class TracedValue : public ConvertableToTraceFormat {
 };
 
 // A traced value read back as text, e.g. to log an object's state.
-class TracedValueJSON : public TracedValue {
+class LOOM_PLATFORM_EXPORT TracedValueJSON : public TracedValue {
  public:
   std::string ToJSON() const;
   // Indented over several lines.

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_CC_BASE_BENCHMARK_INSTRUMENTATION_H_
 #define PLATFORM_CC_BASE_BENCHMARK_INSTRUMENTATION_H_
 
+#include "platform/base/platform_export.h"
+
 namespace cc::benchmark_instrumentation {
 
 // The trace category and event name that mark one displayed frame for benchmark tools.
@@ -8,7 +10,7 @@ inline constexpr char kCategory[] = "benchmark";
 inline constexpr char kDisplayRenderingStats[] = "DisplayRenderingStats";
 
 // Marks, in the trace, that the display drew and swapped a frame.
-void IssueDisplayRenderingStatsEvent();
+LOOM_PLATFORM_EXPORT void IssueDisplayRenderingStatsEvent();
 
 }  // namespace cc::benchmark_instrumentation
 

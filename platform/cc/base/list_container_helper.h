@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 namespace cc {
 
 // Untyped storage behind ListContainer: fixed-size slots carved from chunks that never move,
 // plus the list order as a vector of entries. Inserting or erasing in the middle shuffles
 // entries only, so elements are never relocated. Constructing and destroying the elements is
 // the typed container's job.
-class ListContainerHelper {
+class LOOM_PLATFORM_EXPORT ListContainerHelper {
  public:
   ListContainerHelper(size_t max_alignment, size_t max_size_for_derived_class,
                       size_t num_of_elements_to_reserve_for);

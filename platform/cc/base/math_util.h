@@ -1,6 +1,7 @@
 #ifndef PLATFORM_CC_BASE_MATH_UTIL_H_
 #define PLATFORM_CC_BASE_MATH_UTIL_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/point3_f.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/quad_f.h"
@@ -17,7 +18,7 @@ namespace cc {
 // "Map" sends a point of the plane through the transform. "Project" goes the other way: the
 // transform is usually an inverse, and a screen point is carried along the view direction
 // onto the plane. Transforms without perspective never clip and take a short path.
-class MathUtil {
+class LOOM_PLATFORM_EXPORT MathUtil {
  public:
   // Points this close to the viewer's plane stand in for the clipped-away part; they map far
   // away but stay finite.

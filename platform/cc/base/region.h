@@ -7,13 +7,14 @@
 #include <iterator>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 
 namespace cc {
 
 // A set of pixels made of integer rectangles. Its rectangles are kept disjoint, in bands from
 // top to bottom and left to right within a band, so iteration order is stable.
-class Region {
+class LOOM_PLATFORM_EXPORT Region {
  public:
   class Iterator {
    public:

@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace cc {
 
 // The last `max_size` duration samples, with percentiles over them. Storage is reserved up
 // front, so inserting never allocates.
-class RollingTimeDeltaHistory {
+class LOOM_PLATFORM_EXPORT RollingTimeDeltaHistory {
  public:
   explicit RollingTimeDeltaHistory(size_t max_size);
   RollingTimeDeltaHistory(const RollingTimeDeltaHistory&) = delete;

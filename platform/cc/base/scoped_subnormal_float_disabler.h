@@ -1,11 +1,13 @@
 #ifndef PLATFORM_CC_BASE_SCOPED_SUBNORMAL_FLOAT_DISABLER_H_
 #define PLATFORM_CC_BASE_SCOPED_SUBNORMAL_FLOAT_DISABLER_H_
 
+#include "platform/base/platform_export.h"
+
 namespace cc {
 
 // Within its scope, subnormal floats are read and produced as zero on this thread: filters
 // and rasterisation slow down badly on them and gain nothing visible.
-class ScopedSubnormalFloatDisabler {
+class LOOM_PLATFORM_EXPORT ScopedSubnormalFloatDisabler {
  public:
   ScopedSubnormalFloatDisabler();
   ScopedSubnormalFloatDisabler(const ScopedSubnormalFloatDisabler&) = delete;

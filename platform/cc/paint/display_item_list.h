@@ -1,6 +1,7 @@
 #ifndef PLATFORM_CC_PAINT_DISPLAY_ITEM_LIST_H_
 #define PLATFORM_CC_PAINT_DISPLAY_ITEM_LIST_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/image_provider.h"
 #include "platform/cc/paint/paint_op_buffer.h"
 #include "platform/skia/sk_canvas.h"
@@ -8,7 +9,7 @@
 namespace cc {
 
 // The recorded content of a picture: paint operations in the picture's own space.
-class DisplayItemList : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT DisplayItemList : public SkRefCnt {
  public:
   DisplayItemList();
   ~DisplayItemList() override;

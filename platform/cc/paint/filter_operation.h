@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/gfx/geometry/point.h"
 #include "platform/gfx/geometry/rect.h"
@@ -13,7 +14,7 @@ namespace cc {
 
 // One step of a filter list: a kind and the parameters that kind uses. Fields a kind does
 // not use keep their defaults.
-class FilterOperation {
+class LOOM_PLATFORM_EXPORT FilterOperation {
  public:
   enum FilterType {
     GRAYSCALE,

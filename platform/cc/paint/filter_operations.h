@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
@@ -11,7 +12,7 @@
 namespace cc {
 
 // An ordered list of filter operations, applied first to last.
-class FilterOperations {
+class LOOM_PLATFORM_EXPORT FilterOperations {
  public:
   // Until reference filters can report their own reach, each is taken to move pixels by up
   // to this distance.

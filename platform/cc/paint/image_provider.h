@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/paint_image.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_m44.h"
@@ -35,7 +36,7 @@ class DrawImage {
 
 // What an image provider hands back for a draw image: the image to draw, where the source
 // rectangle moved to and how it was scaled, and how to sample it.
-class DecodedDrawImage {
+class LOOM_PLATFORM_EXPORT DecodedDrawImage {
  public:
   DecodedDrawImage();
   DecodedDrawImage(sk_sp<SkImage> image, sk_sp<SkColorFilter> dark_mode_color_filter,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_image_filter.h"
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -14,7 +15,7 @@ namespace cc {
 // An image filter recorded for later drawing and for the wire, shared by reference count.
 // Each kind keeps its parameters (so it can be written and compared) and the Skia filter it
 // draws as.
-class PaintFilter : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT PaintFilter : public SkRefCnt {
  public:
   // Numbered as written on the wire; 0 stands for no filter there.
   enum class Type : uint8_t {

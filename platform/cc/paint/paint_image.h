@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_image.h"
 
 namespace cc {
 
 // An image recorded into paint operations: one frame, or several for an animated image, with
 // an id that stays the same for the same content.
-class PaintImage {
+class LOOM_PLATFORM_EXPORT PaintImage {
  public:
   using Id = int;
   using GeneratorClientId = int;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/platform_export.h"
+
 class SkStrikeClient;
 
 namespace cc {
@@ -14,7 +16,7 @@ class TransferCacheDeserializeHelper;
 
 // Options of the paint-operation writer and reader. Paint filters carry no images, text or
 // cached entries, so nothing here changes how they are written or read.
-class PaintOp {
+class LOOM_PLATFORM_EXPORT PaintOp {
  public:
   struct SerializeOptions {
     SerializeOptions();

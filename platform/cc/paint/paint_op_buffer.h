@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/image_provider.h"
 #include "platform/cc/paint/paint_image.h"
 #include "platform/skia/sk_canvas.h"
@@ -85,7 +86,7 @@ using RecordedPaintOp =
                               DrawColorOp, DrawRectOp, DrawRRectOp, DrawPathOp, DrawImageRectOp>;
 
 // A list of recorded operations that can be replayed onto a canvas.
-class PaintOpBuffer : public SkRefCnt {
+class LOOM_PLATFORM_EXPORT PaintOpBuffer : public SkRefCnt {
  public:
   struct PlaybackParams {
     explicit PlaybackParams(ImageProvider* image_provider, const SkM44& original_ctm = SkM44());

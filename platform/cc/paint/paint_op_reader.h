@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/cc/paint/paint_op.h"
 
@@ -13,7 +14,7 @@ namespace cc {
 // (fewer than 4 bytes are unreadable) and refuses unknown kinds, out-of-range or non-finite
 // parameters, nesting deeper than kMaxDepth and bytes that run short. A refusal leaves it
 // invalid.
-class PaintOpReader {
+class LOOM_PLATFORM_EXPORT PaintOpReader {
  public:
   static constexpr int kMaxDepth = 16;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/cc/paint/paint_op.h"
 #include "platform/skia/sk_m44.h"
@@ -13,7 +14,7 @@ namespace cc {
 // Writes paint filters into caller memory. The bytes start with 4 the reader skips (the
 // count of the bytes after them); then each filter is its type byte (0: no filter), a crop
 // flag and crop rectangle, its parameters in host byte order, and its inputs in turn.
-class PaintOpWriter {
+class LOOM_PLATFORM_EXPORT PaintOpWriter {
  public:
   PaintOpWriter(void* memory, size_t size, const PaintOp::SerializeOptions& options,
                 bool enable_security_constraints = false);

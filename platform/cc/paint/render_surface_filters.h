@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/gfx/geometry/size_f.h"
@@ -10,7 +11,7 @@
 
 namespace cc {
 
-class RenderSurfaceFilters {
+class LOOM_PLATFORM_EXPORT RenderSurfaceFilters {
  public:
   // Each operation nests the filter one level deeper, and drawing walks the nesting; longer
   // lists build no filter.

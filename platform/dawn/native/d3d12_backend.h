@@ -1,6 +1,7 @@
 #ifndef PLATFORM_DAWN_NATIVE_D3D12_BACKEND_H_
 #define PLATFORM_DAWN_NATIVE_D3D12_BACKEND_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/win/windef.h"
 
@@ -12,7 +13,8 @@ struct DawnSwapChainImplementation {
 
 namespace dawn::native::d3d12 {
 
-DawnSwapChainImplementation CreateNativeSwapChainImpl(WGPUDevice device, HWND window);
+LOOM_PLATFORM_EXPORT DawnSwapChainImplementation CreateNativeSwapChainImpl(WGPUDevice device,
+                                                                           HWND window);
 
 }  // namespace dawn::native::d3d12
 

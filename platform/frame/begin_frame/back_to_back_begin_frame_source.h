@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/base/timer/timer.h"
 #include "platform/frame/begin_frame/delay_based_time_source.h"
@@ -17,8 +18,8 @@ namespace loom {
 // meanwhile get the next frame too. An observer still busy a frame interval after a frame was
 // issued holds the others no longer: the next frame goes to every observer. Vsync parameters are
 // ignored.
-class BackToBackBeginFrameSource : public SyntheticBeginFrameSource,
-                                   public DelayBasedTimeSourceClient {
+class LOOM_PLATFORM_EXPORT BackToBackBeginFrameSource : public SyntheticBeginFrameSource,
+                                                        public DelayBasedTimeSourceClient {
  public:
   explicit BackToBackBeginFrameSource(std::unique_ptr<DelayBasedTimeSource> time_source);
   ~BackToBackBeginFrameSource() override;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_id.h"
 
@@ -16,7 +17,7 @@ namespace loom {
 
 // What a begin frame tells its observers: which frame it is, when it starts, when the observer's
 // work should be in, and how far apart frames are expected.
-struct BeginFrameArgs {
+struct LOOM_PLATFORM_EXPORT BeginFrameArgs {
   enum BeginFrameArgsType : int32_t {
     INVALID = 0,
     // A regular frame, delivered when it starts.

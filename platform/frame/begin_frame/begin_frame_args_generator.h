@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_source.h"
@@ -13,7 +14,7 @@ namespace loom {
 // Turns the ticks of a clock or of vsync into begin-frame args. The first frame gets sequence
 // number 1; each later one advances by the number of whole intervals since the previous frame
 // (at least one), so frames skipped between ticks show as gaps in the sequence.
-class BeginFrameSource::BeginFrameArgsGenerator {
+class LOOM_PLATFORM_EXPORT BeginFrameSource::BeginFrameArgsGenerator {
  public:
   BeginFrameArgsGenerator() = default;
   BeginFrameArgsGenerator(const BeginFrameArgsGenerator&) = delete;

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_BEGIN_FRAME_BEGIN_FRAME_OBSERVER_BASE_H_
 #define PLATFORM_FRAME_BEGIN_FRAME_BEGIN_FRAME_OBSERVER_BASE_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 
@@ -9,7 +10,7 @@ namespace loom {
 // An observer that remembers the last frame it used and passes on only the frames worth
 // acting on: no invalid args, no animate-only frames unless wanted, and no missed frame that is
 // not newer than the last one used.
-class BeginFrameObserverBase : public BeginFrameObserver {
+class LOOM_PLATFORM_EXPORT BeginFrameObserverBase : public BeginFrameObserver {
  public:
   BeginFrameObserverBase() = default;
   BeginFrameObserverBase(const BeginFrameObserverBase&) = delete;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/containers/observer_list.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 
@@ -17,7 +18,7 @@ class DynamicBeginFrameDeadlineOffsetSource;
 //
 // Each source has an id unique in the process; its upper 32 bits are the restart id, so that ids
 // stay unique across restarts of the process that hosts the sources.
-class BeginFrameSource {
+class LOOM_PLATFORM_EXPORT BeginFrameSource {
  public:
   class BeginFrameArgsGenerator;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/containers/observer_list.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_args_generator.h"
@@ -16,8 +17,8 @@ namespace loom {
 // Issues a begin frame at every vsync time (timebase + n x interval) while it has observers.
 // An observer that joins between ticks is handed the frame under way as a missed frame.
 // Frames are withheld while the GPU is busy.
-class DelayBasedBeginFrameSource : public SyntheticBeginFrameSource,
-                                   public DelayBasedTimeSourceClient {
+class LOOM_PLATFORM_EXPORT DelayBasedBeginFrameSource : public SyntheticBeginFrameSource,
+                                                        public DelayBasedTimeSourceClient {
  public:
   DelayBasedBeginFrameSource(std::unique_ptr<DelayBasedTimeSource> time_source,
                              uint32_t restart_id);

@@ -3,6 +3,7 @@
 
 #include "platform/base/cancelable_callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/time/tick_clock.h"
 #include "platform/base/time/time.h"
@@ -21,7 +22,7 @@ class DelayBasedTimeSourceClient {
 // not run in time are skipped, not caught up: a late tick reports the latest grid time that has
 // passed and the next one waits for the following grid time. A zero interval ticks as soon as
 // the runner gets to it. Used on the runner's thread.
-class DelayBasedTimeSource {
+class LOOM_PLATFORM_EXPORT DelayBasedTimeSource {
  public:
   // A null `tick_clock` reads TimeTicks::Now(); otherwise the clock must outlive this.
   explicit DelayBasedTimeSource(base::scoped_refptr<base::SingleThreadTaskRunner> task_runner,

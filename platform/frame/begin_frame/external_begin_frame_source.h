@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/containers/observer_list.h"
+#include "platform/base/platform_export.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_source.h"
 
@@ -21,7 +22,7 @@ class ExternalBeginFrameSourceClient {
 // A source whose frames are fed to it from outside through OnBeginFrame, e.g. by vsync signals
 // or by a remote controller. It tells its client when it needs frames, and hands an observer
 // that joins late the last frame as a missed one.
-class ExternalBeginFrameSource : public BeginFrameSource {
+class LOOM_PLATFORM_EXPORT ExternalBeginFrameSource : public BeginFrameSource {
  public:
   // The client is not owned and must outlive this.
   ExternalBeginFrameSource(ExternalBeginFrameSourceClient* client, uint32_t restart_id);

@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/time/time.h"
@@ -21,7 +22,7 @@ namespace loom {
 // Frees a context's caches when no client shows anything with it, and after it has been idle
 // for a while: its users hold a visibility token while they are visible and a busy token
 // while they draw.
-class ContextCacheController {
+class LOOM_PLATFORM_EXPORT ContextCacheController {
  public:
   // Proof that a client became visible or busy; handed back when that ends.
   class ScopedToken {

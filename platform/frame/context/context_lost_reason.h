@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_CONTEXT_CONTEXT_LOST_REASON_H_
 #define PLATFORM_FRAME_CONTEXT_CONTEXT_LOST_REASON_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/error.h"
 
 namespace loom {
@@ -32,8 +33,8 @@ enum class ContextLostReason {
 
 // The reason to record for a command buffer that stopped with `error` and, when `error` is
 // kLostContext, `reason`.
-ContextLostReason GetContextLostReason(gpu::error::Error error,
-                                       gpu::error::ContextLostReason reason);
+LOOM_PLATFORM_EXPORT ContextLostReason GetContextLostReason(gpu::error::Error error,
+                                                            gpu::error::ContextLostReason reason);
 
 }  // namespace loom
 

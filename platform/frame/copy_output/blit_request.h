@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/point.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gpu/mailbox_holder.h"
@@ -35,7 +36,7 @@ class BlendBitmap {
 // Asks that a copy be written into the requester's own images instead of new ones: at
 // `destination_region_offset` of the planes named by the mailbox holders (Y and UV for NV12),
 // after the blend bitmaps are drawn over it.
-class BlitRequest {
+class LOOM_PLATFORM_EXPORT BlitRequest {
  public:
   static constexpr size_t kMaxPlanes = 3;
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/blit_request.h"
@@ -20,7 +21,7 @@ namespace loom {
 // requested format and destination. Passes and surfaces drop requests freely (on
 // replacement, on destruction, when nothing draws them), and this is how the requester
 // learns of it.
-class CopyOutputRequest {
+class LOOM_PLATFORM_EXPORT CopyOutputRequest {
  public:
   using ResultFormat = CopyOutputResult::Format;
   using ResultDestination = CopyOutputResult::Destination;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gpu/mailbox.h"
@@ -17,7 +18,7 @@ namespace loom {
 
 // The answer to a CopyOutputRequest. An empty rect means the copy could not be made. This
 // base class is the empty result; the kinds below carry pixels or a texture.
-class CopyOutputResult {
+class LOOM_PLATFORM_EXPORT CopyOutputResult {
  public:
   enum class Format : uint8_t {
     RGBA = 0,

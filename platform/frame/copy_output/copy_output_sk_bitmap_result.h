@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/skia/sk_bitmap.h"
 
@@ -10,7 +11,7 @@ namespace loom {
 
 // An RGBA result in memory: a bitmap of rect().size(), 32-bit BGRA premultiplied (or opaque),
 // returned by AsSkBitmap. A bitmap of another size or layout gives a result whose reads fail.
-class CopyOutputSkBitmapResult : public CopyOutputResult {
+class LOOM_PLATFORM_EXPORT CopyOutputSkBitmapResult : public CopyOutputResult {
  public:
   // The pixels, whatever `format`, are held as `bitmap`: the planes are read from it.
   CopyOutputSkBitmapResult(const gfx::Rect& rect, SkBitmap bitmap,

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_UTIL_H_
 #define PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_UTIL_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/vector2d.h"
 
@@ -21,8 +22,9 @@ struct RenderPassGeometry {
 // The rect that `area` covers once scaled by scale_to / scale_from on each axis: the
 // smallest integer rect enclosing it. A scale must be positive on both axes; a result that
 // does not fit in integer coordinates is the empty rect.
-gfx::Rect ComputeResultRect(const gfx::Rect& area, const gfx::Vector2d& scale_from,
-                            const gfx::Vector2d& scale_to);
+LOOM_PLATFORM_EXPORT gfx::Rect ComputeResultRect(const gfx::Rect& area,
+                                                 const gfx::Vector2d& scale_from,
+                                                 const gfx::Vector2d& scale_to);
 
 }  // namespace loom::copy_output
 

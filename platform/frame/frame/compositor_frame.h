@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/frame/compositor_frame_metadata.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/resources/transferable_resource.h"
@@ -14,7 +15,7 @@ using CompositorRenderPassList = std::vector<std::unique_ptr<CompositorRenderPas
 
 // One submission of a client: its metadata, the resources its quads use and its render
 // passes in drawing order, the root pass last.
-class CompositorFrame {
+class LOOM_PLATFORM_EXPORT CompositorFrame {
  public:
   CompositorFrame();
   CompositorFrame(CompositorFrame&& other);

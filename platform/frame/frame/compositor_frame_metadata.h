@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
 #include "platform/frame/frame/compositor_frame_transition_directive.h"
@@ -26,7 +27,7 @@ namespace loom {
 // What a frame says besides its passes and resources: the page's scale and scroll state, the
 // surfaces it embeds and waits for, the begin frame it answers and hints for presenting it.
 // Movable; copies are made with Clone.
-class CompositorFrameMetadata {
+class LOOM_PLATFORM_EXPORT CompositorFrameMetadata {
  public:
   CompositorFrameMetadata();
   CompositorFrameMetadata(CompositorFrameMetadata&& other);

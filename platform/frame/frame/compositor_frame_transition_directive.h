@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/shared_element_resource_id.h"
@@ -12,7 +13,7 @@
 namespace loom {
 
 // A client's instruction for a shared-element transition, carried in a frame's metadata.
-class CompositorFrameTransitionDirective {
+class LOOM_PLATFORM_EXPORT CompositorFrameTransitionDirective {
  public:
   enum class Type {
     kSave = 0,

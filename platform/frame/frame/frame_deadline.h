@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 
@@ -15,7 +16,7 @@ constexpr uint32_t kDefaultActivationDeadlineInFrames = 4;
 
 // How long a frame may wait for the surfaces it depends on: `deadline_in_frames` intervals
 // of `frame_interval` after `frame_start_time`.
-class FrameDeadline {
+class LOOM_PLATFORM_EXPORT FrameDeadline {
  public:
   // A deadline that has already passed.
   static FrameDeadline MakeZero();

@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_FRAME_REGION_CAPTURE_BOUNDS_H_
 
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/token.h"
 #include "platform/gfx/geometry/rect.h"
 
@@ -9,7 +10,7 @@ namespace loom {
 
 // Where a frame's croppable regions are: the bounds of each crop target, by crop id, in the
 // frame's root space.
-class RegionCaptureBounds {
+class LOOM_PLATFORM_EXPORT RegionCaptureBounds {
  public:
   RegionCaptureBounds();
   explicit RegionCaptureBounds(base::flat_map<base::Token, gfx::Rect> bounds);

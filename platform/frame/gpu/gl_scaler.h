@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -28,7 +29,7 @@ class GLPass;
 // what a float source holds beyond [0, 1]. At kGood and kBest a shrink by more than 2 first
 // halves the source in passes of 2x2 averages, so that every source pixel counts; kFast scales
 // with one bilinear draw.
-class GLScaler {
+class LOOM_PLATFORM_EXPORT GLScaler {
  public:
   struct Parameters {
     enum class Quality { kFast = 0, kGood = 1, kBest = 2 };

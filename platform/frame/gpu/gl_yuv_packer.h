@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/gpu/gl_scaler.h"
 #include "platform/gfx/geometry/rect.h"
 
@@ -13,7 +14,7 @@ namespace loom {
 // an RGBA texture of its size when a scale is asked for) is turned into BT.709 limited-range
 // samples, four one-byte samples per RGBA texel of each plane texture. Chroma is the average of
 // each 2x2 block. The transfer functions of the source and of the output are taken as equal.
-class GLYUVPacker {
+class LOOM_PLATFORM_EXPORT GLYUVPacker {
  public:
   enum class Plane { kY = 0, kU = 1, kV = 2, kUV = 3 };
 

@@ -8,11 +8,13 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace loom {
 
 // Names a frame sink: the client that owns it and the sink within that client. (0, 0) is the
 // invalid id; any other pair is valid.
-class FrameSinkId {
+class LOOM_PLATFORM_EXPORT FrameSinkId {
  public:
   constexpr FrameSinkId() = default;
   constexpr FrameSinkId(uint32_t client_id, uint32_t sink_id)

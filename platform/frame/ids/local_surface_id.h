@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/unguessable_token.h"
 
 namespace loom {
@@ -20,7 +21,7 @@ constexpr uint32_t kInitialChildSequenceNumber = 1;
 // One version of a surface within its frame sink. The embedder advances the parent sequence
 // number, the submitting client the child one; all versions of one embedding share the embed
 // token. The default value (all zero) is invalid.
-class LocalSurfaceId {
+class LOOM_PLATFORM_EXPORT LocalSurfaceId {
  public:
   constexpr LocalSurfaceId() = default;
   LocalSurfaceId(uint32_t parent_sequence_number, uint32_t child_sequence_number,

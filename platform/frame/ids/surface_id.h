@@ -7,13 +7,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/local_surface_id.h"
 
 namespace loom {
 
 // A surface: the frame sink that submits to it and the version within that sink.
-class SurfaceId {
+class LOOM_PLATFORM_EXPORT SurfaceId {
  public:
   SurfaceId() = default;
   SurfaceId(const FrameSinkId& frame_sink_id, const LocalSurfaceId& local_surface_id)

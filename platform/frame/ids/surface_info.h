@@ -4,13 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/gfx/geometry/size.h"
 
 namespace loom {
 
 // A surface with the scale and pixel size of its content.
-class SurfaceInfo {
+class LOOM_PLATFORM_EXPORT SurfaceInfo {
  public:
   SurfaceInfo() = default;
   SurfaceInfo(const SurfaceId& id, float device_scale_factor, const gfx::Size& size_in_pixels)

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/surface_id.h"
 
 namespace loom {
@@ -14,7 +15,7 @@ namespace loom {
 // older than `start` when there is one. Start and end may belong to different frame sinks or
 // embed tokens when the embedding moved; the range then covers the newer part of the start's
 // lineage and the older part of the end's.
-class SurfaceRange {
+class LOOM_PLATFORM_EXPORT SurfaceRange {
  public:
   SurfaceRange() = default;
   explicit SurfaceRange(const SurfaceId& end) : end_(end) {}

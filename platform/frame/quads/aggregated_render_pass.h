@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
@@ -19,7 +20,7 @@
 namespace loom {
 
 // A render pass of the frame a display draws, built by aggregating client passes.
-class AggregatedRenderPass : public RenderPassInternal {
+class LOOM_PLATFORM_EXPORT AggregatedRenderPass : public RenderPassInternal {
  public:
   AggregatedRenderPass();
   // Sized for that many shared quad states and quads before the lists grow.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/shared_element_resource_id.h"
 #include "platform/frame/ids/subtree_capture_id.h"
@@ -17,7 +18,7 @@
 namespace loom {
 
 // A render pass of a client's frame.
-class CompositorRenderPass : public RenderPassInternal {
+class LOOM_PLATFORM_EXPORT CompositorRenderPass : public RenderPassInternal {
  public:
   ~CompositorRenderPass();
 

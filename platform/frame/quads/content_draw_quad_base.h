@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_CONTENT_DRAW_QUAD_BASE_H_
 #define PLATFORM_FRAME_QUADS_CONTENT_DRAW_QUAD_BASE_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/size.h"
@@ -8,7 +9,7 @@
 namespace loom {
 
 // What tiles and recorded pictures share: the part of a texture of `texture_size` they show.
-class ContentDrawQuadBase : public DrawQuad {
+class LOOM_PLATFORM_EXPORT ContentDrawQuadBase : public DrawQuad {
  public:
   gfx::RectF tex_coord_rect;
   gfx::Size texture_size;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/display_item_list.h"
 #include "platform/cc/paint/paint_image.h"
 #include "platform/frame/quads/content_draw_quad_base.h"
@@ -14,7 +15,7 @@ namespace loom {
 
 // Recorded drawing operations of a layer, rastered by the display itself; `content_rect` is
 // the part of the recording shown, at `contents_scale`.
-class PictureDrawQuad final : public ContentDrawQuadBase {
+class LOOM_PLATFORM_EXPORT PictureDrawQuad final : public ContentDrawQuadBase {
  public:
   static constexpr Material kMaterial = Material::kPictureContent;
 

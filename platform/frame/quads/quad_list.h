@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/base/list_container.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
@@ -10,7 +11,7 @@
 namespace loom {
 
 // Destroys a quad as the kind its material names.
-struct DrawQuadDestroyer {
+struct LOOM_PLATFORM_EXPORT DrawQuadDestroyer {
   template <class Kind>
   static constexpr bool kCanDestroy = requires { Kind::kMaterial; };
   static void Destroy(DrawQuad* quad);
@@ -18,7 +19,7 @@ struct DrawQuadDestroyer {
 
 // The quads of a render pass, front-most first, each built in place in a slot large enough
 // for any kind.
-class QuadList : public cc::ListContainer<DrawQuad, DrawQuadDestroyer> {
+class LOOM_PLATFORM_EXPORT QuadList : public cc::ListContainer<DrawQuad, DrawQuadDestroyer> {
  public:
   QuadList();
   explicit QuadList(size_t default_size_to_reserve);

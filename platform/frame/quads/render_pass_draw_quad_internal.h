@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_RENDER_PASS_DRAW_QUAD_INTERNAL_H_
 #define PLATFORM_FRAME_QUADS_RENDER_PASS_DRAW_QUAD_INTERNAL_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/point_f.h"
@@ -12,7 +13,7 @@ namespace loom {
 
 // What the client's and the display's render-pass quads share: how the other pass's output
 // is sampled, masked and filtered. The pass ids differ in type and live in the subclasses.
-class RenderPassDrawQuadInternal : public DrawQuad {
+class LOOM_PLATFORM_EXPORT RenderPassDrawQuadInternal : public DrawQuad {
  public:
   static constexpr size_t kMaskResourceIdIndex = 0;
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/quad_list.h"
@@ -22,7 +23,7 @@ namespace loom {
 // What the client's and the display's render passes share: an offscreen target with its
 // quads, their shared quad states, filters and copy requests. The pass ids differ in type and
 // live in the subclasses.
-class RenderPassInternal {
+class LOOM_PLATFORM_EXPORT RenderPassInternal {
  public:
   RenderPassInternal(const RenderPassInternal&) = delete;
   RenderPassInternal& operator=(const RenderPassInternal&) = delete;

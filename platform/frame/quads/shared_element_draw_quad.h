@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_SHARED_ELEMENT_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_SHARED_ELEMENT_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/shared_element_resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
 
@@ -8,7 +9,7 @@ namespace loom {
 
 // Stands for a shared element of a transition; the service puts the element's live pass or
 // saved snapshot in its place before drawing.
-class SharedElementDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT SharedElementDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSharedElement;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
@@ -17,7 +18,7 @@ namespace loom {
 
 // What a run of consecutive quads of one layer have in common: where they go in the pass's
 // target, how they are clipped, masked and blended.
-class SharedQuadState {
+class LOOM_PLATFORM_EXPORT SharedQuadState {
  public:
   SharedQuadState();
   SharedQuadState(const SharedQuadState& other);

@@ -1,13 +1,14 @@
 #ifndef PLATFORM_FRAME_QUADS_SOLID_COLOR_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_SOLID_COLOR_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/skia/sk_color.h"
 
 namespace loom {
 
 // A rectangle filled with one colour.
-class SolidColorDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT SolidColorDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSolidColor;
 

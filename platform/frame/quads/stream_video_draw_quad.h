@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_STREAM_VIDEO_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_STREAM_VIDEO_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/point_f.h"
@@ -9,7 +10,7 @@
 namespace loom {
 
 // A frame of a video stream held in one resource, sampled between two texture coordinates.
-class StreamVideoDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT StreamVideoDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kStreamVideoContent;
   static constexpr size_t kResourceIdIndex = 0;

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_SURFACE_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_SURFACE_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/surface_range.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/skia/sk_color.h"
@@ -9,7 +10,7 @@ namespace loom {
 
 // Embeds another client's surface: the newest surface of `surface_range` that has content,
 // or `default_background_color` when there is none.
-class SurfaceDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT SurfaceDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSurfaceContent;
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/point_f.h"
@@ -15,7 +16,7 @@ namespace loom {
 
 // A client's texture (or shared bitmap), sampled between two texture coordinates, with a
 // per-corner opacity and a colour drawn under it.
-class TextureDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT TextureDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kTextureContent;
   static constexpr size_t kResourceIdIndex = 0;

@@ -1,13 +1,14 @@
 #ifndef PLATFORM_FRAME_QUADS_TILE_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_TILE_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/content_draw_quad_base.h"
 
 namespace loom {
 
 // One rastered tile of a layer, held in one resource.
-class TileDrawQuad final : public ContentDrawQuadBase {
+class LOOM_PLATFORM_EXPORT TileDrawQuad final : public ContentDrawQuadBase {
  public:
   static constexpr Material kMaterial = Material::kTiledContent;
   static constexpr size_t kResourceIdIndex = 0;

@@ -6,13 +6,14 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 
 namespace loom {
 
 // Pass copies with quads left out or replaced, for shared-element transitions.
-class TransitionUtils {
+class LOOM_PLATFORM_EXPORT TransitionUtils {
  public:
   // Given a quad of the source and the copy being built; true leaves the quad out of the copy
   // (the callback may append states and quads of its own instead). When it runs, the copy's

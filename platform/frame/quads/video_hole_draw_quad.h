@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_QUADS_VIDEO_HOLE_DRAW_QUAD_H_
 #define PLATFORM_FRAME_QUADS_VIDEO_HOLE_DRAW_QUAD_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/quads/draw_quad.h"
 
@@ -8,7 +9,7 @@ namespace loom {
 
 // A hole through which an overlay plane, named by `overlay_plane_id`, shows video that the
 // compositor never sees.
-class VideoHoleDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT VideoHoleDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kVideoHole;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/color_space.h"
@@ -16,7 +17,7 @@ namespace loom {
 
 // A video frame in separate planes: Y, U and V, and an optional A plane. The luma and alpha
 // planes share one texture-coordinate space, the two chroma planes another.
-class YUVVideoDrawQuad final : public DrawQuad {
+class LOOM_PLATFORM_EXPORT YUVVideoDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kYuvVideoContent;
   static constexpr size_t kYPlaneResourceIdIndex = 0;

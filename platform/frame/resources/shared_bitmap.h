@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/mailbox.h"
 
 namespace loom {
@@ -12,7 +13,7 @@ using SharedBitmapId = gpu::Mailbox;
 
 // Pixels of a software resource in memory that outlives this object; subclasses keep that
 // memory alive for as long as they exist.
-class SharedBitmap {
+class LOOM_PLATFORM_EXPORT SharedBitmap {
  public:
   explicit SharedBitmap(uint8_t* pixels) : pixels_(pixels) {}
   SharedBitmap(const SharedBitmap&) = delete;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/resources/resource_format.h"
 #include "platform/frame/resources/returned_resource.h"
@@ -18,7 +19,7 @@ namespace loom {
 
 // A resource a client lends in a frame: a GPU image named by `mailbox_holder`, or, when
 // `is_software`, a shared-memory bitmap named by the holder's mailbox.
-struct TransferableResource {
+struct LOOM_PLATFORM_EXPORT TransferableResource {
   // GL_LINEAR.
   static constexpr uint32_t kDefaultFilter = 0x2601;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/feature_list.h"
+#include "platform/base/platform_export.h"
 
 namespace features {
 
@@ -17,16 +18,16 @@ BASE_DECLARE_FEATURE(kDrawPredictedInkPoint);
 // names give the Kalman predictor.
 BASE_DECLARE_FEATURE(kInkPredictor);
 
-extern const char kPredictorKalman[];
-extern const char kPredictorLinearResampling[];
-extern const char kPredictorLinear1[];
-extern const char kPredictorLinear2[];
-extern const char kPredictorLsq[];
+LOOM_PLATFORM_EXPORT extern const char kPredictorKalman[];
+LOOM_PLATFORM_EXPORT extern const char kPredictorLinearResampling[];
+LOOM_PLATFORM_EXPORT extern const char kPredictorLinear1[];
+LOOM_PLATFORM_EXPORT extern const char kPredictorLinear2[];
+LOOM_PLATFORM_EXPORT extern const char kPredictorLsq[];
 
-bool ShouldUsePlatformDelegatedInk();
+LOOM_PLATFORM_EXPORT bool ShouldUsePlatformDelegatedInk();
 // The drawn arm while the feature is enabled with an arm of 0 to 3, else nothing.
-std::optional<int> ShouldDrawPredictedInkPoints();
-std::string InkPredictor();
+LOOM_PLATFORM_EXPORT std::optional<int> ShouldDrawPredictedInkPoints();
+LOOM_PLATFORM_EXPORT std::string InkPredictor();
 
 }  // namespace features
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/base/feature_list.h"
+#include "platform/base/platform_export.h"
 
 namespace features {
 
@@ -16,11 +17,11 @@ BASE_DECLARE_FEATURE(kDynamicSchedulerForClients);
 BASE_DECLARE_FEATURE(kAdpf);
 
 // The target frame duration of hint sessions, in milliseconds.
-extern const base::FeatureParam<int> kAdpfTargetDurationMs;
+LOOM_PLATFORM_EXPORT extern const base::FeatureParam<int> kAdpfTargetDurationMs;
 
 // The percentile when the feature is enabled, else nothing.
-std::optional<double> IsDynamicSchedulerEnabledForDraw();
-std::optional<double> IsDynamicSchedulerEnabledForClients();
+LOOM_PLATFORM_EXPORT std::optional<double> IsDynamicSchedulerEnabledForDraw();
+LOOM_PLATFORM_EXPORT std::optional<double> IsDynamicSchedulerEnabledForClients();
 
 }  // namespace features
 

@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_SETTINGS_FEATURES_H_
 
 #include "platform/base/feature_list.h"
+#include "platform/base/platform_export.h"
 
 namespace loom {
 
@@ -10,15 +11,15 @@ namespace loom {
 BASE_DECLARE_FEATURE(kDeJelly);
 BASE_DECLARE_FEATURE(kPreferRGB565ResourcesForDisplay);
 
-bool DeJellyEnabled();
+LOOM_PLATFORM_EXPORT bool DeJellyEnabled();
 // Whether the skew applies to the frame being aggregated now; false while disabled.
-bool DeJellyActive();
+LOOM_PLATFORM_EXPORT bool DeJellyActive();
 // The horizontal distance against which a vertical delta becomes an angle.
-float DeJellyScreenWidth();
+LOOM_PLATFORM_EXPORT float DeJellyScreenWidth();
 // How far, in pixels, skewed content may reach beyond its clip.
-float MaxDeJellyHeight();
+LOOM_PLATFORM_EXPORT float MaxDeJellyHeight();
 
-bool PreferRGB565ResourcesForDisplay();
+LOOM_PLATFORM_EXPORT bool PreferRGB565ResourcesForDisplay();
 
 }  // namespace loom
 

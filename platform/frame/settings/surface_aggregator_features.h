@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_SETTINGS_SURFACE_AGGREGATOR_FEATURES_H_
 
 #include "platform/base/feature_list.h"
+#include "platform/base/platform_export.h"
 
 namespace features {
 
@@ -9,7 +10,7 @@ namespace features {
 // output rect.
 BASE_DECLARE_FEATURE(kClipPrewalkDamage);
 
-bool IsClipPrewalkDamageEnabled();
+LOOM_PLATFORM_EXPORT bool IsClipPrewalkDamageEnabled();
 
 }  // namespace features
 

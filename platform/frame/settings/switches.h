@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
+
 namespace switches {
 
 // Presents through two buffers instead of three, so at most one swap is pending.
@@ -13,7 +15,7 @@ inline constexpr char kDocumentTransitionSlowDownFactor[] = "document-transition
 
 // The factor given on the process's command line; 1 when it is absent or not a positive
 // whole number.
-int32_t GetDocumentTransitionSlowDownFactor();
+LOOM_PLATFORM_EXPORT int32_t GetDocumentTransitionSlowDownFactor();
 
 }  // namespace switches
 

@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_SETTINGS_VIDEO_DETECTOR_FEATURES_H_
 
 #include "platform/base/feature_list.h"
+#include "platform/base/platform_export.h"
 
 namespace features {
 
@@ -9,7 +10,7 @@ namespace features {
 // scrolls and animations are not taken for video.
 BASE_DECLARE_FEATURE(kVideoDetectorIgnoreNonVideoFrames);
 
-bool ShouldVideoDetectorIgnoreNonVideoFrames();
+LOOM_PLATFORM_EXPORT bool ShouldVideoDetectorIgnoreNonVideoFrames();
 
 }  // namespace features
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rrect_f.h"
 
 namespace gfx {
@@ -10,7 +11,7 @@ namespace gfx {
 class Transform;
 
 // The mask applied to a layer's content: its rounded-corner bounds.
-class MaskFilterInfo {
+class LOOM_PLATFORM_EXPORT MaskFilterInfo {
  public:
   MaskFilterInfo() = default;
   explicit MaskFilterInfo(const RRectF& rounded_corner_bounds)

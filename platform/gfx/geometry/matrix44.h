@@ -1,11 +1,13 @@
 #ifndef PLATFORM_GFX_GEOMETRY_MATRIX44_H_
 #define PLATFORM_GFX_GEOMETRY_MATRIX44_H_
 
+#include "platform/base/platform_export.h"
+
 namespace gfx {
 
 // A 4x4 matrix of doubles stored column by column. Points are column vectors: the matrix
 // product A * B maps through B first.
-class Matrix44 {
+class LOOM_PLATFORM_EXPORT Matrix44 {
  public:
   constexpr Matrix44() = default;
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/vector2d_f.h"
@@ -11,7 +12,7 @@ namespace gfx {
 
 // A quadrilateral of four points in order. A rectangle's quad runs top-left, top-right,
 // bottom-right, bottom-left.
-class QuadF {
+class LOOM_PLATFORM_EXPORT QuadF {
  public:
   constexpr QuadF() = default;
   constexpr QuadF(const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4)

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/insets.h"
 #include "platform/gfx/geometry/point.h"
 #include "platform/gfx/geometry/size.h"
@@ -13,7 +14,7 @@ namespace gfx {
 // An integer rectangle. Its size is never negative, and it is cut back where needed so that
 // right() and bottom() never exceed the int limit: every operation saturates instead of
 // overflowing.
-class Rect {
+class LOOM_PLATFORM_EXPORT Rect {
  public:
   constexpr Rect() = default;
   Rect(int width, int height) : size_(width, height) {}
@@ -110,11 +111,11 @@ inline Rect operator-(Rect rect, const Vector2d& distance) {
   return rect;
 }
 
-Rect IntersectRects(const Rect& a, const Rect& b);
-Rect UnionRects(const Rect& a, const Rect& b);
+LOOM_PLATFORM_EXPORT Rect IntersectRects(const Rect& a, const Rect& b);
+LOOM_PLATFORM_EXPORT Rect UnionRects(const Rect& a, const Rect& b);
 Rect SubtractRects(const Rect& a, const Rect& b);
 // The smallest rectangle with both points as corners.
-Rect BoundingRect(const Point& p1, const Point& p2);
+LOOM_PLATFORM_EXPORT Rect BoundingRect(const Point& p1, const Point& p2);
 
 }  // namespace gfx
 

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_GFX_GEOMETRY_RECT_CONVERSIONS_H_
 #define PLATFORM_GFX_GEOMETRY_RECT_CONVERSIONS_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 
@@ -9,19 +10,19 @@
 namespace gfx {
 
 // The smallest integer rectangle that contains `rect`; a zero width or height stays zero.
-Rect ToEnclosingRect(const RectF& rect);
+LOOM_PLATFORM_EXPORT Rect ToEnclosingRect(const RectF& rect);
 // The largest integer rectangle inside `rect`.
-Rect ToEnclosedRect(const RectF& rect);
+LOOM_PLATFORM_EXPORT Rect ToEnclosedRect(const RectF& rect);
 // Each edge rounded to the nearest integer (halves away from zero).
-Rect ToRoundedRect(const RectF& rect);
+LOOM_PLATFORM_EXPORT Rect ToRoundedRect(const RectF& rect);
 // As ToRoundedRect; for rectangles whose edges are meant to be whole already.
-Rect ToNearestRect(const RectF& rect);
+LOOM_PLATFORM_EXPORT Rect ToNearestRect(const RectF& rect);
 // Whether every edge of `rect` lies within `distance` of its nearest integer.
-bool IsNearestRectWithinDistance(const RectF& rect, float distance);
+LOOM_PLATFORM_EXPORT bool IsNearestRectWithinDistance(const RectF& rect, float distance);
 
 // `rect` scaled, then converted as the name says; an unscaled rectangle is returned as is.
-Rect ScaleToEnclosingRect(const Rect& rect, float x_scale, float y_scale);
-Rect ScaleToEnclosingRect(const Rect& rect, float scale);
+LOOM_PLATFORM_EXPORT Rect ScaleToEnclosingRect(const Rect& rect, float x_scale, float y_scale);
+LOOM_PLATFORM_EXPORT Rect ScaleToEnclosingRect(const Rect& rect, float scale);
 Rect ScaleToEnclosedRect(const Rect& rect, float x_scale, float y_scale);
 Rect ScaleToEnclosedRect(const Rect& rect, float scale);
 Rect ScaleToRoundedRect(const Rect& rect, float x_scale, float y_scale);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/insets_f.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
@@ -12,7 +13,7 @@
 namespace gfx {
 
 // A float rectangle. Its size follows SizeF, so sizes at or below 2^-20 count as empty.
-class RectF {
+class LOOM_PLATFORM_EXPORT RectF {
  public:
   constexpr RectF() = default;
   constexpr RectF(float width, float height) : size_(width, height) {}
@@ -118,12 +119,12 @@ inline RectF operator-(RectF rect, const Vector2dF& distance) {
   return rect;
 }
 
-RectF IntersectRects(const RectF& a, const RectF& b);
-RectF UnionRects(const RectF& a, const RectF& b);
+LOOM_PLATFORM_EXPORT RectF IntersectRects(const RectF& a, const RectF& b);
+LOOM_PLATFORM_EXPORT RectF UnionRects(const RectF& a, const RectF& b);
 RectF SubtractRects(const RectF& a, const RectF& b);
-RectF ScaleRect(RectF rect, float x_scale, float y_scale);
+LOOM_PLATFORM_EXPORT RectF ScaleRect(RectF rect, float x_scale, float y_scale);
 inline RectF ScaleRect(const RectF& rect, float scale) { return ScaleRect(rect, scale, scale); }
-RectF BoundingRect(const PointF& p1, const PointF& p2);
+LOOM_PLATFORM_EXPORT RectF BoundingRect(const PointF& p1, const PointF& p2);
 
 }  // namespace gfx
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/vector2d_f.h"
 
@@ -11,7 +12,7 @@ namespace gfx {
 // A rectangle with elliptical corners. Radii are kept usable: negative or NaN radii become 0, a
 // corner with one zero radius is square, and radii too large for the rectangle are scaled down
 // together until adjacent corners just meet.
-class RRectF {
+class LOOM_PLATFORM_EXPORT RRectF {
  public:
   // The values are those of the wire.
   enum class Type {

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/clamped_int.h"
 
 namespace gfx {
 
 // An integer size; negative dimensions become 0 and growth saturates at the int limit.
-class Size {
+class LOOM_PLATFORM_EXPORT Size {
  public:
   constexpr Size() = default;
   constexpr Size(int width, int height)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/decomposed_transform.h"
 #include "platform/gfx/geometry/matrix44.h"
 #include "platform/gfx/geometry/point3_f.h"
@@ -19,7 +20,7 @@ namespace gfx {
 // A 4x4 transform of column vectors. The product first * second maps through second, then
 // first. Translate, Scale, Rotate*, Skew and ApplyPerspectiveDepth act in the local space
 // (they multiply on the right); the Post* operations act after the existing transform.
-class Transform {
+class LOOM_PLATFORM_EXPORT Transform {
  public:
   constexpr Transform() = default;
 

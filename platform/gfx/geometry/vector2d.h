@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/clamped_int.h"
 
 namespace gfx {
 
 // An integer displacement; sums and differences saturate at the int limits.
-class Vector2d {
+class LOOM_PLATFORM_EXPORT Vector2d {
  public:
   constexpr Vector2d() = default;
   constexpr Vector2d(int x, int y) : x_(x), y_(y) {}

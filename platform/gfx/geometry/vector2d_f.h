@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/vector2d.h"
 
 namespace gfx {
 
-class Vector2dF {
+class LOOM_PLATFORM_EXPORT Vector2dF {
  public:
   constexpr Vector2dF() = default;
   constexpr Vector2dF(float x, float y) : x_(x), y_(y) {}

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace gfx {
 
-class Vector3dF {
+class LOOM_PLATFORM_EXPORT Vector3dF {
  public:
   constexpr Vector3dF() = default;
   constexpr Vector3dF(float x, float y, float z) : x_(x), y_(y), z_(z) {}
@@ -82,7 +84,7 @@ inline Vector3dF CrossProduct(Vector3dF lhs, const Vector3dF& rhs) {
   return lhs;
 }
 
-float DotProduct(const Vector3dF& lhs, const Vector3dF& rhs);
+LOOM_PLATFORM_EXPORT float DotProduct(const Vector3dF& lhs, const Vector3dF& rhs);
 
 }  // namespace gfx
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 #include "platform/gpu/dx_diag_node.h"
 #include "platform/gpu/gpu_info.h"
 
@@ -14,14 +15,14 @@ namespace gpu {
 
 // Adds what the diagnostics report to `output`; false when they cannot be read, leaving
 // whatever was added before the failure.
-[[nodiscard]] bool GetDxDiagnostics(DxDiagNode* output);
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool GetDxDiagnostics(DxDiagNode* output);
 
 // The Direct3D 12 feature level of the GPU and the highest shader model it runs; 0 for none.
-void GetGpuSupportedD3D12Version(uint32_t* d3d12_feature_level,
-                                 uint32_t* highest_shader_model_version);
+LOOM_PLATFORM_EXPORT void GetGpuSupportedD3D12Version(uint32_t* d3d12_feature_level,
+                                                      uint32_t* highest_shader_model_version);
 
 // The Vulkan API version that `gpu_device` supports, 0 for none.
-uint32_t GetGpuSupportedVulkanVersion(const GPUInfo::GPUDevice& gpu_device);
+LOOM_PLATFORM_EXPORT uint32_t GetGpuSupportedVulkanVersion(const GPUInfo::GPUDevice& gpu_device);
 
 // Scripted answers; a null callback restores the system's answer.
 void SetDxDiagnosticsForTesting(base::RepeatingCallback<bool(DxDiagNode*)> collector);

@@ -10,6 +10,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/time/time.h"
@@ -44,7 +45,7 @@ class GrShaderCache;
 // client's thread, as they are issued, so the client never waits for a GPU thread. Shared
 // images and their interface come from the display's GPU-side controller. Lives on the
 // client's thread.
-class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
+class LOOM_PLATFORM_EXPORT InProcessCommandBuffer : public CommandBuffer, public GpuControl {
  public:
   using SharedImageInterfaceHelper = gpu::SharedImageInterfaceHelper;
   using UpdateVSyncParametersCallback =

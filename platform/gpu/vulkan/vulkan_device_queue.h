@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/vulkan/vulkan_types.h"
 
 namespace gpu {
@@ -14,7 +15,7 @@ class VulkanImplementation;
 
 // The Vulkan device and the queue the display's work is submitted to. Either owns its device,
 // or shares another queue's device and queue (the compositor GPU thread's, over the main one's).
-class VulkanDeviceQueue {
+class LOOM_PLATFORM_EXPORT VulkanDeviceQueue {
  public:
   explicit VulkanDeviceQueue(VkInstance instance = VK_NULL_HANDLE) : instance_(instance) {}
   VulkanDeviceQueue(const VulkanDeviceQueue&) = delete;

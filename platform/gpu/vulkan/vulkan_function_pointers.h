@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/vulkan/vulkan_types.h"
 
@@ -13,7 +14,7 @@ namespace gpu {
 // by the GPU threads (the compositor GPU thread submits to the main device's queue), and Vulkan
 // leaves a queue's synchronisation to its user: work on a queue is submitted and waited on under
 // the lock the table keeps for that queue.
-class VulkanFunctionPointers {
+class LOOM_PLATFORM_EXPORT VulkanFunctionPointers {
  public:
   VulkanFunctionPointers() = default;
   VulkanFunctionPointers(const VulkanFunctionPointers&) = delete;
@@ -32,7 +33,7 @@ class VulkanFunctionPointers {
   std::map<VkQueue, base::Lock> queue_locks_;
 };
 
-VulkanFunctionPointers* GetVulkanFunctionPointers();
+LOOM_PLATFORM_EXPORT VulkanFunctionPointers* GetVulkanFunctionPointers();
 
 }  // namespace gpu
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"
 #include "platform/vulkan/vulkan_types.h"
@@ -16,7 +17,7 @@ namespace gpu {
 // The process's Vulkan instance on the CPU driver, and the windows' presentation surfaces.
 // Surfaces are headless: what a swap chain presents lands in memory the surface keeps, where it
 // can be read back.
-class VulkanImplementation {
+class LOOM_PLATFORM_EXPORT VulkanImplementation {
  public:
   struct ViewSurfaceParams {
     uint32_t image_count = 3;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/overlay_transform.h"
@@ -22,7 +23,7 @@ class VulkanImplementation;
 // A window's headless Vulkan presentation surface and its swap chain. A reshape to a new size
 // makes a new swap chain (a new generation); presents complete later on the calling sequence.
 // Lives on the display's GPU thread.
-class VulkanSurface {
+class LOOM_PLATFORM_EXPORT VulkanSurface {
  public:
   enum Format { FORMAT_RGBA_32 = 0, FORMAT_RGB_16 = 1 };
   using PresentCompletionCallback = base::OnceCallback<void(gfx::SwapResult)>;

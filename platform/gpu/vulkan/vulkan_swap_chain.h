@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -25,7 +26,7 @@ class VulkanDeviceQueue;
 // surface's screen, a buffer the CPU can read. Images are handed out in turn, or in the order a
 // test sets. The acquired index is read under the chain's lock. Lives on the display's GPU
 // thread.
-class VulkanSwapChain {
+class LOOM_PLATFORM_EXPORT VulkanSwapChain {
  public:
   // Writing into the acquired image (acquiring one when none is); ending it hands the image back
   // to the chain for presenting.

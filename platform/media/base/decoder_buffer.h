@@ -7,12 +7,13 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace media {
 
 // One compressed buffer of a stream with its presentation time, or the end-of-stream mark.
-class DecoderBuffer : public base::RefCountedThreadSafe<DecoderBuffer> {
+class LOOM_PLATFORM_EXPORT DecoderBuffer : public base::RefCountedThreadSafe<DecoderBuffer> {
  public:
   static base::scoped_refptr<DecoderBuffer> CopyFrom(const uint8_t* data, size_t size);
   static base::scoped_refptr<DecoderBuffer> CreateEOSBuffer();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace media {
 
 enum class MediaLogMessageLevel {
@@ -14,7 +16,7 @@ enum class MediaLogMessageLevel {
 
 // Where a media pipeline reports what happens to it. This one writes to the process log at
 // verbose level; embedders that show media logs override AddMessage.
-class MediaLog {
+class LOOM_PLATFORM_EXPORT MediaLog {
  public:
   MediaLog() = default;
   MediaLog(const MediaLog&) = delete;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace media {
 
 // Video codecs. The values travel between processes: never renumber.
@@ -34,7 +36,7 @@ enum VideoCodecProfile : int32_t {
 };
 
 // "h264 baseline", "vp9 profile2" and so on; "unknown" for other values.
-std::string GetProfileName(VideoCodecProfile profile);
+LOOM_PLATFORM_EXPORT std::string GetProfileName(VideoCodecProfile profile);
 
 enum class EncryptionScheme : int32_t {
   kUnencrypted = 0,

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/hdr_metadata.h"
@@ -14,7 +15,7 @@ namespace media {
 // How a stream's pixels are to be stretched for display: by a pixel aspect ratio or to a
 // display aspect ratio. A default one (or one of a non-positive ratio) is invalid and leaves
 // sizes as they are.
-class VideoAspectRatio {
+class LOOM_PLATFORM_EXPORT VideoAspectRatio {
  public:
   VideoAspectRatio() = default;
   static VideoAspectRatio PAR(int width, int height);
@@ -36,7 +37,7 @@ class VideoAspectRatio {
 };
 
 // Everything a decoder must know of a stream before the first buffer.
-class VideoDecoderConfig {
+class LOOM_PLATFORM_EXPORT VideoDecoderConfig {
  public:
   enum class AlphaMode { kHasAlpha = 0, kIsOpaque = 1 };
 

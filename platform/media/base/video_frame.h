@@ -11,6 +11,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/color_space.h"
@@ -29,7 +30,7 @@ namespace media {
 // mailboxes), the geometry that says which of them to show and at what size, and what its
 // producer knows about it. Shared by reference between producer and consumers; whatever a
 // frame holds is released when the last reference goes, after its destruction observers ran.
-class VideoFrame : public base::RefCountedThreadSafe<VideoFrame> {
+class LOOM_PLATFORM_EXPORT VideoFrame : public base::RefCountedThreadSafe<VideoFrame> {
  public:
   static constexpr size_t kMaxPlanes = 4;
   static constexpr size_t kYPlane = 0;

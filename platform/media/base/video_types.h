@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace media {
 
 // Pixel layouts of video frames. The values travel between processes: never renumber.
@@ -31,7 +33,7 @@ enum VideoPixelFormat : int32_t {
 };
 
 // "PIXEL_FORMAT_I420" and so on; "PIXEL_FORMAT_UNKNOWN" for values without a name.
-std::string VideoPixelFormatToString(VideoPixelFormat format);
+LOOM_PLATFORM_EXPORT std::string VideoPixelFormatToString(VideoPixelFormat format);
 
 // Whether `value` names one of the formats above.
 bool IsValidVideoPixelFormat(int32_t value);

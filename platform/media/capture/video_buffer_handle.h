@@ -9,6 +9,7 @@
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/memory/scoped_fd.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -31,7 +32,7 @@ struct MailboxBufferHandleSet {
 };
 
 // How a captured frame's pixels reach its consumer. Move-only.
-class VideoBufferHandle {
+class LOOM_PLATFORM_EXPORT VideoBufferHandle {
  public:
   enum class Tag {
     kSharedBufferHandle,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/rect.h"
@@ -34,7 +35,7 @@ namespace media {
 // Frames complete in capture order: a capture that completes after a later one did, that
 // failed, or that was cancelled is refused; a completed frame's timestamp is the time of the
 // event that caused it.
-class VideoCaptureOracle {
+class LOOM_PLATFORM_EXPORT VideoCaptureOracle {
  public:
   enum Event {
     kCompositorUpdate = 0,

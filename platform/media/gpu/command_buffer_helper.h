@@ -5,6 +5,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
+#include "platform/base/platform_export.h"
 #include "platform/gpu/mailbox.h"
 #include "platform/gpu/sync_token.h"
 
@@ -30,7 +31,7 @@ struct CommandBufferHelperTraits {
 // GL work of a media client on one command buffer's context: textures, their mailboxes and
 // waits on sync tokens. Every call is made on the GPU thread of that context; the helper is
 // shared by reference and lets go of its context when the command buffer goes.
-class CommandBufferHelper
+class LOOM_PLATFORM_EXPORT CommandBufferHelper
     : public base::RefCountedThreadSafe<CommandBufferHelper, CommandBufferHelperTraits> {
  public:
   // A helper over `stub`'s decoder context, made on the stub's thread. Textures it made are

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_MEDIA_GPU_GPU_VIDEO_ACCELERATOR_UTIL_H_
 #define PLATFORM_MEDIA_GPU_GPU_VIDEO_ACCELERATOR_UTIL_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/video_accelerator_capabilities.h"
 #include "platform/media/video/video_decode_accelerator.h"
 #include "platform/media/video/video_encode_accelerator.h"
@@ -8,7 +9,7 @@
 namespace media {
 
 // Between the GPU service's records of video accelerators and the media library's.
-class GpuVideoAcceleratorUtil {
+class LOOM_PLATFORM_EXPORT GpuVideoAcceleratorUtil {
  public:
   GpuVideoAcceleratorUtil() = delete;
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/video_accelerator_capabilities.h"
 #include "platform/media/gpu/gpu_video_decode_gl_client.h"
 #include "platform/media/video/video_decode_accelerator.h"
@@ -19,7 +20,7 @@ class MediaLog;
 // Makes the hardware decoders of a GL context. This platform has no video decode hardware:
 // the shipped factory offers no profile and makes no decoder. Tests install a provider of
 // their own.
-class GpuVideoDecodeAcceleratorFactory {
+class LOOM_PLATFORM_EXPORT GpuVideoDecodeAcceleratorFactory {
  public:
   // What makes factories and knows their capabilities.
   class Provider {

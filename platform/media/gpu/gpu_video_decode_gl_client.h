@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 
 namespace gl {
 class GLContext;
@@ -20,7 +21,7 @@ namespace media {
 
 // How a hardware decoder reaches the GL context it decodes for. Each callback answers null or
 // false once the context is gone.
-struct GpuVideoDecodeGLClient {
+struct LOOM_PLATFORM_EXPORT GpuVideoDecodeGLClient {
   using AbstractTextureMaker = base::RepeatingCallback<std::unique_ptr<gpu::gles2::AbstractTexture>(
       uint32_t target, uint32_t internal_format, int width, int height, int depth, int border,
       uint32_t format, uint32_t type)>;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/base/platform_export.h"
 #include "platform/media/video/video_encode_accelerator.h"
 
 namespace gpu {
@@ -15,7 +16,7 @@ namespace media {
 class MediaLog;
 
 // The hardware video encoders of the GPU process: none on this platform.
-class GpuVideoEncodeAcceleratorFactory {
+class LOOM_PLATFORM_EXPORT GpuVideoEncodeAcceleratorFactory {
  public:
   GpuVideoEncodeAcceleratorFactory() = delete;
 

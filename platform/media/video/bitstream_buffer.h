@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/time/time.h"
 
 namespace media {
 
 // A compressed buffer handed to a hardware decoder: `size` bytes at `offset` of a shared
 // region, named by `id` in the decoder's notifications. Move-only.
-class BitstreamBuffer {
+class LOOM_PLATFORM_EXPORT BitstreamBuffer {
  public:
   BitstreamBuffer();
   BitstreamBuffer(int32_t id, base::UnsafeSharedMemoryRegion region, size_t size,

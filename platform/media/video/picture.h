@@ -8,6 +8,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
@@ -17,7 +18,7 @@
 namespace media {
 
 // A set of textures a hardware decoder decodes into, one per plane.
-class PictureBuffer {
+class LOOM_PLATFORM_EXPORT PictureBuffer {
  public:
   using TextureIds = std::vector<uint32_t>;
 
@@ -52,7 +53,7 @@ class PictureBuffer {
 
 // A decoded picture: which picture buffer holds it, which bitstream buffer it came from, and
 // how to show it.
-class Picture {
+class LOOM_PLATFORM_EXPORT Picture {
  public:
   static constexpr size_t kMaxPlanes = 4;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
@@ -22,7 +23,7 @@ class VideoFrame;
 // the GPU can render into them and the CPU can read them. Buffers of released frames are
 // reused for frames of the same size and colour space. One sequence only: its frames too
 // must go on it.
-class RenderableGpuMemoryBufferVideoFramePool {
+class LOOM_PLATFORM_EXPORT RenderableGpuMemoryBufferVideoFramePool {
  public:
   // What the pool needs of the GPU side.
   class Context {

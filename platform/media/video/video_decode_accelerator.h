@@ -8,6 +8,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/sequenced_task_runner.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -34,7 +35,7 @@ class CommandBufferHelper;
 // takes every call there (decoding also on the sequence it accepted with
 // TryToSetupDecodeOnSeparateSequence) and calls its client back there, except that pictures
 // and ends of bitstream buffers decoded on that other sequence are reported on it.
-class VideoDecodeAccelerator {
+class LOOM_PLATFORM_EXPORT VideoDecodeAccelerator {
  public:
   enum Error {
     ILLEGAL_STATE = 1,

@@ -150,10 +150,10 @@ std::pair<PendingRemote<Interface>, PendingReceiver<Interface>> MakePipe() {
 // The request as one for `Interface`; invalid when it names another interface.
 template <typename Interface>
 PendingReceiver<Interface> TakeAs(weft::GenericPendingInProcessReceiver& generic) {
-  std::shared_ptr<void> endpoint = generic.TakeEndpoint(Interface::kName);
+  auto endpoint =
+      generic.TakeEndpoint<base::scoped_refptr<InProcessPipe<Interface>>>(Interface::kName);
   if (!endpoint) return {};
-  return {std::move(*std::static_pointer_cast<base::scoped_refptr<InProcessPipe<Interface>>>(
-      endpoint))};
+  return {std::move(*endpoint)};
 }
 
 // The receiving end, used on the sequence it is bound on.

@@ -1,13 +1,14 @@
 #ifndef PLATFORM_SKIA_EXT_IMAGE_OPERATIONS_H_
 #define PLATFORM_SKIA_EXT_IMAGE_OPERATIONS_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_rect.h"
 
 namespace skia {
 
-class ImageOperations {
+class LOOM_PLATFORM_EXPORT ImageOperations {
  public:
   // Quality methods; the numbers are the ones callers pass.
   enum ResizeMethod {

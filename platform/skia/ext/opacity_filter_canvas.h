@@ -1,13 +1,14 @@
 #ifndef PLATFORM_SKIA_EXT_OPACITY_FILTER_CANVAS_H_
 #define PLATFORM_SKIA_EXT_OPACITY_FILTER_CANVAS_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_nway_canvas.h"
 
 namespace skia {
 
 // Draws into another canvas with every paint's alpha scaled by `opacity` (clamped to [0, 1])
 // and, when asked, images sampled nearest.
-class OpacityFilterCanvas : public SkNWayCanvas {
+class LOOM_PLATFORM_EXPORT OpacityFilterCanvas : public SkNWayCanvas {
  public:
   OpacityFilterCanvas(SkCanvas* canvas, float opacity, bool disable_image_filtering);
 

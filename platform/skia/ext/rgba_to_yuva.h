@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_EXT_RGBA_TO_YUVA_H_
 #define PLATFORM_SKIA_EXT_RGBA_TO_YUVA_H_
 
+#include "platform/base/platform_export.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_surface.h"
@@ -13,9 +14,10 @@ namespace skia {
 // surfaces keep their channels as Skia's one- and two-channel types do: a single channel as
 // alpha, two channels as red and green of an opaque pixel. Only the Y_UV layout with 4:2:0
 // chroma is written; other layouts, a missing image or an unreadable one leave the planes alone.
-void BlitRGBAToYUVA(SkImage* src_image, SkSurface* dst_surfaces[SkYUVAInfo::kMaxPlanes],
-                    const SkYUVAInfo& dst_yuva_info,
-                    const SkRect& dst_region = SkRect::MakeEmpty());
+LOOM_PLATFORM_EXPORT void BlitRGBAToYUVA(SkImage* src_image,
+                                         SkSurface* dst_surfaces[SkYUVAInfo::kMaxPlanes],
+                                         const SkYUVAInfo& dst_yuva_info,
+                                         const SkRect& dst_region = SkRect::MakeEmpty());
 
 }  // namespace skia
 

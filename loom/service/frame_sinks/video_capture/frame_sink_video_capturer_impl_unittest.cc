@@ -463,6 +463,7 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
     // The bytes of a frame in shared memory, as the consumer maps them.
     std::vector<uint8_t> pixels;
     std::unique_ptr<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>> callbacks;
+    gfx::Size coded_size;
   };
 
   void OnFrameCaptured(media::wire::VideoBufferHandle buffer, media::wire::VideoFrameInfo info,
@@ -474,6 +475,7 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
                            content_rect, Map(buffer),
                            std::make_unique<weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks>>(
                                std::move(callbacks))});
+    frames.back().coded_size = info.coded_size;
   }
   void OnFrameWithEmptyRegion() override {}
   void OnStopped() override {}
@@ -966,6 +968,67 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, OverlayIsBlendedIntoTheCapturedFrame)
   EXPECT_NEAR(pixels[11 * 64 + 15], 235, 1);
   EXPECT_EQ(pixels[12 * 64], kCopyValue);
   EXPECT_EQ(pixels[16], kCopyValue);
+}
+
+// The frame a capture fills is sized for its format: even sides, at least two, for YUV; at least
+// one pixel for ARGB.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CapturedFrameSizeSuitsThePixelFormat) {
+  const struct {
+    media::VideoPixelFormat format;
+    gfx::Size requested;
+    gfx::Size coded;
+  } cases[] = {
+      {media::PIXEL_FORMAT_I420, gfx::Size(63, 47), gfx::Size(62, 46)},
+      {media::PIXEL_FORMAT_I420, gfx::Size(1, 1), gfx::Size(2, 2)},
+      {media::PIXEL_FORMAT_ARGB, gfx::Size(63, 47), gfx::Size(63, 47)},
+      {media::PIXEL_FORMAT_ARGB, gfx::Size(1, 1), gfx::Size(1, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(media::VideoPixelFormatToString(c.format) + " " + c.requested.ToString());
+    capturer().SetFormat(c.format);
+    capturer().SetResolutionConstraints(c.requested, c.requested, false);
+    task_environment_.AdvanceClock(base::Seconds(1));
+    TestConsumer consumer;
+    StartFor(consumer);
+    ASSERT_FALSE(sink_.requests.empty());
+    Answer(sink_.requests.size() - 1);
+    ASSERT_EQ(consumer.frames.size(), 1u);
+    EXPECT_EQ(consumer.frames[0].coded_size, c.coded);
+    capturer().Stop();
+  }
+}
+
+// A capture the oracle wants while nobody consumes is traced and copies nothing.
+TEST_F(FrameSinkVideoCapturerImplTest, CaptureWithoutAConsumerIsTracedAndNotCopied) {
+  sink_.region = gfx::Rect(64, 48);
+  sink_.metadata.emplace();
+  manager_.sink = &sink_;
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  base::test::ScopedTraceRecorder traces({"gpu.capture"});
+  task_environment_.AdvanceClock(base::Milliseconds(50));
+  capturer().OnFrameDamaged(gfx::Size(64, 48), gfx::Rect(10, 10), base::TimeTicks::Now(),
+                            *sink_.metadata);
+  EXPECT_EQ(traces.FindEvents("NoConsumer").size(), 1u);
+  EXPECT_TRUE(sink_.requests.empty());
+}
+
+// Captures go on while the consumer holds frames; from six held frames on (six tenths of the ten
+// the pipeline is designed for) each is traced as nearly pipeline-limited.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, CapturesWithSixHeldFramesAreNearlyPipelineLimited) {
+  TestConsumer consumer;
+  base::test::ScopedTraceRecorder traces({"gpu.capture"});
+  StartFor(consumer);
+  Answer(0);
+  std::vector<int> traced_with_held;
+  for (int held = 1; held <= 8; ++held) {
+    ASSERT_EQ(capturer().num_frames_in_flight_for_testing(), held);
+    traces.Clear();
+    Damage();
+    ASSERT_EQ(sink_.requests.size(), static_cast<size_t>(held + 1));
+    if (!traces.FindEvents("NearlyPipelineLimited").empty()) traced_with_held.push_back(held);
+    Answer(sink_.requests.size() - 1);
+  }
+  EXPECT_THAT(traced_with_held, ElementsAre(6, 7, 8));
 }
 
 }  // namespace

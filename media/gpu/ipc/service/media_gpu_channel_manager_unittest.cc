@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,37 @@ TEST_F(MediaGpuChannelManagerTest, OnlyTheProviderInterfaceIsBound) {
     SCOPED_TRACE(name);
     EXPECT_EQ(CreateDecoder(RequestProvider(channel, name)), "none");
   }
+}
+
+// A request that names the provider but carries another interface's end is refused, never read
+// as a provider; the channel goes on serving well-formed requests.
+TEST_F(MediaGpuChannelManagerTest, ARequestWhoseEndIsNotTheNamedInterfaceIsRefused) {
+  gpu::GpuChannel* channel = Establish(3, base::UnguessableToken::Create());
+  auto [decoder_remote, decoder_receiver] = wire::MakePipe<wire::GpuAcceleratedVideoDecoder>();
+  RunOnThread(gpu_, base::BindOnce(
+                        [](gpu::GpuChannel* channel,
+                           wire::PendingReceiver<wire::GpuAcceleratedVideoDecoder> receiver) {
+                          channel->BindCommandBufferMediaReceiver(
+                              1, weft::GenericPendingInProcessReceiver(
+                                     wire::GpuAcceleratedVideoDecoderProvider::kName,
+                                     std::make_shared<base::scoped_refptr<
+                                         wire::InProcessPipe<wire::GpuAcceleratedVideoDecoder>>>(
+                                         std::move(receiver.pipe))));
+                        },
+                        channel, std::move(decoder_receiver)));
+  // Read as a provider, the end would hand a decoder's call to the provider.
+  wire::Remote<wire::GpuAcceleratedVideoDecoder> decoder(std::move(decoder_remote.pipe));
+  auto reached = std::make_shared<std::atomic<bool>>(false);
+  decoder.Send(base::BindOnce(
+      [](std::shared_ptr<std::atomic<bool>> reached, wire::GpuAcceleratedVideoDecoder*) {
+        *reached = true;
+      },
+      reached));
+  RunOnThread(gpu_, base::DoNothing());
+  RunOnThread(gpu_, base::DoNothing());
+  EXPECT_FALSE(*reached);
+  EXPECT_EQ(CreateDecoder(RequestProvider(channel, wire::GpuAcceleratedVideoDecoderProvider::kName)),
+            "true");
 }
 
 TEST_F(MediaGpuChannelManagerTest, ProviderAnswersFalseWithoutUsableCommandBuffer) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "media/gpu/ipc/service/decoder_ids.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kGlRgbaFormat = 0x1908;
 constexpr uint32_t kGlUnsignedByteType = 0x1401;
 constexpr uint32_t kAllocateGLTextures = 1;
-constexpr int32_t kPictureBufferIdMask = 0x3FFFFFFF;
 
 class PictureBufferManagerImpl : public PictureBufferManager {
  public:
@@ -69,7 +69,7 @@ class PictureBufferManagerImpl : public PictureBufferManager {
         }
       }
       const int32_t id = next_picture_buffer_id_;
-      next_picture_buffer_id_ = (next_picture_buffer_id_ + 1) & kPictureBufferIdMask;
+      next_picture_buffer_id_ = NextDecoderId(next_picture_buffer_id_);
       picture_buffers.emplace_back(id, texture_size, record.texture_sizes,
                                    record.service_texture_ids, record.service_texture_ids,
                                    texture_target, pixel_format);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "media/gpu/ipc/service/decoder_ids.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/gfx/geometry/rect.h"
@@ -18,7 +19,6 @@ namespace media {
 namespace {
 
 constexpr size_t kTimestampCacheSize = 128;
-constexpr int32_t kBitstreamBufferIdMask = 0x3FFFFFFF;
 constexpr int kMaxDecodeRequests = 4;
 constexpr int kDecoderTypeId = 14;
 
@@ -287,7 +287,7 @@ void VdaVideoDecoder::Decode(base::scoped_refptr<DecoderBuffer> buffer, DecodeCB
     return;
   }
   const int32_t bitstream_buffer_id = next_bitstream_buffer_id_;
-  next_bitstream_buffer_id_ = (next_bitstream_buffer_id_ + 1) & kBitstreamBufferIdMask;
+  next_bitstream_buffer_id_ = NextDecoderId(next_bitstream_buffer_id_);
   timestamps_.Put(bitstream_buffer_id, buffer->timestamp());
   decode_cbs_[bitstream_buffer_id] = std::move(decode_cb);
   if (decode_on_parent_thread_) {

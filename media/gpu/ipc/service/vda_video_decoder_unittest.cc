@@ -372,5 +372,72 @@ TEST_F(VdaVideoDecoderTest, ErrorReportedOnTheParentThreadStopsAcceleratorWorkAt
             RecordingMediaLog::Entry(MediaLogMessageLevel::kERROR, "VDA Error 4"));
 }
 
+// A picture that names no visible rect shows the configuration's, at its natural size; one that
+// names its own keeps it.
+TEST_F(VdaVideoDecoderTest, PictureWithoutAVisibleRectShowsTheConfiguredOne) {
+  const VideoDecoderConfig config(VideoCodec::kVP9, VP9PROFILE_PROFILE0,
+                                  VideoDecoderConfig::AlphaMode::kIsOpaque, VideoColorSpace(),
+                                  gfx::Size(16, 8), gfx::Rect(2, 1, 12, 6),
+                                  VideoAspectRatio::PAR(2, 1), EncryptionScheme::kUnencrypted);
+  const struct {
+    bool empty_visible_rect;
+    gfx::Rect visible_rect;
+    gfx::Size natural_size;
+  } cases[] = {
+      {true, gfx::Rect(2, 1, 12, 6), gfx::Size(24, 6)},
+      {false, gfx::Rect(16, 8), gfx::Size(32, 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.empty_visible_rect ? "empty" : "named");
+    FakeVideoDecodeAccelerator::Options options;
+    options.empty_visible_rect = c.empty_visible_rect;
+    Create(options);
+    Initialize(config);
+    Decode(DecoderColorBuffer(1, 5), "decode");
+    ASSERT_EQ(WaitFor(3).size(), 3u);
+    {
+      base::AutoLock hold(lock_);
+      ASSERT_EQ(frames_.size(), 1u);
+      EXPECT_EQ(frames_[0]->visible_rect(), c.visible_rect);
+      EXPECT_EQ(frames_[0]->natural_size(), c.natural_size);
+    }
+    ReleaseFrames();
+    Destroy();
+    base::AutoLock hold(lock_);
+    events_.clear();
+  }
+}
+
+// The decoder remembers the timestamps of the last 128 buffers it was given: a picture that comes
+// back after 128 later buffers has lost its timestamp, the others keep theirs.
+TEST_F(VdaVideoDecoderTest, PicturesOlderThanTheTimestampCacheLoseTheirTimestamps) {
+  constexpr int kBuffers = 133;
+  Create({gfx::Size(16, 8), 3, PIXEL_FORMAT_ARGB, 0x0DE1, false});
+  Initialize(DecoderVp9Config());
+  WaitFor(1);
+  // Three pictures come back at once; the rest wait for the frames, kept here, to be released.
+  for (int i = 0; i < kBuffers; ++i) Decode(DecoderColorBuffer(1, 1000 + i), "decode");
+  WaitFor(1 + 3 * 2);
+  std::vector<int64_t> timestamps;
+  const base::TimeTicks deadline = base::TimeTicks::Now() + kDecoderTimeout;
+  while (timestamps.size() < static_cast<size_t>(kBuffers) && base::TimeTicks::Now() < deadline) {
+    std::vector<base::scoped_refptr<VideoFrame>> frames;
+    {
+      base::AutoLock hold(lock_);
+      frames.swap(frames_);
+    }
+    for (const auto& frame : frames) timestamps.push_back(frame->timestamp().InMilliseconds());
+    frames.clear();
+    Settle();
+  }
+  ASSERT_EQ(timestamps.size(), static_cast<size_t>(kBuffers));
+  std::vector<int64_t> expected;
+  for (int i = 0; i < kBuffers; ++i) {
+    // Buffers 3 and 4 were the oldest of 133 when their pictures came.
+    expected.push_back(i == 3 || i == 4 ? 0 : 1000 + i);
+  }
+  EXPECT_EQ(timestamps, expected);
+}
+
 }  // namespace
 }  // namespace media

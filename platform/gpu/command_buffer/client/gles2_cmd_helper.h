@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
 #include "platform/base/trace_event/process_memory_dump.h"
 #include "platform/gpu/command_buffer/common/command_buffer.h"
@@ -13,7 +14,7 @@ namespace gles2 {
 
 // The client's end of a command buffer: holds the ring buffer that the command stream is
 // written through. The command buffer must outlive it.
-class GLES2CmdHelper {
+class LOOM_PLATFORM_EXPORT GLES2CmdHelper {
  public:
   explicit GLES2CmdHelper(CommandBuffer* command_buffer);
   GLES2CmdHelper(const GLES2CmdHelper&) = delete;

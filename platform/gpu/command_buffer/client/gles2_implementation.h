@@ -6,6 +6,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
 #include "platform/base/trace_event/process_memory_dump.h"
 #include "platform/gpu/command_buffer/client/gles2_cmd_helper.h"
@@ -22,7 +23,7 @@ namespace gpu::gles2 {
 // command buffer made current on the client's thread, as they are issued. It watches for the
 // context's loss where a client learns of it (flushes, finishes, swaps, sync tokens and
 // reset-status queries), records it in the command buffer and tells its owner once.
-class GLES2Implementation : public GLES2ImplementationEGL {
+class LOOM_PLATFORM_EXPORT GLES2Implementation : public GLES2ImplementationEGL {
  public:
   // `helper`, `transfer_buffer` and `gpu_control` must outlive this. Without `share_group`
   // the client makes a group of its own.

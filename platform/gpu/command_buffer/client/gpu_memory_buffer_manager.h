@@ -6,6 +6,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
@@ -23,7 +24,7 @@ class ProcessMemoryDump;
 namespace gpu {
 
 // Allocates GPU memory buffers for its users.
-class GpuMemoryBufferManager {
+class LOOM_PLATFORM_EXPORT GpuMemoryBufferManager {
  public:
   // What a manager remembers of one buffer it allocated, for memory dumps.
   class AllocatedBufferInfo {

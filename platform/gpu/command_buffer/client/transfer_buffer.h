@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/gpu/command_buffer/client/gles2_cmd_helper.h"
 
 namespace gpu {
@@ -24,7 +25,7 @@ class TransferBufferInterface {
 };
 
 // A transfer buffer of the command buffer under `helper`, which must outlive it.
-class TransferBuffer : public TransferBufferInterface {
+class LOOM_PLATFORM_EXPORT TransferBuffer : public TransferBufferInterface {
  public:
   explicit TransferBuffer(gles2::GLES2CmdHelper* helper);
   TransferBuffer(const TransferBuffer&) = delete;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
+
 namespace gpu::gles2 {
 
-class GLES2Util {
+class LOOM_PLATFORM_EXPORT GLES2Util {
  public:
   // The bytes of an image of `format` and `type`, each row but the last padded to
   // `unpack_alignment`. False for a layout this layer does not know or a size that does not

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gpu/capabilities.h"
 
@@ -11,8 +12,9 @@ namespace gpu {
 // The GL texture target a buffer of this usage and format is bound to in a context with
 // `capabilities`. Buffers here live in shared memory and are uploaded into ordinary 2D
 // textures, whatever the usage.
-uint32_t GetBufferTextureTarget(gfx::BufferUsage usage, gfx::BufferFormat format,
-                                const Capabilities& capabilities);
+LOOM_PLATFORM_EXPORT uint32_t GetBufferTextureTarget(gfx::BufferUsage usage,
+                                                     gfx::BufferFormat format,
+                                                     const Capabilities& capabilities);
 
 }  // namespace gpu
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_surface.h"
@@ -22,7 +23,7 @@ namespace gpu {
 // The service side of one command buffer's GL context, as its GPU-side users reach it: the
 // context to make current, the group's textures by client id and textures of its own. Lives
 // on the GPU main thread.
-class DecoderContext {
+class LOOM_PLATFORM_EXPORT DecoderContext {
  public:
   // `group` may be null: the context then has no client textures.
   DecoderContext(base::scoped_refptr<gl::GLContext> context,

@@ -2,6 +2,7 @@
 #define PLATFORM_GPU_COMMAND_BUFFER_SERVICE_DISPLAY_COMPOSITOR_MEMORY_AND_TASK_CONTROLLER_ON_GPU_H_
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/command_buffer/service/image_factory.h"
@@ -20,7 +21,7 @@ namespace gpu {
 // The GPU-side part of a display's memory and task controller: the display's command-buffer
 // id, its memory tracker and the managers its GPU work uses. Made and destroyed on the
 // display's GPU sequence. The managers must outlive it.
-class DisplayCompositorMemoryAndTaskControllerOnGpu {
+class LOOM_PLATFORM_EXPORT DisplayCompositorMemoryAndTaskControllerOnGpu {
  public:
   // For a display that draws with Skia.
   DisplayCompositorMemoryAndTaskControllerOnGpu(

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/callback.h"
+#include "platform/base/platform_export.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/command_buffer/service/single_task_sequence.h"
 #include "platform/gpu/sequence_id.h"
@@ -13,7 +14,7 @@
 namespace gpu {
 
 // A display's GPU task sequence: the work it schedules runs there in hand-over order.
-class GpuTaskSchedulerHelper {
+class LOOM_PLATFORM_EXPORT GpuTaskSchedulerHelper {
  public:
   explicit GpuTaskSchedulerHelper(std::unique_ptr<SingleTaskSequence> task_sequence);
   // Over a new sequence of `command_buffer_task_executor`.

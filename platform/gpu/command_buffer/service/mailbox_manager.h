@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gpu/command_buffer/service/texture_base.h"
 #include "platform/gpu/mailbox.h"
@@ -12,7 +13,7 @@ namespace gpu {
 
 // Legacy mailboxes: a texture produced under a name that another context consumes. A name
 // that was never produced, or whose texture was deleted, consumes nothing. Thread-safe.
-class MailboxManager {
+class LOOM_PLATFORM_EXPORT MailboxManager {
  public:
   MailboxManager();
   MailboxManager(const MailboxManager&) = delete;

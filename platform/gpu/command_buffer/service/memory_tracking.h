@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gpu/command_buffer_id.h"
 #include "platform/gpu/gpu_peak_memory.h"
@@ -46,7 +47,7 @@ class MemoryTracker {
 
 // The part of one tracker's memory of one kind (shared images of a factory, for example). A
 // tracker-less type tracker only counts.
-class MemoryTypeTracker {
+class LOOM_PLATFORM_EXPORT MemoryTypeTracker {
  public:
   explicit MemoryTypeTracker(MemoryTracker* memory_tracker);
   MemoryTypeTracker(const MemoryTypeTracker&) = delete;

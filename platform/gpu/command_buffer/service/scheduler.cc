@@ -6,6 +6,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/check_op.h"
 #include "platform/base/location.h"
+#include "platform/base/thread_annotations.h"
 
 namespace gpu {
 
@@ -123,7 +124,8 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
   // The runner to post the sequence's next run to, when its front task is ready and no run is
   // under way or posted; the post itself is made with the lock released, so that the woken
   // thread does not find it held.
-  base::scoped_refptr<base::SingleThreadTaskRunner> TakeRunIfReadyLocked(Sequence& sequence) {
+  base::scoped_refptr<base::SingleThreadTaskRunner> TakeRunIfReadyLocked(Sequence& sequence)
+      EXCLUSIVE_LOCKS_REQUIRED(lock_) {
     if (sequence.running || sequence.run_posted || sequence.tasks.empty() ||
         sequence.tasks.front().pending_waits > 0) {
       return nullptr;
@@ -172,8 +174,8 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
 
   SyncPointManager* const sync_point_manager_;
   base::Lock lock_;
-  std::map<SequenceId, Sequence> sequences_;
-  base::TimeDelta total_blocking_time_;
+  std::map<SequenceId, Sequence> sequences_ GUARDED_BY(lock_);
+  base::TimeDelta total_blocking_time_ GUARDED_BY(lock_);
 };
 
 Scheduler::Scheduler(SyncPointManager* sync_point_manager, const GpuPreferences& gpu_preferences)

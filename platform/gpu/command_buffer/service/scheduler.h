@@ -10,6 +10,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/time/time.h"
@@ -26,7 +27,7 @@ namespace gpu {
 // its wait is dropped by the sync-point manager. Thread-safe. The sync-point manager must
 // outlive the scheduler; the scheduler's state stays alive while tasks it posted are pending,
 // so runners may outlive it.
-class Scheduler {
+class LOOM_PLATFORM_EXPORT Scheduler {
  public:
   Scheduler(SyncPointManager* sync_point_manager, const GpuPreferences& gpu_preferences);
   Scheduler(const Scheduler&) = delete;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/gpu/command_buffer/service/scheduler.h"
 #include "platform/gpu/command_buffer/service/single_task_sequence.h"
@@ -12,7 +13,7 @@ namespace gpu {
 
 // A sequence of `scheduler` whose tasks run on `task_runner`, for as long as this object lives:
 // its destruction throws away the tasks not yet started. The scheduler must outlive it.
-class SchedulerSequence : public SingleTaskSequence {
+class LOOM_PLATFORM_EXPORT SchedulerSequence : public SingleTaskSequence {
  public:
   // `target_thread_is_shared` only says whether other work shares the runner's thread; every
   // sequence takes turns with the others on its thread either way.

@@ -9,6 +9,7 @@
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_share_group.h"
@@ -26,7 +27,8 @@ namespace gpu {
 // The GPU context that the display compositor and the GPU service's own work share: the GL
 // context with the surface it is made current on, its Skia context, and its loss. Lives on the
 // GPU sequence.
-class SharedContextState : public base::RefCountedThreadSafe<SharedContextState> {
+class LOOM_PLATFORM_EXPORT SharedContextState
+    : public base::RefCountedThreadSafe<SharedContextState> {
  public:
   // Told of the loss on the GPU sequence, once.
   class ContextLostObserver {

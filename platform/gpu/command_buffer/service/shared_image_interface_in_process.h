@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
@@ -21,7 +22,7 @@ namespace gpu {
 // own stream once the image exists. Called from one client thread; the sequence and the
 // managers must outlive it. Its destruction waits for the sequence to destroy the images it
 // made.
-class SharedImageInterfaceInProcess : public SharedImageInterface {
+class LOOM_PLATFORM_EXPORT SharedImageInterfaceInProcess : public SharedImageInterface {
  public:
   // Over the managers of a display's GPU-side controller; `helper` is the command buffer's
   // when one makes the interface for its client, else null.

@@ -143,6 +143,7 @@ void SyncPointManager::FinishProcessingOrderNumber(SequenceId sequence_id, uint3
       TakeWaitsLocked(
           stream->second,
           [this, sequence_id](const PendingWait& wait) {
+            lock_.AssertAcquired();
             return !HasEarlierWorkLocked(sequence_id, wait.wait_order_num);
           },
           dropped);

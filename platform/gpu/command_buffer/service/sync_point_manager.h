@@ -10,8 +10,10 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/sequenced_task_runner.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/command_buffer_id.h"
 #include "platform/gpu/sequence_id.h"
 #include "platform/gpu/sync_token.h"
@@ -22,7 +24,8 @@ class SyncPointManager;
 
 // The release side of one command stream's sync tokens. Thread-safe. The manager must outlive
 // every state it made.
-class SyncPointClientState : public base::RefCountedThreadSafe<SyncPointClientState> {
+class LOOM_PLATFORM_EXPORT SyncPointClientState
+    : public base::RefCountedThreadSafe<SyncPointClientState> {
  public:
   SyncPointClientState(const SyncPointClientState&) = delete;
   SyncPointClientState& operator=(const SyncPointClientState&) = delete;
@@ -59,7 +62,7 @@ class SyncPointClientState : public base::RefCountedThreadSafe<SyncPointClientSt
 // must have unfinished work with an earlier order number. When that work is done (or the
 // sequence or stream is destroyed) without the release, the wait is dropped and its waiter goes
 // on, so no wait lasts for ever and waits cannot form a cycle. Thread-safe.
-class SyncPointManager {
+class LOOM_PLATFORM_EXPORT SyncPointManager {
  public:
   SyncPointManager();
   SyncPointManager(const SyncPointManager&) = delete;
@@ -127,17 +130,19 @@ class SyncPointManager {
   void DestroyStream(const StreamKey& key);
 
   // Whether the sequence still has unfinished work ordered before `wait_order_num`.
-  bool HasEarlierWorkLocked(SequenceId sequence_id, uint32_t wait_order_num) const;
+  bool HasEarlierWorkLocked(SequenceId sequence_id, uint32_t wait_order_num) const
+      EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Moves out the callbacks of the waits of `stream` that `drop` selects.
   template <typename Drop>
-  void TakeWaitsLocked(Stream& stream, Drop drop, std::vector<base::OnceClosure>& out);
+  void TakeWaitsLocked(Stream& stream, Drop drop, std::vector<base::OnceClosure>& out)
+      EXCLUSIVE_LOCKS_REQUIRED(lock_);
   static void RunAll(std::vector<base::OnceClosure> callbacks);
 
   mutable base::Lock lock_;
-  std::map<StreamKey, Stream> streams_;
-  std::map<SequenceId, OrderData> order_data_;
-  uint32_t next_order_num_ = 1;
-  uint32_t next_sequence_id_ = 1;
+  std::map<StreamKey, Stream> streams_ GUARDED_BY(lock_);
+  std::map<SequenceId, OrderData> order_data_ GUARDED_BY(lock_);
+  uint32_t next_order_num_ GUARDED_BY(lock_) = 1;
+  uint32_t next_sequence_id_ GUARDED_BY(lock_) = 1;
 };
 
 }  // namespace gpu

@@ -5,6 +5,7 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/command_buffer/service/shared_image/memory_image.h"
 
@@ -12,7 +13,7 @@ namespace gpu {
 
 // A texture of a GPU context as the service keeps it: its GL name and target, the size of its
 // base level and the image shown at that level, if any.
-class TextureBase : public base::RefCountedThreadSafe<TextureBase> {
+class LOOM_PLATFORM_EXPORT TextureBase : public base::RefCountedThreadSafe<TextureBase> {
  public:
   enum class ImageState { kUnbound, kBound, kCopied };
 

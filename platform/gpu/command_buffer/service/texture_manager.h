@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gpu/command_buffer/service/texture_base.h"
@@ -14,7 +15,7 @@ namespace gpu::gles2 {
 
 // A client's name for a texture of its context. Holders keep the texture record alive; the GL
 // texture itself goes with the manager that owns the name.
-class TextureRef : public base::RefCountedThreadSafe<TextureRef> {
+class LOOM_PLATFORM_EXPORT TextureRef : public base::RefCountedThreadSafe<TextureRef> {
  public:
   TextureRef(uint32_t client_id, base::scoped_refptr<Texture> texture);
   TextureRef(const TextureRef&) = delete;
@@ -34,7 +35,7 @@ class TextureRef : public base::RefCountedThreadSafe<TextureRef> {
 
 // The textures of one context group by client id, with their base-level records. Owns the GL
 // names it is given; lives on the thread of the group's contexts.
-class TextureManager {
+class LOOM_PLATFORM_EXPORT TextureManager {
  public:
   TextureManager();
   TextureManager(const TextureManager&) = delete;

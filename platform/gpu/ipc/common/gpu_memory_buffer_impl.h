@@ -7,6 +7,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/gpu_memory_buffer.h"
@@ -16,7 +17,7 @@ namespace gpu {
 
 // A GPU memory buffer of a client. Its destruction tells the owner of the memory, with the
 // token after which the GPU no longer reads it.
-class GpuMemoryBufferImpl : public gfx::GpuMemoryBuffer {
+class LOOM_PLATFORM_EXPORT GpuMemoryBufferImpl : public gfx::GpuMemoryBuffer {
  public:
   using DestructionCallback = base::OnceCallback<void(const SyncToken&)>;
 
@@ -87,7 +88,7 @@ class GpuMemoryBufferImplSharedMemory : public GpuMemoryBufferImpl {
 
 // Makes client-side buffer objects from handles. On this platform shared memory is the only
 // kind of buffer.
-class GpuMemoryBufferSupport {
+class LOOM_PLATFORM_EXPORT GpuMemoryBufferSupport {
  public:
   GpuMemoryBufferSupport() = default;
   GpuMemoryBufferSupport(const GpuMemoryBufferSupport&) = delete;

@@ -7,6 +7,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/gpu/command_buffer/service/decoder_context.h"
@@ -17,7 +18,7 @@ class GpuChannel;
 
 // One command buffer of a GPU channel, as the service holds it. Lives on the GPU main thread;
 // its users may watch for its end.
-class CommandBufferStub {
+class LOOM_PLATFORM_EXPORT CommandBufferStub {
  public:
   // Told once, while the stub is still whole, that it is going away.
   class DestructionObserver {

@@ -5,13 +5,14 @@
 #include <map>
 #include <memory>
 
+#include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/process/process_handle.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/unguessable_token.h"
-#include "platform/base/callback.h"
 #include "platform/gpu/ipc/service/command_buffer_stub.h"
 #include "platform/weft/generic_pending_in_process_receiver.h"
 #include "platform/weft/message_pipe_handle.h"
@@ -22,7 +23,7 @@ class GpuChannelManager;
 
 // The GPU process's end of one client's channel: the pipe to the client and the command
 // buffers made over it. Made and destroyed by the channel manager on the GPU main thread.
-class GpuChannel {
+class LOOM_PLATFORM_EXPORT GpuChannel {
  public:
   // Takes a client's request for a media interface of one of the channel's command buffers.
   using CommandBufferMediaBinder =

@@ -10,6 +10,7 @@
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/process/process_handle.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
@@ -41,7 +42,7 @@ class SyncPointManager;
 // The GPU process's channels, one per client, and what they share: the managers, the shared
 // context state of the GPU main thread, the shader cache and the peak-memory monitors. Lives on
 // the GPU main thread; reports to its delegate.
-class GpuChannelManager {
+class LOOM_PLATFORM_EXPORT GpuChannelManager {
  public:
   using OnMemoryAllocatedChangeCallback = base::RepeatingCallback<void(
       CommandBufferId, uint64_t, uint64_t, GpuPeakMemoryAllocationSource)>;

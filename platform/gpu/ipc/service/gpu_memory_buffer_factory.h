@@ -7,6 +7,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
@@ -19,7 +20,7 @@ namespace gpu {
 // The GPU service's maker of GPU memory buffers for its clients: shared memory on this
 // platform, kept under (client, id) until destroyed. Also the image factory over such buffers.
 // Thread-safe.
-class GpuMemoryBufferFactory : public ImageFactory {
+class LOOM_PLATFORM_EXPORT GpuMemoryBufferFactory : public ImageFactory {
  public:
   using CreateGpuMemoryBufferAsyncCallback =
       base::OnceCallback<void(gfx::GpuMemoryBufferHandle handle)>;

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/platform_export.h"
+
 namespace gpu {
 
 // Watches a GPU thread for hangs. Here it keeps what it is told (the thread's state and its
 // progress reports) and never ends the process: a hang is left for the tests and the
 // browser's own timeouts to find. Thread-safe.
-class GpuWatchdogThread {
+class LOOM_PLATFORM_EXPORT GpuWatchdogThread {
  public:
   // `start_backgrounded`: the GPU process starts in the background.
   static std::unique_ptr<GpuWatchdogThread> Create(bool start_backgrounded,

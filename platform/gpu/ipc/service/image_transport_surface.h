@@ -3,6 +3,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gl/gl_surface.h"
 #include "platform/gl/gl_surface_format.h"
 #include "platform/gpu/command_buffer/common/surface_handle.h"
@@ -10,7 +11,7 @@
 
 namespace gpu {
 
-class ImageTransportSurface {
+class LOOM_PLATFORM_EXPORT ImageTransportSurface {
  public:
   ImageTransportSurface() = delete;
 

@@ -2,6 +2,7 @@
 #define PLATFORM_MEDIA_BASE_IPC_MEDIA_PARAM_TRAITS_H_
 
 #include "platform/base/pickle.h"
+#include "platform/base/platform_export.h"
 #include "platform/media/base/video_types.h"
 
 namespace IPC {
@@ -11,7 +12,7 @@ struct ParamTraits;
 
 // A pixel format as a 32-bit int; reading refuses values that name no format.
 template <>
-struct ParamTraits<media::VideoPixelFormat> {
+struct LOOM_PLATFORM_EXPORT ParamTraits<media::VideoPixelFormat> {
   using param_type = media::VideoPixelFormat;
   static void Write(base::Pickle* pickle, const param_type& value);
   [[nodiscard]] static bool Read(base::PickleIterator* iterator, param_type* value);

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "platform/base/memory/ref_counted.h"
-#include "platform/gl/gl_image.h"
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/gl/gl_image.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -14,7 +15,7 @@ namespace gpu {
 
 // The image an overlay plane or a legacy texture level shows: pixels in CPU memory, copied
 // (never bound) into whatever shows them.
-class MemoryImage : public gl::GLImage {
+class LOOM_PLATFORM_EXPORT MemoryImage : public gl::GLImage {
  public:
   MemoryImage(sk_sp<SkImage> pixels, const gfx::ColorSpace& color_space)
       : pixels_(std::move(pixels)), color_space_(color_space) {}

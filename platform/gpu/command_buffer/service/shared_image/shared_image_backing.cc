@@ -27,6 +27,8 @@ base::scoped_refptr<SharedImageBacking> SharedImageBacking::Create(
     const SkPixmap& to = backing->pixels_.pixmap();
     if (!initial_pixels->readPixels(to.info(), to.writable_addr(), to.rowBytes(), 0, 0))
       return nullptr;
+    // Nobody else holds the backing yet; the lock only keeps the accesses uniform.
+    base::AutoLock hold(backing->lock_);
     backing->cleared_ = true;
   } else {
     std::memset(backing->pixels_.getPixels(), 0, backing->pixels_.computeByteSize());

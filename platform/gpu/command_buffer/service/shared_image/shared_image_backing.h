@@ -7,7 +7,9 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/command_buffer/common/resource_format_forward.h"
@@ -27,7 +29,8 @@ namespace gpu {
 //
 // Rules: a write access needs the image to be otherwise unused; a read access is refused while
 // it is written; two reads at once need the concurrent-read usage bit.
-class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking> {
+class LOOM_PLATFORM_EXPORT SharedImageBacking
+    : public base::RefCountedThreadSafe<SharedImageBacking> {
  public:
   // The largest width or height an image may have.
   static constexpr int kMaxDimension = 16384;
@@ -103,11 +106,11 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
   std::unique_ptr<BufferPlaneMemory> buffer_plane_;
 
   mutable base::Lock lock_;
-  int readers_ = 0;
-  bool writing_ = false;
-  uint64_t content_version_ = 1;
-  bool cleared_ = false;
-  bool have_context_ = true;
+  int readers_ GUARDED_BY(lock_) = 0;
+  bool writing_ GUARDED_BY(lock_) = false;
+  uint64_t content_version_ GUARDED_BY(lock_) = 1;
+  bool cleared_ GUARDED_BY(lock_) = false;
+  bool have_context_ GUARDED_BY(lock_) = true;
 };
 
 }  // namespace gpu

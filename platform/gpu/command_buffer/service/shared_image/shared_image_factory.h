@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/color_space.h"
@@ -27,7 +28,7 @@ namespace gpu {
 
 // Makes and destroys one client's shared images, in CPU memory, and registers them with the
 // manager. Destroys the images it made when it goes. Used on the GPU sequence.
-class SharedImageFactory {
+class LOOM_PLATFORM_EXPORT SharedImageFactory {
  public:
   // The managers and the tracker must outlive the factory.
   SharedImageFactory(const GpuPreferences& gpu_preferences,

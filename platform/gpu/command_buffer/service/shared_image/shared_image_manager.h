@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/command_buffer/service/memory_tracking.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_backing.h"
@@ -20,7 +22,7 @@ namespace gpu {
 // Every shared image of the GPU service under its mailbox. Thread-safe: the display compositor
 // may read images on a GPU thread of its own. A mailbox that names no image (never made, or
 // destroyed) produces no representation.
-class SharedImageManager {
+class LOOM_PLATFORM_EXPORT SharedImageManager {
  public:
   explicit SharedImageManager(bool thread_safe = false,
                               bool display_context_on_another_thread = false);
@@ -54,11 +56,11 @@ class SharedImageManager {
   const bool thread_safe_;
   const bool display_context_on_another_thread_;
   mutable base::Lock lock_;
-  std::map<Mailbox, base::scoped_refptr<SharedImageBacking>> images_;
+  std::map<Mailbox, base::scoped_refptr<SharedImageBacking>> images_ GUARDED_BY(lock_);
 };
 
 // Produces the representations one user asks for, counting them under its memory tracker.
-class SharedImageRepresentationFactory {
+class LOOM_PLATFORM_EXPORT SharedImageRepresentationFactory {
  public:
   SharedImageRepresentationFactory(SharedImageManager* manager, MemoryTracker* tracker);
   SharedImageRepresentationFactory(const SharedImageRepresentationFactory&) = delete;

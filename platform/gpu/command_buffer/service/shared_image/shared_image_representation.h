@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/cc/paint/paint_op_buffer.h"
 #include "platform/gpu/command_buffer/service/memory_tracking.h"
 #include "platform/gpu/command_buffer/service/shared_image/memory_image.h"
@@ -16,7 +17,7 @@ namespace gpu {
 
 // One user's view of a shared image. It keeps the backing alive, so an image destroyed while a
 // representation is held stays valid for that holder.
-class SharedImageRepresentation {
+class LOOM_PLATFORM_EXPORT SharedImageRepresentation {
  public:
   SharedImageRepresentation(base::scoped_refptr<SharedImageBacking> backing,
                             MemoryTypeTracker* tracker);
@@ -46,7 +47,7 @@ class SharedImageRepresentation {
 };
 
 // Reads the image as paint operations for a raster canvas: one image draw of its pixels.
-class SharedImageRepresentationRaster : public SharedImageRepresentation {
+class LOOM_PLATFORM_EXPORT SharedImageRepresentationRaster : public SharedImageRepresentation {
  public:
   class ScopedReadAccess {
    public:
@@ -73,7 +74,7 @@ class SharedImageRepresentationRaster : public SharedImageRepresentation {
 };
 
 // Shows the image as an overlay plane.
-class SharedImageRepresentationOverlay : public SharedImageRepresentation {
+class LOOM_PLATFORM_EXPORT SharedImageRepresentationOverlay : public SharedImageRepresentation {
  public:
   class ScopedReadAccess {
    public:

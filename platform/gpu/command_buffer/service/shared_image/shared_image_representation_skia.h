@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/platform_export.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 #include "platform/skia/gr_backend_surface.h"
@@ -20,7 +21,7 @@ namespace gpu {
 // from the image's memory when an access opens, and, for a write access, copied back when it
 // ends. Used on the context's sequence. The simulated GPU has no semaphores: the lists given
 // to an access are left as they are.
-class SharedImageRepresentationSkia : public SharedImageRepresentation {
+class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRepresentation {
  public:
   // Whether a write may start on an image never cleared. Its memory is zeroed at creation, so
   // either way the access sees defined pixels and both are accepted.

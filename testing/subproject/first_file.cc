@@ -1,0 +1,3 @@
+int ParentFirstFileValue() {
+  return 42;
+}

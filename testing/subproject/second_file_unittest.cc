@@ -1,0 +1,7 @@
+#include "gtest/gtest.h"
+
+int ParentFirstFileValue();
+
+TEST(ParentTest, SeesTheFirstFile) {
+  EXPECT_EQ(ParentFirstFileValue(), 42);
+}
