@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "loom/service/display/program_cache.h"
-#include "loom/service/display/program_key.h"
+#include "loom/service/display/gl_renderer_program_cache.h"
+#include "loom/service/display/gl_renderer_program_key.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/gfx/color_space.h"
 #include "testing/gpu/test_context_provider.h"

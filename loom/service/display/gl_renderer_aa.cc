@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/layer_quad.h"
+#include "loom/service/display/gl_renderer_layer_quad.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/scaled_geometry.h"

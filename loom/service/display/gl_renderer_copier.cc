@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "loom/service/display/gl_renderer_copier_results.h"
-#include "loom/service/display/texture_deleter.h"
+#include "loom/service/display/gl_renderer_texture_deleter.h"
 #include "platform/base/bind.h"
 #include "platform/base/numerics/checked_math.h"
 #include "platform/base/numerics/clamped_math.h"

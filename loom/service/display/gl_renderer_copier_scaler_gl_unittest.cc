@@ -21,19 +21,19 @@ namespace loom {
 namespace {
 
 using Quality = GLScaler::Parameters::Quality;
-using Pixel = std::array<uint8_t, 4>;
+using ScalerPixel = std::array<uint8_t, 4>;
 
 constexpr int kSourceSide = 64;
 
 // A gradient linear in x and y: a box average over any footprint equals the value at its
 // centre, so every scale and quality has one exact answer away from the edges.
-Pixel GradientAt(int x, int y) {
+ScalerPixel GradientAt(int x, int y) {
   return {uint8_t(10 + 3 * x), uint8_t(20 + 3 * y), uint8_t(250 - x - y), 255};
 }
 
 // Two white columns in every eight: an eightfold shrink that reads only the pixels around each
 // footprint's centre sees white where every pixel should be a quarter grey.
-Pixel StripesAt(int x, int) {
+ScalerPixel StripesAt(int x, int) {
   const uint8_t v = x % 8 == 3 || x % 8 == 4 ? 255 : 0;
   return {v, v, v, 255};
 }
@@ -63,7 +63,7 @@ class GLScalerGLTest : public testing::Test {
   // Uploads a kSourceSide square of `pattern`, its top row last when `flipped`.
   template <typename Pattern>
   void MakeSource(Pattern pattern, bool flipped) {
-    std::vector<Pixel> pixels(kSourceSide * kSourceSide);
+    std::vector<ScalerPixel> pixels(kSourceSide * kSourceSide);
     for (int y = 0; y < kSourceSide; ++y) {
       const int row = flipped ? kSourceSide - 1 - y : y;
       for (int x = 0; x < kSourceSide; ++x) pixels[row * kSourceSide + x] = pattern(x, y);
@@ -76,7 +76,7 @@ class GLScalerGLTest : public testing::Test {
 
   // Scales the whole source into an output of `side`, and reads the output back in memory
   // row order.
-  std::vector<Pixel> Scale(const GLScaler::Parameters& params, int side) {
+  std::vector<ScalerPixel> Scale(const GLScaler::Parameters& params, int side) {
     if (!output_) gl()->GenTextures(1, &output_);
     gl()->BindTexture(GL_TEXTURE_2D, output_);
     gl()->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -88,7 +88,7 @@ class GLScalerGLTest : public testing::Test {
     if (!framebuffer_) gl()->GenFramebuffers(1, &framebuffer_);
     gl()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl()->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output_, 0);
-    std::vector<Pixel> pixels(side * side);
+    std::vector<ScalerPixel> pixels(side * side);
     gl()->ReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
@@ -134,7 +134,7 @@ TEST_F(GLScalerGLTest, ScalesEveryOrientationChannelOrderAndQuality) {
     params.is_flipped_source = c.flipped_source;
     params.flip_output = c.flip_output;
     params.swizzle[0] = c.swap ? GL_BGRA_EXT : GL_RGBA;
-    const std::vector<Pixel> out = Scale(params, c.output_side);
+    const std::vector<ScalerPixel> out = Scale(params, c.output_side);
     const bool top_down = c.flipped_source == c.flip_output;
     const double scale = double(kSourceSide) / c.output_side;
     // The border is left out: there the source's edge is clamped rather than averaged.
@@ -144,7 +144,7 @@ TEST_F(GLScalerGLTest, ScalesEveryOrientationChannelOrderAndQuality) {
         const double cy = (y + 0.5) * scale - 0.5;
         const double red = 10 + 3 * cx, green = 20 + 3 * cy, blue = 250 - cx - cy;
         const int row = top_down ? y : c.output_side - 1 - y;
-        const Pixel& p = out[row * c.output_side + x];
+        const ScalerPixel& p = out[row * c.output_side + x];
         const double first = c.swap ? blue : red;
         const double third = c.swap ? red : blue;
         ASSERT_LE(std::abs(p[0] - first), 2) << name << " at " << x << "," << y;
@@ -164,9 +164,9 @@ TEST_F(GLScalerGLTest, LargeShrinksAverageEverySourcePixel) {
     params.scale_from = gfx::Vector2d(8, 8);
     params.scale_to = gfx::Vector2d(1, 1);
     params.quality = quality;
-    const std::vector<Pixel> out = Scale(params, kSourceSide / 8);
+    const std::vector<ScalerPixel> out = Scale(params, kSourceSide / 8);
     int worst = 0;
-    for (const Pixel& p : out) worst = std::max(worst, std::abs(int(p[0]) - 64));
+    for (const ScalerPixel& p : out) worst = std::max(worst, std::abs(int(p[0]) - 64));
     if (quality == Quality::kFast) {
       EXPECT_GT(worst, 32);
     } else {
@@ -177,14 +177,14 @@ TEST_F(GLScalerGLTest, LargeShrinksAverageEverySourcePixel) {
 
 // A wide-gamut source copied as sRGB carries the CPU transform's values.
 TEST_F(GLScalerGLTest, ConvertsWideGamutIntoTheOutputColourSpace) {
-  const Pixel colors[] = {{200, 100, 50, 255}, {60, 180, 90, 255}, {40, 90, 200, 255},
+  const ScalerPixel colors[] = {{200, 100, 50, 255}, {60, 180, 90, 255}, {40, 90, 200, 255},
                           {128, 128, 128, 255}};
   MakeSource([&](int x, int) { return colors[x * 4 / kSourceSide]; }, false);
   GLScaler::Parameters params;
   params.source_color_space = gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kSMPTEST432_1,
                                               gfx::ColorSpace::TransferID::kSRGB);
   params.output_color_space = gfx::ColorSpace::CreateSRGB();
-  const std::vector<Pixel> out = Scale(params, kSourceSide);
+  const std::vector<ScalerPixel> out = Scale(params, kSourceSide);
   const std::unique_ptr<gfx::ColorTransform> transform = gfx::ColorTransform::NewColorTransform(
       params.source_color_space, params.output_color_space, {});
   ASSERT_FALSE(transform->IsIdentity());
@@ -192,7 +192,7 @@ TEST_F(GLScalerGLTest, ConvertsWideGamutIntoTheOutputColourSpace) {
     gfx::ColorTransform::TriStim expected(colors[i][0] / 255.f, colors[i][1] / 255.f,
                                           colors[i][2] / 255.f);
     transform->Transform(&expected, 1);
-    const Pixel& p = out[kSourceSide * 3 + int(i) * kSourceSide / 4 + 8];
+    const ScalerPixel& p = out[kSourceSide * 3 + int(i) * kSourceSide / 4 + 8];
     const float wanted[] = {expected.x(), expected.y(), expected.z()};
     for (int c = 0; c < 3; ++c) {
       const double value = std::clamp(wanted[c], 0.f, 1.f) * 255.0;

@@ -7,7 +7,7 @@
 
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/skia_helper.h"
-#include "loom/service/display/texture_quad_batch.h"
+#include "loom/service/display/gl_renderer_texture_quad_batch.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass.h"

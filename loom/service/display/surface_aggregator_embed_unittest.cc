@@ -22,7 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr gfx::Size kEmbedRootSize(100, 80);
-constexpr gfx::Size kChildSize(40, 30);
+constexpr gfx::Size kEmbedChildSize(40, 30);
 
 // A solid colour as it lands on the display: its visible rect in root target space, clipped
 // by every clip and pass on the way.
@@ -86,8 +86,8 @@ class SurfaceAggregatorEmbedTest : public SurfaceAggregatorTestBase {
   SurfaceAggregatorEmbedTest()
       : root_id_(MakeId(kRootSink)), child_id_(MakeId(kChildSink)), other_id_(MakeId(kOtherSink)) {
     root_ = CreateSurface(root_client_, root_id_, kEmbedRootSize);
-    child_ = CreateSurface(child_client_, child_id_, kChildSize);
-    other_ = CreateSurface(other_client_, other_id_, kChildSize);
+    child_ = CreateSurface(child_client_, child_id_, kEmbedChildSize);
+    other_ = CreateSurface(other_client_, other_id_, kEmbedChildSize);
   }
 
   struct Embedding {
@@ -103,9 +103,9 @@ class SurfaceAggregatorEmbedTest : public SurfaceAggregatorTestBase {
     CompositorFrame frame = MakeFrame();
     CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
     for (const Embedding& embedding : embeddings) {
-      SharedQuadState* state = AddState(pass, gfx::Rect(kChildSize), embedding.transform);
+      SharedQuadState* state = AddState(pass, gfx::Rect(kEmbedChildSize), embedding.transform);
       state->clip_rect = embedding.clip;
-      AddSurfaceQuad(pass, gfx::Rect(kChildSize), embedding.id)->allow_merge =
+      AddSurfaceQuad(pass, gfx::Rect(kEmbedChildSize), embedding.id)->allow_merge =
           embedding.allow_merge;
     }
     AddState(pass, gfx::Rect(size));
@@ -130,7 +130,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
     AddState(inner, gfx::Rect(10, 10));
     AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
     CompositorRenderPass* child_root =
-        AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
+        AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
     AddState(child_root, gfx::Rect(10, 10));
     AddPassQuad(child_root, gfx::Rect(10, 10), 2);
     Submit(child_, std::move(child_frame));
@@ -160,7 +160,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
     Submit(root_,
            FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                           {{child_id_, gfx::Transform::MakeTranslation(10, 10), {}, allow_merge}}));
-    Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE,
+    Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE,
                                   {{root_id_, gfx::Transform(), {}, allow_merge}}));
 
     AggregatedFrame frame = Aggregate(root_id_);
@@ -182,7 +182,7 @@ TEST_F(SurfaceAggregatorEmbedTest, FallbacksGuttersAndDefaultColours) {
     bool stretch;
     std::vector<DrawnRect> expected;
   };
-  const DrawnRect content{gfx::Rect(kChildSize), SK_ColorGREEN};
+  const DrawnRect content{gfx::Rect(kEmbedChildSize), SK_ColorGREEN};
   const std::vector<Case> cases = {
       {"the primary is shown", true, true, kFallbackColor, false, {content}},
       {"a smaller fallback gets gutters",
@@ -220,17 +220,17 @@ TEST_F(SurfaceAggregatorEmbedTest, FallbacksGuttersAndDefaultColours) {
     // Each case has surfaces newer than those of the cases before.
     const SurfaceId fallback_id = MakeId(kOtherSink, sequence++);
     const SurfaceId primary_id = MakeId(kOtherSink, sequence++);
-    Surface* fallback = CreateSurface(fallback_client, fallback_id, kChildSize);
+    Surface* fallback = CreateSurface(fallback_client, fallback_id, kEmbedChildSize);
     CompositorFrame fallback_frame = MakeFrame();
     fallback_frame.metadata.root_background_color = c.fallback_background;
     CompositorRenderPass* pass =
-        AddPass(fallback_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
-    AddState(pass, gfx::Rect(kChildSize));
-    AddSolidQuad(pass, gfx::Rect(kChildSize));
+        AddPass(fallback_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
+    AddState(pass, gfx::Rect(kEmbedChildSize));
+    AddSolidQuad(pass, gfx::Rect(kEmbedChildSize));
     if (c.fallback_exists) Submit(fallback, std::move(fallback_frame));
     if (c.primary_exists) {
-      Surface* primary = CreateSurface(primary_client, primary_id, kChildSize);
-      Submit(primary, FrameEmbedding(kChildSize, SK_ColorGREEN, {}));
+      Surface* primary = CreateSurface(primary_client, primary_id, kEmbedChildSize);
+      Submit(primary, FrameEmbedding(kEmbedChildSize, SK_ColorGREEN, {}));
     }
 
     CompositorFrame root_frame = MakeFrame();
@@ -274,8 +274,8 @@ TEST_F(SurfaceAggregatorEmbedTest, ClipsAndTransformsComposeThroughThreeLevels) 
     SCOPED_TRACE(allow_merge);
     gfx::Transform scale_and_move = gfx::Transform::MakeTranslation(5, 5);
     scale_and_move.Scale(0.5, 0.5);
-    Submit(other_, FrameEmbedding(kChildSize, SK_ColorRED, {}));
-    Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE,
+    Submit(other_, FrameEmbedding(kEmbedChildSize, SK_ColorRED, {}));
+    Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE,
                                   {{other_id_, scale_and_move, gfx::Rect(20, 20), allow_merge}}));
     Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                                  {{child_id_, gfx::Transform::MakeTranslation(30, 20),
@@ -318,7 +318,7 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+    Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
     if (c.with_copy_request) {
       child_->RequestCopyOfOutputOnRootRenderPass(std::make_unique<CopyOutputRequest>(
           CopyOutputRequest::ResultFormat::RGBA,
@@ -363,7 +363,7 @@ TEST_F(SurfaceAggregatorEmbedTest, RoundedCornersAllowMergingOnlyWhereTheyCanBeC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CompositorFrame child_frame = FrameEmbedding(kChildSize, SK_ColorBLUE, {});
+    CompositorFrame child_frame = FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {});
     if (c.child_has_mask) {
       child_frame.render_pass_list.back()->shared_quad_state_list.front()->mask_filter_info =
           gfx::MaskFilterInfo(rounded);
@@ -426,7 +426,7 @@ TEST_F(SurfaceAggregatorEmbedTest, AnEmbeddedRootPassWithNothingVisibleIsDropped
     AddState(inner, gfx::Rect(10, 10));
     AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
     CompositorRenderPass* child_root =
-        AddPass(child_frame, 1, gfx::Rect(kChildSize), gfx::Rect(kChildSize));
+        AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
     AddState(child_root, gfx::Rect(10, 10));
     AddPassQuad(child_root, gfx::Rect(10, 10), 2);
     Submit(child_, std::move(child_frame));
@@ -434,8 +434,8 @@ TEST_F(SurfaceAggregatorEmbedTest, AnEmbeddedRootPassWithNothingVisibleIsDropped
     CompositorRenderPass* root =
         AddPass(root_frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
     for (bool visible : c.visible) {
-      AddState(root, gfx::Rect(kChildSize));
-      SurfaceDrawQuad* quad = AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+      AddState(root, gfx::Rect(kEmbedChildSize));
+      SurfaceDrawQuad* quad = AddSurfaceQuad(root, gfx::Rect(kEmbedChildSize), child_id_);
       quad->allow_merge = false;
       if (!visible) quad->visible_rect = gfx::Rect();
     }
@@ -476,8 +476,8 @@ TEST_F(SurfaceAggregatorEmbedTest, SecureContentIsBlackedOutWhereItMustNotShow) 
     frame.resource_list.push_back(Resource(7));
     CompositorRenderPass* root =
         AddPass(frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
-    AddState(root, gfx::Rect(kChildSize));
-    AddTextureQuad(root, gfx::Rect(kChildSize), 7)->secure_output_only = true;
+    AddState(root, gfx::Rect(kEmbedChildSize));
+    AddTextureQuad(root, gfx::Rect(kEmbedChildSize), 7)->secure_output_only = true;
     Submit(root_, std::move(frame));
     if (c.copy_request) {
       root_->RequestCopyOfOutputOnRootRenderPass(std::make_unique<CopyOutputRequest>(
@@ -491,7 +491,7 @@ TEST_F(SurfaceAggregatorEmbedTest, SecureContentIsBlackedOutWhereItMustNotShow) 
     ASSERT_EQ(aggregated.render_passes.size(), 1u);
     const DrawQuad* quad = aggregated.render_passes[0]->quad_list.front();
     EXPECT_EQ(quad->material, c.expected);
-    EXPECT_EQ(quad->rect, gfx::Rect(kChildSize));
+    EXPECT_EQ(quad->rect, gfx::Rect(kEmbedChildSize));
     EXPECT_EQ(quad->resources.count, 1u);
     if (c.expected == DrawQuad::Material::kSolidColor) {
       EXPECT_EQ(SolidColorDrawQuad::MaterialCast(quad)->color, SK_ColorBLACK);
@@ -519,7 +519,7 @@ TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CompositorFrame child_frame = FrameEmbedding(kChildSize, SK_ColorBLUE, {});
+    CompositorFrame child_frame = FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {});
     child_frame.metadata.delegated_ink_metadata = ink(2, c.child_ms);
     Submit(child_, std::move(child_frame));
     CompositorFrame root_frame = FrameEmbedding(
@@ -535,13 +535,13 @@ TEST_F(SurfaceAggregatorEmbedTest, TheNewestInkMetadataWinsInRootSpace) {
 }
 
 TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
-  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
   CompositorFrame frame = MakeFrame();
   CompositorRenderPass* root =
       AddPass(frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
   AddState(root, gfx::Rect(kEmbedRootSize));
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
-  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+  AddSurfaceQuad(root, gfx::Rect(kEmbedChildSize), child_id_);
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
   Submit(root_, std::move(frame));
 
@@ -558,7 +558,7 @@ TEST_F(SurfaceAggregatorEmbedTest, AQuadAfterASurfaceGetsAStateOfItsOwn) {
 
 TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
   SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
-  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
   auto root_frame = [&](const gfx::Rect& damage) {
     CompositorFrame frame = MakeFrame();
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), damage);
@@ -566,8 +566,8 @@ TEST_F(SurfaceAggregatorEmbedTest, OnlyDamagedContentIsCopiedWhenAsked) {
     AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
     AddState(root, gfx::Rect(10, 10), gfx::Transform::MakeTranslation(50, 50));
     AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
-    AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(60, 0));
-    AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+    AddState(root, gfx::Rect(kEmbedChildSize), gfx::Transform::MakeTranslation(60, 0));
+    AddSurfaceQuad(root, gfx::Rect(kEmbedChildSize), child_id_);
     return frame;
   };
   auto aggregate = [&] {
@@ -599,17 +599,17 @@ std::vector<SkColor> SolidColors(const AggregatedRenderPass& pass) {
 
 TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageOnlyWhatDamageCannotBeMappedOntoIsCopied) {
   SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
-  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
   // A transform without inverse: the root's damage cannot be brought into its quads' space.
   const gfx::Transform flattened = gfx::Transform::MakeScale(0, 1);
   CompositorFrame frame = MakeFrame();
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));
   AddState(root, gfx::Rect(10, 10));
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorRED);
   AddState(root, gfx::Rect(10, 10), flattened);
   AddSolidQuad(root, gfx::Rect(10, 10), SK_ColorGREEN);
-  AddState(root, gfx::Rect(kChildSize), flattened);
-  AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_);
+  AddState(root, gfx::Rect(kEmbedChildSize), flattened);
+  AddSurfaceQuad(root, gfx::Rect(kEmbedChildSize), child_id_);
   Submit(root_, std::move(frame));
   auto aggregate = [&] {
     return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
@@ -628,22 +628,22 @@ TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageOnlyWhatDamageCannotBeMappedOnto
 TEST_F(SurfaceAggregatorEmbedTest, ARangeIsResolvedAfreshInEachAggregation) {
   // The root asks for a newer child surface than there is and is shown the older one.
   const SurfaceId newer_id = MakeId(kChildSink, 2);
-  Submit(child_, FrameEmbedding(kChildSize, SK_ColorBLUE, {}));
-  Submit(root_, FrameEmbedding(kRootSize, SK_ColorBLACK, {{newer_id}}));
-  const DrawnRect background{gfx::Rect(kRootSize), SK_ColorBLACK};
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
+  Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorBLACK, {{newer_id}}));
+  const DrawnRect background{gfx::Rect(kEmbedRootSize), SK_ColorBLACK};
   EXPECT_THAT(Flatten(Aggregate(root_id_)),
-              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorBLUE}, background));
+              ElementsAre(DrawnRect{gfx::Rect(kEmbedChildSize), SK_ColorBLUE}, background));
 
   // The older surface's new frame.
-  Submit(child_, FrameEmbedding(kChildSize, SK_ColorRED, {}));
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorRED, {}));
   EXPECT_THAT(Flatten(Aggregate(root_id_)),
-              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorRED}, background));
+              ElementsAre(DrawnRect{gfx::Rect(kEmbedChildSize), SK_ColorRED}, background));
 
   // The surface asked for arrives.
-  Surface* newer = CreateSurface(child_client_, newer_id, kChildSize);
-  Submit(newer, FrameEmbedding(kChildSize, SK_ColorGREEN, {}));
+  Surface* newer = CreateSurface(child_client_, newer_id, kEmbedChildSize);
+  Submit(newer, FrameEmbedding(kEmbedChildSize, SK_ColorGREEN, {}));
   EXPECT_THAT(Flatten(Aggregate(root_id_)),
-              ElementsAre(DrawnRect{gfx::Rect(kChildSize), SK_ColorGREEN}, background));
+              ElementsAre(DrawnRect{gfx::Rect(kEmbedChildSize), SK_ColorGREEN}, background));
 }
 
 }  // namespace

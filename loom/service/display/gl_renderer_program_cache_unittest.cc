@@ -1,0 +1,154 @@
+#include "loom/service/display/gl_renderer_program_cache.h"
+
+#include <limits>
+#include <optional>
+
+#include "gtest/gtest.h"
+#include "platform/base/memory/scoped_refptr.h"
+#include "testing/gpu/test_context_provider.h"
+
+namespace loom {
+namespace {
+
+const gfx::ColorSpace kSRGB = gfx::ColorSpace::CreateSRGB();
+
+class ProgramCacheTest : public testing::Test {
+ protected:
+  TestGLES2Interface& gl() { return provider_->test_gl(); }
+  size_t CallCount(const char* name) { return gl().CallsNamed(name).size(); }
+
+  void Use(const ProgramKey& key, const gfx::ColorSpace& source = kSRGB,
+           const gfx::ColorSpace& destination = kSRGB, bool adjust_white_level = false) {
+    cache_.SetUseProgram(key, source, destination, adjust_white_level, std::nullopt, frame_);
+  }
+
+  base::scoped_refptr<TestContextProvider> provider_ = base::MakeRefCounted<TestContextProvider>();
+  ProgramCache cache_{provider_.get()};
+  ProgramCache::FrameState frame_;
+};
+
+TEST_F(ProgramCacheTest, BuildsEachProgramOnceAndSwitchesOnlyOnChange) {
+  const ProgramKey a = ProgramKey::SolidColor(kNoAA, false, false);
+  const ProgramKey b = ProgramKey::SolidColor(kNoAA, true, false);
+  Use(a);
+  Use(a);
+  Use(b);
+  Use(a);
+  EXPECT_EQ(CallCount("CreateProgram"), 2u);
+  EXPECT_EQ(CallCount("LinkProgram"), 2u);
+  EXPECT_EQ(CallCount("UseProgram"), 3u);
+  EXPECT_EQ(cache_.program_count(), 2u);
+  ASSERT_NE(cache_.GetProgramIfInitialized(a), nullptr);
+  EXPECT_TRUE(cache_.GetProgramIfInitialized(a)->initialized());
+  EXPECT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(a));
+
+  // After a reset the same program is made current again.
+  cache_.ResetCurrentProgram();
+  Use(a);
+  EXPECT_EQ(CallCount("UseProgram"), 4u);
+}
+
+TEST_F(ProgramCacheTest, OnlyNonSolidColorProgramsOfTheRootPassGetTheOutputColorMatrix) {
+  frame_.is_root_render_pass = true;
+  frame_.output_color_matrix = SkM44::Scale(0.5f, 0.5f, 0.5f);
+  const ProgramKey solid = ProgramKey::SolidColor(kNoAA, false, false);
+  Use(solid);
+  EXPECT_NE(cache_.GetProgramIfInitialized(solid), nullptr);
+  EXPECT_EQ(CallCount("UniformMatrix4fv"), 0u);
+
+  const ProgramKey border = ProgramKey::DebugBorder();
+  Use(border);
+  ProgramKey with_matrix = border;
+  with_matrix.set_has_output_color_matrix(true);
+  EXPECT_EQ(cache_.GetProgramIfInitialized(border), nullptr);
+  const Program* program = cache_.GetProgramIfInitialized(with_matrix);
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(CallCount("UniformMatrix4fv"), 1u);
+  EXPECT_EQ(gl().CallsNamed("UniformMatrix4fv")[0].args[0],
+            program->fragment_shader().output_color_matrix_location());
+
+  // A non-root pass draws without it.
+  frame_.is_root_render_pass = false;
+  Use(border);
+  EXPECT_NE(cache_.GetProgramIfInitialized(border), nullptr);
+}
+
+TEST_F(ProgramCacheTest, EqualColorSpacesGiveAKeyWithoutConversion) {
+  const ProgramKey key = ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D,
+                                             kPremultipliedAlpha, false, false, false, false);
+  Use(key, gfx::ColorSpace::CreateREC709(), gfx::ColorSpace::CreateREC709());
+  EXPECT_NE(cache_.GetProgramIfInitialized(key), nullptr);
+
+  Use(key, gfx::ColorSpace::CreateREC709(), kSRGB);
+  ProgramKey converted = key;
+  converted.SetColorTransform(
+      cache_.GetColorTransform(gfx::ColorSpace::CreateREC709(), kSRGB, frame_.sdr_white_level));
+  EXPECT_EQ(converted.color_conversion_mode(), kColorConversionModeShader);
+  EXPECT_NE(cache_.GetProgramIfInitialized(converted), nullptr);
+  EXPECT_EQ(cache_.program_count(), 2u);
+}
+
+TEST_F(ProgramCacheTest, AnotherWhiteLevelGivesAnotherTransform) {
+  const gfx::ColorSpace hdr = gfx::ColorSpace::CreateHDR10();
+  const gfx::ColorTransform* first = cache_.GetColorTransform(hdr, kSRGB, 203.f);
+  EXPECT_EQ(cache_.GetColorTransform(hdr, kSRGB, 203.f), first);
+  EXPECT_NE(cache_.GetColorTransform(hdr, kSRGB, 100.f), first);
+  // A NaN level from the display still keys one entry of its own.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const gfx::ColorTransform* with_nan = cache_.GetColorTransform(hdr, kSRGB, nan);
+  EXPECT_EQ(cache_.GetColorTransform(hdr, kSRGB, nan), with_nan);
+  EXPECT_EQ(cache_.GetColorTransform(hdr, kSRGB, 203.f), first);
+}
+
+TEST_F(ProgramCacheTest, WhiteLevelAdjustmentAppliesToHDRSourcesOnly) {
+  frame_.sdr_white_level = 160.f;
+  const gfx::ColorSpace scrgb = gfx::ColorSpace::CreateSCRGBLinear();
+  const ProgramKey key = ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D,
+                                             kPremultipliedAlpha, false, false, false, false);
+  Use(key, scrgb, kSRGB, true);
+  ProgramKey adjusted = key;
+  adjusted.SetColorTransform(
+      cache_.GetColorTransform(scrgb.GetWithSDRWhiteLevel(160.f), kSRGB, 160.f));
+  EXPECT_NE(cache_.GetProgramIfInitialized(adjusted), nullptr);
+  EXPECT_EQ(cache_.program_count(), 1u);
+}
+
+TEST_F(ProgramCacheTest, ALostContextLeavesTheProgramUninitializedAndUntried) {
+  gl().SetAnswer("GetGraphicsResetStatusKHR", GL_GUILTY_CONTEXT_RESET_KHR);
+  const ProgramKey key = ProgramKey::SolidColor(kUseAA, false, false);
+  Use(key);
+  Use(key);
+  const Program* program = cache_.GetProgramIfInitialized(key);
+  ASSERT_NE(program, nullptr);
+  EXPECT_FALSE(program->initialized());
+  EXPECT_EQ(CallCount("CreateShader"), 0u);
+  EXPECT_EQ(CallCount("GetGraphicsResetStatusKHR"), 1u);
+  ASSERT_EQ(CallCount("UseProgram"), 1u);
+  EXPECT_EQ(gl().CallsNamed("UseProgram")[0].args[0], 0);
+  EXPECT_EQ(CallCount("Uniform4fv"), 0u);
+}
+
+TEST_F(ProgramCacheTest, SetsTheSamplerAndViewportOfEachUse) {
+  frame_.window_space_viewport = gfx::Rect(1, 2, 30, 40);
+  const ProgramKey key = ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2D, kUseAA,
+                                          kPremultipliedAlpha, false, false, false, false);
+  Use(key);
+  const Program* program = cache_.GetProgramIfInitialized(key);
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(CallCount("Uniform1i"), 1u);
+  EXPECT_EQ(gl().CallsNamed("Uniform1i")[0].args[0], program->fragment_shader().sampler_location());
+  ASSERT_EQ(CallCount("Uniform4fv"), 1u);
+  EXPECT_EQ(gl().CallsNamed("Uniform4fv")[0].args[0], program->vertex_shader().viewport_location());
+}
+
+TEST_F(ProgramCacheTest, CleanupDeletesEveryProgramAndForgetsTheTransforms) {
+  Use(ProgramKey::DebugBorder());
+  Use(ProgramKey::SolidColor(kNoAA, false, true));
+  cache_.Cleanup();
+  EXPECT_EQ(CallCount("DeleteProgram"), 2u);
+  EXPECT_EQ(cache_.program_count(), 0u);
+  EXPECT_EQ(cache_.current_program(), nullptr);
+}
+
+}  // namespace
+}  // namespace loom

@@ -1,0 +1,61 @@
+#ifndef LOOM_SERVICE_DISPLAY_GL_RENDERER_TEXTURE_QUAD_BATCH_H_
+#define LOOM_SERVICE_DISPLAY_GL_RENDERER_TEXTURE_QUAD_BATCH_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "loom/service/display/gl_renderer_program_key.h"
+#include "loom/service/display/gl_renderer_shader.h"
+#include "platform/frame/ids/resource_id.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/rrect_f.h"
+#include "platform/gfx/geometry/size.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "platform/skia/sk_color.h"
+
+namespace loom {
+
+// Texture quads waiting to be drawn together: one program, one texture, one draw call, each
+// quad reading its own matrix, texture transform and vertex opacities from uniform arrays.
+struct TextureQuadBatch {
+  // The texture programs declare their per-quad uniform arrays for this many quads.
+  static constexpr size_t kMaxQuads = 9;
+
+  TextureQuadBatch() {
+    uv_xform_data.reserve(kMaxQuads);
+    vertex_opacity_data.reserve(kMaxQuads * 4);
+    matrix_data.reserve(kMaxQuads);
+  }
+
+  size_t quad_count() const { return matrix_data.size(); }
+
+  bool is_empty = true;
+  ProgramKey program_key;
+  ResourceId resource_id;
+  bool needs_blending = false;
+  SkBlendMode blend_mode = SkBlendMode::kSrcOver;
+  bool nearest_neighbor = false;
+  SkColor background_color = SK_ColorTRANSPARENT;
+  gfx::RRectF rounded_corner_bounds;
+  std::vector<std::array<float, 4>> uv_xform_data;
+  std::vector<float> vertex_opacity_data;
+  std::vector<std::array<float, 16>> matrix_data;
+  // Left, top, right, bottom.
+  std::array<float, 4> tex_clamp_rect = {0, 0, 0, 0};
+  bool is_video_frame = false;
+};
+
+// The sampler that reads a texture of `target`.
+SamplerType SamplerTypeFromTextureTarget(uint32_t target);
+
+// Texture coordinates that keep bilinear sampling inside `uv_rect` of a texture of
+// `texture_size`: half a texel in from every side, in texels for rectangle textures. Left,
+// top, right, bottom.
+std::array<float, 4> UVClampRect(const gfx::RectF& uv_rect, const gfx::Size& texture_size,
+                                 SamplerType sampler);
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_GL_RENDERER_TEXTURE_QUAD_BATCH_H_
