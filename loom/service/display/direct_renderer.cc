@@ -1,5 +1,6 @@
 #include "loom/service/display/direct_renderer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "loom/service/display/bsp_tree.h"
@@ -257,6 +258,10 @@ void DirectRenderer::ExecuteCopyRequests(AggregatedRenderPass* render_pass) {
     gfx::Rect result_selection = result_rect;
     if (request->has_result_selection()) result_selection.Intersect(request->result_selection());
     if (result_selection.IsEmpty()) continue;
+    // The scale comes from outside: a result no texture of the output can hold is refused,
+    // the request answered empty as it goes.
+    const int largest = LargestCopyResultSide();
+    if (result_selection.width() > largest || result_selection.height() > largest) continue;
 
     copy_output::RenderPassGeometry geometry;
     geometry.result_bounds = result_rect;
@@ -267,6 +272,17 @@ void DirectRenderer::ExecuteCopyRequests(AggregatedRenderPass* render_pass) {
             .OffsetFromOrigin();
     CopyDrawnRenderPass(geometry, std::move(request));
   }
+}
+
+int DirectRenderer::LargestCopyResultSide() const {
+  int largest = kMaxRenderPassTextureDimension;
+  const int output_limit = output_surface_->capabilities().max_render_target_size;
+  if (output_limit > 0) largest = std::min(largest, output_limit);
+  if (ContextProvider* context_provider = output_surface_->context_provider()) {
+    const int texture_limit = context_provider->ContextCapabilities().max_texture_size;
+    if (texture_limit > 0) largest = std::min(largest, texture_limit);
+  }
+  return largest;
 }
 
 bool DirectRenderer::CanSkipRenderPass(const AggregatedRenderPass* render_pass) const {

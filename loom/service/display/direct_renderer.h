@@ -249,6 +249,8 @@ class DirectRenderer {
                     bool is_clipped, bool requires_scissor);
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
+  // The longest side of a copy result the output can make.
+  int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
   bool IsRootPass(const AggregatedRenderPass* render_pass) const {
     return render_pass == current_frame_.root_render_pass;
