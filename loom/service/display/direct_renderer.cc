@@ -86,11 +86,44 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
         pass->id, RenderPassRequirements{CalculateTextureSizeForRenderPass(pass.get()),
                                          pass->generate_mipmap});
   }
+  AdmitRenderPasses(root ? root->id : AggregatedRenderPassId(), &requirements);
   base::UmaHistogramCustomCounts("Compositing.Display.FlattenedRenderPassCount",
                                  base::saturated_cast<int>(render_passes_in_draw_order.size() -
                                                            render_pass_bypass_quads_.size()),
                                  1, 1000, 50);
   UpdateRenderPassTextures(render_passes_in_draw_order, requirements);
+}
+
+void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
+                                       RenderPassRequirementsMap* requirements) {
+  std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
+  by_size.reserve(requirements->size());
+  for (const auto& [id, requirement] : *requirements) {
+    // The root draws into the output surface.
+    if (id == root_id) continue;
+    int64_t pixels = requirement.size.GetArea();
+    if (IsRenderPassResourceAllocated(id))
+      pixels = std::max(pixels, GetRenderPassBackingPixelSize(id).GetArea());
+    by_size.emplace_back(pixels, id);
+  }
+  std::sort(by_size.begin(), by_size.end());
+  std::vector<AggregatedRenderPassId> refused;
+  int64_t left = FrameBudgetPixels();
+  for (const auto& [pixels, id] : by_size) {
+    if (pixels <= left) {
+      left -= pixels;
+      continue;
+    }
+    refused.push_back(id);
+    requirements->erase(id);
+  }
+  refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
+}
+
+int64_t DirectRenderer::FrameBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{4096} * 4096;
+  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
 }
 
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
@@ -304,7 +337,7 @@ bool DirectRenderer::UseRenderPass(const AggregatedRenderPass* render_pass) {
     return true;
   }
 
-  if (IsRenderPassTooLarge(render_pass)) return false;
+  if (IsRenderPassTooLarge(render_pass) || refused_passes_.contains(render_pass->id)) return false;
   gfx::Size size = CalculateTextureSizeForRenderPass(render_pass);
   size.Enlarge(enlarge_pass_texture_amount_.x(), enlarge_pass_texture_amount_.y());
   AllocateRenderPassResourceIfNeeded(render_pass->id,

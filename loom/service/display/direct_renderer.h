@@ -9,6 +9,7 @@
 #include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operations.h"
@@ -146,6 +147,9 @@ class DirectRenderer {
                                                   const RenderPassRequirements& requirements) = 0;
   virtual bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const = 0;
   virtual gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) = 0;
+  // Pixels one frame may hold in pass backings: a few times the display (never less than a
+  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
+  int64_t FrameBudgetPixels() const;
   virtual void BindFramebufferToOutputSurface() = 0;
   virtual void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) = 0;
   // In window space.
@@ -249,6 +253,11 @@ class DirectRenderer {
                     bool is_clipped, bool requires_scissor);
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
+  // Chooses the passes but the root that may hold a backing this frame, the smallest first as
+  // long as the frame's budget lasts, and takes the others out of `requirements`. However many
+  // huge passes one client sends, wherever they come in the frame, they deny backings only to
+  // passes at least as large as they are.
+  void AdmitRenderPasses(AggregatedRenderPassId root_id, RenderPassRequirementsMap* requirements);
   // The longest side of a copy result the output can make.
   int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
@@ -260,6 +269,8 @@ class DirectRenderer {
   bool use_partial_swap_ = false;
   bool overdraw_feedback_ = false;
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
+  // The passes this frame's budget had no room for: they get no backing.
+  base::flat_set<AggregatedRenderPassId> refused_passes_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>

@@ -258,6 +258,27 @@ TEST_F(SkiaRendererRenderPassTest, PassTooLargeForABackingIsNotDrawn) {
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
 }
 
+// Pass sizes come from clients: the frame admits the smallest passes first, while its budget
+// of a few screens (at least one 4096 x 4096 surface) lasts.
+TEST_F(SkiaRendererRenderPassTest, PassesBeyondTheFramesBudgetGetNoBacking) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  for (uint64_t id : {1, 2, 3}) {
+    AggregatedRenderPass* large =
+        AddRenderPass(&passes, id, gfx::Rect(4096, 4096), gfx::Rect(10, 10));
+    AddSolidQuad(large, gfx::Rect(10, 10));
+  }
+  AggregatedRenderPass* small = AddRenderPass(&passes, 4, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  AddSolidQuad(small, gfx::Rect(50, 50), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 5, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  for (uint64_t id : {1, 2, 3, 4}) AddFilteredPassQuad(root, gfx::Rect(50, 50), id);
+  Draw(&passes);
+  for (uint64_t id : {1, 2, 3}) EXPECT_FALSE(renderer_->IsRenderPassResourceAllocated(PassId(id)));
+  EXPECT_TRUE(renderer_->IsRenderPassResourceAllocated(PassId(4)));
+  EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 1u);
+}
+
 TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {
   settings_.disable_render_pass_bypassing = true;
   CreateRenderer();

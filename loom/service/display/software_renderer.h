@@ -113,9 +113,6 @@ class SoftwareRenderer : public DirectRenderer {
                                                     const SkImageFilter& filter,
                                                     const SkBitmap& source);
 
-  // Pixels one frame may hold in pass backings: a few times the display (never less than a
-  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
-  int64_t FrameBudgetPixels() const;
   // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
   // too, but with a floor of its own, since each is work (several passes over its pixels) and
   // a small display must not let a client's filters cost the time of hundreds of screens.
@@ -126,10 +123,6 @@ class SoftwareRenderer : public DirectRenderer {
   static bool FitsRequirements(const SkBitmap& bitmap,
                                const RenderPassRequirementsMap& requirements,
                                AggregatedRenderPassId render_pass_id);
-  // Chooses the passes that may hold a backing this frame: the smallest first, as long as the
-  // frame's budget lasts. However many huge passes one client sends, wherever they come in the
-  // frame, they deny backings only to passes at least as large as they are.
-  void AdmitRenderPasses(const RenderPassRequirementsMap& requirements);
   // What lies behind the quad, filtered by its pass's backdrop filters, as a shader in the
   // quad's space; null when there is nothing to draw.
   sk_sp<SkShader> GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
@@ -148,8 +141,6 @@ class SoftwareRenderer : public DirectRenderer {
 
   gfx::Rect scissor_rect_;
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;
-  // The passes that may hold a backing this frame.
-  base::flat_set<AggregatedRenderPassId> admitted_passes_;
   // The pixels of `render_pass_bitmaps_`.
   int64_t render_pass_pixels_ = 0;
   int64_t filter_pixels_spent_ = 0;
