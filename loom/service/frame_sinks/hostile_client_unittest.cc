@@ -2,6 +2,7 @@
 // one sends or leaves unanswered, the good client's frames keep being drawn and the process lives.
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/gl/gl_bindings.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/hostile_client_pipeline.h"
 
@@ -142,21 +144,65 @@ const HostileCase kCases[] = {
     {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
 };
 
-TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
-  for (const HostileCase& c : kCases) {
-    SCOPED_TRACE(c.what);
-    HostileClientPipeline pipeline;
-    ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false}, c.behaviour));
-    // The hostile client has had its say before the good client is counted.
-    ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
-    ASSERT_GT(pipeline.hostile_begin_frames(), 0);
+// What only a GPU display reads: the texture target of a client's resource.
+constexpr uint32_t kNamedTargets[] = {0x84F5 /* rectangle */, 0x806F /* 3-D */,
+                                      0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
+                                      GL_TEXTURE_EXTERNAL_OES};
 
-    const base::TimeTicks start = base::TimeTicks::Now();
-    EXPECT_TRUE(pipeline.WaitForGoodFrames(kGoodFrames, kHostileTimeout));
-    const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / kGoodFrames;
-    std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+const HostileCase kGpuCases[] = {
+    {"names a texture target the display cannot sample, another every frame",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       const int frame = client->begin_frames();
+       Submit(client, client->embedded_surface(),
+              MakeTextureFrame(kHostileSize, static_cast<uint32_t>(frame),
+                               kNamedTargets[frame % std::size(kNamedTargets)]),
+              args);
+     }},
+    {"10,000 passes in one frame", SubmitsPasses({.count = 10000})},
+};
+
+// Runs `c` beside the good client on `output`; the good client's frames keep being drawn.
+void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output) {
+  SCOPED_TRACE(c.what);
+  HostileClientPipeline pipeline;
+  ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false, .output = output}, c.behaviour));
+  // The hostile client has had its say before the good client is counted.
+  ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
+  ASSERT_GT(pipeline.hostile_begin_frames(), 0);
+
+  const int acknowledged = pipeline.good_frames_acknowledged();
+  const int returned = pipeline.good_resources_returned();
+  const base::TimeTicks start = base::TimeTicks::Now();
+  EXPECT_TRUE(pipeline.WaitForGoodFrames(kGoodFrames, kHostileTimeout));
+  const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / kGoodFrames;
+  std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+  EXPECT_GE(pipeline.good_frames_acknowledged() - acknowledged, kGoodFrames - 2);
+  if (output != HostileClientPipeline::Output::kSoftware) {
+    // Each frame lends a new resource, so the one before goes back.
+    EXPECT_GE(pipeline.good_resources_returned() - returned, kGoodFrames - 2);
   }
 }
+
+TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
+  for (const HostileCase& c : kCases) {
+    RunBesideTheGoodClient(c, HostileClientPipeline::Output::kSoftware);
+  }
+}
+
+class HostileClientGpuTest : public testing::TestWithParam<HostileClientPipeline::Output> {};
+
+TEST_P(HostileClientGpuTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
+  for (const HostileCase& c : kCases) RunBesideTheGoodClient(c, GetParam());
+  for (const HostileCase& c : kGpuCases) RunBesideTheGoodClient(c, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, HostileClientGpuTest,
+                         testing::Values(HostileClientPipeline::Output::kGL,
+                                         HostileClientPipeline::Output::kSkia),
+                         [](const auto& info) {
+                           return info.param == HostileClientPipeline::Output::kGL ? "GL"
+                                                                                   : "Skia";
+                         });
 
 }  // namespace
 }  // namespace loom
