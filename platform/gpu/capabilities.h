@@ -35,6 +35,8 @@ struct Capabilities {
   // The context takes an RGBX internal format for texture storage.
   bool rgbx_internal_format = false;
   bool avoid_stencil_buffers = false;
+  // Images kept as 2-D textures can be sampled through external (EGL image) views.
+  bool egl_image_external = false;
 
   gfx::SurfaceOrigin surface_origin = gfx::SurfaceOrigin::kBottomLeft;
   bool dc_layers = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,91 +12,51 @@
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display_embedder/gl_output_surface_offscreen.h"
+#include "loom/service/display_embedder/recording_context_provider_for_testing.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
-#include "platform/frame/context/context_provider.h"
+#include "platform/base/test/task_environment.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/surface_origin.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
-#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/skia/sk_bitmap.h"
-#include "testing/display/fake_output_surface.h"
+#include "testing/display/display_gl_context.h"
 #include "testing/display/gl_renderer_test_fixture.h"
-#include "testing/gl/gl_test_drawing.h"
-#include "testing/gl/shared_gl_context.h"
-#include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
 
 using RGBA = std::array<uint8_t, 4>;
 
-// The test binary's shared context as the display's GPU context.
-class SharedContextProvider : public ContextProvider {
+// The output a display without a window gets, its rows stored either way up: bottom-left is
+// what this output reports, top-left what an output presenting through buffers of its own does.
+class DisplayGLOutputSurface : public GLOutputSurfaceOffscreen {
  public:
-  explicit SharedContextProvider(std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl)
-      : gl_(std::move(gl)) {
-    capabilities_.sync_query = true;
+  DisplayGLOutputSurface(base::scoped_refptr<LoomProcessContextProvider> context_provider,
+                         gfx::SurfaceOrigin origin)
+      : GLOutputSurfaceOffscreen(std::move(context_provider)) {
+    capabilities_.output_surface_origin = origin;
+    BindToClient(&client_);
   }
 
-  gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
-  void AddObserver(ContextLostObserver* observer) override {}
-  void RemoveObserver(ContextLostObserver* observer) override {}
-  base::Lock* GetLock() override { return nullptr; }
-  ContextCacheController* CacheController() override { return nullptr; }
-  // The in-process context signals its own queries.
-  gpu::ContextSupport* ContextSupport() override { return gl_.get(); }
-  GrDirectContext* GrContext() override { return nullptr; }
-  gpu::SharedImageInterface* SharedImageInterface() override { return shared_images_; }
-  void set_shared_image_interface(gpu::SharedImageInterface* images) { shared_images_ = images; }
-  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
-  gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
+  // For tests that give the output what the driver does not, such as a stencil.
+  Capabilities& mutable_capabilities() { return capabilities_; }
 
-  // Read by renderers made afterwards.
-  gpu::Capabilities& mutable_capabilities() { return capabilities_; }
+  void SwapBuffers(OutputSurfaceFrame frame) override {
+    swapped_sizes.push_back(frame.size);
+    GLOutputSurfaceOffscreen::SwapBuffers(std::move(frame));
+  }
+
+  std::vector<gfx::Size> swapped_sizes;
 
  private:
-  ~SharedContextProvider() override = default;
-
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
-  gpu::SharedImageInterface* shared_images_ = nullptr;
-  gpu::Capabilities capabilities_;
-  gpu::GpuFeatureInfo feature_info_;
-};
-
-// An output whose back buffer is a texture framebuffer of the shared context.
-class TextureOutputSurface : public FakeOutputSurface {
- public:
-  explicit TextureOutputSurface(base::scoped_refptr<ContextProvider> context_provider)
-      : FakeOutputSurface(std::move(context_provider)) {}
-  ~TextureOutputSurface() override {
-    gpu::gles2::GLES2Interface* gl = context_provider()->ContextGL();
-    gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl->DeleteFramebuffers(1, &framebuffer_);
-    gl->DeleteTextures(1, &texture_);
-  }
-
-  void Reshape(const gfx::Size& size, float device_scale_factor, const gfx::ColorSpace& color_space,
-               gfx::BufferFormat format, bool use_stencil) override {
-    FakeOutputSurface::Reshape(size, device_scale_factor, color_space, format, use_stencil);
-    if (framebuffer_) return;
-    framebuffer_ = MakeTextureFramebuffer(context_provider()->ContextGL(), size.width(),
-                                          size.height(), &texture_);
-  }
-  void BindFramebuffer() override {
-    context_provider()->ContextGL()->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  }
-  uint32_t GetFramebufferCopyTextureFormat() override { return GL_RGBA; }
-  void SwapBuffers(OutputSurfaceFrame frame) override { frames.push_back(std::move(frame)); }
-
-  std::vector<OutputSurfaceFrame> frames;
-
- private:
-  GLuint framebuffer_ = 0;
-  GLuint texture_ = 0;
+  RecordingClient client_;
 };
 
 // Reads back the renderer's own render-pass backings through a framebuffer of the test's.
@@ -130,52 +91,64 @@ class BackedPassGLRenderer : public TestGLRenderer {
   GLuint read_framebuffer_ = 0;
 };
 
-class GLRendererGLTest : public gpu::SharedImageStoreTest {
+inline std::string OriginName(const testing::TestParamInfo<gfx::SurfaceOrigin>& info) {
+  return info.param == gfx::SurfaceOrigin::kTopLeft ? "TopLeft" : "BottomLeft";
+}
+
+// Runs a suite of this fixture with both output origins.
+#define INSTANTIATE_GL_RENDERER_TEST_SUITE(suite) \
+  INSTANTIATE_TEST_SUITE_P(                       \
+      Origins, suite,                             \
+      testing::Values(gfx::SurfaceOrigin::kTopLeft, gfx::SurfaceOrigin::kBottomLeft), OriginName)
+
+// The GL renderer drawing on the context a display really gets (`DisplayGLContext`), into the
+// output of `DisplayGLOutputSurface` with the origin of the test's parameter. Every test frame
+// must leave no GL error.
+class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
  protected:
   static constexpr gfx::Size kFrameSize = gfx::Size(16, 16);
 
   void SetUp() override {
-    gl::SharedGLContext* shared = gl::SharedGLContext::Get();
-    ASSERT_TRUE(shared);
-    ASSERT_TRUE(shared->MakeCurrent());
-    context_ = base::MakeRefCounted<SharedContextProvider>(MakeGL(shared));
+    DisplayGLContext* display = DisplayGLContext::Get();
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->MakeCurrent());
+    context_ = base::scoped_refptr<LoomProcessContextProvider>(display->provider());
+    factory_ = std::make_unique<gpu::SharedImageFactory>(
+        gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds(), gpu::GpuFeatureInfo(),
+        context_state_.get(), &mailbox_manager_, display->shared_image_manager(), nullptr,
+        &memory_tracker_, true, true);
+    representations_ = std::make_unique<gpu::SharedImageRepresentationFactory>(
+        display->shared_image_manager(), &memory_tracker_);
     MakeRenderer();
   }
 
-  // The display's GL interface over the shared context.
-  virtual std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> MakeGL(gl::SharedGLContext* shared) {
-    return std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-        base::scoped_refptr<gl::GLContext>(shared->context()),
-        base::scoped_refptr<gl::GLSurface>(shared->surface()), &representations_);
+  void TearDown() override {
+    if (!context_) return;
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    renderer_.reset();
+    provider_.reset();
+    output_.reset();
+    representations_.reset();
+    factory_.reset();
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context_ = nullptr;
   }
+
+  gfx::SurfaceOrigin origin() const { return GetParam(); }
+  gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
 
   // A new output, provider and renderer, for settings or features changed since.
   void MakeRenderer() {
     renderer_.reset();
     provider_.reset();
-    output_ = std::make_unique<TextureOutputSurface>(context_);
+    output_ = std::make_unique<DisplayGLOutputSurface>(context_, origin());
     provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = provider_->CreateChild(
-        base::BindRepeating(
-            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
-              for (ReturnedResource& resource : in) out->push_back(std::move(resource));
-            },
-            &returned_),
-        {});
+    child_ = CreateCollectingChild(provider_.get(), &returned_);
     renderer_ = std::make_unique<BackedPassGLRenderer>(
         &settings_, &debug_settings_, output_.get(), provider_.get(), &overlay_processor_, nullptr);
     renderer_->Initialize();
     renderer_->SetVisible(true);
   }
-
-  void TearDown() override {
-    renderer_.reset();
-    provider_.reset();
-    output_.reset();
-    context_ = nullptr;
-  }
-
-  gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
 
   // A frame of one transparent root pass whose one quad carries `resources` (read, not drawn).
   void DrawFrame(const std::vector<ResourceId>& resources = {}) {
@@ -186,13 +159,8 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     SolidColorDrawQuad* quad = AddSolidQuad(root, gfx::Rect(kFrameSize));
     for (ResourceId id : resources) quad->resources.ids[quad->resources.count++] = id;
     renderer_->DecideRenderPassAllocationsForFrame(passes);
+    drawn_size_ = kFrameSize;
     renderer_->DrawFrame(&passes, 1.0f, kFrameSize, gfx::DisplayColorSpaces(), {});
-  }
-
-  // A pixel of the output.
-  RGBA ReadPixel() {
-    output_->BindFramebuffer();
-    return ReadPixelAt(3, 3);
   }
 
   // Draws `passes` (the root last) with their quads into an output of `size`.
@@ -200,7 +168,29 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
                   const gfx::DisplayColorSpaces& color_spaces = gfx::DisplayColorSpaces()) {
     renderer_->draw_quads = true;
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    drawn_size_ = size;
     renderer_->DrawFrame(passes, 1.0f, size, color_spaces, {});
+  }
+
+  // The output's pixel at (x, y) of the root pass, rows counted from the top whichever way the
+  // output stores them.
+  RGBA OutputPixel(int x, int y) {
+    output_->BindFramebuffer();
+    const int row = origin() == gfx::SurfaceOrigin::kTopLeft ? y : drawn_size_.height() - 1 - y;
+    return ReadPixelAt(x, row);
+  }
+  // The output's pixels of `size`, top row first.
+  std::vector<RGBA> OutputPixels(const gfx::Size& size) {
+    output_->BindFramebuffer();
+    std::vector<RGBA> rows = ReadPixels(size);
+    if (origin() == gfx::SurfaceOrigin::kTopLeft) return rows;
+    std::vector<RGBA> upright;
+    upright.reserve(rows.size());
+    for (int y = size.height() - 1; y >= 0; --y) {
+      upright.insert(upright.end(), rows.begin() + static_cast<ptrdiff_t>(y) * size.width(),
+                     rows.begin() + static_cast<ptrdiff_t>(y + 1) * size.width());
+    }
+    return upright;
   }
 
   // The pixel at (x, y) of the bound framebuffer, in GL's bottom-up rows.
@@ -230,7 +220,7 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     }
     // Written through a GL texture of the image, which goes back to the image when the access
     // ends.
-    auto representation = representations_.ProduceGLTexture(mailbox);
+    auto representation = representations_->ProduceGLTexture(mailbox);
     auto access = representation->BeginScopedAccess(
         gpu::SharedImageRepresentationGLTexture::kReadWriteAccessMode);
     EXPECT_TRUE(access);
@@ -250,7 +240,7 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
 
   gpu::Mailbox CreateImage(const gfx::Size& size) {
     const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
-    EXPECT_TRUE(factory_.CreateSharedImage(
+    EXPECT_TRUE(factory_->CreateSharedImage(
         mailbox, RGBA_8888, size, gfx::ColorSpace(), kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
         gpu::kNullSurfaceHandle, gpu::SHARED_IMAGE_USAGE_DISPLAY));
     return mailbox;
@@ -267,16 +257,28 @@ class GLRendererGLTest : public gpu::SharedImageStoreTest {
     return provider_->GetChildToParentMap(child_).at(resource.id);
   }
 
+  base::test::TaskEnvironment task_environment_;
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   OverlayProcessorStub overlay_processor_;
-  base::scoped_refptr<SharedContextProvider> context_;
-  std::unique_ptr<TextureOutputSurface> output_;
+  base::scoped_refptr<LoomProcessContextProvider> context_;
+  // Images the test makes, kept where the display's context opens them.
+  base::scoped_refptr<gpu::SharedContextState> context_state_ =
+      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
+                                                    gpu::SharedContextState::ContextLostCallback(),
+                                                    gpu::GrContextType::kGL, nullptr, false);
+  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 1, nullptr};
+  gpu::MailboxManager mailbox_manager_;
+  std::unique_ptr<gpu::SharedImageFactory> factory_;
+  std::unique_ptr<gpu::SharedImageRepresentationFactory> representations_;
+  std::unique_ptr<DisplayGLOutputSurface> output_;
   std::vector<ReturnedResource> returned_;
   std::unique_ptr<DisplayResourceProviderGL> provider_;
   int child_ = 0;
   uint32_t next_child_id_ = 1;
   std::unique_ptr<BackedPassGLRenderer> renderer_;
+  // The output's size in the last frame.
+  gfx::Size drawn_size_;
 };
 
 }  // namespace loom

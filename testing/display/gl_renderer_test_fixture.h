@@ -27,6 +27,18 @@ namespace loom {
 
 inline constexpr gfx::Size kViewport(100, 100);
 
+// A child of `provider` whose returned resources are appended to `returned`, which outlives it.
+inline int CreateCollectingChild(DisplayResourceProvider* provider,
+                                 std::vector<ReturnedResource>* returned) {
+  return provider->CreateChild(
+      base::BindRepeating(
+          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
+            for (ReturnedResource& resource : in) out->push_back(std::move(resource));
+          },
+          returned),
+      {});
+}
+
 // Counts the tokens handed to it and the cache clean-ups they cause.
 class RecordingCacheController : public ContextCacheController {
  public:
@@ -136,11 +148,11 @@ class GLRendererTest : public testing::Test {
     for (ReturnedResource& resource : resources) returned_.push_back(std::move(resource));
   }
 
-  ResourceId Import(uint32_t id, bool read_lock_fences = false) {
+  ResourceId Import(uint32_t id, bool read_lock_fences = false, uint32_t target = GL_TEXTURE_2D) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
     resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
-    resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+    resource.mailbox_holder.texture_target = target;
     resource.mailbox_holder.sync_token = gpu::SyncToken(
         gpu::CommandBufferNamespace::kGpuChannel, gpu::CommandBufferId::FromUnsafeValue(7), id);
     resource.mailbox_holder.sync_token.SetVerifyFlush();

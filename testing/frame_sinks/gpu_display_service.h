@@ -15,10 +15,10 @@
 
 namespace loom {
 
-// The service of a GPU process whose displays run on the GPU main thread, which is the thread
-// that makes this: the GPU service with its IO thread, a GPU thread for the displays' GPU
-// sequences, and the frame-sink manager whose root sinks draw with GL or Skia (offscreen) as
-// their renderer settings say. Lives on that thread.
+// The service of a GPU process: the GPU service on GPU main and IO threads of its own, a GPU
+// thread for the GL displays' sequences (Skia displays use the GPU main thread), and the
+// frame-sink manager whose root sinks draw with GL or Skia (offscreen) as their renderer
+// settings say. Lives on the compositor thread, which makes it.
 class GpuDisplayService {
  public:
   GpuDisplayService();
@@ -30,6 +30,7 @@ class GpuDisplayService {
 
  private:
   base::Thread io_thread_{"gpu-io"};
+  base::Thread main_thread_{"gpu-main"};
   // The browser's end of the service's host pipe: nobody listens.
   weft::PendingReceiver<wire::GpuHost> host_;
   std::unique_ptr<GpuServiceImpl> gpu_service_;

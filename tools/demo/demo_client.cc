@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/gfx/geometry/mask_filter_info.h"
+#include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/presentation_feedback.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/sk_color.h"
@@ -25,6 +28,9 @@ constexpr uint32_t kSaveSequenceId = 1;
 constexpr uint32_t kAnimateSequenceId = 2;
 constexpr uint64_t kRootPassId = 1;
 constexpr uint64_t kCardPassId = 2;
+constexpr uint64_t kPanelPassId = 3;
+constexpr uint64_t kNestedPassId = 4;
+constexpr uint64_t kMultiplyPassId = 5;
 constexpr base::TimeDelta kTransitionDuration = base::Milliseconds(500);
 constexpr uint32_t kTexture2D = 0x0DE1;
 
@@ -50,10 +56,63 @@ SharedQuadState* AddLayer(CompositorRenderPass* pass, const gfx::Rect& rect,
   return state;
 }
 
-void AddSolid(CompositorRenderPass* pass, const gfx::Rect& rect, SkColor color,
-              float opacity = 1.0f) {
+SharedQuadState* AddSolid(CompositorRenderPass* pass, const gfx::Rect& rect, SkColor color,
+                          float opacity = 1.0f) {
   SharedQuadState* state = AddLayer(pass, rect, gfx::Transform(), opacity);
   pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
+  return state;
+}
+
+// A pass of its own for what lies at `rect` of `parent`, which sits at `parent_to_root`.
+std::unique_ptr<CompositorRenderPass> MakeChildPass(uint64_t id, const gfx::Rect& rect,
+                                                    const gfx::Transform& parent_to_root) {
+  gfx::Transform to_root = parent_to_root;
+  to_root.Translate(rect.x(), rect.y());
+  auto pass = CompositorRenderPass::Create(2, 2);
+  const gfx::Rect bounds(rect.size());
+  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(id), bounds, bounds, to_root);
+  return pass;
+}
+
+// Draws `pass` into `parent` at `rect` and adds it to the frame, after the passes it draws;
+// returns the drawing's state.
+SharedQuadState* DrawPass(CompositorFrame& frame, CompositorRenderPass* parent,
+                          std::unique_ptr<CompositorRenderPass> pass, const gfx::Rect& rect) {
+  const gfx::Rect bounds(rect.size());
+  SharedQuadState* state =
+      AddLayer(parent, bounds, gfx::Transform::MakeTranslation(rect.x(), rect.y()));
+  state->are_contents_opaque = false;
+  parent->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      state, bounds, bounds, pass->id, ResourceId(), gfx::RectF(), gfx::Size(), gfx::Vector2dF(),
+      gfx::PointF(), gfx::RectF(bounds), false, 1.0f);
+  frame.render_pass_list.push_back(std::move(pass));
+  return state;
+}
+
+// The panel: half opaque with rounded corners, its nested pass clipped to its top half.
+void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size) {
+  const gfx::Rect rect = PanelRect(size);
+  auto panel = MakeChildPass(kPanelPassId, rect, root->transform_to_root_target);
+  const gfx::Rect nested_rect(rect.width() / 2, 0, rect.width() - rect.width() / 2, rect.height());
+  auto nested = MakeChildPass(kNestedPassId, nested_rect, panel->transform_to_root_target);
+  const gfx::Rect nested_bounds(nested_rect.size());
+  AddSolid(nested.get(), nested_bounds, kNestedColor)->clip_rect =
+      gfx::Rect(nested_bounds.width(), nested_bounds.height() / 2);
+  DrawPass(frame, panel.get(), std::move(nested), nested_rect);
+  AddSolid(panel.get(), gfx::Rect(rect.size()), kPanelColor);
+  SharedQuadState* state = DrawPass(frame, root, std::move(panel), rect);
+  state->opacity = kPanelOpacity;
+  state->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rect), PanelRadius(size)));
+}
+
+// Two colours multiplied onto what lies below them.
+void AddMultiplied(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size) {
+  const gfx::Rect rect = MultiplyRect(size);
+  auto pass = MakeChildPass(kMultiplyPassId, rect, root->transform_to_root_target);
+  const int half = rect.width() / 2;
+  AddSolid(pass.get(), gfx::Rect(half, rect.height()), kMultiplyColors[0]);
+  AddSolid(pass.get(), gfx::Rect(half, 0, rect.width() - half, rect.height()), kMultiplyColors[1]);
+  DrawPass(frame, root, std::move(pass), rect)->blend_mode = SkBlendMode::kMultiply;
 }
 
 // Lighter and darker in turn as frames go by.
@@ -207,6 +266,7 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
     AddTransitionDirective(frame);
     AddCard(frame, pass.get());
   }
+  AddPanel(frame, pass.get(), size_);
   AddSolid(pass.get(), BandRect(size_), SK_ColorBLACK, kBandOpacity);
   if (embedded_) {
     gfx::Transform transform;
@@ -236,13 +296,18 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
     ++stats_.resources_lent;
     const gfx::Rect rect = TextureRect(size_);
     const float opacity[4] = {1, 1, 1, 1};
+    SharedQuadState* state = AddLayer(pass.get(), rect);
+    state->are_contents_opaque = false;
     pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
-        AddLayer(pass.get(), rect), rect, rect, false, resource.id, true, gfx::PointF(0, 0),
-        gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false, /*nearest_neighbor=*/true, false,
-        gfx::ProtectedVideoType::kClear);
+        state, rect, rect, /*needs_blending=*/true, resource.id, /*premultiplied_alpha=*/true,
+        gfx::PointF(0, 0), gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false,
+        /*nearest_neighbor=*/true, false, gfx::ProtectedVideoType::kClear);
   }
-  AddSolid(pass.get(), SquareRect(size_, args.frame_id.sequence_number),
-           SquareColor(args.frame_id.sequence_number));
+  // The square moves with the client's own frames, so that every display shows the same one
+  // for the same frame.
+  const uint64_t frame_index = static_cast<uint64_t>(stats_.frames_submitted);
+  AddSolid(pass.get(), SquareRect(size_, frame_index), SquareColor(frame_index));
+  AddMultiplied(frame, pass.get(), size_);
   AddSolid(pass.get(), bounds,
            transition_phase_ == TransitionPhase::kAfter ? AfterTransitionColor(index_)
                                                         : BackgroundColor(index_));

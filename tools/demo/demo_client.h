@@ -48,8 +48,9 @@ struct ClientStats {
 };
 
 // A renderer's compositor: on the display's begin frames it submits animated frames (a solid
-// background, a moving square, a shared-bitmap texture, a translucent band and, for one client,
-// another client's surface) until it has submitted its quota, then one frame that lends nothing
+// background, a moving square, a translucent texture, a translucent band, a half-opaque rounded
+// panel holding a nested clipped pass, a multiplied pass and, for one client, another client's
+// surface) until it has submitted its quota, then one frame that lends nothing
 // so that every lent bitmap comes back. With `transition`, it also runs one shared-element
 // transition: a quarter into its quota it asks the service to save its frame, and once the
 // save is acknowledged it changes its scene and asks the service to animate to it, carrying a

@@ -11,7 +11,10 @@
 
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
 #include "loom/service/display_embedder/server_shared_bitmap_manager.h"
+#include "loom/service/display/display.h"
+#include "loom/service/display/display_observer.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/thread_pool.h"
@@ -43,6 +46,32 @@ bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
   return done.TimedWait(kThreadTimeout);
 }
 
+// Counts the frames a display draws, for an output without a window to count them in.
+class DrawCounter : public DisplayObserver {
+ public:
+  // Watches the display of the root sink `root_id`, once it exists.
+  void Watch(FrameSinkManagerImpl* manager, const FrameSinkId& root_id) {
+    RootCompositorFrameSinkImpl* root = manager->GetRootFrameSinkForTesting(root_id);
+    display_ = root ? root->display() : nullptr;
+    if (display_) display_->AddObserver(this);
+  }
+  ~DrawCounter() override {
+    if (display_) display_->RemoveObserver(this);
+  }
+  int draws() const { return draws_; }
+
+  // DisplayObserver:
+  void OnDisplayDidFinishFrame(const BeginFrameAck& ack) override { draws_ += ack.has_damage; }
+  void OnDisplayDestroyed() override {
+    display_->RemoveObserver(this);
+    display_ = nullptr;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  int draws_ = 0;
+};
+
 // The service as the GPU process holds it: on the compositor thread.
 struct Service {
   explicit Service(DemoGpu* gpu)
@@ -56,6 +85,7 @@ struct Service {
   ServerSharedBitmapManager bitmaps;
   std::unique_ptr<OutputSurfaceProviderImpl> output_surface_provider;
   FrameSinkManagerImpl manager;
+  DrawCounter draw_counter;
 };
 
 struct ClientThread {
@@ -63,14 +93,6 @@ struct ClientThread {
   base::Thread thread;
   std::unique_ptr<DemoClient> client;
 };
-
-// The display's draws as its renderer records them, for an output without a window to count
-// them in.
-int CountDraws(const std::vector<base::trace_event::RecordedTraceEvent>& events) {
-  return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& event) {
-    return event.phase == TRACE_EVENT_PHASE_COMPLETE && event.name == "DirectRenderer::DrawFrame";
-  }));
-}
 
 // Asks the browser for a copy of the display's next frame and waits for it.
 Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser) {
@@ -178,7 +200,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   FakeWindow window(options.display_size.width(), options.display_size.height(),
                     /*layered=*/true);
   std::atomic<bool> freeze{false};
-  std::atomic<bool> drain_gate{options.output == DemoOutput::kSoftware};
+  std::atomic<bool> drain_gate{false};
   base::Thread compositor_thread("compositor");
   base::Thread browser_thread("browser");
   compositor_thread.Start();
@@ -224,6 +246,12 @@ DemoReport RunDemo(const DemoOptions& options) {
             },
             &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
+  // The browser's request for the root sink is queued on the compositor thread before this.
+  RunOn(compositor, base::BindOnce(
+                        [](Service* service, const FrameSinkId* root_id) {
+                          service->draw_counter.Watch(&service->manager, *root_id);
+                        },
+                        service.get(), &root_id));
 
   for (int i = 0; i < options.clients; ++i) {
     weft::PendingRemote<wire::CompositorFrameSink> sink;
@@ -252,19 +280,14 @@ DemoReport RunDemo(const DemoOptions& options) {
               std::move(client)));
   }
 
-  // A GPU output keeps no presented frames, so its final frame is a copy taken while every client
-  // still shows its texture; then the clients send the frames that give everything back. The
-  // software output keeps its last frame before the first client stops lending, and its final
-  // frame is a copy taken once everything is back.
+  // The final frame is a copy taken while every client shows its last frame that lends its
+  // texture, the same frame on every output; then the clients send the frames that give
+  // everything back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
-  if (options.output != DemoOutput::kSoftware) {
-    WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
-    report.final_frame = CopyDisplay(browser_runner, browser.get());
-    drain_gate.store(true, std::memory_order_release);
-  }
+  WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
+  report.final_frame = CopyDisplay(browser_runner, browser.get());
+  drain_gate.store(true, std::memory_order_release);
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
-  if (options.output == DemoOutput::kSoftware)
-    report.final_frame = CopyDisplay(browser_runner, browser.get());
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 
@@ -298,8 +321,13 @@ DemoReport RunDemo(const DemoOptions& options) {
                               browser->reset();
                             },
                             &browser, &report));
-  RunOn(compositor,
-        base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); }, &service));
+  RunOn(compositor, base::BindOnce(
+                        [](std::unique_ptr<Service>* service, DemoReport* report, bool gpu) {
+                          // Without a window to count them in, the display counts its draws.
+                          if (gpu) report->frames_drawn = (*service)->draw_counter.draws();
+                          service->reset();
+                        },
+                        &service, &report, options.output != DemoOutput::kSoftware));
   browser_thread.Stop();
   compositor_thread.Stop();
   gpu.reset();
@@ -309,9 +337,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
   if (options.output != DemoOutput::kSoftware) {
-    // No window shows an offscreen output: its draws are counted in the trace, and its last
-    // frame is the copy.
-    report.frames_drawn = CountDraws(events);
+    // No window shows an offscreen output: its last frame is the copy.
     report.last_frame = report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);

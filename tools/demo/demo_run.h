@@ -34,6 +34,7 @@ struct DemoReport {
   // Every client finished: all frames acknowledged and given their presentation feedback, and
   // every lent resource back.
   bool completed = false;
+  // Counted by the window for the software output, by the display for the others.
   int frames_drawn = 0;
   // Client frames that were never presented.
   int frames_dropped = 0;
@@ -52,8 +53,8 @@ struct DemoReport {
   base::TimeDelta draw_time;
   uint64_t trace_events_dropped = 0;
   Image last_frame;
-  // A copy of what the display draws once every client has finished; the last presented frame
-  // of an offscreen output, which no window shows.
+  // A copy of what the display draws while every client shows its last frame that lends its
+  // texture: the same frame on every output.
   Image final_frame;
   // With capture: the frames captured, and once nothing changes any more, the last captured
   // frame beside what the window shows then.

@@ -1,7 +1,11 @@
 #include "tools/demo/demo_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -77,7 +81,7 @@ TEST(DemoRunTest, ThreeClientsForSixtyFramesEndToEnd) {
   EXPECT_TRUE(ColorNear(image.ColorAt(cell0.x() + texture.x() + 2, cell0.y() + texture.y() + 2),
                         kCheckerColors[0]));
   // The translucent band halves the background.
-  EXPECT_TRUE(ColorNear(at(2, 0.25f, 0.9f), HalfDarker(BackgroundColor(2))));
+  EXPECT_TRUE(ColorNear(at(2, 0.75f, 0.9f), HalfDarker(BackgroundColor(2))));
   // The embedded client's background shows, at half size, inside the embedding client's cell.
   EXPECT_TRUE(ColorNear(at(kEmbeddingClient, 0.95f, 0.35f), BackgroundColor(kEmbeddedClient)));
   // Outside the clients' cells the browser's own frame shows.
@@ -117,22 +121,6 @@ TEST(DemoRunTest, ClientsRunASharedElementTransition) {
                 kCardColor));
 }
 
-// Whether (x, y) of the display may show a client's moving square, whose place depends on the
-// begin frames a run had: the square's strip of every cell, and of the embedded cell's copy.
-bool InSquareStrip(const SceneLayout& layout, int clients, int x, int y) {
-  const gfx::Size cell = layout.cell_size;
-  const gfx::Rect strip = SquareRect(cell, 0);
-  for (int i = 0; i < clients; ++i) {
-    const gfx::Rect rect = layout.CellOf(i);
-    if (y >= rect.y() + strip.y() - 1 && y <= rect.y() + strip.bottom()) return true;
-    if (i != kEmbeddingClient) continue;
-    const gfx::Rect embed = EmbedRect(cell);
-    const int top = rect.y() + embed.y() + strip.y() / 2;
-    if (y >= top - 1 && y <= top + strip.height() / 2 + 1) return true;
-  }
-  return false;
-}
-
 // Whether (x, y) of the display shows the embedded client's texture: the embedding client draws
 // it at half size on half pixels, where each renderer filters in its own way.
 bool InEmbeddedTexture(const SceneLayout& layout, int x, int y) {
@@ -145,53 +133,176 @@ bool InEmbeddedTexture(const SceneLayout& layout, int x, int y) {
          y <= top + texture.height() / 2 + 1;
 }
 
+// Whether `point` of a client's frame lies within `slack` of the arc of one of the panel's
+// rounded corners.
+bool NearPanelArc(const gfx::PointF& point, const gfx::Size& cell, float slack) {
+  const gfx::RectF panel(PanelRect(cell));
+  const float radius = PanelRadius(cell);
+  const float x = std::clamp(point.x(), panel.x() + radius, panel.right() - radius);
+  const float y = std::clamp(point.y(), panel.y() + radius, panel.bottom() - radius);
+  // Only a point beyond the corner's centre on both axes is near a corner at all.
+  if (x == point.x() || y == point.y()) return false;
+  const float distance = std::hypot(point.x() - x, point.y() - y);
+  return std::abs(distance - radius) <= slack;
+}
+
+// Whether the pixel (x, y) of the display lies on the edge of a panel's rounded corner, here or
+// in the embedded copy. The GL renderer softens such an edge over two pixels, the software and
+// Skia renderers cover each pixel by the shape's area: each keeps its own rule.
+bool OnRoundedEdge(const SceneLayout& layout, int clients, int x, int y) {
+  constexpr float kSlack = 1.5f;
+  for (int i = 0; i < clients; ++i) {
+    const gfx::Rect cell = layout.CellOf(i);
+    if (!cell.Contains(x, y)) continue;
+    const gfx::PointF at(x - cell.x() + 0.5f, y - cell.y() + 0.5f);
+    if (NearPanelArc(at, layout.cell_size, kSlack)) return true;
+    if (i != kEmbeddingClient) return false;
+    // The embedded client's frame at half size.
+    const gfx::Rect embed = EmbedRect(layout.cell_size);
+    const gfx::PointF embedded((at.x() - embed.x()) * 2, (at.y() - embed.y()) * 2);
+    return NearPanelArc(embedded, layout.cell_size, kSlack * 2);
+  }
+  return false;
+}
+
+// What (x, y) of the display shows, by the scene's parts, to say where two frames differ.
+const char* PartAt(const SceneLayout& layout, int clients, int x, int y) {
+  for (int i = 0; i < clients; ++i) {
+    const gfx::Rect cell = layout.CellOf(i);
+    if (!cell.Contains(x, y)) continue;
+    const gfx::Point at(x - cell.x(), y - cell.y());
+    if (i == kEmbeddingClient && EmbedRect(layout.cell_size).Contains(at)) return "embedded";
+    if (PanelRect(layout.cell_size).Contains(at)) return "panel";
+    if (MultiplyRect(layout.cell_size).Contains(at)) return "multiply";
+    if (TextureRect(layout.cell_size).Contains(at)) return "texture";
+    return "rest";
+  }
+  return "browser";
+}
+
+// The pixels where `drawn` differs from `reference` by more than two steps per channel, apart
+// from the embedded texture and, when `rounded_edges_differ`, the rounded corners' edges; the
+// first few are reported, with the part of the scene they show.
+int CountMismatches(const Image& drawn, const Image& reference, const SceneLayout& layout,
+                    int clients, bool rounded_edges_differ) {
+  int mismatches = 0;
+  std::map<std::string, int> by_part;
+  for (int y = 0; y < reference.size.height(); ++y) {
+    for (int x = 0; x < reference.size.width(); ++x) {
+      if (InEmbeddedTexture(layout, x, y)) continue;
+      if (rounded_edges_differ && OnRoundedEdge(layout, clients, x, y)) continue;
+      const testing::AssertionResult near =
+          ColorNear(drawn.ColorAt(x, y), reference.ColorAt(x, y), 2);
+      if (near) continue;
+      ++by_part[PartAt(layout, clients, x, y)];
+      if (++mismatches <= 5) ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
+    }
+  }
+  for (const auto& [part, count] : by_part) ADD_FAILURE() << count << " pixels differ in " << part;
+  return mismatches;
+}
+
+// `color`, premultiplied, over the opaque `below`.
+SkColor Over(SkColor color, SkColor below) {
+  const double alpha = SkColorGetA(color) / 255.0;
+  const auto mix = [alpha](unsigned top, unsigned bottom) {
+    return static_cast<unsigned>(std::lround(top * alpha + bottom * (1 - alpha)));
+  };
+  return SkColorSetRGB(mix(SkColorGetR(color), SkColorGetR(below)),
+                       mix(SkColorGetG(color), SkColorGetG(below)),
+                       mix(SkColorGetB(color), SkColorGetB(below)));
+}
+
+SkColor Multiply(SkColor a, SkColor b) {
+  const auto product = [](unsigned x, unsigned y) {
+    return static_cast<unsigned>(std::lround(x * y / 255.0));
+  };
+  return SkColorSetRGB(product(SkColorGetR(a), SkColorGetR(b)),
+                       product(SkColorGetG(a), SkColorGetG(b)),
+                       product(SkColorGetB(a), SkColorGetB(b)));
+}
+
+// The everyday parts of a client's cell show what they must: the translucent texture lent
+// premultiplied, the half-opaque panel with its rounded corners, its nested pass and the clip,
+// and the multiplied pass.
+void ExpectSceneParts(const Image& image, const SceneLayout& layout, int client) {
+  const gfx::Rect cell = layout.CellOf(client);
+  const auto at = [&](int x, int y) { return image.ColorAt(cell.x() + x, cell.y() + y); };
+  const SkColor background = BackgroundColor(client);
+  const SkColor banded = HalfDarker(background);
+
+  const gfx::Rect texture = TextureRect(layout.cell_size);
+  EXPECT_TRUE(ColorNear(at(texture.x() + texture.width() * 3 / 4, texture.y() + 2),
+                        Over(kCheckerColors[1], background), 2))
+      << "translucent texture";
+
+  const gfx::Rect panel = PanelRect(layout.cell_size);
+  const SkColor half_panel = SkColorSetA(kPanelColor, 128);
+  EXPECT_TRUE(ColorNear(at(panel.x() + panel.width() / 4, panel.y() + panel.height() / 2),
+                        Over(half_panel, banded), 2))
+      << "panel at half opacity";
+  EXPECT_TRUE(ColorNear(at(panel.x() + panel.width() * 3 / 4, panel.y() + panel.height() / 4),
+                        Over(SkColorSetA(kNestedColor, 128), banded), 2))
+      << "nested pass";
+  EXPECT_TRUE(ColorNear(at(panel.x() + panel.width() * 3 / 4, panel.y() + panel.height() * 3 / 4),
+                        Over(half_panel, banded), 2))
+      << "nested pass clipped";
+  EXPECT_TRUE(ColorNear(at(panel.x(), panel.y()), banded, 2)) << "rounded corner";
+  EXPECT_TRUE(ColorNear(at(panel.right() - 1, panel.bottom() - 1), banded, 2)) << "rounded corner";
+
+  const gfx::Rect multiply = MultiplyRect(layout.cell_size);
+  const int middle = multiply.y() + multiply.height() / 2;
+  EXPECT_TRUE(ColorNear(at(multiply.x() + multiply.width() / 4, middle),
+                        Multiply(kMultiplyColors[0], background), 2))
+      << "multiplied pass";
+  EXPECT_TRUE(ColorNear(at(multiply.x() + multiply.width() * 3 / 4, middle),
+                        Multiply(kMultiplyColors[1], background), 2))
+      << "multiplied pass";
+}
+
 // The same clients draw through a software, a Skia and a GL display. Each display gives every
-// lent resource back once, and the final frames of the Skia and GL displays agree with the
-// software display's within two steps per channel.
+// lent resource back once; each final frame shows the scene's parts as they must look, and the
+// three agree within two steps per channel. The clients' last frames are the same on every
+// display, the moving squares included, so the software display's frame is the software
+// renderer's drawing of the frame the GPU displays drew.
 TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
   options.clients = 3;
   options.frames = 30;
+  const char* const kNames[] = {"software", "skia", "gl"};
   std::vector<DemoReport> reports;
+  const SceneLayout layout(options.display_size, options.clients);
   for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
-    SCOPED_TRACE(static_cast<int>(output));
+    SCOPED_TRACE(kNames[static_cast<int>(output)]);
     options.output = output;
     reports.push_back(RunDemo(options));
     const DemoReport& report = reports.back();
     ASSERT_TRUE(report.completed);
-    EXPECT_GT(report.frames_drawn, 0);
     for (const ClientStats& client : report.clients) {
       EXPECT_EQ(client.resources_lent, options.frames);
       EXPECT_EQ(client.resources_missing, 0);
       EXPECT_EQ(client.resources_returned_twice, 0);
       EXPECT_EQ(client.presentations, client.frames_submitted);
+      // Every presented frame was drawn.
+      EXPECT_GE(report.frames_drawn, client.presentations);
     }
     ASSERT_EQ(report.final_frame.size, options.display_size);
+    EXPECT_TRUE(
+        ColorNear(report.final_frame.ColorAt(layout.CellOf(2).x() + 110, layout.CellOf(2).y() + 4),
+                  BackgroundColor(2)));
+    for (int client : {0, 2}) {
+      SCOPED_TRACE(client);
+      ExpectSceneParts(report.final_frame, layout, client);
+    }
   }
 
-  const SceneLayout layout(options.display_size, options.clients);
-  // The software output's last frame before its clients stopped lending, which is what the GPU
-  // outputs' final copies show.
-  const Image& software = reports[0].last_frame;
-  const gfx::Rect cell2 = layout.CellOf(2);
-  EXPECT_TRUE(ColorNear(software.ColorAt(cell2.x() + cell2.width() * 9 / 10, cell2.y() + 4),
-                        BackgroundColor(2)));
-  for (int i : {1, 2}) {
-    SCOPED_TRACE(i);
-    const Image& drawn = reports[i].final_frame;
-    int mismatches = 0;
-    for (int y = 0; y < software.size.height(); ++y) {
-      for (int x = 0; x < software.size.width(); ++x) {
-        if (InSquareStrip(layout, options.clients, x, y) || InEmbeddedTexture(layout, x, y))
-          continue;
-        const testing::AssertionResult near =
-            ColorNear(drawn.ColorAt(x, y), software.ColorAt(x, y), 2);
-        if (!near && ++mismatches <= 5)
-          ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
+  constexpr int kGL = 2;
+  for (auto [drawn, reference] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{2, 1}}) {
+    SCOPED_TRACE(std::string(kNames[drawn]) + " against " + kNames[reference]);
+    EXPECT_EQ(CountMismatches(reports[drawn].final_frame, reports[reference].final_frame, layout,
+                              options.clients, /*rounded_edges_differ=*/drawn == kGL),
+              0);
   }
 }
 

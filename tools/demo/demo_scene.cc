@@ -38,6 +38,27 @@ gfx::Rect EmbedRect(const gfx::Size& size) {
   return gfx::Rect(size.width() / 2, size.height() / 4, size.width() / 2, size.height() / 2);
 }
 
+namespace {
+
+// Even, so that the content an embedding client shows at half size keeps to whole pixels.
+int EvenBelow(int value) { return value & ~1; }
+
+}  // namespace
+
+gfx::Rect PanelRect(const gfx::Size& size) {
+  return gfx::Rect(EvenBelow(size.width() / 16), EvenBelow(size.height() * 11 / 16),
+                   EvenBelow(size.width() * 3 / 8), EvenBelow(size.height() / 4));
+}
+
+float PanelRadius(const gfx::Size& size) {
+  return static_cast<float>(EvenBelow(PanelRect(size).height() / 3));
+}
+
+gfx::Rect MultiplyRect(const gfx::Size& size) {
+  return gfx::Rect(EvenBelow(size.width() * 3 / 8), EvenBelow(size.height() / 16),
+                   EvenBelow(size.width() / 8), EvenBelow(size.height() / 4));
+}
+
 gfx::Rect SquareRect(const gfx::Size& size, uint64_t frame_index) {
   const int side = std::max(1, size.height() / 8);
   const int travel = std::max(1, size.width() - side);

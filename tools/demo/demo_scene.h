@@ -23,9 +23,10 @@ struct SceneLayout {
 
 // The opaque colour a client's background has.
 SkColor BackgroundColor(int client);
-// The two colours of the checkerboard in every client's shared bitmap, top-left square first.
+// The two colours of the checkerboard in every client's lent texture, top-left square first;
+// the second is translucent, and the texture is lent premultiplied.
 inline constexpr SkColor kCheckerColors[2] = {SkColorSetARGB(255, 230, 40, 40),
-                                              SkColorSetARGB(255, 250, 250, 250)};
+                                              SkColorSetARGB(128, 250, 250, 250)};
 inline constexpr int kCheckerBitmapSize = 32;
 inline constexpr int kCheckerSquare = 16;
 // The translucent band over the lower part of every cell: black at this opacity.
@@ -39,8 +40,23 @@ gfx::Rect TextureRect(const gfx::Size& size);
 gfx::Rect BandRect(const gfx::Size& size);
 // The embedded surface is drawn at half its size with its origin here.
 gfx::Rect EmbedRect(const gfx::Size& size);
-// The moving square of frame `frame_index`.
+// The moving square of the client's frame `frame_index`.
 gfx::Rect SquareRect(const gfx::Size& size, uint64_t frame_index);
+
+// A panel drawn at half opacity with rounded corners: a render pass of the panel's colour that
+// holds a nested pass on its right half; the nested pass shows its colour on its top half only,
+// the rest clipped away.
+gfx::Rect PanelRect(const gfx::Size& size);
+inline constexpr float kPanelOpacity = 0.5f;
+inline constexpr SkColor kPanelColor = SkColorSetARGB(255, 240, 240, 240);
+inline constexpr SkColor kNestedColor = SkColorSetARGB(255, 200, 40, 160);
+// The panel's corner radius.
+float PanelRadius(const gfx::Size& size);
+// A render pass multiplied onto the background: its left half one colour, its right half the
+// other.
+gfx::Rect MultiplyRect(const gfx::Size& size);
+inline constexpr SkColor kMultiplyColors[2] = {SkColorSetARGB(255, 250, 220, 60),
+                                               SkColorSetARGB(255, 60, 200, 230)};
 
 // The shared element of the transition mode: a card near the top right before the transition
 // and twice as large near the bottom left after it, drawn in a render pass of its own.

@@ -126,6 +126,18 @@ int64_t DirectRenderer::FrameBudgetPixels() const {
   return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
 }
 
+int64_t DirectRenderer::FilterBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
+  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
+}
+
+bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
+  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
+  filter_pixels_spent_ += pixels;
+  return true;
+}
+
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
                                float device_scale_factor, const gfx::Size& device_viewport_size,
                                const gfx::DisplayColorSpaces& display_color_spaces,
@@ -162,6 +174,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   current_frame_.display_color_spaces = display_color_spaces;
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
+  filter_pixels_spent_ = 0;
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 

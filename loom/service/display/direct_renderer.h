@@ -119,6 +119,7 @@ class DirectRenderer {
 
   void SetCurrentFrameForTesting(const DrawingFrame& frame);
   bool HasAllocatedResourcesForTesting(AggregatedRenderPassId render_pass_id) const;
+  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
 
   bool use_partial_swap() const { return use_partial_swap_; }
   bool allow_empty_swap() const { return allow_empty_swap_; }
@@ -150,6 +151,12 @@ class DirectRenderer {
   // Pixels one frame may hold in pass backings: a few times the display (never less than a
   // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
   int64_t FrameBudgetPixels() const;
+  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
+  // too, but with a floor of its own, since each is work (several passes over its pixels) and
+  // a small display must not let a client's filters cost the time of hundreds of screens.
+  int64_t FilterBudgetPixels() const;
+  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
+  bool SpendFilterPixels(int64_t pixels);
   virtual void BindFramebufferToOutputSurface() = 0;
   virtual void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) = 0;
   // In window space.
@@ -271,6 +278,8 @@ class DirectRenderer {
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
   // The passes this frame's budget had no room for: they get no backing.
   base::flat_set<AggregatedRenderPassId> refused_passes_;
+  // Of this frame's filter budget.
+  int64_t filter_pixels_spent_ = 0;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>

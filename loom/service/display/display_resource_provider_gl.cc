@@ -11,18 +11,6 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
-namespace {
-
-// The target a resource's texture is bound and sampled as. The client names it, but the display
-// makes the texture from the mailbox, and a shared image here is a 2-D or external texture: any
-// other name (a rectangle texture, which GLES cannot sample, or a value that is no target) would
-// pick a program that does not compile, so it is read as 2-D.
-uint32_t SampledTarget(const TransferableResource& resource) {
-  const uint32_t target = resource.mailbox_holder.texture_target;
-  return target == GL_TEXTURE_EXTERNAL_OES ? target : GL_TEXTURE_2D;
-}
-
-}  // namespace
 
 DisplayResourceProviderGL::DisplayResourceProviderGL(ContextProvider* compositor_context_provider,
                                                      bool enable_shared_images)
@@ -43,6 +31,17 @@ DisplayResourceProviderGL::~DisplayResourceProviderGL() {
 
 gpu::gles2::GLES2Interface* DisplayResourceProviderGL::ContextGL() const {
   return compositor_context_provider_->ContextGL();
+}
+
+// The client names the target, but the display makes the texture from the mailbox, and a shared
+// image here is a 2-D texture, sampled as external through a view of it where the context can
+// make one. Any other name (a rectangle texture, which GLES cannot sample, or a value that is no
+// target) would pick a program that does not compile, so it is read as 2-D, and so is an
+// external image where no view can be made.
+uint32_t DisplayResourceProviderGL::SampledTarget(const TransferableResource& resource) const {
+  const bool external = resource.mailbox_holder.texture_target == GL_TEXTURE_EXTERNAL_OES &&
+                        compositor_context_provider_->ContextCapabilities().egl_image_external;
+  return external ? GL_TEXTURE_EXTERNAL_OES : GL_TEXTURE_2D;
 }
 
 uint32_t DisplayResourceProviderGL::GetResourceTextureTarget(ResourceId id) {
@@ -203,7 +202,7 @@ DisplayResourceProviderGL::ScopedReadLockGL::ScopedReadLockGL(
   const ChildResource* resource = resource_provider_->LockForRead(resource_id_, false);
   if (!resource) return;
   texture_id_ = resource->gl_id;
-  target_ = SampledTarget(resource->transferable);
+  target_ = resource_provider_->SampledTarget(resource->transferable);
   size_ = resource->transferable.size;
   color_space_ = resource->transferable.color_space;
   hdr_metadata_ = resource->transferable.hdr_metadata;

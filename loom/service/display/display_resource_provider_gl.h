@@ -119,6 +119,8 @@ class DisplayResourceProviderGL : public DisplayResourceProvider {
 
  private:
   gpu::gles2::GLES2Interface* ContextGL() const;
+  // The target the resource's texture is bound and sampled as.
+  uint32_t SampledTarget(const TransferableResource& resource) const;
   void WaitSyncTokenInternal(ChildResource* resource);
   bool UsesSharedImageAccess(const ChildResource& resource) const;
   const ChildResource* LockForRead(ResourceId id, bool overlay_only);

@@ -156,19 +156,24 @@ TEST_F(DisplayResourceProviderGLTest, SamplerBindsOnItsUnitAndTheReturnRestoresT
 }
 
 // The target comes from the client; one the display cannot sample would pick a shader that does
-// not compile on GLES.
+// not compile on GLES, and an external image is read as 2-D where the context cannot view it as
+// external.
 TEST_F(DisplayResourceProviderGLTest, TargetsAClientNamesAreBoundAsTheDisplayCanSampleThem) {
   constexpr uint32_t kRectangle = 0x84F5;
   const struct {
     uint32_t named;
+    bool external_views;
     uint32_t bound;
-  } cases[] = {{GL_TEXTURE_2D, GL_TEXTURE_2D},
-               {GL_TEXTURE_EXTERNAL_OES, GL_TEXTURE_EXTERNAL_OES},
-               {kRectangle, GL_TEXTURE_2D},
-               {0x1234, GL_TEXTURE_2D}};
+  } cases[] = {{GL_TEXTURE_2D, true, GL_TEXTURE_2D},
+               {GL_TEXTURE_EXTERNAL_OES, true, GL_TEXTURE_EXTERNAL_OES},
+               {GL_TEXTURE_EXTERNAL_OES, false, GL_TEXTURE_2D},
+               {kRectangle, true, GL_TEXTURE_2D},
+               {0x1234, true, GL_TEXTURE_2D}};
   uint32_t next_id = 1;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.named);
+    SCOPED_TRACE(testing::Message() << c.named << (c.external_views ? " with" : " without")
+                                    << " external views");
+    context_->test_capabilities().egl_image_external = c.external_views;
     const ResourceId id = Import(next_id++, false, c.named);
     provider_->WaitSyncToken(id);
     EXPECT_EQ(provider_->GetResourceTextureTarget(id), c.bound);

@@ -350,8 +350,6 @@ class GLRenderer : public DirectRenderer {
   bool use_swap_with_bounds_ = false;
   bool use_occlusion_query_ = false;
   bool use_timer_query_ = false;
-  bool use_blend_equation_advanced_ = false;
-  bool use_blend_equation_advanced_coherent_ = false;
   // The context can blit a multisampled or scaled backdrop.
   bool can_blit_scaled_backdrop_ = false;
   // Backdrops of a render pass are copied from its texture rather than its framebuffer.

@@ -18,14 +18,14 @@
 namespace loom {
 namespace {
 
-constexpr gfx::Size kOutput(8, 8);
+constexpr gfx::Size kBlendOutput(8, 8);
 constexpr RGBA kRed = {0xFF, 0, 0, 0xFF};
 // Half-transparent green, premultiplied as the shader gives it.
 constexpr SkColor kSource = SkColorSetARGB(0x80, 0, 0xFF, 0);
 constexpr RGBA kSourcePremultiplied = {0, 0x80, 0, 0x80};
 
-void AddSolid(AggregatedRenderPass* pass, SkColor color, SkBlendMode mode) {
-  const gfx::Rect rect(kOutput);
+void AddBlendSolid(AggregatedRenderPass* pass, SkColor color, SkBlendMode mode) {
+  const gfx::Rect rect(kBlendOutput);
   SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
   state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt,
                 /*are_contents_opaque=*/false, 1.0f, mode, 0);
@@ -88,18 +88,17 @@ class GLRendererBlendModesGLTest : public GLRendererGLTest {
   RGBA DrawOverRed(SkBlendMode mode) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+        AddRenderPass(&passes, 1, gfx::Rect(kBlendOutput), gfx::Rect(kBlendOutput));
     root->has_transparent_background = true;
     // Front to back: the source is drawn over the red below it.
-    AddSolid(root, kSource, mode);
-    AddSolid(root, SK_ColorRED, SkBlendMode::kSrcOver);
-    DrawPasses(&passes, kOutput);
-    output_->BindFramebuffer();
-    return ReadPixelAt(4, 4);
+    AddBlendSolid(root, kSource, mode);
+    AddBlendSolid(root, SK_ColorRED, SkBlendMode::kSrcOver);
+    DrawPasses(&passes, kBlendOutput);
+    return OutputPixel(4, 4);
   }
 };
 
-TEST_F(GLRendererBlendModesGLTest, EveryCoefficientModeMatchesItsReference) {
+TEST_P(GLRendererBlendModesGLTest, EveryCoefficientModeMatchesItsReference) {
   for (int m = static_cast<int>(SkBlendMode::kClear); m <= static_cast<int>(SkBlendMode::kScreen);
        ++m) {
     const SkBlendMode mode = static_cast<SkBlendMode>(m);
@@ -120,7 +119,7 @@ constexpr RGBA kPassSourcePremultiplied = {36, 120, 72, 0xC0};
 constexpr SkColor kBackdrop = SkColorSetARGB(0xE0, 0xC0, 0x40, 0x80);
 constexpr RGBA kBackdropPremultiplied = {168, 56, 112, 0xE0};
 
-TEST_F(GLRendererBlendModesGLTest, EveryModeOfARenderPassMatchesItsReference) {
+TEST_P(GLRendererBlendModesGLTest, EveryModeOfARenderPassMatchesItsReference) {
   // Forced, the modes the shader does are blended there; the others keep their functions.
   for (bool force_shaders : {false, true}) {
     settings_.force_blending_with_shaders = force_shaders;
@@ -130,19 +129,18 @@ TEST_F(GLRendererBlendModesGLTest, EveryModeOfARenderPassMatchesItsReference) {
       MakeRenderer();
       AggregatedRenderPassList passes;
       AggregatedRenderPass* child =
-          AddRenderPass(&passes, 2, gfx::Rect(kOutput), gfx::Rect(kOutput));
+          AddRenderPass(&passes, 2, gfx::Rect(kBlendOutput), gfx::Rect(kBlendOutput));
       child->has_transparent_background = true;
-      AddSolid(child, kPassSource, SkBlendMode::kSrcOver);
+      AddBlendSolid(child, kPassSource, SkBlendMode::kSrcOver);
       AggregatedRenderPass* root =
-          AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+          AddRenderPass(&passes, 1, gfx::Rect(kBlendOutput), gfx::Rect(kBlendOutput));
       root->has_transparent_background = true;
-      AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, gfx::Rect(kOutput), 2);
+      AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, gfx::Rect(kBlendOutput), 2);
       quad->needs_blending = true;
       const_cast<SharedQuadState*>(quad->shared_quad_state)->blend_mode = mode;
-      AddSolid(root, kBackdrop, SkBlendMode::kSrcOver);
-      DrawPasses(&passes, kOutput);
-      output_->BindFramebuffer();
-      const RGBA actual = ReadPixelAt(4, 4);
+      AddBlendSolid(root, kBackdrop, SkBlendMode::kSrcOver);
+      DrawPasses(&passes, kBlendOutput);
+      const RGBA actual = OutputPixel(4, 4);
 
       const RGBA expected = Reference(mode, kPassSourcePremultiplied, kBackdropPremultiplied);
       for (int c = 0; c < 4; ++c) {
@@ -153,10 +151,12 @@ TEST_F(GLRendererBlendModesGLTest, EveryModeOfARenderPassMatchesItsReference) {
   }
 }
 
-TEST_F(GLRendererBlendModesGLTest, PlusGivesTheClampedSumAndDstLeavesTheDestination) {
+TEST_P(GLRendererBlendModesGLTest, PlusGivesTheClampedSumAndDstLeavesTheDestination) {
   EXPECT_EQ(DrawOverRed(SkBlendMode::kPlus), (RGBA{0xFF, 0x80, 0, 0xFF}));
   EXPECT_EQ(DrawOverRed(SkBlendMode::kDst), kRed);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererBlendModesGLTest);
 
 }  // namespace
 }  // namespace loom

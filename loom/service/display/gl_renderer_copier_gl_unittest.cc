@@ -11,7 +11,6 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -148,7 +147,6 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
     return Reference{RGBABytes(*whole), whole->rect().size()};
   }
 
-  base::test::TaskEnvironment task_environment_;
   SoftwareRendererRig software_;
 };
 
@@ -161,7 +159,7 @@ void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& 
   }
 }
 
-TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
+TEST_P(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
   const CopyCase cases[] = {
       {"root, whole"},
       {"root, area", false, Format::RGBA, Destination::kSystemMemory, gfx::Rect(3, 2, 29, 17)},
@@ -188,7 +186,7 @@ TEST_F(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
 // A half-float backing cannot be read as bytes: GLES refuses GL_UNSIGNED_BYTE reads of it (a
 // GL error, and an undefined buffer had it been sent). Its copy goes through the scaler into
 // an 8-bit texture instead.
-TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
+TEST_P(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
   const gfx::DisplayColorSpaces hdr(gfx::ColorSpace::CreateExtendedSRGB(),
                                     gfx::BufferFormat::RGBA_F16);
   const CopyCase copy_case{"HDR child", true};
@@ -204,7 +202,7 @@ TEST_F(GLRendererCopierGLTest, AnHDRPassIsCopiedThroughAnEightBitTexture) {
              copy_case.name);
 }
 
-TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
+TEST_P(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   const CopyCase cases[] = {
       {"root, halved",
        false,
@@ -257,7 +255,7 @@ TEST_F(GLRendererCopierGLTest, ScaledBitmapsMatchTheSoftwareCopyAwayFromEdges) {
   }
 }
 
-TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
+TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
   const CopyCase cases[] = {
       {"I420 root, odd size", false, Format::I420_PLANES},
       {"I420 child, area", true, Format::I420_PLANES, Destination::kSystemMemory,
@@ -318,7 +316,7 @@ TEST_F(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
 
 // The scale comes from outside: a result larger than any texture of the context is refused,
 // and the context is left without an error.
-TEST_F(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmpty) {
+TEST_P(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmpty) {
   GLint largest = 0;
   gl()->GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   ASSERT_GT(largest, 0);
@@ -349,7 +347,7 @@ TEST_F(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmp
   EXPECT_EQ(holder.result->rect().size(), gfx::Size(16, 16));
 }
 
-TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
+TEST_P(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   const CopyCase copy_case{"I420 root, halved",
                            false,
                            Format::I420_PLANES,
@@ -394,6 +392,8 @@ TEST_F(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   }
   EXPECT_GT(compared, cw * ch / 4);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererCopierGLTest);
 
 }  // namespace
 }  // namespace loom

@@ -10,10 +10,10 @@
 #include "loom/service/display/texture_deleter.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/frame/context/context_provider.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
@@ -65,13 +65,47 @@ class StoreSharedImageInterface : public gpu::SharedImageInterface {
   gpu::SharedImageFactory* const factory_;
 };
 
+// The display's context whose images are made through the test's interface, so that the test
+// sees which the copier destroys.
+class StoreImagesContextProvider : public ContextProvider {
+ public:
+  StoreImagesContextProvider(ContextProvider* display, gpu::SharedImageInterface* images)
+      : display_(display), images_(images) {}
+
+  gpu::ContextResult BindToCurrentThread() override { return display_->BindToCurrentThread(); }
+  void AddObserver(ContextLostObserver* observer) override { display_->AddObserver(observer); }
+  void RemoveObserver(ContextLostObserver* observer) override {
+    display_->RemoveObserver(observer);
+  }
+  base::Lock* GetLock() override { return display_->GetLock(); }
+  ContextCacheController* CacheController() override { return display_->CacheController(); }
+  gpu::ContextSupport* ContextSupport() override { return display_->ContextSupport(); }
+  GrDirectContext* GrContext() override { return display_->GrContext(); }
+  gpu::SharedImageInterface* SharedImageInterface() override { return images_; }
+  const gpu::Capabilities& ContextCapabilities() const override {
+    return display_->ContextCapabilities();
+  }
+  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override {
+    return display_->GetGpuFeatureInfo();
+  }
+  gpu::gles2::GLES2Interface* ContextGL() override { return display_->ContextGL(); }
+
+ private:
+  ~StoreImagesContextProvider() override = default;
+
+  ContextProvider* const display_;
+  gpu::SharedImageInterface* const images_;
+};
+
 // The copier on its own, reading a texture whose pixel (x, y) (top row first) is
 // (x * 16, y * 16, 200, 255).
 class GLRendererCopierLifetimeTest : public GLRendererGLTest {
  protected:
   void SetUp() override {
     GLRendererGLTest::SetUp();
-    context_->set_shared_image_interface(&images_);
+    images_ = std::make_unique<StoreSharedImageInterface>(factory_.get());
+    copier_context_ =
+        base::MakeRefCounted<StoreImagesContextProvider>(context_.get(), images_.get());
     framebuffer_ =
         MakeTextureFramebuffer(gl(), kSourceSize.width(), kSourceSize.height(), &source_texture_);
     std::vector<uint8_t> pixels;
@@ -84,7 +118,7 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
     gl()->BindTexture(GL_TEXTURE_2D, source_texture_);
     gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceSize.width(), kSourceSize.height(), GL_RGBA,
                         GL_UNSIGNED_BYTE, pixels.data());
-    copier_ = std::make_unique<GLRendererCopier>(context_.get(), &deleter_);
+    copier_ = std::make_unique<GLRendererCopier>(copier_context_.get(), &deleter_);
   }
   void TearDown() override {
     copier_.reset();
@@ -128,15 +162,15 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
     while (!holder.answers && base::TimeTicks::Now() < deadline) RunFor(base::Milliseconds(1));
   }
 
-  base::test::TaskEnvironment task_environment_;
-  StoreSharedImageInterface images_{&factory_};
+  std::unique_ptr<StoreSharedImageInterface> images_;
+  base::scoped_refptr<StoreImagesContextProvider> copier_context_;
   TextureDeleter deleter_{nullptr};
   GLuint framebuffer_ = 0;
   GLuint source_texture_ = 0;
   std::unique_ptr<GLRendererCopier> copier_;
 };
 
-TEST_F(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce) {
+TEST_P(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce) {
   LifetimeResultHolder holder;
   Copy(Request(Format::RGBA, Destination::kNativeTextures, &holder));
   ASSERT_EQ(holder.answers, 1);
@@ -145,7 +179,7 @@ TEST_F(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce
   EXPECT_EQ(holder.result->rect(), gfx::Rect(kSourceSize));
 
   {
-    auto representation = representations_.ProduceGLTexture(texture->mailbox);
+    auto representation = representations_->ProduceGLTexture(texture->mailbox);
     ASSERT_TRUE(representation);
     auto access =
         representation->BeginScopedAccess(gpu::SharedImageRepresentationGLTexture::kReadAccessMode);
@@ -172,11 +206,11 @@ TEST_F(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce
   CopyOutputResult::ReleaseCallbacks release = holder.result->TakeTextureOwnership();
   ASSERT_EQ(release.size(), 1u);
   std::move(release[0]).Run(gpu::SyncToken(), false);
-  EXPECT_EQ(images_.destroyed, std::vector<gpu::Mailbox>{texture->mailbox});
+  EXPECT_EQ(images_->destroyed, std::vector<gpu::Mailbox>{texture->mailbox});
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedFrame) {
+TEST_P(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedFrame) {
   LifetimeResultHolder anonymous;
   Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &anonymous));
   EXPECT_EQ(copier_->cached_sources_for_testing(), 0u);
@@ -202,7 +236,7 @@ TEST_F(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedF
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentResultsGoDark) {
+TEST_P(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentResultsGoDark) {
   LifetimeResultHolder sent;
   Copy(Request(Format::RGBA, Destination::kSystemMemory, &sent));
   WaitForAnswer(sent);
@@ -236,7 +270,7 @@ TEST_F(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopiersSequence) {
+TEST_P(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopiersSequence) {
   base::Thread other("other");
   ASSERT_TRUE(other.Start());
   LifetimeResultHolder holder;
@@ -253,6 +287,8 @@ TEST_F(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopi
   holder.result.reset();
   other.Stop();
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererCopierLifetimeTest);
 
 }  // namespace
 }  // namespace loom

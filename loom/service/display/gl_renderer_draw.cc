@@ -24,30 +24,6 @@ namespace {
 
 constexpr GLenum kTimeElapsed = 0x88BF;
 
-// Advanced blend equations of the KHR extension.
-constexpr GLenum kBlendEquationFor[] = {
-    0x9296,  // kOverlay
-    0x9297,  // kDarken
-    0x9298,  // kLighten
-    0x9299,  // kColorDodge
-    0x929A,  // kColorBurn
-    0x929B,  // kHardLight
-    0x929C,  // kSoftLight
-    0x929E,  // kDifference
-    0x92A0,  // kExclusion
-    0x9294,  // kMultiply
-    0x92AD,  // kHue
-    0x92AE,  // kSaturation
-    0x92AF,  // kColor
-    0x92B0,  // kLuminosity
-};
-
-// The advanced equation of `mode`, or 0 when it has none.
-GLenum AdvancedBlendEquation(SkBlendMode mode) {
-  if (mode < SkBlendMode::kOverlay || mode > SkBlendMode::kLuminosity) return 0;
-  return kBlendEquationFor[static_cast<int>(mode) - static_cast<int>(SkBlendMode::kOverlay)];
-}
-
 struct BlendFunc {
   GLenum source;
   GLenum destination;
@@ -72,6 +48,32 @@ constexpr BlendFunc kBlendFuncFor[] = {
     {GL_ZERO, GL_SRC_COLOR},                           // kModulate
     {GL_ONE_MINUS_DST_COLOR, GL_ONE},                  // kScreen
 };
+
+// `bounds` in the window's pixels, where the shader finds them: a flipped target's negative
+// scale turns the rectangle over, so its size is scaled by the magnitude (a negative size would
+// lose it and its radii) and each corner's radius goes to the corner where its pixels land.
+gfx::RRectF RoundedCornerBoundsInWindow(const gfx::RRectF& bounds,
+                                        const gfx::Transform& screen_transform) {
+  using Corner = gfx::RRectF::Corner;
+  const float x_scale = screen_transform.rc(0, 0);
+  const float y_scale = screen_transform.rc(1, 1);
+  const bool x_flipped = x_scale < 0;
+  const bool y_flipped = y_scale < 0;
+  const gfx::RectF& layer = bounds.rect();
+  const gfx::Vector2dF offset = screen_transform.To2dTranslation();
+  const gfx::RectF rect((x_flipped ? layer.right() : layer.x()) * x_scale + offset.x(),
+                        (y_flipped ? layer.bottom() : layer.y()) * y_scale + offset.y(),
+                        layer.width() * std::abs(x_scale), layer.height() * std::abs(y_scale));
+  const auto radii = [&](bool left, bool upper) {
+    const Corner corner = upper != y_flipped
+                              ? (left != x_flipped ? Corner::kUpperLeft : Corner::kUpperRight)
+                              : (left != x_flipped ? Corner::kLowerLeft : Corner::kLowerRight);
+    const gfx::Vector2dF r = bounds.GetCornerRadii(corner);
+    return gfx::Vector2dF(r.x() * std::abs(x_scale), r.y() * std::abs(y_scale));
+  };
+  return gfx::RRectF(rect, radii(true, true), radii(false, true), radii(false, false),
+                     radii(true, false));
+}
 
 bool HasBlendFunc(SkBlendMode mode) {
   return mode >= SkBlendMode::kClear && mode <= SkBlendMode::kScreen;
@@ -192,28 +194,22 @@ void GLRenderer::SetBlendEnabled(bool enabled) {
 }
 
 // The shaders blend only the separable and non-separable modes; every Porter-Duff mode is
-// composited here, or it would overwrite the destination.
+// composited here, or it would overwrite the destination. The advanced blend equations a context
+// may offer are not used: GLES draws with them only through fragment shaders that declare the
+// equations they support, which the renderer's GLSL ES 1.00 shaders cannot.
 bool GLRenderer::CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const {
-  return use_blend_equation_advanced_ || HasBlendFunc(blend_mode);
+  return HasBlendFunc(blend_mode);
 }
 
 void GLRenderer::ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) {
-  if (blend_mode == SkBlendMode::kSrcOver) return;
-  if (HasBlendFunc(blend_mode)) {
-    const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
-    gl_->BlendFunc(func.source, func.destination);
-    return;
-  }
-  if (GLenum equation = AdvancedBlendEquation(blend_mode)) gl_->BlendEquation(equation);
+  if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
+  const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
+  gl_->BlendFunc(func.source, func.destination);
 }
 
 void GLRenderer::RestoreBlendFuncToDefault(SkBlendMode blend_mode) {
-  if (blend_mode == SkBlendMode::kSrcOver) return;
-  if (HasBlendFunc(blend_mode)) {
-    gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    return;
-  }
-  gl_->BlendEquation(GL_FUNC_ADD);
+  if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
+  gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GLRenderer::ToGLMatrix(float gl_matrix[16], const gfx::Transform& transform) {
@@ -260,9 +256,7 @@ void GLRenderer::SetShaderRoundedCorner(const gfx::RRectF& bounds,
                                         const gfx::Transform& screen_transform) {
   const Program* program = current_program();
   if (!program || program->fragment_shader().rounded_corner_rect_location() == -1) return;
-  gfx::RRectF device_bounds = bounds;
-  device_bounds.Scale(screen_transform.rc(0, 0), screen_transform.rc(1, 1));
-  device_bounds.Offset(screen_transform.To2dTranslation());
+  const gfx::RRectF device_bounds = RoundedCornerBoundsInWindow(bounds, screen_transform);
   const gfx::RectF& rect = device_bounds.rect();
   gl_->Uniform4f(program->fragment_shader().rounded_corner_rect_location(), rect.x(), rect.y(),
                  rect.width(), rect.height());

@@ -16,17 +16,17 @@ namespace {
 constexpr base::TimeDelta kRendererTimeout = base::Seconds(10);
 constexpr gfx::Size kSize(16, 16);
 
-TEST_F(GLRendererGLTest, AFrameClearsTheOutputAndSwapsIt) {
+TEST_P(GLRendererGLTest, AFrameClearsTheOutputAndSwapsIt) {
   DrawFrame();
   renderer_->SwapBuffers(DirectRenderer::SwapFrameData());
   // Paint over what the renderer left; the next frame clears it again.
   output_->BindFramebuffer();
   gl()->ClearColor(1, 0, 0, 1);
   gl()->Clear(GL_COLOR_BUFFER_BIT);
-  ASSERT_EQ(ReadPixel(), (RGBA{255, 0, 0, 255}));
+  ASSERT_EQ(OutputPixel(3, 3), (RGBA{255, 0, 0, 255}));
 
   DrawFrame();
-  EXPECT_EQ(ReadPixel(), (RGBA{0, 0, 0, 0}));
+  EXPECT_EQ(OutputPixel(3, 3), (RGBA{0, 0, 0, 0}));
   GLint blend = 1;
   gl()->GetIntegerv(GL_BLEND, &blend);
   EXPECT_EQ(blend, 0);
@@ -35,12 +35,12 @@ TEST_F(GLRendererGLTest, AFrameClearsTheOutputAndSwapsIt) {
   EXPECT_EQ(viewport[2], kSize.width());
   EXPECT_EQ(viewport[3], kSize.height());
   renderer_->SwapBuffers(DirectRenderer::SwapFrameData());
-  ASSERT_EQ(output_->frames.size(), 2u);
-  EXPECT_EQ(output_->frames[1].size, kSize);
+  ASSERT_EQ(output_->swapped_sizes.size(), 2u);
+  EXPECT_EQ(output_->swapped_sizes[1], kSize);
   EXPECT_FALSE(renderer_->IsContextLost());
 }
 
-TEST_F(GLRendererGLTest, AResourceReadByAFrameGoesBackOnceTheFramesQueryPasses) {
+TEST_P(GLRendererGLTest, AResourceReadByAFrameGoesBackOnceTheFramesQueryPasses) {
   const ResourceId image = ImportBlankImage(kSize, /*read_lock_fences=*/true);
   DrawFrame({image});
   gl()->Flush();
@@ -53,6 +53,8 @@ TEST_F(GLRendererGLTest, AResourceReadByAFrameGoesBackOnceTheFramesQueryPasses) 
   EXPECT_EQ(returned_[0].id, ResourceId::FromUnsafeValue(1));
   EXPECT_FALSE(returned_[0].lost);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererGLTest);
 
 }  // namespace
 }  // namespace loom

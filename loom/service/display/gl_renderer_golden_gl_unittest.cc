@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
@@ -90,15 +89,12 @@ void BuildFrame(AggregatedRenderPassList* passes, ResourceId image) {
 
 class GLRendererGoldenGLTest : public GLRendererGLTest {};
 
-TEST_F(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
+TEST_P(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
   AggregatedRenderPassList gl_passes;
   BuildFrame(&gl_passes, ImportImage(MakeImage()));
-  output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
   DrawPasses(&gl_passes, kFrame);
-  output_->BindFramebuffer();
-  const std::vector<RGBA> drawn = ReadPixels(kFrame);
+  const std::vector<RGBA> drawn = OutputPixels(kFrame);
 
-  base::test::TaskEnvironment task_environment;
   SoftwareRendererRig rig;
   AggregatedRenderPassList software_passes;
   BuildFrame(&software_passes, rig.ImportSoftwareResource(gfx::Size(8, 8), ImagePixel));
@@ -129,6 +125,8 @@ TEST_F(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
   }
   EXPECT_EQ(mismatches, 0);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererGoldenGLTest);
 
 }  // namespace
 }  // namespace loom

@@ -31,11 +31,12 @@ class GLRendererOverdrawGLTest : public GLRendererGLTest {
 
 // Two-pixel columns drawn one to six times in black: each count shows its colour, laid over
 // the black with source-over blending.
-TEST_F(GLRendererOverdrawGLTest, EachDrawCountShowsItsColour) {
-  DrawFrame();
-  AttachStencil();
+TEST_P(GLRendererOverdrawGLTest, EachDrawCountShowsItsColour) {
   output_->mutable_capabilities().supports_stencil = true;
   debug_settings_.show_overdraw_feedback = true;
+  // The first frame gives the output its buffer, which then gets the stencil.
+  DrawFrame();
+  AttachStencil();
 
   AggregatedRenderPassList passes;
   AggregatedRenderPass* root =
@@ -64,6 +65,8 @@ TEST_F(GLRendererOverdrawGLTest, EachDrawCountShowsItsColour) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], expected[count][c], 1);
   }
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererOverdrawGLTest);
 
 }  // namespace
 }  // namespace loom

@@ -51,7 +51,7 @@ SkBitmap MakeBitmap(const gfx::Size& size, ColorOf color) {
   return bitmap;
 }
 
-bool Near(const RGBA& actual, const RGBA& expected, int tolerance) {
+bool NearQuadPixel(const RGBA& actual, const RGBA& expected, int tolerance) {
   for (int i = 0; i < 4; ++i) {
     if (std::abs(actual[i] - expected[i]) > tolerance) return false;
   }
@@ -63,8 +63,8 @@ std::string ToString(const RGBA& p) {
          ", " + std::to_string(p[3]) + ")";
 }
 
-#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)                              \
-  EXPECT_TRUE(Near(actual, expected, tolerance))                                    \
+#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)    \
+  EXPECT_TRUE(NearQuadPixel(actual, expected, tolerance)) \
       << "actual " << ToString(actual) << " expected " << ToString(expected)
 
 class GLRendererQuadsGLTest : public GLRendererGLTest {
@@ -79,44 +79,44 @@ class GLRendererQuadsGLTest : public GLRendererGLTest {
     MakeRenderer();
   }
 
-  // A root pass drawing into a top-left-origin output, so that window and target coordinates
-  // agree.
-  AggregatedRenderPass* AddUnflippedRoot(AggregatedRenderPassList* passes) {
-    output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
+  AggregatedRenderPass* AddRoot(AggregatedRenderPassList* passes) {
     AggregatedRenderPass* root =
         AddRenderPass(passes, kRootId, gfx::Rect(kOutput), gfx::Rect(kOutput));
     root->has_transparent_background = true;
     return root;
   }
 
-  // The output's pixel at target (x, y) of an unflipped root.
-  RGBA OutputPixel(int x, int y) {
-    output_->BindFramebuffer();
-    return ReadPixelAt(x, y);
-  }
-
   base::test::ScopedFeatureList features_;
 };
 
-// Where a pass's target lies and which way up it is drawn.
-struct Target {
-  const char* name;
-  bool child_pass;
-  gfx::SurfaceOrigin origin;
-};
+// The red quad's clipped rows and the translucent green quad, at their places in the output
+// whichever target they were drawn into; `pixels` are the target's, top row first.
+void ExpectClippedRedAndTranslucentGreen(const std::vector<RGBA>& pixels, const gfx::Size& size,
+                                         bool child_pass) {
+  const gfx::Vector2d offset = child_pass ? kPassRect.OffsetFromOrigin() : gfx::Vector2d();
+  const auto at = [&](int x, int y) {
+    return pixels[static_cast<size_t>(y - offset.y()) * size.width() + (x - offset.x())];
+  };
+  EXPECT_EQ(at(14, 26), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(at(21, 28), (RGBA{255, 0, 0, 255}));
+  // Below the clip, and outside the quad.
+  EXPECT_EQ(at(14, 29), (RGBA{0, 0, 0, 0}));
+  EXPECT_EQ(at(13, 26), (RGBA{0, 0, 0, 0}));
+  // 0x80 of 0xFF, premultiplied as (255 * (128 + 1)) >> 8.
+  EXPECT_EQ(at(26, 30), (RGBA{0, 128, 0, 128}));
+  EXPECT_EQ(at(31, 35), (RGBA{0, 128, 0, 128}));
+  EXPECT_EQ(at(32, 36), (RGBA{0, 0, 0, 0}));
+}
 
-class SolidColorPathsTest : public GLRendererQuadsGLTest,
-                            public testing::WithParamInterface<Target> {
+// Draws an opaque red quad cut to three rows by its clip and a translucent green one, into the
+// root or a child pass, and returns the target's pixels, top row first, with the size of its
+// backing.
+class SolidColorPathsTest : public GLRendererQuadsGLTest {
  protected:
-
-  // Draws an opaque red quad cut to three rows by its clip and a translucent green one,
-  // and returns the target's pixels with the size of its backing.
-  std::vector<RGBA> Draw(gfx::Size* backing_size) {
-    const Target& target = GetParam();
-    output_->mutable_capabilities().output_surface_origin = target.origin;
+  std::vector<RGBA> Draw(bool child_pass, gfx::Size* backing_size) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* pass = nullptr;
-    if (target.child_pass) {
+    if (child_pass) {
       pass = AddRenderPass(&passes, kChildId, kPassRect, kPassRect);
       pass->has_transparent_background = true;
     }
@@ -129,55 +129,38 @@ class SolidColorPathsTest : public GLRendererQuadsGLTest,
     AddSolid(pass, gfx::Rect(26, 30, 6, 6), SkColorSetARGB(0x80, 0, 0xFF, 0));
     DrawPasses(&passes, kOutput);
 
-    gfx::Size size = kOutput;
-    if (target.child_pass) {
-      EXPECT_TRUE(renderer_->BindPassForReading(AggregatedRenderPassId::FromUnsafeValue(kChildId)));
-      size = renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kChildId));
-    } else {
-      output_->BindFramebuffer();
+    if (!child_pass) {
+      *backing_size = kOutput;
+      return OutputPixels(kOutput);
     }
-    *backing_size = size;
-    return ReadPixels(size);
+    EXPECT_TRUE(renderer_->BindPassForReading(AggregatedRenderPassId::FromUnsafeValue(kChildId)));
+    *backing_size = renderer_->BackingSize(AggregatedRenderPassId::FromUnsafeValue(kChildId));
+    // A pass is drawn flipped: its top row is its backing's last.
+    std::vector<RGBA> rows = ReadPixels(*backing_size);
+    std::vector<RGBA> upright;
+    for (int y = backing_size->height() - 1; y >= 0; --y) {
+      const auto row = rows.begin() + static_cast<ptrdiff_t>(y) * backing_size->width();
+      upright.insert(upright.end(), row, row + backing_size->width());
+    }
+    return upright;
   }
 };
 
 TEST_P(SolidColorPathsTest, TheClearAndTheProgramGiveTheSamePixelsInTheRightPlace) {
-  const Target& target = GetParam();
-  UseFastSolidColor(false);
-  gfx::Size size;
-  const std::vector<RGBA> program = Draw(&size);
-  UseFastSolidColor(true);
-  const std::vector<RGBA> cleared = Draw(&size);
-  EXPECT_EQ(cleared, program);
-
-  // Target (x, y) in the bottom-up rows that were read.
-  const bool flipped = target.child_pass || target.origin == gfx::SurfaceOrigin::kBottomLeft;
-  const gfx::Vector2d offset = target.child_pass ? kPassRect.OffsetFromOrigin() : gfx::Vector2d();
-  const auto at = [&](const std::vector<RGBA>& pixels, int x, int y) {
-    const int local_x = x - offset.x();
-    const int local_y = y - offset.y();
-    const int row = flipped ? size.height() - 1 - local_y : local_y;
-    return pixels[static_cast<size_t>(row) * size.width() + local_x];
-  };
-  for (const std::vector<RGBA>* pixels : {&program, &cleared}) {
-    EXPECT_EQ(at(*pixels, 14, 26), (RGBA{255, 0, 0, 255}));
-    EXPECT_EQ(at(*pixels, 21, 28), (RGBA{255, 0, 0, 255}));
-    // Below the clip, and outside the quad.
-    EXPECT_EQ(at(*pixels, 14, 29), (RGBA{0, 0, 0, 0}));
-    EXPECT_EQ(at(*pixels, 13, 26), (RGBA{0, 0, 0, 0}));
-    // 0x80 of 0xFF, premultiplied as (255 * (128 + 1)) >> 8.
-    EXPECT_EQ(at(*pixels, 26, 30), (RGBA{0, 128, 0, 128}));
-    EXPECT_EQ(at(*pixels, 31, 35), (RGBA{0, 128, 0, 128}));
-    EXPECT_EQ(at(*pixels, 32, 36), (RGBA{0, 0, 0, 0}));
+  for (bool child_pass : {false, true}) {
+    SCOPED_TRACE(child_pass ? "child pass at 10, 20" : "root");
+    UseFastSolidColor(false);
+    gfx::Size size;
+    const std::vector<RGBA> program = Draw(child_pass, &size);
+    UseFastSolidColor(true);
+    const std::vector<RGBA> cleared = Draw(child_pass, &size);
+    EXPECT_EQ(cleared, program);
+    ExpectClippedRedAndTranslucentGreen(program, size, child_pass);
+    ExpectClippedRedAndTranslucentGreen(cleared, size, child_pass);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, SolidColorPathsTest,
-    testing::Values(Target{"RootTopLeft", false, gfx::SurfaceOrigin::kTopLeft},
-                    Target{"RootBottomLeft", false, gfx::SurfaceOrigin::kBottomLeft},
-                    Target{"PassAt10And20", true, gfx::SurfaceOrigin::kBottomLeft}),
-    [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+INSTANTIATE_GL_RENDERER_TEST_SUITE(SolidColorPathsTest);
 
 // A quarter turn as a client computes it: the cosine is not exactly 0, so the transform does not
 // count as axis-aligned.
@@ -186,10 +169,10 @@ gfx::Transform QuarterTurn(float x, float y) {
   return gfx::Transform::Affine(c, 1, -1, c, x, y);
 }
 
-TEST_F(GLRendererQuadsGLTest, ATranslucentQuadOverARotatedOneBlendsWithIt) {
+TEST_P(GLRendererQuadsGLTest, ATranslucentQuadOverARotatedOneBlendsWithIt) {
   UseFastSolidColor(true);
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  AggregatedRenderPass* root = AddRoot(&passes);
   // Front to back: the translucent red quad, then a blue 20 x 10 quad turned to cover
   // (20, 5)-(30, 25).
   AddSolid(root, gfx::Rect(15, 10, 20, 10), SkColorSetARGB(0x80, 0xFF, 0, 0));
@@ -251,22 +234,21 @@ gfx::Transform TurnedAt(float x, float y) {
   return transform;
 }
 
-TEST_F(GLRendererQuadsGLTest, ARotatedQuadFadesAcrossHalfAPixelAtItsEdges) {
+TEST_P(GLRendererQuadsGLTest, ARotatedQuadFadesAcrossHalfAPixelAtItsEdges) {
   UseFastSolidColor(true);
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  AggregatedRenderPass* root = AddRoot(&passes);
   const gfx::Rect rect(0, 0, 20, 16);
   AddSolid(root, rect, SK_ColorWHITE, TurnedAt(24, 6));
   DrawPasses(&passes, kOutput);
 
-  output_->BindFramebuffer();
-  ExpectAntialiasedQuad(ReadPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
-                        {255, 255, 255});
+  ExpectAntialiasedQuad(OutputPixels(kOutput),
+                        TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))), {255, 255, 255});
 }
 
-TEST_F(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside) {
+TEST_P(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  AggregatedRenderPass* root = AddRoot(&passes);
   // The tile's texels are green; those around them, which it must not show, red.
   const ResourceId image = ImportImage(MakeBitmap(gfx::Size(24, 20), [](int x, int y) {
     return x >= 2 && x < 22 && y >= 2 && y < 18 ? SK_ColorGREEN : SK_ColorRED;
@@ -278,14 +260,13 @@ TEST_F(GLRendererQuadsGLTest, ARotatedTileFadesAtItsEdgesAndShowsItsTexelsInside
       /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false);
   DrawPasses(&passes, kOutput);
 
-  output_->BindFramebuffer();
-  ExpectAntialiasedQuad(ReadPixels(kOutput), TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))),
-                        {0, 255, 0});
+  ExpectAntialiasedQuad(OutputPixels(kOutput),
+                        TurnedAt(24, 6).MapQuad(gfx::QuadF(gfx::RectF(rect))), {0, 255, 0});
 }
 
-TEST_F(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
+TEST_P(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  AggregatedRenderPass* root = AddRoot(&passes);
   const gfx::Size size(16, 4);
   const auto color = [](int x, int y) { return SkColorSetARGB(0xFF, x * 16, 255 - x * 16, y * 60); };
   const ResourceId image = ImportImage(MakeBitmap(size, color));
@@ -300,23 +281,48 @@ TEST_F(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
   }
   DrawPasses(&passes, kOutput);
 
-  output_->BindFramebuffer();
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
       const SkColor c = color(x, y);
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      EXPECT_PIXEL_NEAR(ReadPixelAt(x, y),
-                        (RGBA{static_cast<uint8_t>(SkColorGetR(c)),
-                              static_cast<uint8_t>(SkColorGetG(c)),
-                              static_cast<uint8_t>(SkColorGetB(c)), 255}),
-                        1);
+      EXPECT_PIXEL_NEAR(
+          OutputPixel(x, y),
+          (RGBA{static_cast<uint8_t>(SkColorGetR(c)), static_cast<uint8_t>(SkColorGetG(c)),
+                static_cast<uint8_t>(SkColorGetB(c)), 255}),
+          1);
     }
   }
 }
 
-TEST_F(GLRendererQuadsGLTest, AScaledTileAtTheLayersEdgeNeverSamplesTexelsBeyondIt) {
+// A texture quad composites with its shared quad state's blend mode, as a cross-fade's snapshot
+// adds itself to what lies below; consecutive quads of one texture in different modes are not
+// drawn as one.
+TEST_P(GLRendererQuadsGLTest, TextureQuadsCompositeWithTheirBlendMode) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
+  AggregatedRenderPass* root = AddRoot(&passes);
+  const gfx::Size size(8, 4);
+  const ResourceId image = ImportImage(MakeBitmap(size, [](int, int) { return SK_ColorRED; }));
+  const float opacity[4] = {1, 1, 1, 1};
+  // Front to back: source-over on the left, plus on the right, both over blue.
+  const SkBlendMode modes[2] = {SkBlendMode::kSrcOver, SkBlendMode::kPlus};
+  for (int half = 0; half < 2; ++half) {
+    const gfx::Rect rect(half * 8, 0, 8, 4);
+    SharedQuadState* state = AddState(root, rect);
+    state->blend_mode = modes[half];
+    root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        state, rect, rect, false, image, true, gfx::PointF(0, 0), gfx::PointF(1, 1),
+        SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+  }
+  AddSolid(root, gfx::Rect(16, 4), SK_ColorBLUE);
+  DrawPasses(&passes, kOutput);
+
+  EXPECT_PIXEL_NEAR(OutputPixel(3, 2), (RGBA{255, 0, 0, 255}), 1);
+  EXPECT_PIXEL_NEAR(OutputPixel(12, 2), (RGBA{255, 0, 255, 255}), 1);
+}
+
+TEST_P(GLRendererQuadsGLTest, AScaledTileAtTheLayersEdgeNeverSamplesTexelsBeyondIt) {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRoot(&passes);
   // The tile's 4 x 4 texels are green; the texels right of and below them are red.
   const ResourceId image = ImportImage(MakeBitmap(
       gfx::Size(8, 8), [](int x, int y) { return x < 4 && y < 4 ? SK_ColorGREEN : SK_ColorRED; }));
@@ -327,11 +333,10 @@ TEST_F(GLRendererQuadsGLTest, AScaledTileAtTheLayersEdgeNeverSamplesTexelsBeyond
       /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/true);
   DrawPasses(&passes, kOutput);
 
-  output_->BindFramebuffer();
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      EXPECT_PIXEL_NEAR(ReadPixelAt(x, y), (RGBA{0, 255, 0, 255}), 1);
+      EXPECT_PIXEL_NEAR(OutputPixel(x, y), (RGBA{0, 255, 0, 255}), 1);
     }
   }
 }
@@ -348,50 +353,6 @@ struct YUVCase {
   bool full_range;
 };
 
-class YUVVideoTest : public GLRendererQuadsGLTest, public testing::WithParamInterface<YUVCase> {};
-
-TEST_P(YUVVideoTest, PlanesAreConvertedByTheVideosMatrixAndRange) {
-  const YUVCase& c = GetParam();
-  constexpr int kY = 120;
-  constexpr int kU = 100;
-  constexpr int kV = 160;
-  AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddUnflippedRoot(&passes);
-  const gfx::Size ya_size(4, 4);
-  const gfx::Size uv_size(2, 2);
-  const auto grey = [](int value) {
-    return [value](int, int) { return SkColorSetRGB(value, value, value); };
-  };
-  const ResourceId y = ImportImage(MakeBitmap(ya_size, grey(kY)));
-  ResourceId u;
-  ResourceId v;
-  if (c.nv12) {
-    u = v = ImportImage(MakeBitmap(uv_size, [](int, int) { return SkColorSetRGB(kU, kV, 0); }));
-  } else {
-    u = ImportImage(MakeBitmap(uv_size, grey(kU)));
-    v = ImportImage(MakeBitmap(uv_size, grey(kV)));
-  }
-  const gfx::Rect rect(0, 0, 8, 8);
-  SharedQuadState* state = AddState(root, rect);
-  root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
-      state, rect, rect, false, gfx::RectF(0, 0, 4, 4), gfx::RectF(0, 0, 2, 2), ya_size, uv_size,
-      y, u, v, kInvalidResourceId, c.video, 0.0f, 1.0f, 8);
-  DrawPasses(&passes, kOutput, gfx::DisplayColorSpaces(c.output, gfx::BufferFormat::RGBA_8888));
-
-  const double luma = c.full_range ? kY / 255.0 : (kY - 16) / 219.0;
-  const double chroma_scale = c.full_range ? 255.0 : 224.0;
-  const double cb = (kU - 128) / chroma_scale;
-  const double cr = (kV - 128) / chroma_scale;
-  const double r = luma + 2 * (1 - c.kr) * cr;
-  const double b = luma + 2 * (1 - c.kb) * cb;
-  const double g = (luma - c.kr * r - c.kb * b) / (1 - c.kr - c.kb);
-  const auto byte = [](double value) {
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
-  };
-  EXPECT_PIXEL_NEAR(OutputPixel(3, 3), (RGBA{byte(r), byte(g), byte(b), 255}), 2);
-  EXPECT_PIXEL_NEAR(OutputPixel(6, 1), (RGBA{byte(r), byte(g), byte(b), 255}), 2);
-}
-
 constexpr gfx::ColorSpace kBT601Full(gfx::ColorSpace::PrimaryID::kSMPTE170M,
                                      gfx::ColorSpace::TransferID::kSMPTE170M,
                                      gfx::ColorSpace::MatrixID::kSMPTE170M,
@@ -401,18 +362,63 @@ constexpr gfx::ColorSpace kBT601Output(gfx::ColorSpace::PrimaryID::kSMPTE170M,
 constexpr gfx::ColorSpace kBT709Output(gfx::ColorSpace::PrimaryID::kBT709,
                                        gfx::ColorSpace::TransferID::kBT709);
 
-INSTANTIATE_TEST_SUITE_P(
-    Videos, YUVVideoTest,
-    testing::Values(YUVCase{"I420BT709Limited", false, gfx::ColorSpace::CreateREC709(),
-                            kBT709Output, 0.2126, 0.0722, false},
-                    YUVCase{"NV12BT709Limited", true, gfx::ColorSpace::CreateREC709(),
-                            kBT709Output, 0.2126, 0.0722, false},
-                    // A video without a valid colour space is taken for BT.709 limited range.
-                    YUVCase{"I420InvalidAsBT709Limited", false, gfx::ColorSpace(), kBT709Output,
-                            0.2126, 0.0722, false},
-                    YUVCase{"I420BT601Full", false, kBT601Full, kBT601Output, 0.299, 0.114, true},
-                    YUVCase{"NV12BT601Full", true, kBT601Full, kBT601Output, 0.299, 0.114, true}),
-    [](const testing::TestParamInfo<YUVCase>& info) { return std::string(info.param.name); });
+TEST_P(GLRendererQuadsGLTest, YUVPlanesAreConvertedByTheVideosMatrixAndRange) {
+  const YUVCase cases[] = {
+      {"I420 BT.709 limited", false, gfx::ColorSpace::CreateREC709(), kBT709Output, 0.2126, 0.0722,
+       false},
+      {"NV12 BT.709 limited", true, gfx::ColorSpace::CreateREC709(), kBT709Output, 0.2126, 0.0722,
+       false},
+      // A video without a valid colour space is taken for BT.709 limited range.
+      {"I420 invalid as BT.709 limited", false, gfx::ColorSpace(), kBT709Output, 0.2126, 0.0722,
+       false},
+      {"I420 BT.601 full", false, kBT601Full, kBT601Output, 0.299, 0.114, true},
+      {"NV12 BT.601 full", true, kBT601Full, kBT601Output, 0.299, 0.114, true},
+  };
+  constexpr int kY = 120;
+  constexpr int kU = 100;
+  constexpr int kV = 160;
+  for (const YUVCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRoot(&passes);
+    const gfx::Size ya_size(4, 4);
+    const gfx::Size uv_size(2, 2);
+    const auto grey = [](int value) {
+      return [value](int, int) { return SkColorSetRGB(value, value, value); };
+    };
+    const ResourceId y = ImportImage(MakeBitmap(ya_size, grey(kY)));
+    ResourceId u;
+    ResourceId v;
+    if (c.nv12) {
+      u = v = ImportImage(MakeBitmap(uv_size, [](int, int) { return SkColorSetRGB(kU, kV, 0); }));
+    } else {
+      u = ImportImage(MakeBitmap(uv_size, grey(kU)));
+      v = ImportImage(MakeBitmap(uv_size, grey(kV)));
+    }
+    const gfx::Rect rect(0, 0, 8, 8);
+    SharedQuadState* state = AddState(root, rect);
+    root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+        state, rect, rect, false, gfx::RectF(0, 0, 4, 4), gfx::RectF(0, 0, 2, 2), ya_size, uv_size,
+        y, u, v, kInvalidResourceId, c.video, 0.0f, 1.0f, 8);
+    DrawPasses(&passes, kOutput, gfx::DisplayColorSpaces(c.output, gfx::BufferFormat::RGBA_8888));
+
+    const double luma = c.full_range ? kY / 255.0 : (kY - 16) / 219.0;
+    const double chroma_scale = c.full_range ? 255.0 : 224.0;
+    const double cb = (kU - 128) / chroma_scale;
+    const double cr = (kV - 128) / chroma_scale;
+    const double r = luma + 2 * (1 - c.kr) * cr;
+    const double b = luma + 2 * (1 - c.kb) * cb;
+    const double g = (luma - c.kr * r - c.kb * b) / (1 - c.kr - c.kb);
+    const auto byte = [](double value) {
+      return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+    };
+    EXPECT_PIXEL_NEAR(OutputPixel(3, 3), (RGBA{byte(r), byte(g), byte(b), 255}), 2);
+    EXPECT_PIXEL_NEAR(OutputPixel(6, 1), (RGBA{byte(r), byte(g), byte(b), 255}), 2);
+  }
+}
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererQuadsGLTest);
 
 }  // namespace
 }  // namespace loom

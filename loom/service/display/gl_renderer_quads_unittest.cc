@@ -251,22 +251,30 @@ TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeav
   }
 }
 
-TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsExternalTextureClipped) {
-  MakeDrawingRenderer();
-  const ResourceId video = Import(1);
-  DrawRoot([&](AggregatedRenderPass* root) {
-    const gfx::Rect rect(0, 0, 40, 20);
-    root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>()->SetNew(
-        AddQuadState(root, rect), rect, gfx::Rect(0, 0, 20, 20), video, gfx::Size(40, 20),
-        gfx::PointF(0, 0), gfx::PointF(1, 1));
-  });
-  const std::vector<Call> binds = CallsAmong({"BindTexture"});
-  EXPECT_TRUE(std::any_of(binds.begin(), binds.end(), [](const Call& call) {
-    return call.args[0] == GL_TEXTURE_EXTERNAL_OES;
-  }));
-  // The clipped geometry's vertices and indices are written before the one draw.
-  EXPECT_EQ(CallsAmong({"BufferSubData"}).size(), 2u);
-  EXPECT_EQ(TriangleDraws(), (std::vector<int>{6}));
+// The stream's image is bound as external where the context can view images so, and as the
+// 2-D texture it is where it cannot.
+TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsTextureClipped) {
+  for (bool external_views : {true, false}) {
+    SCOPED_TRACE(external_views);
+    context_->test_capabilities().egl_image_external = external_views;
+    MakeDrawingRenderer();
+    const ResourceId video = Import(1, false, GL_TEXTURE_EXTERNAL_OES);
+    DrawRoot([&](AggregatedRenderPass* root) {
+      const gfx::Rect rect(0, 0, 40, 20);
+      root->CreateAndAppendDrawQuad<StreamVideoDrawQuad>()->SetNew(
+          AddQuadState(root, rect), rect, gfx::Rect(0, 0, 20, 20), video, gfx::Size(40, 20),
+          gfx::PointF(0, 0), gfx::PointF(1, 1));
+    });
+    const std::vector<Call> binds = CallsAmong({"BindTexture"});
+    const auto bound_as = [&binds](uint32_t target) {
+      return std::any_of(binds.begin(), binds.end(),
+                         [target](const Call& call) { return call.args[0] == target; });
+    };
+    EXPECT_EQ(bound_as(GL_TEXTURE_EXTERNAL_OES), external_views);
+    // The clipped geometry's vertices and indices are written before the one draw.
+    EXPECT_EQ(CallsAmong({"BufferSubData"}).size(), 2u);
+    EXPECT_EQ(TriangleDraws(), (std::vector<int>{6}));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,18 @@ gfx::Size NonNegative(const gfx::Size& size) {
   return gfx::Size(std::max(size.width(), 0), std::max(size.height(), 0));
 }
 
+// `outer` applied after `inner`, both colour matrices of four rows of four factors and an
+// offset: the one matrix that does both.
+void ComposeColorMatrices(const float outer[20], const float inner[20], float result[20]) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      float sum = column == 4 ? outer[row * 5 + 4] : 0.0f;
+      for (int k = 0; k < 4; ++k) sum += outer[row * 5 + k] * inner[k * 5 + column];
+      result[row * 5 + column] = sum;
+    }
+  }
+}
+
 // The mode the render-pass shader blends by; kBlendModeNone for modes it cannot do.
 BlendMode ShaderBlendMode(SkBlendMode mode) {
   switch (mode) {
@@ -87,8 +99,8 @@ void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     params.contents_flipped = false;
   } else {
     auto it = render_pass_textures_.find(quad->render_pass_id);
-    // The base allocates a backing for every pass before a quad draws it.
-    DCHECK(it != render_pass_textures_.end());
+    // A pass the frame's budget had no room for, or too large for any texture, has no backing:
+    // its quads draw nothing.
     if (it == render_pass_textures_.end()) return;
     params.pass_texture = &it->second;
     params.contents_flipped = true;
@@ -157,7 +169,10 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
        ShaderBlendMode(params->blend_mode) != kBlendModeNone);
   if (!params->blend_with_shaders) return;
   params->backdrop_rect = GetBackdropBoundingBoxForRenderPassQuad(params);
-  if (params->backdrop_rect.IsEmpty()) {
+  // Each backdrop is a copy of what lies behind the quad: past the frame's filter budget, the
+  // quad is blended without one.
+  if (params->backdrop_rect.IsEmpty() ||
+      !SpendFilterPixels(params->backdrop_rect.size().GetArea())) {
     params->blend_with_shaders = false;
     params->blend_mode = SkBlendMode::kSrcOver;
     return;
@@ -167,8 +182,9 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
       GetBackdropTexture(params->backdrop_rect, params->backdrop_filter_quality);
 }
 
-// A leading colour matrix is applied in the shader. What follows it needs Skia, which has no
-// context over this GL context here, so such a pass draws nothing rather than unfiltered.
+// Colour matrices last in the filter chain are applied in the shader, composed into one. What
+// comes before them needs Skia, which has no context over this GL context here, so such a pass
+// draws nothing rather than unfiltered.
 bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
   if (!params->filters) return true;
   const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
@@ -176,14 +192,24 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   sk_sp<cc::PaintFilter> paint_filter =
       cc::RenderSurfaceFilters::BuildImageFilter(*params->filters, gfx::SizeF(source_size));
   if (!paint_filter || !paint_filter->cached_sk_filter()) return true;
-  const sk_sp<SkImageFilter>& filter = paint_filter->cached_sk_filter();
-  sk_sp<SkColorFilter> color_filter;
-  if (!filter->isColorFilterNode(&color_filter) ||
-      !color_filter->asAColorMatrix(params->color_matrix)) {
-    return false;
+  // The chain is no longer than the operations it was built from.
+  const SkImageFilter* filter = paint_filter->cached_sk_filter().get();
+  while (filter) {
+    sk_sp<SkColorFilter> color_filter;
+    float matrix[20];
+    if (!filter->isColorFilterNode(&color_filter) || !color_filter->asAColorMatrix(matrix)) {
+      return false;
+    }
+    if (params->color_matrix_in_shader) {
+      const std::array<float, 20> outer = std::to_array(params->color_matrix);
+      ComposeColorMatrices(outer.data(), matrix, params->color_matrix);
+    } else {
+      std::copy(std::begin(matrix), std::end(matrix), params->color_matrix);
+      params->color_matrix_in_shader = true;
+    }
+    filter = filter->countInputs() == 0 ? nullptr : filter->getInput(0);
   }
-  params->color_matrix_in_shader = true;
-  return filter->countInputs() == 0 || !filter->getInput(0);
+  return true;
 }
 
 void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
@@ -209,10 +235,6 @@ void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
   }
   SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
                   params->blend_mode != SkBlendMode::kSrcOver);
-  // Orders this draw's advanced blending after what it reads.
-  if (use_blend_equation_advanced_ && !use_blend_equation_advanced_coherent_) {
-    gl_->BlendBarrierKHR();
-  }
   ApplyBlendModeUsingBlendFunc(params->blend_mode);
 }
 
@@ -328,6 +350,8 @@ const DrawQuad* GLRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass* p
   if (quad->rect != pass->output_rect || quad->rect != state->quad_layer_rect) return nullptr;
   if (quad->material != DrawQuad::Material::kTiledContent) return nullptr;
   if (state->opacity != 1.0f || state->blend_mode != SkBlendMode::kSrcOver) return nullptr;
+  // Sampled in the pass's place, the tile would lose the clip it has inside the pass.
+  if (state->clip_rect && !state->clip_rect->Contains(quad->visible_rect)) return nullptr;
   const TileDrawQuad* tile = TileDrawQuad::MaterialCast(quad);
   if (tile->tex_coord_rect != gfx::RectF(quad->rect)) return nullptr;
   if (tile->nearest_neighbor) return nullptr;

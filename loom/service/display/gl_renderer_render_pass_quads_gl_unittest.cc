@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -56,9 +58,7 @@ std::string PixelToString(const RGBA& p) {
 
 class GLRendererRenderPassQuadsGLTest : public GLRendererGLTest {
  protected:
-  // A root drawing into a top-left-origin output, so that window and target rows agree.
   AggregatedRenderPass* AddRoot(AggregatedRenderPassList* passes) {
-    output_->mutable_capabilities().output_surface_origin = gfx::SurfaceOrigin::kTopLeft;
     AggregatedRenderPass* root = AddRenderPass(
         passes, kPassQuadsRootId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
     root->has_transparent_background = true;
@@ -78,14 +78,9 @@ class GLRendererRenderPassQuadsGLTest : public GLRendererGLTest {
     return AddRenderPassQuad(root, kChildPassRect, kPassQuadsChildId,
                              {.transform = gfx::Transform::MakeTranslation(4, 6)});
   }
-
-  RGBA OutputPixel(int x, int y) {
-    output_->BindFramebuffer();
-    return ReadPixelAt(x, y);
-  }
 };
 
-TEST_F(GLRendererRenderPassQuadsGLTest, APassIsCompositedUprightAtItsQuad) {
+TEST_P(GLRendererRenderPassQuadsGLTest, APassIsCompositedUprightAtItsQuad) {
   AggregatedRenderPassList passes;
   AddTwoToneChild(&passes);
   AddChildQuad(AddRoot(&passes));
@@ -103,7 +98,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassIsCompositedUprightAtItsQuad) {
   EXPECT_PIXEL(11, 14, kTransparent);
 }
 
-TEST_F(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLiesBelow) {
+TEST_P(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLiesBelow) {
   struct Case {
     const char* name;
     float opacity;
@@ -136,9 +131,10 @@ TEST_F(GLRendererRenderPassQuadsGLTest, OpacityAndBlendModesCompositeOverWhatLie
   }
 }
 
-// Only a whole, untransformed, opaque, source-over, smoothly sampled tile stands for its
-// pass; any other pass is drawn into a backing first. Either way the result is the same.
-TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
+// Only a whole, untransformed, opaque, source-over, smoothly sampled tile that its clip does not
+// cut stands for its pass; any other pass is drawn into a backing first. Either way the result
+// is the same.
+TEST_P(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
   struct Case {
     const char* name;
     gfx::Transform transform;
@@ -147,17 +143,22 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     gfx::RectF tex_coord_rect;
     bool nearest_neighbor;
     bool bypassed;
+    std::optional<gfx::Rect> clip;
   };
   const gfx::RectF whole(kChildPassRect);
   const Case cases[] = {
       {"bypassed", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true},
-      {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole,
-       false, false},
+      {"moved", gfx::Transform::MakeTranslation(0, 0.5f), 1.0f, SkBlendMode::kSrcOver, whole, false,
+       false},
       {"translucent", gfx::Transform(), 0.999f, SkBlendMode::kSrcOver, whole, false, false},
       {"blended", gfx::Transform(), 1.0f, SkBlendMode::kSrc, whole, false, false},
       {"part of the texture", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver,
        gfx::RectF(0, 0, 8, 7.5f), false, false},
       {"nearest neighbour", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, true, false},
+      {"clip around the tile", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, true,
+       kChildPassRect},
+      {"clip cutting the tile", gfx::Transform(), 1.0f, SkBlendMode::kSrcOver, whole, false, false,
+       gfx::Rect(0, 0, 8, 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +168,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
     AggregatedRenderPass* child =
         AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
     SharedQuadState* state = child->CreateAndAppendSharedQuadState();
-    state->SetAll(c.transform, kChildPassRect, kChildPassRect, gfx::MaskFilterInfo(), std::nullopt,
+    state->SetAll(c.transform, kChildPassRect, kChildPassRect, gfx::MaskFilterInfo(), c.clip,
                   /*are_contents_opaque=*/true, c.opacity, c.mode, 0);
     child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
         state, kChildPassRect, kChildPassRect, false, image, c.tex_coord_rect,
@@ -183,11 +184,15 @@ TEST_F(GLRendererRenderPassQuadsGLTest, APassOfOneWholeTileIsDrawnFromTheTile) {
       EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
       EXPECT_PIXEL(11, 13, (RGBA{0, 255, 0, 255}));
     }
+    if (c.clip && c.clip->height() == 4) {
+      EXPECT_PIXEL(4, 6, (RGBA{255, 0, 0, 255}));
+      EXPECT_PIXEL(11, 13, kTransparent);
+    }
   }
 }
 
 // The mask's texels follow the quad upright although the pass's backing is bottom-up.
-TEST_F(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
+TEST_P(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
   SkBitmap mask;
   ASSERT_TRUE(mask.tryAllocN32Pixels(8, 8));
   for (int y = 0; y < 8; ++y) {
@@ -215,7 +220,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskKeepsThePassWhereItIsOpaque) {
 
 // A masked pass blended in the shader samples its mask on unit 1 and the backdrop on the next:
 // where the mask is opaque the pass multiplies the backdrop, elsewhere the backdrop stays.
-TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereTheMaskIsOpaque) {
+TEST_P(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereTheMaskIsOpaque) {
   SkBitmap mask;
   ASSERT_TRUE(mask.tryAllocN32Pixels(8, 8));
   for (int y = 0; y < 8; ++y) {
@@ -242,24 +247,33 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AMaskedPassBlendsInTheShaderOnlyWhereThe
   EXPECT_PIXEL(2, 8, (RGBA{128, 128, 255, 255}));
 }
 
-// A colour matrix alone is applied in the shader; filters that need Skia draw nothing here.
-TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) {
+// Colour matrices, one or several in a row, are applied in the shader as one; filters that need
+// Skia draw nothing here.
+TEST_P(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) {
   struct Case {
     const char* name;
-    cc::FilterOperation filter;
+    std::vector<cc::FilterOperation> filters;
     RGBA red_filtered;
   };
+  const cc::FilterOperation grayscale(cc::FilterOperation::GRAYSCALE, 1.0f);
+  const cc::FilterOperation half_opacity(cc::FilterOperation::OPACITY, 0.5f);
+  const cc::FilterOperation invert(cc::FilterOperation::INVERT, 1.0f);
+  const cc::FilterOperation half_brightness(cc::FilterOperation::BRIGHTNESS, 0.5f);
   const Case cases[] = {
-      {"grayscale", cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.0f), {54, 54, 54, 255}},
-      {"invert", cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f), {0, 255, 255, 255}},
-      {"blur", cc::FilterOperation::CreateBlurFilter(2.0f), kTransparent},
+      {"grayscale", {grayscale}, {54, 54, 54, 255}},
+      {"invert", {invert}, {0, 255, 255, 255}},
+      // Red's luma, 54, at half opacity, premultiplied.
+      {"grayscale then opacity", {grayscale, half_opacity}, {27, 27, 27, 128}},
+      // Cyan at half brightness; the other order would give (127, 255, 255).
+      {"invert then brightness", {invert, half_brightness}, {0, 128, 128, 255}},
+      {"blur", {cc::FilterOperation::CreateBlurFilter(2.0f)}, kTransparent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeRenderer();
     AggregatedRenderPassList passes;
     AddTwoToneChild(&passes);
-    passes.back()->filters = cc::FilterOperations({c.filter});
+    passes.back()->filters = cc::FilterOperations(std::vector<cc::FilterOperation>(c.filters));
     AddChildQuad(AddRoot(&passes));
     DrawPasses(&passes, kPassQuadsOutput);
 
@@ -267,37 +281,62 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
   }
 }
 
-// Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is.
-TEST_F(GLRendererRenderPassQuadsGLTest, RoundedCornersCutThePassOutsideTheirArcs) {
-  AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(
-      &passes, kPassQuadsChildId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
-  AddSolidQuad(child, gfx::Rect(kPassQuadsOutput), {}, SK_ColorRED);
-  AggregatedRenderPass* root = AddRoot(&passes);
-  AggregatedRenderPassDrawQuad* quad =
-      AddRenderPassQuad(root, gfx::Rect(kPassQuadsOutput), kPassQuadsChildId);
-  root->shared_quad_state_list.back()->mask_filter_info =
-      gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(gfx::Rect(kPassQuadsOutput)), 6.0f));
-  quad->needs_blending = true;
-  DrawPasses(&passes, kPassQuadsOutput);
-
+// Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is,
+// and a corner left square stays whole, whichever way up the output's rows are stored.
+TEST_P(GLRendererRenderPassQuadsGLTest, RoundedCornersCutThePassOutsideTheirArcs) {
   const RGBA red{255, 0, 0, 255};
-  // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
-  EXPECT_PIXEL(0, 0, kTransparent);
-  EXPECT_PIXEL(15, 0, kTransparent);
-  EXPECT_PIXEL(0, 15, kTransparent);
-  EXPECT_PIXEL(15, 15, kTransparent);
-  EXPECT_PIXEL(2, 2, red);
-  EXPECT_PIXEL(13, 13, red);
-  EXPECT_PIXEL(8, 0, red);
-  EXPECT_PIXEL(0, 8, red);
-  EXPECT_PIXEL(8, 8, red);
+  const gfx::RectF bounds{gfx::Rect(kPassQuadsOutput)};
+  const gfx::Vector2dF round(6, 6);
+  struct Case {
+    const char* name;
+    gfx::RRectF rounded;
+    // At the upper-left, upper-right, lower-right and lower-left corner pixels.
+    RGBA corners[4];
+  };
+  const Case cases[] = {
+      {"every corner",
+       gfx::RRectF(bounds, 6.0f),
+       {kTransparent, kTransparent, kTransparent, kTransparent}},
+      {"upper left only", gfx::RRectF(bounds, round, {}, {}, {}), {kTransparent, red, red, red}},
+      {"lower left only", gfx::RRectF(bounds, {}, {}, {}, round), {red, red, red, kTransparent}},
+  };
+  // The corners cut the pass where it is shown, or a quad inside the pass, whose backing is
+  // always stored bottom-up.
+  for (const Case& c : cases) {
+    for (bool inside : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (inside ? " inside the pass" : ""));
+      MakeRenderer();
+      AggregatedRenderPassList passes;
+      AggregatedRenderPass* child = AddRenderPass(
+          &passes, kPassQuadsChildId, gfx::Rect(kPassQuadsOutput), gfx::Rect(kPassQuadsOutput));
+      child->has_transparent_background = true;
+      AddSolidQuad(child, gfx::Rect(kPassQuadsOutput), {}, SK_ColorRED);
+      AggregatedRenderPass* root = AddRoot(&passes);
+      AggregatedRenderPassDrawQuad* quad =
+          AddRenderPassQuad(root, gfx::Rect(kPassQuadsOutput), kPassQuadsChildId);
+      AggregatedRenderPass* cut = inside ? child : root;
+      cut->shared_quad_state_list.back()->mask_filter_info = gfx::MaskFilterInfo(c.rounded);
+      quad->needs_blending = true;
+      DrawPasses(&passes, kPassQuadsOutput);
+
+      // Each corner pixel lies well outside its arc, whose centre is 6 pixels in from both sides.
+      EXPECT_PIXEL(0, 0, c.corners[0]);
+      EXPECT_PIXEL(15, 0, c.corners[1]);
+      EXPECT_PIXEL(15, 15, c.corners[2]);
+      EXPECT_PIXEL(0, 15, c.corners[3]);
+      EXPECT_PIXEL(2, 2, red);
+      EXPECT_PIXEL(13, 13, red);
+      EXPECT_PIXEL(8, 0, red);
+      EXPECT_PIXEL(0, 8, red);
+      EXPECT_PIXEL(8, 8, red);
+    }
+  }
 }
 
 // A pass placed half a pixel off the grid covers half of its edge pixels, unless the quad
 // turns anti-aliasing off. Its backing is kept to its size, so that the edge samples clamp to
 // the pass's own texels on both sides.
-TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixels) {
+TEST_P(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixels) {
   settings_.keep_exact_texture_sizes = true;
   for (bool aa_off : {false, true}) {
     SCOPED_TRACE(aa_off ? "anti-aliasing off" : "anti-aliased");
@@ -335,7 +374,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassCoversHalfOfItsEdgePixe
 // A backing rounded up past the pass's content holds transparent texels beyond its right and
 // bottom edges; the half-pixel anti-aliasing margin must not sample them, so every edge of a
 // pass placed half a pixel off the grid is covered alike.
-TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversEveryEdgeAlike) {
+TEST_P(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversEveryEdgeAlike) {
   AggregatedRenderPassList passes;
   AggregatedRenderPass* child =
       AddRenderPass(&passes, kPassQuadsChildId, kChildPassRect, kChildPassRect);
@@ -352,8 +391,7 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversE
     int x;
     int y;
   };
-  const Case cases[] = {
-      {"left", 4, 10}, {"top", 8, 6}, {"right", 12, 10}, {"bottom", 8, 14}};
+  const Case cases[] = {{"left", 4, 10}, {"top", 8, 6}, {"right", 12, 10}, {"bottom", 8, 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edge);
     const RGBA pixel = OutputPixel(c.x, c.y);
@@ -367,23 +405,16 @@ TEST_F(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversE
 // whole or scaled down by the quad's quality, upright whichever way the output's rows go.
 // Without a Skia context over this GL context the blur is not drawn: the pass blends with
 // its sharp backdrop inside its region and leaves the rest alone.
-TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdropUnderIt) {
+TEST_P(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdropUnderIt) {
   struct Case {
     const char* name;
-    gfx::SurfaceOrigin origin;
     float quality;
   };
-  const Case cases[] = {
-      {"top-left copy", gfx::SurfaceOrigin::kTopLeft, 1.0f},
-      {"top-left blit", gfx::SurfaceOrigin::kTopLeft, 0.5f},
-      {"bottom-left copy", gfx::SurfaceOrigin::kBottomLeft, 1.0f},
-      {"bottom-left blit", gfx::SurfaceOrigin::kBottomLeft, 0.5f},
-  };
+  const Case cases[] = {{"copy", 1.0f}, {"blit", 0.5f}};
   constexpr SkColor kPassColor = SkColorSetRGB(0x80, 0xFF, 0x40);
   const RGBA pass_color{0x80, 0xFF, 0x40, 0xFF};
   const RGBA white{255, 255, 255, 255};
   const RGBA black{0, 0, 0, 255};
-  context_->mutable_capabilities().max_samples = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeRenderer();
@@ -394,7 +425,6 @@ TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
     child->backdrop_filters = cc::FilterOperations({cc::FilterOperation::CreateBlurFilter(2.0f)});
     child->backdrop_filter_bounds = gfx::RRectF(gfx::RectF(kChildPassRect));
     AggregatedRenderPass* root = AddRoot(&passes);
-    output_->mutable_capabilities().output_surface_origin = c.origin;
     AggregatedRenderPassDrawQuad* quad =
         AddRenderPassQuad(root, kChildPassRect, kPassQuadsChildId,
                           {.transform = gfx::Transform::MakeTranslation(4, 4)});
@@ -405,20 +435,18 @@ TEST_F(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
     AddSolidQuad(root, gfx::Rect(0, 8, 16, 8), {}, SK_ColorBLACK);
     DrawPasses(&passes, kPassQuadsOutput);
 
-    // Rows of a bottom-left output are read bottom-up.
-    const auto row = [&c](int y) {
-      return c.origin == gfx::SurfaceOrigin::kTopLeft ? y : kPassQuadsOutput.height() - 1 - y;
-    };
-    EXPECT_PIXEL(5, row(5), pass_color);
-    EXPECT_PIXEL(10, row(6), pass_color);
-    EXPECT_PIXEL(5, row(10), black);
-    EXPECT_PIXEL(10, row(10), black);
-    EXPECT_PIXEL(3, row(5), white);
-    EXPECT_PIXEL(12, row(6), white);
-    EXPECT_PIXEL(8, row(2), white);
-    EXPECT_PIXEL(8, row(13), black);
+    EXPECT_PIXEL(5, 5, pass_color);
+    EXPECT_PIXEL(10, 6, pass_color);
+    EXPECT_PIXEL(5, 10, black);
+    EXPECT_PIXEL(10, 10, black);
+    EXPECT_PIXEL(3, 5, white);
+    EXPECT_PIXEL(12, 6, white);
+    EXPECT_PIXEL(8, 2, white);
+    EXPECT_PIXEL(8, 13, black);
   }
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererRenderPassQuadsGLTest);
 
 }  // namespace
 }  // namespace loom

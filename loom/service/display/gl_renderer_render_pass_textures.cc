@@ -11,7 +11,10 @@ namespace loom {
 
 ResourceFormat GLRenderer::CurrentRenderPassResourceFormat() const {
   if (CurrentRenderPassColorSpace().IsHDR()) return RGBA_F16;
-  if (output_surface_->context_provider()->ContextCapabilities().texture_format_bgra8888) {
+  // A context may sample BGRA textures yet refuse them immutable storage; a backing made with
+  // storage it refuses has none, and its pass draws black.
+  const gpu::Capabilities& caps = output_surface_->context_provider()->ContextCapabilities();
+  if (caps.texture_format_bgra8888 && (!caps.texture_storage || caps.texture_storage_bgra8888)) {
     return BGRA_8888;
   }
   return RGBA_8888;

@@ -35,7 +35,7 @@ class GLRendererRenderPassTexturesGLTest : public GLRendererGLTest {
   }
 };
 
-TEST_F(GLRendererRenderPassTexturesGLTest, APassIsDrawnIntoItsOwnTexture) {
+TEST_P(GLRendererRenderPassTexturesGLTest, APassIsDrawnIntoItsOwnTexture) {
   DrawChild(gfx::Size(8, 6), false, SkColorSetARGB(0xFF, 0x20, 0x40, 0x80));
   ASSERT_TRUE(Backing());
   EXPECT_EQ(Backing()->size(), gfx::Size(8, 6));
@@ -44,14 +44,13 @@ TEST_F(GLRendererRenderPassTexturesGLTest, APassIsDrawnIntoItsOwnTexture) {
   EXPECT_EQ(ReadPixelAt(0, 0), (RGBA{0x20, 0x40, 0x80, 0xFF}));
   EXPECT_EQ(ReadPixelAt(7, 5), (RGBA{0x20, 0x40, 0x80, 0xFF}));
   // Nothing draws the pass into the root.
-  output_->BindFramebuffer();
-  EXPECT_EQ(ReadPixelAt(3, 3), (RGBA{0, 0, 0, 0}));
+  EXPECT_EQ(OutputPixel(3, 3), (RGBA{0, 0, 0, 0}));
 }
 
 // Pass sizes come from clients: the frame admits the smallest passes first, while its budget
 // of a few screens (at least one 4096 x 4096 surface) lasts; a pass admitted alone in a later
 // frame gets its texture then.
-TEST_F(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTexture) {
+TEST_P(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTexture) {
   AggregatedRenderPassList passes;
   for (uint64_t id : {3, 4}) {
     AddSolidQuad(AddRenderPass(&passes, id, gfx::Rect(4096, 4096), gfx::Rect(4096, 4096)),
@@ -72,7 +71,7 @@ TEST_F(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTextu
   EXPECT_EQ(Backing()->size(), gfx::Size(4096, 4096));
 }
 
-TEST_F(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
+TEST_P(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
   struct Case {
     const char* name;
     gfx::Size next_size;
@@ -101,7 +100,7 @@ TEST_F(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWit
   }
 }
 
-TEST_F(GLRendererRenderPassTexturesGLTest, ATextureWithMipmapsKeepsThemWhenNoLongerAsked) {
+TEST_P(GLRendererRenderPassTexturesGLTest, ATextureWithMipmapsKeepsThemWhenNoLongerAsked) {
   DrawChild(gfx::Size(8, 8), true);
   ASSERT_TRUE(Backing());
   EXPECT_EQ(Backing()->mipmap_state(), ScopedRenderPassTexture::kMipmapsStale);
@@ -112,7 +111,7 @@ TEST_F(GLRendererRenderPassTexturesGLTest, ATextureWithMipmapsKeepsThemWhenNoLon
   EXPECT_TRUE(Backing()->mipmap());
 }
 
-TEST_F(GLRendererRenderPassTexturesGLTest, AFrameWithoutThePassOrAHiddenRendererDropsIt) {
+TEST_P(GLRendererRenderPassTexturesGLTest, AFrameWithoutThePassOrAHiddenRendererDropsIt) {
   DrawChild(gfx::Size(8, 6), false);
   const GLuint id = Backing()->id();
   DrawFrame();
@@ -124,6 +123,8 @@ TEST_F(GLRendererRenderPassTexturesGLTest, AFrameWithoutThePassOrAHiddenRenderer
   renderer_->SetVisible(false);
   EXPECT_EQ(Backing(), nullptr);
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererRenderPassTexturesGLTest);
 
 }  // namespace
 }  // namespace loom

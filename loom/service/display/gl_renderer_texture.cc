@@ -1,5 +1,5 @@
-// Texture quads, batched: consecutive quads that share program, texture, filter, blending and
-// uniforms are drawn by one call over the shared geometry's nine quads.
+// Texture quads, batched: consecutive quads that share program, texture, filter, blending, blend
+// mode and uniforms are drawn by one call over the shared geometry's nine quads.
 
 #include "loom/service/display/gl_renderer.h"
 #include "platform/cc/base/math_util.h"
@@ -35,6 +35,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
   const bool joins = !batch.is_empty && batch.program_key == key &&
                      batch.resource_id == quad->resource_id() &&
                      batch.needs_blending == needs_blending &&
+                     batch.blend_mode == state->blend_mode &&
                      batch.nearest_neighbor == quad->nearest_neighbor &&
                      batch.background_color == quad->background_color &&
                      batch.rounded_corner_bounds == rounded_corner_bounds &&
@@ -46,6 +47,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     batch.program_key = key;
     batch.resource_id = quad->resource_id();
     batch.needs_blending = needs_blending;
+    batch.blend_mode = state->blend_mode;
     batch.nearest_neighbor = quad->nearest_neighbor;
     batch.background_color = quad->background_color;
     batch.rounded_corner_bounds = rounded_corner_bounds;
@@ -109,7 +111,10 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
                          "kTextureContentFlush");
   PrepareGeometry(flush_binding);
-  SetBlendEnabled(batch.needs_blending);
+  // Another mode composites even an opaque quad with what lies below, as a cross-fade's
+  // snapshot adds itself to it.
+  SetBlendEnabled(batch.needs_blending || batch.blend_mode != SkBlendMode::kSrcOver);
+  ApplyBlendModeUsingBlendFunc(batch.blend_mode);
   DisplayResourceProviderGL::ScopedSamplerGL lock(
       resource_provider_gl(), batch.resource_id,
       batch.nearest_neighbor ? GL_NEAREST : GL_LINEAR);
@@ -144,6 +149,7 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
                   batch.vertex_opacity_data.data());
   gl_->DrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_SHORT, nullptr);
   num_triangles_drawn_ += 2 * count;
+  RestoreBlendFuncToDefault(batch.blend_mode);
 
   batch.is_empty = true;
   batch.resource_id = ResourceId();

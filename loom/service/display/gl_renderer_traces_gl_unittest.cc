@@ -17,26 +17,25 @@ namespace {
 
 using base::test::ScopedTraceRecorder;
 
-constexpr gfx::Size kOutput(32, 32);
+constexpr gfx::Size kTracesOutput(32, 32);
 
 class GLRendererTracesGLTest : public GLRendererGLTest {
  protected:
   ScopedTraceRecorder recorder_{{TRACE_DISABLED_BY_DEFAULT("loom.gpu_composite_time")}};
 };
 
-TEST_F(GLRendererTracesGLTest, AFramesDrawsAreTimedByTheGPUAndTracedWhenItIsReady) {
+TEST_P(GLRendererTracesGLTest, AFramesDrawsAreTimedByTheGPUAndTracedWhenItIsReady) {
   if (!gl::GLContext::GetCurrent()->HasExtension("GL_EXT_disjoint_timer_query")) {
     GTEST_SKIP() << "No timer queries here: GL_EXT_disjoint_timer_query is missing";
   }
-  context_->mutable_capabilities().timer_queries = true;
-  MakeRenderer();
   SkBitmap pixels;
   ASSERT_TRUE(pixels.tryAllocN32Pixels(8, 8));
   pixels.eraseColor(SK_ColorGREEN);
   const ResourceId image = ImportImage(pixels);
 
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kOutput), gfx::Rect(kOutput));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kTracesOutput), gfx::Rect(kTracesOutput));
   root->has_transparent_background = true;
   AddSolidQuad(root, gfx::Rect(0, 0, 8, 8), {}, SkColorSetARGB(0x80, 0xFF, 0, 0));
   const gfx::Rect tile(0, 0, 8, 8);
@@ -46,7 +45,7 @@ TEST_F(GLRendererTracesGLTest, AFramesDrawsAreTimedByTheGPUAndTracedWhenItIsRead
   root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
       state, tile, tile, false, image, gfx::RectF(0, 0, 8, 8), gfx::Size(8, 8), true, false,
       /*force_anti_aliasing_off=*/true);
-  DrawPasses(&passes, kOutput);
+  DrawPasses(&passes, kTracesOutput);
 
   // The results are read, which waits for the draws; the queries are then gone.
   const base::TimeTicks ready = base::TimeTicks() + base::Seconds(100);
@@ -68,6 +67,8 @@ TEST_F(GLRendererTracesGLTest, AFramesDrawsAreTimedByTheGPUAndTracedWhenItIsRead
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererTracesGLTest);
 
 }  // namespace
 }  // namespace loom

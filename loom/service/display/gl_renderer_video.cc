@@ -50,9 +50,11 @@ void GLRenderer::DrawStreamVideoQuad(const StreamVideoDrawQuad* quad,
   const TexCoordPrecision precision =
       VideoPrecision(gl_, &highp_threshold_cache_, settings_->highp_threshold_min, quad);
   DisplayResourceProviderGL::ScopedReadLockGL lock(resource_provider_gl(), quad->resource_id());
-  SetUseProgram(ProgramKey::VideoStream(precision, ShouldApplyRoundedCorner(quad)),
+  // An external image the context cannot view as external is read as the 2-D texture it is.
+  SetUseProgram(ProgramKey::VideoStream(precision, SamplerTypeFromTextureTarget(lock.target()),
+                                        ShouldApplyRoundedCorner(quad)),
                 lock.color_space(), CurrentRenderPassColorSpace());
-  gl_->BindTexture(GL_TEXTURE_EXTERNAL_OES, lock.texture_id());
+  gl_->BindTexture(lock.target(), lock.texture_id());
 
   const Program* program = current_program();
   // The quad's unit square lands on [uv_top_left, uv_bottom_right]: scaled first, then moved

@@ -75,8 +75,9 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
   std::vector<ProgramKey> base;
   base.push_back(ProgramKey::DebugBorder());
   for (TexCoordPrecision precision : precisions) {
-    for (bool rounded : flags) base.push_back(ProgramKey::VideoStream(precision, rounded));
     for (SamplerType sampler : samplers) {
+      for (bool rounded : flags)
+        base.push_back(ProgramKey::VideoStream(precision, sampler, rounded));
       for (bool tint : flags) {
         for (bool rounded : flags) {
           for (PremultipliedAlphaMode premultiplied :

@@ -71,11 +71,12 @@ ProgramKey ProgramKey::RenderPass(TexCoordPrecision precision, SamplerType sampl
   return key;
 }
 
-ProgramKey ProgramKey::VideoStream(TexCoordPrecision precision, bool rounded_corner) {
+ProgramKey ProgramKey::VideoStream(TexCoordPrecision precision, SamplerType sampler,
+                                   bool rounded_corner) {
   ProgramKey key;
   key.type_ = kProgramTypeVideoStream;
   key.precision_ = precision;
-  key.sampler_ = kSamplerTypeExternalOES;
+  key.sampler_ = sampler;
   key.has_rounded_corner_ = rounded_corner;
   return key;
 }

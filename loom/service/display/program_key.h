@@ -39,7 +39,9 @@ class ProgramKey {
                                BlendMode blend_mode, AAMode aa_mode, MaskMode mask_mode,
                                bool mask_for_background, bool has_color_matrix, bool tint_color,
                                bool rounded_corner);
-  static ProgramKey VideoStream(TexCoordPrecision precision, bool rounded_corner);
+  // `sampler` is external, or 2-D where the context cannot sample the image as external.
+  static ProgramKey VideoStream(TexCoordPrecision precision, SamplerType sampler,
+                                bool rounded_corner);
   static ProgramKey YUVVideo(TexCoordPrecision precision, SamplerType sampler,
                              YUVAlphaTextureMode yuv_alpha_texture_mode,
                              UVTextureMode uv_texture_mode, bool tint_color, bool rounded_corner);

@@ -16,7 +16,7 @@ std::unique_ptr<gfx::ColorTransform> MakeKeyTransform(const gfx::ColorSpace& src
 }
 
 TEST(ProgramKeyTest, FactoriesSetTheirFieldsAndLeaveTheRestAtDefaults) {
-  const ProgramKey video = ProgramKey::VideoStream(kTexCoordPrecisionHigh, true);
+  const ProgramKey video = ProgramKey::VideoStream(kTexCoordPrecisionHigh, kSamplerTypeExternalOES, true);
   EXPECT_EQ(video.type(), kProgramTypeVideoStream);
   EXPECT_EQ(video.sampler(), kSamplerTypeExternalOES);
   EXPECT_TRUE(video.has_rounded_corner());

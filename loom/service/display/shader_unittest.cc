@@ -159,7 +159,7 @@ TEST_F(ShaderTest, TheMaskReachesTheBlendOnlyWhenItAppliesToTheBackdrop) {
 }
 
 TEST_F(ShaderTest, HeadersFollowTheSamplerAndPrecision) {
-  const std::string external = Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false))
+  const std::string external = Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, kSamplerTypeExternalOES, false))
                                    .fragment_shader()
                                    .GetShaderString();
   EXPECT_EQ(external.rfind("#define LutLookup texture2D\n"
@@ -174,7 +174,7 @@ TEST_F(ShaderTest, HeadersFollowTheSamplerAndPrecision) {
                            "#define TextureLookup texture2D\n",
                            0),
             0u);
-  EXPECT_TRUE(Contains(Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, false))
+  EXPECT_TRUE(Contains(Build(ProgramKey::VideoStream(kTexCoordPrecisionHigh, kSamplerTypeExternalOES, false))
                            .vertex_shader()
                            .GetShaderString(),
                        "uniform TexCoordPrecision mat4 texMatrix;"));

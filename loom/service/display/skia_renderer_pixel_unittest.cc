@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -111,6 +112,40 @@ TEST_F(SkiaRendererSoftwareComparisonTest, FilteredPassesMatch) {
     EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.single_quad);
     // The blur reaches past the content's edges.
     EXPECT_NE(drawn.getColor(19, 32), SK_ColorWHITE) << c.name;
+    EXPECT_EQ(
+        CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
+        0);
+  }
+}
+
+// A pass of one quad is drawn as that quad only while the quad's clip inside the pass does not
+// cut it.
+TEST_F(SkiaRendererSoftwareComparisonTest, TheClipOfAPasssOnlyQuadHolds) {
+  struct Case {
+    const char* name;
+    std::optional<gfx::Rect> clip;
+    bool bypassed;
+  } cases[] = {{"no clip", std::nullopt, true},
+               {"clip around the quad", gfx::Rect(32, 32), true},
+               {"clip cutting the quad", gfx::Rect(0, 0, 32, 10), false}};
+  for (const Case& c : cases) {
+    const FrameBuilder build = [&c](AggregatedRenderPassList* passes, ResourceId) {
+      AggregatedRenderPass* child = AddRenderPass(passes, 1, gfx::Rect(32, 32), gfx::Rect(32, 32));
+      TestQuadState inner;
+      inner.transform.Translate(4, 6);
+      inner.clip_rect = c.clip;
+      AddSolidQuad(child, gfx::Rect(20, 16), inner, SK_ColorRED);
+      AddRootWithPass(passes, 0.5f);
+      AddSolidQuad(passes->back().get(), gfx::Rect(kFrameSize, kFrameSize), {}, SK_ColorWHITE);
+    };
+    const SkBitmap drawn = DrawWithSkiaRenderer(build);
+    AggregatedRenderPassList passes;
+    build(&passes, kInvalidResourceId);
+    EXPECT_EQ(renderer_->CanPassBeDrawnDirectly(passes[0].get()) != nullptr, c.bypassed) << c.name;
+    // Below the clip the root's white shows.
+    EXPECT_EQ(drawn.getColor(16 + 10, 16 + 18),
+              c.clip && c.clip->bottom() < 20 ? SK_ColorWHITE : SkColorSetRGB(255, 128, 128))
+        << c.name;
     EXPECT_EQ(
         CountMismatches(drawn, DrawWithSoftwareRenderer(build, settings_, debug_settings_), c.name),
         0);

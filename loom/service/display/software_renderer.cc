@@ -57,7 +57,6 @@ void SoftwareRenderer::DidChangeVisibility() {
 
 void SoftwareRenderer::BeginDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::BeginDrawingFrame");
-  filter_pixels_spent_ = 0;
 }
 
 void SoftwareRenderer::FinishDrawingFrame() {
@@ -153,18 +152,6 @@ void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pas
   if (it == render_pass_bitmaps_.end()) return;
   render_pass_pixels_ -= int64_t{it->second.width()} * it->second.height();
   render_pass_bitmaps_.erase(it);
-}
-
-int64_t SoftwareRenderer::FilterBudgetPixels() const {
-  constexpr int64_t kScreens = 4;
-  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
-  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
-}
-
-bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
-  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
-  filter_pixels_spent_ += pixels;
-  return true;
 }
 
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(

@@ -55,7 +55,6 @@ class SoftwareRenderer : public DirectRenderer {
 
   const SkSamplingOptions& current_sampling_for_testing() const { return current_sampling_; }
   // What the last frame spent on filters and backdrops, and what pass backings hold, in pixels.
-  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
   int64_t render_pass_pixels_for_testing() const { return render_pass_pixels_; }
 
  protected:
@@ -113,12 +112,6 @@ class SoftwareRenderer : public DirectRenderer {
                                                     const SkImageFilter& filter,
                                                     const SkBitmap& source);
 
-  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
-  // too, but with a floor of its own, since each is work (several passes over its pixels) and
-  // a small display must not let a client's filters cost the time of hundreds of screens.
-  int64_t FilterBudgetPixels() const;
-  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
-  bool SpendFilterPixels(int64_t pixels);
   void ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id);
   static bool FitsRequirements(const SkBitmap& bitmap,
                                const RenderPassRequirementsMap& requirements,
@@ -143,7 +136,6 @@ class SoftwareRenderer : public DirectRenderer {
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;
   // The pixels of `render_pass_bitmaps_`.
   int64_t render_pass_pixels_ = 0;
-  int64_t filter_pixels_spent_ = 0;
   FilteredPassCache filtered_passes_;
   bool is_scissor_enabled_ = false;
   SoftwareOutputDevice* const output_device_;

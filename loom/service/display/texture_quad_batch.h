@@ -12,6 +12,7 @@
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 
 namespace loom {
@@ -34,6 +35,7 @@ struct TextureQuadBatch {
   ProgramKey program_key;
   ResourceId resource_id;
   bool needs_blending = false;
+  SkBlendMode blend_mode = SkBlendMode::kSrcOver;
   bool nearest_neighbor = false;
   SkColor background_color = SK_ColorTRANSPARENT;
   gfx::RRectF rounded_corner_bounds;

@@ -50,7 +50,11 @@ InProcessGpuMemoryBufferManager::~InProcessGpuMemoryBufferManager() {
 std::unique_ptr<gfx::GpuMemoryBuffer> InProcessGpuMemoryBufferManager::CreateGpuMemoryBuffer(
     const gfx::Size& size, gfx::BufferFormat format, gfx::BufferUsage usage, HWND surface_handle,
     base::WaitableEvent* shutdown_event) {
-  const int id = next_gpu_memory_id_++;
+  int id;
+  {
+    base::AutoLock hold(lock_);
+    id = next_gpu_memory_id_++;
+  }
   gfx::GpuMemoryBufferHandle handle = gpu_memory_buffer_factory_->CreateGpuMemoryBuffer(
       gfx::GpuMemoryBufferId(id), size, size, format, usage, client_id_,
       reinterpret_cast<gpu::SurfaceHandle>(surface_handle));
@@ -62,8 +66,10 @@ std::unique_ptr<gfx::GpuMemoryBuffer> InProcessGpuMemoryBufferManager::CreateGpu
       gpu_memory_buffer_support_.CreateGpuMemoryBufferImplFromHandle(std::move(handle), size,
                                                                      format, usage,
                                                                      std::move(callback));
-  if (buffer)
+  if (buffer) {
+    base::AutoLock hold(lock_);
     allocated_buffers_.emplace(id, std::move(info));
+  }
   return buffer;
 }
 
@@ -88,6 +94,7 @@ bool InProcessGpuMemoryBufferManager::OnMemoryDump(const base::trace_event::Memo
                                                    base::trace_event::ProcessMemoryDump* pmd) {
   const uint64_t tracing_process_id =
       base::trace_event::MemoryDumpManager::GetInstance()->GetTracingProcessId();
+  base::AutoLock hold(lock_);
   for (const auto& [id, info] : allocated_buffers_) {
     if (!info.OnMemoryDump(pmd, client_id_, tracing_process_id))
       return false;
@@ -107,7 +114,10 @@ void InProcessGpuMemoryBufferManager::ShouldDestroyGpuMemoryBuffer(
 }
 
 void InProcessGpuMemoryBufferManager::DestroyGpuMemoryBuffer(int id) {
-  allocated_buffers_.erase(id);
+  {
+    base::AutoLock hold(lock_);
+    allocated_buffers_.erase(id);
+  }
   gpu_memory_buffer_factory_->DestroyGpuMemoryBuffer(gfx::GpuMemoryBufferId(id), client_id_);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/base/synchronization/lock.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
@@ -21,7 +22,8 @@ namespace loom {
 
 // Allocates GPU memory buffers inside the GPU process, straight from the service's factory. A
 // buffer is freed in the factory once its object is gone and the GPU has passed its destruction
-// sync token. Lives on the thread that makes it; buffer objects may die on any thread.
+// sync token. Lives on the thread that makes it, which frees the buffers; buffers may be made
+// and their objects may die on any thread.
 class InProcessGpuMemoryBufferManager : public gpu::GpuMemoryBufferManager,
                                         public base::trace_event::MemoryDumpProvider {
  public:
@@ -53,10 +55,12 @@ class InProcessGpuMemoryBufferManager : public gpu::GpuMemoryBufferManager,
 
   gpu::GpuMemoryBufferSupport gpu_memory_buffer_support_;
   const int client_id_ = -1;
-  int next_gpu_memory_id_ = 1;
   gpu::GpuMemoryBufferFactory* const gpu_memory_buffer_factory_;
   gpu::SyncPointManager* const sync_point_manager_;
   const base::scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
+  // Guards the ids and the record of live buffers, which every thread that makes buffers uses.
+  mutable base::Lock lock_;
+  int next_gpu_memory_id_ = 1;
   std::map<int, AllocatedBufferInfo> allocated_buffers_;
   base::WeakPtr<InProcessGpuMemoryBufferManager> weak_ptr_;
   base::WeakPtrFactory<InProcessGpuMemoryBufferManager> weak_factory_{this};

@@ -1,6 +1,7 @@
 #include "loom/service/gl/in_process_gpu_memory_buffer_manager.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,53 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, AGpuReleasedTokenFreesOnTheManagersT
   owner.Stop();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";
   task_environment_.RunUntilIdle();
+  EXPECT_EQ(factory_.num_buffers(), 0u);
+  EXPECT_TRUE(DumpedBuffers().empty());
+}
+
+// Clients make their buffers on threads of their own, at the same time.
+TEST_F(InProcessGpuMemoryBufferManagerTest, BuffersMadeOnManyThreadsAtOnceGetTheirOwnIds) {
+  constexpr int kMakers = 4;
+  constexpr int kBuffersEach = 50;
+  std::vector<std::unique_ptr<base::Thread>> makers;
+  std::vector<std::vector<std::unique_ptr<gfx::GpuMemoryBuffer>>> made(kMakers);
+  std::vector<std::unique_ptr<base::WaitableEvent>> done;
+  base::WaitableEvent go;
+  for (int i = 0; i < kMakers; ++i) {
+    makers.push_back(std::make_unique<base::Thread>("Maker" + std::to_string(i)));
+    done.push_back(std::make_unique<base::WaitableEvent>());
+    ASSERT_TRUE(makers.back()->Start());
+    ASSERT_TRUE(makers.back()->task_runner()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](InProcessGpuMemoryBufferManager* manager, base::WaitableEvent* go,
+                          std::vector<std::unique_ptr<gfx::GpuMemoryBuffer>>* buffers,
+                          base::WaitableEvent* finished) {
+                         if (go->TimedWait(kManagerTimeout)) {
+                           for (int n = 0; n < kBuffersEach; ++n) {
+                             buffers->push_back(manager->CreateGpuMemoryBuffer(
+                                 gfx::Size(4, 4), gfx::BufferFormat::RGBA_8888,
+                                 gfx::BufferUsage::SCANOUT, nullptr, nullptr));
+                           }
+                         }
+                         finished->Signal();
+                       },
+                       manager_.get(), &go, &made[i], done.back().get())));
+  }
+  go.Signal();
+  for (auto& finished : done) ASSERT_TRUE(finished->TimedWait(kManagerTimeout));
+  for (auto& maker : makers) maker->Stop();
+
+  std::set<int> ids;
+  for (const auto& buffers : made) {
+    for (const auto& buffer : buffers) {
+      ASSERT_TRUE(buffer);
+      ids.insert(buffer->GetId().id);
+    }
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kMakers * kBuffersEach));
+  EXPECT_EQ(factory_.num_buffers(), ids.size());
+  EXPECT_EQ(DumpedBuffers().size(), ids.size());
+  made.clear();
   EXPECT_EQ(factory_.num_buffers(), 0u);
   EXPECT_TRUE(DumpedBuffers().empty());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gl/gl_external_texture.h"
 #include "platform/gl/gl_fence.h"
 #include "platform/gl/gl_surface.h"
 
@@ -57,6 +58,7 @@ Capabilities CollectGLCapabilities(const gl::GLContext& context, gl::GLSurface& 
       context.HasExtension("GL_EXT_texture_storage") && caps.texture_format_bgra8888;
   caps.rgbx_internal_format = false;
   caps.avoid_stencil_buffers = false;
+  caps.egl_image_external = !gl::ExternalTexture::MissingExtension();
 
   caps.surface_origin = surface.GetOrigin();
   caps.dc_layers = surface.SupportsDCLayers();

@@ -11,6 +11,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/gl/gl_external_texture.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
@@ -120,6 +121,8 @@ struct GLES2ImplementationEGL::SharedImageTexture {
   // Declared first so that an open access ends before its representation goes.
   std::unique_ptr<SharedImageRepresentationGLTexture> representation;
   std::unique_ptr<SharedImageRepresentationGLTexture::ScopedAccess> access;
+  // What binding the texture as an external texture binds, made on first use.
+  std::unique_ptr<gl::ExternalTexture> external_view;
 };
 
 GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
@@ -761,6 +764,19 @@ void GLES2ImplementationEGL::EndSharedImageAccessDirectTALVENOR(GLuint texture) 
 // Each access is filled and written back on its own, so a batch needs no bracket of its own.
 void GLES2ImplementationEGL::BeginBatchReadAccessSharedImageTALVENOR() {}
 void GLES2ImplementationEGL::EndBatchReadAccessSharedImageTALVENOR() {}
+
+void GLES2ImplementationEGL::BindTexture(GLenum target, GLuint texture) {
+  auto it = target == GL_TEXTURE_EXTERNAL_OES ? shared_image_textures_.find(texture)
+                                              : shared_image_textures_.end();
+  if (it != shared_image_textures_.end()) {
+    // A shared image's texture is 2-D, which GL does not take as an external texture: its
+    // external view stands in, or nothing when none can be made.
+    SharedImageTexture& image = *it->second;
+    if (!image.external_view) image.external_view = gl::ExternalTexture::FromTexture2D(texture);
+    texture = image.external_view ? image.external_view->id() : 0;
+  }
+  Checked("BindTexture", [&] { return glBindTexture(target, texture); });
+}
 
 void GLES2ImplementationEGL::DeleteTextures(GLsizei n, const GLuint* textures) {
   std::vector<GLuint> plain;

@@ -41,10 +41,6 @@ void GLES2ImplementationEGL::BindSampler(GLuint unit, GLuint sampler) {
   Checked("BindSampler", [&] { return glBindSampler(unit, sampler); });
 }
 
-void GLES2ImplementationEGL::BindTexture(GLenum target, GLuint texture) {
-  Checked("BindTexture", [&] { return glBindTexture(target, texture); });
-}
-
 void GLES2ImplementationEGL::BindVertexArrayOES(GLuint array) {
   Checked("BindVertexArrayOES", [&] { return glBindVertexArray(array); });
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
@@ -17,6 +18,21 @@ namespace {
 constexpr int kClient = 3;
 
 gfx::GpuMemoryBufferId Id(int id) { return gfx::GpuMemoryBufferId(id); }
+
+// The image of `plane` of a new buffer whose memory starts with `bytes`.
+base::scoped_refptr<MemoryImage> ImageOfBytes(GpuMemoryBufferFactory& factory,
+                                              gfx::GpuMemoryBufferId id, const gfx::Size& size,
+                                              gfx::BufferFormat format, gfx::BufferPlane plane,
+                                              const std::vector<uint8_t>& bytes) {
+  gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
+      id, size, size, format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
+  {
+    base::WritableSharedMemoryMapping mapping = handle.region.Map();
+    std::memcpy(mapping.memory(), bytes.data(), bytes.size());
+  }
+  return factory.CreateImageForGpuMemoryBuffer(std::move(handle), size, format, plane, kClient,
+                                               kNullSurfaceHandle);
+}
 
 TEST(GpuMemoryBufferTest, EveryFormatMapsItsPlanesWhereTheLayoutSays) {
   GpuMemoryBufferFactory factory;
@@ -112,14 +128,8 @@ TEST(GpuMemoryBufferTest, ImagesOfPlanesSampleAsAGpuWould) {
   int id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
-    gfx::GpuMemoryBufferHandle handle = factory.CreateGpuMemoryBuffer(
-        Id(++id), size, size, c.format, gfx::BufferUsage::GPU_READ, kClient, kNullSurfaceHandle);
-    {
-      base::WritableSharedMemoryMapping mapping = handle.region.Map();
-      std::memcpy(mapping.memory(), c.bytes.data(), c.bytes.size());
-    }
-    base::scoped_refptr<MemoryImage> image = factory.CreateImageForGpuMemoryBuffer(
-        std::move(handle), size, c.format, c.plane, kClient, kNullSurfaceHandle);
+    base::scoped_refptr<MemoryImage> image =
+        ImageOfBytes(factory, Id(++id), size, c.format, c.plane, c.bytes);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetSize(), PlaneSize(size, c.format, c.plane));
     SkPixmap pixmap;
@@ -133,6 +143,35 @@ TEST(GpuMemoryBufferTest, ImagesOfPlanesSampleAsAGpuWould) {
       size, gfx::BufferFormat::R_8, gfx::BufferPlane::UV, kClient, kNullSurfaceHandle));
   EXPECT_EQ(PlaneSize(gfx::Size(5, 3), gfx::BufferFormat::YVU_420, gfx::BufferPlane::V),
             gfx::Size(3, 2));
+}
+
+// Translucent pixels come out as the client stored them, premultiplied ones included: a
+// second application of alpha would darken every translucent client texture.
+TEST(GpuMemoryBufferTest, TranslucentPixelsKeepTheirChannels) {
+  GpuMemoryBufferFactory factory;
+  const gfx::Size size(1, 1);
+  struct Case {
+    gfx::BufferFormat format;
+    std::vector<uint8_t> bytes;
+    // The stored pixel in the platform's 32-bit order.
+    SkPMColor pixel;
+  };
+  const Case cases[] = {
+      {gfx::BufferFormat::BGRA_8888, {0x30, 0x20, 0x10, 0x80}, 0x80102030},
+      {gfx::BufferFormat::RGBA_8888, {0x10, 0x20, 0x30, 0x80}, 0x80102030},
+      {gfx::BufferFormat::RGBA_8888, {0x00, 0x00, 0x00, 0x00}, 0x00000000},
+      {gfx::BufferFormat::RGBA_4444, {0x18, 0x42}, 0x88442211},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    base::scoped_refptr<MemoryImage> image =
+        ImageOfBytes(factory, Id(++id), size, c.format, gfx::BufferPlane::DEFAULT, c.bytes);
+    ASSERT_TRUE(image);
+    SkPixmap pixmap;
+    ASSERT_TRUE(image->pixels()->peekPixels(&pixmap));
+    EXPECT_EQ(*pixmap.addr32(0, 0), c.pixel) << std::hex << *pixmap.addr32(0, 0);
+  }
 }
 
 }  // namespace

@@ -175,7 +175,8 @@ bool CopyPlaneToN32(const uint8_t* memory, size_t stride, gfx::BufferFormat form
     const uint8_t* row = memory + static_cast<size_t>(y) * stride;
     auto* dst = static_cast<SkPMColor*>(out->getAddr(0, y));
     for (int x = 0; x < out->width(); ++x)
-      dst[x] = SkPreMultiplyColor(ReadSample(row + static_cast<size_t>(x) * bytes, layout));
+      // A GPU samples the channels as stored, and the image's alpha type says what they mean.
+      dst[x] = static_cast<SkPMColor>(ReadSample(row + static_cast<size_t>(x) * bytes, layout));
   }
   return true;
 }

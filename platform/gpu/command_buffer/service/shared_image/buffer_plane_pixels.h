@@ -18,9 +18,10 @@ gfx::Size PlaneSize(const gfx::Size& size, gfx::BufferFormat format, gfx::Buffer
 // Which plane of the buffer's memory `plane` is, or -1.
 int PlaneIndex(gfx::BufferFormat format, gfx::BufferPlane plane);
 
-// Copies `plane` of a mapped buffer into `out` as premultiplied 32-bit pixels, as a GPU would
-// sample it: one- and two-channel planes fill red (and green) with opaque alpha. `out` must be
-// allocated at the plane's size. False for a plane the format does not have.
+// Copies `plane` of a mapped buffer into `out` as 32-bit pixels in the platform's order, as a
+// GPU would sample it: one- and two-channel planes fill red (and green) with opaque alpha. The
+// channels keep the buffer's values, alpha applied or not as its client stored them. `out` must
+// be allocated at the plane's size. False for a plane the format does not have.
 [[nodiscard]] bool CopyPlaneToN32(const uint8_t* memory, size_t stride, gfx::BufferFormat format,
                                   gfx::BufferPlane plane, SkBitmap* out);
 

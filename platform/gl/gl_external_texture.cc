@@ -1,4 +1,4 @@
-#include "testing/gl/external_texture.h"
+#include "platform/gl/gl_external_texture.h"
 
 #include <cstdint>
 

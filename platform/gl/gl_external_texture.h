@@ -1,5 +1,5 @@
-#ifndef TESTING_GL_EXTERNAL_TEXTURE_H_
-#define TESTING_GL_EXTERNAL_TEXTURE_H_
+#ifndef PLATFORM_GL_GL_EXTERNAL_TEXTURE_H_
+#define PLATFORM_GL_GL_EXTERNAL_TEXTURE_H_
 
 #include <memory>
 
@@ -8,8 +8,10 @@
 namespace gl {
 
 // An external (GL_TEXTURE_EXTERNAL_OES) texture over the storage of a 2-D texture, shared
-// through an EGL image: how a video decoder's stream reaches the display, made here from pixels
-// a test chose. Lives on the thread of the context that was current when it was made.
+// through an EGL image: the view through which an image kept as a 2-D texture is sampled where
+// an external sampler reads it, as a video stream's images are. It shows what the 2-D texture's
+// storage holds, until that storage is specified anew. Lives on the thread of the context that
+// was current when it was made.
 class ExternalTexture {
  public:
   // The first extension this machine's display or the current context lacks for it, or null
@@ -35,4 +37,4 @@ class ExternalTexture {
 
 }  // namespace gl
 
-#endif  // TESTING_GL_EXTERNAL_TEXTURE_H_
+#endif  // PLATFORM_GL_GL_EXTERNAL_TEXTURE_H_
