@@ -325,14 +325,14 @@ void BM_PipeRoundTrip(benchmark::State& state) {
   RunRoundTrips(state, compositor.task_runner().get());
   compositor.Stop();
 }
-BENCHMARK(BM_PipeRoundTrip)->UseRealTime();
+BENCHMARK(BM_PipeRoundTrip)->UseRealTime()->MeasureProcessCPUTime();
 
 // The peer of the round trip: the same path with client and service on one thread.
 void BM_PipeOneThread(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
   RunRoundTrips(state, task_environment.GetMainThreadTaskRunner().get());
 }
-BENCHMARK(BM_PipeOneThread)->UseRealTime();
+BENCHMARK(BM_PipeOneThread)->UseRealTime()->MeasureProcessCPUTime();
 
 // The two thread hops alone: a task to the compositor thread that posts the client's wake-up
 // back, with no message in it.
@@ -358,7 +358,7 @@ void BM_ThreadHops(benchmark::State& state) {
   ReportPerFrame(state);
   compositor.Stop();
 }
-BENCHMARK(BM_ThreadHops)->UseRealTime();
+BENCHMARK(BM_ThreadHops)->UseRealTime()->MeasureProcessCPUTime();
 
 // Client: serialising the frame into its message and queueing it on the pipe.
 void BM_Stage1_Serialise(benchmark::State& state) {

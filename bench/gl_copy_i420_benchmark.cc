@@ -25,7 +25,8 @@
 
 // A full-HD copy request answered with I420 planes: by the GL renderer's copier (GL scaler and
 // converter on the software rasteriser, a pixel-pack readback, the planes copied out), beside
-// the software renderer's path (the canvas read into a bitmap, then libyuv's conversion).
+// the software renderer's path (the canvas read into a bitmap, then the result's BT.709
+// conversion).
 namespace loom {
 namespace {
 
@@ -132,7 +133,7 @@ void BM_GLCopierI420(benchmark::State& state) {
 BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the software renderer does for the same request: read the canvas into a new bitmap,
-// which the requester converts with libyuv.
+// which the result converts to BT.709 planes.
 void BM_SoftwareCopyI420(benchmark::State& state) {
   SkBitmap target;
   if (!target.tryAllocN32Pixels(kWidth, kHeight)) {

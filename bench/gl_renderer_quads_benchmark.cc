@@ -4,58 +4,33 @@
 #include <memory>
 #include <vector>
 
+#include "bench/quad_grid_frame.h"
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/frame/quads/shared_quad_state.h"
-#include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/display/fake_output_surface.h"
-#include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/gpu/test_context_provider.h"
 
-// One pass of 2,000 small quads, alternate rows of solid colours and of textures from four
-// images, drawn by the GL renderer and by the software renderer. The GL renderer issues its
-// calls to a GLES2 interface that keeps nothing, so its figure is the renderer's own CPU time
-// outside any driver; divide by 2,000 for the time per quad.
+// The 2,000 quads of bench/quad_grid_frame.h drawn by the GL renderer and by the software
+// renderer. The GL renderer issues its calls to a GLES2 interface that keeps nothing, so its
+// figure is the renderer's own CPU time outside any driver; divide by 2,000 for the time per
+// quad. A draw takes its frame, so each
+// one is built with the timer paused.
 namespace loom {
 namespace {
 
-constexpr int kColumns = 50;
-constexpr int kRows = 40;
-constexpr int kQuadSize = 20;
-constexpr int kQuads = kColumns * kRows;
-constexpr gfx::Size kViewport(kColumns * kQuadSize, kRows * kQuadSize);
-constexpr int kImages = 4;
-
-// Appends the frame's quads, front to back, texturing from `images`.
-void AddQuads(AggregatedRenderPass* pass, const std::vector<ResourceId>& images) {
-  const float vertex_opacity[4] = {1, 1, 1, 1};
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const gfx::Rect rect(column * kQuadSize, row * kQuadSize, kQuadSize, kQuadSize);
-      SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-      state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false,
-                    1.0f, SkBlendMode::kSrcOver, 0);
-      if (row % 2 == 0) {
-        pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
-            state, rect, rect, SkColorSetARGB(column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90),
-            false);
-        continue;
-      }
-      pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
-          state, rect, rect, true, images[row % kImages], true, gfx::PointF(), gfx::PointF(1, 1),
-          SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
-          gfx::ProtectedVideoType::kClear);
-    }
-  }
-}
+using quad_grid::kImages;
+using quad_grid::kQuads;
+using quad_grid::kQuadSize;
+using quad_grid::MakeFrame;
+constexpr gfx::Size kViewport = quad_grid::kSize;
 
 class GLFrame {
  public:
@@ -82,15 +57,12 @@ class GLFrame {
   }
   ~GLFrame() { renderer_.reset(); }
 
-  void Draw() {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
-    root->has_transparent_background = true;
-    AddQuads(root, images_);
-    renderer_->DecideRenderPassAllocationsForFrame(passes);
-    renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+  void Draw(AggregatedRenderPassList* passes) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
   }
+
+  const std::vector<ResourceId>& images() const { return images_; }
 
  private:
   base::test::TaskEnvironment task_environment_;
@@ -107,8 +79,12 @@ class GLFrame {
 
 void BM_GLRenderer_SolidAndTextureQuads(benchmark::State& state) {
   GLFrame frame;
-  frame.Draw();
-  for (auto _ : state) frame.Draw();
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = MakeFrame(frame.images());
+    state.ResumeTiming();
+    frame.Draw(&passes);
+  }
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_GLRenderer_SolidAndTextureQuads)->Unit(benchmark::kMicrosecond);
@@ -121,16 +97,12 @@ void BM_SoftwareRenderer_SolidAndTextureQuads(benchmark::State& state) {
     images.push_back(rig.ImportSolidResource(gfx::Size(kQuadSize, kQuadSize),
                                              SkColorSetARGB(0xC0, 40 * i, 200, 30)));
   }
-  const auto draw = [&] {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
-    root->has_transparent_background = true;
-    AddQuads(root, images);
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = MakeFrame(images);
+    state.ResumeTiming();
     rig.DrawAndSwap(&passes, kViewport);
-  };
-  draw();
-  for (auto _ : state) draw();
+  }
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_SoftwareRenderer_SolidAndTextureQuads)->Unit(benchmark::kMicrosecond);

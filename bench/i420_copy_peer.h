@@ -29,7 +29,7 @@ struct Planes {
 };
 
 // The software renderer's copy of `target`: read the canvas into a new bitmap, which the
-// requester converts with libyuv.
+// result converts to BT.709 planes with its own converter.
 inline void RunSoftwareCopy(benchmark::State& state, const SkBitmap& target) {
   SkCanvas canvas(target);
   Planes planes;

@@ -1,9 +1,13 @@
 // A full-HD root copy answered with I420 planes through the Skia output surface: the frame is
 // painted, the copy queued behind the paint, the frame swapped and flushed, and the planes read
 // once the GPU thread answers (the readback is polled as the GPU service polls it, every
-// millisecond here). BM_SkiaRootFrame is the same frame without the copy, drawn by reading one
-// of its pixels, so the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same frame: the
-// canvas read into a bitmap, which the requester converts with libyuv.
+// millisecond here, so the CPU column is the whole process's beside the wall time).
+// BM_SkiaRootFrame is the same frame without the copy, drawn by reading one of its pixels, so
+// the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same
+// frame: the canvas read into a bitmap, which the result converts to BT.709 planes.
+// BM_Convert/I420 and BM_Convert/NV12 time that conversion alone, beside libyuv's conversions of
+// the same pixels (BT.601, as libyuv has no BT.709 matrix for them): the floor for the
+// converter.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "bench/i420_copy_peer.h"
+#include "libyuv/convert_from_argb.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
@@ -113,8 +118,7 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
                 drawn->Signal();
               }
             },
-            static_cast<SkiaOutputSurfaceImpl*>(surface.get())->impl_on_gpu_for_testing(),
-            &drawn),
+            static_cast<SkiaOutputSurfaceImpl*>(surface.get())->impl_on_gpu_for_testing(), &drawn),
         {});
     if (!drawn.TimedWait(base::test::kThreadTimeout)) {
       state.SkipWithError("GPU thread stuck");
@@ -126,13 +130,16 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
 }
 
 void BM_SkiaRootFrame(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/false); }
-BENCHMARK(BM_SkiaRootFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkiaRootFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_SkiaRootFrameWithI420Copy(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/true); }
-BENCHMARK(BM_SkiaRootFrameWithI420Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkiaRootFrameWithI420Copy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The software renderer's copy of the same frame: read the canvas into a new bitmap, which
-// the requester converts with libyuv.
+// the result converts.
 void BM_SoftwareCopyI420(benchmark::State& state) {
   SkBitmap target = Gradient();
   if (target.drawsNothing()) {
@@ -142,6 +149,48 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
   i420_copy_peer::RunSoftwareCopy(state, target);
 }
 BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+enum class YuvLayout { kI420, kNV12 };
+
+// The conversion of the frame's pixels alone, by the copy result or by libyuv.
+void BM_Convert(benchmark::State& state, YuvLayout layout, bool libyuv) {
+  SkBitmap frame = Gradient();
+  if (frame.drawsNothing()) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  const auto* argb = static_cast<const uint8_t*>(frame.getPixels());
+  const int stride = int(frame.rowBytes());
+  const CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), frame,
+                                        gfx::ColorSpace::CreateSRGB(),
+                                        CopyOutputResult::Format::I420_PLANES);
+  Planes planes;
+  // NV12's interleaved plane, where the I420 planes' U and V would be.
+  std::vector<uint8_t> uv(size_t{kWidth} * (kHeight / 2));
+  for (auto _ : state) {
+    bool ok = true;
+    if (layout == YuvLayout::kI420 && libyuv) {
+      ok = libyuv::ARGBToI420(argb, stride, planes.y.data(), kWidth, planes.u.data(), kWidth / 2,
+                              planes.v.data(), kWidth / 2, kWidth, kHeight) == 0;
+    } else if (layout == YuvLayout::kI420) {
+      ok = planes.ReadFrom(result);
+    } else if (libyuv) {
+      ok = libyuv::ARGBToNV12(argb, stride, planes.y.data(), kWidth, uv.data(), kWidth, kWidth,
+                              kHeight) == 0;
+    } else {
+      ok = result.ReadNV12Planes(planes.y.data(), kWidth, uv.data(), kWidth);
+    }
+    if (!ok) {
+      state.SkipWithError("no conversion");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_Convert, I420, YuvLayout::kI420, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, I420_libyuv, YuvLayout::kI420, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, NV12, YuvLayout::kNV12, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, NV12_libyuv, YuvLayout::kNV12, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace loom

@@ -9,7 +9,8 @@
 // aggregated frame, timed by hand around that call in the thread's CPU time, less what reading
 // that clock costs. With nothing changed there is nothing to set up between aggregations, so
 // they are timed in batches: each read of that clock is a system call that costs a quarter of
-// an aggregation and disturbs the caches the next one uses.
+// an aggregation and disturbs the caches the next one uses. A batch counts as that many
+// iterations, so the run's length does not grow with it.
 // "allocs_per_aggregation" counts the heap allocations of one timed aggregation once the
 // aggregator is warm.
 
@@ -139,7 +140,7 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
 
   uint64_t allocations = 0;
   size_t quads = 0;
-  for (auto _ : state) {
+  while (state.KeepRunningBatch(batch)) {
     if (change == Change::kAll) {
       for (int i = kSurfaces - 1; i >= 0; --i) tree.Submit(i);
     } else if (change == Change::kOne) {
@@ -150,11 +151,11 @@ void BM_Aggregate(benchmark::State& state, Shape shape, Change change) {
     for (int i = 0; i < batch; ++i) tree.Aggregate();
     const double end = ThreadCpuSeconds();
     allocations += bench::HeapAllocations() - before;
-    state.SetIterationTime((end - start - clock_cost) / batch);
+    state.SetIterationTime(end - start - clock_cost);
     quads = tree.last_quads();
   }
   state.counters["allocs_per_aggregation"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations() * batch);
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
   state.counters["quads"] = static_cast<double>(quads);
 }
 

@@ -1,7 +1,8 @@
 // Cost of building one interpolated frame of a shared-element transition: a 1280 x 720 root
-// with 10 shared elements, each live and blended with its saved picture, half way through the
-// transition. The figure is the time per InterpolateFrame, which also retargets each
-// element's curves toward its live pass.
+// with 10 shared elements, each live and blended with its saved picture, from a third of the way
+// through the transition on, each frame a little later than the one before. The figure is the
+// time per frame: the animations ticked to the frame's time, then InterpolateFrame, which also
+// retargets each element's curves toward its live pass.
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,16 @@ void BM_InterpolateFrameTenElements(benchmark::State& state) {
     return;
   }
 
+  // Small enough steps that no run reaches the transition's end.
+  const base::TimeDelta step = base::Microseconds(5);
   for (auto _ : state) {
+    now += step;
+    animations.UpdateFrameTime(now);
+    animations.NotifyFrameAdvanced();
+    if (animations.state_for_testing() != SurfaceAnimationManager::State::kAnimating) {
+      state.SkipWithError("the transition ended");
+      break;
+    }
     animations.InterpolateFrame(surface);
     benchmark::DoNotOptimize(surface->GetActiveOrInterpolatedFrame().render_pass_list.size());
   }

@@ -84,6 +84,6 @@ void BM_HopAndReply(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_HopAndReply)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_HopAndReply)->Arg(1000)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

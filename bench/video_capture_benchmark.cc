@@ -22,8 +22,9 @@
 
 // A full-HD display frame (an opaque and two translucent full-screen layers) drawn by the
 // software renderer, captured at 60 Hz into I420 with a 64x64 cursor overlay: the copy read back
-// during the draw, converted, overlaid and delivered. Per captured frame, the thread's CPU time
-// of the plain draw ("draw_ms") and what capturing adds to it ("capture_ms"), in the same run.
+// during the draw, converted, overlaid and delivered. Per captured frame, the process's CPU time
+// (the renderer's raster threads draw too) of the plain draw ("draw_ms") and what capturing adds
+// to it ("capture_ms"), in the same run.
 namespace loom {
 namespace {
 
@@ -31,9 +32,9 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr base::TimeDelta kFrameInterval = base::Seconds(1) / 60;
 
-base::TimeDelta ThreadCpuTime() {
+base::TimeDelta ProcessCpuTime() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
 }
 
@@ -185,12 +186,12 @@ void BM_VideoCapture_FullHdI420WithOverlay(benchmark::State& state) {
   base::TimeDelta draw;
   base::TimeDelta draw_and_capture;
   for (auto _ : state) {
-    const base::TimeDelta start = ThreadCpuTime();
+    const base::TimeDelta start = ProcessCpuTime();
     display.Draw();
-    const base::TimeDelta drawn = ThreadCpuTime();
+    const base::TimeDelta drawn = ProcessCpuTime();
     display.DrawAndCapture();
     draw += drawn - start;
-    draw_and_capture += ThreadCpuTime() - drawn;
+    draw_and_capture += ProcessCpuTime() - drawn;
   }
   const int captured = display.frames_captured() - captured_before;
   if (captured != state.iterations()) state.SkipWithError("a frame was not captured");

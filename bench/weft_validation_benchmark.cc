@@ -177,37 +177,65 @@ void BM_RoundTripTwoThreads(benchmark::State& state) {
   AdderOnOtherThread other;
   for (auto _ : state) RoundTrip(other.remote);
 }
-BENCHMARK(BM_RoundTripTwoThreads)->UseRealTime();
+BENCHMARK(BM_RoundTripTwoThreads)->UseRealTime()->MeasureProcessCPUTime();
 
-// The floor under the two-thread round trip: a bare ping-pong between two threads over one
-// mutex and condition variable, with no message and no task.
-void BM_MutexConditionVariablePingPong(benchmark::State& state) {
-  std::mutex lock;
-  std::condition_variable changed;
-  int64_t turn = 0;
-  bool stop = false;
-  std::thread other([&] {
-    std::unique_lock<std::mutex> hold(lock);
-    for (int64_t seen = 1;; seen += 2) {
-      changed.wait(hold, [&] { return stop || turn == seen; });
-      if (stop) return;
-      ++turn;
-      changed.notify_all();
+// The floor under the two-thread round trip: a bare ping-pong between two threads that sleep
+// while they wait, with no message and no task. Each direction has its own condition variable,
+// notified after the lock is released, so that a wake-up neither wakes the waker nor meets a
+// held lock.
+class PingPongFloor {
+ public:
+  PingPongFloor()
+      : other_([this] {
+          for (int64_t seen = 1;; seen += 2) {
+            if (!Await(to_other_, seen)) return;
+            Pass(seen + 1, to_caller_);
+          }
+        }) {}
+  ~PingPongFloor() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
     }
-  });
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    for (auto _ : state) {
-      const int64_t ping = ++turn;
-      changed.notify_all();
-      changed.wait(hold, [&] { return turn == ping + 1; });
-    }
-    stop = true;
-    changed.notify_all();
+    to_other_.notify_one();
+    other_.join();
   }
-  other.join();
+
+  void RoundTrip() {
+    const int64_t ping = turn_ + 1;
+    Pass(ping, to_other_);
+    Await(to_caller_, ping + 1);
+  }
+
+ private:
+  void Pass(int64_t turn, std::condition_variable& to) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      turn_ = turn;
+    }
+    to.notify_one();
+  }
+  // False when stopped.
+  bool Await(std::condition_variable& on, int64_t turn) {
+    std::unique_lock<std::mutex> hold(lock_);
+    on.wait(hold, [&] { return stop_ || turn_ == turn; });
+    return !stop_;
+  }
+
+  std::mutex lock_;
+  std::condition_variable to_other_;
+  std::condition_variable to_caller_;
+  int64_t turn_ = 0;
+  bool stop_ = false;
+  std::thread other_;
+};
+
+void BM_MutexConditionVariablePingPong(benchmark::State& state) {
+  PingPongFloor floor;
+  for (auto _ : state) floor.RoundTrip();
 }
-BENCHMARK(BM_MutexConditionVariablePingPong)->UseRealTime();
+// CPU is the whole process's, both threads, per round trip.
+BENCHMARK(BM_MutexConditionVariablePingPong)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_SyncCallTwoThreads(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
@@ -215,6 +243,6 @@ void BM_SyncCallTwoThreads(benchmark::State& state) {
   std::string out;
   for (auto _ : state) benchmark::DoNotOptimize(other.remote->Echo("x", &out));
 }
-BENCHMARK(BM_SyncCallTwoThreads)->UseRealTime();
+BENCHMARK(BM_SyncCallTwoThreads)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

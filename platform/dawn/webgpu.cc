@@ -64,6 +64,13 @@ void wgpuTextureViewRelease(WGPUTextureView view) { delete view; }
 
 namespace dawn {
 
+AdapterProperties GetAdapterProperties() {
+  return {.name = "loom WebGPU layer",
+          .driver_description = "no GPU work: textures are memory, presents are counted",
+          .adapter_type = "CPU",
+          .backend_type = "Null"};
+}
+
 SwapChainState GetSwapChainState(WGPUSwapChain swap_chain) { return swap_chain->state; }
 
 void GetTextureViewSize(WGPUTextureView view, uint32_t* width, uint32_t* height) {

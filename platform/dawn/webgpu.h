@@ -2,6 +2,7 @@
 #define PLATFORM_DAWN_WEBGPU_H_
 
 #include <cstdint>
+#include <string>
 
 // A WebGPU device. No GPU stands behind it here: it carries what its users install on it and
 // reports the errors it is given.
@@ -65,6 +66,15 @@ WGPUDevice CreateDevice();
 void ReleaseDevice(WGPUDevice device);
 // Reports an error that no error scope caught to the device's uncaptured-error callback.
 void ReportUncapturedError(WGPUDevice device, WGPUErrorType type, const char* message);
+
+// What the layer's one adapter says of itself. It runs no GPU work, as Dawn's null back end.
+struct AdapterProperties {
+  std::string name;
+  std::string driver_description;
+  std::string adapter_type;
+  std::string backend_type;
+};
+AdapterProperties GetAdapterProperties();
 
 // What a swap chain was last configured with, and how many frames it presented.
 struct SwapChainState {

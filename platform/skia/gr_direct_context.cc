@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gpu/texture_store.h"
@@ -21,9 +22,14 @@ GrRecordingContext::GrRecordingContext(sk_sp<GrContextThreadSafeProxy> proxy)
 
 GrRecordingContext::~GrRecordingContext() = default;
 
-GrDirectContext::GrDirectContext(const GrContextOptions& options)
+GrDirectContext::GrDirectContext(const GrContextOptions& options,
+                                 sk_sp<const GrGLInterface> gl)
     : GrRecordingContext(sk_sp<GrContextThreadSafeProxy>(
-          new GrContextThreadSafeProxy(options, kMaxRenderTargetSize))) {}
+          new GrContextThreadSafeProxy(options, kMaxRenderTargetSize))) {
+  if (gl && gl->filledEntryCount() > 0) {
+    gl_pixels_ = std::make_unique<skia_gpu::GLPixels>(std::move(gl));
+  }
+}
 
 GrDirectContext::~GrDirectContext() {
   RunAll(flushed_);
@@ -34,13 +40,13 @@ GrDirectContext::~GrDirectContext() {
 sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface,
                                                const GrContextOptions& options) {
   if (!interface || !interface->validate()) return nullptr;
-  return sk_sp<GrDirectContext>(new GrDirectContext(options));
+  return sk_sp<GrDirectContext>(new GrDirectContext(options, std::move(interface)));
 }
 
 sk_sp<GrDirectContext> GrDirectContext::MakeDawn(WGPUDevice device,
                                                  const GrContextOptions& options) {
   if (!device) return nullptr;
-  return sk_sp<GrDirectContext>(new GrDirectContext(options));
+  return sk_sp<GrDirectContext>(new GrDirectContext(options, nullptr));
 }
 
 sk_sp<GrDirectContext> GrDirectContext::MakeGL(sk_sp<const GrGLInterface> interface) {
@@ -56,6 +62,9 @@ void GrDirectContext::abandonContext() {
   if (abandoned()) return;
   proxy_->Abandon();
   proxy_->textures()->Clear();
+  // The GL objects went with the context.
+  if (gl_pixels_) gl_pixels_->Abandon();
+  gl_pixels_.reset();
   RunAll(flushed_);
   RunAll(submitted_);
 }
@@ -69,13 +78,36 @@ GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
     if (info.fFinishedProc) info.fFinishedProc(info.fFinishedContext);
     return GrSemaphoresSubmitted::kNo;
   }
-  for (skia_gpu::RenderTarget* target : render_targets_) target->Execute();
+  for (skia_gpu::RenderTarget* target : render_targets_) {
+    target->Execute();
+    target->WriteBack();
+  }
   if (info.fFinishedProc) {
     flushed_.push_back([proc = info.fFinishedProc, context = info.fFinishedContext] {
       proc(context);
     });
   }
-  return info.fNumSemaphores > 0 ? GrSemaphoresSubmitted::kNo : GrSemaphoresSubmitted::kYes;
+  for (size_t i = 0; info.fSignalSemaphores && i < info.fNumSemaphores; ++i) {
+    GrBackendSemaphore& semaphore = info.fSignalSemaphores[i];
+    if (!semaphore.isInitialized()) semaphore.initSimulated(sk_make_sp<GrSimulatedSemaphore>());
+    if (GrSimulatedSemaphore* simulated = semaphore.simulatedSemaphore()) simulated->Signal();
+  }
+  return GrSemaphoresSubmitted::kYes;
+}
+
+bool GrDirectContext::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                           bool /*delete_semaphores_after_wait*/) {
+  if (abandoned()) return false;
+  const auto* const end = semaphores + std::max(num_semaphores, 0);
+  const bool all_ready = std::all_of(semaphores, end, [](const GrBackendSemaphore& semaphore) {
+    const GrSimulatedSemaphore* simulated = semaphore.simulatedSemaphore();
+    return simulated ? simulated->signalled() : semaphore.isInitialized();
+  });
+  if (!all_ready) return false;
+  for (const GrBackendSemaphore* semaphore = semaphores; semaphore != end; ++semaphore) {
+    if (GrSimulatedSemaphore* simulated = semaphore->simulatedSemaphore()) simulated->Unsignal();
+  }
+  return true;
 }
 
 bool GrDirectContext::submit(GrSyncCpu sync) {
@@ -97,6 +129,9 @@ GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
       format.asGLFormat() == GrGLFormat::kUnknown) {
     return {};
   }
+  if (gl_pixels_) {
+    return CreateGLTexture(width, height, format, SK_ColorTRANSPARENT, mipmapped, is_protected);
+  }
   GrGLuint id = proxy_->textures()->Create(width, height, format, maxRenderTargetSize());
   if (!id) return {};
   GrGLTextureInfo info;
@@ -113,6 +148,9 @@ GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
                                                        GrMipmapped mipmapped,
                                                        GrRenderable renderable,
                                                        GrProtected is_protected) {
+  if (gl_pixels_ && !abandoned() && format.textureType() == GrTextureType::k2D) {
+    return CreateGLTexture(width, height, format, color.toSkColor(), mipmapped, is_protected);
+  }
   GrBackendTexture texture =
       createBackendTexture(width, height, format, mipmapped, renderable, is_protected);
   if (sk_sp<skia_gpu::Texture> memory = proxy_->textures()->Find(texture)) {
@@ -132,11 +170,41 @@ GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
 }
 
 void GrDirectContext::deleteBackendTexture(const GrBackendTexture& texture) {
+  if (gl_pixels_) {
+    GrGLTextureInfo info;
+    if (texture.getGLTextureInfo(&info)) gl_pixels_->DeleteTexture(info.fID);
+    return;
+  }
   if (sk_sp<skia_gpu::Texture> memory = proxy_->textures()->Find(texture)) {
     GrGLTextureInfo info;
     texture.getGLTextureInfo(&info);
     proxy_->textures()->Remove(info.fID);
   }
+}
+
+skia_gpu::GLPixels* GrDirectContext::glPixels() const { return gl_pixels_.get(); }
+
+GrBackendTexture GrDirectContext::CreateGLTexture(int width, int height,
+                                                  const GrBackendFormat& format, SkColor color,
+                                                  GrMipmapped mipmapped, GrProtected is_protected) {
+  if (width <= 0 || height <= 0 || width > maxRenderTargetSize() ||
+      height > maxRenderTargetSize()) {
+    return {};
+  }
+  SkBitmap pixels;
+  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) return {};
+  pixels.eraseColor(color);
+  GrGLTextureInfo info;
+  info.fTarget = GL_TEXTURE_2D;
+  info.fFormat = format.asGLFormatEnum();
+  info.fProtected = is_protected;
+  info.fID = gl_pixels_->CreateTexture(width, height, info.fFormat);
+  if (!info.fID) return {};
+  if (!gl_pixels_->Write({info.fID, info.fFormat, 0, kTopLeft_GrSurfaceOrigin}, pixels)) {
+    gl_pixels_->DeleteTexture(info.fID);
+    return {};
+  }
+  return GrBackendTexture(width, height, mipmapped, info);
 }
 
 void GrDirectContext::AddRenderTarget(skia_gpu::RenderTarget* target) {

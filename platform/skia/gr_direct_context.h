@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/dawn/webgpu.h"
@@ -15,6 +16,7 @@
 #include "platform/skia/sk_ref_cnt.h"
 
 namespace skia_gpu {
+class GLPixels;
 class RenderTarget;
 }  // namespace skia_gpu
 
@@ -39,6 +41,10 @@ class GrRecordingContext : public SkRefCnt {
 
 // The simulated GPU: its textures are memory, and the work recorded on its surfaces is drawn by
 // the raster back end when the context or a surface is flushed. One thread uses it.
+// A context made over an interface that fills its GL entries also works with that GL's own
+// textures and framebuffers: wrapping one reads its pixels into memory, drawing stays on the
+// raster back end, and a flush writes the drawn pixels back. It leaves the GL state as it found
+// it.
 class GrDirectContext : public GrRecordingContext {
  public:
   // Null without an interface or with one that fails its validation.
@@ -53,8 +59,8 @@ class GrDirectContext : public GrRecordingContext {
 
   GrDirectContext* asDirectContext() override { return this; }
 
-  // Tells the context that GL state it may have cached was changed behind its back. The
-  // simulated GPU caches none; it keeps what it was told so that callers can be checked.
+  // Tells the context that GL state it may have cached was changed behind its back. It caches
+  // none; it keeps what it was told so that callers can be checked.
   void resetContext(uint32_t state = kAll_GrBackendState);
   int resetCountForTesting() const { return reset_count_; }
   uint32_t lastResetStateForTesting() const { return last_reset_state_; }
@@ -72,9 +78,10 @@ class GrDirectContext : public GrRecordingContext {
     resource_cache_limit_ = max_resource_bytes;
   }
 
-  // Draws the work recorded on every surface of the context into their textures. Semaphores
-  // cannot be signalled here: asked for any, the flush reports kNo. The finished procedure runs
-  // once the flush is submitted and found complete.
+  // Draws the work recorded on every surface of the context into their textures, then signals
+  // the info's simulated semaphores, first making one for each uninitialised entry. kNo, with
+  // nothing signalled, once the context is abandoned. The finished procedure runs once the
+  // flush is submitted and found complete.
   GrSemaphoresSubmitted flush(const GrFlushInfo& info);
   void flush() { flush(GrFlushInfo()); }
   // Submits what was flushed; with kYes the finished procedures of that work run before it
@@ -86,6 +93,13 @@ class GrDirectContext : public GrRecordingContext {
   }
   // Runs the finished procedures of submitted work.
   void checkAsyncWorkCompletion();
+  // Makes the context's later work wait on `semaphores`. As the simulated GPU draws at flush
+  // time in order, a simulated semaphore must have been signalled by an earlier flush; the wait
+  // takes its signal. False, waiting on none, when one was not signalled, one is uninitialised,
+  // or the context is abandoned. Simulated semaphores are reference counted, so there is
+  // nothing to delete after the wait.
+  [[nodiscard]] bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                          bool delete_semaphores_after_wait = true);
 
   // A new texture of the context, zeroed or filled with `color`; invalid when the context is
   // abandoned, the format is invalid or the size is not positive or too large.
@@ -103,17 +117,25 @@ class GrDirectContext : public GrRecordingContext {
   // memory until they go. Unknown textures are ignored.
   void deleteBackendTexture(const GrBackendTexture& texture);
 
+  // This stand-in's own: the GL that textures and framebuffers are read from and written to;
+  // null for a context without GL entries and once the context is abandoned.
+  skia_gpu::GLPixels* glPixels() const;
+
  private:
   friend class skia_gpu::RenderTarget;
 
-  explicit GrDirectContext(const GrContextOptions& options);
+  GrDirectContext(const GrContextOptions& options, sk_sp<const GrGLInterface> gl);
 
+  // A GL texture of the context's GL filled with `color`; invalid when it cannot be made.
+  GrBackendTexture CreateGLTexture(int width, int height, const GrBackendFormat& format,
+                                   SkColor color, GrMipmapped mipmapped, GrProtected is_protected);
   void AddRenderTarget(skia_gpu::RenderTarget* target);
   void RemoveRenderTarget(skia_gpu::RenderTarget* target);
   // Work whose GPU part is done: `callback` runs when the context next looks for completions.
   void AddCompletedWork(std::function<void()> callback);
   static void RunAll(std::vector<std::function<void()>>& callbacks);
 
+  std::unique_ptr<skia_gpu::GLPixels> gl_pixels_;
   size_t resource_cache_limit_ = 256 * 1024 * 1024;
   int reset_count_ = 0;
   uint32_t last_reset_state_ = 0;

@@ -110,13 +110,6 @@ TEST(GrDirectContextTest, FinishedProceduresRunOnceTheWorkIsSubmittedAndComplete
   EXPECT_EQ(finished, 3);
 }
 
-TEST(GrDirectContextTest, SemaphoresCannotBeSignalled) {
-  sk_sp<GrDirectContext> context = MakeTestContext();
-  GrFlushInfo info;
-  info.fNumSemaphores = 1;
-  EXPECT_EQ(context->flush(info), GrSemaphoresSubmitted::kNo);
-}
-
 TEST(GrDirectContextTest, AbandonedContextRefusesWork) {
   sk_sp<GrDirectContext> context = MakeTestContext();
   GrBackendTexture texture =

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/skia/gr_backend_semaphore.h"
 #include "platform/vulkan/vulkan_types.h"
 
 using GrGLenum = unsigned int;
@@ -58,17 +59,6 @@ enum GrGLBackendState : uint32_t {
   kPixelStore_GrGLBackendState = 1 << 7,
   kProgram_GrGLBackendState = 1 << 8,
   kMisc_GrGLBackendState = 1 << 10,
-};
-
-// A GPU semaphore a flush signals or a draw waits on. The GL back end orders work on one
-// context and makes none, so a semaphore here carries nothing but a Vulkan one's name.
-class GrBackendSemaphore {
- public:
-  void initVulkan(VkSemaphore semaphore) { vk_semaphore_ = semaphore; }
-  VkSemaphore vkSemaphore() const { return vk_semaphore_; }
-
- private:
-  VkSemaphore vk_semaphore_ = nullptr;
 };
 
 using GrGpuFinishedContext = void*;

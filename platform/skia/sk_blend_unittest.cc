@@ -337,4 +337,27 @@ TEST(SkBlendTest, SourceModeEdgesGiveTheBytesOfTheFloatFormula) {
   }
 }
 
+// Whole rows of an opaque colour kept under the destination (how a surface that ignores alpha
+// is made opaque) match the formula over translucent and clear destinations too.
+TEST(SkBlendTest, OpaqueColourUnderTheDestinationMatchesTheFormula) {
+  const uint32_t destinations[] = {0x00000000, 0x80402010, 0x40404040, 0xFF336699, 0x01010000};
+  for (SkBlendMode mode : {SkBlendMode::kDstATop, SkBlendMode::kDstOver}) {
+    for (uint32_t source : {0xFF000000u, 0xFFCC3333u}) {
+      SkBitmap bitmap;
+      ASSERT_TRUE(bitmap.tryAllocN32Pixels(std::size(destinations), 1));
+      for (size_t i = 0; i < std::size(destinations); ++i) *bitmap.getAddr32(i, 0) = destinations[i];
+      SkCanvas canvas(bitmap);
+      canvas.drawColor(source, mode);
+      for (size_t i = 0; i < std::size(destinations); ++i) {
+        const C want = Reference(mode, FromPremulBytes(source), FromPremulBytes(destinations[i]));
+        const C got = FromPremulBytes(*bitmap.getAddr32(i, 0));
+        EXPECT_NEAR(got.r, want.r, 1 / 255.0) << static_cast<int>(mode) << " " << i;
+        EXPECT_NEAR(got.g, want.g, 1 / 255.0) << static_cast<int>(mode) << " " << i;
+        EXPECT_NEAR(got.b, want.b, 1 / 255.0) << static_cast<int>(mode) << " " << i;
+        EXPECT_NEAR(got.a, want.a, 1 / 255.0) << static_cast<int>(mode) << " " << i;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using skia_gpu::MakeTestContext;
 using skia_gpu::ReadAll;
 
-constexpr int kSize = 48;
+constexpr int kDisplayListSurfaceSize = 48;
 
 sk_sp<SkImage> Checkerboard() {
   SkBitmap bitmap;
@@ -64,7 +64,7 @@ SkSurfaceCharacterization Characterize(GrDirectContext* context, int width, int 
 }
 
 std::vector<uint32_t> DrawnDirectly(const sk_sp<SkImage>& image, int x, int y) {
-  sk_sp<SkSurface> surface = SkSurface::MakeRasterN32Premul(kSize, kSize);
+  sk_sp<SkSurface> surface = SkSurface::MakeRasterN32Premul(kDisplayListSurfaceSize, kDisplayListSurfaceSize);
   surface->getCanvas()->translate(float(x), float(y));
   DrawScene(surface->getCanvas(), image);
   return ReadAll(*surface);
@@ -73,7 +73,7 @@ std::vector<uint32_t> DrawnDirectly(const sk_sp<SkImage>& image, int x, int y) {
 TEST(SkDeferredDisplayListTest, ReplayGivesTheSamePixelsAsDrawingDirectly) {
   sk_sp<SkImage> image = Checkerboard();
   sk_sp<GrDirectContext> context = MakeTestContext();
-  SkSurfaceCharacterization characterization = Characterize(context.get(), kSize, kSize);
+  SkSurfaceCharacterization characterization = Characterize(context.get(), kDisplayListSurfaceSize, kDisplayListSurfaceSize);
   ASSERT_TRUE(characterization.isValid());
   SkDeferredDisplayListRecorder recorder(characterization);
   ASSERT_TRUE(recorder.getCanvas());
@@ -86,7 +86,7 @@ TEST(SkDeferredDisplayListTest, ReplayGivesTheSamePixelsAsDrawingDirectly) {
   const uint32_t background = direct[0];
   ASSERT_GT(std::count_if(direct.begin(), direct.end(),
                           [background](uint32_t p) { return p != background; }),
-            kSize * kSize / 4);
+            kDisplayListSurfaceSize * kDisplayListSurfaceSize / 4);
   sk_sp<SkSurface> surface =
       SkSurface::MakeRenderTarget(context.get(), characterization, SkBudgeted::kNo);
   ASSERT_TRUE(surface);

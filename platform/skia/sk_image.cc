@@ -99,6 +99,8 @@ sk_sp<SkImage> SkImage::makeSubset(const SkIRect& subset) const {
   if (subset == bounds()) return sk_ref_sp(const_cast<SkImage*>(this));
   SkBitmap part;
   if (!bitmap_.extractSubset(&part, subset)) return nullptr;
+  // A texture's pixels live as long as its image: the part takes a copy.
+  if (gpu_ && part.getPixels()) return MakeFromBitmap(part);
   return sk_sp<SkImage>(new SkImage(part));
 }
 

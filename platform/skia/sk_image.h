@@ -15,6 +15,7 @@
 #include "platform/skia/sk_tile_mode.h"
 
 class GrContextThreadSafeProxy;
+class GrDirectContext;
 class GrRecordingContext;
 class GrYUVABackendTextureInfo;
 class SkImageGenerator;
@@ -137,6 +138,13 @@ class SkImage : public SkRefCnt {
   }
 
  private:
+  friend class SkSurface;
+
+  // A copy of `pixels` whose backend texture is a GL texture of the context's GL holding them,
+  // made when first asked for; null when the copy cannot be had.
+  static sk_sp<SkImage> MakeGLSnapshot(sk_sp<GrDirectContext> context, const SkBitmap& pixels,
+                                       GrSurfaceOrigin origin);
+
   explicit SkImage(const SkBitmap& immutable_bitmap);
   SkImage(const SkBitmap& bitmap, std::unique_ptr<skia_gpu::GpuImage> gpu);
   SkImage(const SkBitmap& shape, std::unique_ptr<skia_raster::GeneratedPixels> generated);

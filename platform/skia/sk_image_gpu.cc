@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/gpu_image.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_direct_context.h"
@@ -64,7 +65,10 @@ sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,
   sk_sp<skia_gpu::Texture> texture;
   if (context && !context->abandoned() && color_type != kUnknown_SkColorType &&
       alpha_type != kUnknown_SkAlphaType) {
-    texture = context->threadSafeProxy()->textures()->Find(backend_texture);
+    GrDirectContext* direct = context->asDirectContext();
+    texture = direct && direct->glPixels()
+                  ? skia_gpu::WrapGLTexture(direct, backend_texture, origin)
+                  : context->threadSafeProxy()->textures()->Find(backend_texture);
   }
   SkBitmap pixels;
   if (texture) {
@@ -79,6 +83,18 @@ sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,
   return sk_sp<SkImage>(new SkImage(
       pixels, std::make_unique<skia_gpu::GpuImage>(std::move(texture), backend_texture, origin,
                                                    release_proc, release_context)));
+}
+
+sk_sp<SkImage> SkImage::MakeGLSnapshot(sk_sp<GrDirectContext> context, const SkBitmap& pixels,
+                                       GrSurfaceOrigin origin) {
+  SkBitmap copy;
+  if (!copy.tryAllocPixels(pixels.info()) ||
+      !pixels.readPixels(copy.info(), copy.getPixels(), copy.rowBytes(), 0, 0)) {
+    return nullptr;
+  }
+  copy.setImmutable();
+  return sk_sp<SkImage>(new SkImage(
+      copy, std::make_unique<skia_gpu::GpuImage>(std::move(context), copy, origin)));
 }
 
 bool SkImage::isTextureBacked() const { return gpu_ != nullptr; }

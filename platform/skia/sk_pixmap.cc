@@ -86,10 +86,18 @@ bool SkPixmap::scalePixels(const SkPixmap& dst, const SkSamplingOptions& samplin
 
 bool SkPixmap::erase(SkColor color) const {
   if (!Readable(*this)) return false;
-  uint32_t pm = skia_raster::Premultiply(color);
+  // One pixel is converted, then copied across: surfaces are cleared whole, every frame.
+  uint8_t pixel[16];
+  skia_raster::StorePM(skia_raster::Premultiply(color), pixel, colorType(), alphaType());
+  const size_t bytes = static_cast<size_t>(info().bytesPerPixel());
   for (int y = 0; y < height(); ++y) {
-    for (int x = 0; x < width(); ++x) {
-      skia_raster::StorePM(pm, const_cast<void*>(addr(x, y)), colorType(), alphaType());
+    auto* row = static_cast<uint8_t*>(const_cast<void*>(addr(0, y)));
+    if (bytes == 4) {
+      uint32_t word;
+      std::memcpy(&word, pixel, 4);
+      for (int x = 0; x < width(); ++x) std::memcpy(row + size_t(x) * 4, &word, 4);
+    } else {
+      for (int x = 0; x < width(); ++x) std::memcpy(row + size_t(x) * bytes, pixel, bytes);
     }
   }
   return true;

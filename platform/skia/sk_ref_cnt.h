@@ -112,5 +112,10 @@ template <class T>
 sk_sp<T> sk_ref_sp(T* object) {
   return sk_sp<T>(SkSafeRef(object));
 }
+// The same for an object reached through a const pointer: counting references is not a change.
+template <class T>
+sk_sp<T> sk_ref_sp(const T* object) {
+  return sk_sp<T>(SkSafeRef(const_cast<T*>(object)));
+}
 
 #endif  // PLATFORM_SKIA_SK_REF_CNT_H_

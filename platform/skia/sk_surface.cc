@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/skia/gpu/render_target.h"
+#include "platform/skia/gr_direct_context.h"
 
 sk_sp<SkSurface> SkSurface::MakeRaster(const SkImageInfo& info, size_t row_bytes,
                                        const SkSurfaceProps* props) {
@@ -34,6 +35,10 @@ sk_sp<SkImage> SkSurface::makeImageSnapshot(const SkIRect& bounds) {
   ExecutePending();
   SkBitmap part;
   if (!bitmap_.extractSubset(&part, bounds)) return nullptr;
+  if (render_target_ && render_target_->context()->glPixels()) {
+    return SkImage::MakeGLSnapshot(sk_ref_sp(render_target_->context()), part,
+                                   render_target_->characterization().origin());
+  }
   // The bitmap stays mutable, so the image takes a copy.
   return SkImage::MakeFromBitmap(part);
 }

@@ -16,6 +16,7 @@
 #include "platform/skia/sk_surface_props.h"
 #include "platform/skia/sk_yuva_info.h"
 
+class GrDirectContext;
 class GrRecordingContext;
 class SkDeferredDisplayList;
 
@@ -54,7 +55,9 @@ class SkSurface : public SkRefCnt {
 
   // A surface over a texture of the context. Null when the context is not a live direct
   // context, the texture is not one of its own, or the colour type does not fit its format.
-  // The release procedure runs when the surface is gone (also when it is refused).
+  // The release procedure runs when the surface is gone (also when it is refused). Over a
+  // context with GL the texture is a 2-D GL texture of 8-bit RGBA, BGRA or RGB: drawing starts
+  // from its pixels, and each flush writes what was drawn back into it.
   static sk_sp<SkSurface> MakeFromBackendTexture(GrRecordingContext* context,
                                                  const GrBackendTexture& backend_texture,
                                                  GrSurfaceOrigin origin, int sample_count,
@@ -63,11 +66,12 @@ class SkSurface : public SkRefCnt {
                                                  const SkSurfaceProps* props,
                                                  TextureReleaseProc release_proc = nullptr,
                                                  ReleaseContext release_context = nullptr);
-  // A surface for a render target outside the context. The simulated GPU cannot draw into
-  // outside memory, so the surface draws into a new texture of the context of the target's
-  // size; its owner copies the pixels out where the target's stand-in takes them. Null when the
-  // context is not a live direct context, the target is invalid, or the colour type cannot be
-  // rendered.
+  // A surface for a render target outside the context. A GL framebuffer of a context with GL
+  // is drawn into as a texture of that GL is (MakeFromBackendTexture). Otherwise the simulated
+  // GPU cannot draw into outside memory, so the surface draws into a new texture of the context
+  // of the target's size; its owner copies the pixels out where the target's stand-in takes
+  // them. Null when the context is not a live direct context, the target is invalid or cannot
+  // be read, or the colour type cannot be rendered.
   static sk_sp<SkSurface> MakeFromBackendRenderTarget(GrRecordingContext* context,
                                                       const GrBackendRenderTarget& render_target,
                                                       GrSurfaceOrigin origin,
@@ -102,10 +106,10 @@ class SkSurface : public SkRefCnt {
   // The same, then leaves the surface's Vulkan render target in `new_state`.
   GrSemaphoresSubmitted flush(const GrFlushInfo& info,
                               const GrBackendSurfaceMutableState* new_state);
-  // Makes the surface's later work wait on `semaphores`. The simulated GPU runs work in order
-  // on one thread, so there is nothing to wait for: true.
-  bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
-            bool delete_semaphores_after_wait = true);
+  // Makes the surface's later work wait on `semaphores`, as its context's wait does. False on a
+  // raster surface, which has no GPU work to hold back.
+  [[nodiscard]] bool wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                          bool delete_semaphores_after_wait = true);
   // The outside target the surface was made for; null for other surfaces.
   GrBackendRenderTarget* backendRenderTarget() {
     return backend_render_target_.isValid() ? &backend_render_target_ : nullptr;
@@ -130,7 +134,8 @@ class SkSurface : public SkRefCnt {
                                        SkImage::RescaleGamma rescale_gamma,
                                        SkImage::RescaleMode rescale_mode,
                                        ReadPixelsCallback callback, ReadPixelsContext context);
-  // An image of the pixels as they are now; later drawing does not change it.
+  // An image of the pixels as they are now; later drawing does not change it. A GPU surface of
+  // a context with GL gives an image whose backend texture is a GL texture of those pixels.
   sk_sp<SkImage> makeImageSnapshot();
   // The same for `bounds` ∩ the surface; null when that is empty.
   sk_sp<SkImage> makeImageSnapshot(const SkIRect& bounds);
@@ -148,6 +153,12 @@ class SkSurface : public SkRefCnt {
 
  private:
   SkSurface(const SkBitmap& bitmap, const SkSurfaceProps& props);
+  static sk_sp<SkSurface> MakeOverGLFramebuffer(GrDirectContext* direct,
+                                                const GrBackendRenderTarget& render_target,
+                                                const GrGLFramebufferInfo& framebuffer,
+                                                GrSurfaceOrigin origin, SkColorType color_type,
+                                                sk_sp<SkColorSpace> color_space,
+                                                const SkSurfaceProps* props);
   explicit SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target);
 
   // Draws what a GPU surface has recorded, so that its pixels are current.

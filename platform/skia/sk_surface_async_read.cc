@@ -13,7 +13,12 @@ SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
   if (src_rect.isEmpty() || !bitmap_.bounds().contains(src_rect) || size.isEmpty()) return result;
   ExecutePending();
   if (!bitmap_.extractSubset(&source, src_rect)) return result;
-  // A read at the source's own size is a copy: no filter would change a pixel.
+  // A read at the source's own size changes no pixel: the readers below take the pixels before
+  // anything can draw again, so they read the surface's own when they are in the result's form.
+  if (src_rect.size() == size && source.colorType() == kBGRA_8888_SkColorType &&
+      source.alphaType() == kPremul_SkAlphaType) {
+    return source;
+  }
   const bool copied =
       src_rect.size() == size
           ? result.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())) &&

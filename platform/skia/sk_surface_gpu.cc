@@ -2,6 +2,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/skia/gpu/gl_pixels.h"
+#include "platform/skia/gpu/gpu_image.h"
 #include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_direct_context.h"
@@ -23,8 +25,18 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(
     int sample_count, SkColorType color_type, sk_sp<SkColorSpace> color_space,
     const SkSurfaceProps* props, TextureReleaseProc release_proc, ReleaseContext release_context) {
   GrDirectContext* direct = LiveDirectContext(context);
-  sk_sp<skia_gpu::Texture> texture =
-      direct ? direct->threadSafeProxy()->textures()->Find(backend_texture) : nullptr;
+  sk_sp<skia_gpu::Texture> texture;
+  GrGLTextureInfo gl_info;
+  const bool over_gl = direct && direct->glPixels();
+  if (over_gl) {
+    // Drawing starts from what the texture holds.
+    if (backend_texture.getGLTextureInfo(&gl_info) &&
+        skia_gpu::GLPixels::CanWrite(gl_info.fFormat)) {
+      texture = skia_gpu::WrapGLTexture(direct, backend_texture, origin);
+    }
+  } else if (direct) {
+    texture = direct->threadSafeProxy()->textures()->Find(backend_texture);
+  }
   SkSurfaceCharacterization characterization;
   if (texture) {
     characterization = direct->threadSafeProxy()->createCharacterization(
@@ -38,9 +50,10 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(
     if (release_proc) release_proc(release_context);
     return nullptr;
   }
-  return sk_sp<SkSurface>(new SkSurface(std::make_unique<skia_gpu::RenderTarget>(
-      sk_ref_sp(direct), std::move(texture), characterization, 0, release_proc,
-      release_context)));
+  auto render_target = std::make_unique<skia_gpu::RenderTarget>(
+      sk_ref_sp(direct), std::move(texture), characterization, 0, release_proc, release_context);
+  if (over_gl) render_target->set_gl_target({gl_info.fID, gl_info.fFormat, 0, origin});
+  return sk_sp<SkSurface>(new SkSurface(std::move(render_target)));
 }
 
 sk_sp<SkSurface> SkSurface::MakeRenderTarget(GrRecordingContext* context, SkBudgeted /*budgeted*/,
@@ -95,6 +108,12 @@ GrSemaphoresSubmitted SkSurface::flush(BackendSurfaceAccess /*access*/, const Gr
     return GrSemaphoresSubmitted::kNo;
   }
   return render_target_->context()->flush(info);
+}
+
+bool SkSurface::wait(int num_semaphores, const GrBackendSemaphore* semaphores,
+                     bool delete_semaphores_after_wait) {
+  if (!render_target_) return false;
+  return render_target_->context()->wait(num_semaphores, semaphores, delete_semaphores_after_wait);
 }
 
 void SkSurface::flushAndSubmit(bool sync_cpu) {

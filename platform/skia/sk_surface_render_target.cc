@@ -1,5 +1,8 @@
+#include <memory>
 #include <utility>
 
+#include "platform/skia/gpu/gl_pixels.h"
+#include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_surface.h"
 
@@ -10,6 +13,13 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendRenderTarget(GrRecordingContext* cont
                                                         sk_sp<SkColorSpace> color_space,
                                                         const SkSurfaceProps* props) {
   if (!render_target.isValid()) return nullptr;
+  GrDirectContext* direct = context ? context->asDirectContext() : nullptr;
+  GrGLFramebufferInfo framebuffer;
+  if (direct && !direct->abandoned() && direct->glPixels() &&
+      render_target.getGLFramebufferInfo(&framebuffer)) {
+    return MakeOverGLFramebuffer(direct, render_target, framebuffer, origin, color_type,
+                                 std::move(color_space), props);
+  }
   sk_sp<SkSurface> surface = MakeRenderTarget(
       context, SkBudgeted::kNo,
       SkImageInfo::Make(render_target.width(), render_target.height(), color_type,
@@ -19,15 +29,41 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendRenderTarget(GrRecordingContext* cont
   return surface;
 }
 
+sk_sp<SkSurface> SkSurface::MakeOverGLFramebuffer(GrDirectContext* direct,
+                                                  const GrBackendRenderTarget& render_target,
+                                                  const GrGLFramebufferInfo& framebuffer,
+                                                  GrSurfaceOrigin origin, SkColorType color_type,
+                                                  sk_sp<SkColorSpace> color_space,
+                                                  const SkSurfaceProps* props) {
+  GrContextThreadSafeProxy* proxy = direct->threadSafeProxy().get();
+  const SkImageInfo info = SkImageInfo::Make(render_target.width(), render_target.height(),
+                                             color_type, kPremul_SkAlphaType,
+                                             std::move(color_space));
+  const SkSurfaceCharacterization characterization = proxy->createCharacterization(
+      0, info, proxy->defaultBackendFormat(color_type, GrRenderable::kYes), 1, origin,
+      props ? *props : SkSurfaceProps(), false);
+  auto memory = sk_make_sp<skia_gpu::Texture>();
+  const skia_gpu::GLTarget target{0, framebuffer.fFormat, framebuffer.fFBOID, origin};
+  // Drawing starts from what the framebuffer holds.
+  if (!characterization.isValid() ||
+      !memory->pixels.tryAllocPixels(
+          SkImageInfo::MakeN32Premul(render_target.width(), render_target.height())) ||
+      !direct->glPixels()->Read(target, &memory->pixels)) {
+    return nullptr;
+  }
+  memory->format = characterization.backendFormat();
+  auto gpu_target = std::make_unique<skia_gpu::RenderTarget>(
+      sk_ref_sp(direct), std::move(memory), characterization, 0, nullptr, nullptr);
+  gpu_target->set_gl_target(target);
+  sk_sp<SkSurface> surface(new SkSurface(std::move(gpu_target)));
+  surface->backend_render_target_ = render_target;
+  return surface;
+}
+
 GrSemaphoresSubmitted SkSurface::flush(const GrFlushInfo& info,
                                        const GrBackendSurfaceMutableState* new_state) {
   const GrSemaphoresSubmitted submitted = flush(BackendSurfaceAccess::kNoAccess, info);
   if (new_state && backend_render_target_.backend() == GrBackendApi::kVulkan)
     backend_render_target_.setVkImageLayout(new_state->vk_image_layout());
   return submitted;
-}
-
-bool SkSurface::wait(int /*num_semaphores*/, const GrBackendSemaphore* /*semaphores*/,
-                     bool /*delete_semaphores_after_wait*/) {
-  return true;
 }

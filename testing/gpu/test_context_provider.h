@@ -20,7 +20,7 @@ class TestContextProvider : public ContextProvider {
 
   gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
   base::Lock* GetLock() override { return nullptr; }
-  GrDirectContext* GrContext() override { return nullptr; }
+  GrDirectContext* GrContext() override { return gr_context_; }
   gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
   void AddObserver(ContextLostObserver* observer) override { observers_.AddObserver(observer); }
   void RemoveObserver(ContextLostObserver* observer) override {
@@ -46,6 +46,8 @@ class TestContextProvider : public ContextProvider {
   gpu::Capabilities& test_capabilities() { return capabilities_; }
   gpu::GpuFeatureInfo& test_gpu_feature_info() { return gpu_feature_info_; }
   TestContextSupport& test_support() { return support_; }
+  // None until a test sets one; `context` must outlive its use.
+  void SetGrContext(GrDirectContext* context) { gr_context_ = context; }
   // None until a test sets one.
   void SetCacheController(std::unique_ptr<ContextCacheController> controller) {
     cache_controller_ = std::move(controller);
@@ -56,6 +58,7 @@ class TestContextProvider : public ContextProvider {
 
  private:
   TestGLES2Interface gl_;
+  GrDirectContext* gr_context_ = nullptr;
   gpu::Capabilities capabilities_;
   gpu::GpuFeatureInfo gpu_feature_info_;
   TestContextSupport support_;

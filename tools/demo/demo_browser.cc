@@ -24,7 +24,7 @@ DemoBrowser::DemoBrowser(const gfx::Size& display_size, DemoOutput output,
                          int snapshot_every, SnapshotCallback on_snapshot)
     : display_size_(display_size),
       output_(output),
-      window_(output == DemoOutput::kSoftware ? window : gpu::kNullSurfaceHandle),
+      window_(window),
       freeze_(freeze),
       snapshot_every_(snapshot_every),
       on_snapshot_(std::move(on_snapshot)),
@@ -60,15 +60,10 @@ void DemoBrowser::Start(weft::PendingRemote<wire::FrameSinkManager> manager,
   root_sink_->SetNeedsBeginFrame(true);
 }
 
-void DemoBrowser::StartCapture(int every, DemoCapture::CaptureCallback on_capture) {
-  capture_ = std::make_unique<DemoCapture>(every, std::move(on_capture));
+void DemoBrowser::StartCapture(DemoCaptureFormat format, int every,
+                               DemoCapture::CaptureCallback on_capture) {
+  capture_ = std::make_unique<DemoCapture>(format, every, std::move(on_capture));
   capture_->Start(manager_.get(), root_id_, display_size_);
-}
-
-Image DemoBrowser::CurrentFrame() const {
-  Image image;
-  CopyPixels(&image);
-  return image;
 }
 
 void DemoBrowser::RequestCopy(CopyCallback on_copy) {

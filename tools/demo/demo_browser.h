@@ -27,8 +27,8 @@
 
 namespace loom::demo {
 
-// How the display draws: in software into the browser's layered window, or offscreen on the
-// GPU with the Skia renderer or the GL renderer.
+// How the display draws: in software into the browser's layered window, or on the GPU with the
+// Skia renderer (offscreen, or on screen with Vulkan) or the GL renderer (offscreen).
 enum class DemoOutput { kSoftware, kSkia, kGL };
 
 // The browser's side of the demo: it registers the frame sinks, creates the display's root sink
@@ -41,8 +41,8 @@ class DemoBrowser : public wire::DisplayClient,
   using SnapshotCallback = std::function<void(int draw_index, const Image& image)>;
   using CopyCallback = std::function<void(const Image& image)>;
 
-  // `freeze` stops the keeping of presented frames once set. Only a software output draws
-  // into `window`.
+  // `freeze` stops the keeping of presented frames once set. A software output draws into
+  // `window` through the browser; a null `window` makes the display offscreen.
   DemoBrowser(const gfx::Size& display_size, DemoOutput output, gpu::SurfaceHandle window,
               const std::atomic<bool>* freeze, int snapshot_every, SnapshotCallback on_snapshot);
   DemoBrowser(const DemoBrowser&) = delete;
@@ -61,13 +61,11 @@ class DemoBrowser : public wire::DisplayClient,
   void RequestCopy(CopyCallback on_copy);
 
   // Captures the root sink's output from now on (see DemoCapture).
-  void StartCapture(int every, DemoCapture::CaptureCallback on_capture);
+  void StartCapture(DemoCaptureFormat format, int every, DemoCapture::CaptureCallback on_capture);
 
   int draws() const { return draws_; }
   // The last frame kept before the freeze.
   const Image& last_frame() const { return last_frame_; }
-  // What the window shows now.
-  Image CurrentFrame() const;
   // Null unless capturing.
   const DemoCapture* capture() const { return capture_.get(); }
 

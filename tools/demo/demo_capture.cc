@@ -7,6 +7,8 @@
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/ids/video_capture_target.h"
+#include "platform/gfx/buffer_format_util.h"
+#include "platform/gfx/gpu_memory_buffer.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_image_info.h"
 
@@ -46,15 +48,16 @@ Image CapturedFrame::ToImage() const {
   return image;
 }
 
-DemoCapture::DemoCapture(int every, CaptureCallback on_capture)
-    : every_(every), on_capture_(std::move(on_capture)) {}
+DemoCapture::DemoCapture(DemoCaptureFormat format, int every, CaptureCallback on_capture)
+    : format_(format), every_(every), on_capture_(std::move(on_capture)) {}
 
 DemoCapture::~DemoCapture() = default;
 
 void DemoCapture::Start(wire::FrameSinkManager* manager, const FrameSinkId& root_id,
                         const gfx::Size& size) {
   manager->CreateVideoCapturer(capturer_.BindNewPipeAndPassReceiver());
-  capturer_->SetFormat(media::PIXEL_FORMAT_I420);
+  const bool nv12 = format_ == DemoCaptureFormat::kNv12;
+  capturer_->SetFormat(nv12 ? media::PIXEL_FORMAT_NV12 : media::PIXEL_FORMAT_I420);
   capturer_->SetMinCapturePeriod(base::Seconds(1) / 60);
   capturer_->SetResolutionConstraints(size, size, false);
   capturer_->SetAutoThrottlingEnabled(false);
@@ -65,7 +68,9 @@ void DemoCapture::Start(wire::FrameSinkManager* manager, const FrameSinkId& root
     cursor.eraseColor(kCursorColor);
     cursor_->SetImageAndBounds(cursor, CursorBounds());
   }
-  capturer_->Start(receiver_.BindNewPipeAndPassRemote(), wire::BufferFormatPreference::kDefault);
+  capturer_->Start(receiver_.BindNewPipeAndPassRemote(),
+                   nv12 ? wire::BufferFormatPreference::kPreferGpuMemoryBuffer
+                        : wire::BufferFormatPreference::kDefault);
 }
 
 void DemoCapture::OnFrameCaptured(
@@ -73,21 +78,68 @@ void DemoCapture::OnFrameCaptured(
     weft::PendingRemote<wire::FrameSinkVideoConsumerFrameCallbacks> callbacks) {
   weft::Remote<wire::FrameSinkVideoConsumerFrameCallbacks> release(std::move(callbacks));
   const gfx::Size size = info.coded_size;
-  const size_t luma = static_cast<size_t>(size.GetArea());
-  const size_t chroma = static_cast<size_t>(size.width() / 2) * (size.height() / 2);
-  if (info.pixel_format != media::PIXEL_FORMAT_I420 || !buffer.is_read_only_shmem_region()) return;
-  base::ReadOnlySharedMemoryMapping mapping = buffer.get_read_only_shmem_region().Map();
-  if (!mapping.IsValid() || mapping.size() < luma + 2 * chroma) return;
-  const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
+  // Whole chroma samples only: the planes below are read at half the frame's size.
+  if (size.IsEmpty() || size.width() % 2 || size.height() % 2) return;
+  const bool read = format_ == DemoCaptureFormat::kNv12
+                        ? info.pixel_format == media::PIXEL_FORMAT_NV12 && ReadNv12(buffer, size)
+                        : info.pixel_format == media::PIXEL_FORMAT_I420 && ReadI420(buffer, size);
+  if (!read) return;
   last_frame_.size = size;
   last_frame_.content_rect = content_rect;
-  last_frame_.y.assign(bytes, bytes + luma);
-  last_frame_.u.assign(bytes + luma, bytes + luma + chroma);
-  last_frame_.v.assign(bytes + luma + chroma, bytes + luma + 2 * chroma);
   release->Done();
   ++frames_;
   if (every_ > 0 && frames_ % every_ == 0 && on_capture_)
     on_capture_(frames_, last_frame_.ToImage());
+}
+
+bool DemoCapture::ReadI420(media::wire::VideoBufferHandle& buffer, const gfx::Size& size) {
+  const size_t luma = static_cast<size_t>(size.GetArea());
+  const size_t chroma = luma / 4;
+  if (!buffer.is_read_only_shmem_region()) return false;
+  base::ReadOnlySharedMemoryMapping mapping = buffer.get_read_only_shmem_region().Map();
+  if (!mapping.IsValid() || mapping.size() < luma + 2 * chroma) return false;
+  const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
+  last_frame_.y.assign(bytes, bytes + luma);
+  last_frame_.u.assign(bytes + luma, bytes + luma + chroma);
+  last_frame_.v.assign(bytes + luma + chroma, bytes + luma + 2 * chroma);
+  return true;
+}
+
+// The buffer's region holds the planes where its format puts them, from the handle's offset.
+bool DemoCapture::ReadNv12(media::wire::VideoBufferHandle& buffer, const gfx::Size& size) {
+  constexpr gfx::BufferFormat kNv12Format = gfx::BufferFormat::YUV_420_BIPLANAR;
+  if (!buffer.is_gpu_memory_buffer_handle()) return false;
+  const gfx::GpuMemoryBufferHandle& handle = buffer.get_gpu_memory_buffer_handle();
+  const auto width = static_cast<size_t>(size.width());
+  size_t bytes = 0;
+  size_t y_stride = 0;
+  size_t uv_stride = 0;
+  if (handle.type != gfx::SHARED_MEMORY_BUFFER ||
+      !gfx::BufferSizeForBufferFormatChecked(size, kNv12Format, &bytes) ||
+      !gfx::RowSizeForBufferFormatChecked(width, kNv12Format, 0, &y_stride) ||
+      !gfx::RowSizeForBufferFormatChecked(width, kNv12Format, 1, &uv_stride) ||
+      handle.stride != y_stride) {
+    return false;
+  }
+  const base::WritableSharedMemoryMapping mapping = handle.region.MapAt(handle.offset, bytes);
+  if (!mapping.IsValid()) return false;
+  const auto* memory = static_cast<const uint8_t*>(mapping.memory());
+  const uint8_t* y = memory + gfx::BufferOffsetForBufferFormat(size, kNv12Format, 0);
+  const uint8_t* uv = memory + gfx::BufferOffsetForBufferFormat(size, kNv12Format, 1);
+  const size_t chroma_width = width / 2;
+  const size_t chroma_height = static_cast<size_t>(size.height()) / 2;
+  last_frame_.y.resize(width * static_cast<size_t>(size.height()));
+  last_frame_.u.resize(chroma_width * chroma_height);
+  last_frame_.v.resize(chroma_width * chroma_height);
+  for (size_t row = 0; row < static_cast<size_t>(size.height()); ++row)
+    std::copy_n(y + row * y_stride, width, last_frame_.y.begin() + row * width);
+  for (size_t row = 0; row < chroma_height; ++row) {
+    for (size_t x = 0; x < chroma_width; ++x) {
+      last_frame_.u[row * chroma_width + x] = uv[row * uv_stride + 2 * x];
+      last_frame_.v[row * chroma_width + x] = uv[row * uv_stride + 2 * x + 1];
+    }
+  }
+  return true;
 }
 
 }  // namespace loom::demo

@@ -19,7 +19,12 @@
 
 namespace loom::demo {
 
-// One captured I420 frame as the consumer received it: tightly packed planes of `size`.
+// How the browser asks for captured frames: I420 in shared memory, or NV12 in GPU memory
+// buffers.
+enum class DemoCaptureFormat { kI420, kNv12 };
+
+// One captured frame as the consumer received it: tightly packed planes of `size`, NV12's
+// interleaved chroma split into `u` and `v`.
 struct CapturedFrame {
   gfx::Size size;
   gfx::Rect content_rect;
@@ -31,8 +36,8 @@ struct CapturedFrame {
   Image ToImage() const;
 };
 
-// The browser's capture of the display's root sink: I420 at up to 60 frames a second, at the
-// display's size, with a cursor drawn over it as an overlay. Lives on the browser thread.
+// The browser's capture of the display's root sink: I420 or NV12 at up to 60 frames a second, at
+// the display's size, with a cursor drawn over it as an overlay. Lives on the browser thread.
 class DemoCapture : public wire::FrameSinkVideoConsumer {
  public:
   using CaptureCallback = std::function<void(int capture_index, const Image& image)>;
@@ -44,7 +49,7 @@ class DemoCapture : public wire::FrameSinkVideoConsumer {
   static gfx::RectF CursorBounds() { return gfx::RectF(0.5f, 0.5f, 0.05f, 0.05f); }
 
   // Every `every`th captured frame goes to `on_capture` (never when 0).
-  DemoCapture(int every, CaptureCallback on_capture);
+  DemoCapture(DemoCaptureFormat format, int every, CaptureCallback on_capture);
   DemoCapture(const DemoCapture&) = delete;
   DemoCapture& operator=(const DemoCapture&) = delete;
   ~DemoCapture() override;
@@ -64,6 +69,11 @@ class DemoCapture : public wire::FrameSinkVideoConsumer {
   void OnLog(std::string message) override {}
 
  private:
+  // Fill `last_frame_` from the delivered buffer; false when it does not hold such a frame.
+  [[nodiscard]] bool ReadI420(media::wire::VideoBufferHandle& buffer, const gfx::Size& size);
+  [[nodiscard]] bool ReadNv12(media::wire::VideoBufferHandle& buffer, const gfx::Size& size);
+
+  const DemoCaptureFormat format_;
   const int every_;
   const CaptureCallback on_capture_;
   weft::Remote<wire::FrameSinkVideoCapturer> capturer_;

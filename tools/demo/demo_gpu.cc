@@ -25,19 +25,20 @@ void RunAndWait(base::Thread& thread, base::OnceClosure task) {
 
 }  // namespace
 
-DemoGpu::DemoGpu() {
+DemoGpu::DemoGpu(gpu::GrContextType skia_backend) {
   CHECK(io_thread_.Start());
   CHECK(main_thread_.Start());
-  RunAndWait(main_thread_, base::BindOnce(&DemoGpu::InitializeOnMain, base::Unretained(this)));
+  RunAndWait(main_thread_,
+             base::BindOnce(&DemoGpu::InitializeOnMain, base::Unretained(this), skia_backend));
   executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
       service_->gpu_preferences(), service_->gpu_feature_info(), service_->sync_point_manager(),
       service_->GetGpuScheduler(), service_->main_runner(), service_->shared_image_manager());
-  client_contexts_ =
+  buffer_contexts_ =
       std::make_unique<GmbVideoFramePoolContextProviderImpl>(service_.get(), buffer_manager_.get());
 }
 
 DemoGpu::~DemoGpu() {
-  client_contexts_.reset();
+  buffer_contexts_.reset();
   executor_.reset();
   RunAndWait(main_thread_, base::BindOnce(&DemoGpu::DestroyOnMain, base::Unretained(this)));
   main_thread_.Stop();
@@ -45,18 +46,34 @@ DemoGpu::~DemoGpu() {
 }
 
 // The service and the buffer manager live on the GPU main thread, as in the GPU process.
-void DemoGpu::InitializeOnMain() {
+void DemoGpu::InitializeOnMain(gpu::GrContextType skia_backend) {
   gpu::GPUInfo gpu_info;
   gpu_info.in_process_gpu = true;
+  gpu::GpuPreferences preferences;
+  preferences.gr_context_type = skia_backend;
   service_ = std::make_unique<GpuServiceImpl>(
-      gpu_info, nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(),
-      std::nullopt, std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
+      gpu_info, nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt,
+      std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
   weft::PendingRemote<wire::GpuHost> host;
   host_receiver_ = host.InitWithNewPipeAndPassReceiver();
   service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
                                nullptr, nullptr);
   buffer_manager_ = std::make_unique<InProcessGpuMemoryBufferManager>(
       &buffer_factory_, service_->sync_point_manager());
+}
+
+Image DemoGpu::ReadVulkanWindow(HWND window) {
+  Image image;
+  // The display presents on the GPU main thread, where its surface is read.
+  RunAndWait(main_thread_, base::BindOnce(
+                               [](GpuServiceImpl* service, HWND window, Image* image) {
+                                 VulkanContextProvider* vulkan = service->vulkan_context_provider();
+                                 if (!vulkan || !vulkan->GetVulkanImplementation()->ReadWindow(
+                                                    window, &image->size, &image->pixels))
+                                   *image = Image();
+                               },
+                               service_.get(), window, &image));
+  return image;
 }
 
 void DemoGpu::DestroyOnMain() {

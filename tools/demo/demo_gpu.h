@@ -10,16 +10,17 @@
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/ipc/service/gpu_memory_buffer_factory.h"
 #include "platform/weft/pending_receiver.h"
+#include "tools/demo/demo_image.h"
 
 namespace loom::demo {
 
-// The GPU side of the demo's process for displays that draw on the GPU: the GPU main and IO
-// threads, the GPU service, the task executor of GL displays, and the in-process buffers and
+// The GPU side of the demo's process for displays that draw on the GPU or NV12 capture: the GPU
+// main and IO threads, the GPU service, the task executor of GL displays, and the in-process buffers and
 // shared images through which clients lend the display GPU resources. Made and destroyed on
 // a thread that is neither of its own.
 class DemoGpu {
  public:
-  DemoGpu();
+  explicit DemoGpu(gpu::GrContextType skia_backend);
   DemoGpu(const DemoGpu&) = delete;
   DemoGpu& operator=(const DemoGpu&) = delete;
   ~DemoGpu();
@@ -27,11 +28,14 @@ class DemoGpu {
   GpuServiceImpl* service() { return service_.get(); }
   gpu::CommandBufferTaskExecutor* executor() { return executor_.get(); }
   gpu::GpuMemoryBufferManager* buffer_manager() { return buffer_manager_.get(); }
-  // Each client makes its GPU resources through a context of its own.
-  GmbVideoFramePoolContextProvider* client_contexts() { return client_contexts_.get(); }
+  // Each client makes its GPU resources, and each NV12 capturer its frames' buffers, through a
+  // context of its own.
+  GmbVideoFramePoolContextProvider* buffer_contexts() { return buffer_contexts_.get(); }
+  // What the Vulkan display presented into `window` last; empty without one.
+  Image ReadVulkanWindow(HWND window);
 
  private:
-  void InitializeOnMain();
+  void InitializeOnMain(gpu::GrContextType skia_backend);
   void DestroyOnMain();
 
   base::Thread io_thread_{"gpu-io"};
@@ -42,7 +46,7 @@ class DemoGpu {
   std::unique_ptr<GpuServiceImpl> service_;
   std::unique_ptr<gpu::CommandBufferTaskExecutor> executor_;
   std::unique_ptr<InProcessGpuMemoryBufferManager> buffer_manager_;
-  std::unique_ptr<GmbVideoFramePoolContextProviderImpl> client_contexts_;
+  std::unique_ptr<GmbVideoFramePoolContextProviderImpl> buffer_contexts_;
 };
 
 }  // namespace loom::demo

@@ -3,12 +3,17 @@
 // --transition each client also runs a shared-element transition, and every other drawn frame
 // is written as FILE-N.png unless --every says otherwise. With --capture=N the browser captures
 // the display's output as video, with a cursor overlay, and every Nth captured frame is written
-// as FILE-capture-K.png. --output picks how the display draws: in software (the default), with
+// as FILE-capture-K.png, captured as I420 in shared memory or, with --capture-format=nv12, as
+// NV12 in GPU memory buffers. --output picks how the display draws: in software (the default), with
 // the Skia renderer on the simulated GPU, or with the GL renderer on the software rasteriser;
 // the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
+// --skia-backend picks what the Skia output draws with: GL (the default), Vulkan on Mesa's CPU
+// driver, which presents on screen into the window's headless surface and whose last frame is
+// read back from there, or Dawn over the WebGPU layer.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
-//             [--transition] [--capture=N] [--output=software|skia|gl]
+//             [--transition] [--capture=N] [--capture-format=i420|nv12]
+//             [--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]
 
 #include <cairo.h>
 
@@ -23,17 +28,41 @@
 
 namespace {
 
+constexpr std::pair<std::string_view, gpu::GrContextType> kSkiaBackends[] = {
+    {"gl", gpu::GrContextType::kGL},
+    {"vulkan", gpu::GrContextType::kVulkan},
+    {"dawn", gpu::GrContextType::kDawn},
+};
+
 constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
     {"software", loom::demo::DemoOutput::kSoftware},
     {"skia", loom::demo::DemoOutput::kSkia},
     {"gl", loom::demo::DemoOutput::kGL},
 };
 
-std::string_view OutputName(loom::demo::DemoOutput output) {
-  for (const auto& [name, value] : kOutputs) {
-    if (value == output) return name;
+constexpr std::pair<std::string_view, loom::demo::DemoCaptureFormat> kCaptureFormats[] = {
+    {"i420", loom::demo::DemoCaptureFormat::kI420},
+    {"nv12", loom::demo::DemoCaptureFormat::kNv12},
+};
+
+template <typename Value, size_t N>
+std::string_view NameOf(const std::pair<std::string_view, Value> (&names)[N], Value value) {
+  for (const auto& [name, named] : names) {
+    if (named == value) return name;
   }
   return "?";
+}
+
+template <typename Value, size_t N>
+bool ParseName(const std::pair<std::string_view, Value> (&names)[N], std::string_view text,
+               Value* value) {
+  for (const auto& [name, named] : names) {
+    if (text == name) {
+      *value = named;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool WritePng(const loom::demo::Image& image, const std::string& path) {
@@ -63,15 +92,9 @@ bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, 
     *out = value;
     return true;
   }
-  if (name == "output") {
-    for (const auto& [output_name, output] : kOutputs) {
-      if (value == output_name) {
-        options->output = output;
-        return true;
-      }
-    }
-    return false;
-  }
+  if (name == "output") return ParseName(kOutputs, value, &options->output);
+  if (name == "skia-backend") return ParseName(kSkiaBackends, value, &options->skia_backend);
+  if (name == "capture-format") return ParseName(kCaptureFormats, value, &options->capture_format);
   if (name == "size") {
     int width = 0;
     int height = 0;
@@ -116,7 +139,8 @@ int main(int argc, char** argv) {
     if (!ParseArgument(argv[i], &options, &out)) {
       std::fprintf(stderr,
                    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition] [--capture=N] [--output=software|skia|gl]\n",
+                   "[--every=N] [--transition] [--capture=N] [--capture-format=i420|nv12] "
+                   "[--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]\n",
                    argv[0]);
       return 2;
     }
@@ -137,9 +161,12 @@ int main(int argc, char** argv) {
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
+  std::string output_name(NameOf(kOutputs, options.output));
+  if (options.output == loom::demo::DemoOutput::kSkia)
+    output_name += " (" + std::string(NameOf(kSkiaBackends, options.skia_backend)) + ")";
   std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
-              options.display_size.width(), options.display_size.height(),
-              std::string(OutputName(options.output)).c_str(), options.clients, options.frames);
+              options.display_size.width(), options.display_size.height(), output_name.c_str(),
+              options.clients, options.frames);
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;
@@ -158,6 +185,10 @@ int main(int argc, char** argv) {
   std::printf("client frames dropped:         %d\n", report.frames_dropped);
   std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
               Ms(report.latency_p99));
+  if (report.frames_drawn > 0) {
+    std::printf("process CPU per drawn frame:   %.3f ms\n",
+                Ms(report.process_cpu) / report.frames_drawn);
+  }
   std::printf(
       "  medians: to the service %.2f ms, to the draw %.2f ms, drawing %.2f ms, "
       "swap to presentation %.2f ms\n",
@@ -180,7 +211,8 @@ int main(int argc, char** argv) {
       std::printf("drawn frames:                  %s-N.png\n", stem.c_str());
   }
   if (options.capture_every > 0) {
-    std::printf("frames captured (I420):        %d, every %d written as %s-capture-N.png\n",
+    std::printf("frames captured (%s):        %d, every %d written as %s-capture-N.png\n",
+                std::string(NameOf(kCaptureFormats, options.capture_format)).c_str(),
                 report.frames_captured, options.capture_every, stem.c_str());
   }
   if (!WritePng(report.last_frame, out)) {

@@ -1,5 +1,7 @@
 #include "tools/demo/demo_run.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -80,7 +82,8 @@ struct Service {
                       gpu->service(), gpu->executor(), gpu->service(), gpu->buffer_manager(),
                       gpu->service()->gpu_image_factory(), /*plain_device=*/false)
                 : std::make_unique<OutputSurfaceProviderImpl>(/*plain_device=*/false)),
-        manager(FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get())) {}
+        manager(FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get(),
+                                                 gpu ? gpu->buffer_contexts() : nullptr)) {}
 
   ServerSharedBitmapManager bitmaps;
   std::unique_ptr<OutputSurfaceProviderImpl> output_surface_provider;
@@ -146,10 +149,9 @@ void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& eve
   report->draw_time = draws.Mean();
 }
 
-// Waits until the display and the capture have been quiet for a while, then keeps the last
-// captured frame and what the window shows.
-void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
-                            base::TimeTicks give_up, DemoReport* report) {
+// Waits until the display and the capture have been quiet for a while.
+void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                         base::TimeTicks give_up) {
   std::pair<int, int> seen{-1, -1};
   base::TimeTicks quiet_since = base::TimeTicks::Now();
   while (base::TimeTicks::Now() < give_up) {
@@ -163,17 +165,31 @@ void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBr
       seen = counts;
       quiet_since = base::TimeTicks::Now();
     } else if (base::TimeTicks::Now() - quiet_since >= kCaptureQuietTime) {
-      break;
+      return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// Once the clients are done, keeps a copy of what the display draws and the last frame captured
+// of it. The copy draws the frame once more, and so has it captured once more.
+void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                            base::TimeTicks give_up, DemoReport* report) {
+  report->settled_frame = CopyDisplay(browser_runner, browser);
+  WaitForCaptureQuiet(browser_runner, browser, give_up);
   RunOn(browser_runner, base::BindOnce(
                             [](DemoBrowser* browser, DemoReport* report) {
                               report->frames_captured = browser->capture()->frames();
                               report->last_capture = browser->capture()->last_frame();
-                              report->settled_frame = browser->CurrentFrame();
                             },
                             browser, report));
+}
+
+// Every thread's CPU time: the display, the clients and the GPU threads all spend it on frames.
+base::TimeDelta DemoProcessCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
 }
 
 }  // namespace
@@ -213,8 +229,16 @@ DemoReport RunDemo(const DemoOptions& options) {
   base::SingleThreadTaskRunner* compositor = compositor_thread.task_runner().get();
   base::SingleThreadTaskRunner* browser_runner = browser_thread.task_runner().get();
 
+  const bool gpu_output = options.output != DemoOutput::kSoftware;
   std::unique_ptr<DemoGpu> gpu;
-  if (options.output != DemoOutput::kSoftware) gpu = std::make_unique<DemoGpu>();
+  if (gpu_output || (options.capture_every > 0 &&
+                     options.capture_format == DemoCaptureFormat::kNv12)) {
+    gpu = std::make_unique<DemoGpu>(options.skia_backend);
+  }
+  const bool vulkan =
+      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
+  // The other GPU outputs draw offscreen.
+  const HWND display_window = !gpu_output || vulkan ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -241,10 +265,12 @@ DemoReport RunDemo(const DemoOptions& options) {
                                                        freeze, options->snapshot_every,
                                                        options->on_snapshot);
               (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
-              if (options->capture_every > 0)
-                (*browser)->StartCapture(options->capture_every, options->on_capture);
+              if (options->capture_every > 0) {
+                (*browser)->StartCapture(options->capture_format, options->capture_every,
+                                         options->on_capture);
+              }
             },
-            &browser, &options, window.hwnd(), &freeze, std::move(manager_remote), &root_id,
+            &browser, &options, display_window, &freeze, std::move(manager_remote), &root_id,
             &surfaces, &cells));
   // The browser's request for the root sink is queued on the compositor thread before this.
   RunOn(compositor, base::BindOnce(
@@ -253,6 +279,7 @@ DemoReport RunDemo(const DemoOptions& options) {
                         },
                         service.get(), &root_id));
 
+  const base::TimeDelta cpu_before = DemoProcessCpuTime();
   for (int i = 0; i < options.clients; ++i) {
     weft::PendingRemote<wire::CompositorFrameSink> sink;
     weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
@@ -276,7 +303,9 @@ DemoReport RunDemo(const DemoOptions& options) {
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
-              options.transition, &freeze, gpu ? gpu->client_contexts() : nullptr, &drain_gate, std::move(sink),
+              options.transition, &freeze,
+              // A software display draws shared bitmaps only.
+              gpu_output ? gpu->buffer_contexts() : nullptr, &drain_gate, std::move(sink),
               std::move(client)));
   }
 
@@ -286,8 +315,12 @@ DemoReport RunDemo(const DemoOptions& options) {
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
   WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
   report.final_frame = CopyDisplay(browser_runner, browser.get());
+  // The copied frame was presented in the same GPU task.
+  Image vulkan_presented;
+  if (vulkan) vulkan_presented = gpu->ReadVulkanWindow(window.hwnd());
   drain_gate.store(true, std::memory_order_release);
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
+  report.process_cpu = DemoProcessCpuTime() - cpu_before;
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
 
@@ -327,7 +360,7 @@ DemoReport RunDemo(const DemoOptions& options) {
                           if (gpu) report->frames_drawn = (*service)->draw_counter.draws();
                           service->reset();
                         },
-                        &service, &report, options.output != DemoOutput::kSoftware));
+                        &service, &report, gpu_output));
   browser_thread.Stop();
   compositor_thread.Stop();
   gpu.reset();
@@ -336,9 +369,10 @@ DemoReport RunDemo(const DemoOptions& options) {
   report.trace_events_dropped = tracing->dropped_events();
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
-  if (options.output != DemoOutput::kSoftware) {
-    // No window shows an offscreen output: its last frame is the copy.
-    report.last_frame = report.final_frame;
+  if (gpu_output) {
+    // No window shows an offscreen output: its last frame is the copy. Vulkan's is what its
+    // window's surface showed with that copy.
+    report.last_frame = vulkan ? std::move(vulkan_presented) : report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);
   report.latency_p99 = latencies.Percentile(0.99);

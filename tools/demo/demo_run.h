@@ -6,6 +6,7 @@
 
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/size.h"
+#include "platform/gpu/gpu_preferences.h"
 #include "tools/demo/demo_browser.h"
 #include "tools/demo/demo_client.h"
 
@@ -14,6 +15,9 @@ namespace loom::demo {
 struct DemoOptions {
   gfx::Size display_size{640, 480};
   DemoOutput output = DemoOutput::kSoftware;
+  // What the Skia output draws with. With Vulkan the display presents on screen, through the
+  // swap chain of its window's headless surface; GL and Dawn draw offscreen.
+  gpu::GrContextType skia_backend = gpu::GrContextType::kGL;
   int clients = 4;
   // Frames each client submits before it stops.
   int frames = 120;
@@ -25,6 +29,8 @@ struct DemoOptions {
   // The browser captures the display's output (see DemoCapture) and hands every this many
   // captured frames to the callback; 0: no capture.
   int capture_every = 0;
+  // NV12 asks for the GPU service whatever the output, for the buffers it captures into.
+  DemoCaptureFormat capture_format = DemoCaptureFormat::kI420;
   DemoCapture::CaptureCallback on_capture;
   // The whole run gives up after this.
   base::TimeDelta timeout = base::Seconds(60);
@@ -51,13 +57,17 @@ struct DemoReport {
   // the run outlasted it.
   base::TimeDelta aggregation_time;
   base::TimeDelta draw_time;
+  // The process's CPU time from the clients' start until every one finished.
+  base::TimeDelta process_cpu;
   uint64_t trace_events_dropped = 0;
+  // The last frame the window shows (with Vulkan, read back from its swap chain's screen); for
+  // an offscreen output, the final frame.
   Image last_frame;
   // A copy of what the display draws while every client shows its last frame that lends its
   // texture: the same frame on every output.
   Image final_frame;
   // With capture: the frames captured, and once nothing changes any more, the last captured
-  // frame beside what the window shows then.
+  // frame beside a copy of what the display draws then.
   int frames_captured = 0;
   CapturedFrame last_capture;
   Image settled_frame;

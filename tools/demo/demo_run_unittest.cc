@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/gfx/geometry/rect_f.h"
+#include "testing/gpu/vulkan_test_support.h"
 #include "tools/demo/demo_capture.h"
 #include "tools/demo/demo_scene.h"
 
@@ -306,15 +307,58 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   }
 }
 
-// The browser captures the display as I420: the last captured frame is the display's last
-// frame in BT.709, within two levels, luma per pixel and chroma per 2x2 block, apart from the
-// cursor drawn over it; every third captured frame reaches the callback.
-TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
+// The Skia display draws the scene through Vulkan: what its window's surface shows, read back
+// from the swap chain's screen, is the frame the Skia display draws with GL, within two steps
+// per channel.
+TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
-  options.clients = 2;
+  options.clients = 3;
   options.frames = 30;
+  options.output = DemoOutput::kSkia;
+  std::vector<DemoReport> reports;
+  for (gpu::GrContextType backend : {gpu::GrContextType::kGL, gpu::GrContextType::kVulkan}) {
+    SCOPED_TRACE(static_cast<int>(backend));
+    options.skia_backend = backend;
+    reports.push_back(RunDemo(options));
+    ASSERT_TRUE(reports.back().completed);
+    EXPECT_GT(reports.back().frames_drawn, 0);
+  }
+  const Image& gl = reports[0].final_frame;
+  const Image& vulkan = reports[1].last_frame;
+  ASSERT_EQ(gl.size, options.display_size);
+  ASSERT_EQ(vulkan.size, options.display_size);
+  const SceneLayout layout(options.display_size, options.clients);
+  EXPECT_EQ(CountMismatches(vulkan, gl, layout, options.clients, /*rounded_edges_differ=*/false),
+            0);
+}
+
+struct CaptureCase {
+  DemoOutput output;
+  DemoCaptureFormat format;
+};
+
+std::string CaptureCaseName(const testing::TestParamInfo<CaptureCase>& info) {
+  const char* const kOutputNames[] = {"Software", "Skia", "GL"};
+  return std::string(kOutputNames[static_cast<int>(info.param.output)]) +
+         (info.param.format == DemoCaptureFormat::kNv12 ? "Nv12GpuMemoryBuffer" : "I420");
+}
+
+class DemoCaptureTest : public testing::TestWithParam<CaptureCase> {};
+
+// The browser captures the display on each output, as I420 in shared memory or as NV12 in GPU
+// memory buffers: the last captured frame is the display's last frame in BT.709, within two
+// levels, luma per pixel and chroma per 2x2 block, apart from the cursor drawn over it; every
+// third captured frame reaches the callback.
+TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.output = GetParam().output;
+  options.clients = 2;
+  options.frames = 12;
   options.capture_every = 3;
+  options.capture_format = GetParam().format;
   int handed_out = 0;
   options.on_capture = [&handed_out](int capture_index, const Image& image) {
     EXPECT_EQ(capture_index % 3, 0);
@@ -337,6 +381,12 @@ TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
                          static_cast<int>(bounds.height() * 160));
   int luma_off = 0;
   int chroma_off = 0;
+  double worst_luma = 0;
+  double worst_chroma = 0;
+  const auto off = [](double actual, double expected, double* worst) {
+    *worst = std::max(*worst, std::abs(actual - expected));
+    return std::abs(actual - expected) > 2;
+  };
   for (int y = 0; y < 160; y += 2) {
     for (int x = 0; x < 240; x += 2) {
       const gfx::Rect block(x, y, 2, 2);
@@ -348,18 +398,18 @@ TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
       for (int i = 0; i < 4; ++i) {
         const SkColor color = display.ColorAt(x + i % 2, y + i / 2);
         const Yuv expected = Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
-        luma_off += std::abs(captured.y[(y + i / 2) * 240 + x + i % 2] - expected.y) > 2;
+        luma_off += off(captured.y[(y + i / 2) * 240 + x + i % 2], expected.y, &worst_luma);
         r += SkColorGetR(color) / 4.0;
         g += SkColorGetG(color) / 4.0;
         b += SkColorGetB(color) / 4.0;
       }
       const Yuv expected = Bt709(r, g, b);
-      chroma_off += std::abs(captured.u[(y / 2) * 120 + x / 2] - expected.u) > 2;
-      chroma_off += std::abs(captured.v[(y / 2) * 120 + x / 2] - expected.v) > 2;
+      chroma_off += off(captured.u[(y / 2) * 120 + x / 2], expected.u, &worst_chroma);
+      chroma_off += off(captured.v[(y / 2) * 120 + x / 2], expected.v, &worst_chroma);
     }
   }
-  EXPECT_EQ(luma_off, 0);
-  EXPECT_EQ(chroma_off, 0);
+  EXPECT_EQ(luma_off, 0) << "worst luma error " << worst_luma;
+  EXPECT_EQ(chroma_off, 0) << "worst chroma error " << worst_chroma;
 
   // The cursor, opaque over the display's pixels; and so in the frame as an image.
   const gfx::Point center = cursor.CenterPoint();
@@ -370,6 +420,18 @@ TEST(DemoRunTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   EXPECT_NEAR(captured.v[center.y() / 2 * 120 + center.x() / 2], expected.v, 2);
   EXPECT_TRUE(ColorNear(captured.ToImage().ColorAt(center.x(), center.y()), color, 3));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputsAndFormats, DemoCaptureTest,
+    testing::ValuesIn(std::vector<CaptureCase>{
+        {DemoOutput::kSoftware, DemoCaptureFormat::kI420},
+        {DemoOutput::kSoftware, DemoCaptureFormat::kNv12},
+        {DemoOutput::kSkia, DemoCaptureFormat::kI420},
+        {DemoOutput::kSkia, DemoCaptureFormat::kNv12},
+        {DemoOutput::kGL, DemoCaptureFormat::kI420},
+        {DemoOutput::kGL, DemoCaptureFormat::kNv12},
+    }),
+    CaptureCaseName);
 
 }  // namespace
 }  // namespace loom::demo

@@ -8,6 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/debug_output.weft.h"
+#include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/base/values.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
@@ -23,15 +24,9 @@ using testing::StrictMock;
 using weft::Message;
 using weft::internal::ValidationError;
 using weft::test::WireWriter;
+using wire_test::ByteArray;
 
 constexpr uint32_t kLogFrame = 0x04B61AFE;
-
-size_t String(WireWriter& w, const std::string& text) {
-  const size_t at = w.Alloc(8 + text.size());
-  w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
-  for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
-  return at;
-}
 
 // Params {24} with the value union {16, tag, payload} at 8 (tag 4 string, 5 dictionary), holding
 // {"connection": "ok"}: a DictionaryValue {16: map at 8}, the map {24: keys at 8, values at 16},
@@ -50,13 +45,13 @@ WireWriter ConnectionOk() {
   const size_t keys = w.Alloc(16);
   w.ArrayHeader(keys, 16, 1);
   w.Pointer(map + 8, keys);
-  w.Pointer(keys + 8, String(w, "connection"));
+  w.Pointer(keys + 8, ByteArray(w, "connection"));
   const size_t values = w.Alloc(24);
   w.ArrayHeader(values, 24, 1);
   w.Pointer(map + 16, values);
   w.U32(values + 8, 16);
   w.U32(values + 12, 4);
-  w.Pointer(values + 16, String(w, "ok"));
+  w.Pointer(values + 16, ByteArray(w, "ok"));
   return w;
 }
 

@@ -108,22 +108,15 @@ Message DestroyBufferMessage(bool sync_token, bool verified = true) {
   return w.ToMessage(kDestroyGpuMemoryBuffer, 0);
 }
 
-size_t Bytes(WireWriter& w, const std::string& text) {
-  const size_t at = w.Alloc(8 + text.size());
-  w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
-  for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
-  return at;
-}
-
 Message ShaderMessage(bool key, bool data) {
   WireWriter w;
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, 2);
-  if (key) w.Pointer(16, Bytes(w, "k"));
+  if (key) w.Pointer(16, ByteArray(w, "k"));
   if (data) {
     const size_t shader = w.Alloc(16);
     w.StructHeader(shader, 16);
-    w.Pointer(shader + 8, Bytes(w, "sh"));
+    w.Pointer(shader + 8, ByteArray(w, "sh"));
     w.Pointer(24, shader);
   }
   return w.ToMessage(kLoadedShader, 0);
@@ -397,7 +390,7 @@ Message DawnReply(uint64_t request_id, std::optional<std::vector<std::string>> i
   w.StructHeader(w.Alloc(16), 16);
   if (info) {
     const size_t array = PointerArray(w, info->size());
-    for (size_t i = 0; i < info->size(); ++i) w.Pointer(array + 8 + 8 * i, Bytes(w, (*info)[i]));
+    for (size_t i = 0; i < info->size(); ++i) w.Pointer(array + 8 + 8 * i, ByteArray(w, (*info)[i]));
     w.Pointer(8, array);
   }
   return w.ToMessage(kGetDawnInfo, kIsReply, 0, request_id);

@@ -35,22 +35,15 @@ constexpr uint32_t kRequestDxDiagNodeInfo = 0x60525DDF;
 constexpr uint32_t kGetDx12AndPerfInfo = 0x147B7350;
 constexpr uint32_t kGetVulkanVersion = 0x1802C2A5;
 
-size_t Text(WireWriter& w, const std::string& text) {
-  const size_t at = w.Alloc(8 + text.size());
-  w.ArrayHeader(at, static_cast<uint32_t>(8 + text.size()), static_cast<uint32_t>(text.size()));
-  for (size_t i = 0; i < text.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(text[i]));
-  return at;
-}
-
 // A map {24: key array pointer at 8, value array pointer at 16} with at most one string entry.
 size_t StringMap(WireWriter& w, std::optional<std::pair<std::string, std::string>> entry) {
   const size_t map = w.Alloc(24);
   w.StructHeader(map, 24);
   const size_t keys = PointerArray(w, entry ? 1 : 0);
-  if (entry) w.Pointer(keys + 8, Text(w, entry->first));
+  if (entry) w.Pointer(keys + 8, ByteArray(w, entry->first));
   w.Pointer(map + 8, keys);
   const size_t values = PointerArray(w, entry ? 1 : 0);
-  if (entry) w.Pointer(values + 8, Text(w, entry->second));
+  if (entry) w.Pointer(values + 8, ByteArray(w, entry->second));
   w.Pointer(map + 16, values);
   return map;
 }

@@ -1,6 +1,9 @@
 #ifndef LOOM_SERVICE_DISPLAY_DAWN_CONTEXT_PROVIDER_H_
 #define LOOM_SERVICE_DISPLAY_DAWN_CONTEXT_PROVIDER_H_
 
+#include <memory>
+
+#include "platform/base/callback.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/gr_direct_context.h"
 
@@ -10,11 +13,17 @@ namespace loom {
 // GPU service; lives on its GPU thread.
 class DawnContextProvider {
  public:
+  using GrContextSource = base::RepeatingCallback<GrDirectContext*()>;
+
+  // A provider over a new device of the WebGPU layer. Skia's GPU half is simulated for every
+  // back end, so the Skia context is that of the display's shared context state, which
+  // `gr_context_source` gives.
+  static std::unique_ptr<DawnContextProvider> Create(GrContextSource gr_context_source);
+
+  virtual ~DawnContextProvider() = default;
+
   virtual WGPUDevice GetDevice() = 0;
   virtual GrDirectContext* GetGrContext() = 0;
-
- protected:
-  virtual ~DawnContextProvider() = default;
 };
 
 }  // namespace loom

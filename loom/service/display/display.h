@@ -148,6 +148,7 @@ class Display : public DisplaySchedulerClient,
   void SetRendererFactoryForTesting(RendererFactoryForTesting factory);
 
   DirectRenderer* renderer_for_testing() const { return renderer_.get(); }
+  OutputSurface* output_surface_for_testing() const { return output_surface_.get(); }
   SurfaceAggregator* aggregator_for_testing() const { return aggregator_.get(); }
   const FrameRateDecider* frame_rate_decider_for_testing() const {
     return frame_rate_decider_.get();

@@ -1,5 +1,7 @@
 #include "loom/service/display/display_resource_provider_gl.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,14 +45,14 @@ class DisplayResourceProviderGLTest : public testing::Test {
 
   // Imports a shared-image resource with a sync token and gives back its local id.
   ResourceId Import(uint32_t id, bool read_lock_fences = false,
-                    uint32_t texture_target = GL_TEXTURE_2D) {
+                    uint32_t texture_target = GL_TEXTURE_2D, bool verified_token = true) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
     resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
     resource.mailbox_holder.texture_target = texture_target;
     resource.mailbox_holder.sync_token = gpu::SyncToken(
         gpu::CommandBufferNamespace::kGpuChannel, gpu::CommandBufferId::FromUnsafeValue(7), id);
-    resource.mailbox_holder.sync_token.SetVerifyFlush();
+    if (verified_token) resource.mailbox_holder.sync_token.SetVerifyFlush();
     resource.filter = GL_LINEAR;
     resource.read_lock_fences_enabled = read_lock_fences;
     provider_->ReceiveFromChild(child_, {resource});
@@ -123,6 +125,49 @@ TEST_F(DisplayResourceProviderGLTest, SharedImageAccessSwitchesFromOverlayToRead
   const std::string end = "EndSharedImageAccessDirectTALVENOR";
   EXPECT_EQ(access, (std::vector<std::string>{begin + std::to_string(0x8AF8), end,
                                               begin + std::to_string(0x8AF6), end}));
+}
+
+// Read mode is never left for overlay mode while locks remain, and access ends with the last
+// lock, whichever kind it is.
+TEST_F(DisplayResourceProviderGLTest, SharedImageAccessBegunForReadingEndsWithTheLastLock) {
+  const ResourceId id = Import(1);
+  provider_->WaitSyncToken(id);
+  auto read = std::make_unique<DisplayResourceProviderGL::ScopedReadLockGL>(provider_.get(), id);
+  auto overlay =
+      std::make_unique<DisplayResourceProviderGL::ScopedOverlayLockGL>(provider_.get(), id);
+  const std::string begin = "BeginSharedImageAccessDirectTALVENOR";
+  const std::string end = "EndSharedImageAccessDirectTALVENOR";
+  ASSERT_EQ(gl().CallsNamed(begin).size(), 1u);
+  EXPECT_EQ(gl().CallsNamed(begin)[0].args[1], double(0x8AF6));
+  read.reset();
+  EXPECT_TRUE(gl().CallsNamed(end).empty());
+  overlay.reset();
+  EXPECT_EQ(gl().CallsNamed(begin).size(), 1u);
+  EXPECT_EQ(gl().CallsNamed(end).size(), 1u);
+}
+
+// One return of two resources the display used and one it never touched: one token is made
+// for both used ones, and one verification covers it and the untouched one's unverified token.
+TEST_F(DisplayResourceProviderGLTest, OneReturnMakesOneTokenAndVerifiesEveryTokenAtOnce) {
+  const ResourceId used[] = {Import(1), Import(2)};
+  Import(3, false, GL_TEXTURE_2D, /*verified_token=*/false);
+  for (ResourceId id : used) {
+    provider_->WaitSyncToken(id);
+    DisplayResourceProviderGL::ScopedReadLockGL lock(provider_.get(), id);
+  }
+  Unuse();
+  ASSERT_EQ(returned_.size(), 3u);
+  EXPECT_EQ(gl().CallsNamed("GenUnverifiedSyncTokenTALVENOR").size(), 1u);
+  ASSERT_EQ(gl().CallsNamed("VerifySyncTokensTALVENOR").size(), 1u);
+  std::map<uint32_t, gpu::SyncToken> tokens;
+  for (const ReturnedResource& resource : returned_)
+    tokens[resource.id.GetUnsafeValue()] = resource.sync_token;
+  EXPECT_TRUE(tokens[1].HasData());
+  EXPECT_EQ(tokens[1], tokens[2]);
+  EXPECT_TRUE(tokens[1].verified_flush());
+  // The untouched one keeps the client's token, now verified.
+  EXPECT_EQ(tokens[3].release_count(), 3u);
+  EXPECT_TRUE(tokens[3].verified_flush());
 }
 
 TEST_F(DisplayResourceProviderGLTest, SamplerBindsOnItsUnitAndTheReturnRestoresTheFilter) {

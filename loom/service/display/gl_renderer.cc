@@ -74,6 +74,7 @@ void GLRenderer::InitializeSharedObjects() {
 void GLRenderer::CleanupSharedObjects() {
   current_framebuffer_texture_ = nullptr;
   render_pass_textures_.clear();
+  cached_backdrop_images_.clear();
   if (stencil_buffer_id_) gl_->DeleteRenderbuffers(1, &stencil_buffer_id_);
   shared_geometry_.reset();
   gl_->ReleaseShaderCompiler();
@@ -168,6 +169,12 @@ void GLRenderer::RestoreGLState() {
   set_enabled(GL_BLEND, blend_shadow_);
   set_enabled(GL_SCISSOR_TEST, is_scissor_enabled_);
   gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(), scissor_rect_.height());
+}
+
+void GLRenderer::RestoreGLStateAfterSkia() {
+  const int attributes = output_surface_->context_provider()->ContextCapabilities().max_vertex_attribs;
+  for (int i = 0; i < attributes; ++i) gl_->DisableVertexAttribArray(static_cast<GLuint>(i));
+  RestoreGLState();
 }
 
 void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
@@ -283,6 +290,7 @@ void GLRenderer::DidChangeVisibility() {
     TRACE_EVENT0("loom", "GLRenderer::DidChangeVisibility dropping resources");
     current_framebuffer_texture_ = nullptr;
     render_pass_textures_.clear();
+    cached_backdrop_images_.clear();
     output_surface_->DiscardBackbuffer();
     gl_->ReleaseShaderCompiler();
   }

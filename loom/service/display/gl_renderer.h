@@ -36,6 +36,9 @@
 #include "platform/gfx/hdr_metadata.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_ref_cnt.h"
 
 namespace gpu {
 class ContextSupport;
@@ -43,6 +46,8 @@ namespace gles2 {
 class GLES2Interface;
 }  // namespace gles2
 }  // namespace gpu
+
+class GrDirectContext;
 
 namespace loom {
 
@@ -217,10 +222,33 @@ class GLRenderer : public DirectRenderer {
     gfx::ColorSpace contents_color_space;
     // The blend mode is applied in the fragment shader against a copy of the backdrop.
     bool blend_with_shaders = false;
-    // The copy, deleted when the quad is drawn, and the window rectangle it holds.
+    // The copy, deleted when the quad is drawn, its internal format and the window rectangle
+    // it holds.
     uint32_t backdrop_texture = 0;
+    uint32_t backdrop_texture_format = 0;
     gfx::Rect backdrop_rect;
     float backdrop_filter_quality = 1.0f;
+    // The pass's backdrop-filter bounds, scaled by the quad's filter scale.
+    std::optional<gfx::RRectF> backdrop_filter_bounds;
+    // The source after the Skia filters, and the backdrop after the backdrop filters with the
+    // GL texture holding it (0 for none).
+    sk_sp<SkImage> filtered_image;
+    sk_sp<SkImage> filtered_backdrop;
+    uint32_t filtered_backdrop_texture = 0;
+    // A masked quad keeps both backdrops, the mask choosing between them.
+    bool mask_applies_to_backdrop = false;
+  };
+
+  // Lets Skia draw on the renderer's context; the renderer's GL state is restored when it ends.
+  class ScopedSkiaDrawing {
+   public:
+    explicit ScopedSkiaDrawing(GLRenderer* renderer) : renderer_(renderer) {}
+    ScopedSkiaDrawing(const ScopedSkiaDrawing&) = delete;
+    ScopedSkiaDrawing& operator=(const ScopedSkiaDrawing&) = delete;
+    ~ScopedSkiaDrawing() { renderer_->RestoreGLStateAfterSkia(); }
+
+   private:
+    GLRenderer* const renderer_;
   };
 
   void DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params);
@@ -234,11 +262,29 @@ class GLRenderer : public DirectRenderer {
   void UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params);
   static bool ShouldApplyBackdropFilters(const DrawRenderPassDrawQuadParams* params);
 
-  // Backdrop reading: the window rectangle under the quad, and a new texture holding a copy of
-  // it, scaled by `scale` where the context can blit; the caller deletes the texture.
+  // Backdrop reading: the window rectangle under the quad (with the rectangle before clipping
+  // and where the backdrop-filter bounds land in it), and a new texture holding a copy of it,
+  // scaled by `scale` where the context can blit; the caller deletes the texture.
   gfx::Rect GetBackdropBoundingBoxForRenderPassQuad(
-      const DrawRenderPassDrawQuadParams* params) const;
-  uint32_t GetBackdropTexture(const gfx::Rect& window_rect, float scale);
+      const DrawRenderPassDrawQuadParams* params, gfx::Transform* backdrop_filter_bounds_transform,
+      std::optional<gfx::RRectF>* backdrop_filter_bounds, gfx::Rect* unclipped_rect) const;
+  uint32_t GetBackdropTexture(const gfx::Rect& window_rect, float scale,
+                              uint32_t* internal_format);
+  // The backdrop copy through the backdrop filters, cut to the bounds and faded by the
+  // quad's opacity; kept per pass while nothing under the quad changes. Null when Skia cannot
+  // filter it.
+  sk_sp<SkImage> ApplyBackdropFilters(DrawRenderPassDrawQuadParams* params,
+                                      const gfx::Rect& unclipped_rect,
+                                      const std::optional<gfx::RRectF>& backdrop_filter_bounds,
+                                      const gfx::Transform& backdrop_filter_bounds_transform);
+  bool ScalesBackdrop(const gfx::Rect& window_rect, float scale) const;
+  GrSurfaceOrigin BackdropOrigin() const;
+  // The Skia context over the renderer's GL context; null when there is none.
+  GrDirectContext* SkiaContext() const;
+  // The quad's source (pass backing or bypass tile) as a Skia image; takes the bypass lock.
+  sk_sp<SkImage> WrapSourceForSkia(GrDirectContext* context, DrawRenderPassDrawQuadParams* params);
+  static uint32_t TextureOfImage(const SkImage* image);
+  void DeleteBackdropCopy(DrawRenderPassDrawQuadParams* params);
   // The internal format a copy of the bound framebuffer takes.
   uint32_t GetFramebufferCopyTextureFormat();
 
@@ -265,6 +311,7 @@ class GLRenderer : public DirectRenderer {
   void SetStencilEnabled(bool enabled);
   void ReinitializeGLState();
   void RestoreGLState();
+  void RestoreGLStateAfterSkia();
   void ReleaseContextBusy();
   // The pixel format that render-pass backings drawn in the current pass's colour space take.
   ResourceFormat CurrentRenderPassResourceFormat() const;
@@ -363,6 +410,8 @@ class GLRenderer : public DirectRenderer {
   base::circular_deque<TimerQuery> timer_queries_;
   // Target-space rectangles drawn in the current pass.
   std::vector<gfx::Rect> drawn_rects_;
+  // Filtered backdrops of passes whose quads had nothing changed under them.
+  base::flat_map<AggregatedRenderPassId, sk_sp<SkImage>> cached_backdrop_images_;
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
   TextureDeleter texture_deleter_;

@@ -1,6 +1,7 @@
 // The GL calls that read the backdrop of a render-pass quad blended in the shader.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -9,7 +10,9 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gl/gl_bindings.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "testing/display/gl_renderer_test_fixture.h"
+#include "testing/skia/gpu_test_util.h"
 
 namespace loom {
 namespace {
@@ -175,6 +178,43 @@ TEST_F(GLRendererBackdropTest, TheWorkaroundCopiesABackdropInAPassFromItsTexture
   EXPECT_EQ((std::vector<double>{copies[0].args[7], copies[0].args[8], copies[0].args[9],
                                  copies[0].args[10]}),
             (std::vector<double>{8, 40, 20, 20}));
+}
+
+// A Skia context that cannot wrap the backdrop copy (here one without the renderer's GL) is
+// traced; the quad then blends by blend functions over its unfiltered backdrop, the copy
+// dropped.
+TEST_F(GLRendererBackdropTest, ABackdropCopySkiaCannotWrapIsTraced) {
+  base::test::ScopedTraceRecorder recorder({"cc", "loom"});
+  sk_sp<GrDirectContext> skia = skia_gpu::MakeTestContext();
+  context_->SetGrContext(skia.get());
+  MakeRenderer();
+  renderer_->draw_quads = true;
+  AggregatedRenderPassList passes;
+  const gfx::Rect pass_rect(10, 10, 20, 20);
+  AggregatedRenderPass* child = AddRenderPass(&passes, kChildId, pass_rect, pass_rect);
+  AddSolidQuad(child, pass_rect);
+  child->backdrop_filters = cc::FilterOperations({cc::FilterOperation::CreateBlurFilter(2.0f)});
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+  AddRenderPassQuad(root, pass_rect, kChildId)->filters_scale = gfx::Vector2dF(1, 1);
+  AddSolidQuad(root, gfx::Rect(kViewport));
+  gl().ClearCalls();
+  renderer_->DecideRenderPassAllocationsForFrame(passes);
+  renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+
+  EXPECT_EQ(recorder.FindEvents("ApplyBackdropFilters wrap background texture failed").size(), 1u);
+  EXPECT_TRUE(recorder.FindEvents("ApplyBackdropFilters surface allocation failed").empty());
+  // The copy is dropped before the quad is drawn: the quad blends by blend functions.
+  std::vector<std::string> after_copy;
+  bool copied = false;
+  for (const Call& call : gl().calls()) {
+    copied = copied || call.name == "CopyTexImage2D";
+    if (copied && (call.name == "DeleteTextures" || call.name == "DrawElements")) {
+      after_copy.push_back(call.name);
+    }
+  }
+  ASSERT_EQ(after_copy.size(), 2u);
+  EXPECT_EQ(after_copy, (std::vector<std::string>{"DeleteTextures", "DrawElements"}));
+  context_->SetGrContext(nullptr);
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
   const gfx::Rect& result_rect = geometry.result_selection;
   const Format format = request->result_format();
   const Destination destination = request->result_destination();
-  if (destination != Destination::kSystemMemory && format != Format::RGBA) return;
+  // Plane formats are read back into memory whatever destination was asked for: this output
+  // cannot blit into the requester's buffers, and a result in memory tells it to write them.
   switch (format) {
     case Format::NV12_PLANES: {
       const gfx::Rect aligned = GLNV12Converter::ToAlignedRect(result_rect);

@@ -265,12 +265,16 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
       {"NV12 root, odd size", false, Format::NV12_PLANES},
       {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
        std::nullopt, gfx::Rect(1, 3, 17, 9)},
+      // A capture's blit into its own buffers, which this output cannot serve: it answers in
+      // memory so that the capturer writes the planes itself.
+      {"NV12 root, blit asked", false, Format::NV12_PLANES, Destination::kNativeTextures},
   };
   for (const CopyCase& copy_case : cases) {
     ResultHolder gl_result;
     DrawWithGL(copy_case, &gl_result);
     ASSERT_EQ(gl_result.answers, 1) << copy_case.name;
     const CopyOutputResult& result = *gl_result.result;
+    EXPECT_EQ(result.destination(), Destination::kSystemMemory) << copy_case.name;
     const gfx::Rect rect = result.rect();
     ASSERT_FALSE(rect.IsEmpty()) << copy_case.name;
     const Reference whole = WholeArea(copy_case);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/texture_quad_batch.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/render_surface_filters.h"
@@ -16,11 +17,16 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_image_filter.h"
 
 namespace loom {
 namespace {
+
+// A box no wider or taller than this covers no pixel.
+constexpr float kVisibleExtent = 9.536743e-7f;
 
 gfx::Size NonNegative(const gfx::Size& size) {
   return gfx::Size(std::max(size.width(), 0), std::max(size.height(), 0));
@@ -107,6 +113,10 @@ void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
   }
   DrawRenderPassQuadInternal(&params);
   if (params.backdrop_texture) gl_->DeleteTextures(1, &params.backdrop_texture);
+  params.filtered_backdrop = nullptr;
+  params.mask_lock.reset();
+  params.bypass_lock.reset();
+  params.filtered_image = nullptr;
 }
 
 void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params) {
@@ -125,6 +135,7 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   UpdateRPDQUniforms(params);
   DrawQuadGeometry(current_frame().projection_matrix, params->quad_to_target_transform,
                    params->draw_rect);
+  if (params->filtered_image) gl_->Flush();
   if (!params->blend_with_shaders) RestoreBlendFuncToDefault(params->blend_mode);
   AddDrawnRect(params->quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
 }
@@ -133,11 +144,25 @@ bool GLRenderer::InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params) 
   const AggregatedRenderPassDrawQuad* quad = params->quad;
   params->filters = FiltersForPass(quad->render_pass_id);
   params->backdrop_filters = BackdropFiltersForPass(quad->render_pass_id);
+  if (ShouldApplyBackdropFilters(params)) {
+    params->backdrop_filter_bounds = BackdropFilterBoundsForPass(quad->render_pass_id);
+    if (params->backdrop_filter_bounds) {
+      params->backdrop_filter_bounds->Scale(quad->filters_scale.x(), quad->filters_scale.y());
+    }
+  }
   params->backdrop_filter_quality = quad->backdrop_filter_quality;
-  params->draw_rect = gfx::RectF(quad->rect);
+  // Only the linear part reaches the filters' reach: the scale.
+  gfx::Transform filter_matrix;
+  filter_matrix.Translate(quad->filters_origin.x(), quad->filters_origin.y());
+  filter_matrix.PostScale(quad->filters_scale.x(), quad->filters_scale.y());
+  params->draw_rect = gfx::RectF(params->filters ? params->filters->MapRect(quad->rect, filter_matrix)
+                                                 : quad->rect);
+  const gfx::Rect layer_rect =
+      params->filters
+          ? params->filters->MapRect(quad->shared_quad_state->quad_layer_rect, filter_matrix)
+          : quad->shared_quad_state->quad_layer_rect;
   gfx::Transform layer_transform;
-  QuadRectTransform(&layer_transform, params->quad_to_target_transform,
-                    gfx::RectF(quad->shared_quad_state->quad_layer_rect));
+  QuadRectTransform(&layer_transform, params->quad_to_target_transform, gfx::RectF(layer_rect));
   params->device_transform = ScreenTransform() * layer_transform;
   params->device_transform.FlattenTo2d();
   if (!params->device_transform.IsInvertible()) return false;
@@ -158,33 +183,55 @@ bool GLRenderer::InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params) 
 }
 
 // Modes that blend functions cannot do are blended in the shader against a copy of the
-// backdrop; so are, when the settings force it, those the shader can do. Backdrop filters need
-// Skia, which has no context over this GL context here, so they leave the choice alone: the
-// quad is blended with its unfiltered backdrop.
+// backdrop; so are, when the settings force it, those the shader can do, and every quad whose
+// backdrop is filtered.
 void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params) {
+  const bool apply_backdrop_filters = ShouldApplyBackdropFilters(params);
   params->blend_mode = params->quad->shared_quad_state->blend_mode;
   params->blend_with_shaders =
-      !CanApplyBlendModeUsingBlendFunc(params->blend_mode) ||
+      !CanApplyBlendModeUsingBlendFunc(params->blend_mode) || apply_backdrop_filters ||
       (settings_->force_blending_with_shaders &&
        ShaderBlendMode(params->blend_mode) != kBlendModeNone);
-  if (!params->blend_with_shaders) return;
-  params->backdrop_rect = GetBackdropBoundingBoxForRenderPassQuad(params);
-  // Each backdrop is a copy of what lies behind the quad: past the frame's filter budget, the
-  // quad is blended without one.
-  if (params->backdrop_rect.IsEmpty() ||
-      !SpendFilterPixels(params->backdrop_rect.size().GetArea())) {
-    params->blend_with_shaders = false;
-    params->blend_mode = SkBlendMode::kSrcOver;
-    return;
+  if (params->blend_with_shaders) {
+    gfx::Transform bounds_transform;
+    std::optional<gfx::RRectF> bounds;
+    gfx::Rect unclipped_rect;
+    params->backdrop_rect =
+        GetBackdropBoundingBoxForRenderPassQuad(params, &bounds_transform, &bounds, &unclipped_rect);
+    // Each backdrop is a copy of what lies behind the quad: past the frame's filter budget, the
+    // quad is blended without one.
+    if (params->backdrop_rect.IsEmpty() ||
+        !SpendFilterPixels(params->backdrop_rect.size().GetArea())) {
+      params->blend_with_shaders = false;
+      params->blend_mode = SkBlendMode::kSrcOver;
+    } else {
+      SetBlendEnabled(false);
+      params->backdrop_texture = GetBackdropTexture(
+          params->backdrop_rect, params->backdrop_filter_quality, &params->backdrop_texture_format);
+      if (apply_backdrop_filters) {
+        params->filtered_backdrop =
+            ApplyBackdropFilters(params, unclipped_rect, bounds, bounds_transform);
+        params->filtered_backdrop_texture = TextureOfImage(params->filtered_backdrop.get());
+      }
+      if (params->filtered_backdrop_texture) {
+        if (params->quad->mask_resource_id() == kInvalidResourceId) DeleteBackdropCopy(params);
+      } else if (CanApplyBlendModeUsingBlendFunc(params->blend_mode) && apply_backdrop_filters) {
+        params->blend_with_shaders = false;
+        DeleteBackdropCopy(params);
+      }
+    }
   }
-  SetBlendEnabled(false);
-  params->backdrop_texture =
-      GetBackdropTexture(params->backdrop_rect, params->backdrop_filter_quality);
+  params->mask_applies_to_backdrop =
+      params->backdrop_texture && params->filtered_backdrop_texture;
 }
 
-// Colour matrices last in the filter chain are applied in the shader, composed into one. What
-// comes before them needs Skia, which has no context over this GL context here, so such a pass
-// draws nothing rather than unfiltered.
+void GLRenderer::DeleteBackdropCopy(DrawRenderPassDrawQuadParams* params) {
+  gl_->DeleteTextures(1, &params->backdrop_texture);
+  params->backdrop_texture = 0;
+}
+
+// Colour matrices last in the filter chain are applied in the shader, composed into one; what
+// comes before them is drawn by Skia into an image the quad then samples.
 bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params) {
   if (!params->filters) return true;
   const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
@@ -193,13 +240,11 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
       cc::RenderSurfaceFilters::BuildImageFilter(*params->filters, gfx::SizeF(source_size));
   if (!paint_filter || !paint_filter->cached_sk_filter()) return true;
   // The chain is no longer than the operations it was built from.
-  const SkImageFilter* filter = paint_filter->cached_sk_filter().get();
+  sk_sp<SkImageFilter> filter = paint_filter->cached_sk_filter();
   while (filter) {
     sk_sp<SkColorFilter> color_filter;
     float matrix[20];
-    if (!filter->isColorFilterNode(&color_filter) || !color_filter->asAColorMatrix(matrix)) {
-      return false;
-    }
+    if (!filter->isColorFilterNode(&color_filter) || !color_filter->asAColorMatrix(matrix)) break;
     if (params->color_matrix_in_shader) {
       const std::array<float, 20> outer = std::to_array(params->color_matrix);
       ComposeColorMatrices(outer.data(), matrix, params->color_matrix);
@@ -207,15 +252,96 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
       std::copy(std::begin(matrix), std::end(matrix), params->color_matrix);
       params->color_matrix_in_shader = true;
     }
-    filter = filter->countInputs() == 0 ? nullptr : filter->getInput(0);
+    filter = filter->countInputs() == 0 ? nullptr : sk_ref_sp(filter->getInput(0));
   }
+  if (!filter) return true;
+
+  const SharedQuadState* state = params->quad->shared_quad_state;
+  const gfx::Rect clip = state->clip_rect ? *state->clip_rect : current_draw_rect();
+  gfx::Transform transform = params->quad_to_target_transform;
+  transform.FlattenTo2d();
+  if (!transform.IsInvertible()) return false;
+  if (!transform.HasPerspective()) {
+    const gfx::RectF visible =
+        cc::MathUtil::InverseMapQuadToLocalSpace(transform, gfx::QuadF(gfx::RectF(clip)))
+            .BoundingBox();
+    if (visible.width() <= kVisibleExtent || visible.height() <= kVisibleExtent) return false;
+    params->draw_rect.Intersect(visible);
+  }
+  GrDirectContext* context = SkiaContext();
+  if (params->draw_rect.IsEmpty() || !context) return false;
+  // The filter writes what is shown and reads about as much: past the frame's filter budget,
+  // the quad draws nothing.
+  if (!SpendFilterPixels(2 * gfx::ToEnclosingRect(params->draw_rect).size().GetArea()))
+    return false;
+
+  SkIPoint offset;
+  SkIRect subset;
+  const gfx::RectF src_rect(params->quad->rect);
+  {
+    ScopedSkiaDrawing skia(this);
+    sk_sp<SkImage> source = WrapSourceForSkia(context, params);
+    params->filtered_image = SkiaHelper::ApplyImageFilter(
+        context, std::move(source), src_rect, params->draw_rect, params->quad->filters_scale,
+        std::move(filter), &offset, &subset, params->quad->filters_origin, true);
+    params->bypass_lock.reset();
+  }
+  if (!params->filtered_image) return false;
+  params->draw_rect = gfx::RectF(static_cast<float>(offset.x()) + src_rect.x(),
+                                 static_cast<float>(offset.y()) + src_rect.y(),
+                                 static_cast<float>(subset.width()),
+                                 static_cast<float>(subset.height()));
+  params->tex_coord_rect = gfx::RectF(static_cast<float>(subset.x()), static_cast<float>(subset.y()),
+                                      static_cast<float>(subset.width()),
+                                      static_cast<float>(subset.height()));
   return true;
+}
+
+sk_sp<SkImage> GLRenderer::WrapSourceForSkia(GrDirectContext* context,
+                                             DrawRenderPassDrawQuadParams* params) {
+  GrGLTextureInfo info;
+  info.fFormat = GL_BGRA8_EXT;
+  gfx::Size size;
+  if (params->pass_texture) {
+    info.fTarget = GL_TEXTURE_2D;
+    info.fID = params->pass_texture->id();
+    size = params->pass_texture->size();
+    params->contents_color_space = params->pass_texture->color_space();
+  } else {
+    params->bypass_lock.emplace(resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
+    info.fTarget = params->bypass_lock->target();
+    info.fID = params->bypass_lock->texture_id();
+    size = params->bypass_texture_size;
+    params->contents_color_space = params->bypass_lock->color_space();
+  }
+  return SkImage::MakeFromTexture(
+      context, GrBackendTexture(size.width(), size.height(), GrMipmapped::kNo, info),
+      params->contents_flipped ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin,
+      kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
+}
+
+// The GL texture holding the image's pixels; 0 for none.
+uint32_t GLRenderer::TextureOfImage(const SkImage* image) {
+  if (!image) return 0;
+  GrGLTextureInfo info;
+  return image->getBackendTexture(true).getGLTextureInfo(&info) ? info.fID : 0;
 }
 
 void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
   const ResourceId mask = params->quad->mask_resource_id();
   if (mask != kInvalidResourceId) {
     params->mask_lock.emplace(resource_provider_gl(), mask, GL_TEXTURE1, GL_LINEAR);
+  }
+  if (params->filtered_image) {
+    GrSurfaceOrigin origin = kTopLeft_GrSurfaceOrigin;
+    GrGLTextureInfo info;
+    const bool textured = params->filtered_image->getBackendTexture(true, &origin)
+                              .getGLTextureInfo(&info);
+    gl_->BindTexture(GL_TEXTURE_2D, textured ? info.fID : 0);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    params->sample_flipped = origin == kBottomLeft_GrSurfaceOrigin;
+    return;
   }
   if (params->pass_texture) {
     params->pass_texture->BindForSampling();
@@ -250,7 +376,7 @@ void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
       precision, sampler,
       params->blend_with_shaders ? ShaderBlendMode(params->blend_mode) : kBlendModeNone,
       params->anti_aliased ? kUseAA : kNoAA,
-      params->mask_lock ? kHasMask : kNoMask, /*mask_for_background=*/false,
+      params->mask_lock ? kHasMask : kNoMask, params->mask_applies_to_backdrop,
       params->color_matrix_in_shader, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(params->quad));
   SetUseProgram(key, params->contents_color_space, target_color_space);
@@ -262,8 +388,11 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
   const FragmentShader& fragment = program->fragment_shader();
   const SharedQuadState* state = params->quad->shared_quad_state;
 
-  const gfx::Size source_size = NonNegative(params->pass_texture ? params->pass_texture->size()
-                                                                 : params->bypass_texture_size);
+  const gfx::Size source_size =
+      params->filtered_image
+          ? gfx::Size(params->filtered_image->width(), params->filtered_image->height())
+          : NonNegative(params->pass_texture ? params->pass_texture->size()
+                                             : params->bypass_texture_size);
   gfx::RectF tex = params->tex_coord_rect;
   tex.Scale(1.0f / static_cast<float>(source_size.width()),
             1.0f / static_cast<float>(source_size.height()));
@@ -328,8 +457,21 @@ void GLRenderer::UpdateRPDQUniforms(DrawRenderPassDrawQuadParams* params) {
     gl_->Uniform4f(fragment.backdrop_rect_location(), static_cast<float>(rect.x()),
                    static_cast<float>(rect.y()), 1.0f / static_cast<float>(rect.width()),
                    1.0f / static_cast<float>(rect.height()));
-    if (params->backdrop_texture) {
+    int copy_unit = unit;
+    if (params->filtered_backdrop_texture) {
       gl_->ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      gl_->BindTexture(GL_TEXTURE_2D, params->filtered_backdrop_texture);
+      if (params->backdrop_filter_quality != 1.0f) {
+        gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      }
+      gl_->ActiveTexture(GL_TEXTURE0);
+    }
+    if (params->mask_applies_to_backdrop) {
+      copy_unit = unit + 1;
+      gl_->Uniform1i(fragment.original_backdrop_location(), copy_unit);
+    }
+    if (params->backdrop_texture) {
+      gl_->ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(copy_unit));
       gl_->BindTexture(GL_TEXTURE_2D, params->backdrop_texture);
       gl_->ActiveTexture(GL_TEXTURE0);
     }

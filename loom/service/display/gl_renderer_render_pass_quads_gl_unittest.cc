@@ -266,7 +266,6 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
       {"grayscale then opacity", {grayscale, half_opacity}, {27, 27, 27, 128}},
       // Cyan at half brightness; the other order would give (127, 255, 255).
       {"invert then brightness", {invert, half_brightness}, {0, 128, 128, 255}},
-      {"blur", {cc::FilterOperation::CreateBlurFilter(2.0f)}, kTransparent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +278,20 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AColorMatrixFilterIsAppliedInTheShader) 
 
     EXPECT_PIXEL(5, 7, c.red_filtered);
   }
+
+  // A blur is no colour matrix: Skia draws it, and the red softens towards the pass's edge
+  // and the green below.
+  MakeRenderer();
+  AggregatedRenderPassList passes;
+  AddTwoToneChild(&passes);
+  passes.back()->filters =
+      cc::FilterOperations(std::vector<cc::FilterOperation>{cc::FilterOperation::CreateBlurFilter(2.0f)});
+  AddChildQuad(AddRoot(&passes))->filters_scale = gfx::Vector2dF(1, 1);
+  DrawPasses(&passes, kPassQuadsOutput);
+  const RGBA blurred = OutputPixel(5, 7);
+  EXPECT_GT(blurred[0], 60);
+  EXPECT_LT(blurred[0], 230);
+  EXPECT_GT(blurred[1], 0);
 }
 
 // Outside the arcs of its rounded corners nothing of the pass is drawn; inside them all is,
@@ -403,8 +416,8 @@ TEST_P(GLRendererRenderPassQuadsGLTest, AnAntiAliasedPassInALargerBackingCoversE
 
 // A pass with a backdrop blur that blends in the shader reads the window under it, copied
 // whole or scaled down by the quad's quality, upright whichever way the output's rows go.
-// Without a Skia context over this GL context the blur is not drawn: the pass blends with
-// its sharp backdrop inside its region and leaves the rest alone.
+// Skia blurs the copy: inside its region the pass blends with the blurred backdrop, where
+// white and black run into each other, and the rest is left alone.
 TEST_P(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdropUnderIt) {
   struct Case {
     const char* name;
@@ -429,16 +442,25 @@ TEST_P(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
         AddRenderPassQuad(root, kChildPassRect, kPassQuadsChildId,
                           {.transform = gfx::Transform::MakeTranslation(4, 4)});
     quad->backdrop_filter_quality = c.quality;
+    quad->filters_scale = gfx::Vector2dF(1, 1);
     root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
     // The backdrop: white above, black below.
     AddSolidQuad(root, gfx::Rect(0, 0, 16, 8), {}, SK_ColorWHITE);
     AddSolidQuad(root, gfx::Rect(0, 8, 16, 8), {}, SK_ColorBLACK);
     DrawPasses(&passes, kPassQuadsOutput);
 
-    EXPECT_PIXEL(5, 5, pass_color);
-    EXPECT_PIXEL(10, 6, pass_color);
-    EXPECT_PIXEL(5, 10, black);
-    EXPECT_PIXEL(10, 10, black);
+    // Just above and below the edge the blurred backdrop is grey: the pass colour darkened,
+    // and no longer black.
+    for (const gfx::Point& at : {gfx::Point(5, 7), gfx::Point(10, 7)}) {
+      const RGBA above = OutputPixel(at.x(), at.y());
+      EXPECT_LT(above[1], pass_color[1] - 16) << at.ToString();
+      EXPECT_GT(above[1], 32) << at.ToString();
+    }
+    for (const gfx::Point& at : {gfx::Point(5, 8), gfx::Point(10, 8)}) {
+      const RGBA below = OutputPixel(at.x(), at.y());
+      EXPECT_GT(below[1], 16) << at.ToString();
+      EXPECT_LT(below[1], pass_color[1] - 16) << at.ToString();
+    }
     EXPECT_PIXEL(3, 5, white);
     EXPECT_PIXEL(12, 6, white);
     EXPECT_PIXEL(8, 2, white);

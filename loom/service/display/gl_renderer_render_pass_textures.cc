@@ -34,7 +34,10 @@ void GLRenderer::UpdateRenderPassTextures(
                       (!it->second.generate_mipmap || texture.mipmap());
     if (!keep) passes_to_delete.push_back(id);
   }
-  for (AggregatedRenderPassId id : passes_to_delete) render_pass_textures_.erase(id);
+  for (AggregatedRenderPassId id : passes_to_delete) {
+    render_pass_textures_.erase(id);
+    cached_backdrop_images_.erase(id);
+  }
 }
 
 void GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,

@@ -5,6 +5,7 @@
 
 #include "loom/service/display/display_resource_provider_software.h"
 #include "loom/service/display/filtered_pass_cache.h"
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/software_renderer.h"
 #include "loom/service/display/software_renderer_util.h"
 #include "platform/base/numerics/clamped_math.h"
@@ -12,6 +13,7 @@
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/scaled_geometry.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/skia/sk_color_filter.h"
@@ -24,27 +26,6 @@
 namespace loom {
 
 namespace {
-
-// `rrect` in the unit quad of `rect`; none for an empty `rect`.
-std::optional<gfx::RRectF> GetScaledRRectF(const gfx::Rect& rect, const gfx::RRectF& rrect) {
-  if (rect.IsEmpty()) return std::nullopt;
-  const float sx = 1.0f / rect.width();
-  const float sy = 1.0f / rect.height();
-  gfx::RRectF scaled = rrect;
-  scaled.Offset(gfx::Vector2dF(-rect.x(), -rect.y()));
-  scaled.Scale(sx, sy);
-  scaled.Offset(gfx::Vector2dF(-0.5f, -0.5f));
-  return scaled;
-}
-
-// An image filter multiplying alpha by `opacity`.
-sk_sp<SkImageFilter> BuildOpacityFilter(float opacity) {
-  const float matrix[20] = {1, 0, 0, 0,       0,  //
-                            0, 1, 0, 0,       0,  //
-                            0, 0, 1, 0,       0,  //
-                            0, 0, 0, opacity, 0};
-  return SkImageFilters::ColorFilter(SkColorFilters::Matrix(matrix), nullptr);
-}
 
 // The Skia filter `filters` build for an input of `size`; null when they build none.
 sk_sp<SkImageFilter> BuildSkFilter(const cc::FilterOperations& filters, const gfx::SizeF& size,
@@ -75,6 +56,8 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
   SkRect dest_visible_rect =
       ScaleProportional(gfx::RectF(quad->rect), gfx::RectF(quad->visible_rect));
   SkRect content_rect = gfx::RectFToSkRect(quad->tex_coord_rect);
+  // The backdrop is filtered under the whole quad, wherever the filtered content lies.
+  const SkRect backdrop_rect = dest_visible_rect;
 
   sk_sp<SkImage> filter_image;
   if (const cc::FilterOperations* filters = FiltersForPass(quad->render_pass_id)) {
@@ -117,7 +100,7 @@ void SoftwareRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* qu
     SkPaint backdrop_paint;
     backdrop_paint.setShader(std::move(backdrop));
     backdrop_paint.setMaskFilter(current_paint_.refMaskFilter());
-    current_canvas_->drawRect(dest_visible_rect, backdrop_paint);
+    current_canvas_->drawRect(backdrop_rect, backdrop_paint);
   }
 
   current_paint_.setShader(std::move(shader));
@@ -174,8 +157,11 @@ gfx::Rect SoftwareRenderer::GetBackdropBoundingBoxForRenderPassQuad(
     const gfx::Transform& contents_device_transform,
     gfx::Transform* backdrop_filter_bounds_transform,
     std::optional<gfx::RRectF>* backdrop_filter_bounds, gfx::Rect* unclipped_rect) const {
-  *backdrop_filter_bounds =
-      bounds_input ? GetScaledRRectF(quad->rect, *bounds_input) : std::nullopt;
+  backdrop_filter_bounds->reset();
+  gfx::RRectF scaled_bounds;
+  if (bounds_input && GetScaledRRectF(quad->rect, *bounds_input, &scaled_bounds)) {
+    *backdrop_filter_bounds = scaled_bounds;
+  }
   *unclipped_rect = gfx::ToEnclosingRect(
       cc::MathUtil::MapClippedRect(contents_device_transform, QuadVertexRect()));
   const gfx::Rect backdrop_rect = gfx::IntersectRects(
@@ -271,7 +257,7 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
   }
   SkPaint paint;
   const float opacity = quad->shared_quad_state->opacity;
-  if (opacity < 1.0f) paint.setImageFilter(BuildOpacityFilter(opacity));
+  if (opacity < 1.0f) paint.setImageFilter(SkiaHelper::BuildOpacityFilter(opacity));
   const SkRect source = SkRect::MakeWH(std::min(bitmap.width(), filtered->width()),
                                        std::min(bitmap.height(), filtered->height()));
   canvas.drawImageRect(filtered, source, source.makeOffset(clip_offset.x(), clip_offset.y()),

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/base/bind.h"
 #include "platform/base/logging.h"
 #include "platform/gl/gl_share_group.h"
 #include "platform/gl/init/gl_factory.h"
@@ -12,11 +13,36 @@
 
 namespace loom {
 
+namespace {
+
+// The thread's own queue object on the main device and queue: Vulkan work from both threads
+// meets on one queue, whose submissions the function table serialises.
+std::unique_ptr<gpu::VulkanDeviceQueue> MakeCompositorThreadDeviceQueue(
+    const gpu::VulkanDeviceQueue& main_queue) {
+  auto device_queue = std::make_unique<gpu::VulkanDeviceQueue>(main_queue.GetVulkanInstance());
+  (void)device_queue->InitializeForCompositorGpuThread(
+      main_queue.GetVulkanPhysicalDevice(), main_queue.GetVulkanDevice(),
+      main_queue.GetVulkanQueue(), main_queue.GetVulkanQueueIndex(),
+      main_queue.enabled_extensions(), main_queue.enabled_device_features_2());
+  return device_queue;
+}
+
+}  // namespace
+
 std::unique_ptr<CompositorGpuThread> CompositorGpuThread::Create(
-    gpu::GpuChannelManager* channel_manager, bool enable_watchdog) {
+    gpu::GpuChannelManager* channel_manager, gpu::VulkanImplementation* vulkan_implementation,
+    gpu::VulkanDeviceQueue* device_queue, bool enable_watchdog) {
   if (!features::IsDrDcEnabled()) return nullptr;
   std::unique_ptr<CompositorGpuThread> thread(
       new CompositorGpuThread(channel_manager, enable_watchdog));
+  if (vulkan_implementation && device_queue) {
+    // The thread owns the provider, so the provider may call back into it.
+    thread->vulkan_context_provider_ = VulkanInProcessContextProvider::CreateForCompositorGpuThread(
+        vulkan_implementation, MakeCompositorThreadDeviceQueue(*device_queue),
+        static_cast<uint32_t>(channel_manager->gpu_preferences().vulkan_sync_cpu_memory_limit),
+        base::Seconds(15),
+        base::BindRepeating(&CompositorGpuThread::GetGrContext, base::Unretained(thread.get())));
+  }
   if (!thread->Initialize()) return nullptr;
   return thread;
 }
@@ -40,8 +66,7 @@ bool CompositorGpuThread::Initialize() {
 void CompositorGpuThread::Init() {
   if (enable_watchdog_) {
     watchdog_ = gpu::GpuWatchdogThread::Create(
-        channel_manager_->gpu_preferences().watchdog_starts_backgrounded,
-        "GpuWatchdog_Compositor");
+        channel_manager_->gpu_preferences().watchdog_starts_backgrounded, "GpuWatchdog_Compositor");
   }
   if (!watchdog_) return;
   watchdog_->OnInitComplete();
@@ -61,8 +86,7 @@ void CompositorGpuThread::CleanUp() {
 
 base::scoped_refptr<gpu::SharedContextState> CompositorGpuThread::GetSharedContextState() {
   DCHECK(task_runner()->BelongsToCurrentThread());
-  if (shared_context_state_ && !shared_context_state_->context_lost())
-    return shared_context_state_;
+  if (shared_context_state_ && !shared_context_state_->context_lost()) return shared_context_state_;
   shared_context_state_ = nullptr;
 
   auto share_group = base::MakeRefCounted<gl::GLShareGroup>();
@@ -70,8 +94,7 @@ base::scoped_refptr<gpu::SharedContextState> CompositorGpuThread::GetSharedConte
   const gpu::GpuPreferences& preferences = channel_manager_->gpu_preferences();
   gl::GLContextAttribs attribs = gpu::gles2::GenerateGLContextAttribs(
       gpu::ContextCreationAttribs(),
-      preferences.use_passthrough_cmd_decoder &&
-          gpu::gles2::PassthroughCommandDecoderSupported());
+      preferences.use_passthrough_cmd_decoder && gpu::gles2::PassthroughCommandDecoderSupported());
   // The display compositor's GPU work needs ES 3.1 at least.
   attribs.client_minor_es_version = 1;
   base::scoped_refptr<gl::GLContext> context =
@@ -99,6 +122,11 @@ base::scoped_refptr<gpu::SharedContextState> CompositorGpuThread::GetSharedConte
     LOG(ERROR) << "Failed to Initialize GrContext for SharedContextState";
   shared_context_state_ = std::move(state);
   return shared_context_state_;
+}
+
+GrDirectContext* CompositorGpuThread::GetGrContext() {
+  base::scoped_refptr<gpu::SharedContextState> state = GetSharedContextState();
+  return state ? state->gr_context() : nullptr;
 }
 
 void CompositorGpuThread::OnBackgrounded() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "loom/service/display/vulkan_in_process_context_provider.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/threading/thread.h"
@@ -15,14 +16,18 @@
 namespace loom {
 
 // The GPU thread on which the display compositor does its GPU work, apart from the GPU main
-// thread, with a GL context and shared context state of its own. Exists only with its own
+// thread, with a GL context and shared context state of its own and, when the process draws
+// with Vulkan, a device queue of its own on the main Vulkan device. Exists only with its own
 // watchdog.
 class CompositorGpuThread : public base::Thread, public gpu::MemoryTracker::Observer {
  public:
   // Null when the feature is off or the thread started without a watchdog. On the GPU main
-  // thread; `channel_manager` outlives the thread.
-  static std::unique_ptr<CompositorGpuThread> Create(gpu::GpuChannelManager* channel_manager,
-                                                     bool enable_watchdog);
+  // thread; `channel_manager`, `vulkan_implementation` and `device_queue` outlive the thread.
+  // Without a Vulkan implementation or a main device queue (either may be null) the thread has
+  // no Vulkan context.
+  static std::unique_ptr<CompositorGpuThread> Create(
+      gpu::GpuChannelManager* channel_manager, gpu::VulkanImplementation* vulkan_implementation,
+      gpu::VulkanDeviceQueue* device_queue, bool enable_watchdog);
 
   CompositorGpuThread(const CompositorGpuThread&) = delete;
   CompositorGpuThread& operator=(const CompositorGpuThread&) = delete;
@@ -32,6 +37,11 @@ class CompositorGpuThread : public base::Thread, public gpu::MemoryTracker::Obse
   // The thread's shared context state, made when none is cached or the cached one is lost;
   // null when the GL layer refuses. On this thread.
   base::scoped_refptr<gpu::SharedContextState> GetSharedContextState();
+
+  // Null without Vulkan; used on this thread.
+  VulkanInProcessContextProvider* vulkan_context_provider() const {
+    return vulkan_context_provider_.get();
+  }
 
   // Null unless started; owned and ended by the thread.
   gpu::GpuWatchdogThread* watchdog_for_testing() const { return watchdog_.get(); }
@@ -54,11 +64,14 @@ class CompositorGpuThread : public base::Thread, public gpu::MemoryTracker::Obse
 
   // Starts the thread and waits for Init; whether it succeeded.
   bool Initialize();
+  // The Skia context of the thread's shared context state, which its Vulkan context draws with.
+  GrDirectContext* GetGrContext();
 
   gpu::GpuChannelManager* const channel_manager_;
   const bool enable_watchdog_;
   // Written by Init before the starting thread reads it.
   bool init_succeeded_ = false;
+  base::scoped_refptr<VulkanInProcessContextProvider> vulkan_context_provider_;
   std::unique_ptr<gpu::GpuWatchdogThread> watchdog_;
   base::scoped_refptr<gpu::SharedContextState> shared_context_state_;
   base::WeakPtrFactory<CompositorGpuThread> weak_factory_{this};

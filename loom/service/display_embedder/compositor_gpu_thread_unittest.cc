@@ -53,12 +53,14 @@ class CompositorGpuThreadTest : public testing::Test {
 
 TEST_F(CompositorGpuThreadTest, WithoutTheFeatureThereIsNoThread) {
   features_.InitAndDisableFeature(features::kEnableDrDc);
-  EXPECT_EQ(CompositorGpuThread::Create(&gpu_.manager, /*enable_watchdog=*/true), nullptr);
+  EXPECT_EQ(CompositorGpuThread::Create(&gpu_.manager, nullptr, nullptr, /*enable_watchdog=*/true),
+            nullptr);
 }
 
 TEST_F(CompositorGpuThreadTest, WithoutAWatchdogTheThreadIsStoppedAndNotKept) {
   features_.InitAndEnableFeature(features::kEnableDrDc);
-  EXPECT_EQ(CompositorGpuThread::Create(&gpu_.manager, /*enable_watchdog=*/false), nullptr);
+  EXPECT_EQ(CompositorGpuThread::Create(&gpu_.manager, nullptr, nullptr, /*enable_watchdog=*/false),
+            nullptr);
 }
 
 TEST_F(CompositorGpuThreadTest, StartsWithItsWatchdogAtEitherPriority) {
@@ -70,7 +72,7 @@ TEST_F(CompositorGpuThreadTest, StartsWithItsWatchdogAtEitherPriority) {
     else
       scoped.InitWithFeatures({features::kEnableDrDc}, {features::kGpuUseDisplayThreadPriority});
     std::unique_ptr<CompositorGpuThread> thread =
-        CompositorGpuThread::Create(&gpu_.manager, /*enable_watchdog=*/true);
+        CompositorGpuThread::Create(&gpu_.manager, nullptr, nullptr, /*enable_watchdog=*/true);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(thread->thread_name(), "CompositorGpuThread");
     gpu::GpuWatchdogThread* watchdog = thread->watchdog_for_testing();
@@ -88,7 +90,7 @@ TEST_F(CompositorGpuThreadTest, HandsOutOneStateUntilItIsLostThenBuildsAnother) 
   if (!gl::SharedGLContext::Get()) GTEST_SKIP() << "no EGL";
   features_.InitAndEnableFeature(features::kEnableDrDc);
   std::unique_ptr<CompositorGpuThread> thread =
-      CompositorGpuThread::Create(&gpu_.manager, /*enable_watchdog=*/true);
+      CompositorGpuThread::Create(&gpu_.manager, nullptr, nullptr, /*enable_watchdog=*/true);
   ASSERT_NE(thread, nullptr);
 
   base::scoped_refptr<gpu::SharedContextState> state = GetState(thread.get());
@@ -117,7 +119,7 @@ TEST_F(CompositorGpuThreadTest, HandsOutOneStateUntilItIsLostThenBuildsAnother) 
 TEST_F(CompositorGpuThreadTest, MemoryChangesReachTheChannelManagersPeakMonitor) {
   features_.InitAndEnableFeature(features::kEnableDrDc);
   std::unique_ptr<CompositorGpuThread> thread =
-      CompositorGpuThread::Create(&gpu_.manager, /*enable_watchdog=*/true);
+      CompositorGpuThread::Create(&gpu_.manager, nullptr, nullptr, /*enable_watchdog=*/true);
   ASSERT_NE(thread, nullptr);
   gpu_.manager.StartPeakMemoryMonitor(1);
   RunOnThread(thread.get(), base::BindOnce(

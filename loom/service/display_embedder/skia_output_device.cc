@@ -44,6 +44,12 @@ bool SkiaOutputDevice::ScopedPaint::Draw(sk_sp<const SkDeferredDisplayList> disp
   return device_->Draw(sk_surface_, std::move(display_list));
 }
 
+bool SkiaOutputDevice::ScopedPaint::Wait(const std::vector<GrBackendSemaphore>& semaphores,
+                                         bool delete_semaphores_after_wait) {
+  return sk_surface_->wait(static_cast<int>(semaphores.size()), semaphores.data(),
+                           delete_semaphores_after_wait);
+}
+
 SkiaOutputDevice::PendingSwap::PendingSwap(uint64_t swap_id, PresentationCallback feedback,
                                            base::TimeTicks draw_scheduled,
                                            base::TimeTicks draw_started,

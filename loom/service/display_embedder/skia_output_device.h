@@ -60,6 +60,11 @@ class SkiaOutputDevice {
                                               std::vector<GrBackendSemaphore> end_semaphores,
                                               base::OnceClosure on_finished);
     [[nodiscard]] bool Draw(sk_sp<const SkDeferredDisplayList> display_list);
+    // Holds the paint's later work until `semaphores` are signalled; false when it cannot.
+    [[nodiscard]] bool Wait(const std::vector<GrBackendSemaphore>& semaphores,
+                            bool delete_semaphores_after_wait);
+    // What the device needs the paint's flush to signal.
+    const std::vector<GrBackendSemaphore>& end_semaphores() const { return end_semaphores_; }
 
    private:
     std::vector<GrBackendSemaphore> end_semaphores_;

@@ -15,33 +15,35 @@ namespace {
 
 constexpr gfx::Size kDeviceSize(8, 6);
 
-class TestDawnContextProvider : public DawnContextProvider {
+// The Dawn context the GPU service makes, drawing with the Skia context of a context state of
+// its own, as a display's GPU thread has.
+class DawnDeviceTestContext {
  public:
-  TestDawnContextProvider() {
-    EXPECT_TRUE(context_state_->InitializeGrContext(gpu::GpuPreferences(),
-                                                    gpu::GpuDriverBugWorkarounds()));
+  DawnDeviceTestContext() {
+    EXPECT_TRUE(
+        context_state_->InitializeGrContext(gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds()));
   }
-  ~TestDawnContextProvider() override { dawn::ReleaseDevice(device_); }
 
-  WGPUDevice GetDevice() override { return device_; }
-  GrDirectContext* GetGrContext() override { return context_state_->gr_context(); }
+  DawnContextProvider* provider() { return provider_.get(); }
 
  private:
   base::scoped_refptr<gpu::SharedContextState> context_state_ =
       base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
                                                     gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
-  WGPUDevice device_ = dawn::CreateDevice();
+                                                    gpu::GrContextType::kDawn, nullptr, false);
+  std::unique_ptr<DawnContextProvider> provider_ = DawnContextProvider::Create(
+      base::BindRepeating([](gpu::SharedContextState* state) { return state->gr_context(); },
+                          base::Unretained(context_state_.get())));
 };
 
 class SkiaOutputDeviceDawnTest : public testing::Test {
  protected:
   SkiaOutputDeviceDawnTest() {
     device_ = std::make_unique<SkiaOutputDeviceDawn>(
-        &provider_, window_.hwnd(), gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
+        context_.provider(), window_.hwnd(), gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
         base::BindRepeating(
-            [](std::vector<std::string>* events, gpu::SwapBuffersCompleteParams,
-               const gfx::Size&, gfx::GpuFenceHandle) { events->push_back("swap completed"); },
+            [](std::vector<std::string>* events, gpu::SwapBuffersCompleteParams, const gfx::Size&,
+               gfx::GpuFenceHandle) { events->push_back("swap completed"); },
             &events_));
   }
   ~SkiaOutputDeviceDawnTest() override {
@@ -71,7 +73,7 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
   FakeWindow window_{kDeviceSize.width(), kDeviceSize.height()};
-  TestDawnContextProvider provider_;
+  DawnDeviceTestContext context_;
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<std::string> events_;
   std::unique_ptr<SkiaOutputDeviceDawn> device_;

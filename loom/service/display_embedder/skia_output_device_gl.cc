@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "loom/service/display_embedder/framebuffer_frame_copy.h"
 #include "platform/base/bind.h"
 #include "platform/base/logging.h"
 #include "platform/gfx/buffer_format_util.h"
@@ -214,43 +215,7 @@ bool SkiaOutputDeviceGL::Reshape(const gfx::Size& size, double device_scale_fact
 }
 
 void SkiaOutputDeviceGL::CopyFrameToFramebuffer() {
-  if (!sk_surface_ || !gl::GLContext::GetCurrent()) return;
-  const int width = sk_surface_->width();
-  const int height = sk_surface_->height();
-  SkBitmap frame;
-  if (!frame.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height)) ||
-      !sk_surface_->readPixels(frame.pixmap(), 0, 0))
-    return;
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t pixel = *frame.getAddr32(x, y);
-      uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      out[0] = static_cast<uint8_t>(pixel >> 16);
-      out[1] = static_cast<uint8_t>(pixel >> 8);
-      out[2] = static_cast<uint8_t>(pixel);
-      out[3] = static_cast<uint8_t>(pixel >> 24);
-    }
-  }
-  GLuint texture = 0;
-  GLuint framebuffer = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  // Row 0 of the frame is its top; row 0 of a bottom-left framebuffer is its bottom.
-  const bool flip = gl_surface_->GetOrigin() == gfx::SurfaceOrigin::kBottomLeft;
-  glBlitFramebuffer(0, 0, width, height, 0, flip ? height : 0, width, flip ? 0 : height,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDeleteTextures(1, &texture);
-  gr_context_->resetContext(kRenderTarget_GrGLBackendState);
+  loom::CopyFrameToFramebuffer(sk_surface_.get(), 0, gl_surface_->GetOrigin(), gr_context_);
 }
 
 gfx::Size SkiaOutputDeviceGL::StartSwap() {

@@ -16,6 +16,7 @@
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/gl_context_state.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -93,18 +94,12 @@ class SkiaOutputDeviceGLTest : public gpu::SharedImageStoreTest {
 
   // A device on a pbuffer of `format`, the shared context current on it.
   void MakeDevice(gl::GLSurfaceFormat format, bool async = false) {
-    gl::SharedGLContext* shared = gl::SharedGLContext::Get();
     base::scoped_refptr<gl::GLSurface> pbuffer =
         gl::init::CreateOffscreenGLSurfaceWithFormat(kSize, format);
     ASSERT_TRUE(pbuffer);
     surface_ = base::MakeRefCounted<DCLayerSurface>(pbuffer, async);
-    gl_state_ = base::MakeRefCounted<gpu::SharedContextState>(
-        base::scoped_refptr<gl::GLShareGroup>(shared->share_group()), surface_,
-        base::scoped_refptr<gl::GLContext>(shared->context()), false,
-        gpu::SharedContextState::ContextLostCallback(), gpu::GrContextType::kGL, nullptr, false);
-    ASSERT_TRUE(gl_state_->InitializeGrContext(gpu::GpuPreferences(),
-                                               gpu::GpuDriverBugWorkarounds()));
-    ASSERT_TRUE(gl_state_->MakeCurrent(surface_.get(), /*needs_gl=*/true));
+    gl_state_ = gpu::MakeGLContextStateOn(surface_);
+    ASSERT_TRUE(gl_state_);
     device_ = std::make_unique<SkiaOutputDeviceGL>(
         &mailbox_manager_, &representations_, gl_state_.get(), surface_,
         base::MakeRefCounted<gpu::gles2::FeatureInfo>(gpu::GpuDriverBugWorkarounds(),

@@ -31,7 +31,7 @@ SkiaOutputDeviceVulkan::~SkiaOutputDeviceVulkan() {
   DropImageSurfaces();
   scoped_write_.reset();
   if (vulkan_surface_) {
-    gpu::GetVulkanFunctionPointers()->QueueWaitIdle(
+    (void)gpu::GetVulkanFunctionPointers()->QueueWaitIdle(
         context_provider_->GetDeviceQueue()->GetVulkanQueue());
     vulkan_surface_.reset();
   }
@@ -63,9 +63,8 @@ bool SkiaOutputDeviceVulkan::Initialize() {
   const SkColorType color_type = vulkan_surface_->surface_format() == VK_FORMAT_R8G8B8A8_UNORM
                                      ? kRGBA_8888_SkColorType
                                      : kBGRA_8888_SkColorType;
-  for (const gfx::BufferFormat format : {gfx::BufferFormat::RGBA_8888,
-                                         gfx::BufferFormat::BGRX_8888,
-                                         gfx::BufferFormat::BGRA_8888}) {
+  for (const gfx::BufferFormat format :
+       {gfx::BufferFormat::RGBA_8888, gfx::BufferFormat::BGRX_8888, gfx::BufferFormat::BGRA_8888}) {
     capabilities_.sk_color_types[static_cast<size_t>(format)] = color_type;
   }
   return true;
@@ -131,8 +130,9 @@ SkSurface* SkiaOutputDeviceVulkan::BeginPaint(bool,
     const gfx::Size& size = vulkan_surface_->image_size();
     const GrBackendRenderTarget render_target(size.width(), size.height(), info);
     VkMemoryRequirements requirements;
-    gpu::GetVulkanFunctionPointers()->GetImageMemoryRequirements(scoped_write_->image(),
-                                                                 &requirements);
+    gpu::GetVulkanFunctionPointers()->GetImageMemoryRequirements(
+        context_provider_->GetDeviceQueue()->GetVulkanDevice(), scoped_write_->image(),
+        &requirements);
     entry.memory_size = requirements.size;
     memory_type_tracker()->TrackMemAlloc(entry.memory_size);
     const SkSurfaceProps props;
@@ -170,13 +170,29 @@ void SkiaOutputDeviceVulkan::Submit(bool sync_cpu, base::OnceClosure continuatio
     const GrBackendSurfaceMutableState present_state(
         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
         context_provider_->GetDeviceQueue()->GetVulkanQueueIndex());
-    if (sk_surface) (void)sk_surface->flush(GrFlushInfo(), &present_state);
+    if (sk_surface) {
+      (void)sk_surface->flush(GrFlushInfo(), &present_state);
+      CopyFrameIntoImage(sk_surface);
+    }
   }
   SkiaOutputDevice::Submit(sync_cpu, std::move(continuation));
 }
 
-void SkiaOutputDeviceVulkan::SwapBuffers(PresentationCallback feedback,
-                                         OutputSurfaceFrame frame) {
+void SkiaOutputDeviceVulkan::CopyFrameIntoImage(SkSurface* sk_surface) {
+  // Skia draws on the CPU here: the frame reaches the swap-chain image through a copy on the
+  // device queue, ordered by the image's begin and end semaphores. The frame's memory is kept
+  // from frame to frame.
+  const SkImageInfo& info = sk_surface->imageInfo();
+  if (frame_pixels_.info() != info && !frame_pixels_.tryAllocPixels(info)) {
+    LOG(ERROR) << "No memory for the frame's copy into its swap-chain image";
+    return;
+  }
+  if (!sk_surface->readPixels(frame_pixels_.pixmap(), 0, 0) ||
+      !scoped_write_->CopyFrame(frame_pixels_.getPixels(), frame_pixels_.rowBytes()))
+    LOG(ERROR) << "The frame cannot be copied into its swap-chain image";
+}
+
+void SkiaOutputDeviceVulkan::SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) {
   PostSubBuffer(WholeImage(), std::move(feedback), std::move(frame));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"
 #include "platform/gpu/vulkan/vulkan_swap_chain.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/win/windef.h"
 
@@ -62,6 +63,7 @@ class SkiaOutputDeviceVulkan : public SkiaOutputDevice {
 
   [[nodiscard]] bool Initialize();
   void DropImageSurfaces();
+  void CopyFrameIntoImage(SkSurface* sk_surface);
   gfx::Rect WholeImage() const;
   // The index of the image the swap chain has acquired; 0 when none is.
   uint32_t AcquiredImageIndex() const;
@@ -73,6 +75,7 @@ class SkiaOutputDeviceVulkan : public SkiaOutputDevice {
   std::optional<gpu::VulkanSwapChain::ScopedWrite> scoped_write_;
   std::vector<ImageSurface> image_surfaces_;
   sk_sp<SkColorSpace> color_space_;
+  SkBitmap frame_pixels_;
   bool is_new_swap_chain_ = true;
   std::vector<gfx::Rect> damage_of_images_;
   base::WeakPtrFactory<SkiaOutputDeviceVulkan> weak_ptr_factory_{this};

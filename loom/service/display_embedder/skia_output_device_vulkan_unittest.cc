@@ -5,40 +5,50 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/vulkan_in_process_context_provider.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/win/fake_window.h"
+#include "testing/gpu/vulkan_test_support.h"
 
 namespace loom {
 namespace {
 
 constexpr gfx::Size kVulkanSize(40, 30);
 
-class TestVulkanContextProvider : public VulkanContextProvider {
+// The Vulkan context on the CPU driver, drawing with the Skia context of a context state of its
+// own, as a display's GPU thread has.
+class VulkanDeviceTestContext {
  public:
-  TestVulkanContextProvider() {
-    EXPECT_TRUE(context_state_->InitializeGrContext(gpu::GpuPreferences(),
-                                                    gpu::GpuDriverBugWorkarounds()));
+  VulkanDeviceTestContext() {
+    EXPECT_TRUE(
+        context_state_->InitializeGrContext(gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds()));
+    provider_ = VulkanInProcessContextProvider::Create(
+        gpu::GetTestVulkanImplementation(), 0, 0, nullptr, base::Seconds(15),
+        base::BindRepeating([](gpu::SharedContextState* state) { return state->gr_context(); },
+                            base::Unretained(context_state_.get())));
   }
-  ~TestVulkanContextProvider() override = default;
 
-  gpu::VulkanImplementation* GetVulkanImplementation() override { return &implementation_; }
-  gpu::VulkanDeviceQueue* GetDeviceQueue() override { return &device_queue_; }
-  GrDirectContext* GetGrContext() override { return context_state_->gr_context(); }
+  VulkanInProcessContextProvider* provider() { return provider_.get(); }
 
  private:
   base::scoped_refptr<gpu::SharedContextState> context_state_ =
       base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
                                                     gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
-  gpu::VulkanImplementation implementation_;
-  gpu::VulkanDeviceQueue device_queue_{7};
+                                                    gpu::GrContextType::kVulkan, nullptr, false);
+  base::scoped_refptr<VulkanInProcessContextProvider> provider_;
 };
 
 class SkiaOutputDeviceVulkanTest : public testing::Test {
  protected:
+  void SetUp() override {
+    if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+    ASSERT_TRUE(context_.provider());
+  }
+
   ~SkiaOutputDeviceVulkanTest() override {
     // The device hands its latency records to the thread pool as it goes.
     device_.reset();
@@ -47,12 +57,11 @@ class SkiaOutputDeviceVulkanTest : public testing::Test {
 
   void MakeDevice() {
     device_ = SkiaOutputDeviceVulkan::Create(
-        &provider_, window_.hwnd(), &memory_tracker_,
-        base::BindRepeating(
-            [](std::vector<gpu::SwapBuffersCompleteParams>* completions,
-               gpu::SwapBuffersCompleteParams params, const gfx::Size&,
-               gfx::GpuFenceHandle) { completions->push_back(std::move(params)); },
-            &completions_));
+        context_.provider(), window_.hwnd(), &memory_tracker_,
+        base::BindRepeating([](std::vector<gpu::SwapBuffersCompleteParams>* completions,
+                               gpu::SwapBuffersCompleteParams params, const gfx::Size&,
+                               gfx::GpuFenceHandle) { completions->push_back(std::move(params)); },
+                            &completions_));
     ASSERT_TRUE(device_);
   }
 
@@ -61,9 +70,7 @@ class SkiaOutputDeviceVulkanTest : public testing::Test {
                                  gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
   }
 
-  gpu::VulkanSwapChain* swap_chain() {
-    return device_->vulkan_surface_for_testing()->swap_chain();
-  }
+  gpu::VulkanSwapChain* swap_chain() { return device_->vulkan_surface_for_testing()->swap_chain(); }
 
   // Paints a frame, submits it and presents `rect`; returns the damage its completion reported.
   std::optional<gfx::Rect> PresentFrame(const gfx::Rect& rect) {
@@ -81,23 +88,46 @@ class SkiaOutputDeviceVulkanTest : public testing::Test {
 
   base::test::TaskEnvironment task_environment_;
   FakeWindow window_{kVulkanSize.width(), kVulkanSize.height()};
-  TestVulkanContextProvider provider_;
+  VulkanDeviceTestContext context_;
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<gpu::SwapBuffersCompleteParams> completions_;
   std::unique_ptr<SkiaOutputDeviceVulkan> device_;
 };
 
 TEST_F(SkiaOutputDeviceVulkanTest, CreateFailsWithoutASurface) {
-  gpu::VulkanImplementation::ViewSurfaceParams params;
-  params.refuses_surface = true;
-  provider_.GetVulkanImplementation()->SetViewSurfaceParamsForTesting(params);
-  EXPECT_FALSE(SkiaOutputDeviceVulkan::Create(&provider_, window_.hwnd(), &memory_tracker_,
+  EXPECT_FALSE(SkiaOutputDeviceVulkan::Create(context_.provider(), nullptr, &memory_tracker_,
                                               base::DoNothing()));
-  params = {};
-  params.refuses_initialize = true;
-  provider_.GetVulkanImplementation()->SetViewSurfaceParamsForTesting(params);
-  EXPECT_FALSE(SkiaOutputDeviceVulkan::Create(&provider_, window_.hwnd(), &memory_tracker_,
-                                              base::DoNothing()));
+}
+
+// The frame Skia drew is what the presented image shows, pixel for pixel.
+TEST_F(SkiaOutputDeviceVulkanTest, PresentShowsTheDrawnFrame) {
+  MakeDevice();
+  Reshape(kVulkanSize);
+  for (const SkColor color : {SK_ColorRED, SK_ColorBLUE}) {
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+    ASSERT_TRUE(paint);
+    paint->GetCanvas()->clear(color);
+    SkPaint green;
+    green.setColor(SK_ColorGREEN);
+    paint->GetCanvas()->drawRect(SkRect::MakeXYWH(3, 4, 10, 7), green);
+    SkBitmap frame;
+    ASSERT_TRUE(frame.tryAllocPixels(paint->sk_surface()->imageInfo()));
+    device_->Submit(false, base::DoNothing());
+    ASSERT_TRUE(paint->sk_surface()->readPixels(frame.pixmap(), 0, 0));
+    paint.reset();
+    device_->PostSubBuffer(gfx::Rect(kVulkanSize), base::DoNothing(), OutputSurfaceFrame());
+    task_environment_.RunUntilIdle();
+    ASSERT_EQ(completions_.back().swap_response.result, gfx::SwapResult::ACK);
+
+    const std::vector<uint32_t> screen = swap_chain()->ReadScreen();
+    ASSERT_EQ(screen.size(), static_cast<size_t>(kVulkanSize.GetArea()));
+    EXPECT_EQ(screen[0], SkPreMultiplyColor(color));
+    EXPECT_EQ(screen[5 * kVulkanSize.width() + 4], SkPreMultiplyColor(SK_ColorGREEN));
+    for (int y = 0; y < kVulkanSize.height(); ++y) {
+      for (int x = 0; x < kVulkanSize.width(); ++x)
+        ASSERT_EQ(screen[y * kVulkanSize.width() + x], *frame.getAddr32(x, y)) << x << "," << y;
+    }
+  }
 }
 
 // Each image's damage is what was presented since it was last drawn: after partial presents
@@ -112,12 +142,14 @@ TEST_F(SkiaOutputDeviceVulkanTest, DamageIsWhatTheNextImageMissed) {
   EXPECT_EQ(PresentFrame(whole), whole) << "image 0 was never drawn";
   EXPECT_EQ(PresentFrame(a), whole) << "image 1 was never drawn";
   EXPECT_EQ(PresentFrame(b), gfx::UnionRects(a, b));
+  // Every image has its surface now, sized as the driver allocated the image.
+  const uint64_t three_images = memory_tracker_.GetSize();
+  EXPECT_GE(three_images, uint64_t{3} * 4 * kVulkanSize.GetArea());
   EXPECT_EQ(PresentFrame(c), gfx::UnionRects(b, c));
   // Image 1 last drew B: it misses C and the A just drawn.
   EXPECT_EQ(PresentFrame(a), gfx::UnionRects(c, a));
   // One image surface per image, made once.
-  EXPECT_EQ(memory_tracker_.GetSize(),
-            uint64_t{3} * kVulkanSize.width() * kVulkanSize.height() * 4);
+  EXPECT_EQ(memory_tracker_.GetSize(), three_images);
 }
 
 // After a new swap chain every image stays wholly damaged until a whole-image present.
@@ -183,12 +215,13 @@ TEST_F(SkiaOutputDeviceVulkanTest, PaintFlushFinishesOnceAfterItsWork) {
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
   ASSERT_TRUE(paint);
   int runs = 0;
-  EXPECT_EQ(paint->Flush(&provider_, {}, base::BindOnce([](int* runs) { ++*runs; }, &runs)),
-            GrSemaphoresSubmitted::kYes);
+  EXPECT_EQ(
+      paint->Flush(context_.provider(), {}, base::BindOnce([](int* runs) { ++*runs; }, &runs)),
+      GrSemaphoresSubmitted::kYes);
   EXPECT_EQ(runs, 0);
   device_->Submit(false, base::DoNothing());
-  provider_.GetGrContext()->checkAsyncWorkCompletion();
-  provider_.GetGrContext()->checkAsyncWorkCompletion();
+  context_.provider()->GetGrContext()->checkAsyncWorkCompletion();
+  context_.provider()->GetGrContext()->checkAsyncWorkCompletion();
   EXPECT_EQ(runs, 1);
 }
 

@@ -57,15 +57,18 @@ SkiaOutputSurfaceDependencyImpl::GetSharedContextState() {
   return gpu_service_->GetContextState();
 }
 
-// The GPU service keeps no Skia shader cache and makes no Vulkan or Dawn context: its Skia
-// contexts all draw through GL.
+// The GPU service keeps no Skia shader cache.
 gpu::raster::GrShaderCache* SkiaOutputSurfaceDependencyImpl::GetGrShaderCache() { return nullptr; }
 
 VulkanContextProvider* SkiaOutputSurfaceDependencyImpl::GetVulkanContextProvider() {
-  return nullptr;
+  if (CompositorGpuThread* thread = gpu_service_->compositor_gpu_thread())
+    return thread->vulkan_context_provider();
+  return gpu_service_->vulkan_context_provider();
 }
 
-DawnContextProvider* SkiaOutputSurfaceDependencyImpl::GetDawnContextProvider() { return nullptr; }
+DawnContextProvider* SkiaOutputSurfaceDependencyImpl::GetDawnContextProvider() {
+  return gpu_service_->dawn_context_provider();
+}
 
 const gpu::GpuPreferences& SkiaOutputSurfaceDependencyImpl::GetGpuPreferences() {
   return gpu_service_->gpu_preferences();

@@ -16,6 +16,7 @@
 #include "platform/gpu/command_buffer/service/gpu_task_scheduler_helper.h"
 #include "platform/gpu/gpu_features.h"
 #include "testing/gl/shared_gl_context.h"
+#include "testing/gpu/vulkan_test_support.h"
 
 namespace loom {
 namespace {
@@ -35,7 +36,8 @@ class DependencyTest : public testing::Test {
  protected:
   explicit DependencyTest(bool compositor_gpu_thread,
                           base::test::TaskEnvironment::TimeSource time_source =
-                              base::test::TaskEnvironment::TimeSource::DEFAULT)
+                              base::test::TaskEnvironment::TimeSource::DEFAULT,
+                          const gpu::GpuPreferences& preferences = gpu::GpuPreferences())
       : task_environment_(time_source) {
     if (compositor_gpu_thread)
       features_.InitAndEnableFeature(features::kEnableDrDc);
@@ -45,8 +47,8 @@ class DependencyTest : public testing::Test {
     service_ = std::make_unique<GpuServiceImpl>(
         gpu::GPUInfo(),
         compositor_gpu_thread ? gpu::GpuWatchdogThread::Create(false, "GpuWatchdog") : nullptr,
-        io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(), std::nullopt,
-        std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
+        io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt, std::nullopt,
+        gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
     weft::PendingRemote<wire::GpuHost> host;
     host_receiver_ = host.InitWithNewPipeAndPassReceiver();
     service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
@@ -92,6 +94,57 @@ class DependencyOnCompositorGpuThreadTest : public DependencyTest {
     ASSERT_TRUE(base::test::RunOn(gpu_thread().task_runner().get(), std::move(task)));
   }
 };
+
+gpu::GpuPreferences PreferencesForBackEnd(gpu::GrContextType type) {
+  gpu::GpuPreferences preferences;
+  preferences.gr_context_type = type;
+  return preferences;
+}
+
+class VulkanDependencyOnMainThreadTest : public DependencyTest {
+ protected:
+  VulkanDependencyOnMainThreadTest()
+      : DependencyTest(false, base::test::TaskEnvironment::TimeSource::DEFAULT,
+                       PreferencesForBackEnd(gpu::GrContextType::kVulkan)) {}
+};
+
+class VulkanDependencyOnCompositorGpuThreadTest : public DependencyTest {
+ protected:
+  VulkanDependencyOnCompositorGpuThreadTest()
+      : DependencyTest(true, base::test::TaskEnvironment::TimeSource::DEFAULT,
+                       PreferencesForBackEnd(gpu::GrContextType::kVulkan)) {}
+};
+
+TEST_F(VulkanDependencyOnMainThreadTest, HandsOutTheServicesVulkanContext) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  SkiaOutputSurfaceDependencyImpl* dependency = MakeDependency(kWindow);
+  VulkanContextProvider* provider = dependency->GetVulkanContextProvider();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider, service_->vulkan_context_provider());
+  EXPECT_NE(provider->GetDeviceQueue()->GetVulkanDevice(), VK_NULL_HANDLE);
+  // It draws with the Skia context the display's context state has.
+  EXPECT_EQ(provider->GetGrContext(), dependency->GetSharedContextState()->gr_context());
+  EXPECT_EQ(dependency->GetDawnContextProvider(), nullptr);
+}
+
+TEST_F(VulkanDependencyOnCompositorGpuThreadTest, TheThreadHasItsOwnQueueOnTheMainDevice) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  SkiaOutputSurfaceDependencyImpl* dependency = MakeDependency(kWindow);
+  VulkanContextProvider* provider = dependency->GetVulkanContextProvider();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider, service_->compositor_gpu_thread()->vulkan_context_provider());
+  gpu::VulkanDeviceQueue* main_queue = service_->vulkan_context_provider()->GetDeviceQueue();
+  EXPECT_NE(provider->GetDeviceQueue(), main_queue);
+  EXPECT_EQ(provider->GetDeviceQueue()->GetVulkanDevice(), main_queue->GetVulkanDevice());
+  EXPECT_EQ(provider->GetDeviceQueue()->GetVulkanQueue(), main_queue->GetVulkanQueue());
+  ASSERT_TRUE(base::test::RunOn(
+      service_->compositor_gpu_thread()->task_runner().get(),
+      base::BindOnce(
+          [](SkiaOutputSurfaceDependencyImpl* dependency, VulkanContextProvider* provider) {
+            EXPECT_EQ(provider->GetGrContext(), dependency->GetSharedContextState()->gr_context());
+          },
+          dependency, provider)));
+}
 
 TEST_F(DependencyOnMainThreadTest, HandsOutTheServicesObjects) {
   ASSERT_EQ(service_->compositor_gpu_thread(), nullptr);

@@ -5,10 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display_embedder/skia_output_device_dawn.h"
 #include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_device_vulkan.h"
+#include "loom/service/display_embedder/skia_output_device_webview.h"
 #include "platform/base/bind.h"
 #include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
@@ -18,6 +20,8 @@
 #include "platform/gl/gl_surface_format.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/gpu/command_buffer/service/skia_utils.h"
+#include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_surface.h"
 #include "platform/url/gurl.h"
 
 namespace loom {
@@ -168,9 +172,8 @@ bool SkiaOutputSurfaceImplOnGpu::Initialize() {
   } else {
     InitializeForDawn();
   }
-  // A GL surface that is surfaceless gets no device, and neither does a window the WebView
-  // device would serve. Without a device nothing could be drawn or presented, so the caller must
-  // fall back to another output.
+  // A GL surface that is surfaceless gets no device. Without a device nothing could be drawn or
+  // presented, so the caller must fall back to another output.
   if (!output_device_) return false;
   max_resource_cache_bytes_ = context_state_->gr_context()->getResourceCacheLimit();
   context_state_->AddContextLostObserver(this);
@@ -195,9 +198,12 @@ bool SkiaOutputSurfaceImplOnGpu::InitializeForGL() {
     LOG(ERROR) << "Failed to make current during initialization.";
     return false;
   }
-  // The WebView device cannot wrap our simulated Skia's framebuffer, so a window that needs
-  // an external stencil gets no device.
-  if (!gl_surface_->IsSurfaceless() && !dependency_->NeedsSupportForExternalStencil()) {
+  if (gl_surface_->IsSurfaceless()) return true;
+  if (dependency_->NeedsSupportForExternalStencil()) {
+    output_device_ = std::make_unique<SkiaOutputDeviceWebView>(
+        context_state_.get(), gl_surface_, shared_gpu_deps_->memory_tracker(),
+        GetDidSwapBuffersCompleteCallback());
+  } else {
     output_device_ = std::make_unique<SkiaOutputDeviceGL>(
         dependency_->GetMailboxManager(), shared_image_representation_factory_.get(),
         context_state_.get(), gl_surface_, feature_info_, shared_gpu_deps_->memory_tracker(),
@@ -365,7 +371,7 @@ void SkiaOutputSurfaceImplOnGpu::ReportFlushFailure(const char* message) {
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
-    sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList>,
+    sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList> overdraw_display_list,
     std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
     base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle,
     bool allocate_frame_buffer) {
@@ -389,18 +395,39 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
   std::vector<GrBackendSemaphore> begin_semaphores;
   std::vector<GrBackendSemaphore> end_semaphores;
   promise_image_access_set_.BeginAccess(image_contexts, &begin_semaphores, &end_semaphores);
-  // Surfaces here cannot wait on semaphores; the GL back end, the only one built, makes none.
-  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
+  if (!begin_semaphores.empty() &&
+      !scoped_output_device_paint_->Wait(begin_semaphores, /*delete_semaphores_after_wait=*/false))
+    LOG(ERROR) << "The frame cannot wait until the images it reads are written.";
   display_lists_to_release_after_swap_.push_back(display_list);
   if (!scoped_output_device_paint_->Draw(std::move(display_list))) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
     return;
   }
+  if (overdraw_display_list) DrawOverdrawFeedback(std::move(overdraw_display_list));
+  const std::vector<GrBackendSemaphore>& device_end_semaphores =
+      scoped_output_device_paint_->end_semaphores();
+  end_semaphores.insert(end_semaphores.end(), device_end_semaphores.begin(),
+                        device_end_semaphores.end());
+  const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   if (scoped_output_device_paint_->Flush(vulkan_context_provider_, std::move(end_semaphores),
                                         std::move(on_finished)) == GrSemaphoresSubmitted::kNo &&
       had_semaphores) {
     ReportFlushFailure("output_sk_surface()->flush() failed.");
   }
+}
+
+void SkiaOutputSurfaceImplOnGpu::DrawOverdrawFeedback(
+    sk_sp<SkDeferredDisplayList> overdraw_display_list) {
+  sk_sp<SkSurface> counts =
+      SkSurface::MakeRenderTarget(context_state_->gr_context(),
+                                  overdraw_display_list->characterization(), SkBudgeted::kNo);
+  // Feedback is a debugging aid: a frame without it is still the frame.
+  if (!counts || !counts->draw(overdraw_display_list)) return;
+  display_lists_to_release_after_swap_.push_back(std::move(overdraw_display_list));
+  SkPaint paint;
+  paint.setColorFilter(SkiaHelper::MakeOverdrawColorFilter());
+  scoped_output_device_paint_->GetCanvas()->drawImage(counts->makeImageSnapshot().get(), 0, 0,
+                                                      SkSamplingOptions(), &paint);
 }
 
 void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
@@ -432,6 +459,10 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
   promise_image_access_set_.BeginAccess(image_contexts, &begin_semaphores, &end_semaphores);
   const bool had_semaphores = !end_semaphores.empty() || !begin_semaphores.empty();
   SkSurface* surface = write_access->surface();
+  if (!begin_semaphores.empty() &&
+      !surface->wait(static_cast<int>(begin_semaphores.size()), begin_semaphores.data(),
+                     /*delete_semaphores_after_wait=*/false))
+    LOG(ERROR) << "The render pass cannot wait until the images it reads are written.";
   display_lists_to_release_after_swap_.push_back(display_list);
   if (!surface->draw(std::move(display_list))) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);

@@ -223,6 +223,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                          std::vector<GrBackendSemaphore>* begin_semaphores,
                          std::vector<GrBackendSemaphore>* end_semaphores);
   void EndAccessImages(const std::vector<ImageContextImpl*>& image_contexts);
+  // Replays the frame's draw counts and shows them over the paint in the overdraw colours.
+  void DrawOverdrawFeedback(sk_sp<SkDeferredDisplayList> overdraw_display_list);
   void SubmitAndSwap(std::optional<OutputSurfaceFrame> frame);
   void FinishSwapAfterSubmit(std::optional<OutputSurfaceFrame> frame);
   // A full swap, a partial swap or a commit of overlay planes, whichever the device offers.

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
+#include "loom/service/display_embedder/skia_output_device_webview.h"
 #include "platform/base/bind.h"
+#include "platform/base/debug/crash_logging.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/blit_request.h"
@@ -21,7 +24,9 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/gpu/sync_token.h"
 #include "platform/skia/ext/image_operations.h"
+#include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_deferred_display_list.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/shared_gl_context.h"
@@ -89,7 +94,10 @@ class FakeDependency : public SkiaOutputSurfaceDependency {
     lost_reasons_.push_back(reason);
   }
   base::TimeDelta GetGpuBlockedTimeSinceLastSwap() override { return base::TimeDelta(); }
-  bool NeedsSupportForExternalStencil() override { return false; }
+  bool NeedsSupportForExternalStencil() override { return external_stencil; }
+
+  // Whether the window keeps a stencil of its own.
+  bool external_stencil = false;
 
   void RunPostedTasks() {
     std::vector<base::OnceClosure> posted = std::move(posted_);
@@ -245,6 +253,26 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, InitializeFailsWithoutADevice) {
     EXPECT_EQ(Create(&deps), nullptr);
     EXPECT_TRUE(deps.display_contexts().empty());
     EXPECT_FALSE(deps.context_state()->context_lost());
+  }
+}
+
+// An on-screen GL window draws through the GL device, or through the WebView device when it
+// keeps a stencil of its own.
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, WindowWithAnExternalStencilGetsTheWebViewDevice) {
+  for (bool external_stencil : {false, true}) {
+    SCOPED_TRACE(external_stencil ? "external stencil" : "own stencil");
+    base::scoped_refptr<gl::GLSurface> pbuffer =
+        gl::init::CreateOffscreenGLSurfaceWithFormat(gfx::Size(4, 4), gl::GLSurfaceFormat());
+    ASSERT_TRUE(pbuffer && !pbuffer->IsSurfaceless());
+    FakeDependency deps(/*offscreen=*/false, pbuffer);
+    deps.external_stencil = external_stencil;
+    shared_gpu_deps_.reset();
+    std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
+    ASSERT_TRUE(impl);
+    SkiaOutputDevice* device = impl->output_device();
+    EXPECT_EQ(dynamic_cast<SkiaOutputDeviceWebView*>(device) != nullptr, external_stencil);
+    EXPECT_EQ(dynamic_cast<SkiaOutputDeviceGL*>(device) != nullptr, !external_stencil);
+    EXPECT_TRUE(impl->capabilities().uses_default_gl_framebuffer);
   }
 }
 
@@ -495,6 +523,76 @@ TEST_F(SkiaOutputSurfaceImplOnGpuSwapTest, BufferAndVSyncRequestsReachTheDevice)
   impl_->AllocateFrameBuffers(2);
   EXPECT_TRUE(impl_->context_lost());
   histograms_.ExpectUniqueSample(kHistogram, ContextLostReason::kAllocateFrameBuffersFailed, 1);
+}
+
+// An offscreen device that makes semaphores as a swap chain does: each paint gets one to signal
+// when the frame is drawn, and waits on the previous frame's before drawing.
+class SemaphoreDevice : public SkiaOutputDeviceOffscreen {
+ public:
+  SemaphoreDevice(FakeDependency* deps, gpu::MemoryTracker* memory_tracker,
+                  SwapCompleteCallback callback)
+      : SkiaOutputDeviceOffscreen(deps->GetSharedContextState(), gfx::SurfaceOrigin::kTopLeft,
+                                  /*has_alpha=*/true, memory_tracker, std::move(callback)) {}
+
+  SkSurface* BeginPaint(bool allocate_frame_buffer,
+                        std::vector<GrBackendSemaphore>* end_semaphores) override {
+    SkSurface* surface = SkiaOutputDeviceOffscreen::BeginPaint(allocate_frame_buffer, nullptr);
+    if (!surface) return nullptr;
+    painted = surface;
+    if (!frames_drawn.empty())
+      waits.push_back(surface->wait(1, &frames_drawn.back(), /*delete_semaphores_after_wait=*/false));
+    frames_drawn.emplace_back().initSimulated(sk_make_sp<GrSimulatedSemaphore>());
+    end_semaphores->push_back(frames_drawn.back());
+    return surface;
+  }
+
+  SkSurface* painted = nullptr;
+  // The semaphore each paint handed out, and whether each later paint could wait on the last.
+  std::vector<GrBackendSemaphore> frames_drawn;
+  std::vector<bool> waits;
+};
+
+TEST_F(SkiaOutputSurfaceImplOnGpuTest, FramesSignalTheSemaphoresTheirDeviceMakes) {
+  base::debug::ClearCrashKeysForTesting();
+  FakeDependency deps(/*offscreen=*/true, gl::init::CreateOffscreenGLSurface(gfx::Size()));
+  std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl = Create(&deps);
+  ASSERT_TRUE(impl);
+  SemaphoreDevice* device = nullptr;
+  impl->SetOutputDeviceForTesting(base::BindOnce(
+      [](FakeDependency* deps, gpu::MemoryTracker* tracker, SemaphoreDevice** device,
+         SkiaOutputDevice::SwapCompleteCallback callback) {
+        auto made = std::make_unique<SemaphoreDevice>(deps, tracker, std::move(callback));
+        *device = made.get();
+        return std::unique_ptr<SkiaOutputDevice>(std::move(made));
+      },
+      &deps, shared_gpu_deps_->memory_tracker(), &device));
+  const gfx::Size size(4, 4);
+  impl->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888,
+                gfx::OverlayTransform());
+  GrDirectContext* gr_context = deps.context_state()->gr_context();
+  const SkSurfaceCharacterization characterization =
+      gr_context->threadSafeProxy()->createCharacterization(
+          0, SkImageInfo::Make(size.width(), size.height(), kRGBA_8888_SkColorType,
+                               kPremul_SkAlphaType),
+          gr_context->threadSafeProxy()->defaultBackendFormat(kRGBA_8888_SkColorType,
+                                                              GrRenderable::kYes),
+          1, kTopLeft_GrSurfaceOrigin, SkSurfaceProps(), false);
+  for (const SkColor color : {SK_ColorRED, SK_ColorBLUE}) {
+    SkDeferredDisplayListRecorder recorder(characterization);
+    recorder.getCanvas()->clear(color);
+    impl->FinishPaintCurrentFrame(recorder.detach(), nullptr, {}, {}, base::OnceClosure(),
+                                  std::nullopt, false);
+    ASSERT_FALSE(impl->context_lost());
+    ASSERT_TRUE(device->frames_drawn.back().simulatedSemaphore());
+    EXPECT_TRUE(device->frames_drawn.back().simulatedSemaphore()->signalled());
+    SkBitmap drawn;
+    ASSERT_TRUE(drawn.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())));
+    ASSERT_TRUE(device->painted->readPixels(drawn.pixmap(), 0, 0));
+    EXPECT_EQ(drawn.getColor(3, 3), color);
+    impl->SwapBuffers(OutputSurfaceFrame(), /*release_one_buffer=*/false);
+  }
+  EXPECT_EQ(device->waits, std::vector<bool>{true});
+  EXPECT_EQ(base::debug::GetCrashKeyValue("sk_flush_failed"), std::nullopt);
 }
 
 namespace copy_test {

@@ -1,5 +1,6 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -7,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "gtest/gtest.h"
+#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/output_surface_client.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
@@ -25,6 +29,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_overdraw_canvas.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/display/drawn_shared_image.h"
@@ -98,6 +103,17 @@ class SkiaOutputSurfaceImplTest : public testing::Test {
             },
             surface()->impl_on_gpu_for_testing(), &pixels)));
     return pixels;
+  }
+
+  // The display's GL context has no error left after the frames so far.
+  void ExpectNoGLError() {
+    EXPECT_TRUE(base::test::RunOn(gpu_.thread().task_runner().get(),
+                                  base::BindOnce(
+                                      [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu) {
+                                        ASSERT_TRUE(impl_on_gpu->MakeCurrent(false));
+                                        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+                                      },
+                                      surface()->impl_on_gpu_for_testing())));
   }
 
   static void ExpectSamePixels(const SkBitmap& actual, const SkBitmap& expected) {
@@ -176,6 +192,17 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
   sk_sp<SkSurface> raster =
       SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
   DrawFrame(raster->getCanvas(), SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
+  if (GetParam()) {
+    // The feedback as the raster back end draws it: counts, coloured over the frame.
+    sk_sp<SkSurface> counts =
+        SkSurface::MakeRasterN32Premul(kSurfaceSize.width(), kSurfaceSize.height());
+    SkOverdrawCanvas overdraw(counts->getCanvas());
+    DrawFrame(&overdraw, SkImage::MakeFromBitmap(green), SkImage::MakeFromBitmap(red));
+    SkPaint paint;
+    paint.setColorFilter(SkiaHelper::MakeOverdrawColorFilter());
+    raster->getCanvas()->drawImage(counts->makeImageSnapshot().get(), 0, 0, SkSamplingOptions(),
+                                   &paint);
+  }
   SkBitmap expected;
   ASSERT_TRUE(expected.tryAllocPixels(
       SkImageInfo::MakeN32Premul(kSurfaceSize.width(), kSurfaceSize.height())));
@@ -189,6 +216,58 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
+
+// Columns of black drawn over a black clear, so that only the feedback colours the output: the
+// clear counts once, each column band one more, and the right column's lower rows more still.
+class SkiaOutputSurfaceImplOverdrawTest : public SkiaOutputSurfaceImplTest,
+                                          public testing::WithParamInterface<gfx::SurfaceOrigin> {
+};
+
+TEST_P(SkiaOutputSurfaceImplOverdrawTest, OverdrawFeedbackShowsTheCountsInTheirColours) {
+  surface()->SetCapabilitiesForTesting(GetParam());
+  output_surface_->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                           gfx::BufferFormat::RGBA_8888, false);
+  debug_settings_.show_overdraw_feedback = true;
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLACK);
+  SkPaint black;
+  black.setColor(SK_ColorBLACK);
+  for (int left = 2; left < kSurfaceSize.width(); left += 2)
+    root->drawRect(SkRect::MakeLTRB(left, 0, 8, 8), black);
+  root->drawRect(SkRect::MakeLTRB(6, 4, 8, 8), black);
+  root->drawRect(SkRect::MakeLTRB(6, 6, 8, 8), black);
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  ASSERT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  ExpectNoGLError();
+
+  const SkBitmap output = ReadOutput();
+  struct Case {
+    int x, y, draws;
+    SkColor expected;  // the overdraw colour over opaque black
+  } cases[] = {
+      {0, 0, 1, SkColorSetRGB(0, 0, 0)},   {1, 7, 1, SkColorSetRGB(0, 0, 0)},
+      {2, 0, 2, SkColorSetRGB(0, 0, 47)},  {3, 7, 2, SkColorSetRGB(0, 0, 47)},
+      {4, 0, 3, SkColorSetRGB(0, 47, 0)},  {5, 7, 3, SkColorSetRGB(0, 47, 0)},
+      {6, 0, 4, SkColorSetRGB(63, 0, 0)},  {7, 3, 4, SkColorSetRGB(63, 0, 0)},
+      {6, 4, 5, SkColorSetRGB(127, 0, 0)}, {7, 7, 6, SkColorSetRGB(127, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    const SkColor actual = output.pixmap().getColor(c.x, c.y);
+    SCOPED_TRACE(testing::Message() << "drawn " << c.draws << " times at " << c.x << "," << c.y);
+    EXPECT_EQ(SkColorGetA(actual), 255u);
+    EXPECT_NEAR(SkColorGetR(actual), SkColorGetR(c.expected), 1);
+    EXPECT_NEAR(SkColorGetG(actual), SkColorGetG(c.expected), 1);
+    EXPECT_NEAR(SkColorGetB(actual), SkColorGetB(c.expected), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrigins, SkiaOutputSurfaceImplOverdrawTest,
+                         testing::Values(gfx::SurfaceOrigin::kTopLeft,
+                                         gfx::SurfaceOrigin::kBottomLeft));
 
 // The pass is read in one frame and repainted in the next: the swap must have ended the first
 // frame's read of its image, or the repaint could not write it.
@@ -1109,15 +1188,12 @@ TEST(SkiaOutputSurfaceImplLifeTest, WaitsOnTasksTheSequenceDropsEnd) {
   }
 }
 
-// A root copy reads the frame's own paint on the GPU thread and answers from there.
-TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
-  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
-  ASSERT_TRUE(root);
-  root->clear(SK_ColorBLUE);
-  SkPaint green;
-  green.setColor(SK_ColorGREEN);
-  root->drawRect(SkRect::MakeXYWH(2, 1, 3, 2), green);
-  output_surface_->EndPaint(base::OnceClosure());
+// Queues an RGBA copy of the frame painted so far, swaps, and waits for the answer (null when
+// none came in time).
+std::unique_ptr<CopyOutputResult> CopyRootFrame(SkiaOutputSurface* output_surface,
+                                                const copy_output::RenderPassGeometry& geometry,
+                                                const gfx::Vector2d& scale_from = {1, 1},
+                                                const gfx::Vector2d& scale_to = {1, 1}) {
   std::unique_ptr<CopyOutputResult> result;
   base::WaitableEvent answered;
   auto request = std::make_unique<CopyOutputRequest>(
@@ -1129,14 +1205,28 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
             answered->Signal();
           },
           &result, &answered));
+  if (scale_from != scale_to) request->SetScaleRatio(scale_from, scale_to);
+  output_surface->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
+                             std::move(request), gpu::Mailbox());
+  output_surface->SwapBuffers(OutputSurfaceFrame());
+  output_surface->Flush();
+  if (!answered.TimedWait(base::test::kThreadTimeout)) return nullptr;
+  return result;
+}
+
+// A root copy reads the frame's own paint on the GPU thread and answers from there.
+TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  SkPaint green;
+  green.setColor(SK_ColorGREEN);
+  root->drawRect(SkRect::MakeXYWH(2, 1, 3, 2), green);
+  output_surface_->EndPaint(base::OnceClosure());
   copy_output::RenderPassGeometry geometry;
   geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
       gfx::Rect(kSurfaceSize);
-  output_surface_->CopyOutput(AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
-                              std::move(request), gpu::Mailbox());
-  output_surface_->SwapBuffers(OutputSurfaceFrame());
-  output_surface_->Flush();
-  ASSERT_TRUE(answered.TimedWait(base::test::kThreadTimeout));
+  std::unique_ptr<CopyOutputResult> result = CopyRootFrame(output_surface_.get(), geometry);
   ASSERT_TRUE(result);
   CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
   const SkBitmap pixels = scoped.bitmap();
@@ -1147,6 +1237,55 @@ TEST_F(SkiaOutputSurfaceImplTest, RootCopyReadsTheFramesPaint) {
       EXPECT_EQ(pixels.getColor(x, y), inside ? SK_ColorGREEN : SK_ColorBLUE) << x << "," << y;
     }
   }
+}
+
+// A copy that grows along either axis is resampled with cubics, whose lobes overshoot a hard
+// edge; one that only shrinks is resampled linearly and stays between the edge's two sides.
+TEST_F(SkiaOutputSurfaceImplTest, CopiesThatGrowUseCubicsAndCopiesThatShrinkUseLinears) {
+  const struct {
+    gfx::Vector2d to;
+    gfx::Size size;
+    bool overshoots;
+  } cases[] = {{{1, 1}, {4, 4}, false}, {{3, 1}, {12, 4}, true}};
+  for (const auto& c : cases) {
+    SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+    ASSERT_TRUE(root);
+    root->clear(SkColorSetRGB(64, 64, 64));
+    SkPaint light;
+    light.setColor(SkColorSetRGB(192, 192, 192));
+    root->drawRect(SkRect::MakeXYWH(4, 0, 4, 8), light);
+    output_surface_->EndPaint(base::OnceClosure());
+    copy_output::RenderPassGeometry geometry;
+    geometry.sampling_bounds = gfx::Rect(kSurfaceSize);
+    geometry.result_bounds = geometry.result_selection = gfx::Rect(c.size);
+    std::unique_ptr<CopyOutputResult> result =
+        CopyRootFrame(output_surface_.get(), geometry, {2, 2}, c.to);
+    ASSERT_TRUE(result);
+    CopyOutputResult::ScopedSkBitmap scoped = result->ScopedAccessSkBitmap();
+    const SkBitmap pixels = scoped.bitmap();
+    ASSERT_EQ(pixels.width(), c.size.width());
+    int lowest = 255, highest = 0;
+    for (int x = 0; x < pixels.width(); ++x) {
+      const int red = SkColorGetR(pixels.getColor(x, 1));
+      lowest = std::min(lowest, red);
+      highest = std::max(highest, red);
+    }
+    EXPECT_EQ(lowest < 62 || highest > 194, c.overshoots) << lowest << " " << highest;
+  }
+}
+
+// An area outside the frame leaves nothing to read: the request is answered empty.
+TEST_F(SkiaOutputSurfaceImplTest, ACopyOfAnAreaOutsideTheFrameIsAnsweredEmpty) {
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  output_surface_->EndPaint(base::OnceClosure());
+  copy_output::RenderPassGeometry geometry;
+  geometry.sampling_bounds = gfx::Rect(20, 20, 4, 4);
+  geometry.result_bounds = geometry.result_selection = gfx::Rect(4, 4);
+  std::unique_ptr<CopyOutputResult> result = CopyRootFrame(output_surface_.get(), geometry);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->IsEmpty());
 }
 
 }  // namespace

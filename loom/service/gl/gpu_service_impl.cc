@@ -55,12 +55,43 @@ GpuServiceImpl::GpuServiceImpl(
       gpu_memory_buffer_factory_(gpu::GpuMemoryBufferFactory::CreateNativeType()),
       exit_callback_(std::move(exit_callback)) {
   DCHECK(!io_runner_->BelongsToCurrentThread());
+  if (gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan) InitializeVulkan();
+  if (gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn) {
+    dawn_context_provider_ = DawnContextProvider::Create(
+        base::BindRepeating(&GpuServiceImpl::GetDisplayGrContext, base::Unretained(this)));
+  }
   weak_self_ = weak_factory_.GetWeakPtr();
   // Display changes may be told on any thread; the service hears of them on its own while it
   // lives.
   gl::DirectCompositionSurfaceWin::SetOverlayHDRGpuInfoUpdateCallback(base::BindPostTask(
       main_runner_, base::BindRepeating(&GpuServiceImpl::UpdateOverlayAndHDRInfo,
                                         weak_self_)));
+}
+
+void GpuServiceImpl::InitializeVulkan() {
+  vulkan_implementation_ = gpu::VulkanImplementation::Create();
+  if (vulkan_implementation_) {
+    const bool pass_gpu_info =
+        (gpu_preferences_.use_vulkan == gpu::VulkanImplementationName::kNative ||
+         gpu_preferences_.use_vulkan == gpu::VulkanImplementationName::kForcedNative) &&
+        gpu_info_.gpu.vendor_id != 0 && gpu_info_.gpu.vendor_id != 0xFFFF;
+    vulkan_context_provider_ = VulkanInProcessContextProvider::Create(
+        vulkan_implementation_.get(),
+        static_cast<uint32_t>(gpu_preferences_.vulkan_heap_memory_limit),
+        static_cast<uint32_t>(gpu_preferences_.vulkan_sync_cpu_memory_limit),
+        pass_gpu_info ? &gpu_info_ : nullptr, base::Seconds(15),
+        base::BindRepeating(&GpuServiceImpl::GetDisplayGrContext, base::Unretained(this)));
+  }
+  if (!vulkan_context_provider_) {
+    LOG(ERROR) << "Vulkan was asked for but cannot be had; displays draw with GL";
+    vulkan_implementation_ = nullptr;
+  }
+}
+
+GrDirectContext* GpuServiceImpl::GetDisplayGrContext() {
+  base::scoped_refptr<gpu::SharedContextState> state =
+      compositor_gpu_thread_ ? compositor_gpu_thread_->GetSharedContextState() : GetContextState();
+  return state ? state->gr_context() : nullptr;
 }
 
 GpuServiceImpl::~GpuServiceImpl() {
@@ -148,8 +179,9 @@ void GpuServiceImpl::InitializeWithHost(
       gpu_feature_info_, activity_flags, std::move(default_offscreen_surface));
   media_gpu_channel_manager_ =
       std::make_unique<media::MediaGpuChannelManager>(gpu_channel_manager_.get());
-  compositor_gpu_thread_ =
-      CompositorGpuThread::Create(gpu_channel_manager_.get(), watchdog_ != nullptr);
+  compositor_gpu_thread_ = CompositorGpuThread::Create(
+      gpu_channel_manager_.get(), vulkan_implementation_.get(),
+      GetVulkanDeviceQueue(vulkan_context_provider_.get()), watchdog_ != nullptr);
 }
 
 void GpuServiceImpl::UpdateGPUInfo() {

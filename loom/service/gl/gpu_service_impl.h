@@ -12,6 +12,8 @@
 
 #include "loom/privileged/wire/gpu_host.weft.h"
 #include "loom/privileged/wire/gpu_service.weft.h"
+#include "loom/service/display/dawn_context_provider.h"
+#include "loom/service/display/vulkan_in_process_context_provider.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
 #include "loom/service/service_export.h"
@@ -116,6 +118,12 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
     return media_gpu_channel_manager_.get();
   }
   CompositorGpuThread* compositor_gpu_thread() const { return compositor_gpu_thread_.get(); }
+  // Null unless the preferences choose that back end and it could be made; used on the GPU
+  // main thread, the Dawn one on the display's GPU thread.
+  VulkanInProcessContextProvider* vulkan_context_provider() const {
+    return vulkan_context_provider_.get();
+  }
+  DawnContextProvider* dawn_context_provider() const { return dawn_context_provider_.get(); }
   gpu::SyncPointManager* sync_point_manager() const { return sync_point_manager_; }
   gpu::SharedImageManager* shared_image_manager() const { return shared_image_manager_; }
   base::WaitableEvent* shutdown_event() const { return shutdown_event_; }
@@ -207,6 +215,12 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   // Destruction only: the IO thread must outlive the service.
   void RunOnIOAndWait(base::OnceClosure task);
 
+  // The Vulkan implementation and context of the main thread, when the preferences ask for
+  // Vulkan and the CPU driver answers; else the displays draw with GL.
+  void InitializeVulkan();
+  // The Skia context of the shared context state of the display's GPU thread.
+  GrDirectContext* GetDisplayGrContext();
+
   // Collects the overlay and HDR support again and tells the host of what changed.
   void UpdateOverlayAndHDRInfo();
   // Any thread.
@@ -224,6 +238,9 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   const std::optional<gpu::GPUInfo> gpu_info_for_hardware_gpu_;
   const std::optional<gpu::GpuFeatureInfo> gpu_feature_info_for_hardware_gpu_;
   const gfx::GpuExtraInfo gpu_extra_info_;
+  std::unique_ptr<gpu::VulkanImplementation> vulkan_implementation_;
+  base::scoped_refptr<VulkanInProcessContextProvider> vulkan_context_provider_;
+  std::unique_ptr<DawnContextProvider> dawn_context_provider_;
   weft::SharedRemote<wire::GpuHost> gpu_host_;
   std::unique_ptr<gpu::GpuChannelManager> gpu_channel_manager_;
   std::unique_ptr<media::MediaGpuChannelManager> media_gpu_channel_manager_;

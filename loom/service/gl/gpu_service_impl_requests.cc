@@ -6,12 +6,14 @@
 #include <utility>
 
 #include "loom/service/gl/gpu_service_impl.h"
+#include "media/gpu/ipc/service/weft_video_encode_accelerator_provider.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
 #include "platform/base/memory/memory_pressure_listener.h"
 #include "platform/base/task/bind_post_task.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/gl/dcomp_surface_registry.h"
 #include "platform/gl/direct_composition_surface_win.h"
 #include "platform/gl/gpu_switching_manager.h"
 #include "platform/gpu/config/gpu_info_collector.h"
@@ -120,15 +122,21 @@ void GpuServiceImpl::CloseChannel(int32_t client_id) {
 
 // No compositor here draws DirectComposition surfaces; the handle is closed with the argument
 // and the browser still gets the token it waits for.
-void GpuServiceImpl::RegisterDCOMPSurfaceHandle(weft::PlatformHandle,
+void GpuServiceImpl::RegisterDCOMPSurfaceHandle(weft::PlatformHandle surface_handle,
                                                 RegisterDCOMPSurfaceHandleCallback callback) {
-  std::move(callback).Run(base::UnguessableToken::Create());
+  std::move(callback).Run(gl::DCOMPSurfaceRegistry::GetInstance()->RegisterDCOMPSurfaceHandle(
+      base::ScopedFD(surface_handle.ReleaseFD())));
 }
 
-void GpuServiceImpl::UnregisterDCOMPSurfaceHandle(base::UnguessableToken) {}
+void GpuServiceImpl::UnregisterDCOMPSurfaceHandle(base::UnguessableToken token) {
+  gl::DCOMPSurfaceRegistry::GetInstance()->UnregisterDCOMPSurfaceHandle(token);
+}
 
-// There is no hardware encoder to offer; closing the pipe with the argument tells the browser so.
-void GpuServiceImpl::CreateVideoEncodeAcceleratorProvider(weft::ScopedMessagePipeHandle) {}
+void GpuServiceImpl::CreateVideoEncodeAcceleratorProvider(weft::ScopedMessagePipeHandle receiver) {
+  media::WeftVideoEncodeAcceleratorProvider::Create(
+      weft::PendingReceiver<media::wire::VideoEncodeAcceleratorProvider>(std::move(receiver)),
+      gpu_preferences_, gpu_driver_bug_workarounds_);
+}
 
 void GpuServiceImpl::CreateGpuMemoryBuffer(gfx::GpuMemoryBufferId id, gfx::Size size,
                                            gfx::BufferFormat format, gfx::BufferUsage usage,
@@ -327,8 +335,9 @@ void GpuServiceImpl::GetDawnInfo(GetDawnInfoCallback callback) {
 
 void GpuServiceImpl::GetDawnInfoOnMain(GetDawnInfoCallback callback) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(main_sequence_checker_);
-  // Without a Dawn back end there is nothing to describe.
-  std::move(callback).Run({});
+  std::vector<std::string> dawn_info_list;
+  gpu::CollectDawnInfo(gpu_preferences_, &dawn_info_list);
+  std::move(callback).Run(std::move(dawn_info_list));
 }
 
 void GpuServiceImpl::Crash() {

@@ -1,10 +1,12 @@
+#include <sys/eventfd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <iterator>
-#include <optional>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
+#include "platform/gl/dcomp_surface_registry.h"
+#include "platform/media/gpu/wire/video_encode_accelerator_provider.weft.h"
 #include "platform/weft/remote.h"
 #include "testing/privileged/counting_gpu_host.h"
 
@@ -293,10 +297,56 @@ TEST_F(GpuServiceRequestsTest, InformationRequestsAreAnswered) {
   remote_->GetDawnInfo(base::BindOnce(
       [](bool* arrived, std::vector<std::string> info) {
         *arrived = true;
-        EXPECT_TRUE(info.empty());
+        // The WebGPU layer's one adapter, which runs no GPU work.
+        EXPECT_EQ(info, (std::vector<std::string>{
+                            "CPU Null backend",
+                            "loom WebGPU layer - no GPU work: textures are memory, presents are "
+                            "counted"}));
       },
       &dawn_arrived));
   EXPECT_TRUE(RunUntil([&] { return stats_arrived && peak_arrived && hdr_arrived && dawn_arrived; }));
+}
+
+// The browser's DirectComposition surfaces are kept in the process's registry under the token
+// it is answered with, until it drops them.
+TEST_F(GpuServiceRequestsTest, SurfaceRegistrationKeepsAndDropsTheSurface) {
+  gl::DCOMPSurfaceRegistry* registry = gl::DCOMPSurfaceRegistry::GetInstance();
+  const size_t kept_before = registry->size();
+  const int surface_fd = eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(surface_fd, 0);
+  std::optional<base::UnguessableToken> token;
+  remote_->RegisterDCOMPSurfaceHandle(
+      weft::PlatformHandle(surface_fd),
+      base::BindOnce([](std::optional<base::UnguessableToken>* token,
+                        std::optional<base::UnguessableToken> answer) { *token = answer; },
+                     &token));
+  ASSERT_TRUE(RunUntil([&] { return token.has_value(); }));
+  EXPECT_EQ(registry->size(), kept_before + 1);
+  remote_->UnregisterDCOMPSurfaceHandle(*token);
+  ASSERT_TRUE(RunUntil([&] { return registry->size() == kept_before; }));
+  EXPECT_FALSE(registry->TakeDCOMPSurfaceHandle(*token).is_valid());
+}
+
+// The encoder provider is bound and answers; with no encoder here it offers no profile.
+TEST_F(GpuServiceRequestsTest, EncoderProviderIsBoundAndOffersNoProfile) {
+  weft::Remote<media::wire::VideoEncodeAcceleratorProvider> provider;
+  remote_->CreateVideoEncodeAcceleratorProvider(
+      provider.BindNewPipeAndPassReceiver().PassPipe());
+  bool provider_gone = false;
+  provider.set_disconnect_handler(
+      base::BindOnce([](bool* gone) { *gone = true; }, &provider_gone));
+  std::optional<std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile>> profiles;
+  provider->GetVideoEncodeAcceleratorSupportedProfiles(base::BindOnce(
+      [](std::optional<std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile>>* out,
+         std::vector<media::wire::VideoEncodeAcceleratorSupportedProfile> answer) {
+        *out = std::move(answer);
+      },
+      &profiles));
+  ASSERT_TRUE(RunUntil([&] { return profiles.has_value() || provider_gone; }));
+  ASSERT_TRUE(profiles.has_value()) << "the provider's pipe was closed";
+  EXPECT_TRUE(profiles->empty());
+  EXPECT_FALSE(provider_gone);
+  EXPECT_FALSE(disconnected_);
 }
 
 TEST_F(GpuServiceRequestsTest, RequestsWaitingForTheMainThreadAreDroppedWithTheService) {

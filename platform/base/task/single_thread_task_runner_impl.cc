@@ -6,22 +6,6 @@
 #include "platform/base/time/time_override.h"
 
 namespace base::internal {
-namespace {
-
-// Waking a sleeping thread costs both sides a system call and the sleeper a reschedule (about
-// 10 us each way on a virtual machine), more than a reply usually takes to arrive. A thread
-// about to sleep watches its queue for this long first.
-constexpr TimeDelta kSpinBeforeSleep = Microseconds(50);
-
-inline void RelaxCpu() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-}  // namespace
 
 SingleThreadTaskRunnerImpl::SingleThreadTaskRunnerImpl(SequenceId sequence_id)
     : sequence_id_(sequence_id) {}
@@ -39,10 +23,6 @@ bool SingleThreadTaskRunnerImpl::PostDelayedTask(const Location& from_here, Once
     incoming_.push_back({std::move(task), from_here, run_time, next_sequence_num_++});
     wake = waiting_;
   }
-  // Raised after the lock is released: a spinning owner that saw it while the lock was held
-  // would block on the lock, and a blocked lock costs the same system calls as a wake-up. A
-  // stale raise only costs the owner one look at an empty queue.
-  has_incoming_.store(true, std::memory_order_relaxed);
   if (wake) work_cv_.notify_one();
   return true;
 }
@@ -83,7 +63,6 @@ void SingleThreadTaskRunnerImpl::ReloadReadyTasks() {
   {
     std::lock_guard<std::mutex> lock(lock_);
     std::swap(incoming_, scratch_);
-    has_incoming_.store(false, std::memory_order_relaxed);
   }
   for (PendingTask& pending : scratch_) {
     if (pending.delayed_run_time.is_null()) {
@@ -103,19 +82,7 @@ void SingleThreadTaskRunnerImpl::ReloadReadyTasks() {
   }
 }
 
-bool SingleThreadTaskRunnerImpl::SpinForWork() const {
-  const TimeTicks give_up = subtle::TimeTicksNowIgnoringOverride() + kSpinBeforeSleep;
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (has_incoming_.load(std::memory_order_relaxed)) return true;
-      RelaxCpu();
-    }
-  } while (subtle::TimeTicksNowIgnoringOverride() < give_up);
-  return false;
-}
-
 void SingleThreadTaskRunnerImpl::WaitForWork() {
-  if (SpinForWork()) return;
   std::unique_lock<std::mutex> lock(lock_);
   if (!incoming_.empty()) return;
   waiting_ = true;

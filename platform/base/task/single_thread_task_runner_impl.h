@@ -1,7 +1,6 @@
 #ifndef PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 #define PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,8 +40,6 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   // The rest runs on the owning thread.
   bool RunOneTask();
   void ReloadReadyTasks();
-  // True if a task arrived while spinning, so the thread need not sleep.
-  bool SpinForWork() const;
   void WaitForWork();
 
   const SequenceId sequence_id_;
@@ -54,9 +51,6 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   uint64_t next_sequence_num_ = 0;
   bool waiting_ = false;
   bool accepting_ = true;
-  // Raised by each post and lowered when the owner takes `incoming_`: a hint for the owner
-  // while it spins without `lock_`. It may stay raised over an empty queue, never the reverse.
-  std::atomic<bool> has_incoming_{false};
 
   // Owned by the running thread.
   std::deque<PendingTask> ready_;

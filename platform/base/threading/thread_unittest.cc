@@ -118,10 +118,10 @@ TEST(ThreadTest, DelayedTaskRunsAfterItsDelay) {
   EXPECT_GE(*waited, Milliseconds(30));
 }
 
-// A thread that has just run out of work watches its queue briefly before it sleeps: a task
-// posted in that window, one posted after it, and a delayed task posted while it watches must
-// each run, and the delayed one no earlier than due.
-TEST(ThreadTest, TasksPostedToAnIdleThreadRunWhetherItSpinsOrSleeps) {
+// A thread that has just run out of work is on its way to sleep: a task posted at once, one
+// posted once it sleeps, and a delayed task posted around then must each run, and the delayed
+// one no earlier than due.
+TEST(ThreadTest, TasksPostedToAThreadGoingIdleRunWhenTheyArrive) {
   Thread thread("Idle");
   ASSERT_TRUE(thread.Start());
   for (TimeDelta pause : {TimeDelta(), Microseconds(10), Milliseconds(2)}) {

@@ -119,10 +119,20 @@ Rgb GreenWithGreyEdges(int x, int y) {
   return x < 2 && y < 2 ? Rgb{10, 180, 40} : Rgb{128, 128, 128};
 }
 
+// Wide enough for the converter's sixteen-column blocks, with a tail and a last odd row: every
+// block a colour of its own.
+Rgb BlockByBlock(int x, int y) {
+  const int bx = x / 2;
+  const int by = y / 2;
+  return {static_cast<uint8_t>(bx * 37 + by * 11), static_cast<uint8_t>(bx * 91 + by * 53 + 7),
+          static_cast<uint8_t>(255 - bx * 23 - by * 5)};
+}
+
 const YuvCase kYuvCases[] = {
     {"solid", 4, 2, &Orange},
     {"two colours", 4, 4, &RedAndBlueQuadrants},
     {"odd size", 3, 3, &GreenWithGreyEdges},
+    {"wide, block by block", 37, 5, &BlockByBlock},
 };
 
 std::unique_ptr<CopyOutputSkBitmapResult> MakeBitmap(const YuvCase& c) {

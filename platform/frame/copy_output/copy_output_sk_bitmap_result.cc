@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/frame/copy_output/bt709_yuv.h"
+#include "platform/skia/raster/bt709_yuv.h"
 
 namespace loom {
 
@@ -44,7 +44,7 @@ bool CopyOutputSkBitmapResult::ReadI420Planes(uint8_t* y_out, int y_out_stride, 
       v_out_stride < chroma_width)
     return false;
   const SkBitmap& bitmap = AsSkBitmap();
-  copy_output::ConvertToBt709Yuv420(static_cast<const uint8_t*>(bitmap.getPixels()),
+  skia_raster::ConvertToBt709Yuv420(static_cast<const uint8_t*>(bitmap.getPixels()),
                                     int(bitmap.rowBytes()), width, rect().height(), y_out,
                                     y_out_stride, {u_out, u_out_stride, v_out, v_out_stride, 1});
   return true;
@@ -56,7 +56,7 @@ bool CopyOutputSkBitmapResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, 
   if (!Readable() || y_out_stride < width || uv_out_stride < int64_t{ChromaWidth(width)} * 2)
     return false;
   const SkBitmap& bitmap = AsSkBitmap();
-  copy_output::ConvertToBt709Yuv420(
+  skia_raster::ConvertToBt709Yuv420(
       static_cast<const uint8_t*>(bitmap.getPixels()), int(bitmap.rowBytes()), width,
       rect().height(), y_out, y_out_stride, {uv_out, uv_out_stride, uv_out + 1, uv_out_stride, 2});
   return true;

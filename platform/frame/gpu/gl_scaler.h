@@ -3,22 +3,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/geometry/vector2d.h"
+#include "platform/gfx/geometry/vector2d_f.h"
+
+namespace gpu::gles2 {
+class GLES2Interface;
+}  // namespace gpu::gles2
 
 namespace loom {
 
 class ContextProvider;
 class GLPass;
 
-// Scales a region of a texture into another texture with one draw on the context's GL,
-// optionally flipping rows and swapping red and blue. Coordinates are top-down: a flipped
-// source holds its top row last. The output is written in the source's row order unless
-// `flip_output`. Colours pass through unchanged (the colour spaces only describe them); an
-// 8-bit output clamps what a float source holds beyond [0, 1].
+// Scales a region of a texture into another texture on the context's GL, optionally flipping
+// rows and swapping red and blue. Coordinates are top-down: a flipped source holds its top row
+// last. The output is written in the source's row order unless `flip_output`. Colours are
+// converted from the source's colour space into the output's (as RGB); an 8-bit output clamps
+// what a float source holds beyond [0, 1]. At kGood and kBest a shrink by more than 2 first
+// halves the source in passes of 2x2 averages, so that every source pixel counts; kFast scales
+// with one bilinear draw.
 class GLScaler {
  public:
   struct Parameters {
@@ -44,6 +53,8 @@ class GLScaler {
   // False when a scale is not positive; the scaler then scales nothing until configured anew.
   [[nodiscard]] bool Configure(const Parameters& params);
   const Parameters& params() const { return params_; }
+  // Whether the configured colour spaces differ, so that scaling converts colours.
+  bool converts_colors() const { return !conversion_source_.empty(); }
   static bool ParametersAreEquivalent(const Parameters& a, const Parameters& b);
 
   // Draws `output_rect` of the scaled source into `dest_texture_0` (sized as the rect),
@@ -61,10 +72,30 @@ class GLScaler {
   }
 
  private:
+  struct Intermediate;
+  // A texture a pass reads, and where the output's origin lies in it.
+  struct Step {
+    uint32_t texture = 0;
+    gfx::Size size;
+    gfx::Vector2dF offset;
+    bool flipped = false;
+  };
+
+  static void SetUniforms(gpu::gles2::GLES2Interface* gl, const Step& source,
+                          const gfx::Vector2dF& output_origin, int output_height,
+                          const gfx::Vector2dF& scale, bool top_down, bool swap_red_and_blue);
+  Step Halve(const Step& source, const gfx::Rect& output_rect, float scale_x, float scale_y,
+             int halvings_x, int halvings_y);
+  uint32_t IntermediateTexture(size_t index, const gfx::Size& size);
+
   ContextProvider* const context_provider_;
   Parameters params_;
   bool configured_ = false;
-  std::unique_ptr<GLPass> pass_;
+  // The colour conversion the output pass was built with.
+  std::string conversion_source_;
+  std::unique_ptr<GLPass> output_pass_;
+  std::unique_ptr<GLPass> halving_pass_;
+  std::vector<Intermediate> intermediates_;
 };
 
 }  // namespace loom

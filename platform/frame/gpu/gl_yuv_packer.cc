@@ -79,6 +79,17 @@ int FloorTo(int value, int step) {
   return rest < 0 ? value - rest - step : value - rest;
 }
 
+// The colours the packer's BT.709 matrix is applied to. SDR content with BT.709 primaries is
+// packed as it is (its sRGB and BT.709 encodings are taken as one, as the CPU copy does); any
+// other content is converted into BT.709's primaries and transfer first.
+gfx::ColorSpace PackedRGBColorSpace(const gfx::ColorSpace& source) {
+  using Transfer = gfx::ColorSpace::TransferID;
+  const bool bt709_sdr = source.primaries() == gfx::ColorSpace::PrimaryID::kBT709 &&
+                         (source.transfer() == Transfer::kSRGB || source.transfer() == Transfer::kBT709);
+  return bt709_sdr ? source.GetAsFullRangeRGB()
+                   : gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709, Transfer::kBT709);
+}
+
 }  // namespace
 
 GLYUVPacker::GLYUVPacker(ContextProvider* context_provider)
@@ -100,21 +111,22 @@ bool GLYUVPacker::Configure(const GLScaler::Parameters& params) {
   // The scaled pixels keep their channel order; the swizzle applies to the packed samples.
   GLScaler::Parameters scale = params;
   scale.swizzle[0] = scale.swizzle[1] = GL_RGBA;
+  scale.output_color_space = PackedRGBColorSpace(params.source_color_space);
   swizzle_ = params.swizzle[0];
+  params_ = params;
   return scaler_.Configure(scale);
 }
 
 bool GLYUVPacker::ScaleSource(uint32_t src_texture, const gfx::Size& src_texture_size,
                               const gfx::Vector2d& src_offset, const gfx::Rect& aligned_rect) {
-  const GLScaler::Parameters& params = scaler_.params();
-  if (params.scale_from == params.scale_to) {
+  if (params_.scale_from == params_.scale_to && !scaler_.converts_colors()) {
     // Unscaled pixels are packed straight from the source, saving a full-size draw.
     source_ = {src_texture,
                src_texture_size,
                aligned_rect.OffsetFromOrigin() + src_offset,
                aligned_rect.height(),
-               params.is_flipped_source,
-               params.is_flipped_source == params.flip_output};
+               params_.is_flipped_source,
+               params_.is_flipped_source == params_.flip_output};
     return !src_texture_size.IsEmpty() && !aligned_rect.IsEmpty();
   }
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();

@@ -27,7 +27,7 @@ class GLYUVPacker {
   static gfx::Rect ToAlignedRect(const gfx::Rect& rect);
 
   [[nodiscard]] bool Configure(const GLScaler::Parameters& params);
-  const GLScaler::Parameters& params() const { return scaler_.params(); }
+  const GLScaler::Parameters& params() const { return params_; }
 
   // Makes `aligned_rect` of the source what Pack reads: scaled into the packer's RGBA texture,
   // or the source itself when unscaled. False when that fails.
@@ -48,6 +48,8 @@ class GLYUVPacker {
   };
 
   ContextProvider* const context_provider_;
+  // As the caller configured them; the scaler's differ in swizzle and output colour space.
+  GLScaler::Parameters params_;
   GLScaler scaler_;
   Source source_;
   uint32_t swizzle_ = 0x1908;

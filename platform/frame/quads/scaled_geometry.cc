@@ -19,6 +19,16 @@ bool GetScaledRegion(const gfx::Rect& rect, const gfx::QuadF* clip, gfx::QuadF* 
   return true;
 }
 
+bool GetScaledRRectF(const gfx::Rect& rect, const gfx::RRectF& rrect, gfx::RRectF* scaled) {
+  if (rect.IsEmpty()) return false;
+  gfx::RRectF result = rrect;
+  result.Offset(gfx::Vector2dF(static_cast<float>(-rect.x()), static_cast<float>(-rect.y())));
+  result.Scale(1.0f / static_cast<float>(rect.width()), 1.0f / static_cast<float>(rect.height()));
+  result.Offset(gfx::Vector2dF(-0.5f, -0.5f));
+  *scaled = result;
+  return true;
+}
+
 bool GetScaledUVs(const gfx::Rect& rect, const gfx::QuadF* clip, float uvs[8]) {
   if (!clip || rect.IsEmpty()) return false;
   const gfx::PointF points[4] = {clip->p1(), clip->p2(), clip->p3(), clip->p4()};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/dawn/webgpu.h"
 #include "platform/gl/direct_composition_support.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
@@ -56,6 +57,13 @@ bool CollectGraphicsInfoGL(GPUInfo* gpu_info) {
   gpu_info->gl_version = GetGLString(GL_VERSION);
   context->ReleaseCurrent(surface.get());
   return true;
+}
+
+void CollectDawnInfo(const GpuPreferences&, std::vector<std::string>* dawn_info_list) {
+  // The WebGPU layer has one adapter and no toggles to report.
+  const dawn::AdapterProperties adapter = dawn::GetAdapterProperties();
+  dawn_info_list->push_back(adapter.adapter_type + " " + adapter.backend_type + " backend");
+  dawn_info_list->push_back(adapter.name + " - " + adapter.driver_description);
 }
 
 void CollectHardwareOverlayInfo(OverlayInfo* overlay_info) {

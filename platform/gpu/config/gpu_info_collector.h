@@ -1,7 +1,11 @@
 #ifndef PLATFORM_GPU_CONFIG_GPU_INFO_COLLECTOR_H_
 #define PLATFORM_GPU_CONFIG_GPU_INFO_COLLECTOR_H_
 
+#include <string>
+#include <vector>
+
 #include "platform/gpu/gpu_info.h"
+#include "platform/gpu/gpu_preferences.h"
 #include "platform/gpu/overlay_info.h"
 
 namespace gpu {
@@ -9,6 +13,11 @@ namespace gpu {
 // Fills the GL part of `gpu_info` from a context of its own, leaving the calling thread's
 // current context as it was. False, with the GL part untouched, when no context can be made.
 [[nodiscard]] bool CollectGraphicsInfoGL(GPUInfo* gpu_info);
+
+// Describes the WebGPU adapters for the browser's GPU page: for each, its name and back end,
+// then its driver and adapter type.
+void CollectDawnInfo(const GpuPreferences& gpu_preferences,
+                     std::vector<std::string>* dawn_info_list);
 
 // What the displays' overlay planes take now.
 void CollectHardwareOverlayInfo(OverlayInfo* overlay_info);

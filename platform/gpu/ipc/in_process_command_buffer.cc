@@ -42,6 +42,7 @@ ContextResult InProcessCommandBuffer::Initialize(
   result = MakeContext(attribs);
   if (result != ContextResult::kSuccess) return result;
   capabilities_ = CollectGLCapabilities(*context_, *surface_);
+  if (gpu_dependency) mailbox_manager_ = gpu_dependency->mailbox_manager();
   if (gpu_dependency && gpu_dependency->shared_image_manager()) {
     shared_image_representation_factory_ = std::make_unique<SharedImageRepresentationFactory>(
         gpu_dependency->shared_image_manager(), gpu_dependency->memory_tracker());

@@ -33,6 +33,7 @@ namespace gpu {
 class GpuChannelManagerDelegate;
 class GpuMemoryBufferManager;
 class GpuProcessActivityFlags;
+class MailboxManager;
 class SharedImageRepresentationFactory;
 namespace raster {
 class GrShaderCache;
@@ -95,6 +96,7 @@ class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
   SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const override {
     return shared_image_representation_factory_.get();
   }
+  MailboxManager* GetMailboxManager() const override { return mailbox_manager_; }
   SyncPointManager* GetSyncPointManager() const override {
     return task_executor_->sync_point_manager();
   }
@@ -112,6 +114,7 @@ class InProcessCommandBuffer : public CommandBuffer, public GpuControl {
   Capabilities capabilities_;
   State state_;
   std::unique_ptr<SharedImageRepresentationFactory> shared_image_representation_factory_;
+  MailboxManager* mailbox_manager_ = nullptr;
   // Made before the interface that holds it, and outlives it.
   SharedImageInterfaceHelper shared_image_interface_helper_{this};
   std::unique_ptr<SharedImageInterfaceInProcess> shared_image_interface_;

@@ -1,22 +1,22 @@
 #include "platform/gpu/vulkan/vulkan_function_pointers.h"
 
-#include "platform/gpu/vulkan/vulkan_swap_chain.h"
-
 namespace gpu {
 
-void VulkanFunctionPointers::GetImageMemoryRequirements(VkImage image,
+void VulkanFunctionPointers::GetImageMemoryRequirements(VkDevice device, VkImage image,
                                                         VkMemoryRequirements* requirements) const {
   *requirements = VkMemoryRequirements();
-  if (!image) return;
-  requirements->size = static_cast<VkDeviceSize>(image->size.width()) *
-                       static_cast<VkDeviceSize>(image->size.height()) * 4;
-  requirements->alignment = 4;
-  requirements->memoryTypeBits = 1;
+  if (device && image) vkGetImageMemoryRequirements(device, image, requirements);
 }
 
-void VulkanFunctionPointers::QueueWaitIdle(VkQueue queue) {
+VkResult VulkanFunctionPointers::QueueSubmit(VkQueue queue, const VkSubmitInfo& submit,
+                                             VkFence fence) {
   base::AutoLock lock(QueueLock(queue));
-  ++queue_waits_;
+  return vkQueueSubmit(queue, 1, &submit, fence);
+}
+
+VkResult VulkanFunctionPointers::QueueWaitIdle(VkQueue queue) {
+  base::AutoLock lock(QueueLock(queue));
+  return vkQueueWaitIdle(queue);
 }
 
 base::Lock& VulkanFunctionPointers::QueueLock(VkQueue queue) {
@@ -25,7 +25,7 @@ base::Lock& VulkanFunctionPointers::QueueLock(VkQueue queue) {
 }
 
 VulkanFunctionPointers* GetVulkanFunctionPointers() {
-  // Lives as long as the process, like the loader's table it stands for.
+  // Lives as long as the process, like the loader's table it stands beside.
   static auto* const table = new VulkanFunctionPointers();
   return table;
 }

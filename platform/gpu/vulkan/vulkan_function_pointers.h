@@ -9,26 +9,27 @@
 
 namespace gpu {
 
-// The process's Vulkan entry points, as the display calls them. Work on a queue is submitted
-// and waited on under the lock the table keeps for that queue.
+// The process's Vulkan entry points that need more than the loader gives. A queue may be shared
+// by the GPU threads (the compositor GPU thread submits to the main device's queue), and Vulkan
+// leaves a queue's synchronisation to its user: work on a queue is submitted and waited on under
+// the lock the table keeps for that queue.
 class VulkanFunctionPointers {
  public:
   VulkanFunctionPointers() = default;
   VulkanFunctionPointers(const VulkanFunctionPointers&) = delete;
   VulkanFunctionPointers& operator=(const VulkanFunctionPointers&) = delete;
 
-  // The memory an image of the swap-chain stand-in takes: four bytes a pixel.
-  void GetImageMemoryRequirements(VkImage image, VkMemoryRequirements* requirements) const;
-  // Returns once the queue has no work left; the stand-in's queues run none, so at once.
-  void QueueWaitIdle(VkQueue queue);
-  int queue_waits_for_testing() const { return queue_waits_; }
+  void GetImageMemoryRequirements(VkDevice device, VkImage image,
+                                  VkMemoryRequirements* requirements) const;
+  [[nodiscard]] VkResult QueueSubmit(VkQueue queue, const VkSubmitInfo& submit, VkFence fence);
+  // Returns once the queue has no work left.
+  VkResult QueueWaitIdle(VkQueue queue);
 
  private:
   base::Lock& QueueLock(VkQueue queue);
 
   base::Lock queue_locks_lock_;
   std::map<VkQueue, base::Lock> queue_locks_;
-  int queue_waits_ = 0;
 };
 
 VulkanFunctionPointers* GetVulkanFunctionPointers();

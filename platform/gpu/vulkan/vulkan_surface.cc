@@ -5,35 +5,42 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/gpu/vulkan/vulkan_implementation.h"
 
 namespace gpu {
 
-VulkanSurface::VulkanSurface(HWND window, VkFormat surface_format, uint32_t image_count,
-                             bool refuses_initialize)
-    : window_(window),
+VulkanSurface::VulkanSurface(VulkanImplementation* implementation, HWND window,
+                             VkFormat surface_format, uint32_t image_count)
+    : implementation_(implementation),
+      window_(window),
       surface_format_(surface_format),
-      image_count_(image_count),
-      refuses_initialize_(refuses_initialize) {}
+      image_count_(image_count) {}
 
-VulkanSurface::~VulkanSurface() = default;
+VulkanSurface::~VulkanSurface() {
+  if (implementation_) implementation_->RemoveViewSurface(window_);
+}
 
 bool VulkanSurface::Initialize(VulkanDeviceQueue* device_queue, Format format) {
-  if (refuses_initialize_ || !device_queue) return false;
-  initialized_ = true;
+  if (!device_queue || !device_queue->GetVulkanDevice() || format != FORMAT_RGBA_32) return false;
+  device_queue_ = device_queue;
   return true;
 }
 
 bool VulkanSurface::Reshape(const gfx::Size& size, gfx::OverlayTransform) {
-  if (!initialized_ || size.IsEmpty()) return false;
+  if (!device_queue_ || size.IsEmpty()) return false;
   if (swap_chain_ && size == image_size_) return true;
-  swap_chain_ = std::make_unique<VulkanSwapChain>(size, image_count_, image_usage_);
+  // The old chain's images may still be presented from; it waits for them as it goes.
+  swap_chain_ = nullptr;
+  auto swap_chain = std::make_unique<VulkanSwapChain>(device_queue_, size, surface_format_,
+                                                      image_count_, image_usage_);
+  if (!swap_chain->Initialize()) return false;
+  swap_chain_ = std::move(swap_chain);
   image_size_ = size;
   ++generation_;
   return true;
 }
 
-void VulkanSurface::PostSubBufferAsync(const gfx::Rect& rect,
-                                       PresentCompletionCallback callback) {
+void VulkanSurface::PostSubBufferAsync(const gfx::Rect& rect, PresentCompletionCallback callback) {
   gfx::SwapResult result = swap_chain_ ? swap_chain_->PresentBuffer(rect) : gfx::SwapResult::FAILED;
   if (present_fails_) result = gfx::SwapResult::FAILED;
   base::SequencedTaskRunnerHandle::Get()->PostTask(FROM_HERE,

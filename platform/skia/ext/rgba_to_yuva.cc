@@ -62,8 +62,11 @@ void BlitRGBAToYUVA(SkImage* src_image, SkSurface* dst_surfaces[SkYUVAInfo::kMax
   auto sample = [&yuv](int plane, int x, int y) {
     return uint32_t{static_cast<const uint8_t*>(yuv->data(plane))[y * yuv->rowBytes(plane) + x]};
   };
+  // A one-channel sample goes in alpha, where Skia reads a one-channel image, and in red, where
+  // a GPU stores it in the buffer behind the plane.
   for (int y = 0; y < region.height(); ++y) {
-    for (int x = 0; x < region.width(); ++x) *luma.getAddr32(x, y) = sample(0, x, y) << 24;
+    for (int x = 0; x < region.width(); ++x)
+      *luma.getAddr32(x, y) = sample(0, x, y) << 24 | sample(0, x, y) << 16;
   }
   for (int y = 0; y < chroma_height; ++y) {
     for (int x = 0; x < chroma_width; ++x) {

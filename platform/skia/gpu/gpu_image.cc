@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/yuva_planes.h"
+#include "platform/skia/gr_direct_context.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
 #include "platform/skia/sk_promise_image_texture.h"
 
@@ -48,13 +50,33 @@ GpuImage::GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, const SkYUVAInfo& yuva
       release_contexts_(std::move(contexts)),
       yuva_info_(yuva_info) {}
 
+GpuImage::GpuImage(sk_sp<GrDirectContext> context, const SkBitmap& pixels, GrSurfaceOrigin origin)
+    : origin_(origin),
+      release_proc_(nullptr),
+      gl_context_(std::move(context)),
+      gl_pixels_(pixels) {}
+
 GpuImage::~GpuImage() {
+  if (owned_gl_texture_ && gl_context_->glPixels()) {
+    gl_context_->glPixels()->DeleteTexture(owned_gl_texture_);
+  }
   if (!release_proc_) return;
   for (void* context : release_contexts_) release_proc_(context);
 }
 
-GrBackendTexture GpuImage::backend_texture() const {
+GrBackendTexture GpuImage::backend_texture() {
   std::lock_guard<std::mutex> hold(lock_);
+  GLPixels* gl = gl_context_ ? gl_context_->glPixels() : nullptr;
+  if (backend_texture_.isValid() || !gl) return backend_texture_;
+  GrGLTextureInfo info;
+  info.fTarget = GL_TEXTURE_2D;
+  info.fID = gl->CreateTexture(gl_pixels_.width(), gl_pixels_.height(), &info.fFormat);
+  if (!info.fID) return backend_texture_;
+  owned_gl_texture_ = info.fID;
+  if (gl->Write({info.fID, info.fFormat, 0, origin_}, gl_pixels_)) {
+    backend_texture_ = GrBackendTexture(gl_pixels_.width(), gl_pixels_.height(),
+                                        GrMipmapped::kNo, info);
+  }
   return backend_texture_;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/skia/sk_yuva_info.h"
 
 class GrContextThreadSafeProxy;
+class GrDirectContext;
 class SkPromiseImageTexture;
 
 namespace skia_gpu {
@@ -44,15 +45,19 @@ class GpuImage {
   GpuImage(sk_sp<GrContextThreadSafeProxy> proxy, const SkYUVAInfo& yuva_info,
            GrSurfaceOrigin origin, PromiseFulfillProc fulfill_proc,
            PromiseReleaseProc release_proc, std::vector<PromiseContext> contexts);
+  // Pixels of a context with GL, put into a new GL texture of that context the first time the
+  // texture is asked for; the texture goes with the image.
+  GpuImage(sk_sp<GrDirectContext> context, const SkBitmap& pixels, GrSurfaceOrigin origin);
   GpuImage(const GpuImage&) = delete;
   GpuImage& operator=(const GpuImage&) = delete;
   ~GpuImage();
 
   bool is_promise() const { return fulfill_proc_ != nullptr; }
   GrSurfaceOrigin origin() const { return origin_; }
-  // The texture wrapped, or the one a fulfilled single-plane promise gave; invalid before
-  // that and for planes.
-  GrBackendTexture backend_texture() const;
+  // The texture wrapped, the one a fulfilled single-plane promise gave, or the GL texture made
+  // for the pixels; invalid before a promise is fulfilled, for planes, and when no GL texture
+  // can be made.
+  GrBackendTexture backend_texture();
 
   // The promised pixels: asks for the textures the first time, then keeps the answer. Empty
   // when the promise was not kept (a texture missing, unknown to the context, or of another
@@ -69,9 +74,13 @@ class GpuImage {
   const ReleaseProc release_proc_;
   const std::vector<void*> release_contexts_;
   const std::optional<SkYUVAInfo> yuva_info_;
+  const sk_sp<GrDirectContext> gl_context_;
+  const SkBitmap gl_pixels_;
 
   mutable std::mutex lock_;
   GrBackendTexture backend_texture_;
+  // The GL texture made for `gl_pixels_`; 0 before.
+  GrGLuint owned_gl_texture_ = 0;
   bool fulfill_attempted_ = false;
   std::vector<sk_sp<Texture>> textures_;
   SkBitmap fulfilled_;

@@ -25,6 +25,7 @@ RenderTarget::RenderTarget(sk_sp<GrDirectContext> context, sk_sp<Texture> textur
 
 RenderTarget::~RenderTarget() {
   Execute();
+  WriteBack();
   context_->RemoveRenderTarget(this);
   if (owned_texture_id_) context_->threadSafeProxy()->textures()->Remove(owned_texture_id_);
   if (release_proc_) release_proc_(release_context_);
@@ -53,6 +54,14 @@ void RenderTarget::Execute() {
   OpList work = std::exchange(pending_, {});
   if (context_->abandoned()) return;
   for (const auto& op : work) op(&target_);
+  unwritten_ = unwritten_ || !work.empty();
+}
+
+void RenderTarget::WriteBack() {
+  GLPixels* gl = context_->glPixels();
+  if (!gl_target_ || !unwritten_ || !gl) return;
+  // A framebuffer that cannot be drawn now is tried again at the next flush.
+  unwritten_ = !gl->Write(*gl_target_, texture_->pixels);
 }
 
 

@@ -2,7 +2,9 @@
 #define PLATFORM_SKIA_GPU_RENDER_TARGET_H_
 
 #include <functional>
+#include <optional>
 
+#include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/recording_canvas.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_types.h"
@@ -29,8 +31,13 @@ class RenderTarget {
                TextureReleaseProc release_proc, ReleaseContext release_context);
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;
-  // Draws what is still recorded, then lets the texture go and runs the release procedure.
+  // Draws what is still recorded (and writes it back to GL), then lets the texture go and runs
+  // the release procedure.
   ~RenderTarget();
+
+  // The GL texture or framebuffer whose pixels the memory texture stands for, written back by
+  // WriteBack; a context with GL sets it on the surfaces that wrap its own GL objects.
+  void set_gl_target(const GLTarget& target) { gl_target_ = target; }
 
   GrDirectContext* context() const { return context_.get(); }
   const sk_sp<Texture>& texture() const { return texture_; }
@@ -42,6 +49,8 @@ class RenderTarget {
   bool AddDisplayList(sk_sp<const SkDeferredDisplayList> display_list, int x, int y);
   // Draws the queued work into the texture; drops it when the context is abandoned.
   void Execute();
+  // Writes the pixels drawn since the last write into the GL target, if there is one.
+  void WriteBack();
   // Runs `callback` once the context finds the work so far complete.
   void WhenComplete(std::function<void()> callback);
 
@@ -56,6 +65,9 @@ class RenderTarget {
   // Draws into the texture's pixels with the state the recorded calls build up.
   SkCanvas target_;
   OpList pending_;
+  std::optional<GLTarget> gl_target_;
+  // Pixels drawn that the GL target does not hold yet.
+  bool unwritten_ = false;
 };
 
 }  // namespace skia_gpu

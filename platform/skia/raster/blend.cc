@@ -330,6 +330,17 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
       FillRow(dst, src, count);
       return;
     }
+    if (mode == SkBlendMode::kDstOver || (mode == SkBlendMode::kDstATop && src >> 24 == 0xFF)) {
+      // Over an opaque source, keeping the destination's top is drawing it over the source:
+      // how a surface that ignores alpha is made opaque, over whole frames. Under black that
+      // only raises alpha.
+      if (src == 0xFF000000u) {
+        for (int i = 0; i < count; ++i) dst[i] |= 0xFF000000u;
+      } else {
+        for (int i = 0; i < count; ++i) dst[i] = SrcOverPixel(dst[i], src);
+      }
+      return;
+    }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);
     return;
   }

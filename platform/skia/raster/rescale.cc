@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "platform/skia/raster/bt709_yuv.h"
 #include "platform/skia/raster/pixel_convert.h"
-#include "platform/skia/sk_saturate.h"
 
 namespace skia_raster {
 namespace {
@@ -48,37 +49,64 @@ YUVCoefficients CoefficientsOf(SkYUVColorSpace space) {
   return {k709r, k709b, false, false};
 }
 
-uint8_t RoundToByte(float v) {
-  return static_cast<uint8_t>(std::clamp(SkRoundSaturate(v), 0, 255));
+// Half rounds up; the clamp comes first, so the sum never leaves the byte's range.
+uint8_t RoundToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 255.f) + 0.5f); }
+
+// yuv = rows * (r, g, b) + offsets, with r, g, b from 0 to 255: the colour space's matrix with
+// its range folded in.
+struct YUVMatrix {
+  float rows[3][3];
+  float offsets[3];
+};
+
+YUVMatrix MatrixOf(const YUVCoefficients& k) {
+  if (k.identity) return {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 0, 0}};
+  const float kg = 1 - k.kr - k.kb;
+  const float u_scale = 1 / (2 * (1 - k.kb));
+  const float v_scale = 1 / (2 * (1 - k.kr));
+  const float luma_range = k.full_range ? 1.f : 219.f / 255.f;
+  const float chroma_range = k.full_range ? 1.f : 224.f / 255.f;
+  const float y_row[3] = {k.kr, kg, k.kb};
+  YUVMatrix m{};
+  for (int c = 0; c < 3; ++c) {
+    m.rows[0][c] = y_row[c] * luma_range;
+    // u = (b - y) * u_scale, v = (r - y) * v_scale.
+    m.rows[1][c] = ((c == 2 ? 1.f : 0.f) - y_row[c]) * u_scale * chroma_range;
+    m.rows[2][c] = ((c == 0 ? 1.f : 0.f) - y_row[c]) * v_scale * chroma_range;
+  }
+  m.offsets[0] = k.full_range ? 0.f : 16.f;
+  m.offsets[1] = m.offsets[2] = 128.f;
+  return m;
 }
 
-// Unpremultiplied r, g, b of a premultiplied platform-order pixel, 0 to 255.
-void RGBOf(uint32_t pm, float rgb[3]) {
-  uint32_t c = Unpremultiply(pm);
-  rgb[0] = float((c >> 16) & 0xFF);
-  rgb[1] = float((c >> 8) & 0xFF);
-  rgb[2] = float(c & 0xFF);
+float Apply(const float row[3], float offset, const float rgb[3]) {
+  return row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2] + offset;
 }
 
-void ToYUV(const float rgb[3], const YUVCoefficients& k, float yuv[3]) {
-  if (k.identity) {
-    yuv[0] = rgb[1];
-    yuv[1] = rgb[2];
-    yuv[2] = rgb[0];
-    return;
+// A row of the matrix in 16.16 fixed point for sums of `count` pixels, the offset's half for
+// rounding folded in.
+struct FixedRow {
+  int32_t r, g, b, offset;
+};
+
+FixedRow FixedRowOf(const YUVMatrix& m, int row, int count) {
+  auto fixed = [count](float v) { return static_cast<int32_t>(std::lround(v * 65536.f / count)); };
+  return {fixed(m.rows[row][0]), fixed(m.rows[row][1]), fixed(m.rows[row][2]),
+          static_cast<int32_t>(std::lround(m.offsets[row] * 65536.f)) + (1 << 15)};
+}
+
+// Whether every pixel of the first `rows` rows is opaque (so that no pixel needs unpremultiplying).
+bool RowsOpaque(const uint32_t* const source_rows[2], int rows, int width) {
+  uint32_t all = 0xFF000000u;
+  for (int dy = 0; dy < rows; ++dy) {
+    for (int x = 0; x < width; ++x) all &= source_rows[dy][x];
   }
-  float y = k.kr * rgb[0] + (1 - k.kr - k.kb) * rgb[1] + k.kb * rgb[2];
-  float u = (rgb[2] - y) / (2 * (1 - k.kb));
-  float v = (rgb[0] - y) / (2 * (1 - k.kr));
-  if (k.full_range) {
-    yuv[0] = y;
-    yuv[1] = u + 128;
-    yuv[2] = v + 128;
-  } else {
-    yuv[0] = 16 + y * 219 / 255;
-    yuv[1] = 128 + u * 224 / 255;
-    yuv[2] = 128 + v * 224 / 255;
-  }
+  return all >> 24 == 0xFF;
+}
+
+uint8_t ApplyFixed(const FixedRow& k, uint32_t r, uint32_t g, uint32_t b) {
+  const int32_t v = (k.r * int32_t(r) + k.g * int32_t(g) + k.b * int32_t(b) + k.offset) >> 16;
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
 }  // namespace
@@ -128,7 +156,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       src.colorType() != kBGRA_8888_SkColorType || src.alphaType() == kUnpremul_SkAlphaType) {
     return nullptr;
   }
-  const YUVCoefficients k = CoefficientsOf(yuv_color_space);
+  const YUVMatrix m = MatrixOf(CoefficientsOf(yuv_color_space));
   const int width = src.width(), height = src.height();
   const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
   std::vector<PlaneReadResult::Plane> planes(3);
@@ -136,31 +164,52 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
   for (int i = 1; i < 3; ++i) {
     planes[i] = {std::vector<uint8_t>(size_t(chroma_width) * chroma_height), size_t(chroma_width)};
   }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      float rgb[3], yuv[3];
-      RGBOf(*src.addr32(x, y), rgb);
-      ToYUV(rgb, k, yuv);
-      planes[0].data[size_t(y) * width + x] = RoundToByte(yuv[0]);
-    }
-  }
+  const FixedRow luma_row = FixedRowOf(m, 0, 1);
+  const FixedRow block_u = FixedRowOf(m, 1, 4);
+  const FixedRow block_v = FixedRowOf(m, 2, 4);
+  // Each pixel is read once, block by block: its luma is written and its colour summed into
+  // the block's chroma.
   for (int cy = 0; cy < chroma_height; ++cy) {
+    const int rows = std::min(2, height - 2 * cy);
+    const uint32_t* source_rows[2] = {src.addr32(0, 2 * cy), src.addr32(0, 2 * cy + rows - 1)};
+    uint8_t* luma_rows[2] = {planes[0].data.data() + size_t(2 * cy) * width,
+                             planes[0].data.data() + size_t(2 * cy + rows - 1) * width};
+    uint8_t* u = planes[1].data.data() + size_t(cy) * chroma_width;
+    uint8_t* v = planes[2].data.data() + size_t(cy) * chroma_width;
+    // Opaque rows of the usual video matrix take the vectorised converter that copies use.
+    if (yuv_color_space == kRec709_Limited_SkYUVColorSpace &&
+        src.rowBytes() <= size_t(std::numeric_limits<int>::max()) &&
+        RowsOpaque(source_rows, rows, width)) {
+      ConvertToBt709Yuv420(reinterpret_cast<const uint8_t*>(source_rows[0]),
+                           static_cast<int>(src.rowBytes()), width, rows, luma_rows[0], width,
+                           {u, chroma_width, v, chroma_width, 1});
+      continue;
+    }
     for (int cx = 0; cx < chroma_width; ++cx) {
-      float sum[3] = {0, 0, 0};
-      int n = 0;
-      for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y) {
-        for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x) {
-          float rgb[3];
-          RGBOf(*src.addr32(x, y), rgb);
-          for (int c = 0; c < 3; ++c) sum[c] += rgb[c];
-          ++n;
+      const int columns = std::min(2, width - 2 * cx);
+      uint32_t sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < rows; ++dy) {
+        for (int dx = 0; dx < columns; ++dx) {
+          const int x = 2 * cx + dx;
+          const uint32_t pm = source_rows[dy][x];
+          const uint32_t c = pm >> 24 == 0xFF ? pm : Unpremultiply(pm);
+          const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+          luma_rows[dy][x] = ApplyFixed(luma_row, r, g, b);
+          sum[0] += r;
+          sum[1] += g;
+          sum[2] += b;
         }
       }
-      for (float& s : sum) s /= float(n);
-      float yuv[3];
-      ToYUV(sum, k, yuv);
-      planes[1].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[1]);
-      planes[2].data[size_t(cy) * chroma_width + cx] = RoundToByte(yuv[2]);
+      if (rows * columns == 4) {
+        u[cx] = ApplyFixed(block_u, sum[0], sum[1], sum[2]);
+        v[cx] = ApplyFixed(block_v, sum[0], sum[1], sum[2]);
+        continue;
+      }
+      // Blocks cut by the right or bottom edge.
+      const float n = float(rows * columns);
+      const float mean[3] = {float(sum[0]) / n, float(sum[1]) / n, float(sum[2]) / n};
+      u[cx] = RoundToByte(Apply(m.rows[1], m.offsets[1], mean));
+      v[cx] = RoundToByte(Apply(m.rows[2], m.offsets[2], mean));
     }
   }
   return std::make_unique<PlaneReadResult>(std::move(planes));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -78,6 +79,14 @@ inline size_t SurfaceIdBlock(WireWriter& w, uint32_t client, uint32_t sink, uint
   w.StructHeader(at, 24);
   w.Pointer(at + 8, IdPair(w, client, sink));
   w.Pointer(at + 16, LocalSurfaceIdBlock(w, parent, child, high, low));
+  return at;
+}
+
+// An array block of bytes: a string, or a byte string's data.
+inline size_t ByteArray(WireWriter& w, const std::string& bytes) {
+  const size_t at = w.Alloc(8 + bytes.size());
+  w.ArrayHeader(at, static_cast<uint32_t>(8 + bytes.size()), static_cast<uint32_t>(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(bytes[i]));
   return at;
 }
 

@@ -95,6 +95,27 @@ int RoundUpToEven(int64_t value) {
   return static_cast<int>(std::min<int64_t>(rounded, std::numeric_limits<int>::max() & ~1));
 }
 
+
+// Only an output that serves the blit answers with textures: the planes are then in the frame's
+// buffer with the overlays drawn. Any other output answers in memory, and the planes must be
+// written into the buffer here, or the frame would carry whatever the pool buffer held.
+bool BlitWroteFrame(const media::VideoFrame& frame, const CopyOutputResult& result) {
+  return frame.HasGpuMemoryBuffer() &&
+         result.destination() == CopyOutputResult::Destination::kNativeTextures;
+}
+
+bool ReadNV12IntoFrame(const CopyOutputResult& result, const gfx::Rect& content,
+                       media::VideoFrame* frame) {
+  if (!frame->IsMappable()) return false;
+  const int y_stride = frame->stride(media::VideoFrame::kYPlane);
+  const int uv_stride = frame->stride(media::VideoFrame::kUVPlane);
+  uint8_t* y = frame->GetWritableVisibleData(media::VideoFrame::kYPlane) +
+               static_cast<ptrdiff_t>(content.y()) * y_stride + content.x();
+  uint8_t* uv = frame->GetWritableVisibleData(media::VideoFrame::kUVPlane) +
+                static_cast<ptrdiff_t>(content.y() / 2) * uv_stride + (content.x() / 2) * 2;
+  return result.ReadNV12Planes(y, y_stride, uv, uv_stride);
+}
+
 }  // namespace
 
 gfx::Rect FrameSinkVideoCapturerImpl::ExpandRectToI420SubsampleBoundaries(const gfx::Rect& rect) {
@@ -277,7 +298,8 @@ bool FrameSinkVideoCapturerImpl::ReadResult(const CaptureRequestProperties& prop
     }
     case media::PIXEL_FORMAT_NV12:
       name = "NV12";
-      succeeded = !result.IsEmpty();
+      succeeded = BlitWroteFrame(frame, result) ? !result.IsEmpty()
+                                                : ReadNV12IntoFrame(result, content, &frame);
       frame.set_color_space(kDefaultColorSpace);
       break;
     default:
@@ -308,7 +330,7 @@ void FrameSinkVideoCapturerImpl::DidCopyFrame(CaptureRequestProperties propertie
   if (!current_pool || !ReadResult(properties, *result)) {
     frame = nullptr;
   } else {
-    if (!frame->HasGpuMemoryBuffer()) BlendOverlays(properties);
+    if (!BlitWroteFrame(*frame, *result)) BlendOverlays(properties);
     const gfx::Size result_size = AdjustSizeForPixelFormat(result->rect().size());
     media::LetterboxVideoFrame(frame.get(),
                                gfx::Rect(properties.content_rect.origin(), result_size));

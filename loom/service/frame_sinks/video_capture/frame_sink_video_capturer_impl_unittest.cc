@@ -14,12 +14,14 @@
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "platform/base/memory/platform_shared_memory_region.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/scoped_log_capture.h"
 #include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/gfx/buffer_format_util.h"
 #include "platform/media/base/video_util.h"
 #include "platform/media/capture/video_capture_oracle.h"
 #include "platform/skia/sk_image.h"
@@ -412,10 +414,17 @@ TEST_F(FrameSinkVideoCapturerImplTest, SecondStartStopsTheFirstConsumer) {
 // the wrong frame format would write outside the frame.
 class FilledResult : public CopyOutputResult {
  public:
-  FilledResult(Format format, const gfx::Rect& rect, uint8_t value, std::vector<Format>* reads)
-      : CopyOutputResult(format, Destination::kSystemMemory, rect, false),
-        value_(value),
-        reads_(reads) {}
+  FilledResult(Format format, const gfx::Rect& rect, uint8_t value, std::vector<Format>* reads,
+               Destination destination = Destination::kSystemMemory)
+      : CopyOutputResult(format, destination, rect, false), value_(value), reads_(reads) {}
+
+  bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                      int uv_out_stride) const override {
+    reads_->push_back(Format::NV12_PLANES);
+    Fill(y_out, y_out_stride, rect().width(), rect().height());
+    Fill(uv_out, uv_out_stride, (rect().width() + 1) / 2 * 2, (rect().height() + 1) / 2);
+    return true;
+  }
 
   bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
                       uint8_t* v_out, int v_out_stride) const override {
@@ -470,6 +479,12 @@ class TestConsumer : public wire::FrameSinkVideoConsumer {
   void OnStopped() override {}
 
   static std::vector<uint8_t> Map(media::wire::VideoBufferHandle& buffer) {
+    if (buffer.is_gpu_memory_buffer_handle()) {
+      base::WritableSharedMemoryMapping mapping =
+          buffer.get_gpu_memory_buffer_handle().region.Map();
+      const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
+      return bytes ? std::vector<uint8_t>(bytes, bytes + mapping.size()) : std::vector<uint8_t>();
+    }
     if (!buffer.is_read_only_shmem_region()) return {};
     base::ReadOnlySharedMemoryMapping mapping = buffer.get_read_only_shmem_region().Map();
     const auto* bytes = static_cast<const uint8_t*>(mapping.memory());
@@ -515,14 +530,16 @@ class FrameSinkVideoCapturerDeliveryTest : public FrameSinkVideoCapturerImplTest
   static constexpr uint8_t kCopyValue = 0x50;
 
   // Answers the copy request `index` with its whole selection filled, or fails it.
-  void Answer(size_t index, bool success = true) {
+  void Answer(size_t index, bool success = true,
+              CopyOutputResult::Destination destination =
+                  CopyOutputResult::Destination::kSystemMemory) {
     ASSERT_LT(index, sink_.requests.size());
     std::unique_ptr<CopyOutputRequest> request = std::move(sink_.requests[index]);
     ASSERT_TRUE(request);
     if (success) {
       request->SendResult(std::make_unique<FilledResult>(request->result_format(),
                                                          request->result_selection(), kCopyValue,
-                                                         &reads_));
+                                                         &reads_, destination));
     }
     request.reset();
     task_environment_.RunUntilIdle();
@@ -689,11 +706,66 @@ TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyIsBlittedIntoTheFramePlanes) 
   EXPECT_FALSE(request.blit_request().GetMailboxHolder(1).mailbox.IsZero());
   EXPECT_TRUE(request.blit_request().GetMailboxHolder(2).mailbox.IsZero());
 
-  Answer(0);
+  Answer(0, true, CopyOutputResult::Destination::kNativeTextures);
   EXPECT_THAT(reads_, IsEmpty());
   ASSERT_EQ(consumer.frames.size(), 1u);
   EXPECT_EQ(consumer.frames[0].format, media::PIXEL_FORMAT_NV12);
   consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  manager_.capturer.reset();
+}
+
+// An output that cannot blit answers in memory: the planes are written into the frame's buffer
+// and the overlays blended there, or, when the answer cannot be read, the frame is counted as
+// failed and never delivered with what the pool buffer held.
+TEST_F(FrameSinkVideoCapturerDeliveryTest, Nv12CopyAnsweredInMemoryIsWrittenIntoTheBuffer) {
+  FakeContextProvider provider;
+  MakeCapturer(&provider);
+  capturer().ChangeTarget(VideoCaptureTarget(FrameSinkId(1, 1)), 1);
+  capturer().SetFormat(media::PIXEL_FORMAT_NV12);
+  weft::Remote<wire::FrameSinkVideoCaptureOverlay> overlay;
+  capturer().CreateOverlay(1, overlay.BindNewPipeAndPassReceiver());
+  SkBitmap white;
+  ASSERT_TRUE(white.tryAllocPixels(SkImageInfo::MakeN32Premul(4, 4)));
+  white.eraseColor(SK_ColorWHITE);
+  capturer().GetOverlaysInOrder()[0]->SetImageAndBounds(white, gfx::RectF(0, 0, 0.25f, 0.25f));
+  TestConsumer consumer;
+  consumer.receiver.reset();
+  base::HistogramTester histograms;
+  capturer().Start(consumer.receiver.BindNewPipeAndPassRemote(),
+                   wire::BufferFormatPreference::kPreferGpuMemoryBuffer);
+  ASSERT_EQ(sink_.requests.size(), 1u);
+  Answer(0);
+  EXPECT_THAT(reads_, ElementsAre(CopyOutputResult::Format::NV12_PLANES));
+  ASSERT_EQ(consumer.frames.size(), 1u);
+  const std::vector<uint8_t>& bytes = consumer.frames[0].pixels;
+  const gfx::Size size(64, 48);
+  size_t buffer_bytes = 0;
+  ASSERT_TRUE(gfx::BufferSizeForBufferFormatChecked(size, gfx::BufferFormat::YUV_420_BIPLANAR,
+                                                    &buffer_bytes));
+  ASSERT_GE(bytes.size(), buffer_bytes);
+  const size_t uv = gfx::BufferOffsetForBufferFormat(size, gfx::BufferFormat::YUV_420_BIPLANAR, 1);
+  // The white cursor covers the 16x12 corner; the copy's value is everywhere else.
+  EXPECT_EQ(bytes[0], 235);
+  EXPECT_EQ(bytes[63], kCopyValue);
+  EXPECT_EQ(bytes[uv + 62], kCopyValue);
+  EXPECT_NEAR(bytes[uv], 128, 1);
+  EXPECT_NEAR(bytes[uv + 1], 128, 1);
+  histograms.ExpectUniqueSample("Loom.FrameSinkVideoCapturer.NV12.CaptureSucceeded", true, 1);
+
+  // A second capture whose answer in memory cannot be read.
+  consumer.frames.clear();
+  task_environment_.RunUntilIdle();
+  Damage();
+  ASSERT_EQ(sink_.requests.size(), 2u);
+  std::unique_ptr<CopyOutputRequest> request = std::move(sink_.requests[1]);
+  request->SendResult(std::make_unique<CopyOutputResult>(
+      CopyOutputResult::Format::NV12_PLANES, CopyOutputResult::Destination::kSystemMemory,
+      request->result_selection(), false));
+  request.reset();
+  task_environment_.RunUntilIdle();
+  EXPECT_THAT(consumer.frames, IsEmpty());
+  histograms.ExpectBucketCount("Loom.FrameSinkVideoCapturer.NV12.CaptureSucceeded", false, 1);
   task_environment_.RunUntilIdle();
   manager_.capturer.reset();
 }

@@ -69,34 +69,56 @@ void BlendArgb(const float* sprite, int sprite_width, const gfx::Point& src, con
   }
 }
 
+// One plane's samples: `step` bytes apart, so that NV12's interleaved U and V are two planes.
+struct SamplePlane {
+  uint8_t* data;
+  int stride;
+  int step;
+};
+
 // out = in / 255 * scale + offset over `dst` of one plane, with sprite entries from `src`.
 void BlendPlane(const float* scale, const float* offset, int sprite_width, const gfx::Point& src,
-                const gfx::Rect& dst, uint8_t* plane, int stride) {
+                const gfx::Rect& dst, const SamplePlane& plane) {
   for (int i = 0; i < dst.height(); ++i) {
-    uint8_t* row = plane + static_cast<ptrdiff_t>(dst.y() + i) * stride + dst.x();
+    uint8_t* row = plane.data + static_cast<ptrdiff_t>(dst.y() + i) * plane.stride +
+                   static_cast<ptrdiff_t>(dst.x()) * plane.step;
     const ptrdiff_t entry = static_cast<ptrdiff_t>(src.y() + i) * sprite_width + src.x();
-    for (int j = 0; j < dst.width(); ++j)
-      row[j] = ToByte(std::fma(row[j] / 255.f, scale[entry + j], offset[entry + j]));
+    for (int j = 0; j < dst.width(); ++j) {
+      uint8_t& sample = row[static_cast<ptrdiff_t>(j) * plane.step];
+      sample = ToByte(std::fma(sample / 255.f, scale[entry + j], offset[entry + j]));
+    }
   }
 }
 
-void BlendI420(const float* sprite, const gfx::Size& size, const gfx::Point& src,
-               const gfx::Rect& dst, media::VideoFrame* frame) {
+void BlendYuv420(const float* sprite, const gfx::Size& size, const gfx::Point& src,
+                 const gfx::Rect& dst, media::VideoFrame* frame) {
   const int64_t area = size.GetArea();
   const int64_t quarter = area / 4;
   const int width = size.width();
   BlendPlane(sprite, sprite + area, width, src, dst,
-             frame->GetWritableVisibleData(media::VideoFrame::kYPlane),
-             frame->stride(media::VideoFrame::kYPlane));
+             {frame->GetWritableVisibleData(media::VideoFrame::kYPlane),
+              frame->stride(media::VideoFrame::kYPlane), 1});
   const gfx::Rect chroma(dst.x() / 2, dst.y() / 2, dst.width() / 2, dst.height() / 2);
   const gfx::Point chroma_src(src.x() / 2, src.y() / 2);
   const float* block_scale = sprite + 2 * area;
-  BlendPlane(block_scale, block_scale + quarter, width / 2, chroma_src, chroma,
-             frame->GetWritableVisibleData(media::VideoFrame::kUPlane),
-             frame->stride(media::VideoFrame::kUPlane));
-  BlendPlane(block_scale, block_scale + 2 * quarter, width / 2, chroma_src, chroma,
-             frame->GetWritableVisibleData(media::VideoFrame::kVPlane),
-             frame->stride(media::VideoFrame::kVPlane));
+  SamplePlane u_plane, v_plane;
+  if (frame->format() == media::PIXEL_FORMAT_NV12) {
+    uint8_t* uv = frame->GetWritableVisibleData(media::VideoFrame::kUVPlane);
+    const int stride = frame->stride(media::VideoFrame::kUVPlane);
+    u_plane = {uv, stride, 2};
+    v_plane = {uv + 1, stride, 2};
+  } else {
+    u_plane = {frame->GetWritableVisibleData(media::VideoFrame::kUPlane),
+               frame->stride(media::VideoFrame::kUPlane), 1};
+    v_plane = {frame->GetWritableVisibleData(media::VideoFrame::kVPlane),
+               frame->stride(media::VideoFrame::kVPlane), 1};
+  }
+  BlendPlane(block_scale, block_scale + quarter, width / 2, chroma_src, chroma, u_plane);
+  BlendPlane(block_scale, block_scale + 2 * quarter, width / 2, chroma_src, chroma, v_plane);
+}
+
+bool IsYuv420(media::VideoPixelFormat format) {
+  return format == media::PIXEL_FORMAT_I420 || format == media::PIXEL_FORMAT_NV12;
 }
 
 }  // namespace
@@ -119,16 +141,15 @@ void VideoCaptureOverlay::Sprite::Blend(const gfx::Point& src_origin, const gfx:
   if (!transformed_image_) return;
   if (frame->format() == media::PIXEL_FORMAT_ARGB)
     BlendArgb(transformed_image_.get(), size_.width(), src_origin, dst_rect, frame);
-  else if (frame->format() == media::PIXEL_FORMAT_I420)
-    BlendI420(transformed_image_.get(), size_, src_origin, dst_rect, frame);
+  else if (IsYuv420(frame->format()) && IsYuv420(format_))
+    BlendYuv420(transformed_image_.get(), size_, src_origin, dst_rect, frame);
 }
 
 void VideoCaptureOverlay::Sprite::TransformImage() {
   TRACE_EVENT2("gpu.capture", "VideoCaptureOverlay::Sprite::TransformImage", "width",
                size_.width(), "height", size_.height());
   const int64_t area = int64_t{size_.width()} * size_.height();
-  const bool prepared_format =
-      format_ == media::PIXEL_FORMAT_ARGB || format_ == media::PIXEL_FORMAT_I420;
+  const bool prepared_format = format_ == media::PIXEL_FORMAT_ARGB || IsYuv420(format_);
   if (!prepared_format || area <= 0 || area > kMaxSpriteArea) {
     transformed_image_ = nullptr;
     return;

@@ -37,7 +37,9 @@ GLES2Implementation::GLES2Implementation(GLES2CmdHelper* helper,
       transfer_buffer_(transfer_buffer),
       bind_generates_resource_(bind_generates_resource),
       lose_context_when_out_of_memory_(lose_context_when_out_of_memory),
-      gpu_control_(gpu_control) {}
+      gpu_control_(gpu_control) {
+  SetLegacyMailboxes(gpu_control->GetMailboxManager());
+}
 
 GLES2Implementation::~GLES2Implementation() = default;
 

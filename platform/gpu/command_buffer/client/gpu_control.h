@@ -11,6 +11,7 @@ class GLSurface;
 
 namespace gpu {
 
+class MailboxManager;
 class SharedImageRepresentationFactory;
 class SyncPointManager;
 
@@ -26,6 +27,8 @@ class GpuControl {
   virtual gl::GLSurface* GetGLSurface() const = 0;
   // Where the client's shared-image textures come from; null: it opens none.
   virtual SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const = 0;
+  // Where the client's legacy mailboxes are consumed from; null: it consumes none.
+  virtual MailboxManager* GetMailboxManager() const = 0;
   // Orders the client's waits after the GPU sequences' work; null: only the client's own
   // tokens are waited for.
   virtual SyncPointManager* GetSyncPointManager() const = 0;

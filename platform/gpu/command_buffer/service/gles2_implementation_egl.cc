@@ -735,6 +735,7 @@ void GLES2ImplementationEGL::ScheduleDCLayerTALVENOR(
 // ---- Shared images.
 
 GLuint GLES2ImplementationEGL::CreateAndTexStorage2DSharedImageTALVENOR(const Mailbox& mailbox) {
+  if (!mailbox.IsSharedImage()) return ConsumeLegacyMailbox(mailbox);
   auto texture = std::make_unique<SharedImageTexture>();
   if (shared_images_) texture->representation = shared_images_->ProduceGLTexture(mailbox);
   if (!texture->representation) return 0;

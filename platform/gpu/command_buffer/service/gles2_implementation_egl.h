@@ -21,6 +21,7 @@
 #include "platform/gpu/command_buffer_id.h"
 
 namespace gpu {
+class MailboxManager;
 class SharedImageRepresentationFactory;
 class SyncPointManager;
 }  // namespace gpu
@@ -51,6 +52,10 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   GLES2ImplementationEGL(const GLES2ImplementationEGL&) = delete;
   GLES2ImplementationEGL& operator=(const GLES2ImplementationEGL&) = delete;
   ~GLES2ImplementationEGL() override;
+
+  // Mailboxes that are not shared images are consumed from `mailboxes` (null: none are), which
+  // outlives this.
+  void SetLegacyMailboxes(MailboxManager* mailboxes) { legacy_mailboxes_ = mailboxes; }
 
   CommandBufferId command_buffer_id() const { return command_buffer_id_; }
   gl::GLContext* context() const { return context_.get(); }
@@ -354,6 +359,9 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   GLenum BufferTarget(GLenum target) const;
   GLint ServiceLocation(GLint location) const;
   void ResolveBoundLocations(GLuint program, ProgramLocations& locations);
+  // A texture of this context holding the pixels of a legacy mailbox's texture; 0 when the
+  // name consumes nothing that has pixels.
+  GLuint ConsumeLegacyMailbox(const Mailbox& mailbox);
   bool IsQueryAvailable(const Query& query);
   void PollQuery(uint32_t query, base::OnceClosure callback);
   void PollSyncToken(SyncToken sync_token, base::OnceClosure callback);
@@ -382,6 +390,7 @@ class GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
   std::vector<std::unique_ptr<MappedBlock>> mapped_blocks_;
   SharedImageRepresentationFactory* const shared_images_;
   SyncPointManager* const sync_point_manager_;
+  MailboxManager* legacy_mailboxes_ = nullptr;
   // By the texture id handed to the client, which is the representation's own texture.
   std::unordered_map<GLuint, std::unique_ptr<SharedImageTexture>> shared_image_textures_;
   std::vector<RecordedCall> recorded_calls_;

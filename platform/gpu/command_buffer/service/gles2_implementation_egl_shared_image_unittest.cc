@@ -6,9 +6,14 @@
 
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/gpu/command_buffer/service/mailbox_manager.h"
+#include "platform/gpu/command_buffer/service/shared_image/memory_image.h"
+#include "platform/gpu/command_buffer/service/texture_base.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/gl/gl_test_drawing.h"
@@ -132,6 +137,54 @@ TEST_F(GLES2ImplementationEGLSharedImageTest, UnknownMailboxOrNoImagesGiveNoText
   without_images.BeginSharedImageAccessDirectTALVENOR(12345,
                                                       GL_SHARED_IMAGE_ACCESS_MODE_READ_TALVENOR);
   without_images.EndSharedImageAccessDirectTALVENOR(12345);
+}
+
+// A legacy mailbox names another context's texture whose pixels are kept in memory: consuming
+// it gives a texture of this context with those pixels, and leaves the client's unpack state
+// and bindings as they were. A name that was never produced, or one without pixels, gives none.
+TEST_F(GLES2ImplementationEGLSharedImageTest, LegacyMailboxIsConsumedWithItsPixels) {
+  MailboxManager mailboxes;
+  gl_->SetLegacyMailboxes(&mailboxes);
+  SkBitmap pixels;
+  ASSERT_TRUE(pixels.tryAllocN32Pixels(kSize.width(), kSize.height()));
+  pixels.eraseColor(SK_ColorGREEN);
+  *pixels.getAddr32(0, 0) = 0xFFFF0000u;  // red, top-left
+  auto produced = base::MakeRefCounted<TextureBase>(/*service_id=*/0, GL_TEXTURE_2D);
+  produced->SetLevelImage(
+      base::MakeRefCounted<MemoryImage>(SkImage::MakeFromBitmap(pixels), gfx::ColorSpace()),
+      TextureBase::ImageState::kCopied);
+  const Mailbox legacy = Mailbox::Generate();
+  mailboxes.ProduceTexture(legacy, produced);
+  const Mailbox empty = Mailbox::Generate();
+  mailboxes.ProduceTexture(empty, base::MakeRefCounted<TextureBase>(0, GL_TEXTURE_2D));
+
+  GLuint bound = 0;
+  gl_->GenTextures(1, &bound);
+  gl_->BindTexture(GL_TEXTURE_2D, bound);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GLuint consumed = gl_->CreateAndTexStorage2DSharedImageTALVENOR(legacy);
+  ASSERT_NE(consumed, 0u);
+  GLint binding = 0, alignment = 0;
+  gl_->GetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  gl_->GetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(static_cast<GLuint>(binding), bound);
+  EXPECT_EQ(alignment, 1);
+  EXPECT_EQ(gl_->CreateAndTexStorage2DSharedImageTALVENOR(empty), 0u);
+  EXPECT_EQ(gl_->CreateAndTexStorage2DSharedImageTALVENOR(Mailbox::Generate()), 0u);
+
+  GLuint framebuffer = 0;
+  gl_->GenFramebuffers(1, &framebuffer);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, consumed, 0);
+  EXPECT_EQ(ReadPixel(0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(ReadPixel(3, 1), (Pixel{0, 255, 0, 255}));
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_->DeleteFramebuffers(1, &framebuffer);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_->BindTexture(GL_TEXTURE_2D, 0);
+  const GLuint textures[] = {bound, consumed};
+  gl_->DeleteTextures(2, textures);
+  EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

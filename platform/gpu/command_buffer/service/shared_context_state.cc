@@ -58,8 +58,9 @@ bool SharedContextState::InitializeGrContext(const GpuPreferences& gpu_preferenc
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (context_lost()) return false;
   if (gr_context_) return true;
-  // Only the GL backend is simulated; the other context types have no device here.
-  if (gr_context_type_ != GrContextType::kGL) return false;
+  // The GPU half is simulated alike for GL, Vulkan and Dawn: the back end only decides where a
+  // display presents. Metal has no device here.
+  if (gr_context_type_ == GrContextType::kMetal) return false;
   auto interface = sk_make_sp<GrGLInterface>();
   interface->fStandard = kGLES_GrGLStandard;
   gr_context_ = GrDirectContext::MakeGL(std::move(interface));

@@ -59,13 +59,13 @@ void AddCleanupTaskForSkiaFlush(base::OnceClosure task, GrFlushInfo* flush_info)
 }
 
 void AddVulkanCleanupTaskForSkiaFlush(VulkanDeviceQueue*, GrFlushInfo*) {
-  // The device queue has no fences and keeps no Vulkan objects alive for submitted work: what
-  // a flush submits is done when it is submitted, so nothing is left to clean up afterwards and
-  // the flush's own finished procedures are left as they are.
+  // Skia's GPU half draws on the CPU and submits nothing to the device queue, so a flush leaves
+  // no Vulkan object to clean up (the swap chain fences its own copies) and the flush's own
+  // finished procedures are left as they are.
 }
 
 bool ShouldVulkanSyncCpuForSkiaSubmit(VulkanDeviceQueue*) {
-  // Submitted work holds no memory on the device queue, so waiting for it frees nothing.
+  // Skia's work holds no memory on the device queue, so waiting for it frees nothing.
   return false;
 }
 

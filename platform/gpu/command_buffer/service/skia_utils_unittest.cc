@@ -121,7 +121,7 @@ TEST_F(SkiaUtilsTest, VulkanCleanupKeepsEveryFinishedTaskToOneRunAfterTheWork) {
 }
 
 TEST(SkiaUtilsVulkanTest, SubmitsNeverWaitOnTheCpu) {
-  // Work on the device queue is done once submitted, so a CPU wait would free nothing.
+  // Skia submits nothing to the device queue, so a CPU wait would free nothing.
   VulkanDeviceQueue device_queue;
   EXPECT_FALSE(ShouldVulkanSyncCpuForSkiaSubmit(nullptr));
   EXPECT_FALSE(ShouldVulkanSyncCpuForSkiaSubmit(&device_queue));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/gfx/buffer_format_util.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
@@ -105,6 +106,82 @@ SkColor ReadSample(const uint8_t* p, SampleLayout layout) {
   return SK_ColorTRANSPARENT;
 }
 
+void Write16(uint8_t* p, unsigned value) {
+  const auto bits = static_cast<uint16_t>(value);
+  std::memcpy(p, &bits, sizeof(bits));
+}
+
+void Write32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, sizeof(value)); }
+
+// `value` of 255 in `bits` bits, to the nearest step.
+unsigned Narrow(unsigned value, unsigned bits) {
+  return (value * ((1u << bits) - 1) + 127) / 255;
+}
+
+// `byte` of 255 as a half float; every nonzero byte is a normal half.
+unsigned ByteToHalf(unsigned byte) {
+  if (byte == 0) return 0;
+  int exponent = 0;
+  const float fraction = std::frexp(static_cast<float>(byte) / 255.0f, &exponent);
+  unsigned mantissa = static_cast<unsigned>(std::lround((fraction * 2 - 1) * 1024));
+  unsigned biased = static_cast<unsigned>(exponent - 1 + 15);
+  if (mantissa == 1024) {
+    mantissa = 0;
+    ++biased;
+  }
+  return biased << 10 | mantissa;
+}
+
+// The inverse of ReadSample: what a GPU stores for the sampled `color`.
+void WriteSample(SkColor color, SampleLayout layout, uint8_t* p) {
+  const unsigned a = SkColorGetA(color);
+  const unsigned r = SkColorGetR(color);
+  const unsigned g = SkColorGetG(color);
+  const unsigned b = SkColorGetB(color);
+  switch (layout) {
+    case SampleLayout::kR8:
+      p[0] = static_cast<uint8_t>(r);
+      return;
+    case SampleLayout::kR16:
+      Write16(p, r * 257);
+      return;
+    case SampleLayout::kRG88:
+      p[0] = static_cast<uint8_t>(r);
+      p[1] = static_cast<uint8_t>(g);
+      return;
+    case SampleLayout::kRG1616:
+      Write16(p, r * 257);
+      Write16(p + 2, g * 257);
+      return;
+    case SampleLayout::kBGR565:
+      Write16(p, Narrow(r, 5) << 11 | Narrow(g, 6) << 5 | Narrow(b, 5));
+      return;
+    case SampleLayout::kRGBA4444:
+      Write16(p, Narrow(r, 4) << 12 | Narrow(g, 4) << 8 | Narrow(b, 4) << 4 | Narrow(a, 4));
+      return;
+    case SampleLayout::kRGBX8888:
+    case SampleLayout::kRGBA8888:
+      Write32(p, (layout == SampleLayout::kRGBX8888 ? 255u : a) << 24 | b << 16 | g << 8 | r);
+      return;
+    case SampleLayout::kBGRX8888:
+    case SampleLayout::kBGRA8888:
+      Write32(p, (layout == SampleLayout::kBGRX8888 ? 255u : a) << 24 | r << 16 | g << 8 | b);
+      return;
+    case SampleLayout::kBGRA1010102:
+      Write32(p, Narrow(a, 2) << 30 | Narrow(r, 10) << 20 | Narrow(g, 10) << 10 | Narrow(b, 10));
+      return;
+    case SampleLayout::kRGBA1010102:
+      Write32(p, Narrow(a, 2) << 30 | Narrow(b, 10) << 20 | Narrow(g, 10) << 10 | Narrow(r, 10));
+      return;
+    case SampleLayout::kRGBAF16:
+      Write16(p, ByteToHalf(r));
+      Write16(p + 2, ByteToHalf(g));
+      Write16(p + 4, ByteToHalf(b));
+      Write16(p + 6, ByteToHalf(a));
+      return;
+  }
+}
+
 // The layout of the samples of `plane`, when the format has it.
 bool LayoutOf(gfx::BufferFormat format, gfx::BufferPlane plane, SampleLayout* layout) {
   using F = gfx::BufferFormat;
@@ -183,24 +260,66 @@ bool CopyPlaneToN32(const uint8_t* memory, size_t stride, gfx::BufferFormat form
 
 bool ReadBufferPlane(const gfx::GpuMemoryBufferHandle& handle, const gfx::Size& size,
                      gfx::BufferFormat format, gfx::BufferPlane plane, SkBitmap* out) {
+  const std::unique_ptr<BufferPlaneMemory> memory =
+      BufferPlaneMemory::Map(handle, size, format, plane);
+  return memory && memory->Read(out);
+}
+
+std::unique_ptr<BufferPlaneMemory> BufferPlaneMemory::Map(const gfx::GpuMemoryBufferHandle& handle,
+                                                          const gfx::Size& size,
+                                                          gfx::BufferFormat format,
+                                                          gfx::BufferPlane plane) {
   const int index = PlaneIndex(format, plane);
   if (index < 0 || !GpuMemoryBufferImplSharedMemory::IsHandleValid(handle, size, format))
-    return false;
+    return nullptr;
   size_t stride = handle.stride;
   if (index > 0 && !gfx::RowSizeForBufferFormatChecked(static_cast<size_t>(size.width()), format,
                                                        static_cast<size_t>(index), &stride)) {
-    return false;
+    return nullptr;
   }
-  const base::WritableSharedMemoryMapping mapping = handle.region.Map();
-  const gfx::Size plane_size = PlaneSize(size, format, plane);
-  if (!mapping.IsValid() ||
-      !out->tryAllocPixels(SkImageInfo::MakeN32Premul(plane_size.width(), plane_size.height()))) {
-    return false;
+  base::WritableSharedMemoryMapping mapping = handle.region.Map();
+  if (!mapping.IsValid()) return nullptr;
+  uint8_t* memory = static_cast<uint8_t*>(mapping.memory()) + handle.offset +
+                    gfx::BufferOffsetForBufferFormat(size, format, static_cast<size_t>(index));
+  return std::unique_ptr<BufferPlaneMemory>(new BufferPlaneMemory(
+      std::move(mapping), memory, stride, format, plane, PlaneSize(size, format, plane)));
+}
+
+BufferPlaneMemory::BufferPlaneMemory(base::WritableSharedMemoryMapping mapping, uint8_t* memory,
+                                     size_t stride, gfx::BufferFormat format,
+                                     gfx::BufferPlane plane, const gfx::Size& plane_size)
+    : mapping_(std::move(mapping)),
+      memory_(memory),
+      stride_(stride),
+      format_(format),
+      plane_(plane),
+      plane_size_(plane_size) {}
+
+BufferPlaneMemory::~BufferPlaneMemory() = default;
+
+bool BufferPlaneMemory::Read(SkBitmap* out) const {
+  const bool reusable = out->colorType() == kN32_SkColorType &&
+                        out->width() == plane_size_.width() &&
+                        out->height() == plane_size_.height();
+  return (reusable || out->tryAllocPixels(SkImageInfo::MakeN32Premul(plane_size_.width(),
+                                                                      plane_size_.height()))) &&
+         CopyPlaneToN32(memory_, stride_, format_, plane_, out);
+}
+
+void BufferPlaneMemory::Write(const SkPixmap& pixels) {
+  SampleLayout layout;
+  const int index = PlaneIndex(format_, plane_);
+  if (pixels.colorType() != kN32_SkColorType || pixels.width() != plane_size_.width() ||
+      pixels.height() != plane_size_.height() || !LayoutOf(format_, plane_, &layout)) {
+    return;
   }
-  const uint8_t* memory =
-      static_cast<const uint8_t*>(mapping.memory()) + handle.offset +
-      gfx::BufferOffsetForBufferFormat(size, format, static_cast<size_t>(index));
-  return CopyPlaneToN32(memory, stride, format, plane, out);
+  const size_t bytes = gfx::BytesPerPixelForBufferFormat(format_, static_cast<size_t>(index));
+  for (int y = 0; y < pixels.height(); ++y) {
+    uint8_t* row = memory_ + static_cast<size_t>(y) * stride_;
+    const uint32_t* src = pixels.addr32(0, y);
+    for (int x = 0; x < pixels.width(); ++x)
+      WriteSample(static_cast<SkColor>(src[x]), layout, row + static_cast<size_t>(x) * bytes);
+  }
 }
 
 }  // namespace gpu

@@ -3,11 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/gpu_memory_buffer.h"
 #include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_pixmap.h"
 
 namespace gpu {
 
@@ -29,6 +32,39 @@ int PlaneIndex(gfx::BufferFormat format, gfx::BufferPlane plane);
 // when the handle does not hold such a buffer or the format has no such plane.
 [[nodiscard]] bool ReadBufferPlane(const gfx::GpuMemoryBufferHandle& handle, const gfx::Size& size,
                                    gfx::BufferFormat format, gfx::BufferPlane plane, SkBitmap* out);
+
+// One plane of a shared-memory buffer, mapped while this lives: the memory an image made over
+// the plane shares with the buffer, so that what the GPU draws into the image reaches whoever
+// maps the buffer.
+class BufferPlaneMemory {
+ public:
+  // Null when the handle does not hold such a buffer, the format has no such plane or the
+  // memory cannot be mapped.
+  static std::unique_ptr<BufferPlaneMemory> Map(const gfx::GpuMemoryBufferHandle& handle,
+                                                const gfx::Size& size, gfx::BufferFormat format,
+                                                gfx::BufferPlane plane);
+  BufferPlaneMemory(const BufferPlaneMemory&) = delete;
+  BufferPlaneMemory& operator=(const BufferPlaneMemory&) = delete;
+  ~BufferPlaneMemory();
+
+  const gfx::Size& plane_size() const { return plane_size_; }
+  // The plane as CopyPlaneToN32 gives it, into `out`: allocated here unless it already has
+  // 32-bit pixels of the plane's size.
+  [[nodiscard]] bool Read(SkBitmap* out) const;
+  // Stores 32-bit pixels of the plane's size, laid out as Read gives them, into the plane.
+  void Write(const SkPixmap& pixels);
+
+ private:
+  BufferPlaneMemory(base::WritableSharedMemoryMapping mapping, uint8_t* memory, size_t stride,
+                    gfx::BufferFormat format, gfx::BufferPlane plane, const gfx::Size& plane_size);
+
+  const base::WritableSharedMemoryMapping mapping_;
+  uint8_t* const memory_;
+  const size_t stride_;
+  const gfx::BufferFormat format_;
+  const gfx::BufferPlane plane_;
+  const gfx::Size plane_size_;
+};
 
 }  // namespace gpu
 

@@ -1,6 +1,7 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_backing.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/base/check.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
@@ -30,6 +31,20 @@ base::scoped_refptr<SharedImageBacking> SharedImageBacking::Create(
   } else {
     std::memset(backing->pixels_.getPixels(), 0, backing->pixels_.computeByteSize());
   }
+  return backing;
+}
+
+base::scoped_refptr<SharedImageBacking> SharedImageBacking::CreateOverBufferPlane(
+    const Mailbox& mailbox, std::unique_ptr<BufferPlaneMemory> plane,
+    const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
+    uint32_t usage) {
+  SkBitmap pixels;
+  if (!plane || !plane->Read(&pixels)) return nullptr;
+  // The pixels are held as those of every image; the resource format is not known here.
+  base::scoped_refptr<SharedImageBacking> backing =
+      Create(mailbox, static_cast<loom::ResourceFormat>(0), plane->plane_size(), color_space,
+             surface_origin, alpha_type, usage, &pixels);
+  if (backing) backing->buffer_plane_ = std::move(plane);
   return backing;
 }
 
@@ -87,14 +102,24 @@ void SharedImageBacking::EndReadAccess() {
 bool SharedImageBacking::BeginWriteAccess() {
   base::AutoLock hold(lock_);
   if (writing_ || readers_ > 0) return false;
+  // What the CPU wrote into the buffer since is where the writer draws; a write access is
+  // exclusive, so no reader sees the pixels change.
+  if (buffer_plane_ && buffer_plane_->Read(&pixels_)) ++content_version_;
   writing_ = true;
   return true;
 }
 
-void SharedImageBacking::EndWriteAccess() {
+uint64_t SharedImageBacking::EndWriteAccess() {
   base::AutoLock hold(lock_);
   DCHECK(writing_);
+  if (buffer_plane_) buffer_plane_->Write(pixels_.pixmap());
   writing_ = false;
+  return ++content_version_;
+}
+
+uint64_t SharedImageBacking::content_version() const {
+  base::AutoLock hold(lock_);
+  return content_version_;
 }
 
 sk_sp<SkImage> SharedImageBacking::MakeImageSnapshot() const {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
@@ -10,6 +11,7 @@
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gpu/command_buffer/common/resource_format_forward.h"
+#include "platform/gpu/command_buffer/service/shared_image/buffer_plane_pixels.h"
 #include "platform/gpu/mailbox.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
@@ -36,6 +38,12 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
       const Mailbox& mailbox, loom::ResourceFormat format, const gfx::Size& size,
       const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
       uint32_t usage, const SkBitmap* initial_pixels = nullptr);
+  // An image over one plane of a buffer: cleared, with the plane's pixels, taking them again
+  // when a write access begins and storing them in the plane when it ends. Null as Create, or when the plane is unreadable.
+  static base::scoped_refptr<SharedImageBacking> CreateOverBufferPlane(
+      const Mailbox& mailbox, std::unique_ptr<BufferPlaneMemory> plane,
+      const gfx::ColorSpace& color_space, GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
+      uint32_t usage);
 
   SharedImageBacking(const SharedImageBacking&) = delete;
   SharedImageBacking& operator=(const SharedImageBacking&) = delete;
@@ -60,8 +68,14 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
 
   [[nodiscard]] bool BeginReadAccess();
   void EndReadAccess();
+  // An image over a buffer plane starts each write from the plane's pixels.
   [[nodiscard]] bool BeginWriteAccess();
-  void EndWriteAccess();
+  // Returns the pixels' new version. An image over a buffer plane stores its pixels in the plane.
+  uint64_t EndWriteAccess();
+
+  // Changes with every write access, so that a copy of the pixels elsewhere (a GL texture) is
+  // refreshed only when they changed. Stable while an access is open.
+  uint64_t content_version() const;
 
   // Only while an access is open: the pixels to read (read or write access) or to change
   // (write access).
@@ -85,10 +99,13 @@ class SharedImageBacking : public base::RefCountedThreadSafe<SharedImageBacking>
   const SkAlphaType alpha_type_;
   const uint32_t usage_;
   SkBitmap pixels_;
+  // Null unless the image is made over a buffer plane.
+  std::unique_ptr<BufferPlaneMemory> buffer_plane_;
 
   mutable base::Lock lock_;
   int readers_ = 0;
   bool writing_ = false;
+  uint64_t content_version_ = 1;
   bool cleared_ = false;
   bool have_context_ = true;
 };

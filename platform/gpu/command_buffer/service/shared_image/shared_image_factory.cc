@@ -40,13 +40,10 @@ bool SharedImageFactory::CreateSharedImage(const Mailbox& mailbox, int client_id
                                            GrSurfaceOrigin surface_origin, SkAlphaType alpha_type,
                                            uint32_t usage) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  SkBitmap pixels;
-  if (!mailbox.IsSharedImage() || !ReadBufferPlane(handle, size, format, plane, &pixels))
-    return false;
-  // The pixels are held as those of every image; the resource format is not known here.
-  return Register(SharedImageBacking::Create(mailbox, static_cast<loom::ResourceFormat>(0),
-                                             PlaneSize(size, format, plane), color_space,
-                                             surface_origin, alpha_type, usage, &pixels));
+  if (!mailbox.IsSharedImage()) return false;
+  return Register(SharedImageBacking::CreateOverBufferPlane(
+      mailbox, BufferPlaneMemory::Map(handle, size, format, plane), color_space, surface_origin,
+      alpha_type, usage));
 }
 
 bool SharedImageFactory::DestroySharedImage(const Mailbox& mailbox) {

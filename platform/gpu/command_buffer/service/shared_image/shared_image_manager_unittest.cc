@@ -1,6 +1,8 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -39,20 +41,26 @@ class SharedImageTest : public SharedImageStoreTest {
     return mailbox;
   }
 
-  // Left half red, right half blue, drawn through a Skia write access.
-  void Paint(const Mailbox& mailbox) {
+  // `draw` runs on the canvas of a Skia write access to the image, which then counts as cleared.
+  void DrawWithSkia(const Mailbox& mailbox, const std::function<void(SkCanvas*)>& draw) {
     auto skia = representations_.ProduceSkia(mailbox, context_state_);
     ASSERT_TRUE(skia);
     auto write =
         skia->BeginScopedWriteAccess(1, SkSurfaceProps(), nullptr, nullptr,
                                      SharedImageRepresentationSkia::AllowUnclearedAccess::kYes);
     ASSERT_TRUE(write);
-    SkCanvas* canvas = write->surface()->getCanvas();
-    canvas->clear(SK_ColorBLUE);
-    SkPaint red;
-    red.setColor(SK_ColorRED);
-    canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    draw(write->surface()->getCanvas());
     skia->SetCleared();
+  }
+
+  // Left half red, right half blue.
+  void Paint(const Mailbox& mailbox) {
+    DrawWithSkia(mailbox, [](SkCanvas* canvas) {
+      canvas->clear(SK_ColorBLUE);
+      SkPaint red;
+      red.setColor(SK_ColorRED);
+      canvas->drawRect(SkRect::MakeWH(2, 3), red);
+    });
   }
 
   static void ExpectPainted(const SkPixmap& pixmap) {
@@ -165,6 +173,46 @@ TEST_F(SharedImageTest, AGLTextureShowsThePixelsAndWritesThemBack) {
   const SkBitmap drawn = Draw(*read->paint_op_buffer());
   EXPECT_EQ(drawn.getColor(0, 0), SK_ColorGREEN);
   EXPECT_EQ(drawn.getColor(3, 2), SK_ColorGREEN);
+  gl.reset();
+  gl_context->context()->ReleaseCurrent(gl_context->surface());
+}
+
+// A read of unchanged memory keeps what the texture holds (a refill would undo the marker the
+// test clears it to behind the image's back); a write through another representation refills it.
+TEST_F(SharedImageTest, AGLTextureIsRefilledOnlyWhenThePixelsChanged) {
+  gl::SharedGLContext* gl_context = gl::SharedGLContext::Get();
+  if (!gl_context) GTEST_SKIP() << "no EGL on this machine";
+  ASSERT_TRUE(gl_context->MakeCurrent());
+  const Mailbox mailbox = Create();
+  auto gl = representations_.ProduceGLTexture(mailbox);
+  ASSERT_TRUE(gl);
+  const auto first_pixel = [&](const SkColor4f* fill) {
+    auto read = gl->BeginScopedAccess(SharedImageRepresentationGLTexture::kReadAccessMode);
+    EXPECT_TRUE(read);
+    if (!read) return std::vector<uint8_t>();
+    const std::vector<uint8_t> rgba = ReadTexture(read->texture_id(), kSize, fill);
+    return std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4);
+  };
+  const SkColor4f marker{0, 1, 0, 1};
+  EXPECT_EQ(first_pixel(&marker), (std::vector<uint8_t>{0, 255, 0, 255}));
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{0, 255, 0, 255}));
+  Paint(mailbox);
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{255, 0, 0, 255}));
+  // A write through this texture leaves memory and texture alike: the next read shows it.
+  {
+    auto write = gl->BeginScopedAccess(SharedImageRepresentationGLTexture::kReadWriteAccessMode);
+    ASSERT_TRUE(write);
+    const SkColor4f blue{0, 0, 1, 1};
+    ReadTexture(write->texture_id(), kSize, &blue);
+  }
+  EXPECT_EQ(first_pixel(nullptr), (std::vector<uint8_t>{0, 0, 255, 255}));
+  auto raster = representations_.ProduceRaster(mailbox);
+  {
+    auto read = raster->BeginScopedReadAccess();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Draw(*read->paint_op_buffer()).getColor(3, 2), SK_ColorBLUE);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   gl.reset();
   gl_context->context()->ReleaseCurrent(gl_context->surface());
 }
@@ -316,6 +364,54 @@ TEST_F(SharedImageTest, BuffersLongerThanAnyImageAreRefusedBeforeTheirPlanesAreS
                       gfx::BufferPlane::UV),
             gfx::Size(kLongest / 2 + 1, kLongest / 2 + 1));
   EXPECT_EQ(memory_tracker_.GetSize(), 0u);
+}
+
+// The image of a plane is the buffer's memory, as on a GPU: what is drawn into it reaches
+// whoever maps the buffer, in the plane's own layout, and what the CPU wrote into the buffer
+// since the image was made stays where nothing is drawn over it.
+TEST_F(SharedImageTest, DrawingIntoAnImageOfABufferPlaneWritesTheBuffer) {
+  const gfx::Size size(4, 2);
+  constexpr auto kNv12 = gfx::BufferFormat::YUV_420_BIPLANAR;
+  gfx::GpuMemoryBufferHandle handle = GpuMemoryBufferImplSharedMemory::CreateGpuMemoryBuffer(
+      gfx::GpuMemoryBufferId(1), size, kNv12, gfx::BufferUsage::SCANOUT_CPU_READ_WRITE);
+  base::WritableSharedMemoryMapping mapping = handle.region.Map();
+  ASSERT_TRUE(mapping.IsValid());
+  auto* bytes = static_cast<uint8_t*>(mapping.memory());
+  // A 4x2 Y plane, then a 2x1 plane of UV pairs.
+  constexpr size_t kBufferBytes = 12;
+  ASSERT_GE(mapping.size(), kBufferBytes);
+  constexpr uint8_t kWrittenByCpu = 0x5A;
+  struct Case {
+    gfx::BufferPlane plane;
+    // Drawn over the plane's first sample.
+    SkColor color;
+    // The bytes of that sample then.
+    std::vector<uint8_t> sample;
+    size_t offset;
+  } const kCases[] = {
+      {gfx::BufferPlane::Y, SkColorSetRGB(0x40, 0, 0), {0x40}, 0},
+      {gfx::BufferPlane::UV, SkColorSetRGB(0x10, 0xE0, 0), {0x10, 0xE0}, 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.plane));
+    std::memset(bytes, 0, kBufferBytes);
+    const Mailbox mailbox = Mailbox::GenerateForSharedImage();
+    ASSERT_TRUE(factory_.CreateSharedImage(mailbox, 0, handle.Clone(), kNv12, c.plane,
+                                           kNullSurfaceHandle, size, gfx::ColorSpace(),
+                                           kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
+                                           SHARED_IMAGE_USAGE_DISPLAY));
+    std::memset(bytes, kWrittenByCpu, kBufferBytes);
+    DrawWithSkia(mailbox, [&](SkCanvas* canvas) {
+      SkPaint paint;
+      paint.setColor(c.color);
+      canvas->drawRect(SkRect::MakeWH(1, 1), paint);
+      // Only the end of the access stores the pixels.
+      EXPECT_EQ(bytes[c.offset], kWrittenByCpu);
+    });
+    std::vector<uint8_t> expected(kBufferBytes, kWrittenByCpu);
+    std::copy(c.sample.begin(), c.sample.end(), expected.begin() + c.offset);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + kBufferBytes), expected);
+  }
 }
 
 TEST(MailboxManagerTest, ConsumesWhatWasProducedUntilDeleted) {

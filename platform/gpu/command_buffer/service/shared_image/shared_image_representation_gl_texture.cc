@@ -1,7 +1,5 @@
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 
-#include <vector>
-
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
 #include "platform/skia/sk_color.h"
@@ -31,12 +29,10 @@ SharedImageRepresentationGLTexture::ScopedAccess::ScopedAccess(
     : representation_(representation), write_(write) {}
 
 SharedImageRepresentationGLTexture::ScopedAccess::~ScopedAccess() {
-  if (write_) {
-    representation_->ReadBack();
-    representation_->backing()->EndWriteAccess();
-  } else {
+  if (write_)
+    representation_->EndWrite();
+  else
     representation_->backing()->EndReadAccess();
-  }
 }
 
 SharedImageRepresentationGLTexture::~SharedImageRepresentationGLTexture() {
@@ -53,37 +49,60 @@ SharedImageRepresentationGLTexture::BeginScopedAccess(uint32_t mode) {
   return std::make_unique<ScopedAccess>(this, write);
 }
 
-void SharedImageRepresentationGLTexture::Upload() {
-  const SkPixmap& pixmap = backing()->pixmap();
-  std::vector<uint8_t> rgba(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
-  for (int y = 0; y < pixmap.height(); ++y) {
-    const SkPMColor* row = pixmap.addr32(0, y);
-    for (int x = 0; x < pixmap.width(); ++x)
-      ToRGBA(row[x], &rgba[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
-  }
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (!texture_id_) {
-    glGenTextures(1, &texture_id_);
-    glBindTexture(GL_TEXTURE_2D, texture_id_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixmap.width(), pixmap.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
-  } else {
-    // The storage stays, so that views of it sharing it (external views) see the new pixels.
-    glBindTexture(GL_TEXTURE_2D, texture_id_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixmap.width(), pixmap.height(), GL_RGBA,
-                    GL_UNSIGNED_BYTE, rgba.data());
-  }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+void SharedImageRepresentationGLTexture::MakeTexture() {
+  // The memory holds BGRA bytes: a texture of that order takes them without a conversion.
+  texture_format_ = gl::GLContext::GetCurrent()->HasExtension("GL_EXT_texture_format_BGRA8888")
+                        ? GL_BGRA_EXT
+                        : GL_RGBA;
+  glGenTextures(1, &texture_id_);
+  glBindTexture(GL_TEXTURE_2D, texture_id_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // BGRA has no immutable storage on every driver; storage made once serves as well, and
+  // views sharing it (external views) see every later fill.
+  glTexImage2D(GL_TEXTURE_2D, 0, texture_format_ == GL_BGRA_EXT ? GL_BGRA_EXT : GL_RGBA8,
+               size().width(), size().height(), 0, texture_format_, GL_UNSIGNED_BYTE, nullptr);
 }
 
-void SharedImageRepresentationGLTexture::ReadBack() {
+void SharedImageRepresentationGLTexture::Upload() {
+  const uint64_t version = backing()->content_version();
+  if (texture_id_ && version == uploaded_version_) return;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  if (texture_id_)
+    glBindTexture(GL_TEXTURE_2D, texture_id_);
+  else
+    MakeTexture();
+  // The backing's rows are tight, so the pixels are one block.
   const SkPixmap& pixmap = backing()->pixmap();
-  std::vector<uint8_t> rgba(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
+  const void* texels = pixmap.addr();
+  if (texture_format_ == GL_RGBA) {
+    rgba_.resize(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
+    for (int y = 0; y < pixmap.height(); ++y) {
+      const SkPMColor* row = pixmap.addr32(0, y);
+      for (int x = 0; x < pixmap.width(); ++x)
+        ToRGBA(row[x], &rgba_[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
+    }
+    texels = rgba_.data();
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixmap.width(), pixmap.height(), texture_format_,
+                  GL_UNSIGNED_BYTE, texels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  uploaded_version_ = version;
+}
+
+void SharedImageRepresentationGLTexture::EndWrite() {
+  const bool read_back = ReadBack();
+  const uint64_t version = backing()->EndWriteAccess();
+  // A texture that could not be read back differs from the memory: the next access refills it.
+  uploaded_version_ = read_back ? version : 0;
+}
+
+bool SharedImageRepresentationGLTexture::ReadBack() {
+  const SkPixmap& pixmap = backing()->pixmap();
+  rgba_.resize(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   GLuint framebuffer = 0;
@@ -93,17 +112,18 @@ void SharedImageRepresentationGLTexture::ReadBack() {
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, pixmap.width(), pixmap.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, pixmap.width(), pixmap.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
   }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   glDeleteFramebuffers(1, &framebuffer);
   // A texture that cannot be read leaves the image as it was.
-  if (!complete) return;
+  if (!complete) return false;
   for (int y = 0; y < pixmap.height(); ++y) {
     SkPMColor* row = pixmap.writable_addr32(0, y);
     for (int x = 0; x < pixmap.width(); ++x)
-      row[x] = FromRGBA(&rgba[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
+      row[x] = FromRGBA(&rgba_[(static_cast<size_t>(y) * pixmap.width() + x) * 4]);
   }
+  return true;
 }
 
 }  // namespace gpu

@@ -3,15 +3,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 
 namespace gpu {
 
-// Gives the image to a GL context as a 2-D RGBA8 texture of that context: filled from the
-// image's memory when an access opens and, for a read-write access, copied back into it when
-// the access ends. Used with one GL context current, the same for the whole life of the
-// representation (its texture is deleted in it).
+// Gives the image to a GL context as a 2-D texture of that context, in the memory's own BGRA
+// order where the context takes it (RGBA8 elsewhere): filled from the image's memory when an
+// access opens and the memory changed since the last fill and, for a read-write access, copied
+// back into it when the access ends. Used with one GL context current, the same for the whole
+// life of the representation (its texture is deleted in it).
 class SharedImageRepresentationGLTexture : public SharedImageRepresentation {
  public:
   // Access modes, as the command-buffer enums give them.
@@ -39,12 +41,21 @@ class SharedImageRepresentationGLTexture : public SharedImageRepresentation {
   std::unique_ptr<ScopedAccess> BeginScopedAccess(uint32_t mode);
 
  private:
-  // Fills the texture with the image's pixels, making it first.
+  // Makes the texture and its storage, once.
+  void MakeTexture();
+  // Fills the texture with the image's pixels unless it holds them already.
   void Upload();
-  // Copies the texture's pixels back into the image.
-  void ReadBack();
+  // Copies the texture's pixels back into the image; false when the texture cannot be read.
+  [[nodiscard]] bool ReadBack();
+  void EndWrite();
 
   uint32_t texture_id_ = 0;
+  // GL_BGRA_EXT or GL_RGBA: the texture's format, which uploads use too.
+  uint32_t texture_format_ = 0;
+  // The backing's content version the texture holds; 0 for none.
+  uint64_t uploaded_version_ = 0;
+  // Reused for conversions between the memory's order and GL_RGBA.
+  std::vector<uint8_t> rgba_;
 };
 
 }  // namespace gpu

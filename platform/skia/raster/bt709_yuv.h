@@ -1,9 +1,9 @@
-#ifndef PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
-#define PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
+#ifndef PLATFORM_SKIA_RASTER_BT709_YUV_H_
+#define PLATFORM_SKIA_RASTER_BT709_YUV_H_
 
 #include <cstdint>
 
-namespace loom::copy_output {
+namespace skia_raster {
 
 // Where the chroma of a conversion goes: U and V samples `step` bytes apart in their rows (1 for
 // separate planes, 2 for an interleaved UV plane).
@@ -22,6 +22,6 @@ struct ChromaPlanes {
 void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, uint8_t* y,
                           int y_stride, const ChromaPlanes& chroma);
 
-}  // namespace loom::copy_output
+}  // namespace skia_raster
 
-#endif  // PLATFORM_FRAME_COPY_OUTPUT_BT709_YUV_H_
+#endif  // PLATFORM_SKIA_RASTER_BT709_YUV_H_

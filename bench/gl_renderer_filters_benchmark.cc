@@ -1,0 +1,227 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "loom/service/display/display_resource_provider_gl.h"
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display_embedder/gl_output_surface_offscreen.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/display/display_gl_context.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
+
+// A 1920 x 1080 frame whose one pass, as large as the frame, is blurred (sigma 8), drawn by the
+// GL renderer on the context a GL display gets (the blur done by Skia over that context) and by
+// the software renderer; and the two transfers the Skia context over GL adds per wrapped
+// texture, wrapping a 1080p texture (a read) and flushing a surface over one (a write), beside
+// one ReadPixels and one TexSubImage2D of the same size through the same GL.
+namespace loom {
+namespace {
+
+const gfx::Size kFrame(1920, 1080);
+
+AggregatedRenderPassList BlurredFrame() {
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 2, gfx::Rect(kFrame), gfx::Rect(kFrame));
+  child->filters.Append(cc::FilterOperation::CreateBlurFilter(8.0f));
+  for (int y = 0; y < kFrame.height(); y += 120) {
+    for (int x = 0; x < kFrame.width(); x += 120) {
+      AddSolidQuad(child, gfx::Rect(x, y, 120, 120), {},
+                   SkColorSetRGB(static_cast<unsigned>(x / 8), static_cast<unsigned>(y / 5), 90));
+    }
+  }
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kFrame), gfx::Rect(kFrame));
+  AddRenderPassQuad(root, gfx::Rect(kFrame), 2)->filters_scale = gfx::Vector2dF(1, 1);
+  AddSolidQuad(root, gfx::Rect(kFrame), {}, SK_ColorWHITE);
+  return passes;
+}
+
+class DisplayGL {
+ public:
+  DisplayGL() : display_(DisplayGLContext::Get()) {
+    if (!display_ || !display_->MakeCurrent()) return;
+    context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
+  }
+  ~DisplayGL() {
+    renderer_.reset();
+    resources_.reset();
+    output_.reset();
+  }
+
+  bool ok() const { return context_ != nullptr && gr() != nullptr; }
+  gpu::gles2::GLES2Interface* gl() const { return context_->ContextGL(); }
+  GrDirectContext* gr() const { return context_ ? context_->GrContext() : nullptr; }
+
+  void DrawBlurredFrame() {
+    if (!renderer_) {
+      output_ = std::make_unique<GLOutputSurfaceOffscreen>(context_);
+      resources_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
+      renderer_ = std::make_unique<GLRenderer>(&settings_, &debug_settings_, output_.get(),
+                                               resources_.get(), &overlay_processor_, nullptr);
+      renderer_->Initialize();
+      renderer_->SetVisible(true);
+    }
+    AggregatedRenderPassList passes = BlurredFrame();
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, kFrame, gfx::DisplayColorSpaces(), {});
+    gl()->Finish();
+  }
+
+ private:
+  DisplayGLContext* display_;
+  base::scoped_refptr<LoomProcessContextProvider> context_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<GLOutputSurfaceOffscreen> output_;
+  std::unique_ptr<DisplayResourceProviderGL> resources_;
+  std::unique_ptr<GLRenderer> renderer_;
+};
+
+DisplayGL& Display() {
+  static DisplayGL* display = new DisplayGL();
+  return *display;
+}
+
+// A 1080p RGBA texture of the display's GL, attached to a framebuffer of its own.
+class FramedTexture {
+ public:
+  explicit FramedTexture(gpu::gles2::GLES2Interface* gl) : gl_(gl) {
+    gl_->GenTextures(1, &texture_);
+    gl_->BindTexture(GL_TEXTURE_2D, texture_);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x7F);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrame.width(), kFrame.height(), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels.data());
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    gl_->GenFramebuffers(1, &framebuffer_);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  FramedTexture(const FramedTexture&) = delete;
+  FramedTexture& operator=(const FramedTexture&) = delete;
+  ~FramedTexture() {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    gl_->DeleteFramebuffers(1, &framebuffer_);
+    gl_->DeleteTextures(1, &texture_);
+  }
+
+  GLuint texture() const { return texture_; }
+  GLuint framebuffer() const { return framebuffer_; }
+  GrBackendTexture backend() const {
+    GrGLTextureInfo info;
+    info.fTarget = GL_TEXTURE_2D;
+    info.fID = texture_;
+    info.fFormat = GL_RGBA8;
+    return GrBackendTexture(kFrame.width(), kFrame.height(), GrMipmapped::kNo, info);
+  }
+
+ private:
+  gpu::gles2::GLES2Interface* const gl_;
+  GLuint texture_ = 0;
+  GLuint framebuffer_ = 0;
+};
+
+GrSurfaceOrigin OriginOf(const benchmark::State& state) {
+  return state.range(0) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
+}
+
+void BM_GLRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  display.DrawBlurredFrame();
+  for (auto _ : state) display.DrawBlurredFrame();
+}
+BENCHMARK(BM_GLRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
+  base::test::TaskEnvironment task_environment;
+  SoftwareRendererRig rig;
+  const auto draw = [&] {
+    AggregatedRenderPassList passes = BlurredFrame();
+    rig.DrawAndSwap(&passes, kFrame);
+  };
+  draw();
+  for (auto _ : state) draw();
+}
+BENCHMARK(BM_SoftwareRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMillisecond);
+
+void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl());
+  for (auto _ : state) {
+    sk_sp<SkImage> image =
+        SkImage::MakeFromTexture(display.gr(), texture.backend(), OriginOf(state),
+                                 kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+BENCHMARK(BM_Skia_Wrap1080pTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GL_ReadPixels1080p(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl());
+  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
+  display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
+  // RGBA, the format every context reads; BGRA, the one the wrap reads where the context can.
+  const GLenum format = state.range(0) ? GL_BGRA_EXT : GL_RGBA;
+  for (auto _ : state) {
+    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), format, GL_UNSIGNED_BYTE,
+                             pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Skia_Flush1080pSurface(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl());
+  sk_sp<SkSurface> surface =
+      SkSurface::MakeFromBackendTexture(display.gr(), texture.backend(), OriginOf(state), 0,
+                                        kRGBA_8888_SkColorType, nullptr, nullptr);
+  SkPaint paint;
+  paint.setColor(SK_ColorRED);
+  for (auto _ : state) {
+    // One pixel drawn: the flush's cost is the write.
+    surface->getCanvas()->drawRect(SkRect::MakeWH(1, 1), paint);
+    surface->flushAndSubmit();
+    display.gl()->Finish();
+  }
+}
+BENCHMARK(BM_Skia_Flush1080pSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl());
+  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x40);
+  display.gl()->BindTexture(GL_TEXTURE_2D, texture.texture());
+  for (auto _ : state) {
+    display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(), GL_RGBA,
+                                GL_UNSIGNED_BYTE, pixels.data());
+    display.gl()->Finish();
+  }
+}
+BENCHMARK(BM_GL_TexSubImage2D1080p)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace loom

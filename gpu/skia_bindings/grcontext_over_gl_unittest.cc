@@ -1,0 +1,305 @@
+// The Skia context a display or a client makes over its real GL context (llvmpipe): images
+// wrap the GL's textures, surfaces write their drawing back into textures and framebuffers, and
+// the GL state is left as it was.
+
+#include <GLES3/gl3.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gpu/skia_bindings/grcontext_for_gles2_interface.h"
+#include "gtest/gtest.h"
+#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/skia/gr_backend_render_target.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_surface.h"
+#include "testing/gl/shared_gl_context.h"
+
+namespace skia_bindings {
+namespace {
+
+constexpr GLenum kBGRA = 0x80E1;  // GL_BGRA_EXT
+constexpr GLenum kSizedBGRA = 0x93A1;
+using Rows = std::vector<std::array<uint8_t, 4>>;  // the first pixel of each GL row, RGBA
+
+constexpr std::array<uint8_t, 4> kRedRGBA = {255, 0, 0, 255};
+constexpr std::array<uint8_t, 4> kBlueRGBA = {0, 0, 255, 255};
+constexpr std::array<uint8_t, 4> kGreenRGBA = {0, 255, 0, 255};
+constexpr std::array<uint8_t, 4> kClearRGBA = {0, 0, 0, 0};
+
+class GrContextOverGLTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(shared->MakeCurrent());
+    gl_ = std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
+        base::scoped_refptr<gl::GLContext>(shared->context()),
+        base::scoped_refptr<gl::GLSurface>(shared->surface()));
+    skia_ = std::make_unique<GrContextForGLES2Interface>(gl_.get(), gl_.get(), gpu::Capabilities(),
+                                                         64 << 20, 1 << 20, false);
+    ASSERT_TRUE(gr());
+    gl_->GenFramebuffers(1, &read_framebuffer_);
+  }
+
+  void TearDown() override {
+    skia_.reset();
+    gl_->DeleteFramebuffers(1, &read_framebuffer_);
+    for (GLuint texture : textures_) gl_->DeleteTextures(1, &texture);
+    EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  GrDirectContext* gr() { return skia_->gr_context(); }
+
+  // A 2 x 2 texture whose first GL row is red and second blue.
+  GLuint MakeTexture(GLenum format) {
+    GLuint texture = 0;
+    gl_->GenTextures(1, &texture);
+    textures_.push_back(texture);
+    gl_->BindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t rgba[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    const uint8_t bgra[16] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const GLenum internal = format == kBGRA ? kBGRA : GL_RGBA8;
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), 2, 2, 0, format,
+                    GL_UNSIGNED_BYTE, format == kBGRA ? bgra : rgba);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+  }
+
+  // The first pixel of each GL row of the texture, read by the test's own framebuffer.
+  Rows ReadRows(GLuint texture, int height) {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    Rows rows = ReadBound(height);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return rows;
+  }
+
+  Rows ReadBound(int height) {
+    Rows rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      gl_->ReadPixels(0, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rows[static_cast<size_t>(y)].data());
+    }
+    return rows;
+  }
+
+  static GrBackendTexture Backend(GLuint texture, GLenum format, int size = 2) {
+    GrGLTextureInfo info;
+    info.fTarget = GL_TEXTURE_2D;
+    info.fID = texture;
+    info.fFormat = format;
+    return GrBackendTexture(size, size, GrMipmapped::kNo, info);
+  }
+
+  // Paints the top row of the surface, the rest stays as it was.
+  static void PaintTopRow(SkSurface* surface, SkColor color) {
+    SkPaint paint;
+    paint.setColor(color);
+    surface->getCanvas()->drawRect(SkRect::MakeWH(static_cast<float>(surface->width()), 1), paint);
+  }
+
+  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
+  std::unique_ptr<GrContextForGLES2Interface> skia_;
+  GLuint read_framebuffer_ = 0;
+  std::vector<GLuint> textures_;
+};
+
+TEST_F(GrContextOverGLTest, WrappedTextureIsReadOnceAsItsOriginSays) {
+  struct Case {
+    GLenum format;
+    GLenum sized;
+    GrSurfaceOrigin origin;
+    SkColor top;
+  } cases[] = {
+      {GL_RGBA, GL_RGBA8, kTopLeft_GrSurfaceOrigin, SK_ColorRED},
+      {GL_RGBA, GL_RGBA8, kBottomLeft_GrSurfaceOrigin, SK_ColorBLUE},
+      {kBGRA, kSizedBGRA, kTopLeft_GrSurfaceOrigin, SK_ColorRED},
+      {kBGRA, kSizedBGRA, kBottomLeft_GrSurfaceOrigin, SK_ColorBLUE},
+  };
+  for (const Case& c : cases) {
+    const GLuint texture = MakeTexture(c.format);
+    sk_sp<SkImage> image =
+        SkImage::MakeFromTexture(gr(), Backend(texture, c.sized), c.origin,
+                                 kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->isTextureBacked());
+    SkBitmap pixels;
+    ASSERT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(2, 2)));
+    ASSERT_TRUE(image->readPixels(pixels.pixmap(), 0, 0));
+    EXPECT_EQ(pixels.getColor(1, 0), c.top);
+    EXPECT_EQ(pixels.getColor(1, 1), c.top == SK_ColorRED ? SK_ColorBLUE : SK_ColorRED);
+    // The image is what the texture held when it was wrapped.
+    gl_->BindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t black[16] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, c.format, GL_UNSIGNED_BYTE, black);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_TRUE(image->readPixels(pixels.pixmap(), 0, 0));
+    EXPECT_EQ(pixels.getColor(0, 0), c.top);
+    // The backend texture is the wrapped one.
+    GrGLTextureInfo info;
+    ASSERT_TRUE(image->getBackendTexture(true).getGLTextureInfo(&info));
+    EXPECT_EQ(info.fID, texture);
+  }
+}
+
+// A texture whose colour is not stored as 8-bit normalized values cannot be read as such: the
+// wrap is refused, without a GL error.
+TEST_F(GrContextOverGLTest, FloatTextureIsNotWrapped) {
+  GLuint texture = 0;
+  gl_->GenTextures(1, &texture);
+  textures_.push_back(texture);
+  gl_->BindTexture(GL_TEXTURE_2D, texture);
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, 2, 2, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  gl_->BindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_FALSE(SkImage::MakeFromTexture(gr(), Backend(texture, GL_RGBA16F),
+                                        kTopLeft_GrSurfaceOrigin, kBGRA_8888_SkColorType,
+                                        kPremul_SkAlphaType, nullptr));
+}
+
+TEST_F(GrContextOverGLTest, SurfaceOverTextureWritesItsDrawingBackOnFlush) {
+  struct Case {
+    GLenum format;
+    GLenum sized;
+    GrSurfaceOrigin origin;
+    // The first pixel of GL rows 0 and 1 after the top row is painted green.
+    Rows after;
+  } cases[] = {
+      {GL_RGBA, GL_RGBA8, kTopLeft_GrSurfaceOrigin, {kGreenRGBA, kBlueRGBA}},
+      {GL_RGBA, GL_RGBA8, kBottomLeft_GrSurfaceOrigin, {kRedRGBA, kGreenRGBA}},
+      {kBGRA, kSizedBGRA, kTopLeft_GrSurfaceOrigin, {kGreenRGBA, kBlueRGBA}},
+      {kBGRA, kSizedBGRA, kBottomLeft_GrSurfaceOrigin, {kRedRGBA, kGreenRGBA}},
+  };
+  for (const Case& c : cases) {
+    const GLuint texture = MakeTexture(c.format);
+    sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+        gr(), Backend(texture, c.sized), c.origin, 1, kBGRA_8888_SkColorType, nullptr, nullptr);
+    ASSERT_TRUE(surface);
+    PaintTopRow(surface.get(), SK_ColorGREEN);
+    // Drawing stays in memory until the flush.
+    EXPECT_EQ(ReadRows(texture, 2), (Rows{kRedRGBA, kBlueRGBA}));
+    surface->flushAndSubmit();
+    EXPECT_EQ(ReadRows(texture, 2), c.after);
+  }
+}
+
+TEST_F(GrContextOverGLTest, SnapshotBackendTextureHoldsTheImageInItsOrigin) {
+  for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+    sk_sp<SkSurface> surface = SkSurface::MakeRenderTarget(
+        gr(), SkBudgeted::kYes, SkImageInfo::MakeN32Premul(2, 2), 0, origin, nullptr);
+    ASSERT_TRUE(surface);
+    PaintTopRow(surface.get(), SK_ColorRED);
+    sk_sp<SkImage> snapshot = surface->makeImageSnapshot();
+    ASSERT_TRUE(snapshot && snapshot->isTextureBacked());
+    GrSurfaceOrigin reported = kTopLeft_GrSurfaceOrigin;
+    GrGLTextureInfo info;
+    ASSERT_TRUE(snapshot->getBackendTexture(true, &reported).getGLTextureInfo(&info));
+    EXPECT_EQ(reported, origin);
+    const Rows expected = origin == kTopLeft_GrSurfaceOrigin ? Rows{kRedRGBA, kClearRGBA}
+                                                             : Rows{kClearRGBA, kRedRGBA};
+    EXPECT_EQ(ReadRows(info.fID, 2), expected);
+    // Later drawing leaves the snapshot's texture alone.
+    surface->getCanvas()->clear(SK_ColorBLUE);
+    surface->flushAndSubmit();
+    EXPECT_EQ(ReadRows(info.fID, 2), expected);
+  }
+}
+
+TEST_F(GrContextOverGLTest, SurfaceOverFramebufferWritesItsDrawingBackOnFlush) {
+  for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+    const GLuint texture = MakeTexture(GL_RGBA);
+    GLuint framebuffer = 0;
+    gl_->GenFramebuffers(1, &framebuffer);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GrGLFramebufferInfo info;
+    info.fFBOID = framebuffer;
+    info.fFormat = GL_RGBA8;
+    sk_sp<SkSurface> surface = SkSurface::MakeFromBackendRenderTarget(
+        gr(), GrBackendRenderTarget(2, 2, 1, 0, info), origin, kBGRA_8888_SkColorType, nullptr,
+        nullptr);
+    ASSERT_TRUE(surface);
+    PaintTopRow(surface.get(), SK_ColorGREEN);
+    surface->flushAndSubmit();
+    EXPECT_EQ(ReadRows(texture, 2), origin == kTopLeft_GrSurfaceOrigin
+                                        ? (Rows{kGreenRGBA, kBlueRGBA})
+                                        : (Rows{kRedRGBA, kGreenRGBA}));
+    surface.reset();
+    gl_->DeleteFramebuffers(1, &framebuffer);
+  }
+}
+
+TEST_F(GrContextOverGLTest, NewBackendTextureIsAGLTextureOfItsColour) {
+  GrBackendTexture texture =
+      gr()->createBackendTexture(2, 2, GrBackendFormat::MakeGL(GL_RGBA8, GL_TEXTURE_2D),
+                                 SkColor4f{0, 0, 1, 1}, GrMipmapped::kNo, GrRenderable::kYes);
+  GrGLTextureInfo info;
+  ASSERT_TRUE(texture.getGLTextureInfo(&info));
+  EXPECT_EQ(ReadRows(info.fID, 2), (Rows{kBlueRGBA, kBlueRGBA}));
+  gr()->deleteBackendTexture(texture);
+  EXPECT_FALSE(gl_->IsTexture(info.fID));
+}
+
+// What the renderer had bound and set before letting Skia work is what it finds afterwards.
+TEST_F(GrContextOverGLTest, LeavesTheGLStateAsItFoundIt) {
+  const GLuint texture = MakeTexture(GL_RGBA);
+  const GLuint bound_texture = MakeTexture(GL_RGBA);
+  GLuint framebuffers[2] = {0, 0};
+  gl_->GenFramebuffers(2, framebuffers);
+  GLuint pack_buffer = 0;
+  gl_->GenBuffers(1, &pack_buffer);
+  gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+  gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+  gl_->BindTexture(GL_TEXTURE_2D, bound_texture);
+  gl_->BindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+  gl_->PixelStorei(GL_PACK_ALIGNMENT, 8);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  gl_->PixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+  gl_->Enable(GL_SCISSOR_TEST);
+  const GLenum names[] = {GL_READ_FRAMEBUFFER_BINDING, GL_DRAW_FRAMEBUFFER_BINDING,
+                          GL_TEXTURE_BINDING_2D,       GL_PIXEL_PACK_BUFFER_BINDING,
+                          GL_PACK_ALIGNMENT,           GL_UNPACK_ALIGNMENT,
+                          GL_UNPACK_ROW_LENGTH,        GL_SCISSOR_TEST};
+  auto state = [&] {
+    std::vector<GLint> values;
+    for (GLenum name : names) {
+      GLint value = 0;
+      gl_->GetIntegerv(name, &value);
+      values.push_back(value);
+    }
+    return values;
+  };
+  const std::vector<GLint> before = state();
+
+  sk_sp<SkImage> image = SkImage::MakeFromTexture(gr(), Backend(texture, GL_RGBA8),
+                                                  kBottomLeft_GrSurfaceOrigin,
+                                                  kBGRA_8888_SkColorType, kPremul_SkAlphaType,
+                                                  nullptr);
+  sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+      gr(), Backend(texture, GL_RGBA8), kTopLeft_GrSurfaceOrigin, 1, kBGRA_8888_SkColorType,
+      nullptr, nullptr);
+  ASSERT_TRUE(image && surface);
+  surface->getCanvas()->drawImage(image.get(), 0, 0);
+  surface->flushAndSubmit();
+  EXPECT_TRUE(surface->makeImageSnapshot()->getBackendTexture(true).isValid());
+  EXPECT_EQ(state(), before);
+
+  gl_->Disable(GL_SCISSOR_TEST);
+  gl_->PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_->PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl_->BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  gl_->BindTexture(GL_TEXTURE_2D, 0);
+  gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_->DeleteBuffers(1, &pack_buffer);
+  gl_->DeleteFramebuffers(2, framebuffers);
+}
+
+}  // namespace
+}  // namespace skia_bindings

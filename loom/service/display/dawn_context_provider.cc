@@ -1,0 +1,32 @@
+#include "loom/service/display/dawn_context_provider.h"
+
+#include <utility>
+
+namespace loom {
+namespace {
+
+class InProcessDawnContextProvider : public DawnContextProvider {
+ public:
+  explicit InProcessDawnContextProvider(GrContextSource gr_context_source)
+      : device_(dawn::CreateDevice()), gr_context_source_(std::move(gr_context_source)) {}
+  InProcessDawnContextProvider(const InProcessDawnContextProvider&) = delete;
+  InProcessDawnContextProvider& operator=(const InProcessDawnContextProvider&) = delete;
+  ~InProcessDawnContextProvider() override { dawn::ReleaseDevice(device_); }
+
+  WGPUDevice GetDevice() override { return device_; }
+  GrDirectContext* GetGrContext() override { return gr_context_source_.Run(); }
+
+ private:
+  const WGPUDevice device_;
+  const GrContextSource gr_context_source_;
+};
+
+}  // namespace
+
+// static
+std::unique_ptr<DawnContextProvider> DawnContextProvider::Create(
+    GrContextSource gr_context_source) {
+  return std::make_unique<InProcessDawnContextProvider>(std::move(gr_context_source));
+}
+
+}  // namespace loom

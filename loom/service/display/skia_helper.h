@@ -1,0 +1,46 @@
+#ifndef LOOM_SERVICE_DISPLAY_SKIA_HELPER_H_
+#define LOOM_SERVICE_DISPLAY_SKIA_HELPER_H_
+
+#include "platform/gfx/geometry/point_f.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/vector2d_f.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filter.h"
+#include "platform/skia/sk_point.h"
+#include "platform/skia/sk_rect.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+class GrRecordingContext;
+
+namespace loom {
+
+// Skia work the renderers share.
+class SkiaHelper {
+ public:
+  SkiaHelper() = delete;
+
+  // Colours an overdraw count, kept in alpha as 1/255 per draw, the way the GL renderer shows
+  // overdraw: twice blue, three times green, four times light red, five or more red; pixels
+  // drawn once or never stay transparent.
+  static sk_sp<SkColorFilter> MakeOverdrawColorFilter();
+
+  // An image filter multiplying alpha by `opacity`.
+  static sk_sp<SkImageFilter> BuildOpacityFilter(float opacity);
+
+  // `src_image`, whose top-left `src_rect` size stands at `src_rect` of the quad's space, drawn
+  // through `filter` anchored at `origin` and scaled by `scale`, onto a GPU surface of `context`
+  // covering `dst_rect` of that space (no larger than the context's textures). The result lies at
+  // `src_rect`'s origin + `offset`, and `subset` is the part of it to show. Without a filter
+  // the source is given back as it is. Null when nothing of it can be seen or no surface can
+  // hold it.
+  static sk_sp<SkImage> ApplyImageFilter(GrRecordingContext* context, sk_sp<SkImage> src_image,
+                                         const gfx::RectF& src_rect, const gfx::RectF& dst_rect,
+                                         const gfx::Vector2dF& scale, sk_sp<SkImageFilter> filter,
+                                         SkIPoint* offset, SkIRect* subset,
+                                         const gfx::PointF& origin, bool flush = true);
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_SKIA_HELPER_H_

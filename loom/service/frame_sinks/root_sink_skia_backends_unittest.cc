@@ -1,0 +1,216 @@
+// A root sink drawing with the Skia renderer on each back end the GPU preferences can name: the
+// display gets the device of that back end (GL, Vulkan on the CPU driver, Dawn over the WebGPU
+// layer), draws the frame through it, and with Vulkan the swap chain's screen shows the frame.
+// Where no Vulkan driver answers, the GPU service runs without Vulkan and the display draws
+// with GL.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/display.h"
+#include "loom/service/display_embedder/output_surface_provider_impl.h"
+#include "loom/service/display_embedder/skia_output_device_dawn.h"
+#include "loom/service/display_embedder/skia_output_device_gl.h"
+#include "loom/service/display_embedder/skia_output_device_vulkan.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
+#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
+#include "loom/service/gl/gpu_service_impl.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/run_on.h"
+#include "platform/base/test/scoped_feature_list.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/threading/thread.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/gpu/gpu_features.h"
+#include "platform/win/fake_window.h"
+#include "testing/display/fake_shared_bitmap_manager.h"
+#include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
+#include "testing/gpu/fake_gpu_channel_manager_delegate.h"
+#include "testing/gpu/test_gpu_thread.h"
+#include "testing/gpu/vulkan_test_support.h"
+#include "testing/privileged/counting_gpu_host.h"
+
+namespace loom {
+namespace {
+
+constexpr FrameSinkId kBackendRoot(1, 1);
+constexpr gfx::Size kBackendDisplaySize(40, 30);
+constexpr SkColor kBackendColor = SkColorSetARGB(255, 30, 160, 90);
+
+// What drew the display's frames.
+enum class DrawnBy { kNone, kGL, kVulkan, kDawn };
+
+struct BackendCase {
+  gpu::GrContextType type;
+  DrawnBy device;
+  const char* name;
+};
+
+class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
+ protected:
+  RootSinkSkiaBackendsTest() {
+    // The display's GPU work runs on the compositor GPU thread, not on the test's thread, on
+    // which the provider blocks.
+    features_.InitAndEnableFeature(features::kEnableDrDc);
+    CHECK(io_thread_.Start());
+    gpu::GpuPreferences preferences;
+    preferences.gr_context_type = GetParam().type;
+    service_ = std::make_unique<GpuServiceImpl>(
+        gpu::GPUInfo(), gpu::GpuWatchdogThread::Create(false, "GpuWatchdog"),
+        io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt, std::nullopt,
+        gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
+    service_->InitializeWithHost(host_.BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr,
+                                 nullptr, nullptr, nullptr);
+    provider_ = std::make_unique<OutputSurfaceProviderImpl>(
+        service_.get(), gpu_.executor(), &delegate_, nullptr, nullptr, /*plain_device=*/true);
+    manager_ = std::make_unique<FrameSinkManagerImpl>(
+        FrameSinkManagerImpl::InitParams(&bitmaps_, provider_.get()));
+  }
+
+  ~RootSinkSkiaBackendsTest() override {
+    manager_.reset();
+    // The devices hand their latency records to the thread pool as they go.
+    task_environment_.RunUntilIdle();
+    provider_.reset();
+    service_.reset();
+  }
+
+  void MakeRootSink() {
+    wire::RootCompositorFrameSinkParams params;
+    params.frame_sink_id = kBackendRoot;
+    params.widget = reinterpret_cast<gpu::SurfaceHandle>(window_.hwnd());
+    params.gpu_compositing = true;
+    params.renderer_settings.use_skia_renderer = true;
+    params.compositor_frame_sink = sink_.BindNewPipeAndPassReceiver();
+    params.compositor_frame_sink_client = client_receiver_.BindNewPipeAndPassRemote();
+    params.display_private = display_private_.BindNewPipeAndPassReceiver();
+    display_client_ = params.display_client.InitWithNewPipeAndPassReceiver();
+    manager_->CreateRootCompositorFrameSink(std::move(params));
+  }
+
+  // Submits a frame of one colour, with a request for a copy of what the display draws.
+  void SubmitFrame() {
+    display_private_->Resize(kBackendDisplaySize);
+    display_private_->SetDisplayVisible(true);
+    CompositorFrameBuilder builder(kBackendDisplaySize);
+    builder.SetFrameToken(1);
+    CompositorFrame frame = builder.Build();
+    CompositorRenderPass* pass = frame.render_pass_list.back().get();
+    const gfx::Rect rect(kBackendDisplaySize);
+    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+    state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
+                  SkBlendMode::kSrcOver, 0);
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, kBackendColor,
+                                                                false);
+    auto request = std::make_unique<CopyOutputRequest>(
+        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+        base::BindOnce(
+            [](std::vector<SkBitmap>* copies, std::unique_ptr<CopyOutputResult> result) {
+              copies->push_back(result->AsSkBitmap());
+            },
+            &copies_));
+    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
+    pass->copy_requests.push_back(std::move(request));
+    sink_->SubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt, 0);
+  }
+
+  template <typename Condition>
+  bool RunUntil(Condition done) {
+    for (int i = 0; i < 120 && !done(); ++i) {
+      task_environment_.FastForwardBy(base::Milliseconds(16));
+      // Work the GPU thread posts back arrives in real time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+
+  // Which device the display drew with, and, for Vulkan, what its swap chain's screen shows;
+  // read on the compositor GPU thread, where the device lives.
+  DrawnBy DeviceThatDrew(std::vector<uint32_t>* vulkan_screen) {
+    RootCompositorFrameSinkImpl* root = manager_->GetRootFrameSinkForTesting(kBackendRoot);
+    if (!root) return DrawnBy::kNone;
+    auto* output_surface =
+        dynamic_cast<SkiaOutputSurfaceImpl*>(root->display()->output_surface_for_testing());
+    if (!output_surface) return DrawnBy::kNone;
+    DrawnBy drawn_by = DrawnBy::kNone;
+    EXPECT_TRUE(base::test::RunOn(
+        service_->compositor_gpu_thread()->task_runner().get(),
+        base::BindOnce(
+            [](SkiaOutputSurfaceImplOnGpu* on_gpu, DrawnBy* drawn_by,
+               std::vector<uint32_t>* screen) {
+              SkiaOutputDevice* device = on_gpu->output_device();
+              if (dynamic_cast<SkiaOutputDeviceGL*>(device)) *drawn_by = DrawnBy::kGL;
+              if (auto* dawn = dynamic_cast<SkiaOutputDeviceDawn*>(device)) {
+                if (dawn::GetSwapChainState(dawn->swap_chain_for_testing()).presents > 0)
+                  *drawn_by = DrawnBy::kDawn;
+              }
+              if (auto* vulkan = dynamic_cast<SkiaOutputDeviceVulkan*>(device)) {
+                *drawn_by = DrawnBy::kVulkan;
+                *screen = vulkan->vulkan_surface_for_testing()->swap_chain()->ReadScreen();
+              }
+            },
+            output_surface->impl_on_gpu_for_testing(), &drawn_by, vulkan_screen)));
+    return drawn_by;
+  }
+
+  base::test::ScopedFeatureList features_;
+  base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
+  base::Thread io_thread_{"IO"};
+  CountingGpuHost host_;
+  std::unique_ptr<GpuServiceImpl> service_;
+  TestGpuThread gpu_;
+  gpu::FakeGpuChannelManagerDelegate delegate_;
+  FakeSharedBitmapManager bitmaps_;
+  std::unique_ptr<OutputSurfaceProviderImpl> provider_;
+  std::unique_ptr<FrameSinkManagerImpl> manager_;
+  FakeWindow window_{kBackendDisplaySize.width(), kBackendDisplaySize.height()};
+  weft::AssociatedRemote<wire::CompositorFrameSink> sink_;
+  FakeCompositorFrameSinkClient client_;
+  weft::Receiver<wire::CompositorFrameSinkClient> client_receiver_{&client_};
+  weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
+  weft::PendingReceiver<wire::DisplayClient> display_client_;
+  const LocalSurfaceId local_surface_id_{1, 1, base::UnguessableToken::Create()};
+  std::vector<SkBitmap> copies_;
+};
+
+// Without a Vulkan driver, a display asked to draw with Vulkan draws with GL: CTest runs the
+// Vulkan case once more with no driver listed.
+TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
+  const DrawnBy expected =
+      GetParam().device == DrawnBy::kVulkan && !gpu::GetTestVulkanImplementation()
+          ? DrawnBy::kGL
+          : GetParam().device;
+  MakeRootSink();
+  ASSERT_NE(manager_->GetRootFrameSinkForTesting(kBackendRoot), nullptr);
+  SubmitFrame();
+  ASSERT_TRUE(RunUntil([&] { return !copies_.empty(); }));
+  EXPECT_EQ(copies_[0].getColor(5, 5), kBackendColor);
+
+  std::vector<uint32_t> vulkan_screen;
+  ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&vulkan_screen) == expected; }));
+  if (expected != DrawnBy::kVulkan) return;
+  ASSERT_EQ(vulkan_screen.size(), static_cast<size_t>(kBackendDisplaySize.GetArea()));
+  for (const uint32_t pixel : vulkan_screen) ASSERT_EQ(pixel, SkPreMultiplyColor(kBackendColor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RootSinkSkiaBackendsTest,
+    testing::Values(BackendCase{gpu::GrContextType::kGL, DrawnBy::kGL, "GL"},
+                    BackendCase{gpu::GrContextType::kVulkan, DrawnBy::kVulkan, "Vulkan"},
+                    BackendCase{gpu::GrContextType::kDawn, DrawnBy::kDawn, "Dawn"}),
+    [](const testing::TestParamInfo<BackendCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace loom

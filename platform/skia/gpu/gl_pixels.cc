@@ -1,0 +1,343 @@
+#include "platform/skia/gpu/gl_pixels.h"
+
+#include "platform/skia/gr_direct_context.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace skia_gpu {
+namespace {
+
+constexpr GrGLenum kSizedBGRA8 = 0x93A1;  // GL_BGRA8_EXT
+constexpr GrGLenum kSizedRGBX8 = 0x96BA;  // GL_RGBX8_ANGLE
+
+// Sets GL state for one transfer and puts back, in reverse order, every value it changed.
+class ScopedPixelTransferState {
+ public:
+  explicit ScopedPixelTransferState(const GrGLInterface::Functions& gl) : gl_(gl) {}
+  ScopedPixelTransferState(const ScopedPixelTransferState&) = delete;
+  ScopedPixelTransferState& operator=(const ScopedPixelTransferState&) = delete;
+  ~ScopedPixelTransferState() {
+    for (size_t i = count_; i > 0; --i) Apply(saved_[i - 1].first, saved_[i - 1].second);
+  }
+
+  // `pname` is a state GetIntegerv reads and Apply knows how to set.
+  void Set(GrGLenum pname, GLint value) {
+    GLint current = 0;
+    gl_.fGetIntegerv(pname, &current);
+    if (current == value) return;
+    bool known = false;
+    for (size_t i = 0; i < count_; ++i) known = known || saved_[i].first == pname;
+    if (!known && count_ < saved_.size()) saved_[count_++] = {pname, current};
+    Apply(pname, value);
+  }
+
+ private:
+  void Apply(GrGLenum pname, GLint value) {
+    const auto name = static_cast<GrGLuint>(value);
+    switch (pname) {
+      case GL_READ_FRAMEBUFFER_BINDING:
+        gl_.fBindFramebuffer(GL_READ_FRAMEBUFFER, name);
+        break;
+      case GL_DRAW_FRAMEBUFFER_BINDING:
+        gl_.fBindFramebuffer(GL_DRAW_FRAMEBUFFER, name);
+        break;
+      case GL_TEXTURE_BINDING_2D:
+        gl_.fBindTexture(GL_TEXTURE_2D, name);
+        break;
+      case GL_PIXEL_PACK_BUFFER_BINDING:
+        gl_.fBindBuffer(GL_PIXEL_PACK_BUFFER, name);
+        break;
+      case GL_PIXEL_UNPACK_BUFFER_BINDING:
+        gl_.fBindBuffer(GL_PIXEL_UNPACK_BUFFER, name);
+        break;
+      case GL_SCISSOR_TEST:
+        value ? gl_.fEnable(pname) : gl_.fDisable(pname);
+        break;
+      default:
+        gl_.fPixelStorei(pname, value);
+        break;
+    }
+  }
+
+  const GrGLInterface::Functions& gl_;
+  std::array<std::pair<GrGLenum, GLint>, 16> saved_{};
+  size_t count_ = 0;
+};
+
+void ClearPackState(ScopedPixelTransferState& state) {
+  state.Set(GL_PIXEL_PACK_BUFFER_BINDING, 0);
+  state.Set(GL_PACK_ALIGNMENT, 4);
+  state.Set(GL_PACK_ROW_LENGTH, 0);
+  state.Set(GL_PACK_SKIP_ROWS, 0);
+  state.Set(GL_PACK_SKIP_PIXELS, 0);
+}
+
+void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
+  state.Set(GL_PIXEL_UNPACK_BUFFER_BINDING, 0);
+  state.Set(GL_UNPACK_ALIGNMENT, alignment);
+  state.Set(GL_UNPACK_ROW_LENGTH, 0);
+  state.Set(GL_UNPACK_SKIP_ROWS, 0);
+  state.Set(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+// Swaps red and blue of `count` 32-bit pixels, two at a time.
+void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t count) {
+  constexpr uint64_t kKept = 0xFF00FF00FF00FF00ull;
+  constexpr uint64_t kLow = 0x000000FF000000FFull;
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, from + i * 4, 8);
+    pair = (pair & kKept) | ((pair >> 16) & kLow) | ((pair & kLow) << 16);
+    std::memcpy(to + i * 4, &pair, 8);
+  }
+  if (i < count) {
+    uint32_t pixel;
+    std::memcpy(&pixel, from + i * 4, 4);
+    pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    std::memcpy(to + i * 4, &pixel, 4);
+  }
+}
+
+void FlipRows(uint8_t* pixels, size_t row_bytes, int height) {
+  std::vector<uint8_t> row(row_bytes);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    uint8_t* a = pixels + row_bytes * static_cast<size_t>(top);
+    uint8_t* b = pixels + row_bytes * static_cast<size_t>(bottom);
+    std::memcpy(row.data(), a, row_bytes);
+    std::memcpy(a, b, row_bytes);
+    std::memcpy(b, row.data(), row_bytes);
+  }
+}
+
+// Whether the bound read framebuffer's colour is stored normalized, the only kind 8-bit reads
+// may take: a float or integer attachment refuses them. A default framebuffer always is.
+bool HoldsNormalizedColor(const GrGLInterface::Functions& gl, bool attachment) {
+  if (!attachment || !gl.fGetFramebufferAttachmentParameteriv) return true;
+  GLint component_type = GL_UNSIGNED_NORMALIZED;
+  gl.fGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                          &component_type);
+  return component_type == GL_UNSIGNED_NORMALIZED;
+}
+
+bool IsBGRA(GrGLenum format) { return format == kSizedBGRA8 || format == GL_BGRA_EXT; }
+bool IsRGBA(GrGLenum format) { return format == GL_RGBA8 || format == GL_RGBA; }
+bool IsRGB(GrGLenum format) {
+  return format == GL_RGB8 || format == GL_RGB || format == kSizedRGBX8;
+}
+
+}  // namespace
+
+GLPixels::GLPixels(sk_sp<const GrGLInterface> gl)
+    : gl_(std::move(gl)),
+      bgra_textures_(gl_->fExtensions.has("GL_EXT_texture_format_BGRA8888")),
+      bgra_reads_(gl_->fExtensions.has("GL_EXT_read_format_bgra")) {}
+
+GLPixels::~GLPixels() {
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  for (GrGLuint& framebuffer : framebuffers_) {
+    if (framebuffer) gl.fDeleteFramebuffers(1, &framebuffer);
+  }
+  if (staging_texture_) gl.fDeleteTextures(1, &staging_texture_);
+}
+
+void GLPixels::Abandon() {
+  framebuffers_[0] = framebuffers_[1] = 0;
+  staging_texture_ = 0;
+}
+
+GrGLuint GLPixels::ScratchFramebuffer(int which) {
+  if (!framebuffers_[which]) gl_->fFunctions.fGenFramebuffers(1, &framebuffers_[which]);
+  return framebuffers_[which];
+}
+
+bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  ScopedPixelTransferState state(gl);
+  GrGLuint framebuffer = target.framebuffer;
+  if (target.texture) {
+    framebuffer = ScratchFramebuffer(0);
+    state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
+    gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             target.texture, 0);
+  } else {
+    state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
+  }
+  bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+              HoldsNormalizedColor(gl, target.texture != 0);
+  if (read) {
+    ClearPackState(state);
+    state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
+    gl.fReadPixels(0, 0, pixels->width(), pixels->height(),
+                   bgra_reads_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, pixels->getPixels());
+    auto* bytes = static_cast<uint8_t*>(pixels->getPixels());
+    if (!bgra_reads_) {
+      for (int y = 0; y < pixels->height(); ++y) {
+        uint8_t* row = bytes + pixels->rowBytes() * static_cast<size_t>(y);
+        SwapRedBlue(row, row, static_cast<size_t>(pixels->width()));
+      }
+    }
+    // GL's first row is the bottom one of a bottom-left image.
+    if (target.origin == kBottomLeft_GrSurfaceOrigin) {
+      FlipRows(bytes, pixels->rowBytes(), pixels->height());
+    }
+  }
+  if (target.texture) {
+    gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  }
+  return read;
+}
+
+bool GLPixels::CanWrite(GrGLenum format) {
+  return IsBGRA(format) || IsRGBA(format) || IsRGB(format);
+}
+
+GLPixels::Upload GLPixels::PrepareUpload(GrGLenum format, GrSurfaceOrigin origin,
+                                         const SkBitmap& pixels) {
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const bool flip = origin == kBottomLeft_GrSurfaceOrigin;
+  const int channels = IsRGB(format) ? 3 : 4;
+  const bool swap = !IsBGRA(format);
+  if (!CanWrite(format)) return {};
+  const GrGLenum data_format = IsBGRA(format) ? GL_BGRA_EXT : IsRGB(format) ? GL_RGB : GL_RGBA;
+  if (!flip && !swap && pixels.rowBytes() == static_cast<size_t>(width) * 4) {
+    return {data_format, pixels.getPixels(), 4};
+  }
+  const size_t row_bytes = static_cast<size_t>(width) * channels;
+  converted_.resize(row_bytes * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* from = static_cast<const uint8_t*>(pixels.getAddr(0, y));
+    uint8_t* to = converted_.data() + row_bytes * static_cast<size_t>(flip ? height - 1 - y : y);
+    if (!swap) {
+      std::memcpy(to, from, row_bytes);
+      continue;
+    }
+    if (channels == 4) {
+      SwapRedBlue(from, to, static_cast<size_t>(width));
+      continue;
+    }
+    for (int x = 0; x < width; ++x, from += 4, to += channels) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  return {data_format, converted_.data(), channels == 4 ? 4 : 1};
+}
+
+bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
+  if (!target.texture) return WriteFramebuffer(target, pixels);
+  const Upload upload = PrepareUpload(target.format, target.origin, pixels);
+  if (!upload.format) return false;
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  ScopedPixelTransferState state(gl);
+  ClearUnpackState(state, upload.alignment);
+  state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(target.texture));
+  gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width(), pixels.height(), upload.format,
+                    GL_UNSIGNED_BYTE, upload.data);
+  return true;
+}
+
+// A framebuffer takes no upload: the pixels are staged in a texture and blitted, upside down
+// for a bottom-left framebuffer.
+bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels) {
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  const int width = pixels.width();
+  const int height = pixels.height();
+  if (!staging_texture_ || staging_width_ != width || staging_height_ != height) {
+    if (staging_texture_) gl.fDeleteTextures(1, &staging_texture_);
+    GrGLenum format = 0;
+    staging_texture_ = CreateTexture(width, height, &format);
+    staging_width_ = width;
+    staging_height_ = height;
+  }
+  const GrGLenum staging_format = bgra_textures_ ? GL_BGRA_EXT : GL_RGBA;
+  if (!staging_texture_ ||
+      !Write({staging_texture_, staging_format, 0, kTopLeft_GrSurfaceOrigin}, pixels)) {
+    return false;
+  }
+  ScopedPixelTransferState state(gl);
+  state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(ScratchFramebuffer(1)));
+  gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           staging_texture_, 0);
+  state.Set(GL_DRAW_FRAMEBUFFER_BINDING, static_cast<GLint>(target.framebuffer));
+  const bool complete =
+      gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+      gl.fCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    state.Set(GL_SCISSOR_TEST, GL_FALSE);
+    const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
+    gl.fBlitFramebuffer(0, 0, width, height, 0, flip ? height : 0, width, flip ? 0 : height,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  return complete;
+}
+
+GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum* format) {
+  *format = bgra_textures_ ? GL_BGRA_EXT : GL_RGBA8;
+  return CreateTexture(width, height, *format);
+}
+
+GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum format) {
+  GrGLenum internal_format = 0;
+  GrGLenum data_format = 0;
+  if (IsBGRA(format) && bgra_textures_) {
+    internal_format = data_format = GL_BGRA_EXT;
+  } else if (IsRGBA(format)) {
+    internal_format = GL_RGBA8;
+    data_format = GL_RGBA;
+  } else if (IsRGB(format)) {
+    internal_format = GL_RGB8;
+    data_format = GL_RGB;
+  } else {
+    return 0;
+  }
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  GrGLuint texture = 0;
+  gl.fGenTextures(1, &texture);
+  ScopedPixelTransferState state(gl);
+  ClearUnpackState(state, 4);
+  state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(texture));
+  gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl.fTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal_format), width, height, 0,
+                 data_format, GL_UNSIGNED_BYTE, nullptr);
+  return texture;
+}
+
+bool GLPixels::IsTexture(GrGLuint texture) const {
+  const auto& is_texture = gl_->fFunctions.fIsTexture;
+  return !is_texture || is_texture(texture) == GL_TRUE;
+}
+
+void GLPixels::DeleteTexture(GrGLuint texture) {
+  if (texture) gl_->fFunctions.fDeleteTextures(1, &texture);
+}
+
+sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
+                             GrSurfaceOrigin origin) {
+  GLPixels* gl = context ? context->glPixels() : nullptr;
+  GrGLTextureInfo info;
+  if (!gl || !backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D ||
+      !info.fID || !gl->IsTexture(info.fID)) {
+    return nullptr;
+  }
+  auto texture = sk_make_sp<Texture>();
+  texture->format = backend_texture.getBackendFormat();
+  if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), &texture->pixels) ||
+      !gl->Read({info.fID, info.fFormat, 0, origin}, &texture->pixels)) {
+    return nullptr;
+  }
+  return texture;
+}
+
+}  // namespace skia_gpu

@@ -1,0 +1,96 @@
+#ifndef PLATFORM_SKIA_GPU_GL_PIXELS_H_
+#define PLATFORM_SKIA_GPU_GL_PIXELS_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/skia/gpu/pixel_pool.h"
+#include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_gl_interface.h"
+#include "platform/skia/gr_types.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+class GrDirectContext;
+
+namespace skia_gpu {
+
+// Where a surface's or an image's pixels live in GL: a 2-D texture, or a framebuffer when
+// `texture` is 0.
+struct GLTarget {
+  GrGLuint texture = 0;
+  // The texture's sized format, which decides how pixels are handed to it.
+  GrGLenum format = 0;
+  GrGLuint framebuffer = 0;
+  GrSurfaceOrigin origin = kTopLeft_GrSurfaceOrigin;
+};
+
+// Moves pixels between memory (premultiplied 32-bit, platform order, top row first) and the GL
+// objects of one context, through that context's interface. Every GL state it changes it puts
+// back before returning, so the context's owner sees none of it. Used on the thread where the
+// context is current.
+class GLPixels {
+ public:
+  explicit GLPixels(sk_sp<const GrGLInterface> gl);
+  GLPixels(const GLPixels&) = delete;
+  GLPixels& operator=(const GLPixels&) = delete;
+  ~GLPixels();
+
+  // Whether Write can fill a texture of the sized or unsized `format`.
+  static bool CanWrite(GrGLenum format);
+
+  // Fills `pixels` (allocated, of the target's size) with what the target holds. False when
+  // the target cannot be read.
+  [[nodiscard]] bool Read(const GLTarget& target, SkBitmap* pixels);
+  // Writes `pixels` over the whole target. False when the texture's format takes no 8-bit
+  // colour or the framebuffer cannot be drawn.
+  [[nodiscard]] bool Write(const GLTarget& target, const SkBitmap& pixels);
+  // A new 2-D texture of the size that Write fills, its format in `format`; 0 when it cannot be
+  // made. Sampled linearly without mipmaps.
+  [[nodiscard]] GrGLuint CreateTexture(int width, int height, GrGLenum* format);
+  // A new texture of `format` (8-bit RGBA, BGRA or RGB), or 0 when that format is not one.
+  [[nodiscard]] GrGLuint CreateTexture(int width, int height, GrGLenum format);
+  void DeleteTexture(GrGLuint texture);
+  // Whether `texture` names a texture of the GL; true when the interface cannot tell.
+  bool IsTexture(GrGLuint texture) const;
+  // Memory for pixels to read into, reused once the images read into it are gone.
+  [[nodiscard]] bool AllocPixels(int width, int height, SkBitmap* pixels) {
+    return PixelPool::Alloc(pool_, width, height, pixels);
+  }
+  // Forgets the GL objects without deleting them, as when the context is lost.
+  void Abandon();
+
+ private:
+  struct Upload {
+    GrGLenum format = 0;
+    const void* data = nullptr;
+    int alignment = 4;
+  };
+
+  // The pixels in the form a texture of `format` takes, turned upside down for a bottom-left
+  // origin; no format when the texture takes none of them.
+  Upload PrepareUpload(GrGLenum format, GrSurfaceOrigin origin, const SkBitmap& pixels);
+  bool WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels);
+  GrGLuint ScratchFramebuffer(int which);
+
+  const sk_sp<const GrGLInterface> gl_;
+  const bool bgra_textures_;
+  const bool bgra_reads_;
+  // Two framebuffers for reading and blitting, and a texture that stages framebuffer writes.
+  GrGLuint framebuffers_[2] = {0, 0};
+  GrGLuint staging_texture_ = 0;
+  int staging_width_ = 0;
+  int staging_height_ = 0;
+  std::vector<uint8_t> converted_;
+  const sk_sp<PixelPool> pool_ = sk_make_sp<PixelPool>();
+};
+
+// What a 2-D texture of the context's GL holds now, read into memory of its own; null when the
+// context has no GL or the texture cannot be read.
+sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
+                             GrSurfaceOrigin origin);
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_GL_PIXELS_H_

@@ -1,0 +1,40 @@
+#ifndef PLATFORM_SKIA_GPU_PIXEL_POOL_H_
+#define PLATFORM_SKIA_GPU_PIXEL_POOL_H_
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_ref_cnt.h"
+
+namespace skia_gpu {
+
+// Memory for the pixels read from GL textures, kept for reuse when an image lets it go: a fresh
+// allocation of a frame's size costs a page fault per page when first written, more than the
+// read itself. Keeps a few buffers at most; any thread may give memory back.
+class PixelPool : public SkNVRefCnt<PixelPool> {
+ public:
+  // Gives `bitmap` premultiplied 32-bit pixels of the size, contents undefined. False when the
+  // memory cannot be had.
+  [[nodiscard]] static bool Alloc(const sk_sp<PixelPool>& pool, int width, int height,
+                                  SkBitmap* bitmap);
+
+  ~PixelPool();
+
+ private:
+  struct Buffer {
+    void* memory;
+    size_t bytes;
+  };
+  struct Loan;
+
+  static void Return(void* pixels, void* loan);
+
+  std::mutex lock_;
+  std::vector<Buffer> free_;
+};
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_PIXEL_POOL_H_

@@ -1,0 +1,224 @@
+#include "platform/skia/raster/bt709_yuv.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace skia_raster {
+
+namespace {
+
+// Fixed-point coefficients (scaled by 2^16) of limited-range BT.709 from 8-bit R, G and B.
+constexpr int kBt709Shift = 16;
+constexpr int kBt709YR = 11966, kBt709YG = 40254, kBt709YB = 4064;
+constexpr int kBt709UR = -6596, kBt709UG = -22189, kBt709UB = 28784;
+constexpr int kBt709VR = 28784, kBt709VG = -26145, kBt709VB = -2639;
+constexpr int kBt709Half = 1 << (kBt709Shift - 1);
+
+uint8_t Bt709Luma(int r, int g, int b) {
+  return static_cast<uint8_t>(
+      16 + ((kBt709YR * r + kBt709YG * g + kBt709YB * b + kBt709Half) >> kBt709Shift));
+}
+
+// From channel sums over `count` pixels (1, 2 or 4), so that the mean is rounded only once, half
+// away from zero.
+uint8_t Bt709Chroma(int cr, int cg, int cb, int r, int g, int b, int count) {
+  const int shift = kBt709Shift + (count == 4 ? 2 : count == 2 ? 1 : 0);
+  const int scaled = cr * r + cg * g + cb * b;
+  const int half = 1 << (shift - 1);
+  const int rounded = scaled >= 0 ? (scaled + half) >> shift : -((half - scaled) >> shift);
+  return static_cast<uint8_t>(128 + rounded);
+}
+
+// One or two rows (`row1` null for one), from column `from` to the end.
+struct Bt709RowPair {
+  const uint8_t* row0;
+  const uint8_t* row1;
+  uint8_t* y0;
+  uint8_t* y1;
+  uint8_t* u;
+  uint8_t* v;
+  int step;
+  int width;
+};
+
+void ConvertBt709Columns(const Bt709RowPair& rows, int from) {
+  for (int x = from; x < rows.width; ++x) {
+    const uint8_t* in = rows.row0 + x * 4;
+    rows.y0[x] = Bt709Luma(in[2], in[1], in[0]);
+    if (!rows.row1) continue;
+    in = rows.row1 + x * 4;
+    rows.y1[x] = Bt709Luma(in[2], in[1], in[0]);
+  }
+  for (int x = from; x < rows.width; x += 2) {
+    const int columns = x + 1 < rows.width ? 2 : 1;
+    int r = 0, g = 0, b = 0;
+    for (const uint8_t* row : {rows.row0, rows.row1}) {
+      if (!row) continue;
+      const uint8_t* in = row + x * 4;
+      for (int j = 0; j < columns; ++j, in += 4) {
+        r += in[2];
+        g += in[1];
+        b += in[0];
+      }
+    }
+    const int count = (rows.row1 ? 2 : 1) * columns;
+    rows.u[(x / 2) * rows.step] = Bt709Chroma(kBt709UR, kBt709UG, kBt709UB, r, g, b, count);
+    rows.v[(x / 2) * rows.step] = Bt709Chroma(kBt709VR, kBt709VG, kBt709VB, r, g, b, count);
+  }
+}
+
+#if defined(__x86_64__)
+
+// The same sums as the scalar path, 32 columns of two rows at a time: each pixel's (B, R) and
+// (G, A) pairs as 16-bit lanes meet a multiply-add with their coefficients. Luma's coefficients
+// are all even, so halved they fit 16 bits and give the same result one shift less. The packs
+// work within 128-bit halves; one permutation puts each result in column order.
+struct Bt709Lanes {
+  __m256i blue_red;
+  __m256i green_alpha;
+};
+
+[[gnu::target("avx2")]] inline Bt709Lanes SplitBt709(__m256i pixels) {
+  return {_mm256_and_si256(pixels, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(pixels, 8)};
+}
+
+// The 32-bit units of a pack of four vectors, back in column order.
+[[gnu::target("avx2")]] inline __m256i Bt709ColumnOrder(__m256i packed) {
+  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Luma of the eight pixels of `lanes`, as 32-bit lanes without the offset of 16.
+[[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Lanes& lanes) {
+  const __m256i blue_red = _mm256_set1_epi32((kBt709YR / 2) << 16 | (kBt709YB / 2));
+  const __m256i green = _mm256_set1_epi32(kBt709YG / 2);
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes.blue_red, blue_red),
+                                       _mm256_madd_epi16(lanes.green_alpha, green));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kBt709Half >> 1)),
+                           kBt709Shift - 1);
+}
+
+// Thirty-two luma samples of one row, from its four vectors of eight pixels.
+[[gnu::target("avx2")]] inline void StoreBt709Luma32(__m256i a, __m256i b, __m256i c, __m256i d,
+                                                     uint8_t* out) {
+  const __m256i offset = _mm256_set1_epi16(16);
+  const __m256i low = _mm256_add_epi16(
+      _mm256_packs_epi32(Bt709Luma8(SplitBt709(a)), Bt709Luma8(SplitBt709(b))), offset);
+  const __m256i high = _mm256_add_epi16(
+      _mm256_packs_epi32(Bt709Luma8(SplitBt709(c)), Bt709Luma8(SplitBt709(d))), offset);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      Bt709ColumnOrder(_mm256_packus_epi16(low, high)));
+}
+
+// (B, R) and (G, A) sums of horizontal pixel pairs, per 16-bit lane: of pixels 0-7 in `first`
+// and 8-15 in `second`, in the order pairs 0, 1, 4, 5 | 2, 3, 6, 7.
+[[gnu::target("avx2")]] inline __m256i SumBt709Pairs(__m256i first, __m256i second) {
+  const __m256 a = _mm256_castsi256_ps(first);
+  const __m256 b = _mm256_castsi256_ps(second);
+  return _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
+                          _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)));
+}
+
+// Sums of the eight 2x2 blocks of sixteen columns: pixels 0-7 and 8-15 of the top row in
+// `top0` and `top1`, of the bottom row in `bottom0` and `bottom1`.
+[[gnu::target("avx2")]] inline Bt709Lanes SumBt709Blocks(__m256i top0, __m256i top1,
+                                                         __m256i bottom0, __m256i bottom1) {
+  const Bt709Lanes t0 = SplitBt709(top0), t1 = SplitBt709(top1);
+  const Bt709Lanes b0 = SplitBt709(bottom0), b1 = SplitBt709(bottom1);
+  return {SumBt709Pairs(_mm256_add_epi16(t0.blue_red, b0.blue_red),
+                        _mm256_add_epi16(t1.blue_red, b1.blue_red)),
+          SumBt709Pairs(_mm256_add_epi16(t0.green_alpha, b0.green_alpha),
+                        _mm256_add_epi16(t1.green_alpha, b1.green_alpha))};
+}
+
+// One chroma sample per block, as 32-bit lanes, rounded as the scalar path rounds.
+[[gnu::target("avx2")]] inline __m256i Bt709Chroma8(const Bt709Lanes& blocks, int cr, int cg,
+                                                    int cb) {
+  constexpr int kShift = kBt709Shift + 2;
+  const __m256i scaled = _mm256_add_epi32(
+      _mm256_madd_epi16(blocks.blue_red, _mm256_set1_epi32(cr * 65536 + (cb & 0xFFFF))),
+      _mm256_madd_epi16(blocks.green_alpha, _mm256_set1_epi32(cg & 0xFFFF)));
+  // Offsetting to positive rounds ties up; one less for a negative value rounds them away from
+  // zero instead.
+  const __m256i biased = _mm256_add_epi32(
+      _mm256_add_epi32(scaled, _mm256_set1_epi32((128 << kShift) + (1 << (kShift - 1)))),
+      _mm256_srai_epi32(scaled, 31));
+  return _mm256_srli_epi32(biased, kShift);
+}
+
+// Sixteen chroma samples of one kind for 32 columns, as 16-bit lanes in column order.
+[[gnu::target("avx2")]] inline __m256i Bt709Chroma16(const Bt709Lanes& left,
+                                                     const Bt709Lanes& right, int cr, int cg,
+                                                     int cb) {
+  return Bt709ColumnOrder(
+      _mm256_packs_epi32(Bt709Chroma8(left, cr, cg, cb), Bt709Chroma8(right, cr, cg, cb)));
+}
+
+// Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
+[[gnu::target("avx2")]] inline __m256i LoadBt709Pixels(const uint8_t* row, int column) {
+  return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(row + column * 4));
+}
+
+// Columns [0, width rounded down to 32) of two rows; returns where the rest starts.
+[[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(const Bt709RowPair& rows) {
+  int x = 0;
+  for (; x + 32 <= rows.width; x += 32) {
+    const __m256i t0 = LoadBt709Pixels(rows.row0, x), t1 = LoadBt709Pixels(rows.row0, x + 8);
+    const __m256i t2 = LoadBt709Pixels(rows.row0, x + 16), t3 = LoadBt709Pixels(rows.row0, x + 24);
+    const __m256i b0 = LoadBt709Pixels(rows.row1, x), b1 = LoadBt709Pixels(rows.row1, x + 8);
+    const __m256i b2 = LoadBt709Pixels(rows.row1, x + 16), b3 = LoadBt709Pixels(rows.row1, x + 24);
+    StoreBt709Luma32(t0, t1, t2, t3, rows.y0 + x);
+    StoreBt709Luma32(b0, b1, b2, b3, rows.y1 + x);
+    const Bt709Lanes left = SumBt709Blocks(t0, t1, b0, b1);
+    const Bt709Lanes right = SumBt709Blocks(t2, t3, b2, b3);
+    const __m256i u = Bt709Chroma16(left, right, kBt709UR, kBt709UG, kBt709UB);
+    const __m256i v = Bt709Chroma16(left, right, kBt709VR, kBt709VG, kBt709VB);
+    uint8_t* u_out = rows.u + (x / 2) * rows.step;
+    if (rows.step == 2) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u_out),
+                          _mm256_or_si256(u, _mm256_slli_epi16(v, 8)));
+      continue;
+    }
+    // U's bytes then V's, in column order.
+    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u_out), _mm256_castsi256_si128(both));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.v + x / 2), _mm256_extracti128_si256(both, 1));
+  }
+  return x;
+}
+
+bool HasBt709Avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+#endif  // defined(__x86_64__)
+
+}  // namespace
+
+void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, uint8_t* y,
+                          int y_stride, const ChromaPlanes& chroma) {
+  for (int row = 0; row < height; row += 2) {
+    const bool two = row + 1 < height;
+    const Bt709RowPair rows{pixels + static_cast<ptrdiff_t>(row) * stride,
+                            two ? pixels + static_cast<ptrdiff_t>(row + 1) * stride : nullptr,
+                            y + static_cast<ptrdiff_t>(row) * y_stride,
+                            two ? y + static_cast<ptrdiff_t>(row + 1) * y_stride : nullptr,
+                            chroma.u + static_cast<ptrdiff_t>(row / 2) * chroma.u_stride,
+                            chroma.v + static_cast<ptrdiff_t>(row / 2) * chroma.v_stride,
+                            chroma.step,
+                            width};
+    int from = 0;
+#if defined(__x86_64__)
+    // Interleaved chroma is one plane, U first, written as one.
+    if (two && (chroma.step == 1 || chroma.v == chroma.u + 1) && HasBt709Avx2())
+      from = ConvertBt709ColumnsAvx2(rows);
+#endif
+    ConvertBt709Columns(rows, from);
+  }
+}
+
+}  // namespace skia_raster
