@@ -14,12 +14,15 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/gl/gl_bindings.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/thread_test_util.h"
 
@@ -40,14 +43,18 @@ SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
   return state;
 }
 
-// A client end that hands every begin frame to `on_begin_frame`.
+// A client end that hands every begin frame to `on_begin_frame`, and counts acknowledgements
+// and returned resources where it is given counters.
 class ScriptedClient : public wire::CompositorFrameSinkClient {
  public:
   using OnBeginFrameCallback =
       std::function<void(const BeginFrameArgs&, const std::map<uint32_t, FrameTimingDetails>&)>;
 
-  explicit ScriptedClient(OnBeginFrameCallback on_begin_frame)
-      : on_begin_frame_(std::move(on_begin_frame)) {}
+  explicit ScriptedClient(OnBeginFrameCallback on_begin_frame,
+                          std::atomic<int>* acknowledged = nullptr,
+                          std::atomic<int>* returned = nullptr)
+      : on_begin_frame_(std::move(on_begin_frame)), acknowledged_(acknowledged),
+        returned_(returned) {}
 
   // Connects through the browser's manager and asks for begin frames.
   void Connect(wire::FrameSinkManager* manager, const FrameSinkId& id) {
@@ -62,16 +69,23 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
   }
 
   // wire::CompositorFrameSinkClient:
-  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource>) override {}
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {
+    if (acknowledged_) ++*acknowledged_;
+    ReturnResources(std::move(resources));
+  }
   void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override {
     on_begin_frame_(args, details);
   }
   void OnBeginFrameSourcePausedChanged(bool) override {}
-  void ReturnResources(std::vector<ReturnedResource>) override {}
+  void ReturnResources(std::vector<ReturnedResource> resources) override {
+    if (returned_) *returned_ += static_cast<int>(resources.size());
+  }
   void OnCompositorFrameTransitionDirectiveProcessed(uint32_t) override {}
 
  private:
   const OnBeginFrameCallback on_begin_frame_;
+  std::atomic<int>* const acknowledged_;
+  std::atomic<int>* const returned_;
   weft::Remote<wire::CompositorFrameSink> sink_;
   weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
 };
@@ -100,25 +114,45 @@ class Hostile final : public HostileClientPipeline::HostileClient {
 
 }  // namespace
 
-struct HostileClientPipeline::Service : SoftwareDisplayService {};
+// The display's service, as the output asks.
+struct HostileClientPipeline::Service {
+  explicit Service(Output output) {
+    if (output == Output::kSoftware) {
+      software = std::make_unique<SoftwareDisplayService>();
+    } else {
+      gpu = std::make_unique<GpuDisplayService>();
+    }
+  }
+  FrameSinkManagerImpl& manager() { return software ? software->manager : gpu->manager(); }
+
+  std::unique_ptr<SoftwareDisplayService> software;
+  std::unique_ptr<GpuDisplayService> gpu;
+};
 
 // The browser and both clients.
 struct HostileClientPipeline::Outside {
-  Outside(HostileClientPipeline::Behaviour behaviour, std::atomic<int>* presented)
-      : good([this, presented](const BeginFrameArgs& args,
-                               const std::map<uint32_t, FrameTimingDetails>& details) {
-          *presented += static_cast<int>(details.size());
-          good.sink()->SubmitCompositorFrame(
-              good_surface,
-              CompositorFrameBuilder(kClientSize)
-                  .SetFrameToken(++good_frame_token)
-                  .SetBeginFrameAck(BeginFrameAck(args, true))
-                  .Build(),
-              std::nullopt, 0);
-        }),
+  Outside(HostileClientPipeline::Behaviour behaviour, HostileClientPipeline* pipeline,
+          Output output)
+      : good(
+            [this, pipeline, output](const BeginFrameArgs& args,
+                                     const std::map<uint32_t, FrameTimingDetails>& details) {
+              pipeline->good_frames_presented_ += static_cast<int>(details.size());
+              ++good_frame_token;
+              // A GPU display gets a GPU resource, a new one every frame, so that the last
+              // one goes back each time.
+              CompositorFrame frame =
+                  output == Output::kSoftware
+                      ? CompositorFrameBuilder(kClientSize).Build()
+                      : MakeTextureFrame(kClientSize, good_frame_token, GL_TEXTURE_2D);
+              frame.metadata.frame_token = good_frame_token;
+              frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
+              good.sink()->SubmitCompositorFrame(good_surface, std::move(frame), std::nullopt, 0);
+            },
+            &pipeline->good_frames_acknowledged_, &pipeline->good_resources_returned_),
         hostile(std::move(behaviour)) {}
 
-  void Start(weft::PendingRemote<wire::FrameSinkManager> remote, bool frame_rate_limit) {
+  void Start(weft::PendingRemote<wire::FrameSinkManager> remote, bool frame_rate_limit,
+             Output output) {
     manager.Bind(std::move(remote));
     for (const FrameSinkId& id : {kRootId, kGoodId, kHostileId})
       manager->RegisterFrameSinkId(id, /*report_activation=*/false);
@@ -127,7 +161,8 @@ struct HostileClientPipeline::Outside {
 
     wire::RootCompositorFrameSinkParams params;
     params.frame_sink_id = kRootId;
-    params.gpu_compositing = false;
+    params.gpu_compositing = output != Output::kSoftware;
+    params.renderer_settings.use_skia_renderer = output == Output::kSkia;
     params.disable_frame_rate_limit = !frame_rate_limit;
     params.compositor_frame_sink = root_sink.BindNewPipeAndPassReceiver();
     params.compositor_frame_sink_client = root_client.BindNewPipeAndPassRemote();
@@ -185,24 +220,25 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile) {
   weft::PendingReceiver<wire::FrameSinkManager> receiver = remote.InitWithNewPipeAndPassReceiver();
   return test::RunOn(compositor_thread_.task_runner().get(),
                      base::BindOnce(
-                         [](std::unique_ptr<Service>* service,
+                         [](std::unique_ptr<Service>* service, Output output,
                             weft::PendingReceiver<wire::FrameSinkManager> receiver) {
-                           *service = std::make_unique<Service>();
-                           (*service)->manager.BindAndSetClient(
+                           *service = std::make_unique<Service>(output);
+                           (*service)->manager().BindAndSetClient(
                                std::move(receiver), nullptr,
                                weft::PendingRemote<wire::FrameSinkManagerClient>());
                          },
-                         &service_, std::move(receiver))) &&
+                         &service_, options.output, std::move(receiver))) &&
          test::RunOn(outside_thread_.task_runner().get(),
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, Behaviour* hostile,
                             weft::PendingRemote<wire::FrameSinkManager> remote,
-                            bool frame_rate_limit) {
+                            Options options) {
                            pipeline->outside_ = std::make_unique<Outside>(
-                               std::move(*hostile), &pipeline->good_frames_presented_);
-                           pipeline->outside_->Start(std::move(remote), frame_rate_limit);
+                               std::move(*hostile), pipeline, options.output);
+                           pipeline->outside_->Start(std::move(remote), options.frame_rate_limit,
+                                                     options.output);
                          },
-                         this, &hostile, std::move(remote), options.frame_rate_limit));
+                         this, &hostile, std::move(remote), options));
 }
 
 int HostileClientPipeline::hostile_begin_frames() const {
@@ -217,6 +253,26 @@ bool HostileClientPipeline::WaitForGoodFrames(int count, base::TimeDelta timeout
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+CompositorFrame MakeTextureFrame(const gfx::Size& size, uint32_t resource_id,
+                                 uint32_t texture_target) {
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(resource_id);
+  resource.size = size;
+  resource.format = RGBA_8888;
+  resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
+  resource.mailbox_holder.texture_target = texture_target;
+  CompositorFrame frame = CompositorFrameBuilder(size).SetResources({resource}).Build();
+  CompositorRenderPass* pass = frame.render_pass_list.back().get();
+  const gfx::Rect rect(size);
+  const float opacity[4] = {1, 1, 1, 1};
+  pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+      AddState(pass, rect, gfx::Transform(), 0), rect, rect, /*needs_blending=*/false,
+      resource.id, /*premultiplied_alpha=*/true, gfx::PointF(), gfx::PointF(1, 1),
+      SK_ColorTRANSPARENT, opacity, /*y_flipped=*/false, /*nearest_neighbor=*/false,
+      /*secure_output_only=*/false, gfx::ProtectedVideoType::kClear);
+  return frame;
 }
 
 CompositorFrame MakeParallelPlanesFrame(const gfx::Size& size, int count) {

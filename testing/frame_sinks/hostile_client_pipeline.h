@@ -15,11 +15,12 @@
 
 namespace loom {
 
-// The running service as a browser and its clients meet it: a frame-sink manager with a
-// software root sink and its display on a compositor thread; on an outside thread the browser,
-// whose root frame embeds two clients side by side, a well-behaved client that submits a frame
-// for every begin frame and counts those presented, and a hostile one that does what the test
-// says with every begin frame it is sent.
+// The running service as a browser and its clients meet it: a frame-sink manager with a root
+// sink and its display (software, GL or Skia) on a compositor thread; on an outside thread the
+// browser, whose root frame embeds two clients side by side, a well-behaved client that submits
+// a frame lending a resource for every begin frame and counts the acknowledgements, the frames
+// presented and the resources returned, and a hostile one that does what the test says with
+// every begin frame it is sent.
 class HostileClientPipeline {
  public:
   // The hostile client as its behaviour sees it, on the outside thread.
@@ -36,9 +37,11 @@ class HostileClientPipeline {
   };
   using Behaviour = std::function<void(HostileClient* client, const BeginFrameArgs& args)>;
 
+  enum class Output { kSoftware, kGL, kSkia };
   struct Options {
     // Off: the display runs on the back-to-back begin-frame source.
     bool frame_rate_limit = false;
+    Output output = Output::kSoftware;
   };
 
   // Each client's share of the display.
@@ -53,6 +56,8 @@ class HostileClientPipeline {
   [[nodiscard]] bool Start(const Options& options, Behaviour hostile);
 
   int good_frames_presented() const { return good_frames_presented_.load(); }
+  int good_frames_acknowledged() const { return good_frames_acknowledged_.load(); }
+  int good_resources_returned() const { return good_resources_returned_.load(); }
   // Begin frames the hostile client was sent so far; from any thread once started.
   int hostile_begin_frames() const;
   // Waits until `count` more of the good client's frames were presented; false on timeout.
@@ -67,7 +72,14 @@ class HostileClientPipeline {
   std::unique_ptr<Service> service_;
   std::unique_ptr<Outside> outside_;
   std::atomic<int> good_frames_presented_{0};
+  std::atomic<int> good_frames_acknowledged_{0};
+  std::atomic<int> good_resources_returned_{0};
 };
+
+// A frame of `size` drawing one resource of a GPU client over all of it: id `resource_id`, a
+// shared image the display does not know, named as a texture of `texture_target`.
+CompositorFrame MakeTextureFrame(const gfx::Size& size, uint32_t resource_id,
+                                 uint32_t texture_target);
 
 // A frame of `size` whose `count` 10 x 10 quads share one 3-D sorting context, on parallel
 // planes one unit apart, each with a shared quad state of its own.

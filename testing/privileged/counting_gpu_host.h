@@ -19,7 +19,8 @@
 namespace loom {
 
 // The browser's GPU host, on a thread of its own: counts the requests to give up GPU
-// compositing, takes the keys of stored shaders as markers and ignores every other message.
+// compositing and the reports of changed GPU information, takes the keys of stored shaders as
+// markers and ignores every other message.
 class CountingGpuHost : public wire::GpuHost {
  public:
   CountingGpuHost() { CHECK(thread_.Start()); }
@@ -42,11 +43,10 @@ class CountingGpuHost : public wire::GpuHost {
   // How many requests to give up GPU compositing arrived before the shader stored under the
   // key `marker`, which the caller has the service send after what it wants counted: the pipe
   // keeps their order.
-  int DisablesBefore(const std::string& marker) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    CHECK(arrived_.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return disables_at_marker_.contains(marker); }));
-    return disables_at_marker_[marker];
+  int DisablesBefore(const std::string& marker) { return CountsBefore(marker).disables; }
+  // The same for the reports of changed GPU information.
+  int GpuInfoChangesBefore(const std::string& marker) {
+    return CountsBefore(marker).gpu_info_changes;
   }
 
   // wire::GpuHost:
@@ -59,24 +59,39 @@ class CountingGpuHost : public wire::GpuHost {
   void DidDestroyChannel(int32_t) override {}
   void DidDestroyAllChannels() override {}
   void DidLoseContext(bool, gpu::error::ContextLostReason, GURL) override {}
-  void DidChangeGPUInfo(gpu::GPUInfo) override {}
+  void DidChangeGPUInfo(gpu::GPUInfo) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++counts_.gpu_info_changes;
+  }
   void DidUpdateOverlayInfo(gpu::OverlayInfo) override {}
   void DidUpdateHDRStatus(bool) override {}
   void DisableGpuCompositing() override {
     std::lock_guard<std::mutex> hold(mutex_);
-    ++disables_;
+    ++counts_.disables;
   }
   void SendCreatedChildWindow(gpu::SurfaceHandle, gpu::SurfaceHandle) override {}
   void StoreShaderToDisk(int32_t, std::string key, wire::ByteString) override {
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      disables_at_marker_[key] = disables_;
+      counts_at_marker_[key] = counts_;
     }
     arrived_.notify_all();
   }
   void RecordLogMessage(int32_t, std::string, std::string) override {}
 
  private:
+  struct Counts {
+    int disables = 0;
+    int gpu_info_changes = 0;
+  };
+
+  Counts CountsBefore(const std::string& marker) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    CHECK(arrived_.wait_for(hold, std::chrono::seconds(10),
+                            [&] { return counts_at_marker_.contains(marker); }));
+    return counts_at_marker_[marker];
+  }
+
   template <typename Task>
   void RunOnThread(Task task) {
     base::WaitableEvent done;
@@ -93,8 +108,8 @@ class CountingGpuHost : public wire::GpuHost {
   std::unique_ptr<weft::Receiver<wire::GpuHost>> receiver_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  int disables_ = 0;
-  std::map<std::string, int> disables_at_marker_;
+  Counts counts_;
+  std::map<std::string, Counts> counts_at_marker_;
 };
 
 }  // namespace loom

@@ -1,5 +1,6 @@
 #include "loom/service/display/direct_renderer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "loom/service/display/bsp_tree.h"
@@ -85,11 +86,56 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
         pass->id, RenderPassRequirements{CalculateTextureSizeForRenderPass(pass.get()),
                                          pass->generate_mipmap});
   }
+  AdmitRenderPasses(root ? root->id : AggregatedRenderPassId(), &requirements);
   base::UmaHistogramCustomCounts("Compositing.Display.FlattenedRenderPassCount",
                                  base::saturated_cast<int>(render_passes_in_draw_order.size() -
                                                            render_pass_bypass_quads_.size()),
                                  1, 1000, 50);
   UpdateRenderPassTextures(render_passes_in_draw_order, requirements);
+}
+
+void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
+                                       RenderPassRequirementsMap* requirements) {
+  std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
+  by_size.reserve(requirements->size());
+  for (const auto& [id, requirement] : *requirements) {
+    // The root draws into the output surface.
+    if (id == root_id) continue;
+    int64_t pixels = requirement.size.GetArea();
+    if (IsRenderPassResourceAllocated(id))
+      pixels = std::max(pixels, GetRenderPassBackingPixelSize(id).GetArea());
+    by_size.emplace_back(pixels, id);
+  }
+  std::sort(by_size.begin(), by_size.end());
+  std::vector<AggregatedRenderPassId> refused;
+  int64_t left = FrameBudgetPixels();
+  for (const auto& [pixels, id] : by_size) {
+    if (pixels <= left) {
+      left -= pixels;
+      continue;
+    }
+    refused.push_back(id);
+    requirements->erase(id);
+  }
+  refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
+}
+
+int64_t DirectRenderer::FrameBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{4096} * 4096;
+  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
+}
+
+int64_t DirectRenderer::FilterBudgetPixels() const {
+  constexpr int64_t kScreens = 4;
+  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
+  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
+}
+
+bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
+  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
+  filter_pixels_spent_ += pixels;
+  return true;
 }
 
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
@@ -128,6 +174,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   current_frame_.display_color_spaces = display_color_spaces;
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
+  filter_pixels_spent_ = 0;
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 
@@ -257,6 +304,10 @@ void DirectRenderer::ExecuteCopyRequests(AggregatedRenderPass* render_pass) {
     gfx::Rect result_selection = result_rect;
     if (request->has_result_selection()) result_selection.Intersect(request->result_selection());
     if (result_selection.IsEmpty()) continue;
+    // The scale comes from outside: a result no texture of the output can hold is refused,
+    // the request answered empty as it goes.
+    const int largest = LargestCopyResultSide();
+    if (result_selection.width() > largest || result_selection.height() > largest) continue;
 
     copy_output::RenderPassGeometry geometry;
     geometry.result_bounds = result_rect;
@@ -267,6 +318,17 @@ void DirectRenderer::ExecuteCopyRequests(AggregatedRenderPass* render_pass) {
             .OffsetFromOrigin();
     CopyDrawnRenderPass(geometry, std::move(request));
   }
+}
+
+int DirectRenderer::LargestCopyResultSide() const {
+  int largest = kMaxRenderPassTextureDimension;
+  const int output_limit = output_surface_->capabilities().max_render_target_size;
+  if (output_limit > 0) largest = std::min(largest, output_limit);
+  if (ContextProvider* context_provider = output_surface_->context_provider()) {
+    const int texture_limit = context_provider->ContextCapabilities().max_texture_size;
+    if (texture_limit > 0) largest = std::min(largest, texture_limit);
+  }
+  return largest;
 }
 
 bool DirectRenderer::CanSkipRenderPass(const AggregatedRenderPass* render_pass) const {
@@ -288,7 +350,7 @@ bool DirectRenderer::UseRenderPass(const AggregatedRenderPass* render_pass) {
     return true;
   }
 
-  if (IsRenderPassTooLarge(render_pass)) return false;
+  if (IsRenderPassTooLarge(render_pass) || refused_passes_.contains(render_pass->id)) return false;
   gfx::Size size = CalculateTextureSizeForRenderPass(render_pass);
   size.Enlarge(enlarge_pass_texture_amount_.x(), enlarge_pass_texture_amount_.y());
   AllocateRenderPassResourceIfNeeded(render_pass->id,

@@ -9,6 +9,7 @@
 #include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
+#include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operations.h"
@@ -118,6 +119,7 @@ class DirectRenderer {
 
   void SetCurrentFrameForTesting(const DrawingFrame& frame);
   bool HasAllocatedResourcesForTesting(AggregatedRenderPassId render_pass_id) const;
+  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
 
   bool use_partial_swap() const { return use_partial_swap_; }
   bool allow_empty_swap() const { return allow_empty_swap_; }
@@ -146,6 +148,15 @@ class DirectRenderer {
                                                   const RenderPassRequirements& requirements) = 0;
   virtual bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const = 0;
   virtual gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) = 0;
+  // Pixels one frame may hold in pass backings: a few times the display (never less than a
+  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
+  int64_t FrameBudgetPixels() const;
+  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
+  // too, but with a floor of its own, since each is work (several passes over its pixels) and
+  // a small display must not let a client's filters cost the time of hundreds of screens.
+  int64_t FilterBudgetPixels() const;
+  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
+  bool SpendFilterPixels(int64_t pixels);
   virtual void BindFramebufferToOutputSurface() = 0;
   virtual void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) = 0;
   // In window space.
@@ -249,6 +260,13 @@ class DirectRenderer {
                     bool is_clipped, bool requires_scissor);
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
+  // Chooses the passes but the root that may hold a backing this frame, the smallest first as
+  // long as the frame's budget lasts, and takes the others out of `requirements`. However many
+  // huge passes one client sends, wherever they come in the frame, they deny backings only to
+  // passes at least as large as they are.
+  void AdmitRenderPasses(AggregatedRenderPassId root_id, RenderPassRequirementsMap* requirements);
+  // The longest side of a copy result the output can make.
+  int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
   bool IsRootPass(const AggregatedRenderPass* render_pass) const {
     return render_pass == current_frame_.root_render_pass;
@@ -258,6 +276,10 @@ class DirectRenderer {
   bool use_partial_swap_ = false;
   bool overdraw_feedback_ = false;
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
+  // The passes this frame's budget had no room for: they get no backing.
+  base::flat_set<AggregatedRenderPassId> refused_passes_;
+  // Of this frame's filter budget.
+  int64_t filter_pixels_spent_ = 0;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>

@@ -16,9 +16,10 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
   base::WaitableEvent event;
   gpu_task_scheduler_->ScheduleGpuTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia,
-                     base::Unretained(this), &event),
+                     base::Unretained(this), gpu::TaskEndSignal(&event)),
       {});
   event.Wait();
+  if (!controller_on_gpu_) return;
   shared_image_interface_ = std::make_unique<gpu::SharedImageInterfaceInProcess>(
       gpu_task_scheduler_->GetTaskSequence(), controller_on_gpu_.get());
 }
@@ -30,7 +31,8 @@ DisplayCompositorMemoryAndTaskController::DisplayCompositorMemoryAndTaskControll
   base::WaitableEvent event;
   gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL,
-                     base::Unretained(this), task_executor, image_factory, &event),
+                     base::Unretained(this), task_executor, image_factory,
+                     gpu::TaskEndSignal(&event)),
       {});
   event.Wait();
 }
@@ -42,34 +44,37 @@ DisplayCompositorMemoryAndTaskController::~DisplayCompositorMemoryAndTaskControl
   base::WaitableEvent event;
   gpu_task_scheduler_->GetTaskSequence()->ScheduleTask(
       base::BindOnce(&DisplayCompositorMemoryAndTaskController::DestroyOnGpu,
-                     base::Unretained(this), &event),
+                     std::move(controller_on_gpu_), gpu::TaskEndSignal(&event)),
       {});
+  // Dropped unrun, the task takes the GPU side with it wherever it goes.
   event.Wait();
 }
 
-void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(base::WaitableEvent* event) {
+void DisplayCompositorMemoryAndTaskController::InitializeOnGpuSkia(gpu::TaskEndSignal done) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
       dependency_->GetSharedContextState(), dependency_->GetMailboxManager(),
       dependency_->GetGpuImageFactory(), dependency_->GetSharedImageManager(),
       dependency_->GetSyncPointManager(), dependency_->GetGpuPreferences(),
       dependency_->GetGpuDriverBugWorkarounds(), dependency_->GetGpuFeatureInfo());
-  event->Signal();
+  done.Signal();
 }
 
 void DisplayCompositorMemoryAndTaskController::InitializeOnGpuGL(
     gpu::CommandBufferTaskExecutor* task_executor, gpu::ImageFactory* image_factory,
-    base::WaitableEvent* event) {
+    gpu::TaskEndSignal done) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
   controller_on_gpu_ = std::make_unique<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu>(
       task_executor, image_factory);
-  event->Signal();
+  done.Signal();
 }
 
-void DisplayCompositorMemoryAndTaskController::DestroyOnGpu(base::WaitableEvent* event) {
-  DCHECK_CALLED_ON_VALID_SEQUENCE(gpu_sequence_checker_);
-  controller_on_gpu_.reset();
-  event->Signal();
+// static
+void DisplayCompositorMemoryAndTaskController::DestroyOnGpu(
+    std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> controller_on_gpu,
+    gpu::TaskEndSignal done) {
+  controller_on_gpu.reset();
+  done.Signal();
 }
 
 }  // namespace loom

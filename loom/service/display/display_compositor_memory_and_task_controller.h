@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/gpu/command_buffer/service/task_end_signal.h"
 #include "loom/service/display/skia_output_surface_dependency.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/waitable_event.h"
@@ -16,8 +17,9 @@ namespace loom {
 
 // A display's GPU task sequence and the GPU-side controller that lives on it. Construction and
 // destruction block the calling (compositor) thread until the GPU side is made or gone, so the
-// GPU sequence must never wait for that thread. Owned by the display, which destroys it after
-// its output surface.
+// GPU sequence must never wait for that thread; a task the sequence drops unrun ends the wait
+// too, and leaves no GPU side, as a lost context would. Owned by the display, which destroys it
+// after its output surface.
 class DisplayCompositorMemoryAndTaskController {
  public:
   // For a display that draws with Skia: the sequence comes from `dependency`, which is kept.
@@ -32,23 +34,26 @@ class DisplayCompositorMemoryAndTaskController {
       const DisplayCompositorMemoryAndTaskController&) = delete;
   ~DisplayCompositorMemoryAndTaskController();
 
-  // Made and destroyed on the GPU sequence; present from the end of construction.
+  // Made and destroyed on the GPU sequence; present from the end of construction unless the
+  // sequence dropped the task that makes it.
   gpu::DisplayCompositorMemoryAndTaskControllerOnGpu* controller_on_gpu() const {
     return controller_on_gpu_.get();
   }
   gpu::GpuTaskSchedulerHelper* gpu_task_scheduler() const { return gpu_task_scheduler_.get(); }
   // Null in the GL form.
   SkiaOutputSurfaceDependency* skia_dependency() const { return dependency_.get(); }
-  // Null in the GL form.
+  // Null in the GL form, and without a GPU side.
   gpu::SharedImageInterface* shared_image_interface() const {
     return shared_image_interface_.get();
   }
 
  private:
-  void InitializeOnGpuSkia(base::WaitableEvent* event);
+  void InitializeOnGpuSkia(gpu::TaskEndSignal done);
   void InitializeOnGpuGL(gpu::CommandBufferTaskExecutor* task_executor,
-                         gpu::ImageFactory* image_factory, base::WaitableEvent* event);
-  void DestroyOnGpu(base::WaitableEvent* event);
+                         gpu::ImageFactory* image_factory, gpu::TaskEndSignal done);
+  static void DestroyOnGpu(
+      std::unique_ptr<gpu::DisplayCompositorMemoryAndTaskControllerOnGpu> controller_on_gpu,
+      gpu::TaskEndSignal done);
 
   std::unique_ptr<SkiaOutputSurfaceDependency> dependency_;
   std::unique_ptr<gpu::GpuTaskSchedulerHelper> gpu_task_scheduler_;

@@ -318,6 +318,39 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
   }
 }
 
+// The scale comes from outside: a result larger than any texture of the context is refused,
+// and the context is left without an error.
+TEST_P(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmpty) {
+  GLint largest = 0;
+  gl()->GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  const CopyCase cases[] = {
+      {"RGBA widened", false, Format::RGBA, Destination::kSystemMemory, std::nullopt, std::nullopt,
+       {1, 1}, {largest, 1}},
+      {"RGBA texture heightened", false, Format::RGBA, Destination::kNativeTextures, std::nullopt,
+       std::nullopt, {1, 1}, {1, largest}},
+      {"I420 of the child", true, Format::I420_PLANES, Destination::kSystemMemory, std::nullopt,
+       std::nullopt, {1, 1}, {largest, largest}},
+      {"NV12", false, Format::NV12_PLANES, Destination::kSystemMemory, std::nullopt,
+       std::nullopt, {1, 1}, {1 << 20, 1}},
+  };
+  for (const CopyCase& copy_case : cases) {
+    SCOPED_TRACE(copy_case.name);
+    ResultHolder holder;
+    DrawWithGL(copy_case, &holder);
+    ASSERT_EQ(holder.answers, 1);
+    EXPECT_TRUE(holder.result->IsEmpty());
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  // A selection the context can hold is still answered.
+  ResultHolder holder;
+  DrawWithGL({"RGBA selected", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
+              gfx::Rect(7, 5, 16, 16), {1, 1}, {largest, largest}},
+             &holder);
+  ASSERT_EQ(holder.answers, 1);
+  EXPECT_EQ(holder.result->rect().size(), gfx::Size(16, 16));
+}
+
 TEST_P(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {
   const CopyCase copy_case{"I420 root, halved",
                            false,

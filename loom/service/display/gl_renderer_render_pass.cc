@@ -105,8 +105,8 @@ void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     params.contents_flipped = false;
   } else {
     auto it = render_pass_textures_.find(quad->render_pass_id);
-    // The base allocates a backing for every pass before a quad draws it.
-    DCHECK(it != render_pass_textures_.end());
+    // A pass the frame's budget had no room for, or too large for any texture, has no backing:
+    // its quads draw nothing.
     if (it == render_pass_textures_.end()) return;
     params.pass_texture = &it->second;
     params.contents_flipped = true;
@@ -198,7 +198,10 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
     gfx::Rect unclipped_rect;
     params->backdrop_rect =
         GetBackdropBoundingBoxForRenderPassQuad(params, &bounds_transform, &bounds, &unclipped_rect);
-    if (params->backdrop_rect.IsEmpty()) {
+    // Each backdrop is a copy of what lies behind the quad: past the frame's filter budget, the
+    // quad is blended without one.
+    if (params->backdrop_rect.IsEmpty() ||
+        !SpendFilterPixels(params->backdrop_rect.size().GetArea())) {
       params->blend_with_shaders = false;
       params->blend_mode = SkBlendMode::kSrcOver;
     } else {
@@ -267,6 +270,10 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   }
   GrDirectContext* context = SkiaContext();
   if (params->draw_rect.IsEmpty() || !context) return false;
+  // The filter writes what is shown and reads about as much: past the frame's filter budget,
+  // the quad draws nothing.
+  if (!SpendFilterPixels(2 * gfx::ToEnclosingRect(params->draw_rect).size().GetArea()))
+    return false;
 
   SkIPoint offset;
   SkIRect subset;

@@ -47,6 +47,30 @@ TEST_P(GLRendererRenderPassTexturesGLTest, APassIsDrawnIntoItsOwnTexture) {
   EXPECT_EQ(OutputPixel(3, 3), (RGBA{0, 0, 0, 0}));
 }
 
+// Pass sizes come from clients: the frame admits the smallest passes first, while its budget
+// of a few screens (at least one 4096 x 4096 surface) lasts; a pass admitted alone in a later
+// frame gets its texture then.
+TEST_P(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTexture) {
+  AggregatedRenderPassList passes;
+  for (uint64_t id : {3, 4}) {
+    AddSolidQuad(AddRenderPass(&passes, id, gfx::Rect(4096, 4096), gfx::Rect(4096, 4096)),
+                 gfx::Rect(10, 10));
+  }
+  AddSolidQuad(AddRenderPass(&passes, 2, gfx::Rect(8, 6), gfx::Rect(8, 6)), gfx::Rect(8, 6));
+  AddRenderPass(&passes, 1, gfx::Rect(kTexturesOutput), gfx::Rect(kTexturesOutput));
+  DrawPasses(&passes, kTexturesOutput);
+  EXPECT_TRUE(Backing());
+  for (uint64_t id : {3, 4}) {
+    EXPECT_FALSE(
+        renderer_->render_pass_texture_for_testing(AggregatedRenderPassId::FromUnsafeValue(id)));
+  }
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  DrawChild(gfx::Size(4096, 4096), false);
+  ASSERT_TRUE(Backing());
+  EXPECT_EQ(Backing()->size(), gfx::Size(4096, 4096));
+}
+
 TEST_P(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
   struct Case {
     const char* name;

@@ -208,6 +208,7 @@ const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
   if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
     return kept;
   }
+  if (!SpendFilterPixels(need.pixels)) return nullptr;
   // Made where the pass's pixels are, when the first quad showing it is drawn.
   return &filtered_passes_.Keep(*quad, need.bounds,
                                 SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
@@ -277,7 +278,10 @@ SkiaRenderer::DrawRPDQParams SkiaRenderer::CalculateRPDQParams(
     sk_sp<SkImageFilter> backdrop = SkFilterOf(cc::RenderSurfaceFilters::BuildImageFilter(
         *backdrop_filters, gfx::SizeF(clipped.size()),
         gfx::Vector2dF(static_cast<float>(offset_x), static_cast<float>(offset_y))));
-    if (backdrop) rpdq.backdrop_filter = backdrop->makeWithLocalMatrix(local_matrix);
+    // Each backdrop is a filtered copy of what lies behind the quad: past the frame's filter
+    // budget, the quad is drawn without one.
+    if (backdrop && SpendFilterPixels(clipped.size().GetArea()))
+      rpdq.backdrop_filter = backdrop->makeWithLocalMatrix(local_matrix);
   }
 
   if (rpdq.backdrop_filter) {

@@ -162,6 +162,33 @@ TEST_F(SkiaRendererRenderPassTest, QuadsOfOneFilteredPassShareOneFilteredImage) 
   }
 }
 
+// Filtered images and backdrops are work a client asks for: a frame makes them while its
+// filter budget lasts and draws what asks for more without them.
+TEST_F(SkiaRendererRenderPassTest, FiltersStopAtTheFramesFilterBudget) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  for (const bool backdrop : {false, true}) {
+    SCOPED_TRACE(backdrop ? "backdrop" : "filter");
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    (backdrop ? child->backdrop_filters : child->filters) = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(100, 100), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    constexpr int kQuads = 2000;
+    for (int i = 0; i < kQuads; ++i) {
+      auto* quad = AddFilteredPassQuad(root, gfx::Rect(100, 100), 1);
+      // Each shows another part of the pass, so that no two share a filtered image.
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(i % 50, i / 50 % 40);
+    }
+    Draw(&passes);
+    EXPECT_GT(renderer_->filter_pixels_spent_for_testing(), 0);
+    EXPECT_LE(renderer_->filter_pixels_spent_for_testing(), int64_t{1024} * 1024);
+  }
+}
+
 TEST_F(SkiaRendererRenderPassTest, BackdropFilterWithEmptyBoundsIsDropped) {
   settings_.disable_render_pass_bypassing = true;
   CreateRenderer();
@@ -256,6 +283,27 @@ TEST_F(SkiaRendererRenderPassTest, PassTooLargeForABackingIsNotDrawn) {
   Draw(&passes);
   EXPECT_FALSE(renderer_->IsRenderPassResourceAllocated(PassId(1)));
   EXPECT_TRUE(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).empty());
+}
+
+// Pass sizes come from clients: the frame admits the smallest passes first, while its budget
+// of a few screens (at least one 4096 x 4096 surface) lasts.
+TEST_F(SkiaRendererRenderPassTest, PassesBeyondTheFramesBudgetGetNoBacking) {
+  settings_.disable_render_pass_bypassing = true;
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  for (uint64_t id : {1, 2, 3}) {
+    AggregatedRenderPass* large =
+        AddRenderPass(&passes, id, gfx::Rect(4096, 4096), gfx::Rect(10, 10));
+    AddSolidQuad(large, gfx::Rect(10, 10));
+  }
+  AggregatedRenderPass* small = AddRenderPass(&passes, 4, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  AddSolidQuad(small, gfx::Rect(50, 50), {}, SK_ColorRED);
+  AggregatedRenderPass* root = AddRenderPass(&passes, 5, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  for (uint64_t id : {1, 2, 3, 4}) AddFilteredPassQuad(root, gfx::Rect(50, 50), id);
+  Draw(&passes);
+  for (uint64_t id : {1, 2, 3}) EXPECT_FALSE(renderer_->IsRenderPassResourceAllocated(PassId(id)));
+  EXPECT_TRUE(renderer_->IsRenderPassResourceAllocated(PassId(4)));
+  EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 1u);
 }
 
 TEST_F(SkiaRendererRenderPassTest, MipmappedBackingIsSampledWithMipmaps) {

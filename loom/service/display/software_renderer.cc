@@ -57,7 +57,6 @@ void SoftwareRenderer::DidChangeVisibility() {
 
 void SoftwareRenderer::BeginDrawingFrame() {
   TRACE_EVENT0("loom", "SoftwareRenderer::BeginDrawingFrame");
-  filter_pixels_spent_ = 0;
 }
 
 void SoftwareRenderer::FinishDrawingFrame() {
@@ -128,18 +127,13 @@ const SkBitmap* SoftwareRenderer::RenderPassBitmap(AggregatedRenderPassId render
   return it == render_pass_bitmaps_.end() ? nullptr : &it->second;
 }
 
+// What the frame did not admit is missing from `requirements`, so its bitmap goes too.
 void SoftwareRenderer::UpdateRenderPassTextures(
     const AggregatedRenderPassList& render_passes_in_draw_order,
     const RenderPassRequirementsMap& requirements) {
   std::vector<AggregatedRenderPassId> passes_to_delete;
   for (const auto& [id, bitmap] : render_pass_bitmaps_) {
     if (!FitsRequirements(bitmap, requirements, id)) passes_to_delete.push_back(id);
-  }
-  for (AggregatedRenderPassId id : passes_to_delete) ReleaseRenderPassBitmap(id);
-  AdmitRenderPasses(requirements);
-  passes_to_delete.clear();
-  for (const auto& [id, bitmap] : render_pass_bitmaps_) {
-    if (!admitted_passes_.contains(id)) passes_to_delete.push_back(id);
   }
   for (AggregatedRenderPassId id : passes_to_delete) ReleaseRenderPassBitmap(id);
 }
@@ -153,25 +147,6 @@ bool SoftwareRenderer::FitsRequirements(const SkBitmap& bitmap,
          bitmap.height() >= it->second.size.height();
 }
 
-void SoftwareRenderer::AdmitRenderPasses(const RenderPassRequirementsMap& requirements) {
-  std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
-  by_size.reserve(requirements.size());
-  for (const auto& [id, requirement] : requirements) {
-    const SkBitmap* kept = RenderPassBitmap(id);
-    by_size.emplace_back(
-        kept ? int64_t{kept->width()} * kept->height() : requirement.size.GetArea(), id);
-  }
-  std::sort(by_size.begin(), by_size.end());
-  std::vector<AggregatedRenderPassId> admitted;
-  int64_t left = FrameBudgetPixels();
-  for (const auto& [pixels, id] : by_size) {
-    if (pixels > left) break;
-    left -= pixels;
-    admitted.push_back(id);
-  }
-  admitted_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(admitted));
-}
-
 void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id) {
   auto it = render_pass_bitmaps_.find(render_pass_id);
   if (it == render_pass_bitmaps_.end()) return;
@@ -179,31 +154,12 @@ void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pas
   render_pass_bitmaps_.erase(it);
 }
 
-int64_t SoftwareRenderer::FrameBudgetPixels() const {
-  constexpr int64_t kScreens = 4;
-  constexpr int64_t kLeastPixels = int64_t{4096} * 4096;
-  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
-}
-
-int64_t SoftwareRenderer::FilterBudgetPixels() const {
-  constexpr int64_t kScreens = 4;
-  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
-  return std::max(kScreens * current_frame().device_viewport_size.GetArea(), kLeastPixels);
-}
-
-bool SoftwareRenderer::SpendFilterPixels(int64_t pixels) {
-  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
-  filter_pixels_spent_ += pixels;
-  return true;
-}
-
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
   if (render_pass_bitmaps_.contains(render_pass_id)) return;
-  // Pass sizes come from clients: a pass not admitted to the frame's budget, beyond what is
-  // left of it, or too large to allocate, is left without a backing, so it and the quads that
-  // show it draw nothing.
-  if (!admitted_passes_.contains(render_pass_id)) return;
+  // Pass sizes come from clients: a pass beyond what is left of the frame's budget, or too
+  // large to allocate, is left without a backing, so it and the quads that show it draw
+  // nothing.
   const int64_t pixels = requirements.size.GetArea();
   if (pixels > FrameBudgetPixels() - render_pass_pixels_) return;
   const SkImageInfo info =

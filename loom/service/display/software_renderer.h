@@ -55,7 +55,6 @@ class SoftwareRenderer : public DirectRenderer {
 
   const SkSamplingOptions& current_sampling_for_testing() const { return current_sampling_; }
   // What the last frame spent on filters and backdrops, and what pass backings hold, in pixels.
-  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
   int64_t render_pass_pixels_for_testing() const { return render_pass_pixels_; }
 
  protected:
@@ -113,23 +112,10 @@ class SoftwareRenderer : public DirectRenderer {
                                                     const SkImageFilter& filter,
                                                     const SkBitmap& source);
 
-  // Pixels one frame may hold in pass backings: a few times the display (never less than a
-  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
-  int64_t FrameBudgetPixels() const;
-  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
-  // too, but with a floor of its own, since each is work (several passes over its pixels) and
-  // a small display must not let a client's filters cost the time of hundreds of screens.
-  int64_t FilterBudgetPixels() const;
-  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
-  bool SpendFilterPixels(int64_t pixels);
   void ReleaseRenderPassBitmap(AggregatedRenderPassId render_pass_id);
   static bool FitsRequirements(const SkBitmap& bitmap,
                                const RenderPassRequirementsMap& requirements,
                                AggregatedRenderPassId render_pass_id);
-  // Chooses the passes that may hold a backing this frame: the smallest first, as long as the
-  // frame's budget lasts. However many huge passes one client sends, wherever they come in the
-  // frame, they deny backings only to passes at least as large as they are.
-  void AdmitRenderPasses(const RenderPassRequirementsMap& requirements);
   // What lies behind the quad, filtered by its pass's backdrop filters, as a shader in the
   // quad's space; null when there is nothing to draw.
   sk_sp<SkShader> GetBackdropFilterShader(const AggregatedRenderPassDrawQuad* quad,
@@ -148,11 +134,8 @@ class SoftwareRenderer : public DirectRenderer {
 
   gfx::Rect scissor_rect_;
   base::flat_map<AggregatedRenderPassId, SkBitmap> render_pass_bitmaps_;
-  // The passes that may hold a backing this frame.
-  base::flat_set<AggregatedRenderPassId> admitted_passes_;
   // The pixels of `render_pass_bitmaps_`.
   int64_t render_pass_pixels_ = 0;
-  int64_t filter_pixels_spent_ = 0;
   FilteredPassCache filtered_passes_;
   bool is_scissor_enabled_ = false;
   SoftwareOutputDevice* const output_device_;

@@ -79,6 +79,8 @@ gpu::ContextResult LoomProcessContextProvider::InitializeContext(
     gpu::GpuChannelManagerDelegate* gpu_channel_manager_delegate,
     DisplayCompositorMemoryAndTaskController* gpu_dependency,
     const gpu::SharedMemoryLimits& limits) {
+  // The GPU sequence dropped the task that makes its side: as good as a lost context.
+  if (!gpu_dependency->controller_on_gpu()) return gpu::ContextResult::kTransientFailure;
   gpu_task_scheduler_ = gpu_dependency->gpu_task_scheduler();
   command_buffer_ = std::move(factory).Run(task_executor, kActiveUrl);
   const auto surface_handle = reinterpret_cast<gpu::SurfaceHandle>(window);

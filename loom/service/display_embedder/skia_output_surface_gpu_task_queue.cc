@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/gpu/command_buffer/service/task_end_signal.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -13,10 +14,13 @@ namespace {
 
 using SyncMode = SkiaOutputSurfaceGpuTaskQueue::SyncMode;
 
+// `started`, when the caller waits, is written before its wait ends.
 void RunQueuedGpuTasks(std::vector<base::OnceClosure> tasks, SyncMode sync_mode,
-                       base::WaitableEvent* event, SkiaOutputSurfaceGpuTaskTarget* gpu_target,
-                       bool make_current, bool need_framebuffer, base::TimeTicks post_time) {
-  if (sync_mode == SyncMode::kBlockUntilStarted) event->Signal();
+                       gpu::TaskEndSignal done, bool* started,
+                       SkiaOutputSurfaceGpuTaskTarget* gpu_target, bool make_current,
+                       bool need_framebuffer, base::TimeTicks post_time) {
+  if (started) *started = true;
+  if (sync_mode == SyncMode::kBlockUntilStarted) done.Signal();
   if (gpu_target) {
     if (!post_time.is_null()) gpu_target->RecordDrawTimings(post_time);
     // A failure is already recorded as a lost context, which each closure handles.
@@ -26,7 +30,7 @@ void RunQueuedGpuTasks(std::vector<base::OnceClosure> tasks, SyncMode sync_mode,
     std::move(task).Run();
     task = base::OnceClosure();
   }
-  if (sync_mode == SyncMode::kBlockUntilFinished) event->Signal();
+  done.Signal();
 }
 
 void ReleaseFenceSync(SkiaOutputSurfaceGpuTaskTarget* gpu_target, uint64_t release) {
@@ -62,21 +66,22 @@ void SkiaOutputSurfaceGpuTaskQueue::AppendSyncToken(const gpu::SyncToken& sync_t
   pending_task_sync_tokens_.push_back(sync_token);
 }
 
-void SkiaOutputSurfaceGpuTaskQueue::FlushGpuTasks(SyncMode sync_mode) {
+bool SkiaOutputSurfaceGpuTaskQueue::FlushGpuTasks(SyncMode sync_mode) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT1("loom", "SkiaOutputSurfaceImpl::FlushGpuTasks", "sync_mode",
                static_cast<int>(sync_mode));
   // A waiting caller still sends an empty task, to learn that the sequence got this far.
-  if (pending_gpu_tasks_.empty() && sync_mode == SyncMode::kNoBlock) return;
+  if (pending_gpu_tasks_.empty() && sync_mode == SyncMode::kNoBlock) return true;
 
   std::optional<base::WaitableEvent> event;
   if (sync_mode != SyncMode::kNoBlock) event.emplace(base::WaitableEvent::ResetPolicy::kManual);
+  bool started = false;
   const base::TimeTicks post_time =
       measure_next_post_ ? base::TimeTicks::Now() : base::TimeTicks();
-  base::OnceClosure task =
-      base::BindOnce(&RunQueuedGpuTasks, std::move(pending_gpu_tasks_), sync_mode,
-                     event ? &*event : nullptr, gpu_target_, pending_make_current_,
-                     pending_need_framebuffer_, post_time);
+  base::OnceClosure task = base::BindOnce(
+      &RunQueuedGpuTasks, std::move(pending_gpu_tasks_), sync_mode,
+      gpu::TaskEndSignal(event ? &*event : nullptr), event ? &started : nullptr, gpu_target_,
+      pending_make_current_, pending_need_framebuffer_, post_time);
   gpu::ReportingCallback report_callback;
   if (measure_next_post_ && gpu_target_) {
     report_callback = base::BindOnce(&SkiaOutputSurfaceGpuTaskTarget::RecordTaskReadyTime,
@@ -89,7 +94,9 @@ void SkiaOutputSurfaceGpuTaskQueue::FlushGpuTasks(SyncMode sync_mode) {
   pending_make_current_ = false;
   pending_need_framebuffer_ = false;
   measure_next_post_ = false;
-  if (event) event->Wait();
+  if (!event) return true;
+  event->Wait();
+  return started;
 }
 
 gpu::SyncToken SkiaOutputSurfaceGpuTaskQueue::Flush() {
@@ -100,7 +107,7 @@ gpu::SyncToken SkiaOutputSurfaceGpuTaskQueue::Flush() {
   sync_token.SetVerifyFlush();
   EnqueueGpuTask(base::BindOnce(&ReleaseFenceSync, gpu_target_, fence_release_count_), {},
                  /*make_current=*/false, /*need_framebuffer=*/false);
-  FlushGpuTasks(SyncMode::kNoBlock);
+  static_cast<void>(FlushGpuTasks(SyncMode::kNoBlock));
   return sync_token;
 }
 
@@ -108,7 +115,7 @@ void SkiaOutputSurfaceGpuTaskQueue::ScheduleGpuTaskForTesting(
     base::OnceClosure callback, std::vector<gpu::SyncToken> sync_tokens) {
   EnqueueGpuTask(std::move(callback), std::move(sync_tokens), /*make_current=*/false,
                  /*need_framebuffer=*/false);
-  FlushGpuTasks(SyncMode::kNoBlock);
+  static_cast<void>(FlushGpuTasks(SyncMode::kNoBlock));
 }
 
 void SkiaOutputSurfaceGpuTaskQueue::SetNeedsMeasureNextDrawLatency() {

@@ -56,7 +56,10 @@ class SkiaOutputSurfaceGpuTaskQueue {
                       bool make_current, bool need_framebuffer);
   // The next flushed task also waits for `sync_token`.
   void AppendSyncToken(const gpu::SyncToken& sync_token);
-  void FlushGpuTasks(SyncMode sync_mode);
+  // Sends the queued tasks as one, and waits as `sync_mode` says. False when a blocking flush
+  // ended because the sequence dropped the tasks unrun (its thread or sequence gone first),
+  // which the caller takes as a lost context.
+  [[nodiscard]] bool FlushGpuTasks(SyncMode sync_mode);
   // Mints the token released once everything queued so far has run, and flushes.
   gpu::SyncToken Flush();
   void ScheduleGpuTaskForTesting(base::OnceClosure callback,

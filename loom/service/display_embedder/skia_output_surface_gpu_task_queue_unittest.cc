@@ -85,11 +85,11 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, OneTaskMakesCurrentOnceBeforeTheClosur
   queue_.EnqueueGpuTask(LogTask("b"), {}, /*make_current=*/true, /*need_framebuffer=*/false);
   queue_.EnqueueGpuTask(LogTask("c"), {}, /*make_current=*/true, /*need_framebuffer=*/true);
   EXPECT_TRUE(target_.TakeLog().empty());
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"current:fb", "a", "b", "c"}));
   // The flags went with the task: the next one does not make current.
   queue_.EnqueueGpuTask(LogTask("d"), {}, false, false);
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"d"}));
 }
 
@@ -106,22 +106,22 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, EachModeReturnsAtItsPoint) {
                               &started, &go_on),
                           {}, false, false);
     // Returns although the closure cannot finish until told to.
-    queue_.FlushGpuTasks(mode);
+    EXPECT_TRUE(queue_.FlushGpuTasks(mode));
     go_on.Signal();
     EXPECT_TRUE(started.TimedWait(kQueueTimeout));
-    queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+    EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   }
   bool ran = false;
   queue_.EnqueueGpuTask(base::BindOnce([](bool* ran) { *ran = true; }, &ran), {}, false, false);
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_TRUE(ran);
 }
 
 TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, EmptyQueueSendsATaskOnlyWhenWaiting) {
   queue_.SetNeedsMeasureNextDrawLatency();
-  queue_.FlushGpuTasks(SyncMode::kNoBlock);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kNoBlock));
   // Nothing was sent, so the measuring request is still there for the waiting flush.
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"ready", "timings"}));
 }
 
@@ -156,11 +156,11 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, QueuedTokensHoldTheTaskBack) {
                                                             other_id, other_sequence);
   const gpu::SyncToken token(gpu::CommandBufferNamespace::kInProcess, other_id, 1);
   queue_.EnqueueGpuTask(LogTask("waited"), {token}, false, false);
-  queue_.FlushGpuTasks(SyncMode::kNoBlock);
-  queue_.FlushGpuTasks(SyncMode::kNoBlock);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kNoBlock));
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kNoBlock));
   EXPECT_TRUE(target_.TakeLog().empty());
   other->ReleaseFenceSync(1);
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"waited"}));
   other->Destroy();
   gpu_.sync_point_manager()->DestroySyncPointOrderData(other_sequence);
@@ -169,11 +169,11 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, QueuedTokensHoldTheTaskBack) {
 TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, MeasuringRecordsOneFlushBeforeMakingCurrent) {
   queue_.SetNeedsMeasureNextDrawLatency();
   queue_.EnqueueGpuTask(LogTask("draw"), {}, /*make_current=*/true, false);
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(),
             (std::vector<std::string>{"ready", "timings", "current", "draw"}));
   queue_.EnqueueGpuTask(LogTask("next"), {}, false, false);
-  queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"next"}));
 }
 

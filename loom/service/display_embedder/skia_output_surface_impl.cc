@@ -27,6 +27,8 @@ OutputSurface::Type OutputSurfaceType(SkiaOutputSurfaceDependency* dependency) {
 std::unique_ptr<SkiaOutputSurface> SkiaOutputSurfaceImpl::Create(
     DisplayCompositorMemoryAndTaskController* controller, const RendererSettings& renderer_settings,
     const DebugRendererSettings* debug_settings) {
+  // The GPU sequence dropped the task that makes its side: as good as a lost context.
+  if (!controller->controller_on_gpu()) return nullptr;
   auto output_surface = std::make_unique<SkiaOutputSurfaceImpl>(
       base::PassKey<SkiaOutputSurfaceImpl>(), controller, renderer_settings, debug_settings);
   if (!output_surface->Initialize()) return nullptr;
@@ -62,7 +64,9 @@ SkiaOutputSurfaceImpl::~SkiaOutputSurfaceImpl() {
   EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImpl::DestroyOnGpuThread, base::Unretained(this),
                                 std::move(impl_on_gpu_)),
                  {}, /*make_current=*/false, /*need_framebuffer=*/false);
-  gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished);
+  // Dropped unrun, the task takes the GPU side with it as it goes.
+  static_cast<void>(
+      gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished));
 }
 
 bool SkiaOutputSurfaceImpl::Initialize() {
@@ -80,8 +84,11 @@ bool SkiaOutputSurfaceImpl::Initialize() {
   EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImpl::InitializeOnGpuThread,
                                 base::Unretained(this), std::move(vsync_callback), &result),
                  {}, /*make_current=*/false, /*need_framebuffer=*/false);
-  gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished);
-  if (!result) return false;
+  if (!gpu_task_queue_.FlushGpuTasks(
+          SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished) ||
+      !result) {
+    return false;
+  }
   gpu_task_queue_.set_gpu_target(impl_on_gpu_.get());
   AdoptDeviceCapabilities();
   return true;
@@ -221,7 +228,7 @@ void SkiaOutputSurfaceImpl::Reshape(const gfx::Size& size, float device_scale_fa
       base::BindOnce(&SkiaOutputSurfaceImplOnGpu::Reshape, base::Unretained(impl_on_gpu_.get()),
                      size, device_scale_factor, color_space, format, GetDisplayTransform()),
       {}, /*make_current=*/true, /*need_framebuffer=*/!dependency_->IsOffscreen());
-  gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kNoBlock);
+  static_cast<void>(gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kNoBlock));
   color_space_ = color_space;
   is_hdr_ = color_space.IsHDR();
   size_ = size;
@@ -436,7 +443,10 @@ void SkiaOutputSurfaceImpl::SetOutputDeviceForTesting(
           },
           base::Unretained(impl_on_gpu_.get()), &capabilities_, std::move(make_device)),
       {}, /*make_current=*/true, /*need_framebuffer=*/false);
-  gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished);
+  if (!gpu_task_queue_.FlushGpuTasks(
+          SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished)) {
+    return;
+  }
   AdoptDeviceCapabilities();
 }
 

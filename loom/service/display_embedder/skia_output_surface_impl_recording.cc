@@ -8,6 +8,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
 #include "platform/base/logging.h"
+#include "platform/base/threading/thread_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/resources/resource_format_utils.h"
 #include "platform/skia/gr_yuva_backend_textures.h"
@@ -225,7 +226,13 @@ void SkiaOutputSurfaceImpl::MakePromiseSkImage(ExternalUseClient::ImageContext* 
     if (sync_token.HasData() &&
         !dependency_->GetSyncPointManager()->IsSyncTokenReleased(sync_token)) {
       gpu_task_queue_.AppendSyncToken(sync_token);
-      gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilStarted);
+      if (!gpu_task_queue_.FlushGpuTasks(
+              SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilStarted)) {
+        // The sequence is gone: told after this paint, the display drops the context.
+        base::ThreadTaskRunnerHandle::Get()->PostTask(
+            FROM_HERE, base::BindOnce(&SkiaOutputSurfaceImpl::ContextLost, weak_ptr_));
+        return;
+      }
       context->clear_sync_token();
     }
     if (context->BeginRasterReadAccess(raw_draw_representation_factory_.get())) return;

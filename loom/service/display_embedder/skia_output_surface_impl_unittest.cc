@@ -20,6 +20,7 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/threading/thread.h"
 #include "platform/frame/context/context_lost_observer.h"
 #include "platform/frame/copy_output/blit_request.h"
 #include "platform/frame/copy_output/copy_output_request.h"
@@ -1114,6 +1115,76 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     task_environment.RunUntilIdle();
     EXPECT_TRUE(client.log.empty());
     controller.reset();
+  }
+}
+
+// Runs the first tasks it is given on a real sequence and drops every later one unrun on the
+// GPU thread, as a sequence that went before its thread does.
+class DroppingSequence : public gpu::SingleTaskSequence {
+ public:
+  DroppingSequence(std::unique_ptr<gpu::SingleTaskSequence> real, TestGpuThread* gpu, int runs)
+      : real_(std::move(real)), gpu_(gpu), runs_(runs) {}
+
+  gpu::SequenceId GetSequenceId() override { return real_->GetSequenceId(); }
+  void ScheduleTask(base::OnceClosure task, std::vector<gpu::SyncToken> fences,
+                    gpu::ReportingCallback report) override {
+    if (runs_-- > 0) {
+      real_->ScheduleTask(std::move(task), std::move(fences), std::move(report));
+      return;
+    }
+    gpu_->thread().task_runner()->PostTask(
+        FROM_HERE, base::BindOnce([](base::OnceClosure dropped) {}, std::move(task)));
+  }
+  void ScheduleOrRetainTask(base::OnceClosure task, std::vector<gpu::SyncToken> fences) override {
+    ScheduleTask(std::move(task), std::move(fences), gpu::ReportingCallback());
+  }
+
+ private:
+  const std::unique_ptr<gpu::SingleTaskSequence> real_;
+  TestGpuThread* const gpu_;
+  int runs_;
+};
+
+class DroppingDependency : public ThreadSkiaOutputSurfaceDependency {
+ public:
+  DroppingDependency(TestGpuThread* gpu, int runs)
+      : ThreadSkiaOutputSurfaceDependency(gpu), gpu_(gpu), runs_(runs) {}
+  std::unique_ptr<gpu::SingleTaskSequence> CreateSequence() override {
+    return std::make_unique<DroppingSequence>(ThreadSkiaOutputSurfaceDependency::CreateSequence(),
+                                              gpu_, runs_);
+  }
+
+ private:
+  TestGpuThread* const gpu_;
+  const int runs_;
+};
+
+// The compositor thread waits for the GPU side to be made and to go; a task dropped unrun
+// ends the wait as a lost context would, wherever the sequence stops.
+TEST(SkiaOutputSurfaceImplLifeTest, WaitsOnTasksTheSequenceDropsEnd) {
+  if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
+  TestGpuThread gpu;
+  base::Thread compositor("compositor");
+  ASSERT_TRUE(compositor.Start());
+  // Tasks run before the drops: none; the controller's; the controller's and the surface's.
+  for (const int runs : {0, 1, 2}) {
+    SCOPED_TRACE(runs);
+    bool made = false;
+    ASSERT_TRUE(base::test::RunOn(
+        compositor.task_runner().get(),
+        base::BindOnce(
+            [](TestGpuThread* gpu, int runs, bool* made) {
+              auto controller = std::make_unique<DisplayCompositorMemoryAndTaskController>(
+                  std::make_unique<DroppingDependency>(gpu, runs));
+              EXPECT_EQ(controller->controller_on_gpu() != nullptr, runs > 0);
+              std::unique_ptr<SkiaOutputSurface> output_surface =
+                  SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), nullptr);
+              *made = output_surface != nullptr;
+              output_surface.reset();
+              controller.reset();
+            },
+            &gpu, runs, &made)));
+    EXPECT_EQ(made, runs == 2);
   }
 }
 

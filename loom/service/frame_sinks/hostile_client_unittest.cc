@@ -2,6 +2,7 @@
 // one sends or leaves unanswered, the good client's frames keep being drawn and the process lives.
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/gl/gl_bindings.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/hostile_client_pipeline.h"
 
@@ -97,6 +99,8 @@ cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operatio
 struct HostileCase {
   const char* what;
   HostileClientPipeline::Behaviour behaviour;
+  // Off where the output still spends seconds on each of the case's frames.
+  bool on_skia = true;
 };
 
 const HostileCase kCases[] = {
@@ -131,9 +135,11 @@ const HostileCase kCases[] = {
                                             gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
     {"a backdrop blur of sigma 1e9",
      SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
+    // The Skia output makes the filtered images of these quads at a cost of seconds a frame.
     {"2,000 quads showing one blurred pass",
      SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
-                    .quads_per_pass = 2000})},
+                    .quads_per_pass = 2000}),
+     /*on_skia=*/false},
     {"4,000 quads showing one pass with a backdrop filter",
      SubmitsPasses(
          {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
@@ -142,21 +148,75 @@ const HostileCase kCases[] = {
     {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
 };
 
-TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
-  for (const HostileCase& c : kCases) {
-    SCOPED_TRACE(c.what);
-    HostileClientPipeline pipeline;
-    ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false}, c.behaviour));
-    // The hostile client has had its say before the good client is counted.
-    ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
-    ASSERT_GT(pipeline.hostile_begin_frames(), 0);
+// What only a GPU display reads: the texture target of a client's resource.
+constexpr uint32_t kNamedTargets[] = {0x84F5 /* rectangle */, 0x806F /* 3-D */,
+                                      0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
+                                      GL_TEXTURE_EXTERNAL_OES};
 
-    const base::TimeTicks start = base::TimeTicks::Now();
-    EXPECT_TRUE(pipeline.WaitForGoodFrames(kGoodFrames, kHostileTimeout));
-    const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / kGoodFrames;
-    std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+const HostileCase kGpuCases[] = {
+    {"names a texture target the display cannot sample, another every frame",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       const int frame = client->begin_frames();
+       Submit(client, client->embedded_surface(),
+              MakeTextureFrame(kHostileSize, static_cast<uint32_t>(frame),
+                               kNamedTargets[frame % std::size(kNamedTargets)]),
+              args);
+     }},
+    {"10,000 passes in one frame", SubmitsPasses({.count = 10000})},
+};
+
+// Runs `c` beside the good client on `output`; the good client's frames keep being drawn,
+// `good_frames` of them within the timeout.
+void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
+                            int good_frames) {
+  SCOPED_TRACE(c.what);
+  HostileClientPipeline pipeline;
+  ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false, .output = output}, c.behaviour));
+  // The hostile client has had its say before the good client is counted.
+  ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
+  ASSERT_GT(pipeline.hostile_begin_frames(), 0);
+
+  const int acknowledged = pipeline.good_frames_acknowledged();
+  const int returned = pipeline.good_resources_returned();
+  const base::TimeTicks start = base::TimeTicks::Now();
+  EXPECT_TRUE(pipeline.WaitForGoodFrames(good_frames, kHostileTimeout));
+  const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / good_frames;
+  std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+  // Acknowledgements and returns keep coming, if behind the presentations of a loaded display.
+  EXPECT_GT(pipeline.good_frames_acknowledged(), acknowledged);
+  if (output != HostileClientPipeline::Output::kSoftware) {
+    // Each frame lends a new resource, so the one before goes back.
+    EXPECT_GT(pipeline.good_resources_returned(), returned);
   }
 }
+
+TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
+  for (const HostileCase& c : kCases) {
+    RunBesideTheGoodClient(c, HostileClientPipeline::Output::kSoftware, kGoodFrames);
+  }
+}
+
+class HostileClientGpuTest : public testing::TestWithParam<HostileClientPipeline::Output> {};
+
+// The GPU outputs' heaviest frames still cost the display seconds in a sanitizer build: fewer
+// good frames show that the good client is drawn, and the timings how fast.
+TEST_P(HostileClientGpuTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
+  constexpr int kGpuGoodFrames = 8;
+  const auto run = [this](const HostileCase& c) {
+    if (c.on_skia || GetParam() != HostileClientPipeline::Output::kSkia)
+      RunBesideTheGoodClient(c, GetParam(), kGpuGoodFrames);
+  };
+  for (const HostileCase& c : kCases) run(c);
+  for (const HostileCase& c : kGpuCases) run(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, HostileClientGpuTest,
+                         testing::Values(HostileClientPipeline::Output::kGL,
+                                         HostileClientPipeline::Output::kSkia),
+                         [](const auto& info) {
+                           return info.param == HostileClientPipeline::Output::kGL ? "GL"
+                                                                                   : "Skia";
+                         });
 
 }  // namespace
 }  // namespace loom

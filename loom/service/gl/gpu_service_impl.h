@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 #define LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -254,6 +255,8 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   base::WaitableEvent* shutdown_event_ = nullptr;
   ExitCallback exit_callback_;
   base::AtomicFlag is_exiting_;
+  // A switch was posted to the main thread, which has not handled it yet.
+  std::atomic<bool> gpu_switch_pending_{false};
   base::Time start_time_;
   base::CancelableTaskTracker bind_task_tracker_;
   weft::Receiver<wire::GpuService> receiver_{this};

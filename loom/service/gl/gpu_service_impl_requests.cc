@@ -44,6 +44,13 @@ void GpuServiceImpl::Bind(weft::PendingReceiver<wire::GpuService> pending_receiv
         base::BindOnce(&GpuServiceImpl::Bind, base::Unretained(this), std::move(pending_receiver)));
     return;
   }
+  if (!io_runner_->BelongsToCurrentThread()) {
+    // Posted before the destructor's own task that closes the receiver on the IO thread, so
+    // it runs while the service stands.
+    io_runner_->PostTask(FROM_HERE, base::BindOnce(&GpuServiceImpl::Bind, base::Unretained(this),
+                                                   std::move(pending_receiver)));
+    return;
+  }
   if (!pending_receiver.is_valid()) {
     receiver_.reset();
     return;
@@ -234,10 +241,14 @@ void GpuServiceImpl::WakeUpGpu() {
 
 void GpuServiceImpl::GpuSwitched(wire::GpuPreference active_gpu_heuristic) {
   if (!on_main_thread()) {
+    // Each switch collects the GPU information anew, which makes contexts: switches the main
+    // thread has not reached yet are one, however many the browser sends.
+    if (gpu_switch_pending_.exchange(true)) return;
     PostToMain(FROM_HERE, base::BindOnce(&GpuServiceImpl::GpuSwitched, weak_self_,
                                          active_gpu_heuristic));
     return;
   }
+  gpu_switch_pending_ = false;
   if (watchdog_) watchdog_->ReportProgress();
   if (!in_browser_process()) ui::GpuSwitchingManager::GetInstance()->NotifyGpuSwitched();
   UpdateGPUInfoGL();

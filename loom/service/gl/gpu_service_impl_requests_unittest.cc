@@ -1,8 +1,10 @@
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/gl/dcomp_surface_registry.h"
 #include "platform/media/gpu/wire/video_encode_accelerator_provider.weft.h"
 #include "platform/weft/remote.h"
+#include "testing/privileged/counting_gpu_host.h"
 
 namespace loom {
 namespace {
@@ -34,9 +37,7 @@ class GpuServiceRequestsTest : public testing::Test {
         gpu::GPUInfo(), nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences_,
         std::nullopt, std::nullopt, gfx::GpuExtraInfo(),
         base::BindOnce([](ExitCode) {}));
-    weft::PendingRemote<wire::GpuHost> host;
-    host_receiver_ = host.InitWithNewPipeAndPassReceiver();
-    service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr,
+    service_->InitializeWithHost(host_.BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr,
                                  nullptr, nullptr, nullptr);
     service_->Bind(remote_.BindNewPipeAndPassReceiver());
     remote_.set_disconnect_handler(base::BindOnce([](bool* gone) { *gone = true; }, &disconnected_));
@@ -56,10 +57,19 @@ class GpuServiceRequestsTest : public testing::Test {
     return true;
   }
 
+  // Whether the main thread ran every request sent before: the IO thread passes them on in
+  // order, and this one, answered last, goes through the main thread too.
+  bool AllHandled() {
+    bool answered = false;
+    remote_->GetVideoMemoryUsageStats(base::BindOnce(
+        [](bool* answered, wire::VideoMemoryUsageStats) { *answered = true; }, &answered));
+    return RunUntil([&] { return answered; });
+  }
+
   base::test::TaskEnvironment task_environment_;
   base::Thread io_thread_{"IO"};
   gpu::GpuPreferences preferences_;
-  weft::PendingReceiver<wire::GpuHost> host_receiver_;
+  CountingGpuHost host_;
   std::unique_ptr<GpuServiceImpl> service_;
   weft::Remote<wire::GpuService> remote_;
   bool disconnected_ = false;
@@ -155,6 +165,86 @@ TEST_F(GpuServiceRequestsTest, ABufferIsCreatedCopiedIntoSharedMemoryAndDestroye
   EXPECT_EQ(factory->num_buffers(), 1u);
   remote_->DestroyGpuMemoryBuffer(gfx::GpuMemoryBufferId(5), 3, gpu::SyncToken());
   EXPECT_TRUE(RunUntil([&] { return factory->num_buffers() == 0; }));
+}
+
+// Every request is answered, however wrong what it carries.
+TEST_F(GpuServiceRequestsTest, EachCopyOfAWrongBufferIsAnsweredWithAFailure) {
+  const auto buffer_of = [](size_t bytes) {
+    gfx::GpuMemoryBufferHandle handle(base::UnsafeSharedMemoryRegion::Create(bytes));
+    handle.stride = 16;
+    return handle;
+  };
+  struct Case {
+    const char* what;
+    gfx::GpuMemoryBufferHandle buffer;
+    base::UnsafeSharedMemoryRegion region;
+  };
+  Case cases[] = {
+      {"no buffer", gfx::GpuMemoryBufferHandle(), base::UnsafeSharedMemoryRegion::Create(64)},
+      {"a region smaller than the buffer", buffer_of(64),
+       base::UnsafeSharedMemoryRegion::Create(16)},
+      {"a buffer of another type", buffer_of(64), base::UnsafeSharedMemoryRegion::Create(64)},
+      {"no buffer and a small region", gfx::GpuMemoryBufferHandle(),
+       base::UnsafeSharedMemoryRegion::Create(1)},
+  };
+  cases[2].buffer.type = gfx::EMPTY_BUFFER;
+  std::vector<std::optional<bool>> results(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    remote_->CopyGpuMemoryBuffer(
+        std::move(cases[i].buffer), std::move(cases[i].region),
+        base::BindOnce([](std::optional<bool>* out, bool success) { *out = success; },
+                       &results[i]));
+  }
+  EXPECT_TRUE(RunUntil([&] {
+    return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+  }));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(results[i], std::optional<bool>(false));
+  }
+  EXPECT_FALSE(disconnected_);
+}
+
+// Each switch makes the main thread collect the GPU information again; a browser repeating
+// itself must not keep that thread busy for as long as it likes.
+TEST_F(GpuServiceRequestsTest, SwitchesTheMainThreadHasNotReachedAreHandledAsOne) {
+  constexpr int kSwitches = 500;
+  for (int i = 0; i < kSwitches; ++i) remote_->GpuSwitched(wire::GpuPreference::kDefault);
+  ASSERT_TRUE(AllHandled());
+  service_->StoreShaderToDisk(0, "switched", "");
+  const int reports = host_.GpuInfoChangesBefore("switched");
+  EXPECT_GE(reports, 1);
+  EXPECT_LE(reports, 2);
+
+  // A switch after those is handled again.
+  remote_->GpuSwitched(wire::GpuPreference::kHighPerformance);
+  ASSERT_TRUE(AllHandled());
+  service_->StoreShaderToDisk(0, "again", "");
+  EXPECT_EQ(host_.GpuInfoChangesBefore("again"), reports + 1);
+}
+
+TEST_F(GpuServiceRequestsTest, AReceiverBoundFromAnotherThreadIsServedOnTheIOThread) {
+  service_->Bind(weft::PendingReceiver<wire::GpuService>());
+  weft::Remote<wire::GpuService> remote;
+  base::Thread other("other");
+  ASSERT_TRUE(other.Start());
+  weft::PendingReceiver<wire::GpuService> receiver = remote.BindNewPipeAndPassReceiver();
+  other.task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(&GpuServiceImpl::Bind, base::Unretained(service_.get()),
+                                std::move(receiver)));
+  other.FlushForTesting();
+  std::atomic<bool> on_io{false};
+  std::atomic<bool> woken{false};
+  service_->SetWakeUpGpuClosure(base::BindRepeating(
+      [](std::atomic<bool>* on_io, std::atomic<bool>* woken,
+         base::scoped_refptr<base::SingleThreadTaskRunner> io) {
+        on_io->store(io->BelongsToCurrentThread());
+        woken->store(true);
+      },
+      &on_io, &woken, io_thread_.task_runner()));
+  remote->WakeUpGpu();
+  ASSERT_TRUE(RunUntil([&] { return woken.load(); }));
+  EXPECT_TRUE(on_io.load());
 }
 
 TEST_F(GpuServiceRequestsTest, TheWakeUpClosureRunsOnTheIOThreadAlone) {

@@ -147,6 +147,12 @@ void GLES2ImplementationEGL::CheckError(const char* name) {
 }
 
 void GLES2ImplementationEGL::Record(const char* name, std::vector<double> args) {
+  // A display records a call or more each frame for as long as it lives: only the latest are
+  // kept, the older half going at once so that dropping costs little per call.
+  if (recorded_calls_.size() >= kMaxRecordedCalls) {
+    recorded_calls_.erase(recorded_calls_.begin(),
+                          recorded_calls_.begin() + kMaxRecordedCalls / 2);
+  }
   recorded_calls_.push_back(RecordedCall{name, std::move(args)});
 }
 

@@ -62,6 +62,8 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   CommandBufferId command_buffer_id() const { return command_buffer_id_; }
   gl::GLContext* context() const { return context_.get(); }
   gl::GLSurface* surface() const { return surface_.get(); }
+  // The recorded calls kept: the latest, at least kMaxRecordedCalls / 2 of them.
+  static constexpr size_t kMaxRecordedCalls = 4096;
   const std::vector<RecordedCall>& recorded_calls() const { return recorded_calls_; }
   void ClearRecordedCalls() { recorded_calls_.clear(); }
   // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a

@@ -377,6 +377,18 @@ TEST_F(GLES2ImplementationEGLTest, OverlayAndPresentationCallsAreRecorded) {
   EXPECT_EQ(gl_->recorded_calls()[3].args.size(), 23u);
 }
 
+// A display records a call or more every frame for as long as it lives.
+TEST_F(GLES2ImplementationEGLTest, OnlyTheLatestRecordedCallsAreKept) {
+  constexpr int kCalls = 3 * GLES2ImplementationEGL::kMaxRecordedCalls;
+  for (int i = 0; i < kCalls; ++i) gl_->SetDrawRectangleTALVENOR(i, 0, 1, 1);
+  const auto& calls = gl_->recorded_calls();
+  EXPECT_LE(calls.size(), GLES2ImplementationEGL::kMaxRecordedCalls);
+  ASSERT_GE(calls.size(), GLES2ImplementationEGL::kMaxRecordedCalls / 2);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].args[0], static_cast<double>(kCalls - calls.size() + i));
+  }
+}
+
 #if DCHECK_IS_ON()
 // Commands run as they are issued, so a wait on a GPU sequence's token holds the client until
 // the release, or until nothing can release it any more.

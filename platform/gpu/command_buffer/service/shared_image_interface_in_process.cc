@@ -39,8 +39,11 @@ SharedImageInterfaceInProcess::SharedImageInterfaceInProcess(
 SharedImageInterfaceInProcess::~SharedImageInterfaceInProcess() {
   base::WaitableEvent done;
   task_sequence_->ScheduleTask(
-      base::BindOnce(&SharedImageInterfaceInProcess::DestroyOnGpu, base::Unretained(this), &done),
+      base::BindOnce(&SharedImageInterfaceInProcess::DestroyOnGpu,
+                     std::move(shared_image_factory_), sync_point_client_state_,
+                     TaskEndSignal(&done)),
       {});
+  // Dropped unrun, the task takes the factory with it wherever it goes.
   done.Wait();
 }
 
@@ -122,10 +125,13 @@ void SharedImageInterfaceInProcess::ScheduleGpuTask(base::OnceClosure task,
       std::move(sync_tokens));
 }
 
-void SharedImageInterfaceInProcess::DestroyOnGpu(base::WaitableEvent* done) {
-  shared_image_factory_.reset();
-  if (sync_point_client_state_) sync_point_client_state_->Destroy();
-  done->Signal();
+// static
+void SharedImageInterfaceInProcess::DestroyOnGpu(
+    std::unique_ptr<SharedImageFactory> factory,
+    base::scoped_refptr<SyncPointClientState> client_state, TaskEndSignal done) {
+  factory.reset();
+  if (client_state) client_state->Destroy();
+  done.Signal();
 }
 
 }  // namespace gpu

@@ -12,6 +12,7 @@
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/single_task_sequence.h"
+#include "platform/gpu/command_buffer/service/task_end_signal.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/ipc/shared_image_interface_helper.h"
 
@@ -62,7 +63,9 @@ class LOOM_PLATFORM_EXPORT SharedImageInterfaceInProcess : public SharedImageInt
  private:
   // Runs `task` on the sequence after `sync_token`, then releases the next count.
   void ScheduleGpuTask(base::OnceClosure task, std::vector<SyncToken> sync_tokens);
-  void DestroyOnGpu(base::WaitableEvent* done);
+  static void DestroyOnGpu(std::unique_ptr<SharedImageFactory> factory,
+                           base::scoped_refptr<SyncPointClientState> client_state,
+                           TaskEndSignal done);
 
   SingleTaskSequence* const task_sequence_;
   SharedImageInterfaceHelper* const helper_;

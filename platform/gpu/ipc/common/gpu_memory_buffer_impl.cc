@@ -39,7 +39,8 @@ gfx::GpuMemoryBufferHandle GpuMemoryBufferImplSharedMemory::CreateGpuMemoryBuffe
 
 bool GpuMemoryBufferImplSharedMemory::IsSizeValidForFormat(const gfx::Size& size,
                                                            gfx::BufferFormat format) {
-  return !size.IsEmpty();
+  return !size.IsEmpty() && size.width() <= kMaxBufferDimension &&
+         size.height() <= kMaxBufferDimension;
 }
 
 bool GpuMemoryBufferImplSharedMemory::IsHandleValid(const gfx::GpuMemoryBufferHandle& handle,

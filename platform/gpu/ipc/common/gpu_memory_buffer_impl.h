@@ -49,14 +49,19 @@ class LOOM_PLATFORM_EXPORT GpuMemoryBufferImpl : public gfx::GpuMemoryBuffer {
 // single-plane buffer may have rows longer than its pixels need).
 class GpuMemoryBufferImplSharedMemory : public GpuMemoryBufferImpl {
  public:
+  // No side of a buffer is longer: every plane of a valid buffer fits a texture, and its
+  // sizes fit an int however they are rounded.
+  static constexpr int kMaxBufferDimension = 16384;
+
   // A handle over new shared memory holding the buffer; empty when the size does not fit.
   static gfx::GpuMemoryBufferHandle CreateGpuMemoryBuffer(gfx::GpuMemoryBufferId id,
                                                           const gfx::Size& size,
                                                           gfx::BufferFormat format,
                                                           gfx::BufferUsage usage);
+  // Whether a buffer of `size` may be made: not empty, no side over kMaxBufferDimension.
+  static bool IsSizeValidForFormat(const gfx::Size& size, gfx::BufferFormat format);
   // Whether the handle's memory holds such a buffer at its offset and stride: handles come
   // from other processes, so nothing is mapped before this holds.
-  static bool IsSizeValidForFormat(const gfx::Size& size, gfx::BufferFormat format);
   static bool IsHandleValid(const gfx::GpuMemoryBufferHandle& handle, const gfx::Size& size,
                             gfx::BufferFormat format);
   // Null for an invalid handle.

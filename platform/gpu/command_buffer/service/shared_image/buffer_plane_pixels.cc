@@ -237,7 +237,9 @@ gfx::Size PlaneSize(const gfx::Size& size, gfx::BufferFormat format, gfx::Buffer
   if (index < 0) return gfx::Size();
   const int factor =
       static_cast<int>(gfx::SubsamplingFactorForBufferFormat(format, static_cast<size_t>(index)));
-  return gfx::Size((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
+  // Rounded up without adding to a side that may be near the largest int.
+  const auto rounded_up = [factor](int side) { return side / factor + (side % factor > 0); };
+  return gfx::Size(rounded_up(size.width()), rounded_up(size.height()));
 }
 
 bool CopyPlaneToN32(const uint8_t* memory, size_t stride, gfx::BufferFormat format,

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
+#include "platform/gfx/buffer_format_util.h"
+#include "platform/gpu/command_buffer/service/shared_image/buffer_plane_pixels.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
 #include "platform/skia/sk_bitmap.h"
@@ -328,6 +331,44 @@ TEST_F(SharedImageTest, AnImageOfABufferPlaneHoldsItsPixels) {
   ASSERT_TRUE(read->gl_image()->pixels()->peekPixels(&pixmap));
   EXPECT_EQ(pixmap.getColor(0, 0), SK_ColorRED);
   EXPECT_EQ(pixmap.getColor(1, 0), SK_ColorBLUE);
+}
+
+// A client's handle may claim any size, and hold memory enough for it (untouched memory costs
+// nothing): no plane of such a buffer is ever sized or copied.
+TEST_F(SharedImageTest, BuffersLongerThanAnyImageAreRefusedBeforeTheirPlanesAreSized) {
+  constexpr int kLongest = std::numeric_limits<int>::max();
+  const struct {
+    gfx::Size size;
+    gfx::BufferFormat format;
+    gfx::BufferPlane plane;
+  } cases[] = {
+      {gfx::Size(1, kLongest), gfx::BufferFormat::YUV_420_BIPLANAR, gfx::BufferPlane::UV},
+      {gfx::Size(kLongest, 1), gfx::BufferFormat::YVU_420, gfx::BufferPlane::V},
+      {gfx::Size(1, kLongest), gfx::BufferFormat::R_8, gfx::BufferPlane::DEFAULT},
+      {gfx::Size(1, GpuMemoryBufferImplSharedMemory::kMaxBufferDimension + 1),
+       gfx::BufferFormat::RGBA_8888, gfx::BufferPlane::DEFAULT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.ToString());
+    size_t bytes = 0;
+    ASSERT_TRUE(gfx::BufferSizeForBufferFormatChecked(c.size, c.format, &bytes));
+    gfx::GpuMemoryBufferHandle handle(base::UnsafeSharedMemoryRegion::Create(bytes));
+    ASSERT_TRUE(handle.region.IsValid());
+    ASSERT_TRUE(gfx::RowSizeForBufferFormatChecked(static_cast<size_t>(c.size.width()), c.format,
+                                                   0, &bytes));
+    handle.stride = static_cast<uint32_t>(bytes);
+    EXPECT_FALSE(GpuMemoryBufferImplSharedMemory::IsHandleValid(handle, c.size, c.format));
+    EXPECT_FALSE(factory_.CreateSharedImage(Mailbox::GenerateForSharedImage(), 0,
+                                            std::move(handle), c.format, c.plane,
+                                            kNullSurfaceHandle, c.size, gfx::ColorSpace(),
+                                            kTopLeft_GrSurfaceOrigin, kPremul_SkAlphaType,
+                                            SHARED_IMAGE_USAGE_DISPLAY));
+  }
+  // Halved sides round up, even for the longest side an int holds.
+  EXPECT_EQ(PlaneSize(gfx::Size(kLongest, kLongest), gfx::BufferFormat::YUV_420_BIPLANAR,
+                      gfx::BufferPlane::UV),
+            gfx::Size(kLongest / 2 + 1, kLongest / 2 + 1));
+  EXPECT_EQ(memory_tracker_.GetSize(), 0u);
 }
 
 // The image of a plane is the buffer's memory, as on a GPU: what is drawn into it reaches
