@@ -393,6 +393,8 @@ TEST_F(VdaVideoDecoderTest, PictureWithoutAVisibleRectShowsTheConfiguredOne) {
     options.empty_visible_rect = c.empty_visible_rect;
     Create(options);
     Initialize(config);
+    // A decoder takes buffers once its initialisation is answered.
+    ASSERT_EQ(WaitFor(1).size(), 1u);
     Decode(DecoderColorBuffer(1, 5), "decode");
     ASSERT_EQ(WaitFor(3).size(), 3u);
     {
