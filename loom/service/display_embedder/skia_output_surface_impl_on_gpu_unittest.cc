@@ -277,6 +277,8 @@ TEST_F(SkiaOutputSurfaceImplOnGpuTest, WindowWithAnExternalStencilGetsTheWebView
     EXPECT_EQ(dynamic_cast<SkiaOutputDeviceGL*>(device) != nullptr, !external_stencil);
     EXPECT_TRUE(impl->capabilities().uses_default_gl_framebuffer);
   }
+  // The driver sets a new surface's viewport and scissor box the first time it is made current.
+  state_check_.RestoreTargetState();
 }
 
 TEST_F(SkiaOutputSurfaceImplOnGpuTest, ContextLossIsRecordedOnce) {
