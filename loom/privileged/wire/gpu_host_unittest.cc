@@ -116,10 +116,12 @@ class RecordingGpuHost : public GpuHost {
   void DidFailInitialization() override { calls.push_back("DidFailInitialization"); }
   void DidCreateContextSuccessfully() override { calls.push_back("DidCreateContextSuccessfully"); }
   void DidCreateOffscreenContext(GURL url) override {
-    calls.push_back("DidCreateOffscreenContext " + url.spec());
+    calls.push_back("DidCreateOffscreenContext");
+    urls.push_back(std::move(url));
   }
   void DidDestroyOffscreenContext(GURL url) override {
-    calls.push_back("DidDestroyOffscreenContext " + url.spec());
+    calls.push_back("DidDestroyOffscreenContext");
+    urls.push_back(std::move(url));
   }
   void DidDestroyChannel(int32_t client_id) override {
     calls.push_back("DidDestroyChannel " + std::to_string(client_id));
@@ -127,7 +129,8 @@ class RecordingGpuHost : public GpuHost {
   void DidDestroyAllChannels() override { calls.push_back("DidDestroyAllChannels"); }
   void DidLoseContext(bool offscreen, gpu::error::ContextLostReason reason, GURL url) override {
     calls.push_back("DidLoseContext " + std::to_string(offscreen) + " " +
-                    std::to_string(static_cast<int>(reason)) + " " + url.spec());
+                    std::to_string(static_cast<int>(reason)));
+    urls.push_back(std::move(url));
   }
   void DidChangeGPUInfo(gpu::GPUInfo) override { calls.push_back("DidChangeGPUInfo"); }
   void DidUpdateOverlayInfo(gpu::OverlayInfo) override { calls.push_back("DidUpdateOverlayInfo"); }
@@ -149,6 +152,8 @@ class RecordingGpuHost : public GpuHost {
   }
 
   std::vector<std::string> calls;
+  // The URLs the calls carried, in order.
+  std::vector<GURL> urls;
 };
 
 class GpuHostWireTest : public testing::Test {
@@ -156,6 +161,7 @@ class GpuHostWireTest : public testing::Test {
   bool DeliverToHost(Message message) {
     recorder_.Clear();
     host_.calls.clear();
+    host_.urls.clear();
     return Deliver<GpuHost>(&host_, std::move(message), task_environment_);
   }
 
@@ -171,6 +177,7 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
     std::function<void(GpuHost*)> send;
     std::function<Message()> expected;
     std::string call;
+    GURL url;
   };
   const Case cases[] = {
       {"DidFailInitialization", [](auto* h) { h->DidFailInitialization(); },
@@ -180,10 +187,10 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
        "DidCreateContextSuccessfully"},
       {"DidCreateOffscreenContext", [](auto* h) { h->DidCreateOffscreenContext(GURL("a://b")); },
        [] { return UrlMessage(kDidCreateOffscreenContext, "a://b"); },
-       "DidCreateOffscreenContext a://b"},
+       "DidCreateOffscreenContext", GURL("a://b")},
       {"DidDestroyOffscreenContext", [](auto* h) { h->DidDestroyOffscreenContext(GURL("c:d")); },
        [] { return UrlMessage(kDidDestroyOffscreenContext, "c:d"); },
-       "DidDestroyOffscreenContext c:d"},
+       "DidDestroyOffscreenContext", GURL("c:d")},
       {"DidDestroyChannel", [](auto* h) { h->DidDestroyChannel(-5); },
        [] { return HostInt32Message(kDidDestroyChannel, static_cast<uint32_t>(-5)); },
        "DidDestroyChannel -5"},
@@ -193,13 +200,13 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
        [](auto* h) {
          h->DidLoseContext(true, gpu::error::kInvalidGpuMessage, GURL("lumiva://gpu"));
        },
-       [] { return LoseContextMessage(true, 6); }, "DidLoseContext 1 6 lumiva://gpu"},
+       [] { return LoseContextMessage(true, 6); }, "DidLoseContext 1 6", GURL("lumiva://gpu")},
       {"DidLoseContext with a reason the wire has no name for",
        [](auto* h) {
          h->DidLoseContext(false, static_cast<gpu::error::ContextLostReason>(9),
                            GURL("lumiva://gpu"));
        },
-       [] { return LoseContextMessage(false, 2); }, "DidLoseContext 0 2 lumiva://gpu"},
+       [] { return LoseContextMessage(false, 2); }, "DidLoseContext 0 2", GURL("lumiva://gpu")},
       {"DidUpdateHDRStatus", [](auto* h) { h->DidUpdateHDRStatus(true); },
        [] { return HostInt32Message(kDidUpdateHDRStatus, 1); }, "DidUpdateHDRStatus 1"},
       {"DisableGpuCompositing", [](auto* h) { h->DisableGpuCompositing(); },
@@ -226,6 +233,7 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
     EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
     EXPECT_TRUE(DeliverToHost(std::move(expected)));
     EXPECT_EQ(host_.calls, std::vector<std::string>{c.call});
+    EXPECT_EQ(host_.urls, c.url == GURL() ? std::vector<GURL>() : std::vector<GURL>{c.url});
   }
 }
 
