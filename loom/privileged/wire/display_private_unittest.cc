@@ -24,9 +24,6 @@
 namespace loom {
 namespace {
 
-using weft::Message;
-using weft::internal::ValidationError;
-using weft::test::WireWriter;
 using wire::DisplayClient;
 using wire::DisplayPrivate;
 using namespace wire_test;  // NOLINT
@@ -143,17 +140,7 @@ void PutU32(Message& message, size_t at, uint32_t value) {
   std::memcpy(message.mutable_payload() + at, &value, 4);
 }
 
-class DisplayPrivateWireTest : public weft::test::RawPeerTest {
- protected:
-  bool DeliverToDisplay(Message message) {
-    recorder_.Clear();
-    display_.calls.clear();
-    return Deliver<DisplayPrivate>(&display_, std::move(message), task_environment_);
-  }
-
-  RemoteAndPeer<DisplayPrivate> proxy_;
-  RecordingDisplayPrivate display_;
-};
+using DisplayPrivateWireTest = WireRoundTripTest<DisplayPrivate, RecordingDisplayPrivate>;
 
 TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
   struct Case {
@@ -205,14 +192,7 @@ TEST_F(DisplayPrivateWireTest, MessagesAtTheirLayoutsReachTheRootSink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.send(proxy_.remote.get());
-    Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
-    Message expected = c.expected();
-    EXPECT_EQ(sent.name(), expected.name());
-    EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
-    EXPECT_TRUE(DeliverToDisplay(std::move(expected)));
-    EXPECT_EQ(display_.calls, std::vector<std::string>{c.call});
+    ExpectRoundTrip(c.send, c.expected(), 0, c.call);
   }
 }
 
@@ -222,9 +202,9 @@ TEST_F(DisplayPrivateWireTest, ColorSpacesTravelWhole) {
   EXPECT_EQ(sent.name(), kSetDisplayColorSpaces);
   EXPECT_EQ(U32At(sent, 0), 16u);
   EXPECT_EQ(U32At(sent, Target(sent, 8)), 32u);
-  EXPECT_TRUE(DeliverToDisplay(std::move(sent)));
-  ASSERT_EQ(display_.color_spaces.size(), 1u);
-  EXPECT_EQ(display_.color_spaces[0], HdrSpaces());
+  EXPECT_TRUE(DeliverToRecording(std::move(sent)));
+  ASSERT_EQ(recording_.color_spaces.size(), 1u);
+  EXPECT_EQ(recording_.color_spaces[0], HdrSpaces());
 }
 
 TEST_F(DisplayPrivateWireTest, Refusals) {
@@ -272,16 +252,10 @@ TEST_F(DisplayPrivateWireTest, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(DeliverToDisplay(c.message()));
-    EXPECT_TRUE(display_.calls.empty());
-    if (c.error == ValidationError::kReadFailed) {
-      ExpectReadFailure(recorder_, "loom.wire.DisplayPrivate", c.method_or_field);
-      continue;
+    ExpectRefused(c.message(), c.error, c.method_or_field);
+    if (!recorder_.reports().empty()) {
+      EXPECT_THAT(recorder_.reports()[0].text, testing::HasSubstr(c.text));
     }
-    ASSERT_FALSE(recorder_.reports().empty());
-    EXPECT_EQ(recorder_.reports()[0].error, c.error);
-    EXPECT_EQ(recorder_.reports()[0].field_position, c.method_or_field);
-    EXPECT_THAT(recorder_.reports()[0].text, testing::HasSubstr(c.text));
   }
 }
 
@@ -295,12 +269,12 @@ TEST_F(DisplayPrivateWireTest, DisableSwapUntilResizeIsAnsweredWithTheRequestsSy
     SCOPED_TRACE(flags);
     weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
     weft::Receiver<DisplayPrivate> receiver(
-        &display_, weft::PendingReceiver<DisplayPrivate>(std::move(pipe.handle0)));
+        &recording_, weft::PendingReceiver<DisplayPrivate>(std::move(pipe.handle0)));
     ASSERT_TRUE(pipe.handle1.get()->Write(EmptyMessage(kDisableSwapUntilResize, flags, 41)));
     task_environment_.RunUntilIdle();
-    ASSERT_EQ(display_.replies.size(), 1u);
-    std::move(display_.replies[0]).Run();
-    display_.replies.clear();
+    ASSERT_EQ(recording_.replies.size(), 1u);
+    std::move(recording_.replies[0]).Run();
+    recording_.replies.clear();
     Message reply = weft::test::TakeMessage(pipe.handle1, task_environment_);
     EXPECT_EQ(reply.name(), kDisableSwapUntilResize);
     EXPECT_EQ(reply.flags(), kIsReply | (flags & kSync));

@@ -22,9 +22,6 @@
 namespace loom {
 namespace {
 
-using weft::Message;
-using weft::internal::ValidationError;
-using weft::test::WireWriter;
 using wire::GpuHost;
 using namespace wire_test;  // NOLINT
 
@@ -44,27 +41,11 @@ constexpr uint32_t kSendCreatedChildWindow = 0x16C622DA;
 constexpr uint32_t kStoreShaderToDisk = 0x7719BC54;
 constexpr uint32_t kRecordLogMessage = 0x6C613599;
 
-// The URL and byte-string structs {16}: a pointer at 8 to their bytes.
-size_t BytesStruct(WireWriter& w, const std::string& bytes) {
-  const size_t at = w.Alloc(16);
-  w.StructHeader(at, 16);
-  w.Pointer(at + 8, ByteArray(w, bytes));
-  return at;
-}
-
 // {16} with the URL pointer at 8, left null without `url`.
 Message UrlMessage(uint32_t name, std::optional<std::string> url) {
   WireWriter w;
   w.StructHeader(w.Alloc(16), 16);
-  if (url) w.Pointer(8, BytesStruct(w, *url));
-  return w.ToMessage(name, 0);
-}
-
-// {16} with one 32-bit value at 8.
-Message HostInt32Message(uint32_t name, uint32_t value) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(16), 16);
-  w.U32(8, value);
+  if (url) w.Pointer(8, BytesBlock(w, *url));
   return w.ToMessage(name, 0);
 }
 
@@ -74,7 +55,7 @@ Message LoseContextMessage(bool offscreen, uint32_t reason, bool url = true) {
   w.StructHeader(w.Alloc(24), 24);
   w.U8(8, offscreen ? 1 : 0);
   w.U32(12, reason);
-  if (url) w.Pointer(16, BytesStruct(w, "lumiva://gpu"));
+  if (url) w.Pointer(16, BytesBlock(w, "lumiva://gpu"));
   return w.ToMessage(kDidLoseContext, 0);
 }
 
@@ -94,7 +75,7 @@ Message ShaderToDiskMessage(bool key, bool shader) {
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, 3);
   if (key) w.Pointer(16, ByteArray(w, "key"));
-  if (shader) w.Pointer(24, BytesStruct(w, "bin"));
+  if (shader) w.Pointer(24, BytesBlock(w, "bin"));
   return w.ToMessage(kStoreShaderToDisk, 0);
 }
 Message LogMessage(std::optional<std::string> header, std::optional<std::string> text) {
@@ -156,20 +137,7 @@ class RecordingGpuHost : public GpuHost {
   std::vector<GURL> urls;
 };
 
-class GpuHostWireTest : public testing::Test {
- protected:
-  bool DeliverToHost(Message message) {
-    recorder_.Clear();
-    host_.calls.clear();
-    host_.urls.clear();
-    return Deliver<GpuHost>(&host_, std::move(message), task_environment_);
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  RemoteAndPeer<GpuHost> proxy_;
-  RecordingGpuHost host_;
-};
+using GpuHostWireTest = WireRoundTripTest<GpuHost, RecordingGpuHost>;
 
 TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
   struct Case {
@@ -192,7 +160,7 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
        [] { return UrlMessage(kDidDestroyOffscreenContext, "c:d"); },
        "DidDestroyOffscreenContext", GURL("c:d")},
       {"DidDestroyChannel", [](auto* h) { h->DidDestroyChannel(-5); },
-       [] { return HostInt32Message(kDidDestroyChannel, static_cast<uint32_t>(-5)); },
+       [] { return Int32Message(kDidDestroyChannel, static_cast<uint32_t>(-5)); },
        "DidDestroyChannel -5"},
       {"DidDestroyAllChannels", [](auto* h) { h->DidDestroyAllChannels(); },
        [] { return EmptyMessage(kDidDestroyAllChannels, 0); }, "DidDestroyAllChannels"},
@@ -208,7 +176,7 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
        },
        [] { return LoseContextMessage(false, 2); }, "DidLoseContext 0 2", GURL("lumiva://gpu")},
       {"DidUpdateHDRStatus", [](auto* h) { h->DidUpdateHDRStatus(true); },
-       [] { return HostInt32Message(kDidUpdateHDRStatus, 1); }, "DidUpdateHDRStatus 1"},
+       [] { return Int32Message(kDidUpdateHDRStatus, 1); }, "DidUpdateHDRStatus 1"},
       {"DisableGpuCompositing", [](auto* h) { h->DisableGpuCompositing(); },
        [] { return EmptyMessage(kDisableGpuCompositing, 0); }, "DisableGpuCompositing"},
       {"SendCreatedChildWindow", [](auto* h) { h->SendCreatedChildWindow(0x1234, 0x42); },
@@ -225,15 +193,9 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.send(proxy_.remote.get());
-    Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
-    Message expected = c.expected();
-    EXPECT_EQ(sent.name(), expected.name());
-    EXPECT_EQ(sent.flags(), 0u);
-    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
-    EXPECT_TRUE(DeliverToHost(std::move(expected)));
-    EXPECT_EQ(host_.calls, std::vector<std::string>{c.call});
-    EXPECT_EQ(host_.urls, c.url == GURL() ? std::vector<GURL>() : std::vector<GURL>{c.url});
+    recording_.urls.clear();
+    ExpectRoundTrip(c.send, c.expected(), 0, c.call);
+    EXPECT_EQ(recording_.urls, c.url == GURL() ? std::vector<GURL>() : std::vector<GURL>{c.url});
   }
 }
 
@@ -279,12 +241,7 @@ TEST_F(GpuHostWireTest, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(DeliverToHost(c.message()));
-    EXPECT_TRUE(host_.calls.empty());
-    ASSERT_FALSE(recorder_.reports().empty());
-    EXPECT_EQ(recorder_.reports()[0].error, c.error);
-    EXPECT_EQ(recorder_.reports()[0].field_position, c.field);
-    EXPECT_EQ(recorder_.reports()[0].interface_name, "loom.wire.GpuHost");
+    ExpectRefused(c.message(), c.error, c.field);
   }
 }
 
@@ -301,12 +258,12 @@ TEST_F(GpuHostWireTest, InitializationWithoutTheOptionalPair) {
   EXPECT_EQ(U32At(sent, 0), 48u) << "params bytes";
   for (size_t offset : {8, 16, 40}) EXPECT_NE(U32At(sent, offset), 0u) << offset;
   for (size_t offset : {24, 28, 32, 36}) EXPECT_EQ(U32At(sent, offset), 0u) << offset;
-  EXPECT_TRUE(DeliverToHost(std::move(sent)));
-  EXPECT_EQ(host_.calls, std::vector<std::string>{"DidCompleteInitialization"});
+  EXPECT_TRUE(DeliverToRecording(std::move(sent)));
+  EXPECT_EQ(recording_.calls, std::vector<std::string>{"DidCompleteInitialization"});
 
   std::memset(without_extra_info.mutable_payload() + 40, 0, 8);
-  EXPECT_FALSE(DeliverToHost(std::move(without_extra_info)));
-  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_FALSE(DeliverToRecording(std::move(without_extra_info)));
+  EXPECT_TRUE(recording_.calls.empty());
   ASSERT_FALSE(recorder_.reports().empty());
   EXPECT_EQ(recorder_.reports()[0].error, ValidationError::kMissingValue);
   EXPECT_EQ(recorder_.reports()[0].field_position, 5);

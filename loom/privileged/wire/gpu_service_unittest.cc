@@ -31,9 +31,6 @@
 namespace loom {
 namespace {
 
-using weft::Message;
-using weft::internal::ValidationError;
-using weft::test::WireWriter;
 using wire::GpuService;
 using namespace wire_test;  // NOLINT
 
@@ -46,14 +43,6 @@ constexpr uint32_t kLoadedShader = 0x55290E56;
 constexpr uint32_t kWakeUpGpu = 0x1628A0A8;
 constexpr uint32_t kGpuSwitched = 0x24EC4A89;
 constexpr uint32_t kOnMemoryPressure = 0x2BE9CEFE;
-
-// {16} with one 32-bit value at 8.
-Message Int32Message(uint32_t name, uint32_t value, uint32_t flags = 0) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(16), 16);
-  w.U32(8, value);
-  return w.ToMessage(name, flags);
-}
 
 Message EstablishMessage(int32_t client_id, uint8_t flag_bits, uint64_t client_tag) {
   WireWriter w;
@@ -113,28 +102,11 @@ Message ShaderMessage(bool key, bool data) {
   w.StructHeader(w.Alloc(32), 32);
   w.U32(8, 2);
   if (key) w.Pointer(16, ByteArray(w, "k"));
-  if (data) {
-    const size_t shader = w.Alloc(16);
-    w.StructHeader(shader, 16);
-    w.Pointer(shader + 8, ByteArray(w, "sh"));
-    w.Pointer(24, shader);
-  }
+  if (data) w.Pointer(24, BytesBlock(w, "sh"));
   return w.ToMessage(kLoadedShader, 0);
 }
 
-class GpuServiceWireTest : public testing::Test {
- protected:
-  bool DeliverToService(Message message) {
-    recorder_.Clear();
-    service_.calls.clear();
-    return Deliver<GpuService>(&service_, std::move(message), task_environment_);
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  RemoteAndPeer<GpuService> proxy_;
-  RecordingGpuService service_;
-};
+using GpuServiceWireTest = WireRoundTripTest<GpuService, RecordingGpuService>;
 
 TEST_F(GpuServiceWireTest, MessagesAtTheirLayoutsReachTheService) {
   struct Case {
@@ -184,14 +156,7 @@ TEST_F(GpuServiceWireTest, MessagesAtTheirLayoutsReachTheService) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.send(proxy_.remote.get());
-    Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
-    Message expected = c.expected();
-    EXPECT_EQ(sent.name(), expected.name());
-    EXPECT_EQ(sent.flags(), c.flags);
-    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
-    EXPECT_TRUE(DeliverToService(std::move(expected)));
-    EXPECT_EQ(service_.calls, std::vector<std::string>{c.call});
+    ExpectRoundTrip(c.send, c.expected(), c.flags, c.call);
   }
 }
 
@@ -228,15 +193,7 @@ TEST_F(GpuServiceWireTest, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(DeliverToService(c.message()));
-    EXPECT_TRUE(service_.calls.empty());
-    if (c.error == ValidationError::kReadFailed) {
-      ExpectReadFailure(recorder_, "loom.wire.GpuService", c.method_or_field);
-      continue;
-    }
-    ASSERT_FALSE(recorder_.reports().empty());
-    EXPECT_EQ(recorder_.reports()[0].error, c.error);
-    EXPECT_EQ(recorder_.reports()[0].field_position, c.method_or_field);
+    ExpectRefused(c.message(), c.error, c.method_or_field);
   }
 }
 
@@ -244,10 +201,10 @@ TEST_F(GpuServiceWireTest, AReplyBearingMessageWithoutTheReplyFlagIsNotAccepted)
   Message establish = EstablishMessage(1, 0, 0);
   WireWriter w;
   w.StructHeader(w.Alloc(24), 24);
-  EXPECT_FALSE(DeliverToService(w.ToMessage(kEstablishGpuChannel, 0)));
-  EXPECT_FALSE(DeliverToService(Int32Message(kCloseChannel, 1, kExpectsReply)));
-  EXPECT_TRUE(service_.calls.empty());
-  EXPECT_TRUE(DeliverToService(std::move(establish)));
+  EXPECT_FALSE(DeliverToRecording(w.ToMessage(kEstablishGpuChannel, 0)));
+  EXPECT_FALSE(DeliverToRecording(Int32Message(kCloseChannel, 1, kExpectsReply)));
+  EXPECT_TRUE(recording_.calls.empty());
+  EXPECT_TRUE(DeliverToRecording(std::move(establish)));
 }
 
 // Replies. Structs of other modules (the GPU information, the buffer handle) travel at their own

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 // and returns the block's payload offset.
 namespace loom::wire_test {
 
+using weft::Message;
+using weft::internal::ValidationError;
 using weft::test::WireWriter;
 
 constexpr uint32_t kExpectsReply = 1;
@@ -87,6 +90,14 @@ inline size_t ByteArray(WireWriter& w, const std::string& bytes) {
   const size_t at = w.Alloc(8 + bytes.size());
   w.ArrayHeader(at, static_cast<uint32_t>(8 + bytes.size()), static_cast<uint32_t>(bytes.size()));
   for (size_t i = 0; i < bytes.size(); ++i) w.U8(at + 8 + i, static_cast<uint8_t>(bytes[i]));
+  return at;
+}
+
+// URL and ByteString {16}: a pointer at 8 to their bytes.
+inline size_t BytesBlock(WireWriter& w, const std::string& bytes) {
+  const size_t at = w.Alloc(16);
+  w.StructHeader(at, 16);
+  w.Pointer(at + 8, ByteArray(w, bytes));
   return at;
 }
 
@@ -195,6 +206,57 @@ inline void ExpectReadFailure(const weft::test::ValidationErrorRecorder& recorde
   EXPECT_EQ(reports[0].is_reply, is_reply);
 }
 
+// The first refusal recorded is `error` of `interface_name`, at `method_or_field`: the method of
+// a failed read, the field of any other refusal.
+inline void ExpectRefusal(const weft::test::ValidationErrorRecorder& recorder,
+                          const char* interface_name, ValidationError error, int method_or_field) {
+  if (error == ValidationError::kReadFailed) {
+    ExpectReadFailure(recorder, interface_name, method_or_field);
+    return;
+  }
+  const std::vector<weft::internal::ValidationErrorReport> reports = recorder.reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].error, error);
+  EXPECT_EQ(reports[0].field_position, method_or_field);
+  EXPECT_EQ(reports[0].interface_name, interface_name);
+}
+
+// An interface's messages both ways: a proxy whose writes the test reads, and `Recording` (which
+// names each call it gets in `calls`) bound on a new pipe for each message delivered to it.
+template <typename Interface, typename Recording>
+class WireRoundTripTest : public weft::test::RawPeerTest {
+ protected:
+  // Whether the pipe stayed open; clears the calls and refusals of earlier deliveries first.
+  bool DeliverToRecording(Message message) {
+    recorder_.Clear();
+    recording_.calls.clear();
+    return Deliver<Interface>(&recording_, std::move(message), task_environment_);
+  }
+
+  // What `send` makes the proxy write is `expected` to the byte, with `flags`, and `expected`
+  // reaches the recording as the one call `call`.
+  void ExpectRoundTrip(const std::function<void(Interface*)>& send, Message expected,
+                       uint32_t flags, const std::string& call) {
+    send(proxy_.remote.get());
+    Message sent = weft::test::TakeMessage(proxy_.peer, task_environment_);
+    EXPECT_EQ(sent.name(), expected.name());
+    EXPECT_EQ(sent.flags(), flags);
+    EXPECT_EQ(weft::test::PayloadBytes(sent), weft::test::PayloadBytes(expected));
+    EXPECT_TRUE(DeliverToRecording(std::move(expected)));
+    EXPECT_EQ(recording_.calls, std::vector<std::string>{call});
+  }
+
+  // `message` closes the pipe without reaching the recording, refused as `ExpectRefusal` says.
+  void ExpectRefused(Message message, ValidationError error, int method_or_field) {
+    EXPECT_FALSE(DeliverToRecording(std::move(message)));
+    EXPECT_TRUE(recording_.calls.empty());
+    ExpectRefusal(recorder_, Interface::Name_, error, method_or_field);
+  }
+
+  RemoteAndPeer<Interface> proxy_;
+  Recording recording_;
+};
+
 // {16} with a handle slot or an interface info (handle 0, version 0) at 8, with one pipe end
 // attached; without `valid` the slot holds the invalid index and nothing is attached.
 inline weft::Message EndpointMessage(uint32_t name, bool valid = true) {
@@ -213,6 +275,14 @@ inline weft::Message TimesMessage(uint32_t name, int64_t timebase,
   w.Pointer(8, Int64(w, timebase));
   if (interval) w.Pointer(16, Int64(w, *interval));
   return w.ToMessage(name, 0);
+}
+
+// {16} with one 32-bit value at 8.
+inline weft::Message Int32Message(uint32_t name, uint32_t value, uint32_t flags = 0) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(16), 16);
+  w.U32(8, value);
+  return w.ToMessage(name, flags);
 }
 
 // An empty struct {8}: the params of a message without fields, or an empty reply.
