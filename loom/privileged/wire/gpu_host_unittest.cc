@@ -68,16 +68,7 @@ Message ChildWindowMessage(std::optional<uint64_t> first, std::optional<uint64_t
   return w.ToMessage(kSendCreatedChildWindow, 0);
 }
 
-// {32}: an int32 at 8 and two pointers at 16 and 24; the shader's is a byte-string struct, the
-// log message's two are strings.
-Message ShaderToDiskMessage(bool key, bool shader) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(32), 32);
-  w.U32(8, 3);
-  if (key) w.Pointer(16, ByteArray(w, "key"));
-  if (shader) w.Pointer(24, BytesBlock(w, "bin"));
-  return w.ToMessage(kStoreShaderToDisk, 0);
-}
+// {32}: an int32 at 8 and two string pointers at 16 and 24.
 Message LogMessage(std::optional<std::string> header, std::optional<std::string> text) {
   WireWriter w;
   w.StructHeader(w.Alloc(32), 32);
@@ -185,7 +176,8 @@ TEST_F(GpuHostWireTest, MessagesAtTheirLayoutsReachTheHost) {
        [](auto* h) {
          h->StoreShaderToDisk(3, "key", wire::ByteString{{'b', 'i', 'n'}});
        },
-       [] { return ShaderToDiskMessage(true, true); }, "StoreShaderToDisk 3 key bin"},
+       [] { return ShaderMessage(kStoreShaderToDisk, 3, "key", "bin"); },
+       "StoreShaderToDisk 3 key bin"},
       {"RecordLogMessage", [](auto* h) { h->RecordLogMessage(-1, "hd", "text"); },
        [] { return LogMessage("hd", "text"); }, "RecordLogMessage -1 [hd] [text]"},
       {"RecordLogMessage with empty strings", [](auto* h) { h->RecordLogMessage(-1, "", ""); },
@@ -223,10 +215,10 @@ TEST_F(GpuHostWireTest, Refusals) {
        ValidationError::kMissingValue, 1},
       {"no second window", [] { return ChildWindowMessage(1, std::nullopt); },
        ValidationError::kMissingValue, 2},
-      {"no shader key", [] { return ShaderToDiskMessage(false, true); },
+      {"no shader key", [] { return ShaderMessage(kStoreShaderToDisk, 3, std::nullopt, "bin"); },
        ValidationError::kMissingValue, 2},
-      {"no shader", [] { return ShaderToDiskMessage(true, false); }, ValidationError::kMissingValue,
-       3},
+      {"no shader", [] { return ShaderMessage(kStoreShaderToDisk, 3, "key", std::nullopt); },
+       ValidationError::kMissingValue, 3},
       {"no log header", [] { return LogMessage(std::nullopt, "m"); },
        ValidationError::kMissingValue, 2},
       {"no log message", [] { return LogMessage("h", std::nullopt); },

@@ -97,15 +97,6 @@ Message DestroyBufferMessage(bool sync_token, bool verified = true) {
   return w.ToMessage(kDestroyGpuMemoryBuffer, 0);
 }
 
-Message ShaderMessage(bool key, bool data) {
-  WireWriter w;
-  w.StructHeader(w.Alloc(32), 32);
-  w.U32(8, 2);
-  if (key) w.Pointer(16, ByteArray(w, "k"));
-  if (data) w.Pointer(24, BytesBlock(w, "sh"));
-  return w.ToMessage(kLoadedShader, 0);
-}
-
 using GpuServiceWireTest = WireRoundTripTest<GpuService, RecordingGpuService>;
 
 TEST_F(GpuServiceWireTest, MessagesAtTheirLayoutsReachTheService) {
@@ -148,7 +139,7 @@ TEST_F(GpuServiceWireTest, MessagesAtTheirLayoutsReachTheService) {
        [] { return DestroyBufferMessage(true); }, 0, "DestroyGpuMemoryBuffer 5 3 11"},
       {"LoadedShader",
        [](auto* s) { s->LoadedShader(2, "k", wire::ByteString{{'s', 'h'}}); },
-       [] { return ShaderMessage(true, true); }, 0, "LoadedShader 2 k sh"},
+       [] { return ShaderMessage(kLoadedShader, 2, "k", "sh"); }, 0, "LoadedShader 2 k sh"},
       {"GpuSwitched", [](auto* s) { s->GpuSwitched(wire::GpuPreference::kHighPerformance); },
        [] { return Int32Message(kGpuSwitched, 2); }, 0, "GpuSwitched 2"},
       {"WakeUpGpu", [](auto* s) { s->WakeUpGpu(); }, [] { return EmptyMessage(kWakeUpGpu, 0); },
@@ -182,9 +173,9 @@ TEST_F(GpuServiceWireTest, Refusals) {
        ValidationError::kMissingValue, 3},
       {"unverified sync token", [] { return DestroyBufferMessage(true, false); },
        ValidationError::kReadFailed, 7},
-      {"no shader key", [] { return ShaderMessage(false, true); },
+      {"no shader key", [] { return ShaderMessage(kLoadedShader, 2, std::nullopt, "sh"); },
        ValidationError::kMissingValue, 2},
-      {"no shader data", [] { return ShaderMessage(true, false); },
+      {"no shader data", [] { return ShaderMessage(kLoadedShader, 2, "k", std::nullopt); },
        ValidationError::kMissingValue, 3},
       {"GPU preference past the last", [] { return Int32Message(kGpuSwitched, 3); },
        ValidationError::kUnknownEnumValue, -1},

@@ -285,6 +285,18 @@ inline weft::Message Int32Message(uint32_t name, uint32_t value, uint32_t flags 
   return w.ToMessage(name, flags);
 }
 
+// A shader for the disk cache {32}: the client id at 8, a string key pointer at 16 and a
+// ByteString pointer at 24, each pointer left null without its value.
+inline weft::Message ShaderMessage(uint32_t name, int32_t client_id, std::optional<std::string> key,
+                                   std::optional<std::string> shader) {
+  WireWriter w;
+  w.StructHeader(w.Alloc(32), 32);
+  w.U32(8, static_cast<uint32_t>(client_id));
+  if (key) w.Pointer(16, ByteArray(w, *key));
+  if (shader) w.Pointer(24, BytesBlock(w, *shader));
+  return w.ToMessage(name, 0);
+}
+
 // An empty struct {8}: the params of a message without fields, or an empty reply.
 inline weft::Message EmptyMessage(uint32_t name, uint32_t flags, uint64_t request_id = 0) {
   WireWriter w;
