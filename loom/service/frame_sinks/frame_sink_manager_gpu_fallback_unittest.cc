@@ -15,13 +15,11 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
-#include "loom/service/gl/gpu_service_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -30,13 +28,11 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/shared_bitmap.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/display/scripted_contexts_provider.h"
 #include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
-#include "testing/gpu/fake_gpu_channel_manager_delegate.h"
-#include "testing/gpu/test_gpu_thread.h"
 #include "testing/privileged/counting_gpu_host.h"
 
 namespace loom {
@@ -158,23 +154,18 @@ int TimesReturned(const FakeCompositorFrameSinkClient& client, uint32_t id) {
 class FrameSinkManagerGpuFallbackTest : public testing::Test {
  protected:
   FrameSinkManagerGpuFallbackTest() {
-    CHECK(io_thread_.Start());
-    service_ = std::make_unique<GpuServiceImpl>(gpu::GPUInfo(), nullptr, io_thread_.task_runner(),
-                                                gpu::GpuFeatureInfo(), gpu::GpuPreferences(),
-                                                std::nullopt, std::nullopt, gfx::GpuExtraInfo(),
-                                                GpuServiceImpl::ExitCallback());
-    service_->InitializeWithHost(host_.BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr,
-                                 nullptr, nullptr, nullptr);
-    provider_ =
-        std::make_unique<ScriptedContextsProvider>(service_.get(), gpu_.executor(), &delegate_);
-    manager_ = std::make_unique<FrameSinkManagerImpl>(
-        FrameSinkManagerImpl::InitParams(&bitmaps_, provider_.get()));
-  }
-
-  ~FrameSinkManagerGpuFallbackTest() override {
-    manager_.reset();
-    provider_.reset();
-    service_.reset();
+    GpuDisplayService::Options options;
+    options.own_main_thread = false;
+    options.host = host_.BindNewPipe();
+    options.make_provider = [this](GpuServiceImpl* service,
+                                   gpu::CommandBufferTaskExecutor* executor,
+                                   gpu::GpuChannelManagerDelegate* delegate) {
+      auto provider = std::make_unique<ScriptedContextsProvider>(service, executor, delegate);
+      provider_ = provider.get();
+      return provider;
+    };
+    service_ = std::make_unique<GpuDisplayService>(std::move(options));
+    manager_ = &service_->manager();
   }
 
   // Lets time pass, a frame at a time, until `done` or a second has passed; what `done` says.
@@ -191,19 +182,15 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
   // The requests to give up GPU compositing the browser has heard of so far.
   int DisablesHeard() {
     const std::string marker = "marker " + std::to_string(++markers_);
-    service_->StoreShaderToDisk(0, marker, "");
+    service_->gpu_service().StoreShaderToDisk(0, marker, "");
     return host_.DisablesBefore(marker);
   }
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
-  base::Thread io_thread_{"IO"};
   CountingGpuHost host_;
-  std::unique_ptr<GpuServiceImpl> service_;
-  TestGpuThread gpu_;
-  gpu::FakeGpuChannelManagerDelegate delegate_;
-  FakeSharedBitmapManager bitmaps_;
-  std::unique_ptr<ScriptedContextsProvider> provider_;
-  std::unique_ptr<FrameSinkManagerImpl> manager_;
+  std::unique_ptr<GpuDisplayService> service_;
+  ScriptedContextsProvider* provider_ = nullptr;
+  FrameSinkManagerImpl* manager_ = nullptr;
   int markers_ = 0;
 };
 

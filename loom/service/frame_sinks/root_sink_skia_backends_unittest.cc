@@ -13,32 +13,26 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/display.h"
-#include "loom/service/display_embedder/output_surface_provider_impl.h"
 #include "loom/service/display_embedder/skia_output_device_dawn.h"
 #include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_vulkan.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
-#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
-#include "loom/service/gl/gpu_service_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
-#include "testing/display/fake_shared_bitmap_manager.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
-#include "testing/gpu/fake_gpu_channel_manager_delegate.h"
-#include "testing/gpu/test_gpu_thread.h"
+#include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/gpu/vulkan_test_support.h"
 #include "testing/privileged/counting_gpu_host.h"
 
@@ -64,26 +58,18 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
     // The display's GPU work runs on the compositor GPU thread, not on the test's thread, on
     // which the provider blocks.
     features_.InitAndEnableFeature(features::kEnableDrDc);
-    CHECK(io_thread_.Start());
-    gpu::GpuPreferences preferences;
-    preferences.gr_context_type = GetParam().type;
-    service_ = std::make_unique<GpuServiceImpl>(
-        gpu::GPUInfo(), gpu::GpuWatchdogThread::Create(false, "GpuWatchdog"),
-        io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt, std::nullopt,
-        gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
-    service_->InitializeWithHost(host_.BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr,
-                                 nullptr, nullptr, nullptr);
-    provider_ = std::make_unique<OutputSurfaceProviderImpl>(
-        service_.get(), gpu_.executor(), &delegate_, nullptr, nullptr, /*plain_device=*/true);
-    manager_ = std::make_unique<FrameSinkManagerImpl>(
-        FrameSinkManagerImpl::InitParams(&bitmaps_, provider_.get()));
+    GpuDisplayService::Options options;
+    options.own_main_thread = false;
+    options.preferences.gr_context_type = GetParam().type;
+    options.watchdog = true;
+    options.host = host_.BindNewPipe();
+    service_ = std::make_unique<GpuDisplayService>(std::move(options));
   }
 
   ~RootSinkSkiaBackendsTest() override {
-    manager_.reset();
+    service_->DestroyManager();
     // The devices hand their latency records to the thread pool as they go.
     task_environment_.RunUntilIdle();
-    provider_.reset();
     service_.reset();
   }
 
@@ -97,7 +83,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
     params.compositor_frame_sink_client = client_receiver_.BindNewPipeAndPassRemote();
     params.display_private = display_private_.BindNewPipeAndPassReceiver();
     display_client_ = params.display_client.InitWithNewPipeAndPassReceiver();
-    manager_->CreateRootCompositorFrameSink(std::move(params));
+    service_->manager().CreateRootCompositorFrameSink(std::move(params));
   }
 
   // Submits a frame of one colour, with a request for a copy of what the display draws.
@@ -139,14 +125,14 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   // Which device the display drew with, and, for Vulkan, what its swap chain's screen shows;
   // read on the compositor GPU thread, where the device lives.
   DrawnBy DeviceThatDrew(std::vector<uint32_t>* vulkan_screen) {
-    RootCompositorFrameSinkImpl* root = manager_->GetRootFrameSinkForTesting(kBackendRoot);
+    RootCompositorFrameSinkImpl* root = service_->manager().GetRootFrameSinkForTesting(kBackendRoot);
     if (!root) return DrawnBy::kNone;
     auto* output_surface =
         dynamic_cast<SkiaOutputSurfaceImpl*>(root->display()->output_surface_for_testing());
     if (!output_surface) return DrawnBy::kNone;
     DrawnBy drawn_by = DrawnBy::kNone;
     EXPECT_TRUE(base::test::RunOn(
-        service_->compositor_gpu_thread()->task_runner().get(),
+        service_->gpu_service().compositor_gpu_thread()->task_runner().get(),
         base::BindOnce(
             [](SkiaOutputSurfaceImplOnGpu* on_gpu, DrawnBy* drawn_by,
                std::vector<uint32_t>* screen) {
@@ -167,14 +153,8 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
 
   base::test::ScopedFeatureList features_;
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
-  base::Thread io_thread_{"IO"};
   CountingGpuHost host_;
-  std::unique_ptr<GpuServiceImpl> service_;
-  TestGpuThread gpu_;
-  gpu::FakeGpuChannelManagerDelegate delegate_;
-  FakeSharedBitmapManager bitmaps_;
-  std::unique_ptr<OutputSurfaceProviderImpl> provider_;
-  std::unique_ptr<FrameSinkManagerImpl> manager_;
+  std::unique_ptr<GpuDisplayService> service_;
   FakeWindow window_{kBackendDisplaySize.width(), kBackendDisplaySize.height()};
   weft::AssociatedRemote<wire::CompositorFrameSink> sink_;
   FakeCompositorFrameSinkClient client_;
@@ -193,7 +173,7 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
           ? DrawnBy::kGL
           : GetParam().device;
   MakeRootSink();
-  ASSERT_NE(manager_->GetRootFrameSinkForTesting(kBackendRoot), nullptr);
+  ASSERT_NE(service_->manager().GetRootFrameSinkForTesting(kBackendRoot), nullptr);
   SubmitFrame();
   ASSERT_TRUE(RunUntil([&] { return !copies_.empty(); }));
   EXPECT_EQ(copies_[0].getColor(5, 5), kBackendColor);
