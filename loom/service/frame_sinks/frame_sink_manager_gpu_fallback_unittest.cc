@@ -19,10 +19,7 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/unguessable_token.h"
-#include "platform/frame/copy_output/copy_output_request.h"
-#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
@@ -30,6 +27,7 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/display/scripted_contexts_provider.h"
 #include "testing/frame/compositor_frame_builder.h"
+#include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
@@ -59,52 +57,14 @@ wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
   return params;
 }
 
-// The browser's ends of one root sink, which shows the client in the display's top-left corner.
-struct BrowserRoot {
-  wire::RootCompositorFrameSinkParams MakeParams(bool gpu_compositing) {
-    wire::RootCompositorFrameSinkParams params;
-    params.frame_sink_id = kFallbackRoot;
-    params.gpu_compositing = gpu_compositing;
-    params.renderer_settings.use_skia_renderer = false;
-    params.compositor_frame_sink = sink.BindNewPipeAndPassReceiver();
-    params.compositor_frame_sink_client = client_receiver.BindNewPipeAndPassRemote();
-    params.display_private = display_private.BindNewPipeAndPassReceiver();
-    display_client = params.display_client.InitWithNewPipeAndPassReceiver();
-    return params;
-  }
-
-  void Show(const SurfaceId& client_surface) {
-    display_private->Resize(kDisplaySize);
-    display_private->SetDisplayVisible(true);
-    SubmitFrame(client_surface);
-  }
-
-  // Asks for a copy of what the display draws next.
-  void SubmitFrame(const SurfaceId& client_surface) {
-    CompositorFrame frame =
-        MakeEmbeddingFrame(kDisplaySize, {{client_surface, gfx::Rect(kClientSize)}});
-    frame.metadata.frame_token = next_frame_token++;
-    auto request = std::make_unique<CopyOutputRequest>(
-        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
-        base::BindOnce(
-            [](std::vector<SkBitmap>* copies, std::unique_ptr<CopyOutputResult> result) {
-              copies->push_back(result->AsSkBitmap());
-            },
-            &copies));
-    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
-    frame.render_pass_list.back()->copy_requests.push_back(std::move(request));
-    sink->SubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0);
-  }
-
-  weft::AssociatedRemote<wire::CompositorFrameSink> sink;
-  FakeCompositorFrameSinkClient client;
-  weft::Receiver<wire::CompositorFrameSinkClient> client_receiver{&client};
-  weft::AssociatedRemote<wire::DisplayPrivate> display_private;
-  weft::PendingReceiver<wire::DisplayClient> display_client;
-  const LocalSurfaceId local_surface_id{1, 1, base::UnguessableToken::Create()};
-  uint32_t next_frame_token = 1;
-  std::vector<SkBitmap> copies;
-};
+// Shows the client in the display's top-left corner.
+void SubmitEmbeddingFrame(BrowserRootSink& root, const SurfaceId& client_surface) {
+  root.Submit(MakeEmbeddingFrame(kDisplaySize, {{client_surface, gfx::Rect(kClientSize)}}));
+}
+void ShowClient(BrowserRootSink& root, const SurfaceId& client_surface) {
+  root.Show(kDisplaySize);
+  SubmitEmbeddingFrame(root, client_surface);
+}
 
 // A client frame filled with `color`, or with a texture quad of `resource` when one is given.
 CompositorFrame MakeClientFrame(uint32_t frame_token, SkColor color,
@@ -226,11 +186,12 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
                                        std::nullopt, 0);
 
   // The GL display draws the client.
-  auto gl_root = std::make_unique<BrowserRoot>();
-  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
+  auto gl_root = std::make_unique<BrowserRootSink>();
+  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(
+      kFallbackRoot, /*gpu_compositing=*/true, /*use_skia_renderer=*/false));
   ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   ASSERT_EQ(provider_->contexts_made(), 1);
-  gl_root->Show(client_surface);
+  ShowClient(*gl_root, client_surface);
   ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
   EXPECT_EQ(gl_root->copies[0].getColor(5, 5), kGLColor);
 
@@ -251,14 +212,16 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   manager_->DestroyCompositorFrameSink(kFallbackRoot, base::DoNothing());
   gl_root.reset();
   provider_->set_failure(gpu::ContextResult::kFatalFailure);
-  BrowserRoot refused;
-  manager_->CreateRootCompositorFrameSink(refused.MakeParams(/*gpu_compositing=*/true));
+  BrowserRootSink refused;
+  manager_->CreateRootCompositorFrameSink(refused.MakeParams(
+      kFallbackRoot, /*gpu_compositing=*/true, /*use_skia_renderer=*/false));
   EXPECT_EQ(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   EXPECT_EQ(DisablesHeard(), 1);
-  BrowserRoot software_root;
-  manager_->CreateRootCompositorFrameSink(software_root.MakeParams(/*gpu_compositing=*/false));
+  BrowserRootSink software_root;
+  manager_->CreateRootCompositorFrameSink(software_root.MakeParams(
+      kFallbackRoot, /*gpu_compositing=*/false, /*use_skia_renderer=*/false));
   ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
-  software_root.Show(client_surface);
+  ShowClient(software_root, client_surface);
 
   // The same client, told to composite in software, lends a shared bitmap, which the software
   // display draws; it keeps getting begin frames from the new display's source.
@@ -275,7 +238,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
                                        MakeClientFrame(client_frame_token++, 0, resource),
                                        std::nullopt, 0);
-  software_root.SubmitFrame(client_surface);
+  SubmitEmbeddingFrame(software_root, client_surface);
   ASSERT_TRUE(RunUntil([&] { return software_root.copies.size() >= 2; }));
   EXPECT_EQ(software_root.copies.back().getColor(5, 5), kBitmapColor);
   EXPECT_GT(client.client().begin_frames().size(), begin_frames_before);
@@ -284,7 +247,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
                                        MakeClientFrame(client_frame_token++, kGLColor),
                                        std::nullopt, 0);
-  software_root.SubmitFrame(client_surface);
+  SubmitEmbeddingFrame(software_root, client_surface);
   ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
   // And never again, however long the display runs on.
   RunUntil([] { return false; });

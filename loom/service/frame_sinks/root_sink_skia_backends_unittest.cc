@@ -23,15 +23,11 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/base/unguessable_token.h"
-#include "platform/frame/copy_output/copy_output_request.h"
-#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
 #include "testing/frame/compositor_frame_builder.h"
-#include "testing/frame_sinks/fake_compositor_frame_sink_client.h"
+#include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/gpu/vulkan_test_support.h"
 #include "testing/privileged/counting_gpu_host.h"
@@ -74,25 +70,16 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   }
 
   void MakeRootSink() {
-    wire::RootCompositorFrameSinkParams params;
-    params.frame_sink_id = kBackendRoot;
+    wire::RootCompositorFrameSinkParams params =
+        root_.MakeParams(kBackendRoot, /*gpu_compositing=*/true, /*use_skia_renderer=*/true);
     params.widget = reinterpret_cast<gpu::SurfaceHandle>(window_.hwnd());
-    params.gpu_compositing = true;
-    params.renderer_settings.use_skia_renderer = true;
-    params.compositor_frame_sink = sink_.BindNewPipeAndPassReceiver();
-    params.compositor_frame_sink_client = client_receiver_.BindNewPipeAndPassRemote();
-    params.display_private = display_private_.BindNewPipeAndPassReceiver();
-    display_client_ = params.display_client.InitWithNewPipeAndPassReceiver();
     service_->manager().CreateRootCompositorFrameSink(std::move(params));
   }
 
   // Submits a frame of one colour, with a request for a copy of what the display draws.
   void SubmitFrame() {
-    display_private_->Resize(kBackendDisplaySize);
-    display_private_->SetDisplayVisible(true);
-    CompositorFrameBuilder builder(kBackendDisplaySize);
-    builder.SetFrameToken(1);
-    CompositorFrame frame = builder.Build();
+    root_.Show(kBackendDisplaySize);
+    CompositorFrame frame = CompositorFrameBuilder(kBackendDisplaySize).Build();
     CompositorRenderPass* pass = frame.render_pass_list.back().get();
     const gfx::Rect rect(kBackendDisplaySize);
     SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
@@ -100,16 +87,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
                   SkBlendMode::kSrcOver, 0);
     pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, kBackendColor,
                                                                 false);
-    auto request = std::make_unique<CopyOutputRequest>(
-        CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
-        base::BindOnce(
-            [](std::vector<SkBitmap>* copies, std::unique_ptr<CopyOutputResult> result) {
-              copies->push_back(result->AsSkBitmap());
-            },
-            &copies_));
-    request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
-    pass->copy_requests.push_back(std::move(request));
-    sink_->SubmitCompositorFrame(local_surface_id_, std::move(frame), std::nullopt, 0);
+    root_.Submit(std::move(frame));
   }
 
   template <typename Condition>
@@ -156,13 +134,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   CountingGpuHost host_;
   std::unique_ptr<GpuDisplayService> service_;
   FakeWindow window_{kBackendDisplaySize.width(), kBackendDisplaySize.height()};
-  weft::AssociatedRemote<wire::CompositorFrameSink> sink_;
-  FakeCompositorFrameSinkClient client_;
-  weft::Receiver<wire::CompositorFrameSinkClient> client_receiver_{&client_};
-  weft::AssociatedRemote<wire::DisplayPrivate> display_private_;
-  weft::PendingReceiver<wire::DisplayClient> display_client_;
-  const LocalSurfaceId local_surface_id_{1, 1, base::UnguessableToken::Create()};
-  std::vector<SkBitmap> copies_;
+  BrowserRootSink root_;
 };
 
 // Without a Vulkan driver, a display asked to draw with Vulkan draws with GL: CTest runs the
@@ -175,8 +147,8 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
   MakeRootSink();
   ASSERT_NE(service_->manager().GetRootFrameSinkForTesting(kBackendRoot), nullptr);
   SubmitFrame();
-  ASSERT_TRUE(RunUntil([&] { return !copies_.empty(); }));
-  EXPECT_EQ(copies_[0].getColor(5, 5), kBackendColor);
+  ASSERT_TRUE(RunUntil([&] { return !root_.copies.empty(); }));
+  EXPECT_EQ(root_.copies[0].getColor(5, 5), kBackendColor);
 
   std::vector<uint32_t> vulkan_screen;
   ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&vulkan_screen) == expected; }));
