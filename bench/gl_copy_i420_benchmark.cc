@@ -12,14 +12,12 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/frame/context/context_provider.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
-#include "platform/gpu/capabilities.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "platform/gpu/gpu_feature_info.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
+#include "testing/display/shared_context_provider.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 
@@ -33,31 +31,6 @@ namespace {
 using i420_copy_peer::kHeight;
 using i420_copy_peer::kWidth;
 using i420_copy_peer::Planes;
-
-class BenchContextProvider : public ContextProvider {
- public:
-  explicit BenchContextProvider(std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl)
-      : gl_(std::move(gl)) {}
-
-  gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
-  void AddObserver(ContextLostObserver*) override {}
-  void RemoveObserver(ContextLostObserver*) override {}
-  base::Lock* GetLock() override { return nullptr; }
-  ContextCacheController* CacheController() override { return nullptr; }
-  gpu::ContextSupport* ContextSupport() override { return gl_.get(); }
-  GrDirectContext* GrContext() override { return nullptr; }
-  gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
-  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
-  gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
-
- private:
-  ~BenchContextProvider() override = default;
-
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
-  gpu::Capabilities capabilities_;
-  gpu::GpuFeatureInfo feature_info_;
-};
 
 std::vector<uint8_t> Gradient() {
   std::vector<uint8_t> texels(size_t{kWidth} * kHeight * 4);
@@ -80,7 +53,7 @@ void BM_GLCopierI420(benchmark::State& state) {
     return;
   }
   base::test::TaskEnvironment task_environment;
-  auto provider = base::MakeRefCounted<BenchContextProvider>(
+  auto provider = base::MakeRefCounted<SharedContextProvider>(
       std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
           base::scoped_refptr<gl::GLContext>(shared->context()),
           base::scoped_refptr<gl::GLSurface>(shared->surface())));

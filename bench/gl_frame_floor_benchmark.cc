@@ -20,6 +20,8 @@
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
 #include "testing/display/display_gl_context.h"
+#include "testing/display/display_shared_images.h"
+#include "testing/display/gl_renderer_parts.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 
@@ -89,36 +91,21 @@ bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
 
 // The renderer on the context a display really gets, drawing into an offscreen output stored
 // bottom row first, and, beside it, what the floor draws with on the same context.
-class FloorScene {
+class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOutputSurface> {
  public:
   // Images of `image_size` squared, each drawn scaled into the grid's quads.
   explicit FloorScene(int image_size) : image_size_(image_size) {
     display_ = DisplayGLContext::Get();
     if (!display_ || !display_->MakeCurrent()) return;
     context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
-    factory_ = std::make_unique<gpu::SharedImageFactory>(
-        gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds(), gpu::GpuFeatureInfo(),
-        context_state_.get(), &mailbox_manager_, display_->shared_image_manager(), nullptr,
-        &memory_tracker_, true, true);
-    output_ = std::make_unique<DisplayGLOutputSurface>(context_, gfx::SurfaceOrigin::kBottomLeft);
-    provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = CreateCollectingChild(provider_.get(), &returned_);
-    renderer_ = std::make_unique<GLRenderer>(&settings_, &debug_settings_, output_.get(),
-                                             provider_.get(), &overlay_processor_, nullptr);
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
+    OpenSharedImages(display_);
+    MakeRendererParts(context_.get(), std::make_unique<DisplayGLOutputSurface>(
+                                          context_, gfx::SurfaceOrigin::kBottomLeft));
     for (int i = 0; i < kImages; ++i) {
       pixels_.push_back(ImagePixels(i, image_size_));
       const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
       if (!LendImage(factory_.get(), mailbox, pixels_.back())) return;
-      TransferableResource resource;
-      resource.id = ResourceId::FromUnsafeValue(i + 1);
-      resource.size = gfx::Size(image_size_, image_size_);
-      resource.mailbox_holder.mailbox = mailbox;
-      resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
-      resource.filter = GL_LINEAR;
-      provider_->ReceiveFromChild(child_, {resource});
-      images_.push_back(provider_->GetChildToParentMap(child_).at(resource.id));
+      images_.push_back(Import(mailbox, gfx::Size(image_size_, image_size_)));
     }
     MakeFloor();
     ready_ = gl()->GetError() == GL_NO_ERROR;
@@ -231,21 +218,6 @@ class FloorScene {
   const int image_size_;
   DisplayGLContext* display_ = nullptr;
   base::scoped_refptr<LoomProcessContextProvider> context_;
-  base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
-                                                    gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
-  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 1, nullptr};
-  gpu::MailboxManager mailbox_manager_;
-  std::unique_ptr<gpu::SharedImageFactory> factory_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<DisplayGLOutputSurface> output_;
-  std::vector<ReturnedResource> returned_;
-  std::unique_ptr<DisplayResourceProviderGL> provider_;
-  int child_ = 0;
-  std::unique_ptr<GLRenderer> renderer_;
   bool ready_ = false;
   std::vector<SkBitmap> pixels_;
   std::vector<ResourceId> images_;

@@ -4,15 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
-#include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/gr_backend_surface.h"
@@ -22,6 +18,7 @@
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/display/display_gl_context.h"
+#include "testing/display/gl_renderer_parts.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 
@@ -51,30 +48,19 @@ AggregatedRenderPassList BlurredFrame() {
   return passes;
 }
 
-class DisplayGL {
+class DisplayGL : GLRendererParts<GLRenderer, GLOutputSurfaceOffscreen> {
  public:
   DisplayGL() : display_(DisplayGLContext::Get()) {
     if (!display_ || !display_->MakeCurrent()) return;
     context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
   }
-  ~DisplayGL() {
-    renderer_.reset();
-    resources_.reset();
-    output_.reset();
-  }
-
   bool ok() const { return context_ != nullptr && gr() != nullptr; }
   gpu::gles2::GLES2Interface* gl() const { return context_->ContextGL(); }
   GrDirectContext* gr() const { return context_ ? context_->GrContext() : nullptr; }
 
   void DrawBlurredFrame() {
     if (!renderer_) {
-      output_ = std::make_unique<GLOutputSurfaceOffscreen>(context_);
-      resources_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-      renderer_ = std::make_unique<GLRenderer>(&settings_, &debug_settings_, output_.get(),
-                                               resources_.get(), &overlay_processor_, nullptr);
-      renderer_->Initialize();
-      renderer_->SetVisible(true);
+      MakeRendererParts(context_.get(), std::make_unique<GLOutputSurfaceOffscreen>(context_));
     }
     AggregatedRenderPassList passes = BlurredFrame();
     renderer_->DecideRenderPassAllocationsForFrame(passes);
@@ -85,12 +71,6 @@ class DisplayGL {
  private:
   DisplayGLContext* display_;
   base::scoped_refptr<LoomProcessContextProvider> context_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<GLOutputSurfaceOffscreen> output_;
-  std::unique_ptr<DisplayResourceProviderGL> resources_;
-  std::unique_ptr<GLRenderer> renderer_;
 };
 
 DisplayGL& Display() {

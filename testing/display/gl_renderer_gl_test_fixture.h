@@ -22,11 +22,11 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/surface_origin.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
-#include "platform/gpu/command_buffer/service/shared_context_state.h"
-#include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/skia/sk_bitmap.h"
 #include "testing/display/display_gl_context.h"
+#include "testing/display/display_shared_images.h"
+#include "testing/display/gl_renderer_parts.h"
 #include "testing/display/gl_renderer_test_fixture.h"
 #include "testing/display/recording_context_provider_for_testing.h"
 #include "testing/gl/shared_gl_state_check.h"
@@ -105,7 +105,9 @@ inline std::string OriginName(const testing::TestParamInfo<gfx::SurfaceOrigin>& 
 // The GL renderer drawing on the context a display really gets (`DisplayGLContext`), into the
 // output of `DisplayGLOutputSurface` with the origin of the test's parameter. Every test frame
 // must leave no GL error.
-class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
+class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
+                         protected DisplaySharedImages,
+                         protected GLRendererParts<BackedPassGLRenderer, DisplayGLOutputSurface> {
  protected:
   static constexpr gfx::Size kFrameSize = gfx::Size(16, 16);
 
@@ -114,12 +116,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
     ASSERT_TRUE(display);
     ASSERT_TRUE(display->MakeCurrent());
     context_ = base::scoped_refptr<LoomProcessContextProvider>(display->provider());
-    factory_ = std::make_unique<gpu::SharedImageFactory>(
-        gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds(), gpu::GpuFeatureInfo(),
-        context_state_.get(), &mailbox_manager_, display->shared_image_manager(), nullptr,
-        &memory_tracker_, true, true);
-    representations_ = std::make_unique<gpu::SharedImageRepresentationFactory>(
-        display->shared_image_manager(), &memory_tracker_);
+    OpenSharedImages(display);
     MakeRenderer();
   }
 
@@ -129,8 +126,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
     renderer_.reset();
     provider_.reset();
     output_.reset();
-    representations_.reset();
-    factory_.reset();
+    CloseSharedImages();
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
     context_ = nullptr;
     // The renderer sets what it draws with and restores nothing.
@@ -142,15 +138,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
 
   // A new output, provider and renderer, for settings or features changed since.
   void MakeRenderer() {
-    renderer_.reset();
-    provider_.reset();
-    output_ = std::make_unique<DisplayGLOutputSurface>(context_, origin());
-    provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = CreateCollectingChild(provider_.get(), &returned_);
-    renderer_ = std::make_unique<BackedPassGLRenderer>(
-        &settings_, &debug_settings_, output_.get(), provider_.get(), &overlay_processor_, nullptr);
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
+    MakeRendererParts(context_.get(), std::make_unique<DisplayGLOutputSurface>(context_, origin()));
   }
 
   // A frame of one transparent root pass whose one quad carries `resources` (read, not drawn).
@@ -248,42 +236,13 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin> {
         gpu::kNullSurfaceHandle, gpu::SHARED_IMAGE_USAGE_DISPLAY));
     return mailbox;
   }
-  ResourceId Import(const gpu::Mailbox& mailbox, const gfx::Size& size, bool read_lock_fences) {
-    TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(next_child_id_++);
-    resource.size = size;
-    resource.mailbox_holder.mailbox = mailbox;
-    resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
-    resource.filter = GL_LINEAR;
-    resource.read_lock_fences_enabled = read_lock_fences;
-    provider_->ReceiveFromChild(child_, {resource});
-    return provider_->GetChildToParentMap(child_).at(resource.id);
-  }
 
   base::test::TaskEnvironment task_environment_;
   // Before anything that owns GL objects, so that it checks after they are gone.
   gl::SharedGLStateCheck state_check_{[] { return DisplayGLContext::Get()->MakeCurrent(); },
                                       DisplayGLContext::Get() ? &DisplayGLContext::Get()->made_state()
                                                               : nullptr};
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  OverlayProcessorStub overlay_processor_;
   base::scoped_refptr<LoomProcessContextProvider> context_;
-  // Images the test makes, kept where the display's context opens them.
-  base::scoped_refptr<gpu::SharedContextState> context_state_ =
-      base::MakeRefCounted<gpu::SharedContextState>(nullptr, nullptr, nullptr, false,
-                                                    gpu::SharedContextState::ContextLostCallback(),
-                                                    gpu::GrContextType::kGL, nullptr, false);
-  gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 1, nullptr};
-  gpu::MailboxManager mailbox_manager_;
-  std::unique_ptr<gpu::SharedImageFactory> factory_;
-  std::unique_ptr<gpu::SharedImageRepresentationFactory> representations_;
-  std::unique_ptr<DisplayGLOutputSurface> output_;
-  std::vector<ReturnedResource> returned_;
-  std::unique_ptr<DisplayResourceProviderGL> provider_;
-  int child_ = 0;
-  uint32_t next_child_id_ = 1;
-  std::unique_ptr<BackedPassGLRenderer> renderer_;
   // The output's size in the last frame.
   gfx::Size drawn_size_;
 };

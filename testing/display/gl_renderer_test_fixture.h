@@ -20,24 +20,13 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/display/fake_output_surface.h"
+#include "testing/display/gl_renderer_parts.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/gpu/test_context_provider.h"
 
 namespace loom {
 
 inline constexpr gfx::Size kViewport(100, 100);
-
-// A child of `provider` whose returned resources are appended to `returned`, which outlives it.
-inline int CreateCollectingChild(DisplayResourceProvider* provider,
-                                 std::vector<ReturnedResource>* returned) {
-  return provider->CreateChild(
-      base::BindRepeating(
-          [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
-            for (ReturnedResource& resource : in) out->push_back(std::move(resource));
-          },
-          returned),
-      {});
-}
 
 // Counts the tokens handed to it and the cache clean-ups they cause.
 class RecordingCacheController : public ContextCacheController {

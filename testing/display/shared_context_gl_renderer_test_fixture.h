@@ -19,7 +19,9 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/display/fake_output_surface.h"
+#include "testing/display/gl_renderer_parts.h"
 #include "testing/display/gl_renderer_test_fixture.h"
+#include "testing/display/shared_context_provider.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
@@ -28,35 +30,6 @@
 namespace loom {
 
 using RGBA = std::array<uint8_t, 4>;
-
-// The test binary's shared context as the display's GPU context.
-class SharedContextProvider : public ContextProvider {
- public:
-  explicit SharedContextProvider(std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl)
-      : gl_(std::move(gl)) {
-    capabilities_.sync_query = true;
-  }
-
-  gpu::ContextResult BindToCurrentThread() override { return gpu::ContextResult::kSuccess; }
-  void AddObserver(ContextLostObserver* observer) override {}
-  void RemoveObserver(ContextLostObserver* observer) override {}
-  base::Lock* GetLock() override { return nullptr; }
-  ContextCacheController* CacheController() override { return nullptr; }
-  // The in-process context signals its own queries.
-  gpu::ContextSupport* ContextSupport() override { return gl_.get(); }
-  GrDirectContext* GrContext() override { return nullptr; }
-  gpu::SharedImageInterface* SharedImageInterface() override { return nullptr; }
-  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override { return feature_info_; }
-  gpu::gles2::GLES2Interface* ContextGL() override { return gl_.get(); }
-
- private:
-  ~SharedContextProvider() override = default;
-
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
-  gpu::Capabilities capabilities_;
-  gpu::GpuFeatureInfo feature_info_;
-};
 
 // An output whose back buffer is a texture framebuffer of the shared context.
 class TextureOutputSurface : public FakeOutputSurface {
@@ -92,13 +65,17 @@ class TextureOutputSurface : public FakeOutputSurface {
 
 // The GL renderer over the test binary's shared context with default capabilities, for a test
 // that hands the renderer a GL interface of its own.
-class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
+class SharedContextGLRendererTest
+    : public gpu::SharedImageStoreTest,
+      protected GLRendererParts<TestGLRenderer, TextureOutputSurface> {
  protected:
   void SetUp() override {
     gl::SharedGLContext* shared = gl::SharedGLContext::Get();
     ASSERT_TRUE(shared);
     ASSERT_TRUE(shared->MakeCurrent());
-    context_ = base::MakeRefCounted<SharedContextProvider>(MakeGL(shared));
+    gpu::Capabilities capabilities;
+    capabilities.sync_query = true;
+    context_ = base::MakeRefCounted<SharedContextProvider>(MakeGL(shared), capabilities);
     MakeRenderer();
   }
 
@@ -111,15 +88,7 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
 
   // A new output, provider and renderer, for settings or features changed since.
   void MakeRenderer() {
-    renderer_.reset();
-    provider_.reset();
-    output_ = std::make_unique<TextureOutputSurface>(context_);
-    provider_ = std::make_unique<DisplayResourceProviderGL>(context_.get(), true);
-    child_ = CreateCollectingChild(provider_.get(), &returned_);
-    renderer_ = std::make_unique<TestGLRenderer>(&settings_, &debug_settings_, output_.get(),
-                                                 provider_.get(), &overlay_processor_, nullptr);
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
+    MakeRendererParts(context_.get(), std::make_unique<TextureOutputSurface>(context_));
   }
 
   void TearDown() override {
@@ -149,16 +118,7 @@ class SharedContextGLRendererTest : public gpu::SharedImageStoreTest {
 
   // First, so that it checks after everything else is gone.
   gl::SharedGLStateCheck state_check_;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  OverlayProcessorStub overlay_processor_;
   base::scoped_refptr<SharedContextProvider> context_;
-  std::unique_ptr<TextureOutputSurface> output_;
-  std::vector<ReturnedResource> returned_;
-  std::unique_ptr<DisplayResourceProviderGL> provider_;
-  int child_ = 0;
-  uint32_t next_child_id_ = 1;
-  std::unique_ptr<TestGLRenderer> renderer_;
 };
 
 }  // namespace loom
