@@ -11,10 +11,15 @@
 
 namespace skia_gpu {
 
-inline sk_sp<GrDirectContext> MakeTestContext() {
+// A GLES interface without entries, for the caller to fill.
+inline sk_sp<GrGLInterface> MakeGLESInterface() {
   auto interface = sk_make_sp<GrGLInterface>();
   interface->fStandard = kGLES_GrGLStandard;
-  return GrDirectContext::MakeGL(std::move(interface));
+  return interface;
+}
+
+inline sk_sp<GrDirectContext> MakeTestContext() {
+  return GrDirectContext::MakeGL(MakeGLESInterface());
 }
 
 // Every pixel of the image (premultiplied BGRA words), row by row; empty when unreadable.

@@ -3,16 +3,18 @@
 
 #include <GLES3/gl3.h>
 
+#include <utility>
+
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/gr_gl_interface.h"
+#include "testing/skia/gpu_test_util.h"
 
 namespace skia_gpu {
 
 // A Skia context over the GL context current on this thread, its entries the driver's own:
 // what a client that draws with GL makes for its Skia drawing.
 inline sk_sp<GrDirectContext> MakeRealGLContext() {
-  auto interface = sk_make_sp<GrGLInterface>();
-  interface->fStandard = kGLES_GrGLStandard;
+  sk_sp<GrGLInterface> interface = MakeGLESInterface();
   GrGLInterface::Functions& f = interface->fFunctions;
   f.fActiveTexture = glActiveTexture;
   f.fBindBuffer = glBindBuffer;
