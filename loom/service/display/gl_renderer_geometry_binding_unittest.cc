@@ -9,10 +9,7 @@
 
 #include "loom/service/display/gl_renderer_dynamic_geometry_binding.h"
 #include "loom/service/display/gl_renderer_static_geometry_binding.h"
-#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "testing/gl/gl_test_drawing.h"
-#include "testing/gl/shared_gl_context.h"
-#include "testing/gl/shared_gl_state_check.h"
+#include "testing/gl/shared_context_gles2_test.h"
 #include "testing/gpu/test_gles2_interface.h"
 
 namespace loom {
@@ -65,19 +62,15 @@ TEST(GeometryBindingTest, DynamicBindingMakesBothBuffersAtOnce) {
 
 // Draws with the bindings' real buffers into a small target through a program that writes
 // each vertex's attributes as its colour, and reads the pixels back.
-class GeometryBindingDrawTest : public testing::Test {
+class GeometryBindingDrawTest : public SharedContextGLES2Test {
  protected:
   static constexpr int kSize = 8;
   using Pixel = std::array<uint8_t, 4>;
 
   void SetUp() override {
-    shared_ = gl::SharedGLContext::Get();
-    ASSERT_TRUE(shared_);
-    ASSERT_TRUE(shared_->MakeCurrent());
-    gl_ = std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-        base::scoped_refptr<gl::GLContext>(shared_->context()),
-        base::scoped_refptr<gl::GLSurface>(shared_->surface()));
-    framebuffer_ = MakeTextureFramebuffer(gl_.get(), kSize, kSize, &texture_);
+    SharedContextGLES2Test::SetUp();
+    if (!gl_) return;
+    MakeTarget(kSize, kSize);
     gl_->ClearColor(0, 0, 0, 0);
     gl_->Clear(GL_COLOR_BUFFER_BIT);
     program_ = MakeProgram();
@@ -90,10 +83,7 @@ class GeometryBindingDrawTest : public testing::Test {
     gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->UseProgram(0);
     gl_->DeleteProgram(program_);
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl_->DeleteFramebuffers(1, &framebuffer_);
-    gl_->DeleteTextures(1, &texture_);
-    state_check_.RestoreTargetState();
+    SharedContextGLES2Test::TearDown();
   }
 
   // Places quad k at u_step x (position + (k, 0)); colour = (u, v, index / 36, 1), the index
@@ -138,12 +128,6 @@ class GeometryBindingDrawTest : public testing::Test {
     return pixel;
   }
 
-  // First, so that it checks after everything else is gone.
-  gl::SharedGLStateCheck state_check_;
-  gl::SharedGLContext* shared_ = nullptr;
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
-  GLuint texture_ = 0;
-  GLuint framebuffer_ = 0;
   GLuint program_ = 0;
 };
 

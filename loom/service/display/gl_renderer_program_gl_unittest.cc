@@ -18,9 +18,7 @@
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/color_transform.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "testing/gl/gl_test_drawing.h"
-#include "testing/gl/shared_gl_context.h"
-#include "testing/gl/shared_gl_state_check.h"
+#include "testing/gl/shared_context_gles2_test.h"
 
 namespace loom {
 namespace {
@@ -148,19 +146,14 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
   return keys;
 }
 
-class ProgramGLTest : public testing::Test {
+class ProgramGLTest : public SharedContextGLES2Test {
  protected:
   static constexpr int kWidth = 8;
   static constexpr int kHeight = 8;
 
   void SetUp() override {
-    shared_ = gl::SharedGLContext::Get();
-    ASSERT_TRUE(shared_);
-    ASSERT_TRUE(shared_->MakeCurrent());
-    gl_ = std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-        base::scoped_refptr<gl::GLContext>(shared_->context()),
-        base::scoped_refptr<gl::GLSurface>(shared_->surface()));
-    provider_ = base::MakeRefCounted<EGLContextProvider>(gl_.get());
+    SharedContextGLES2Test::SetUp();
+    if (gl_) provider_ = base::MakeRefCounted<EGLContextProvider>(gl_.get());
   }
 
   void TearDown() override {
@@ -169,12 +162,10 @@ class ProgramGLTest : public testing::Test {
     for (GLuint index = 0; index < 3; ++index) gl_->DisableVertexAttribArray(index);
     gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->DeleteBuffers(1, &geometry_);
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl_->DeleteFramebuffers(1, &framebuffer_);
     gl_->DeleteTextures(textures_.size(), textures_.data());
     gl_->ActiveTexture(GL_TEXTURE0);
     gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    state_check_.RestoreTargetState();
+    SharedContextGLES2Test::TearDown();
   }
 
   // Whether `program` linked; prints the log when it did not.
@@ -273,14 +264,10 @@ class ProgramGLTest : public testing::Test {
     }
   }
 
-  // First, so that it checks after everything else is gone.
-  gl::SharedGLStateCheck state_check_;
-  gl::SharedGLContext* shared_ = nullptr;
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
   base::scoped_refptr<EGLContextProvider> provider_;
   std::vector<std::unique_ptr<Program>> programs_;
+  // Every texture made, the targets' included.
   std::vector<GLuint> textures_;
-  GLuint framebuffer_ = 0;
   GLuint geometry_ = 0;
 };
 

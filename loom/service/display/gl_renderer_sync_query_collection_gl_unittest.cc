@@ -3,10 +3,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/gl_renderer_sync_query_collection.h"
 #include "platform/base/time/time.h"
-#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "testing/gl/gl_test_drawing.h"
-#include "testing/gl/shared_gl_context.h"
-#include "testing/gl/shared_gl_state_check.h"
+#include "testing/gl/shared_context_gles2_test.h"
 
 namespace loom {
 namespace {
@@ -22,24 +19,11 @@ bool PassesWithinTimeout(ReadLockFence& fence) {
   return true;
 }
 
-class SyncQueryCollectionGLTest : public testing::Test {
+class SyncQueryCollectionGLTest : public SharedContextGLES2Test {
  protected:
   void SetUp() override {
-    shared_ = gl::SharedGLContext::Get();
-    ASSERT_TRUE(shared_);
-    ASSERT_TRUE(shared_->MakeCurrent());
-    gl_ = std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-        base::scoped_refptr<gl::GLContext>(shared_->context()),
-        base::scoped_refptr<gl::GLSurface>(shared_->surface()));
-    framebuffer_ = MakeTextureFramebuffer(gl_.get(), 64, 64, &texture_);
-  }
-
-  void TearDown() override {
-    if (!gl_) return;
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl_->DeleteFramebuffers(1, &framebuffer_);
-    gl_->DeleteTextures(1, &texture_);
-    state_check_.RestoreTargetState();
+    SharedContextGLES2Test::SetUp();
+    if (gl_) MakeTarget(64, 64);
   }
 
   // One frame that reads resources under the frame's fence.
@@ -52,13 +36,6 @@ class SyncQueryCollectionGLTest : public testing::Test {
     gl_->Flush();
     return fence;
   }
-
-  // First, so that it checks after everything else is gone.
-  gl::SharedGLStateCheck state_check_;
-  gl::SharedGLContext* shared_ = nullptr;
-  std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
-  GLuint framebuffer_ = 0;
-  GLuint texture_ = 0;
 };
 
 TEST_F(SyncQueryCollectionGLTest, AFrameFencePassesOnceTheGPUCompletesTheFrame) {
