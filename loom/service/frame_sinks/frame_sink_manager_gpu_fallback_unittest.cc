@@ -57,14 +57,23 @@ wire::RootCompositorFrameSinkParams MakeRootParams(bool gpu_compositing) {
   return params;
 }
 
-// Shows the client in the display's top-left corner.
-void SubmitEmbeddingFrame(BrowserRootSink& root, const SurfaceId& client_surface) {
-  root.Submit(MakeEmbeddingFrame(kDisplaySize, {{client_surface, gfx::Rect(kClientSize)}}));
-}
-void ShowClient(BrowserRootSink& root, const SurfaceId& client_surface) {
-  root.Show(kDisplaySize);
-  SubmitEmbeddingFrame(root, client_surface);
-}
+// The browser's ends of one root sink, which shows the client in the display's top-left corner.
+struct BrowserRoot : BrowserRootSink {
+  wire::RootCompositorFrameSinkParams MakeParams(bool gpu_compositing) {
+    return BrowserRootSink::MakeParams(kFallbackRoot, gpu_compositing,
+                                       /*use_skia_renderer=*/false);
+  }
+
+  void Show(const SurfaceId& client_surface) {
+    BrowserRootSink::Show(kDisplaySize);
+    SubmitFrame(client_surface);
+  }
+
+  // Asks for a copy of what the display draws next.
+  void SubmitFrame(const SurfaceId& client_surface) {
+    Submit(MakeEmbeddingFrame(kDisplaySize, {{client_surface, gfx::Rect(kClientSize)}}));
+  }
+};
 
 // A client frame filled with `color`, or with a texture quad of `resource` when one is given.
 CompositorFrame MakeClientFrame(uint32_t frame_token, SkColor color,
@@ -186,12 +195,11 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
                                        std::nullopt, 0);
 
   // The GL display draws the client.
-  auto gl_root = std::make_unique<BrowserRootSink>();
-  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(
-      kFallbackRoot, /*gpu_compositing=*/true, /*use_skia_renderer=*/false));
+  auto gl_root = std::make_unique<BrowserRoot>();
+  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
   ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   ASSERT_EQ(provider_->contexts_made(), 1);
-  ShowClient(*gl_root, client_surface);
+  gl_root->Show(client_surface);
   ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
   EXPECT_EQ(gl_root->copies[0].getColor(5, 5), kGLColor);
 
@@ -212,16 +220,14 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   manager_->DestroyCompositorFrameSink(kFallbackRoot, base::DoNothing());
   gl_root.reset();
   provider_->set_failure(gpu::ContextResult::kFatalFailure);
-  BrowserRootSink refused;
-  manager_->CreateRootCompositorFrameSink(refused.MakeParams(
-      kFallbackRoot, /*gpu_compositing=*/true, /*use_skia_renderer=*/false));
+  BrowserRoot refused;
+  manager_->CreateRootCompositorFrameSink(refused.MakeParams(/*gpu_compositing=*/true));
   EXPECT_EQ(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
   EXPECT_EQ(DisablesHeard(), 1);
-  BrowserRootSink software_root;
-  manager_->CreateRootCompositorFrameSink(software_root.MakeParams(
-      kFallbackRoot, /*gpu_compositing=*/false, /*use_skia_renderer=*/false));
+  BrowserRoot software_root;
+  manager_->CreateRootCompositorFrameSink(software_root.MakeParams(/*gpu_compositing=*/false));
   ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
-  ShowClient(software_root, client_surface);
+  software_root.Show(client_surface);
 
   // The same client, told to composite in software, lends a shared bitmap, which the software
   // display draws; it keeps getting begin frames from the new display's source.
@@ -238,7 +244,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
                                        MakeClientFrame(client_frame_token++, 0, resource),
                                        std::nullopt, 0);
-  SubmitEmbeddingFrame(software_root, client_surface);
+  software_root.SubmitFrame(client_surface);
   ASSERT_TRUE(RunUntil([&] { return software_root.copies.size() >= 2; }));
   EXPECT_EQ(software_root.copies.back().getColor(5, 5), kBitmapColor);
   EXPECT_GT(client.client().begin_frames().size(), begin_frames_before);
@@ -247,7 +253,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
                                        MakeClientFrame(client_frame_token++, kGLColor),
                                        std::nullopt, 0);
-  SubmitEmbeddingFrame(software_root, client_surface);
+  software_root.SubmitFrame(client_surface);
   ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
   // And never again, however long the display runs on.
   RunUntil([] { return false; });
