@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
+#include "testing/frame_sinks/thread_test_util.h"
 #include "testing/privileged/counting_gpu_host.h"
 
 namespace loom {
@@ -140,12 +140,7 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
   // Lets time pass, a frame at a time, until `done` or a second has passed; what `done` says.
   template <typename Condition>
   bool RunUntil(Condition done) {
-    for (int i = 0; i < 60 && !done(); ++i) {
-      task_environment_.FastForwardBy(base::Milliseconds(16));
-      // Work the GPU thread posts back arrives in real time.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return test::RunFramesUntil(task_environment_, 60, std::chrono::milliseconds(1), done);
   }
 
   // The requests to give up GPU compositing the browser has heard of so far.

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"
+#include "testing/frame_sinks/thread_test_util.h"
 #include "testing/gpu/vulkan_test_support.h"
 #include "testing/privileged/counting_gpu_host.h"
 
@@ -92,12 +92,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
 
   template <typename Condition>
   bool RunUntil(Condition done) {
-    for (int i = 0; i < 120 && !done(); ++i) {
-      task_environment_.FastForwardBy(base::Milliseconds(16));
-      // Work the GPU thread posts back arrives in real time.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return test::RunFramesUntil(task_environment_, 120, std::chrono::milliseconds(2), done);
   }
 
   // Which device the display drew with, and, for Vulkan, what its swap chain's screen shows;
