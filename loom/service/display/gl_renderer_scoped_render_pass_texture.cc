@@ -26,18 +26,12 @@ ScopedRenderPassTexture::ScopedRenderPassTexture() = default;
 ScopedRenderPassTexture::ScopedRenderPassTexture(ContextProvider* context_provider,
                                                  const gfx::Size& size, ResourceFormat format,
                                                  const gfx::ColorSpace& color_space, bool mipmap)
-    : context_provider_(context_provider),
+    : texture_(context_provider, GL_TEXTURE_2D),
       size_(size),
       mipmap_(mipmap),
       color_space_(color_space) {
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  const gpu::Capabilities& caps = context_provider_->ContextCapabilities();
-  gl->GenTextures(1, &gl_id_);
-  gl->BindTexture(GL_TEXTURE_2D, gl_id_);
-  gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gpu::gles2::GLES2Interface* gl = context_provider->ContextGL();
+  const gpu::Capabilities& caps = context_provider->ContextCapabilities();
   if (caps.texture_usage) {
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_USAGE_ANGLE, GL_FRAMEBUFFER_ATTACHMENT_ANGLE);
   }
@@ -56,34 +50,17 @@ ScopedRenderPassTexture::ScopedRenderPassTexture(ContextProvider* context_provid
   }
 }
 
-ScopedRenderPassTexture::ScopedRenderPassTexture(ScopedRenderPassTexture&& other)
-    : context_provider_(other.context_provider_),
-      gl_id_(other.gl_id_),
-      size_(other.size_),
-      mipmap_(other.mipmap_),
-      color_space_(other.color_space_),
-      mipmap_state_(other.mipmap_state_) {
-  other.gl_id_ = 0;
-}
+ScopedRenderPassTexture::ScopedRenderPassTexture(ScopedRenderPassTexture&& other) noexcept =
+    default;
 
-ScopedRenderPassTexture& ScopedRenderPassTexture::operator=(ScopedRenderPassTexture&& other) {
-  if (this == &other) return *this;
-  Free();
-  context_provider_ = other.context_provider_;
-  gl_id_ = other.gl_id_;
-  size_ = other.size_;
-  mipmap_ = other.mipmap_;
-  color_space_ = other.color_space_;
-  mipmap_state_ = other.mipmap_state_;
-  other.gl_id_ = 0;
-  return *this;
-}
+ScopedRenderPassTexture& ScopedRenderPassTexture::operator=(
+    ScopedRenderPassTexture&& other) noexcept = default;
 
-ScopedRenderPassTexture::~ScopedRenderPassTexture() { Free(); }
+ScopedRenderPassTexture::~ScopedRenderPassTexture() = default;
 
 void ScopedRenderPassTexture::BindForSampling() {
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  gl->BindTexture(GL_TEXTURE_2D, gl_id_);
+  gpu::gles2::GLES2Interface* gl = texture_.context_provider()->ContextGL();
+  gl->BindTexture(GL_TEXTURE_2D, texture_.id());
   if (mipmap_state_ == kMipmapsStale) {
     gl->GenerateMipmap(GL_TEXTURE_2D);
     mipmap_state_ = kMipmapsValid;
@@ -91,12 +68,6 @@ void ScopedRenderPassTexture::BindForSampling() {
   if (mipmap_state_ == kMipmapsValid) {
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   }
-}
-
-void ScopedRenderPassTexture::Free() {
-  if (!gl_id_) return;
-  context_provider_->ContextGL()->DeleteTextures(1, &gl_id_);
-  gl_id_ = 0;
 }
 
 }  // namespace loom

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "loom/service/display/gl_renderer_scoped_gl_texture.h"
 #include "platform/frame/resources/resource_format.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
@@ -35,14 +36,14 @@ class ScopedRenderPassTexture {
   ScopedRenderPassTexture(ContextProvider* context_provider, const gfx::Size& size,
                           ResourceFormat format, const gfx::ColorSpace& color_space,
                           bool mipmap);
-  ScopedRenderPassTexture(ScopedRenderPassTexture&& other);
-  ScopedRenderPassTexture& operator=(ScopedRenderPassTexture&& other);
+  ScopedRenderPassTexture(ScopedRenderPassTexture&& other) noexcept;
+  ScopedRenderPassTexture& operator=(ScopedRenderPassTexture&& other) noexcept;
   ~ScopedRenderPassTexture();
 
   // Binds the texture to GL_TEXTURE_2D, first regenerating stale mipmaps.
   void BindForSampling();
 
-  uint32_t id() const { return gl_id_; }
+  uint32_t id() const { return texture_.id(); }
   const gfx::Size& size() const { return size_; }
   bool mipmap() const { return mipmap_; }
   const gfx::ColorSpace& color_space() const { return color_space_; }
@@ -50,10 +51,7 @@ class ScopedRenderPassTexture {
   void set_mipmap_state(MipmapState state) { mipmap_state_ = state; }
 
  private:
-  void Free();
-
-  ContextProvider* context_provider_ = nullptr;
-  uint32_t gl_id_ = 0;
+  ScopedGLTexture texture_;
   gfx::Size size_;
   bool mipmap_ = false;
   gfx::ColorSpace color_space_;
