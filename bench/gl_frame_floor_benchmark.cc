@@ -65,13 +65,6 @@ uniform vec4 u_color;
 out vec4 color;
 void main() { color = u_color; })";
 
-constexpr char kFloorTextureShader[] = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-uniform sampler2D u_texture;
-out vec4 color;
-void main() { color = texture(u_texture, v_uv); })";
-
 // A shared image lent by a client through a shared-memory buffer holding `pixels`.
 bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
                const SkBitmap& pixels) {
@@ -165,7 +158,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     floor_framebuffer_ =
         MakeTextureFramebuffer(gl, kFloorViewport.width(), kFloorViewport.height(), &floor_target_);
     solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
-    texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorTextureShader);
+    texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kTextureFragmentShader);
     solid_rect_ = gl->GetUniformLocation(solid_program_, "u_rect");
     texture_rect_ = gl->GetUniformLocation(texture_program_, "u_rect");
     color_ = gl->GetUniformLocation(solid_program_, "u_color");

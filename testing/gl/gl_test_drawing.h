@@ -17,6 +17,14 @@ void main() {
   gl_Position = vec4(a_position, 0.0, 1.0);
 })";
 
+// A fragment shader drawing the texture on unit 0 at the vertex shader's `v_uv`.
+inline constexpr char kTextureFragmentShader[] = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+out vec4 color;
+void main() { color = texture(u_texture, v_uv); })";
+
 // Compiles `vertex_source` and `fragment_source` through `gl` and links them into a new
 // program; `before_link` may bind attribute and uniform locations first.
 GLuint MakeGLProgram(gpu::gles2::GLES2Interface* gl, const char* vertex_source,

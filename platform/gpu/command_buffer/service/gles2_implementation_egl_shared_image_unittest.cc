@@ -28,13 +28,6 @@ using Pixel = std::array<uint8_t, 4>;
 
 constexpr gfx::Size kSize(4, 2);
 
-constexpr char kFragmentShader[] = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-uniform sampler2D u_image;
-out vec4 color;
-void main() { color = texture(u_image, v_uv); })";
-
 // Images painted in CPU memory, opened as textures of the GL stream.
 class GLES2ImplementationEGLSharedImageTest : public SharedImageStoreTest {
  protected:
@@ -89,8 +82,8 @@ TEST_F(GLES2ImplementationEGLSharedImageTest, ImagePaintedInMemoryIsSampledInGL)
 
   GLuint target = 0;
   const GLuint framebuffer = loom::MakeTextureFramebuffer(gl_.get(), 4, 2, &target);
-  const GLuint program =
-      loom::MakeGLProgram(gl_.get(), loom::kFullTargetQuadVertexShader, kFragmentShader);
+  const GLuint program = loom::MakeGLProgram(gl_.get(), loom::kFullTargetQuadVertexShader,
+                                             loom::kTextureFragmentShader);
   gl_->UseProgram(program);
   const GLuint vertices = loom::BindFullTargetQuad(gl_.get());
   gl_->BindTexture(GL_TEXTURE_2D, image);
