@@ -244,12 +244,21 @@ int MaxChannelDifference(const std::vector<RGBA>& a, const std::vector<RGBA>& b)
   return a.size() == b.size() ? most : 256;
 }
 
-void BM_GLRendererFrame(benchmark::State& state) {
+// The scene of the state's image size; null, with the run skipped, without GL.
+FloorScene* SceneOrSkip(benchmark::State& state) {
   FloorScene* scene = Scene(static_cast<int>(state.range(0)));
-  if (!scene) {
-    state.SkipWithError("no GL");
-    return;
-  }
+  if (!scene) state.SkipWithError("no GL");
+  return scene;
+}
+
+// Both image sizes, timed in real time: the rasteriser's threads do the work.
+void FloorSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(kQuadSize)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_GLRendererFrame(benchmark::State& state) {
+  FloorScene* scene = SceneOrSkip(state);
+  if (!scene) return;
   for (auto _ : state) {
     state.PauseTiming();
     AggregatedRenderPassList passes = scene->MakeFrame();
@@ -261,26 +270,15 @@ void BM_GLRendererFrame(benchmark::State& state) {
       MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
-BENCHMARK(BM_GLRendererFrame)
-    ->Arg(kQuadSize)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_GLRendererFrame)->Apply(FloorSizes);
 
 void BM_HandWrittenFloorFrame(benchmark::State& state) {
-  FloorScene* scene = Scene(static_cast<int>(state.range(0)));
-  if (!scene) {
-    state.SkipWithError("no GL");
-    return;
-  }
+  FloorScene* scene = SceneOrSkip(state);
+  if (!scene) return;
   for (auto _ : state) scene->DrawFloorFrame();
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
-BENCHMARK(BM_HandWrittenFloorFrame)
-    ->Arg(kQuadSize)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_HandWrittenFloorFrame)->Apply(FloorSizes);
 
 }  // namespace
 }  // namespace loom
