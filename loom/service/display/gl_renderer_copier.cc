@@ -1,7 +1,8 @@
 #include "loom/service/display/gl_renderer_copier.h"
 
 #include <algorithm>
-#include <span>
+#include <array>
+#include <limits>
 #include <utility>
 
 #include "loom/service/display/gl_renderer_copier_results.h"
@@ -41,13 +42,6 @@ bool IsEightBitFormat(uint32_t internal_format) {
   }
 }
 
-int PlaneBytes(const gfx::Size& texels, bool* ok) {
-  int bytes = 0;
-  *ok = *ok &&
-        (base::CheckedNumeric<int>(texels.width()) * texels.height() * 4).AssignIfValid(&bytes);
-  return bytes;
-}
-
 void MakeTexture(gpu::gles2::GLES2Interface* gl, uint32_t* texture) {
   gl->GenTextures(1, texture);
   gl->BindTexture(GL_TEXTURE_2D, *texture);
@@ -70,6 +64,20 @@ void EnsureTextureDefined(gpu::gles2::GLES2Interface* gl, const gfx::Size& size,
   *recorded_size = size;
 }
 
+// Makes the converter's targets at `size`, keeping them while the size stays.
+void EnsurePlaneTargets(gpu::gles2::GLES2Interface* gl, const gfx::Size& size,
+                        std::array<uint32_t, GLYUVPacker::kTargets>* targets,
+                        gfx::Size* recorded_size) {
+  if ((*targets)[0] && *recorded_size == size) return;
+  if (!(*targets)[0]) gl->GenTextures(GLYUVPacker::kTargets, targets->data());
+  for (uint32_t target : *targets) {
+    gl->BindTexture(GL_TEXTURE_2D, target);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, GLYUVPacker::kTargetFormat, size.width(), size.height(), 0,
+                   GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+  }
+  *recorded_size = size;
+}
+
 }  // namespace
 
 struct GLRendererCopier::ReusableThings {
@@ -85,9 +93,10 @@ struct GLRendererCopier::ReusableThings {
   uint32_t readback_framebuffer = 0;
   std::unique_ptr<GLI420Converter> i420_converter;
   std::unique_ptr<GLNV12Converter> nv12_converter;
-  uint32_t yuv_textures[3] = {};
-  gfx::Size yuv_texture_sizes[3];
-  uint32_t yuv_readback_framebuffers[3] = {};
+  // The converters' targets, and the framebuffer they are read back through.
+  std::array<uint32_t, GLYUVPacker::kTargets> plane_targets = {};
+  gfx::Size plane_targets_size;
+  uint32_t planes_readback_framebuffer = 0;
 };
 
 void GLRendererCopier::ReusableThings::Free(gpu::gles2::GLES2Interface* gl) {
@@ -102,12 +111,11 @@ void GLRendererCopier::ReusableThings::Free(gpu::gles2::GLES2Interface* gl) {
   result_texture_size = gfx::Size();
   i420_converter.reset();
   nv12_converter.reset();
-  for (int i = 0; i < 3; ++i) {
-    if (yuv_textures[i]) gl->DeleteTextures(1, &yuv_textures[i]);
-    if (yuv_readback_framebuffers[i]) gl->DeleteFramebuffers(1, &yuv_readback_framebuffers[i]);
-    yuv_textures[i] = yuv_readback_framebuffers[i] = 0;
-    yuv_texture_sizes[i] = gfx::Size();
-  }
+  if (plane_targets[0]) gl->DeleteTextures(GLYUVPacker::kTargets, plane_targets.data());
+  if (planes_readback_framebuffer) gl->DeleteFramebuffers(1, &planes_readback_framebuffer);
+  plane_targets = {};
+  planes_readback_framebuffer = 0;
+  plane_targets_size = gfx::Size();
 }
 
 struct GLRendererCopier::ReadPixelsWorkflow {
@@ -136,33 +144,25 @@ struct GLRendererCopier::ReadPixelsWorkflow {
   uint32_t query = 0;
 };
 
-template <int kPlanes>
 struct GLRendererCopier::ReadPlanesWorkflow {
   ReadPlanesWorkflow(std::unique_ptr<CopyOutputRequest> request, const gfx::Rect& aligned_rect,
-                     const gfx::Rect& content_rect, base::WeakPtr<GLRendererCopier> copier,
-                     ContextProvider* context_provider)
+                     const gfx::Rect& content_rect, ContextProvider* context_provider)
       : request(std::move(request)),
         aligned_rect(aligned_rect),
         content_rect(content_rect),
-        copier(std::move(copier)),
         context_provider(context_provider) {}
   ~ReadPlanesWorkflow() {
     gpu::gles2::GLES2Interface* gl = context_provider->ContextGL();
     if (transfer_buffer) gl->DeleteBuffers(1, &transfer_buffer);
-    for (uint32_t& query : queries) {
-      if (query) gl->DeleteQueriesEXT(1, &query);
-    }
+    if (query) gl->DeleteQueriesEXT(1, &query);
   }
 
   std::unique_ptr<CopyOutputRequest> request;
   const gfx::Rect aligned_rect;
   const gfx::Rect content_rect;
   uint32_t transfer_buffer = 0;
-  uint32_t queries[kPlanes] = {};
-  const base::WeakPtr<GLRendererCopier> copier;
+  uint32_t query = 0;
   ContextProvider* const context_provider;
-  int plane_offsets[kPlanes] = {};
-  gfx::Size plane_sizes[kPlanes];
 };
 
 GLRendererCopier::GLRendererCopier(ContextProvider* context_provider,
@@ -174,8 +174,7 @@ GLRendererCopier::~GLRendererCopier() {
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   for (auto& entry : cache_) entry.second->Free(gl);
   weak_factory_.InvalidateWeakPtrs();
-  read_nv12_workflows_.clear();
-  read_i420_workflows_.clear();
+  read_planes_workflows_.clear();
   read_pixels_workflows_.clear();
   cache_.clear();
 }
@@ -261,20 +260,16 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
   // Plane formats are read back into memory whatever destination was asked for: this output
   // cannot blit into the requester's buffers, and a result in memory tells it to write them.
   switch (format) {
-    case Format::NV12_PLANES: {
-      const gfx::Rect aligned = GLNV12Converter::ToAlignedRect(result_rect);
-      RenderPlaneTextures(*request, source, aligned, &things->nv12_converter, things);
-      StartPlanesReadback(std::move(request), aligned, result_rect, things, &read_nv12_workflows_,
-                          &GLRendererCopier::FinishReadNV12PlanesWorkflow);
+    case Format::NV12_PLANES:
+      if (RenderPlaneTargets(*request, source, result_rect, &things->nv12_converter, things)) {
+        StartPlanesReadback(std::move(request), result_rect, things);
+      }
       return;
-    }
-    case Format::I420_PLANES: {
-      const gfx::Rect aligned = GLI420Converter::ToAlignedRect(result_rect);
-      RenderPlaneTextures(*request, source, aligned, &things->i420_converter, things);
-      StartPlanesReadback(std::move(request), aligned, result_rect, things, &read_i420_workflows_,
-                          &GLRendererCopier::FinishReadI420PlanesWorkflow);
+    case Format::I420_PLANES:
+      if (RenderPlaneTargets(*request, source, result_rect, &things->i420_converter, things)) {
+        StartPlanesReadback(std::move(request), result_rect, things);
+      }
       return;
-    }
     case Format::RGBA:
       if (destination == Destination::kNativeTextures) {
         RenderAndSendTextureResult(std::move(request), source, result_rect, things);
@@ -440,103 +435,83 @@ void GLRendererCopier::RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequ
 }
 
 template <typename Converter>
-void GLRendererCopier::RenderPlaneTextures(const CopyOutputRequest& request,
-                                           const SourceDescription& source,
-                                           const gfx::Rect& aligned_rect,
-                                           std::unique_ptr<Converter>* converter,
-                                           ReusableThings* things) {
-  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  const auto sizes = Converter::PlaneSizes(aligned_rect);
-  for (int i = 0; i < Converter::kPlanes; ++i) {
-    EnsureTextureDefined(gl, sizes[i], &things->yuv_textures[i], &things->yuv_texture_sizes[i]);
-  }
+bool GLRendererCopier::RenderPlaneTargets(const CopyOutputRequest& request,
+                                          const SourceDescription& source,
+                                          const gfx::Rect& result_rect,
+                                          std::unique_ptr<Converter>* converter,
+                                          ReusableThings* things) {
+  EnsurePlaneTargets(context_provider_->ContextGL(),
+                     Converter::TargetSize(Converter::ToAlignedRect(result_rect)),
+                     &things->plane_targets, &things->plane_targets_size);
   if (!*converter) *converter = std::make_unique<Converter>(context_provider_);
   const typename Converter::Parameters params = YUVParameters(request, source);
   if (!Converter::ParametersAreEquivalent(params, (*converter)->params())) {
     static_cast<void>((*converter)->Configure(params));
   }
-  static_cast<void>((*converter)
-                        ->Convert(source.texture, source.size,
-                                  source.sampling_bounds.OffsetFromOrigin(), aligned_rect,
-                                  things->yuv_textures));
+  return (*converter)->Convert(source.texture, source.size,
+                               source.sampling_bounds.OffsetFromOrigin(), result_rect,
+                               things->plane_targets);
 }
 
 GLScaler::Parameters GLRendererCopier::YUVParameters(const CopyOutputRequest& request,
                                                      const SourceDescription& source) {
   GLScaler::Parameters params = ScalerParameters(request, source, gfx::ColorSpace::CreateREC709());
   params.flip_output = source.flipped;
-  params.swizzle[0] = GetOptimalReadbackFormat();
   return params;
 }
 
-template <int kPlanes>
-void GLRendererCopier::StartPlanesReadback(
-    std::unique_ptr<CopyOutputRequest> request, const gfx::Rect& aligned_rect,
-    const gfx::Rect& result_rect, ReusableThings* things,
-    std::vector<std::unique_ptr<ReadPlanesWorkflow<kPlanes>>>* list,
-    void (GLRendererCopier::*finish)(ReadPlanesWorkflow<kPlanes>*, int)) {
+void GLRendererCopier::StartPlanesReadback(std::unique_ptr<CopyOutputRequest> request,
+                                           const gfx::Rect& result_rect, ReusableThings* things) {
+  const gfx::Rect aligned = GLYUVPacker::ToAlignedRect(result_rect);
+  const int64_t bytes = GLYUVPacker::PlanesBytes(aligned);
+  if (bytes > std::numeric_limits<GLsizeiptr>::max()) return;
   if (!request->SendsResultsInCurrentSequence()) {
     request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
   }
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  for (uint32_t& framebuffer : std::span(things->yuv_readback_framebuffers, kPlanes)) {
-    if (!framebuffer) gl->GenFramebuffers(1, &framebuffer);
+  if (!things->planes_readback_framebuffer) {
+    gl->GenFramebuffers(1, &things->planes_readback_framebuffer);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, things->planes_readback_framebuffer);
+    for (int i = 0; i < GLYUVPacker::kTargets; ++i) {
+      gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                               things->plane_targets[i], 0);
+    }
+  } else {
+    gl->BindFramebuffer(GL_FRAMEBUFFER, things->planes_readback_framebuffer);
   }
-  auto workflow = std::make_unique<ReadPlanesWorkflow<kPlanes>>(
-      std::move(request), aligned_rect, result_rect, weak_factory_.GetWeakPtr(), context_provider_);
-  bool ok = true;
-  int total = 0;
-  for (int i = 0; i < kPlanes; ++i) {
-    workflow->plane_offsets[i] = total;
-    const int bytes = PlaneBytes(things->yuv_texture_sizes[i], &ok);
-    ok = ok && base::CheckAdd(total, bytes).AssignIfValid(&total);
-  }
-  if (!ok) return;
+  auto workflow = std::make_unique<ReadPlanesWorkflow>(std::move(request), aligned, result_rect,
+                                                       context_provider_);
   gl->GenBuffers(1, &workflow->transfer_buffer);
   gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-  gl->BufferData(kTransferTarget, total, nullptr, GL_STREAM_READ);
-  gl->GenQueriesEXT(kPlanes, workflow->queries);
-  ReadPlanesWorkflow<kPlanes>* raw = workflow.get();
-  list->push_back(std::move(workflow));
-  for (int i = 0; i < kPlanes; ++i) {
-    const gfx::Size& size = things->yuv_texture_sizes[i];
-    gl->BindFramebuffer(GL_FRAMEBUFFER, things->yuv_readback_framebuffers[i]);
-    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             things->yuv_textures[i], 0);
-    gl->BeginQueryEXT(kPackCompleted, raw->queries[i]);
-    gl->ReadPixels(0, 0, size.width(), size.height(), GetOptimalReadbackFormat(), GL_UNSIGNED_BYTE,
-                   reinterpret_cast<void*>(uintptr_t(raw->plane_offsets[i])));
-    gl->EndQueryEXT(kPackCompleted);
-    context_provider_->ContextSupport()->SignalQuery(
-        raw->queries[i], base::BindOnce(finish, weak_factory_.GetWeakPtr(), raw, i));
-  }
+  gl->BufferData(kTransferTarget, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+  gl->GenQueriesEXT(1, &workflow->query);
+  gl->BeginQueryEXT(kPackCompleted, workflow->query);
+  GLYUVPacker::ReadTargets(gl, aligned);
+  gl->EndQueryEXT(kPackCompleted);
   gl->BindBuffer(kTransferTarget, 0);
+  ReadPlanesWorkflow* raw = workflow.get();
+  read_planes_workflows_.push_back(std::move(workflow));
+  context_provider_->ContextSupport()->SignalQuery(
+      raw->query,
+      base::BindOnce(&GLRendererCopier::FinishReadPlanesWorkflow, weak_factory_.GetWeakPtr(), raw));
 }
 
-template <typename Result, typename Workflow>
-void GLRendererCopier::FinishPlanesWorkflow(Workflow* workflow, int plane,
-                                            std::vector<std::unique_ptr<Workflow>>* list,
-                                            CopyOutputResult::Format format) {
+void GLRendererCopier::FinishReadPlanesWorkflow(ReadPlanesWorkflow* workflow) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  context_provider_->ContextGL()->DeleteQueriesEXT(1, &workflow->queries[plane]);
-  workflow->queries[plane] = 0;
-  for (uint32_t query : workflow->queries) {
-    if (query) return;
+  const auto format = workflow->request->result_format();
+  std::unique_ptr<CopyOutputResult> result;
+  if (format == CopyOutputRequest::ResultFormat::I420_PLANES) {
+    result = std::make_unique<I420PlanesResult>(
+        CopyOutputResult::Format::I420_PLANES, workflow->content_rect, workflow->aligned_rect,
+        weak_factory_.GetWeakPtr(), context_provider_, std::exchange(workflow->transfer_buffer, 0));
+  } else {
+    result = std::make_unique<NV12PlanesResult>(
+        CopyOutputResult::Format::NV12_PLANES, workflow->content_rect, workflow->aligned_rect,
+        weak_factory_.GetWeakPtr(), context_provider_, std::exchange(workflow->transfer_buffer, 0));
   }
-  workflow->request->SendResult(std::make_unique<Result>(
-      format, workflow->content_rect, workflow->aligned_rect, weak_factory_.GetWeakPtr(),
-      context_provider_, std::exchange(workflow->transfer_buffer, 0)));
-  std::erase_if(*list, [workflow](const auto& w) { return w.get() == workflow; });
-}
-
-void GLRendererCopier::FinishReadI420PlanesWorkflow(ReadI420PlanesWorkflow* workflow, int plane) {
-  FinishPlanesWorkflow<I420PlanesResult>(workflow, plane, &read_i420_workflows_,
-                                         CopyOutputResult::Format::I420_PLANES);
-}
-
-void GLRendererCopier::FinishReadNV12PlanesWorkflow(ReadNV12PlanesWorkflow* workflow, int plane) {
-  FinishPlanesWorkflow<NV12PlanesResult>(workflow, plane, &read_nv12_workflows_,
-                                         CopyOutputResult::Format::NV12_PLANES);
+  workflow->request->SendResult(std::move(result));
+  std::erase_if(read_planes_workflows_,
+                [workflow](const auto& w) { return w.get() == workflow; });
 }
 
 bool GLRendererCopier::ShouldSwapRedAndBlueForBitmapReadback() {

@@ -50,17 +50,13 @@ class GLRendererCopier {
 
   size_t cached_sources_for_testing() const { return cache_.size(); }
   size_t pending_workflows_for_testing() const {
-    return read_pixels_workflows_.size() + read_i420_workflows_.size() +
-           read_nv12_workflows_.size();
+    return read_pixels_workflows_.size() + read_planes_workflows_.size();
   }
 
  private:
   struct ReusableThings;
   struct ReadPixelsWorkflow;
-  template <int kPlanes>
   struct ReadPlanesWorkflow;
-  using ReadI420PlanesWorkflow = ReadPlanesWorkflow<3>;
-  using ReadNV12PlanesWorkflow = ReadPlanesWorkflow<2>;
 
   struct SourceDescription {
     uint32_t texture = 0;
@@ -94,31 +90,25 @@ class GLRendererCopier {
   GLScaler::Parameters ScalerParameters(const CopyOutputRequest& request,
                                         const SourceDescription& source,
                                         const gfx::ColorSpace& output_color_space) const;
-  // Converts `aligned_rect` of the source into the converter's plane textures.
+  // Converts `result_rect` of the source into the entry's plane targets. False when nothing
+  // was drawn, so that there is nothing to read.
   template <typename Converter>
-  void RenderPlaneTextures(const CopyOutputRequest& request, const SourceDescription& source,
-                           const gfx::Rect& aligned_rect, std::unique_ptr<Converter>* converter,
-                           ReusableThings* things);
+  [[nodiscard]] bool RenderPlaneTargets(const CopyOutputRequest& request,
+                                        const SourceDescription& source,
+                                        const gfx::Rect& result_rect,
+                                        std::unique_ptr<Converter>* converter,
+                                        ReusableThings* things);
   GLScaler::Parameters YUVParameters(const CopyOutputRequest& request,
                                      const SourceDescription& source);
-  // Reads every plane texture into one transfer buffer, a completion query per plane. The
-  // planes stay in a buffer of this context, so their result is sent on this sequence.
-  template <int kPlanes>
+  // Reads the plane targets into one transfer buffer, in the planes' memory layout, under one
+  // completion query. The planes stay in a buffer of this context, so their result is sent on
+  // this sequence.
   void StartPlanesReadback(std::unique_ptr<CopyOutputRequest> request,
-                           const gfx::Rect& aligned_rect, const gfx::Rect& result_rect,
-                           ReusableThings* things,
-                           std::vector<std::unique_ptr<ReadPlanesWorkflow<kPlanes>>>* list,
-                           void (GLRendererCopier::*finish)(ReadPlanesWorkflow<kPlanes>*, int));
-  // Sends the planes once the last plane's query has passed.
-  template <typename Result, typename Workflow>
-  void FinishPlanesWorkflow(Workflow* workflow, int plane,
-                            std::vector<std::unique_ptr<Workflow>>* list,
-                            CopyOutputResult::Format format);
+                           const gfx::Rect& result_rect, ReusableThings* things);
   bool ShouldSwapRedAndBlueForBitmapReadback();
   uint32_t GetOptimalReadbackFormat();
   void FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow);
-  void FinishReadI420PlanesWorkflow(ReadI420PlanesWorkflow* workflow, int plane);
-  void FinishReadNV12PlanesWorkflow(ReadNV12PlanesWorkflow* workflow, int plane);
+  void FinishReadPlanesWorkflow(ReadPlanesWorkflow* workflow);
 
   ContextProvider* const context_provider_;
   TextureDeleter* const texture_deleter_;
@@ -126,8 +116,7 @@ class GLRendererCopier {
   std::map<base::UnguessableToken, std::unique_ptr<ReusableThings>> cache_;
   uint32_t readback_format_ = 0;
   std::vector<std::unique_ptr<ReadPixelsWorkflow>> read_pixels_workflows_;
-  std::vector<std::unique_ptr<ReadI420PlanesWorkflow>> read_i420_workflows_;
-  std::vector<std::unique_ptr<ReadNV12PlanesWorkflow>> read_nv12_workflows_;
+  std::vector<std::unique_ptr<ReadPlanesWorkflow>> read_planes_workflows_;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLRendererCopier> weak_factory_{this};

@@ -80,6 +80,32 @@ AggregatedRenderPassList MakeFrame(std::unique_ptr<CopyOutputRequest> request, b
   return passes;
 }
 
+// The planes of a YUV result, its chroma split into U and V whatever its format.
+struct YUVPlanes {
+  std::vector<uint8_t> y, u, v;
+};
+
+YUVPlanes ReadYUVPlanes(const CopyOutputResult& result) {
+  const int w = result.rect().width();
+  const int h = result.rect().height();
+  const int cw = (w + 1) / 2;
+  const int ch = (h + 1) / 2;
+  YUVPlanes planes{std::vector<uint8_t>(w * h), std::vector<uint8_t>(cw * ch),
+                   std::vector<uint8_t>(cw * ch)};
+  if (result.format() == CopyOutputResult::Format::I420_PLANES) {
+    EXPECT_TRUE(
+        result.ReadI420Planes(planes.y.data(), w, planes.u.data(), cw, planes.v.data(), cw));
+    return planes;
+  }
+  std::vector<uint8_t> uv(cw * 2 * ch);
+  EXPECT_TRUE(result.ReadNV12Planes(planes.y.data(), w, uv.data(), cw * 2));
+  for (int i = 0; i < cw * ch; ++i) {
+    planes.u[i] = uv[2 * i];
+    planes.v[i] = uv[2 * i + 1];
+  }
+  return planes;
+}
+
 std::vector<uint8_t> RGBABytes(const CopyOutputResult& result) {
   std::vector<uint8_t> bytes(static_cast<size_t>(result.rect().width()) * result.rect().height() *
                              4);
@@ -124,8 +150,8 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
   }
 
   // The YUV samples the software renderer's RGBA copy gives: `whole` is its copy of all of
-  // the request's area; chroma averages each 2x2 block of the converted grid, which starts
-  // at `aligned_origin` of the result, clamped to `whole`.
+  // the request's area; chroma averages each 2x2 block of `rect` from its origin, a block cut
+  // by its last odd column or row averaging the pixels inside.
   struct Reference {
     std::vector<uint8_t> rgba;
     gfx::Size size;
@@ -134,9 +160,11 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
       y = std::clamp(y, 0, size.height() - 1);
       return rgba.data() + (static_cast<size_t>(y) * size.width() + x) * 4;
     }
-    double Chroma(double (*sample)(const uint8_t*), int x, int y) const {
-      return (sample(At(x, y)) + sample(At(x + 1, y)) + sample(At(x, y + 1)) +
-              sample(At(x + 1, y + 1))) /
+    double Chroma(double (*sample)(const uint8_t*), const gfx::Rect& rect, int x, int y) const {
+      const int right = std::min(x + 1, rect.right() - 1);
+      const int below = std::min(y + 1, rect.bottom() - 1);
+      return (sample(At(x, y)) + sample(At(right, y)) + sample(At(x, below)) +
+              sample(At(right, below))) /
              4;
     }
   };
@@ -150,13 +178,17 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
   SoftwareRendererRig software_;
 };
 
-void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
-                int tolerance, const std::string& what) {
+void ExpectBytesNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                     int tolerance, const std::string& what) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
   for (size_t i = 0; i < actual.size(); ++i) {
-    ASSERT_LE(std::abs(int{actual[i]} - int{expected[i]}), tolerance)
-        << what << " byte " << i << " (pixel " << i / 4 << ")";
+    ASSERT_LE(std::abs(int{actual[i]} - int{expected[i]}), tolerance) << what << " byte " << i;
   }
+}
+
+void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                int tolerance, const std::string& what) {
+  ExpectBytesNear(actual, expected, tolerance, what + " (4 bytes a pixel)");
 }
 
 TEST_P(GLRendererCopierGLTest, BitmapsMatchTheSoftwareCopy) {
@@ -278,43 +310,59 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
     const gfx::Rect rect = result.rect();
     ASSERT_FALSE(rect.IsEmpty()) << copy_case.name;
     const Reference whole = WholeArea(copy_case);
-    // The converted grid starts at a multiple of 8 in x and of 2 in y; the result's chroma
-    // starts half its offset from there, truncated.
-    const int aligned_x = rect.x() / 8 * 8;
-    const int aligned_y = rect.y() / 2 * 2;
-    const int grid_x = aligned_x + (rect.x() - aligned_x) / 2 * 2;
-    const int grid_y = aligned_y + (rect.y() - aligned_y) / 2 * 2;
     const int w = rect.width();
     const int h = rect.height();
     const int cw = (w + 1) / 2;
     const int ch = (h + 1) / 2;
-    std::vector<uint8_t> y_plane(w * h), u_plane(cw * ch), v_plane(cw * ch), uv_plane(cw * 2 * ch);
-    if (copy_case.format == Format::I420_PLANES) {
-      ASSERT_TRUE(result.ReadI420Planes(y_plane.data(), w, u_plane.data(), cw, v_plane.data(), cw));
-    } else {
-      ASSERT_TRUE(result.ReadNV12Planes(y_plane.data(), w, uv_plane.data(), cw * 2));
-      for (int i = 0; i < cw * ch; ++i) {
-        u_plane[i] = uv_plane[2 * i];
-        v_plane[i] = uv_plane[2 * i + 1];
-      }
-    }
+    const YUVPlanes planes = ReadYUVPlanes(result);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const double wanted = Y709(whole.At(rect.x() + x, rect.y() + y));
-        ASSERT_LE(std::abs(y_plane[y * w + x] - wanted), 2)
+        ASSERT_LE(std::abs(planes.y[y * w + x] - wanted), 2)
             << copy_case.name << " luma at " << x << "," << y;
       }
     }
+    // Chroma blocks start at the result's origin, whatever its parity.
     for (int y = 0; y < ch; ++y) {
       for (int x = 0; x < cw; ++x) {
-        const int px = grid_x + 2 * x;
-        const int py = grid_y + 2 * y;
-        ASSERT_LE(std::abs(u_plane[y * cw + x] - whole.Chroma(&U709, px, py)), 2)
+        const int px = rect.x() + 2 * x;
+        const int py = rect.y() + 2 * y;
+        ASSERT_LE(std::abs(planes.u[y * cw + x] - whole.Chroma(&U709, rect, px, py)), 2)
             << copy_case.name << " U at " << x << "," << y;
-        ASSERT_LE(std::abs(v_plane[y * cw + x] - whole.Chroma(&V709, px, py)), 2)
+        ASSERT_LE(std::abs(planes.v[y * cw + x] - whole.Chroma(&V709, rect, px, py)), 2)
             << copy_case.name << " V at " << x << "," << y;
       }
     }
+  }
+}
+
+// The same request answered by both renderers gives the same samples, up to the rounding of
+// the GL's float arithmetic.
+TEST_P(GLRendererCopierGLTest, YUVPlanesEqualTheSoftwareRenderersPlanes) {
+  const CopyCase cases[] = {
+      {"I420 root, odd size", false, Format::I420_PLANES},
+      {"I420 child, odd area", true, Format::I420_PLANES, Destination::kSystemMemory,
+       gfx::Rect(7, 3, 17, 11)},
+      {"I420 root, odd selection", false, Format::I420_PLANES, Destination::kSystemMemory,
+       std::nullopt, gfx::Rect(3, 5, 21, 13)},
+      {"NV12 root, odd size", false, Format::NV12_PLANES},
+      {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
+       std::nullopt, gfx::Rect(1, 3, 17, 9)},
+  };
+  for (const CopyCase& copy_case : cases) {
+    SCOPED_TRACE(copy_case.name);
+    ResultHolder gl_result;
+    DrawWithGL(copy_case, &gl_result);
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(gl_result.answers, 1);
+    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(copy_case);
+    ASSERT_EQ(gl_result.result->rect(), expected->rect());
+    ASSERT_FALSE(expected->IsEmpty());
+    const YUVPlanes actual = ReadYUVPlanes(*gl_result.result);
+    const YUVPlanes wanted = ReadYUVPlanes(*expected);
+    ExpectBytesNear(actual.y, wanted.y, 1, "Y");
+    ExpectBytesNear(actual.u, wanted.u, 1, "U");
+    ExpectBytesNear(actual.v, wanted.v, 1, "V");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "libyuv/planar_functions.h"
 #include "platform/base/process/memory.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/gpu/gl_yuv_packer.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_image_info.h"
@@ -152,16 +153,10 @@ bool I420PlanesResult::ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t*
   const uint8_t* planes = data();
   if (!planes) return false;
   const int w = aligned_rect_.width();
-  const int h = aligned_rect_.height();
-  const int chroma_w = (rect().width() + 1) / 2;
-  const int chroma_h = (rect().height() + 1) / 2;
-  CopyRows(planes + int64_t{dy()} * w + dx(), w, y_out, y_out_stride, rect().width(),
-           rect().height());
-  const uint8_t* u = planes + int64_t{w} * h;
-  const uint8_t* v = u + int64_t{h / 2} * (w / 2);
-  const int64_t chroma_offset = int64_t{dy() / 2} * (w / 2) + dx() / 2;
-  CopyRows(u + chroma_offset, w / 2, u_out, u_out_stride, chroma_w, chroma_h);
-  CopyRows(v + chroma_offset, w / 2, v_out, v_out_stride, chroma_w, chroma_h);
+  CopyRows(planes, w, y_out, y_out_stride, rect().width(), rect().height());
+  GLYUVPacker::SplitPlanarChroma(planes + ChromaOffset(), w, (rect().width() + 1) / 2,
+                                 (rect().height() + 1) / 2, u_out, u_out_stride, v_out,
+                                 v_out_stride);
   return true;
 }
 
@@ -170,12 +165,9 @@ bool NV12PlanesResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t*
   const uint8_t* planes = data();
   if (!planes) return false;
   const int w = aligned_rect_.width();
-  const int h = aligned_rect_.height();
-  CopyRows(planes + int64_t{dy()} * w + dx(), w, y_out, y_out_stride, rect().width(),
-           rect().height());
-  const uint8_t* uv = planes + int64_t{w} * h;
-  CopyRows(uv + int64_t{dy() / 2} * w + (dx() / 2) * 2, w, uv_out, uv_out_stride,
-           ((rect().width() + 1) / 2) * 2, (rect().height() + 1) / 2);
+  CopyRows(planes, w, y_out, y_out_stride, rect().width(), rect().height());
+  CopyRows(planes + ChromaOffset(), w, uv_out, uv_out_stride, ((rect().width() + 1) / 2) * 2,
+           (rect().height() + 1) / 2);
   return true;
 }
 

@@ -41,7 +41,8 @@ class ReadPixelsResult : public CopyOutputResult {
 };
 
 // YUV planes in the copier's transfer buffer, mapped for the result's lifetime. The buffer
-// holds the planes of `aligned_rect`; the result is the part of them under its rect.
+// holds the planes of `aligned_rect` (laid out as the GL YUV converters read them back), which
+// starts at the result's origin; the result is the part of them under its rect.
 class PlanesResult : public CopyOutputResult {
  public:
   PlanesResult(Format format, const gfx::Rect& rect, const gfx::Rect& aligned_rect,
@@ -56,10 +57,12 @@ class PlanesResult : public CopyOutputResult {
   static void CopyRows(const uint8_t* src, int src_stride, uint8_t* dest, int dest_stride,
                        int row_bytes, int rows);
 
+  // Where the chroma rows start, after the luma.
+  int64_t ChromaOffset() const {
+    return int64_t{aligned_rect_.width()} * aligned_rect_.height();
+  }
+
   const gfx::Rect aligned_rect_;
-  // Of the result's origin from the aligned rect's.
-  int dx() const { return rect().x() - aligned_rect_.x(); }
-  int dy() const { return rect().y() - aligned_rect_.y(); }
 
  private:
   const base::WeakPtr<GLRendererCopier> copier_;

@@ -1,10 +1,15 @@
 #include "platform/frame/gpu/gl_pass.h"
 
+#include <algorithm>
+
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
 
 namespace {
+
+// Every GLES 3 context draws into this many colour attachments at once.
+constexpr size_t kMaxPassTargets = 4;
 
 constexpr char kVertexSource[] = R"(#version 300 es
 void main() {
@@ -58,9 +63,17 @@ void GLPass::Begin(uint32_t source, uint32_t filter) {
   gl_->BindSampler(0, sampler_);
 }
 
-void GLPass::DrawInto(uint32_t target, const gfx::Size& target_size) {
+void GLPass::DrawInto(std::span<const uint32_t> targets, const gfx::Size& target_size) {
   gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  GLenum buffers[kMaxPassTargets];
+  const size_t count = std::min(targets.size(), kMaxPassTargets);
+  for (size_t i = 0; i < std::max(count, attached_); ++i) {
+    buffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D,
+                              i < count ? targets[i] : 0, 0);
+  }
+  if (count != attached_) gl_->DrawBuffersEXT(static_cast<GLsizei>(count), buffers);
+  attached_ = count;
   gl_->Viewport(0, 0, target_size.width(), target_size.height());
   gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }

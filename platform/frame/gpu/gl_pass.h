@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_GPU_GL_PASS_H_
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gfx/geometry/size.h"
 
@@ -27,7 +28,11 @@ class GLPass {
   // through a sampler of the pass, so the texture's own parameters stay as they are.
   void Begin(uint32_t source, uint32_t filter);
   // Draws over all of `target` (level 0) through the pass's framebuffer.
-  void DrawInto(uint32_t target, const gfx::Size& target_size);
+  void DrawInto(uint32_t target, const gfx::Size& target_size) {
+    DrawInto(std::span<const uint32_t>(&target, 1), target_size);
+  }
+  // The same into several targets of one size, the program's outputs in order.
+  void DrawInto(std::span<const uint32_t> targets, const gfx::Size& target_size);
   // Unbinds the sampler; the framebuffer, program and texture bindings stay behind.
   void End();
 
@@ -36,6 +41,8 @@ class GLPass {
   uint32_t program_ = 0;
   uint32_t framebuffer_ = 0;
   uint32_t sampler_ = 0;
+  // Colour attachments of the framebuffer, detached again when a draw needs fewer.
+  size_t attached_ = 0;
 };
 
 }  // namespace loom

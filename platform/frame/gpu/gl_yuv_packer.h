@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_GPU_GL_YUV_PACKER_H_
 #define PLATFORM_FRAME_GPU_GL_YUV_PACKER_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -10,50 +11,76 @@
 
 namespace loom {
 
-// What the I420 and NV12 converters share: the aligned rect of the source (first scaled into
-// an RGBA texture of its size when a scale is asked for) is turned into BT.709 limited-range
-// samples, four one-byte samples per RGBA texel of each plane texture. Chroma is the average of
-// each 2x2 block. The transfer functions of the source and of the output are taken as equal.
+// What the I420 and NV12 converters share: a region of the source (first scaled into an RGBA
+// texture of its size when a scale or a colour conversion is asked for) becomes BT.709
+// limited-range 4:2:0 samples in one draw. Each fragment reads a block of 16 x 2 pixels once and
+// writes its two rows of luma and its eight chroma pairs into three RGBA32UI targets, 16 bytes
+// each, so that the samples are packed in memory order and read back as they are. Chroma is the
+// mean of each 2x2 block; a block cut by the region's last odd column or row is the mean of the
+// pixels inside it. The transfer functions of the source and of the output are taken as equal.
 class LOOM_PLATFORM_EXPORT GLYUVPacker {
  public:
-  enum class Plane { kY = 0, kU = 1, kV = 2, kUV = 3 };
+  // Planar: each 16-byte chroma texel holds eight U samples, then the eight V samples of the
+  // same blocks. Interleaved: U and V alternate sample by sample, as NV12 rows do.
+  enum class Chroma { kPlanar, kInterleaved };
+  static constexpr int kTargets = 3;
+  // The internal format every target is made in.
+  static constexpr uint32_t kTargetFormat = 0x8D70;  // GL_RGBA32UI
 
-  explicit GLYUVPacker(ContextProvider* context_provider);
+  GLYUVPacker(ContextProvider* context_provider, Chroma chroma);
   GLYUVPacker(const GLYUVPacker&) = delete;
   GLYUVPacker& operator=(const GLYUVPacker&) = delete;
   ~GLYUVPacker();
 
-  // The rect converted for `rect`: x and width widened to multiples of 8, y and height to
-  // multiples of 2, so that every plane texel holds whole samples.
+  // The rect converted for `rect`: its origin, its width widened to a multiple of 16 and its
+  // height to a multiple of 2, so that every target texel holds whole samples.
   static gfx::Rect ToAlignedRect(const gfx::Rect& rect);
+  // The size of each target for an aligned rect of W x H: W/16 x H/2.
+  static gfx::Size TargetSize(const gfx::Rect& aligned_rect);
+  // Bytes of the planes of an aligned rect: W x H of luma, then H/2 rows of W chroma bytes.
+  static int64_t PlanesBytes(const gfx::Rect& aligned_rect);
 
   [[nodiscard]] bool Configure(const GLScaler::Parameters& params);
   const GLScaler::Parameters& params() const { return params_; }
 
-  // Makes `aligned_rect` of the source what Pack reads: scaled into the packer's RGBA texture,
-  // or the source itself when unscaled. False when that fails.
-  [[nodiscard]] bool ScaleSource(uint32_t src_texture, const gfx::Size& src_texture_size,
-                                 const gfx::Vector2d& src_offset, const gfx::Rect& aligned_rect);
-  // Packs `plane` of the scaled pixels into `texture` of `size` texels.
-  void Pack(Plane plane, uint32_t texture, const gfx::Size& size);
+  // Converts `rect` of the scaled source (the aligned rect around it is drawn) into `targets`:
+  // the even luma rows, the odd luma rows and the chroma rows, each made at TargetSize in
+  // kTargetFormat. False when nothing could be drawn.
+  [[nodiscard]] bool Convert(uint32_t src_texture, const gfx::Size& src_texture_size,
+                             const gfx::Vector2d& src_offset, const gfx::Rect& rect,
+                             const std::array<uint32_t, kTargets>& targets);
+
+  // Reads the targets, attached in order to the bound framebuffer, into the bound pixel-pack
+  // buffer from offset 0: luma rows in memory order, then the chroma rows.
+  static void ReadTargets(gpu::gles2::GLES2Interface* gl, const gfx::Rect& aligned_rect);
+
+  // Copies `columns` x `rows` U and V samples out of planar chroma rows read back for an
+  // aligned rect `aligned_width` wide.
+  static void SplitPlanarChroma(const uint8_t* chroma, int aligned_width, int columns, int rows,
+                                uint8_t* u, int u_stride, uint8_t* v, int v_stride);
 
  private:
-  // What Pack reads: a texture and where the aligned rect's pixels lie in it.
+  // What the draw reads: a texture and where the rect's pixels lie in it.
   struct Source {
     uint32_t texture = 0;
     gfx::Size size;
     gfx::Vector2d origin;
-    int height = 0;
     bool flipped = false;
     bool top_down = true;
   };
 
+  // Makes the rect's pixels what the draw reads: scaled into the packer's RGBA texture, or the
+  // source itself when unscaled. False when that fails.
+  [[nodiscard]] bool PrepareSource(uint32_t src_texture, const gfx::Size& src_texture_size,
+                                   const gfx::Vector2d& src_offset, const gfx::Rect& aligned_rect);
+  void SetSourceUniforms(const gfx::Size& content, int aligned_height);
+
   ContextProvider* const context_provider_;
+  const Chroma chroma_;
   // As the caller configured them; the scaler's differ in swizzle and output colour space.
   GLScaler::Parameters params_;
   GLScaler scaler_;
   Source source_;
-  uint32_t swizzle_ = 0x1908;
   uint32_t rgba_texture_ = 0;
   gfx::Size rgba_size_;
   std::unique_ptr<GLPass> pass_;
