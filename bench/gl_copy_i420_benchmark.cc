@@ -21,10 +21,11 @@
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 
-// A full-HD copy request answered with I420 planes: by the GL renderer's copier (GL scaler and
-// converter on the software rasteriser, a pixel-pack readback, the planes copied out), beside
+// A full-HD copy request answered with I420 planes: by the GL renderer's copier (its converter's
+// one draw on the software rasteriser, a pixel-pack readback, the planes copied out), beside
 // the software renderer's path (the canvas read into a bitmap, then the result's BT.709
-// conversion).
+// conversion) and a bare readback of the frame, the floor of any GL copy. The GL planes are
+// compared with the software planes of the same picture.
 namespace loom {
 namespace {
 
@@ -46,26 +47,71 @@ std::vector<uint8_t> Gradient() {
   return texels;
 }
 
-void BM_GLCopierI420(benchmark::State& state) {
-  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
-  if (!shared || !shared->MakeCurrent()) {
-    state.SkipWithError("no EGL");
-    return;
+// The texels as an N32 bitmap, its first row the texels' last when `bottom_up`.
+SkBitmap GradientBitmap(const std::vector<uint8_t>& texels, bool bottom_up) {
+  SkBitmap bitmap;
+  if (!bitmap.tryAllocN32Pixels(kWidth, kHeight)) return bitmap;
+  for (int y = 0; y < kHeight; ++y) {
+    const int row = bottom_up ? kHeight - 1 - y : y;
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* t = &texels[(size_t{static_cast<size_t>(row)} * kWidth + x) * 4];
+      *bitmap.getAddr32(x, y) =
+          uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
+    }
   }
+  return bitmap;
+}
+
+// The shared context with the gradient in a texture attached to a framebuffer, as a render
+// pass's backing is.
+class GradientSource {
+ public:
+  GradientSource()
+      : provider_(base::MakeRefCounted<SharedContextProvider>(
+            std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
+                base::scoped_refptr<gl::GLContext>(gl::SharedGLContext::Get()->context()),
+                base::scoped_refptr<gl::GLSurface>(gl::SharedGLContext::Get()->surface())))),
+        texels_(Gradient()) {
+    gpu::gles2::GLES2Interface* gl = provider_->ContextGL();
+    framebuffer_ = MakeTextureFramebuffer(gl, kWidth, kHeight, &texture_);
+    gl->BindTexture(GL_TEXTURE_2D, texture_);
+    gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                      texels_.data());
+  }
+  ~GradientSource() {
+    gpu::gles2::GLES2Interface* gl = provider_->ContextGL();
+    gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->DeleteFramebuffers(1, &framebuffer_);
+    gl->DeleteTextures(1, &texture_);
+  }
+
+  ContextProvider* provider() { return provider_.get(); }
+  gpu::gles2::GLES2Interface* gl() { return provider_->ContextGL(); }
+  GLuint texture() const { return texture_; }
+  GLuint framebuffer() const { return framebuffer_; }
+  const std::vector<uint8_t>& texels() const { return texels_; }
+
+ private:
+  base::scoped_refptr<SharedContextProvider> provider_;
+  std::vector<uint8_t> texels_;
+  GLuint texture_ = 0;
+  GLuint framebuffer_ = 0;
+};
+
+bool MakeSharedContextCurrent(benchmark::State& state) {
+  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+  if (shared && shared->MakeCurrent()) return true;
+  state.SkipWithError("no EGL");
+  return false;
+}
+
+void BM_GLCopierI420(benchmark::State& state) {
+  if (!MakeSharedContextCurrent(state)) return;
   base::test::TaskEnvironment task_environment;
-  auto provider = base::MakeRefCounted<SharedContextProvider>(
-      std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
-          base::scoped_refptr<gl::GLContext>(shared->context()),
-          base::scoped_refptr<gl::GLSurface>(shared->surface())));
-  gpu::gles2::GLES2Interface* gl = provider->ContextGL();
-  GLuint texture = 0;
-  const GLuint framebuffer = MakeTextureFramebuffer(gl, kWidth, kHeight, &texture);
-  const std::vector<uint8_t> texels = Gradient();
-  gl->BindTexture(GL_TEXTURE_2D, texture);
-  gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
+  GradientSource source;
+  gpu::gles2::GLES2Interface* gl = source.gl();
   TextureDeleter deleter(nullptr);
-  auto copier = std::make_unique<GLRendererCopier>(provider.get(), &deleter);
+  auto copier = std::make_unique<GLRendererCopier>(source.provider(), &deleter);
   copy_output::RenderPassGeometry geometry;
   geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
       gfx::Rect(kWidth, kHeight);
@@ -86,8 +132,8 @@ void BM_GLCopierI420(benchmark::State& state) {
     // One requester, as a capturer is: its textures and converter are reused.
     static const base::UnguessableToken kSource = base::UnguessableToken::Create();
     request->set_source(kSource);
-    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    copier->CopyFromTextureOrFramebuffer(std::move(request), geometry, GL_RGBA, texture,
+    gl->BindFramebuffer(GL_FRAMEBUFFER, source.framebuffer());
+    copier->CopyFromTextureOrFramebuffer(std::move(request), geometry, GL_RGBA, source.texture(),
                                          gfx::Size(kWidth, kHeight), /*flipped_source=*/true,
                                          gfx::ColorSpace::CreateSRGB());
     copier->FreeUnusedCachedResources();
@@ -99,27 +145,46 @@ void BM_GLCopierI420(benchmark::State& state) {
     result.reset();
   }
   copier.reset();
-  gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl->DeleteFramebuffers(1, &framebuffer);
-  gl->DeleteTextures(1, &texture);
+  if (gl->GetError() != GL_NO_ERROR) state.SkipWithError("GL error");
+  // The texture holds its top row last, as a framebuffer does: the same picture in memory
+  // order is its rows reversed.
+  state.counters["largest_difference_from_software"] =
+      planes.LargestDifference(i420_copy_peer::SoftwarePlanes(
+          GradientBitmap(source.texels(), /*bottom_up=*/true)));
 }
 BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of any GL copy of the frame: its RGBA pixels read into a transfer buffer, which is
+// then mapped, with nothing drawn.
+void BM_GLReadPixels(benchmark::State& state) {
+  if (!MakeSharedContextCurrent(state)) return;
+  GradientSource source;
+  gpu::gles2::GLES2Interface* gl = source.gl();
+  GLuint buffer = 0;
+  gl->GenBuffers(1, &buffer);
+  gl->BindBuffer(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, buffer);
+  gl->BufferData(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, kWidth * kHeight * 4, nullptr,
+                 GL_STREAM_READ);
+  gl->BindFramebuffer(GL_FRAMEBUFFER, source.framebuffer());
+  for (auto _ : state) {
+    gl->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const void* pixels =
+        gl->MapBufferTALVENOR(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, GL_READ_ONLY);
+    benchmark::DoNotOptimize(pixels);
+    gl->UnmapBufferTALVENOR(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR);
+  }
+  gl->BindBuffer(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, 0);
+  gl->DeleteBuffers(1, &buffer);
+}
+BENCHMARK(BM_GLReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the software renderer does for the same request: read the canvas into a new bitmap,
 // which the result converts to BT.709 planes.
 void BM_SoftwareCopyI420(benchmark::State& state) {
-  SkBitmap target;
-  if (!target.tryAllocN32Pixels(kWidth, kHeight)) {
+  const SkBitmap target = GradientBitmap(Gradient(), /*bottom_up=*/false);
+  if (target.drawsNothing()) {
     state.SkipWithError("no memory");
     return;
-  }
-  const std::vector<uint8_t> texels = Gradient();
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* t = &texels[(size_t{static_cast<size_t>(y)} * kWidth + x) * 4];
-      *target.getAddr32(x, y) =
-          uint32_t{t[3]} << 24 | uint32_t{t[0]} << 16 | uint32_t{t[1]} << 8 | t[2];
-    }
   }
   i420_copy_peer::RunSoftwareCopy(state, target);
 }

@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -26,7 +28,33 @@ struct Planes {
   bool ReadFrom(const CopyOutputResult& result) {
     return result.ReadI420Planes(y.data(), kWidth, u.data(), kWidth / 2, v.data(), kWidth / 2);
   }
+
+  // The largest difference of any sample from `other`'s.
+  int LargestDifference(const Planes& other) const {
+    int largest = 0;
+    for (auto [mine, theirs] : {std::pair(&y, &other.y), std::pair(&u, &other.u),
+                                std::pair(&v, &other.v)}) {
+      for (size_t i = 0; i < mine->size(); ++i) {
+        largest = std::max(largest, std::abs(int{(*mine)[i]} - int{(*theirs)[i]}));
+      }
+    }
+    return largest;
+  }
 };
+
+// The planes the software renderer's copy gives for `target`.
+inline Planes SoftwarePlanes(const SkBitmap& target) {
+  SkBitmap copy;
+  Planes planes;
+  if (copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) &&
+      SkCanvas(target).readPixels(copy, 0, 0)) {
+    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
+                                    gfx::ColorSpace::CreateSRGB(),
+                                    CopyOutputResult::Format::I420_PLANES);
+    static_cast<void>(planes.ReadFrom(result));
+  }
+  return planes;
+}
 
 // The software renderer's copy of `target`: read the canvas into a new bitmap, which the
 // result converts to BT.709 planes with its own converter.

@@ -173,6 +173,7 @@ GLRendererCopier::~GLRendererCopier() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   for (auto& entry : cache_) entry.second->Free(gl);
+  if (spare_transfer_buffer_) gl->DeleteBuffers(1, &spare_transfer_buffer_);
   weak_factory_.InvalidateWeakPtrs();
   read_planes_workflows_.clear();
   read_pixels_workflows_.clear();
@@ -309,6 +310,21 @@ void GLRendererCopier::FreeUnusedCachedResources() {
       ++it;
     }
   }
+  if (spare_transfer_buffer_ && purge_counter_ - spare_purge_count_ >= kKeepalivePeriod) {
+    gl->DeleteBuffers(1, &spare_transfer_buffer_);
+    spare_transfer_buffer_ = 0;
+  }
+}
+
+void GLRendererCopier::RecycleTransferBuffer(uint32_t buffer, int64_t bytes) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  // One spare serves a requester that copies at one size; an older one of another size goes.
+  if (spare_transfer_buffer_) {
+    context_provider_->ContextGL()->DeleteBuffers(1, &spare_transfer_buffer_);
+  }
+  spare_transfer_buffer_ = buffer;
+  spare_transfer_buffer_bytes_ = bytes;
+  spare_purge_count_ = purge_counter_;
 }
 
 GLScaler::Parameters GLRendererCopier::ScalerParameters(
@@ -481,9 +497,15 @@ void GLRendererCopier::StartPlanesReadback(std::unique_ptr<CopyOutputRequest> re
   }
   auto workflow = std::make_unique<ReadPlanesWorkflow>(std::move(request), aligned, result_rect,
                                                        context_provider_);
-  gl->GenBuffers(1, &workflow->transfer_buffer);
-  gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-  gl->BufferData(kTransferTarget, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+  if (spare_transfer_buffer_ && spare_transfer_buffer_bytes_ == bytes) {
+    // Filled again as it is: making its storage anew would clear and fault in every page.
+    workflow->transfer_buffer = std::exchange(spare_transfer_buffer_, 0);
+    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
+  } else {
+    gl->GenBuffers(1, &workflow->transfer_buffer);
+    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
+    gl->BufferData(kTransferTarget, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+  }
   gl->GenQueriesEXT(1, &workflow->query);
   gl->BeginQueryEXT(kPackCompleted, workflow->query);
   GLYUVPacker::ReadTargets(gl, aligned);

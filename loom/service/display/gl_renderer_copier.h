@@ -48,7 +48,12 @@ class GLRendererCopier {
   // Once per drawn frame: frees what no request used for `kKeepalivePeriod` frames.
   void FreeUnusedCachedResources();
 
+  // Takes back the transfer buffer of a planes result, unmapped, holding `bytes`: the next
+  // copy of that size fills it instead of making its own.
+  void RecycleTransferBuffer(uint32_t buffer, int64_t bytes);
+
   size_t cached_sources_for_testing() const { return cache_.size(); }
+  bool holds_spare_transfer_buffer_for_testing() const { return spare_transfer_buffer_ != 0; }
   size_t pending_workflows_for_testing() const {
     return read_pixels_workflows_.size() + read_planes_workflows_.size();
   }
@@ -117,6 +122,10 @@ class GLRendererCopier {
   uint32_t readback_format_ = 0;
   std::vector<std::unique_ptr<ReadPixelsWorkflow>> read_pixels_workflows_;
   std::vector<std::unique_ptr<ReadPlanesWorkflow>> read_planes_workflows_;
+  // A planes transfer buffer given back, its size, and the purge count when it came back.
+  uint32_t spare_transfer_buffer_ = 0;
+  int64_t spare_transfer_buffer_bytes_ = 0;
+  int spare_purge_count_ = 0;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLRendererCopier> weak_factory_{this};

@@ -236,6 +236,44 @@ TEST_P(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedF
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A planes result gives its transfer buffer back: the next copy of that size reads into it
+// and must show its own pixels, and a buffer no copy takes is freed with the unused sources.
+TEST_P(GLRendererCopierLifetimeTest, APlanesBufferServesTheNextCopyAndIsFreedWhenUnused) {
+  LifetimeResultHolder first;
+  Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &first));
+  WaitForAnswer(first);
+  ASSERT_EQ(first.answers, 1);
+  EXPECT_FALSE(copier_->holds_spare_transfer_buffer_for_testing());
+  first.result.reset();
+  EXPECT_TRUE(copier_->holds_spare_transfer_buffer_for_testing());
+
+  // The source turns black: luma 16 and neutral chroma everywhere.
+  const std::vector<uint8_t> black(kSourceSize.GetArea() * 4, 0);
+  gl()->BindTexture(GL_TEXTURE_2D, source_texture_);
+  gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceSize.width(), kSourceSize.height(), GL_RGBA,
+                      GL_UNSIGNED_BYTE, black.data());
+  LifetimeResultHolder second;
+  Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &second));
+  EXPECT_FALSE(copier_->holds_spare_transfer_buffer_for_testing());
+  WaitForAnswer(second);
+  ASSERT_EQ(second.answers, 1);
+  std::vector<uint8_t> y(13 * 9), u(7 * 5), v(7 * 5);
+  ASSERT_TRUE(second.result->ReadI420Planes(y.data(), 13, u.data(), 7, v.data(), 7));
+  EXPECT_EQ(y, std::vector<uint8_t>(y.size(), 16));
+  EXPECT_EQ(u, std::vector<uint8_t>(u.size(), 128));
+  EXPECT_EQ(v, std::vector<uint8_t>(v.size(), 128));
+  second.result.reset();
+
+  ASSERT_TRUE(copier_->holds_spare_transfer_buffer_for_testing());
+  for (int frame = 1; frame < GLRendererCopier::kKeepalivePeriod; ++frame) {
+    copier_->FreeUnusedCachedResources();
+  }
+  EXPECT_TRUE(copier_->holds_spare_transfer_buffer_for_testing());
+  copier_->FreeUnusedCachedResources();
+  EXPECT_FALSE(copier_->holds_spare_transfer_buffer_for_testing());
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentResultsGoDark) {
   LifetimeResultHolder sent;
   Copy(Request(Format::RGBA, Destination::kSystemMemory, &sent));

@@ -138,7 +138,7 @@ PlanesResult::~PlanesResult() {
     gl->UnmapBufferTALVENOR(kResultTransferTarget);
     gl->BindBuffer(kResultTransferTarget, 0);
   }
-  gl->DeleteBuffers(1, &transfer_buffer_);
+  copier_->RecycleTransferBuffer(transfer_buffer_, GLYUVPacker::PlanesBytes(aligned_rect_));
 }
 
 const uint8_t* PlanesResult::data() const { return copier_ ? data_ : nullptr; }

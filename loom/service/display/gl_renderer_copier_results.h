@@ -40,7 +40,8 @@ class ReadPixelsResult : public CopyOutputResult {
   const bool swap_red_and_blue_;
 };
 
-// YUV planes in the copier's transfer buffer, mapped for the result's lifetime. The buffer
+// YUV planes in the copier's transfer buffer, mapped for the result's lifetime and handed back
+// to the copier for the next copy. The buffer
 // holds the planes of `aligned_rect` (laid out as the GL YUV converters read them back), which
 // starts at the result's origin; the result is the part of them under its rect.
 class PlanesResult : public CopyOutputResult {
