@@ -25,7 +25,8 @@
 // one draw on the software rasteriser, a pixel-pack readback, the planes copied out), beside
 // the software renderer's path (the canvas read into a bitmap, then the result's BT.709
 // conversion) and a bare readback of the frame, the floor of any GL copy. The GL planes are
-// compared with the software planes of the same picture.
+// compared with the software planes of the same picture. CPU is the process's: the rasteriser's
+// threads do the GL work.
 namespace loom {
 namespace {
 
@@ -152,7 +153,7 @@ void BM_GLCopierI420(benchmark::State& state) {
       planes.LargestDifference(i420_copy_peer::SoftwarePlanes(
           GradientBitmap(source.texels(), /*bottom_up=*/true)));
 }
-BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The floor of any GL copy of the frame: its RGBA pixels read into a transfer buffer, which is
 // then mapped, with nothing drawn.
@@ -176,7 +177,7 @@ void BM_GLReadPixels(benchmark::State& state) {
   gl->BindBuffer(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, 0);
   gl->DeleteBuffers(1, &buffer);
 }
-BENCHMARK(BM_GLReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GLReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // What the software renderer does for the same request: read the canvas into a new bitmap,
 // which the result converts to BT.709 planes.
@@ -188,7 +189,7 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
   }
   i420_copy_peer::RunSoftwareCopy(state, target);
 }
-BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace loom

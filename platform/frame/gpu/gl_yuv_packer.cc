@@ -99,13 +99,13 @@ std::string PackerFragmentSource(GLYUVPacker::Chroma chroma) {
   return source + kPackerFragmentBody;
 }
 
-int RoundUpTo(int value, int step) {
+int PackerRoundUp(int value, int step) {
   const int64_t rounded = (int64_t{value} + step - 1) / step * step;
   return static_cast<int>(std::min<int64_t>(rounded, INT32_MAX / step * step));
 }
 
 // [first, last] of a content span, moved inside [0, size - 1] and never inverted.
-void ClampSpan(int64_t* first, int64_t* last, int size) {
+void ClampPackerSpan(int64_t* first, int64_t* last, int size) {
   *first = std::clamp<int64_t>(*first, 0, size - 1);
   *last = std::clamp<int64_t>(*last, *first, size - 1);
 }
@@ -131,8 +131,8 @@ GLYUVPacker::~GLYUVPacker() {
 }
 
 gfx::Rect GLYUVPacker::ToAlignedRect(const gfx::Rect& rect) {
-  return gfx::Rect(rect.x(), rect.y(), RoundUpTo(rect.width(), kPackerBlockWidth),
-                   RoundUpTo(rect.height(), 2));
+  return gfx::Rect(rect.x(), rect.y(), PackerRoundUp(rect.width(), kPackerBlockWidth),
+                   PackerRoundUp(rect.height(), 2));
 }
 
 gfx::Size GLYUVPacker::TargetSize(const gfx::Rect& aligned_rect) {
@@ -244,8 +244,8 @@ void GLYUVPacker::SetSourceUniforms(const gfx::Size& content, int aligned_height
   int64_t x1 = x0 + content.width() - 1;
   int64_t y0 = std::min(texel_row(0), texel_row(content.height() - 1));
   int64_t y1 = std::max(texel_row(0), texel_row(content.height() - 1));
-  ClampSpan(&x0, &x1, source_.size.width());
-  ClampSpan(&y0, &y1, source_.size.height());
+  ClampPackerSpan(&x0, &x1, source_.size.width());
+  ClampPackerSpan(&y0, &y1, source_.size.height());
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   gl->Uniform2i(kPackerOrigin,
                 static_cast<GLint>(std::clamp(int64_t{source_.origin.x()}, -kPackerFarTexel,
