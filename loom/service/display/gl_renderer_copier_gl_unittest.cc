@@ -292,6 +292,8 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
       {"I420 root, odd size", false, Format::I420_PLANES},
       {"I420 child, area", true, Format::I420_PLANES, Destination::kSystemMemory,
        gfx::Rect(6, 4, 15, 9)},
+      {"I420 child, odd area", true, Format::I420_PLANES, Destination::kSystemMemory,
+       gfx::Rect(7, 3, 17, 11)},
       {"I420 root, odd selection", false, Format::I420_PLANES, Destination::kSystemMemory,
        std::nullopt, gfx::Rect(3, 5, 21, 13)},
       {"NV12 root, odd size", false, Format::NV12_PLANES},
@@ -309,12 +311,21 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
     EXPECT_EQ(result.destination(), Destination::kSystemMemory) << copy_case.name;
     const gfx::Rect rect = result.rect();
     ASSERT_FALSE(rect.IsEmpty()) << copy_case.name;
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR)) << copy_case.name;
     const Reference whole = WholeArea(copy_case);
     const int w = rect.width();
     const int h = rect.height();
     const int cw = (w + 1) / 2;
     const int ch = (h + 1) / 2;
     const YUVPlanes planes = ReadYUVPlanes(result);
+    // The software renderer's planes of the same request, up to the rounding of the GL's float
+    // arithmetic.
+    std::unique_ptr<CopyOutputResult> software = CopyWithSoftware(copy_case);
+    ASSERT_EQ(software->rect(), rect) << copy_case.name;
+    const YUVPlanes software_planes = ReadYUVPlanes(*software);
+    ExpectBytesNear(planes.y, software_planes.y, 1, std::string(copy_case.name) + " Y");
+    ExpectBytesNear(planes.u, software_planes.u, 1, std::string(copy_case.name) + " U");
+    ExpectBytesNear(planes.v, software_planes.v, 1, std::string(copy_case.name) + " V");
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const double wanted = Y709(whole.At(rect.x() + x, rect.y() + y));
@@ -333,36 +344,6 @@ TEST_P(GLRendererCopierGLTest, YUVPlanesMatchTheSoftwareCopy) {
             << copy_case.name << " V at " << x << "," << y;
       }
     }
-  }
-}
-
-// The same request answered by both renderers gives the same samples, up to the rounding of
-// the GL's float arithmetic.
-TEST_P(GLRendererCopierGLTest, YUVPlanesEqualTheSoftwareRenderersPlanes) {
-  const CopyCase cases[] = {
-      {"I420 root, odd size", false, Format::I420_PLANES},
-      {"I420 child, odd area", true, Format::I420_PLANES, Destination::kSystemMemory,
-       gfx::Rect(7, 3, 17, 11)},
-      {"I420 root, odd selection", false, Format::I420_PLANES, Destination::kSystemMemory,
-       std::nullopt, gfx::Rect(3, 5, 21, 13)},
-      {"NV12 root, odd size", false, Format::NV12_PLANES},
-      {"NV12 child, odd selection", true, Format::NV12_PLANES, Destination::kSystemMemory,
-       std::nullopt, gfx::Rect(1, 3, 17, 9)},
-  };
-  for (const CopyCase& copy_case : cases) {
-    SCOPED_TRACE(copy_case.name);
-    ResultHolder gl_result;
-    DrawWithGL(copy_case, &gl_result);
-    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    ASSERT_EQ(gl_result.answers, 1);
-    std::unique_ptr<CopyOutputResult> expected = CopyWithSoftware(copy_case);
-    ASSERT_EQ(gl_result.result->rect(), expected->rect());
-    ASSERT_FALSE(expected->IsEmpty());
-    const YUVPlanes actual = ReadYUVPlanes(*gl_result.result);
-    const YUVPlanes wanted = ReadYUVPlanes(*expected);
-    ExpectBytesNear(actual.y, wanted.y, 1, "Y");
-    ExpectBytesNear(actual.u, wanted.u, 1, "U");
-    ExpectBytesNear(actual.v, wanted.v, 1, "V");
   }
 }
 
