@@ -41,9 +41,9 @@ class ReadPixelsResult : public CopyOutputResult {
 };
 
 // YUV planes in the copier's transfer buffer, mapped for the result's lifetime and handed back
-// to the copier for the next copy. The buffer
-// holds the planes of `aligned_rect` (laid out as the GL YUV converters read them back), which
-// starts at the result's origin; the result is the part of them under its rect.
+// to the copier for the next copy. The buffer holds the planes of `aligned_rect` (laid out as
+// the GL YUV converters read them back), which starts at the result's origin; the result is the
+// part of them under its rect.
 class PlanesResult : public CopyOutputResult {
  public:
   PlanesResult(Format format, const gfx::Rect& rect, const gfx::Rect& aligned_rect,
