@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "loom/service/gl/gpu_service_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
@@ -36,6 +37,7 @@
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
+#include "testing/gpu/gl_error_expectation.h"
 #include "testing/gpu/test_gpu_thread.h"
 #include "testing/privileged/counting_gpu_host.h"
 
@@ -305,6 +307,53 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   EXPECT_EQ(client.client().acks().size(), client_frame_token - 1);
   EXPECT_FALSE(client.disconnect());
   EXPECT_EQ(DisablesHeard(), 1);
+}
+
+// A GL error on the display's context, as outside data could cause: the process goes on, the
+// display finds its context lost at its next draw and its pipes close, and the display the
+// browser asks for again draws with GL on a new context.
+TEST_F(FrameSinkManagerGpuFallbackTest, AGLErrorLosesTheDisplaysContextAndTheDisplayIsMadeAgain) {
+  manager_->RegisterFrameSinkId(kFallbackRoot, /*report_activation=*/false);
+  manager_->RegisterFrameSinkId(kClient, /*report_activation=*/false);
+  manager_->RegisterFrameSinkHierarchy(kFallbackRoot, kClient);
+  TestFrameSinkClient client;
+  manager_->CreateCompositorFrameSink(kClient, std::nullopt, client.BindSinkReceiver(),
+                                      client.BindClientRemote());
+  client.sink()->SetNeedsBeginFrame(true);
+  const SurfaceId client_surface(kClient, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+  uint32_t client_frame_token = 1;
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, kGLColor),
+                                       std::nullopt, 0);
+  auto gl_root = std::make_unique<BrowserRoot>();
+  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
+  ASSERT_EQ(provider_->contexts_made(), 1);
+  gl_root->Show(client_surface);
+  ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
+
+  gpu::ScopedExpectGLFailures expected;
+  RootCompositorFrameSinkImpl* root_sink = manager_->GetRootFrameSinkForTesting(kFallbackRoot);
+  ASSERT_NE(root_sink, nullptr);
+  root_sink->display()->output_surface_for_testing()->context_provider()->ContextGL()->BindTexture(
+      0x1234, 1);
+  EXPECT_EQ(expected.calls(), std::vector<std::string>{"BindTexture"});
+  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
+                                       MakeClientFrame(client_frame_token++, kGLColor),
+                                       std::nullopt, 0);
+  ASSERT_TRUE(RunUntil(
+      [&] { return !gl_root->sink.is_connected() && !gl_root->display_private.is_connected(); }));
+  EXPECT_TRUE(client.sink().is_connected());
+
+  manager_->DestroyCompositorFrameSink(kFallbackRoot, base::DoNothing());
+  gl_root = std::make_unique<BrowserRoot>();
+  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
+  ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
+  EXPECT_EQ(provider_->contexts_made(), 2);
+  gl_root->Show(client_surface);
+  ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
+  EXPECT_EQ(gl_root->copies[0].getColor(5, 5), kGLColor);
+  EXPECT_EQ(expected.calls().size(), 1u);
+  EXPECT_EQ(DisablesHeard(), 0);
 }
 
 }  // namespace
