@@ -119,7 +119,7 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
    public:
     PostedRun(base::scoped_refptr<State> state, SequenceId sequence_id)
         : state_(std::move(state)), sequence_id_(sequence_id) {}
-    PostedRun(PostedRun&& other) = default;
+    PostedRun(PostedRun&&) = default;
     PostedRun& operator=(PostedRun&&) = delete;
     ~PostedRun() {
       if (state_) state_->OnThreadGone(sequence_id_);
@@ -189,6 +189,9 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
       dropped = std::move(sequence.tasks);
       thread_sequence = ThreadSequenceLocked(sequence);
     }
+    // Thrown away, their work is done: waits on what they would have released are dropped.
+    for (const Task& task : dropped)
+      sync_point_manager_->FinishProcessingOrderNumber(sequence_id, task.order_num);
     DropAsThread(thread_sequence, std::move(dropped));
   }
 
@@ -205,8 +208,8 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
 
   // Destroys `dropped` (tasks, or a closure) outside every lock. With the thread gone for good,
   // the caller stands in for it: the objects the tasks own, made and used there, end as if on
-  // their own sequence, where their checks expect them.
-  // Before any task ran there, the tasks own nothing bound to the thread.
+  // their own sequence, where their checks expect them. Before any task ran there (0), nothing
+  // they own is bound to that thread.
   template <typename Dropped>
   static void DropAsThread(base::internal::SequenceId thread_sequence, Dropped dropped) {
     std::optional<base::internal::ScopedSetSequence> as_thread;

@@ -266,6 +266,14 @@ TEST_F(SchedulerTest, TasksOfAStoppedThreadAreDroppedAsIfOnThatThread) {
                           base::Owned(std::move(objects[i])));
   };
   sequence.ScheduleTask(owning(0), {gate.Token(1)});
+  // A release the stopped thread will never make: the wait on it ends when its task is dropped.
+  Stream stopped(&scheduler_, &manager_, thread_a_.task_runner(), 4);
+  stopped.sequence->ScheduleTask(
+      base::BindOnce(&SyncPointClientState::ReleaseFenceSync, stopped.state, uint64_t{1}),
+      {gate.Token(1)});
+  SchedulerSequence waiter(&scheduler_, thread_b_.task_runner(), false);
+  base::WaitableEvent waiter_ran;
+  waiter.ScheduleTask(Signal(&waiter_ran), {stopped.Token(1)});
   thread_a_.Stop();
   sequence.ScheduleTask(owning(1), {});
   EXPECT_EQ(destroyed, 0);
@@ -274,6 +282,7 @@ TEST_F(SchedulerTest, TasksOfAStoppedThreadAreDroppedAsIfOnThatThread) {
   for (int i = 0; i < 1000 && destroyed < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(destroyed, 2);
+  EXPECT_TRUE(waiter_ran.TimedWait(kTimeout));
   sequence.ScheduleTask(owning(2), {});
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(ran, 0);
