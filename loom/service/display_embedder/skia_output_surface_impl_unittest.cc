@@ -1081,6 +1081,14 @@ class CountingDependency : public ThreadSkiaOutputSurfaceDependency {
   const bool fail_surface_;
 };
 
+// A frame filled with `color`, swapped and sent to the GPU side.
+void PaintSwapAndFlush(SkiaOutputSurface* output_surface, SkColor color) {
+  output_surface->BeginPaintCurrentFrame()->clear(color);
+  output_surface->EndPaint(base::OnceClosure());
+  output_surface->SwapBuffers(OutputSurfaceFrame());
+  output_surface->Flush();
+}
+
 TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
   if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
   base::test::TaskEnvironment task_environment;
@@ -1105,10 +1113,7 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     output_surface->BindToClient(&client);
     output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                             gfx::BufferFormat::RGBA_8888, false);
-    output_surface->BeginPaintCurrentFrame()->clear(SK_ColorRED);
-    output_surface->EndPaint(base::OnceClosure());
-    output_surface->SwapBuffers(OutputSurfaceFrame());
-    output_surface->Flush();
+    PaintSwapAndFlush(output_surface.get(), SK_ColorRED);
     output_surface.reset();
     EXPECT_EQ(dependency->unregistered, 1);
     // The completion posted before the teardown finds nobody to tell.
@@ -1232,16 +1237,10 @@ TEST(SkiaOutputSurfaceImplLifeTest, AGpuThreadThatStopsFirstEndsEveryWaitQuietly
               output_surface->BindToClient(&client);
               output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                                       gfx::BufferFormat::RGBA_8888, false);
-              output_surface->BeginPaintCurrentFrame()->clear(SK_ColorRED);
-              output_surface->EndPaint(base::OnceClosure());
-              output_surface->SwapBuffers(OutputSurfaceFrame());
-              output_surface->Flush();
+              PaintSwapAndFlush(output_surface.get(), SK_ColorRED);
               gpu->thread().Stop();
               // Work for the GPU side after its thread went is dropped too.
-              output_surface->BeginPaintCurrentFrame()->clear(SK_ColorBLUE);
-              output_surface->EndPaint(base::OnceClosure());
-              output_surface->SwapBuffers(OutputSurfaceFrame());
-              output_surface->Flush();
+              PaintSwapAndFlush(output_surface.get(), SK_ColorBLUE);
             },
             &gpu, c.skia, c.stop_at, &made)));
     EXPECT_EQ(made, c.stop_at == StopAt::kFrameDrawn);
