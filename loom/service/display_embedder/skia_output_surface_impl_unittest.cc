@@ -1081,6 +1081,14 @@ class CountingDependency : public ThreadSkiaOutputSurfaceDependency {
   const bool fail_surface_;
 };
 
+// A frame filled with `color`, swapped and sent to the GPU side.
+void PaintSwapAndFlush(SkiaOutputSurface* output_surface, SkColor color) {
+  output_surface->BeginPaintCurrentFrame()->clear(color);
+  output_surface->EndPaint(base::OnceClosure());
+  output_surface->SwapBuffers(OutputSurfaceFrame());
+  output_surface->Flush();
+}
+
 TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
   if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
   base::test::TaskEnvironment task_environment;
@@ -1105,10 +1113,7 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     output_surface->BindToClient(&client);
     output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                             gfx::BufferFormat::RGBA_8888, false);
-    output_surface->BeginPaintCurrentFrame()->clear(SK_ColorRED);
-    output_surface->EndPaint(base::OnceClosure());
-    output_surface->SwapBuffers(OutputSurfaceFrame());
-    output_surface->Flush();
+    PaintSwapAndFlush(output_surface.get(), SK_ColorRED);
     output_surface.reset();
     EXPECT_EQ(dependency->unregistered, 1);
     // The completion posted before the teardown finds nobody to tell.
@@ -1185,6 +1190,60 @@ TEST(SkiaOutputSurfaceImplLifeTest, WaitsOnTasksTheSequenceDropsEnd) {
             },
             &gpu, runs, &made)));
     EXPECT_EQ(made, runs == 2);
+  }
+}
+
+// The GPU thread stops before the compositor side goes, at each point of the display's life: every
+// wait ends, and the GPU halves, dropped with the tasks that carry them, end without tripping a
+// check of the thread they lived on.
+TEST(SkiaOutputSurfaceImplLifeTest, AGpuThreadThatStopsFirstEndsEveryWaitQuietly) {
+  if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
+  base::Thread compositor("compositor");
+  ASSERT_TRUE(compositor.Start());
+  enum class StopAt { kStart, kControllerMade, kFrameDrawn };
+  const struct {
+    const char* name;
+    bool skia;
+    StopAt stop_at;
+  } cases[] = {
+      {"skia, at the start", true, StopAt::kStart},
+      {"skia, once the controller is made", true, StopAt::kControllerMade},
+      {"skia, after a frame", true, StopAt::kFrameDrawn},
+      {"gl, at the start", false, StopAt::kStart},
+      {"gl, once the controller is made", false, StopAt::kControllerMade},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGpuThread gpu;
+    bool made = false;
+    ASSERT_TRUE(base::test::RunOn(
+        compositor.task_runner().get(),
+        base::BindOnce(
+            [](TestGpuThread* gpu, bool skia, StopAt stop_at, bool* made) {
+              if (stop_at == StopAt::kStart) gpu->thread().Stop();
+              auto controller =
+                  skia ? std::make_unique<DisplayCompositorMemoryAndTaskController>(
+                             std::make_unique<ThreadSkiaOutputSurfaceDependency>(gpu))
+                       : std::make_unique<DisplayCompositorMemoryAndTaskController>(
+                             gpu->executor(), nullptr);
+              EXPECT_EQ(controller->controller_on_gpu() != nullptr, stop_at != StopAt::kStart);
+              if (stop_at == StopAt::kControllerMade) gpu->thread().Stop();
+              if (!skia) return;
+              std::unique_ptr<SkiaOutputSurface> output_surface =
+                  SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), nullptr);
+              *made = output_surface != nullptr;
+              if (!output_surface) return;
+              RecordingClient client;
+              output_surface->BindToClient(&client);
+              output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
+                                      gfx::BufferFormat::RGBA_8888, false);
+              PaintSwapAndFlush(output_surface.get(), SK_ColorRED);
+              gpu->thread().Stop();
+              // Work for the GPU side after its thread went is dropped too.
+              PaintSwapAndFlush(output_surface.get(), SK_ColorBLUE);
+            },
+            &gpu, c.skia, c.stop_at, &made)));
+    EXPECT_EQ(made, c.stop_at == StopAt::kFrameDrawn);
   }
 }
 

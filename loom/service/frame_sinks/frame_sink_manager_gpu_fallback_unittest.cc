@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
@@ -31,6 +32,7 @@
 #include "testing/frame_sinks/software_display_service.h"
 #include "testing/frame_sinks/test_frame_sink_client.h"
 #include "testing/frame_sinks/thread_test_util.h"
+#include "testing/gpu/gl_error_expectation.h"
 #include "testing/privileged/counting_gpu_host.h"
 
 namespace loom {
@@ -143,6 +145,38 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
     return test::RunFramesUntil(task_environment_, 60, std::chrono::milliseconds(1), done);
   }
 
+  // Registers the root and `client` under it, connects the client and has it submit its first
+  // frame, filled with kGLColor. The client's surface.
+  SurfaceId ConnectClient(TestFrameSinkClient& client, uint32_t* frame_token) {
+    manager_->RegisterFrameSinkId(kFallbackRoot, /*report_activation=*/false);
+    manager_->RegisterFrameSinkId(kClient, /*report_activation=*/false);
+    manager_->RegisterFrameSinkHierarchy(kFallbackRoot, kClient);
+    manager_->CreateCompositorFrameSink(kClient, std::nullopt, client.BindSinkReceiver(),
+                                        client.BindClientRemote());
+    client.sink()->SetNeedsBeginFrame(true);
+    const SurfaceId surface(kClient, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+    SubmitClientFrame(client, surface, frame_token);
+    return surface;
+  }
+
+  static void SubmitClientFrame(TestFrameSinkClient& client, const SurfaceId& surface,
+                                uint32_t* frame_token) {
+    client.sink()->SubmitCompositorFrame(surface.local_surface_id(),
+                                         MakeClientFrame((*frame_token)++, kGLColor),
+                                         std::nullopt, 0);
+  }
+
+  // A GL root sink asked for by the browser, showing the client; null unless it drew it.
+  std::unique_ptr<BrowserRoot> ShowOnAGLDisplay(const SurfaceId& client_surface) {
+    auto root = std::make_unique<BrowserRoot>();
+    manager_->CreateRootCompositorFrameSink(root->MakeParams(/*gpu_compositing=*/true));
+    if (!manager_->GetFrameSinkForId(kFallbackRoot)) return nullptr;
+    root->Show(client_surface);
+    if (!RunUntil([&] { return !root->copies.empty(); })) return nullptr;
+    EXPECT_EQ(root->copies[0].getColor(5, 5), kGLColor);
+    return root;
+  }
+
   // The requests to give up GPU compositing the browser has heard of so far.
   int DisablesHeard() {
     const std::string marker = "marker " + std::to_string(++markers_);
@@ -176,35 +210,20 @@ TEST_F(FrameSinkManagerGpuFallbackTest, ContextThatNeverStartsFallsBackToSoftwar
 }
 
 TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingTheClient) {
-  manager_->RegisterFrameSinkId(kFallbackRoot, /*report_activation=*/false);
-  manager_->RegisterFrameSinkId(kClient, /*report_activation=*/false);
-  manager_->RegisterFrameSinkHierarchy(kFallbackRoot, kClient);
   TestFrameSinkClient client;
-  manager_->CreateCompositorFrameSink(kClient, std::nullopt, client.BindSinkReceiver(),
-                                      client.BindClientRemote());
-  client.sink()->SetNeedsBeginFrame(true);
-  const SurfaceId client_surface(kClient, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
   uint32_t client_frame_token = 1;
-  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
-                                       MakeClientFrame(client_frame_token++, kGLColor),
-                                       std::nullopt, 0);
+  const SurfaceId client_surface = ConnectClient(client, &client_frame_token);
 
   // The GL display draws the client.
-  auto gl_root = std::make_unique<BrowserRoot>();
-  manager_->CreateRootCompositorFrameSink(gl_root->MakeParams(/*gpu_compositing=*/true));
-  ASSERT_NE(manager_->GetFrameSinkForId(kFallbackRoot), nullptr);
+  std::unique_ptr<BrowserRoot> gl_root = ShowOnAGLDisplay(client_surface);
+  ASSERT_TRUE(gl_root);
   ASSERT_EQ(provider_->contexts_made(), 1);
-  gl_root->Show(client_surface);
-  ASSERT_TRUE(RunUntil([&] { return !gl_root->copies.empty(); }));
-  EXPECT_EQ(gl_root->copies[0].getColor(5, 5), kGLColor);
 
   // The GPU resets; the display finds its context lost at its next draw and the browser sees
   // both of the root sink's pipes close. The client's pipe stays open.
   static_cast<gpu::gles2::GLES2ImplementationEGL*>(provider_->last_context()->ContextGL())
       ->SimulateGraphicsResetForTesting(GL_GUILTY_CONTEXT_RESET);
-  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
-                                       MakeClientFrame(client_frame_token++, kGLColor),
-                                       std::nullopt, 0);
+  SubmitClientFrame(client, client_surface, &client_frame_token);
   ASSERT_TRUE(RunUntil(
       [&] { return !gl_root->sink.is_connected() && !gl_root->display_private.is_connected(); }));
   EXPECT_TRUE(client.sink().is_connected());
@@ -245,9 +264,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   EXPECT_GT(client.client().begin_frames().size(), begin_frames_before);
 
   // A frame that lends nothing gives the bitmap back, once.
-  client.sink()->SubmitCompositorFrame(client_surface.local_surface_id(),
-                                       MakeClientFrame(client_frame_token++, kGLColor),
-                                       std::nullopt, 0);
+  SubmitClientFrame(client, client_surface, &client_frame_token);
   software_root.SubmitFrame(client_surface);
   ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
   // And never again, however long the display runs on.
@@ -256,6 +273,35 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   EXPECT_EQ(client.client().acks().size(), client_frame_token - 1);
   EXPECT_FALSE(client.disconnect());
   EXPECT_EQ(DisablesHeard(), 1);
+}
+
+// A GL error on the display's context, as outside data could cause: the process goes on, the
+// display finds its context lost at its next draw and its pipes close, and the display the
+// browser asks for again draws with GL on a new context.
+TEST_F(FrameSinkManagerGpuFallbackTest, AGLErrorLosesTheDisplaysContextAndTheDisplayIsMadeAgain) {
+  TestFrameSinkClient client;
+  uint32_t client_frame_token = 1;
+  const SurfaceId client_surface = ConnectClient(client, &client_frame_token);
+  std::unique_ptr<BrowserRoot> gl_root = ShowOnAGLDisplay(client_surface);
+  ASSERT_TRUE(gl_root);
+
+  gpu::ScopedExpectGLFailures expected;
+  RootCompositorFrameSinkImpl* root_sink = manager_->GetRootFrameSinkForTesting(kFallbackRoot);
+  ASSERT_NE(root_sink, nullptr);
+  root_sink->display()->output_surface_for_testing()->context_provider()->ContextGL()->BindTexture(
+      0x1234, 1);
+  EXPECT_EQ(expected.calls(), std::vector<std::string>{"BindTexture"});
+  SubmitClientFrame(client, client_surface, &client_frame_token);
+  ASSERT_TRUE(RunUntil(
+      [&] { return !gl_root->sink.is_connected() && !gl_root->display_private.is_connected(); }));
+  EXPECT_TRUE(client.sink().is_connected());
+
+  manager_->DestroyCompositorFrameSink(kFallbackRoot, base::DoNothing());
+  gl_root = ShowOnAGLDisplay(client_surface);
+  EXPECT_TRUE(gl_root);
+  EXPECT_EQ(provider_->contexts_made(), 2);
+  EXPECT_EQ(expected.calls().size(), 1u);
+  EXPECT_EQ(DisablesHeard(), 0);
 }
 
 }  // namespace

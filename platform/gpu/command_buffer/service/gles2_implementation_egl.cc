@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "platform/base/bind.h"
@@ -11,6 +13,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/trace_event/trace_event.h"
 #include "platform/gl/gl_external_texture.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
@@ -23,6 +26,8 @@ namespace {
 // Locations handed out for uniforms the client did not bind, in a program where it bound some:
 // far above any location a client binds, so the two never meet.
 constexpr GLint kUnboundLocationBase = 1 << 20;
+// Set by tests before their GL threads start.
+constinit std::atomic<GLES2ImplementationEGL::ErrorHook> egl_error_hook{nullptr};
 // How often a signalled query or sync token is polled for.
 constexpr base::TimeDelta kPollInterval = base::Milliseconds(1);
 // The longest a blocking query-result read waits for the GPU.
@@ -139,11 +144,29 @@ GLES2ImplementationEGL::~GLES2ImplementationEGL() {
   SyncTokenFences::Get().RemoveStream(command_buffer_id_);
 }
 
+// static
+void GLES2ImplementationEGL::SetErrorHookForTesting(ErrorHook hook) { egl_error_hook.store(hook); }
+
 void GLES2ImplementationEGL::CheckError(const char* name) {
-#if DCHECK_IS_ON()
   const GLenum error = glGetError();
-  CHECK(error == GL_NO_ERROR) << name << " raised GL error 0x" << std::hex << error;
-#endif
+  if (error != GL_NO_ERROR) RaiseError(name, error);
+}
+
+void GLES2ImplementationEGL::RaiseError(const char* call, GLenum error) {
+  if (unread_error_ == GL_NO_ERROR) unread_error_ = error;
+  std::ostringstream failure;
+  failure << "GL error 0x" << std::hex << error;
+  LoseContextOnFailure(call, failure.str());
+}
+
+void GLES2ImplementationEGL::LoseContextOnFailure(const char* call, const std::string& failure) {
+  if (ErrorHook hook = egl_error_hook.load()) hook(call, failure);
+  TRACE_EVENT_INSTANT2("gpu", "GLES2ImplementationEGL::Failure", TRACE_EVENT_SCOPE_THREAD, "call",
+                       call, "failure", failure);
+  // Once lost, the owner stops drawing soon; the later failures are not worth a log line each.
+  if (reset_status_ != GL_NO_ERROR) return;
+  LOG(ERROR) << call << " failed (" << failure << "): the context is lost";
+  reset_status_ = GL_UNKNOWN_CONTEXT_RESET;
 }
 
 void GLES2ImplementationEGL::Record(const char* name, std::vector<double> args) {
@@ -171,15 +194,14 @@ void GLES2ImplementationEGL::BindUniformLocationTALVENOR(GLuint program, GLint l
 
 void GLES2ImplementationEGL::LinkProgram(GLuint program) {
   Checked("LinkProgram", [&] { glLinkProgram(program); });
-#if DCHECK_IS_ON()
   GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  Checked("GetProgramiv", [&] { glGetProgramiv(program, GL_LINK_STATUS, &linked); });
   if (!linked) {
     char log[4096] = {};
     glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    LOG(FATAL) << "Program " << program << " failed to link: " << log;
+    LoseContextOnFailure("LinkProgram", "program " + std::to_string(program) +
+                                            " failed to link: " + log);
   }
-#endif
   auto it = programs_.find(program);
   if (it != programs_.end()) ResolveBoundLocations(program, *it->second);
 }
@@ -251,18 +273,20 @@ void GLES2ImplementationEGL::DeleteProgram(GLuint program) {
 
 void GLES2ImplementationEGL::CompileShader(GLuint shader) {
   Checked("CompileShader", [&] { glCompileShader(shader); });
-#if DCHECK_IS_ON()
   GLint compiled = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  Checked("GetShaderiv", [&] { glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled); });
   if (!compiled) {
     char log[4096] = {};
     glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    LOG(FATAL) << "Shader " << shader << " failed to compile: " << log;
+    LoseContextOnFailure("CompileShader", "shader " + std::to_string(shader) +
+                                              " failed to compile: " + log);
   }
-#endif
 }
 
-GLenum GLES2ImplementationEGL::GetError() { return glGetError(); }
+GLenum GLES2ImplementationEGL::GetError() {
+  if (unread_error_ != GL_NO_ERROR) return std::exchange(unread_error_, GL_NO_ERROR);
+  return glGetError();
+}
 
 // ---- Queries.
 
@@ -287,7 +311,10 @@ void GLES2ImplementationEGL::DeleteQueriesEXT(GLsizei n, const GLuint* queries) 
 
 void GLES2ImplementationEGL::BeginQueryEXT(GLenum target, GLuint id) {
   auto it = queries_.find(id);
-  CHECK(it != queries_.end()) << "BeginQueryEXT on unknown query " << id;
+  if (it == queries_.end()) {
+    RaiseError("BeginQueryEXT", GL_INVALID_OPERATION);
+    return;
+  }
   Query& query = *it->second;
   query.target = target;
   query.ended = false;
@@ -301,7 +328,10 @@ void GLES2ImplementationEGL::BeginQueryEXT(GLenum target, GLuint id) {
 
 void GLES2ImplementationEGL::EndQueryEXT(GLenum target) {
   auto active = active_queries_.find(target);
-  CHECK(active != active_queries_.end()) << "EndQueryEXT without an active query";
+  if (active == active_queries_.end()) {
+    RaiseError("EndQueryEXT", GL_INVALID_OPERATION);
+    return;
+  }
   Query& query = *queries_.at(active->second);
   active_queries_.erase(active);
   query.ended = true;
@@ -332,7 +362,11 @@ bool GLES2ImplementationEGL::IsQueryAvailable(const Query& query) {
 
 void GLES2ImplementationEGL::GetQueryObjectui64vEXT(GLuint id, GLenum pname, GLuint64* params) {
   auto it = queries_.find(id);
-  CHECK(it != queries_.end()) << "GetQueryObject on unknown query " << id;
+  if (it == queries_.end()) {
+    *params = 0;
+    RaiseError("GetQueryObjectui64vEXT", GL_INVALID_OPERATION);
+    return;
+  }
   Query& query = *it->second;
   if (pname == GL_QUERY_RESULT_AVAILABLE) {
     *params = IsQueryAvailable(query);
@@ -686,8 +720,10 @@ void GLES2ImplementationEGL::ResizeTALVENOR(GLuint width, GLuint height, GLfloat
   Record("ResizeTALVENOR", {double(width), double(height), scale_factor, double(alpha)});
   const gfx::Size size(static_cast<int>(width), static_cast<int>(height));
   if (surface_->GetSize() == size) return;
-  if (surface_->Resize(size, scale_factor, color_space ? *color_space : gfx::ColorSpace(), alpha))
-    CHECK(context_->MakeCurrent(surface_.get())) << "Context lost on resize";
+  if (surface_->Resize(size, scale_factor, color_space ? *color_space : gfx::ColorSpace(), alpha) &&
+      !context_->MakeCurrent(surface_.get())) {
+    LoseContextOnFailure("ResizeTALVENOR", "the context is not current on the resized surface");
+  }
 }
 
 void GLES2ImplementationEGL::SetColorSpaceMetadataTALVENOR(GLuint texture_id,

@@ -36,9 +36,10 @@ namespace gpu::gles2 {
 // queries that GL lacks are fences polled for availability, shared images are textures filled
 // from and written back to the images' memory while an access is open, and the overlay,
 // presentation and trace calls are recorded for the presenter to read. Lives on one sequence, with
-// its context current there. In debug builds every call is followed by a GL error check and every
-// shader compile and program link by a status check, which end the process with the call's name or
-// the info log.
+// its context current there. Every call is followed by a GL error check and every shader compile
+// and program link by a status check. Outside data can reach GL (a size or a target it refuses),
+// so a failure never ends the process: it is logged with the call's name, and the context is lost
+// from then on (the reset status says so), which its owner handles as any other loss.
 class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
  public:
   using RecordedCall = RecordedGLCall;
@@ -68,7 +69,12 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   void ClearRecordedCalls() { recorded_calls_.clear(); }
   // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a
   // reset of the GPU, which a software rasteriser never has.
-  void SimulateGraphicsResetForTesting(GLenum status) { simulated_reset_status_ = status; }
+  void SimulateGraphicsResetForTesting(GLenum status) { reset_status_ = status; }
+
+  // Hears of every failure the checks find, on the thread that found it, with the call's name and
+  // what failed; null: none. Tests fail on the errors of their own code through it.
+  using ErrorHook = void (*)(const char* call, const std::string& failure);
+  static void SetErrorHookForTesting(ErrorHook hook);
 
   // ContextSupport:
   void SignalSyncToken(const SyncToken& sync_token, base::OnceClosure callback) override;
@@ -108,6 +114,10 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   template <typename Call>
   auto Checked(const char* name, Call call);
   void CheckError(const char* name);
+  // `call` raised `error`, which the client reads next from GetError.
+  void RaiseError(const char* call, GLenum error);
+  // Tells of `failure` of `call` and loses the context.
+  void LoseContextOnFailure(const char* call, const std::string& failure);
   void Record(const char* name, std::vector<double> args);
   GLenum BufferTarget(GLenum target) const;
   GLint ServiceLocation(GLint location) const;
@@ -149,7 +159,10 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   std::vector<RecordedCall> recorded_calls_;
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;
-  GLenum simulated_reset_status_ = GL_NO_ERROR;
+  // GL_NO_ERROR until the context is lost: simulated, or after a failed check.
+  GLenum reset_status_ = GL_NO_ERROR;
+  // The first GL error a check read and the client has not: GL's flag is read by the checks.
+  GLenum unread_error_ = GL_NO_ERROR;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<GLES2ImplementationEGL> weak_factory_{this};

@@ -95,7 +95,7 @@ void GLES2ImplementationEGL::GetBufferParameteriv(GLenum target, GLenum pname, G
 }
 
 GLenum GLES2ImplementationEGL::GetGraphicsResetStatusKHR() {
-  if (simulated_reset_status_ != GL_NO_ERROR) return simulated_reset_status_;
+  if (reset_status_ != GL_NO_ERROR) return reset_status_;
   return Checked("GetGraphicsResetStatusKHR", [&] { return glGetGraphicsResetStatus(); });
 }
 

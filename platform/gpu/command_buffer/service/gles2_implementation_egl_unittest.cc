@@ -1,5 +1,6 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
+#include "testing/gpu/gl_error_expectation.h"
 
 namespace gpu::gles2 {
 namespace {
@@ -432,21 +436,57 @@ TEST_F(GLES2ImplementationEGLTest, AWaitOnAGpuSequencesTokenHoldsUntilItIsReleas
   dropper.join();
 }
 
-using GLES2ImplementationEGLDeathTest = GLES2ImplementationEGLTest;
-
-TEST_F(GLES2ImplementationEGLDeathTest, DebugBuildsStopAtGLErrorsAndBadShaders) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(gl_->BindTexture(0x1234, 1), "BindTexture raised GL error 0x500");
-  EXPECT_DEATH(
-      {
-        const GLuint shader = gl_->CreateShader(GL_FRAGMENT_SHADER);
-        const char* source = "#version 300 es\nvoid main() { undeclared = 1.0; }";
-        gl_->ShaderSource(shader, 1, &source, nullptr);
-        gl_->CompileShader(shader);
-      },
-      "failed to compile: .*undeclared");
-}
 #endif
+
+// Outside data can reach GL: whatever fails, the process goes on, the failure is reported with
+// the call's name and the context is lost from then on. A GL error is still the client's to
+// read, once.
+TEST_F(GLES2ImplementationEGLTest, AFailedCallLosesTheContextAndIsReported) {
+  struct Case {
+    const char* call;
+    std::function<void(GLES2ImplementationEGL*)> fail;
+    GLenum error;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"BindTexture", [](GLES2ImplementationEGL* gl) { gl->BindTexture(0x1234, 1); },
+       GL_INVALID_ENUM, "GL error 0x500"},
+      {"TexImage2D",
+       [](GLES2ImplementationEGL* gl) {
+         gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1 << 20, 1 << 20, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        nullptr);
+       },
+       GL_INVALID_VALUE, "GL error 0x501"},
+      {"CompileShader",
+       [](GLES2ImplementationEGL* gl) {
+         const GLuint shader = gl->CreateShader(GL_FRAGMENT_SHADER);
+         const char* source = "#version 300 es\nvoid main() { undeclared = 1.0; }";
+         gl->ShaderSource(shader, 1, &source, nullptr);
+         gl->CompileShader(shader);
+         gl->DeleteShader(shader);
+       },
+       GL_NO_ERROR, "failed to compile: .*undeclared"},
+      {"EndQueryEXT",
+       [](GLES2ImplementationEGL* gl) { gl->EndQueryEXT(GL_COMMANDS_COMPLETED_TALVENOR); },
+       GL_INVALID_OPERATION, "GL error 0x502"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    GLES2ImplementationEGL gl(base::scoped_refptr<gl::GLContext>(shared_->context()),
+                              base::scoped_refptr<gl::GLSurface>(shared_->surface()));
+    ScopedExpectGLFailures expected;
+    EXPECT_EQ(gl.GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_NO_ERROR));
+    c.fail(&gl);
+    EXPECT_EQ(gl.GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_UNKNOWN_CONTEXT_RESET));
+    EXPECT_EQ(gl.GetError(), c.error);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(expected.calls(), std::vector<std::string>{c.call});
+    EXPECT_THAT(expected.failures()[0], testing::ContainsRegex(c.failure));
+    // Later calls go on, lost or not.
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(gl.GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_UNKNOWN_CONTEXT_RESET));
+  }
+}
 
 }  // namespace
 }  // namespace gpu::gles2

@@ -1,12 +1,14 @@
 #include "platform/gpu/command_buffer/service/scheduler.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/base/bind.h"
 #include "platform/base/check_op.h"
 #include "platform/base/location.h"
 #include "platform/base/thread_annotations.h"
+#include "platform/base/threading/sequence_id.h"
 
 namespace gpu {
 
@@ -28,6 +30,8 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
     base::AutoLock hold(lock_);
     Sequence& sequence = sequences_[id];
     sequence.id = id;
+    // A thread already stopped has no runner left to give.
+    sequence.thread_gone = !task_runner;
     sequence.task_runner = std::move(task_runner);
     return id;
   }
@@ -54,6 +58,12 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
       auto it = sequences_.find(sequence_id);
       if (it == sequences_.end()) return;
       Sequence& sequence = it->second;
+      if (sequence.thread_gone) {
+        const base::internal::SequenceId thread_sequence = ThreadSequenceLocked(sequence);
+        base::AutoUnlock release(lock_);
+        DropAsThread(thread_sequence, std::move(closure));
+        return;
+      }
       const uint32_t order_num = sync_point_manager_->GenerateUnprocessedOrderNumber(sequence_id);
       Task& task = sequence.tasks.emplace_back();
       task.closure = std::move(closure);
@@ -93,9 +103,33 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
   struct Sequence {
     SequenceId id;
     base::scoped_refptr<base::SingleThreadTaskRunner> task_runner;
+    // What the runner's thread runs tasks as, once a task ran there; 0 before.
+    base::internal::SequenceId thread_sequence = 0;
     std::deque<Task> tasks;
     bool running = false;
     bool run_posted = false;
+    // The runner refused or dropped a run: its thread is gone, and so is every task of the
+    // sequence, at once.
+    bool thread_gone = false;
+  };
+
+  // A posted run of a sequence. Destroyed unrun, the runner's thread is gone (it drops its
+  // queue as it stops, and refuses posts after).
+  class PostedRun {
+   public:
+    PostedRun(base::scoped_refptr<State> state, SequenceId sequence_id)
+        : state_(std::move(state)), sequence_id_(sequence_id) {}
+    PostedRun(PostedRun&&) = default;
+    PostedRun& operator=(PostedRun&&) = delete;
+    ~PostedRun() {
+      if (state_) state_->OnThreadGone(sequence_id_);
+    }
+
+    void Run() { std::exchange(state_, nullptr)->RunTasks(sequence_id_); }
+
+   private:
+    base::scoped_refptr<State> state_;
+    const SequenceId sequence_id_;
   };
 
   ~State() = default;
@@ -136,10 +170,51 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
 
   void PostRun(base::scoped_refptr<base::SingleThreadTaskRunner> runner, SequenceId sequence_id) {
     if (!runner) return;
-    runner->PostTask(FROM_HERE,
-                     base::BindOnce([](base::scoped_refptr<State> state,
-                                       SequenceId sequence_id) { state->RunTasks(sequence_id); },
-                                    base::scoped_refptr<State>(this), sequence_id));
+    runner->PostTask(FROM_HERE, base::BindOnce([](PostedRun run) { run.Run(); },
+                                               PostedRun(base::scoped_refptr<State>(this),
+                                                         sequence_id)));
+  }
+
+  // Drops the sequence's tasks, now and from now on.
+  void OnThreadGone(SequenceId sequence_id) {
+    std::deque<Task> dropped;
+    base::internal::SequenceId thread_sequence = 0;
+    {
+      base::AutoLock hold(lock_);
+      auto it = sequences_.find(sequence_id);
+      if (it == sequences_.end()) return;
+      Sequence& sequence = it->second;
+      sequence.thread_gone = true;
+      sequence.run_posted = false;
+      dropped = std::move(sequence.tasks);
+      thread_sequence = ThreadSequenceLocked(sequence);
+    }
+    // Thrown away, their work is done: waits on what they would have released are dropped.
+    for (const Task& task : dropped)
+      sync_point_manager_->FinishProcessingOrderNumber(sequence_id, task.order_num);
+    DropAsThread(thread_sequence, std::move(dropped));
+  }
+
+  // What the sequence's runner's thread ran tasks as, learnt from any sequence of that runner.
+  base::internal::SequenceId ThreadSequenceLocked(const Sequence& sequence)
+      EXCLUSIVE_LOCKS_REQUIRED(lock_) {
+    if (sequence.thread_sequence || !sequence.task_runner) return sequence.thread_sequence;
+    for (const auto& [id, other] : sequences_) {
+      if (other.task_runner == sequence.task_runner && other.thread_sequence)
+        return other.thread_sequence;
+    }
+    return 0;
+  }
+
+  // Destroys `dropped` (tasks, or a closure) outside every lock. With the thread gone for good,
+  // the caller stands in for it: the objects the tasks own, made and used there, end as if on
+  // their own sequence, where their checks expect them. Before any task ran there (0), nothing
+  // they own is bound to that thread.
+  template <typename Dropped>
+  static void DropAsThread(base::internal::SequenceId thread_sequence, Dropped dropped) {
+    std::optional<base::internal::ScopedSetSequence> as_thread;
+    if (thread_sequence) as_thread.emplace(thread_sequence);
+    [[maybe_unused]] const Dropped gone = std::move(dropped);
   }
 
   void RunTasks(SequenceId sequence_id) {
@@ -150,6 +225,7 @@ class Scheduler::State : public base::RefCountedThreadSafe<State> {
         auto it = sequences_.find(sequence_id);
         if (it == sequences_.end()) return;
         Sequence& sequence = it->second;
+        sequence.thread_sequence = base::internal::CurrentSequenceId();
         sequence.run_posted = false;
         sequence.running = false;
         if (sequence.tasks.empty() || sequence.tasks.front().pending_waits > 0) return;

@@ -26,7 +26,9 @@ namespace gpu {
 // the order scheduled; a task starts only once every sync token it waits for is released or
 // its wait is dropped by the sync-point manager. Thread-safe. The sync-point manager must
 // outlive the scheduler; the scheduler's state stays alive while tasks it posted are pending,
-// so runners may outlive it.
+// so runners may outlive it. Once a sequence's runner drops or refuses a run (its thread
+// stopped), the sequence's tasks are destroyed unrun, then and whenever scheduled after, as if
+// on that thread, so that waits on them end and the objects they own end quietly.
 class LOOM_PLATFORM_EXPORT Scheduler {
  public:
   Scheduler(SyncPointManager* sync_point_manager, const GpuPreferences& gpu_preferences);

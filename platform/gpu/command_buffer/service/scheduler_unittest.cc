@@ -1,12 +1,15 @@
 #include "platform/gpu/command_buffer/service/scheduler.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/thread.h"
@@ -224,6 +227,64 @@ TEST_F(SchedulerTest, DestroyingASequenceRunsNoneOfItsQueuedTasks) {
   go_gate.Signal();
   thread_a_.FlushForTesting();
   thread_c_.FlushForTesting();
+  EXPECT_EQ(ran, 0);
+}
+
+// A sequence whose thread stopped: its tasks are destroyed unrun, those queued once the runner
+// refuses their run and later ones at once, as if on that thread, so that what they own and
+// what their waiters wait for ends where it would have.
+TEST_F(SchedulerTest, TasksOfAStoppedThreadAreDroppedAsIfOnThatThread) {
+  struct MadeOnTheThread {
+    explicit MadeOnTheThread(std::atomic<int>* destroyed) : destroyed(destroyed) {}
+    ~MadeOnTheThread() {
+      EXPECT_TRUE(checker.CalledOnValidSequence());
+      ++*destroyed;
+    }
+    base::SequenceChecker checker;
+    std::atomic<int>* destroyed;
+  };
+  Stream gate(&scheduler_, &manager_, thread_c_.task_runner(), 3);
+  base::WaitableEvent go_gate;
+  gate.QueueRelease(&go_gate, 1, nullptr);
+  SchedulerSequence sequence(&scheduler_, thread_a_.task_runner(), false);
+  std::atomic<int> destroyed{0};
+  std::vector<std::unique_ptr<MadeOnTheThread>> objects;
+  base::WaitableEvent made;
+  sequence.ScheduleTask(base::BindOnce(
+                            [](std::vector<std::unique_ptr<MadeOnTheThread>>* objects,
+                               std::atomic<int>* destroyed, base::WaitableEvent* made) {
+                              for (int i = 0; i < 3; ++i)
+                                objects->push_back(std::make_unique<MadeOnTheThread>(destroyed));
+                              made->Signal();
+                            },
+                            &objects, &destroyed, &made),
+                        {});
+  ASSERT_TRUE(made.TimedWait(kTimeout));
+  std::atomic<int> ran{0};
+  auto owning = [&](int i) {
+    return base::BindOnce([](std::atomic<int>* ran, MadeOnTheThread*) { ++*ran; }, &ran,
+                          base::Owned(std::move(objects[i])));
+  };
+  sequence.ScheduleTask(owning(0), {gate.Token(1)});
+  // A release the stopped thread will never make: the wait on it ends when its task is dropped.
+  Stream stopped(&scheduler_, &manager_, thread_a_.task_runner(), 4);
+  stopped.sequence->ScheduleTask(
+      base::BindOnce(&SyncPointClientState::ReleaseFenceSync, stopped.state, uint64_t{1}),
+      {gate.Token(1)});
+  SchedulerSequence waiter(&scheduler_, thread_b_.task_runner(), false);
+  base::WaitableEvent waiter_ran;
+  waiter.ScheduleTask(Signal(&waiter_ran), {stopped.Token(1)});
+  thread_a_.Stop();
+  sequence.ScheduleTask(owning(1), {});
+  EXPECT_EQ(destroyed, 0);
+  // The wait ends on the gate's thread, whose run the stopped thread refuses.
+  go_gate.Signal();
+  for (int i = 0; i < 1000 && destroyed < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_TRUE(waiter_ran.TimedWait(kTimeout));
+  sequence.ScheduleTask(owning(2), {});
+  EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(ran, 0);
 }
 
