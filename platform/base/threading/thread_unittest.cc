@@ -142,6 +142,51 @@ TEST(ThreadTest, TasksPostedToAThreadGoingIdleRunWhenTheyArrive) {
   }
 }
 
+// A thread asleep until a far delayed task is due wakes for a nearer one posted later.
+TEST(ThreadTest, ANearerDelayedTaskWakesAThreadWaitingForAFarOne) {
+  Thread thread("FarAndNear");
+  ASSERT_TRUE(thread.Start());
+  thread.task_runner()->PostDelayedTask(FROM_HERE, BindOnce([] {}), Seconds(3600));
+  const TimeTicks until = TimeTicks::Now() + Milliseconds(2);
+  while (TimeTicks::Now() < until) {
+  }
+  const std::optional<TimeDelta> waited = RunDelayed(thread, Milliseconds(1));
+  ASSERT_TRUE(waited);
+  EXPECT_GE(*waited, Milliseconds(1));
+}
+
+// Immediate tasks run in posting order before delayed ones that fall due meanwhile; delayed
+// tasks run by run time, and those due at the same time in posting order.
+TEST(ThreadTest, ImmediateAndDelayedTasksKeepTheirOrder) {
+  RecordingThread thread;
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent hold;
+  thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Wait, Unretained(&hold)));
+  const struct {
+    const char* name;
+    TimeDelta delay;
+  } kPosts[] = {{"late", Milliseconds(2)},
+                {"x", TimeDelta()},
+                {"early 1", Milliseconds(1)},
+                {"y", -Milliseconds(1)},
+                {"early 2", Milliseconds(1)}};
+  for (const auto& post : kPosts) {
+    thread.task_runner()->PostDelayedTask(
+        FROM_HERE, BindOnce(&RecordingThread::Record, Unretained(&thread), std::string(post.name)),
+        post.delay);
+  }
+  // Everything is due before the thread looks at its queue again.
+  const TimeTicks until = TimeTicks::Now() + Milliseconds(3);
+  while (TimeTicks::Now() < until) {
+  }
+  hold.Signal();
+  WaitableEvent done;
+  thread.task_runner()->PostDelayedTask(
+      FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)), Milliseconds(3));
+  ASSERT_TRUE(done.TimedWait(kThreadTimeout));
+  EXPECT_THAT(thread.log(), ElementsAre("init on runner", "x", "y", "early 1", "early 2", "late"));
+}
+
 TEST(ThreadTest, ReplyReachesTheMainThreadRunLoop) {
   test::TaskEnvironment env;
   Thread thread("Replier");
