@@ -1,8 +1,11 @@
 #include "platform/base/task/single_thread_task_runner_impl.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 
+#include "platform/base/synchronization/futex.h"
 #include "platform/base/time/time_override.h"
 
 namespace base::internal {
@@ -27,10 +30,11 @@ bool SingleThreadTaskRunnerImpl::PostDelayedTask(const Location& from_here, Once
     } else {
       incoming_.push_back({std::move(task), from_here});
     }
-    wake = waiting_;
+    wake = sleeping_.load(std::memory_order_relaxed) == 1;
+    if (wake) sleeping_.store(0, std::memory_order_relaxed);
   }
   // After unlocking, so that the woken thread does not meet a held lock.
-  if (wake) work_cv_.notify_one();
+  if (wake) FutexWakeOne(&sleeping_);
   return true;
 }
 
@@ -78,17 +82,18 @@ bool SingleThreadTaskRunnerImpl::TakeReadyTasks(bool may_wait) {
 }
 
 void SingleThreadTaskRunnerImpl::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
-  const auto posted = [this] { return !incoming_.empty() || !incoming_delayed_.empty(); };
-  if (posted()) return;
-  waiting_ = true;
-  if (delayed_.empty()) {
-    work_cv_.wait(lock, posted);
-  } else if (const std::chrono::microseconds wait =
-                 WaitTimeUntil(delayed_.front().delayed_run_time);
-             wait.count() > 0) {
-    work_cv_.wait_for(lock, wait, posted);
+  if (!incoming_.empty() || !incoming_delayed_.empty()) return;
+  std::optional<std::chrono::microseconds> wait;
+  if (!delayed_.empty()) {
+    wait = WaitTimeUntil(delayed_.front().delayed_run_time);
+    if (wait->count() == 0) return;
   }
-  waiting_ = false;
+  sleeping_.store(1, std::memory_order_relaxed);
+  lock.unlock();
+  // A post made since the unlock has cleared the word, and the sleep returns at once.
+  FutexWait(&sleeping_, 1, wait);
+  lock.lock();
+  sleeping_.store(0, std::memory_order_relaxed);
 }
 
 void SingleThreadTaskRunnerImpl::PromoteDueDelayedTasks() {

@@ -1,5 +1,6 @@
 #include "platform/base/threading/thread.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,6 +186,38 @@ TEST(ThreadTest, ImmediateAndDelayedTasksKeepTheirOrder) {
       FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)), Milliseconds(3));
   ASSERT_TRUE(done.TimedWait(kThreadTimeout));
   EXPECT_THAT(thread.log(), ElementsAre("init on runner", "x", "y", "early 1", "early 2", "late"));
+}
+
+// Posters on several threads race the target thread going to sleep again and again: every
+// task runs, none waits for a later post to wake the thread.
+TEST(ThreadTest, RacingPostersNeverLeaveATaskAsleep) {
+  constexpr int kPosters = 3;
+  constexpr int kHops = 2000;
+  Thread target("Target");
+  ASSERT_TRUE(target.Start());
+  std::vector<std::unique_ptr<Thread>> posters;
+  std::vector<std::unique_ptr<WaitableEvent>> finished;
+  for (int i = 0; i < kPosters; ++i) {
+    posters.push_back(std::make_unique<Thread>("Poster"));
+    ASSERT_TRUE(posters.back()->Start());
+    finished.push_back(std::make_unique<WaitableEvent>());
+  }
+  for (int i = 0; i < kPosters; ++i) {
+    // Each hop waits for the one before to run, so the target sleeps between most of them.
+    posters[i]->task_runner()->PostTask(
+        FROM_HERE, BindOnce(
+                       [](SingleThreadTaskRunner* target, WaitableEvent* finished) {
+                         for (int hop = 0; hop < kHops; ++hop) {
+                           WaitableEvent ran;
+                           target->PostTask(FROM_HERE,
+                                            BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
+                           if (!ran.TimedWait(kThreadTimeout)) return;
+                         }
+                         finished->Signal();
+                       },
+                       Unretained(target.task_runner().get()), Unretained(finished[i].get())));
+  }
+  for (const auto& done : finished) EXPECT_TRUE(done->TimedWait(kThreadTimeout * 2));
 }
 
 TEST(ThreadTest, ReplyReachesTheMainThreadRunLoop) {
