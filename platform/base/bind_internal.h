@@ -240,9 +240,9 @@ auto MakeCallback(F&& functor, B&&... bound) {
                 "bind a raw receiver through base::Unretained or a weak pointer");
   using UnboundRunType = typename DropParams<sizeof...(B), typename Traits::RunType>::Type;
   auto invoke = &Invoker<State, kIsOnce, UnboundRunType>::Run;
-  return CallbackType<UnboundRunType>(scoped_refptr<BindStateBase>(
-      new State(reinterpret_cast<BindStateBase::InvokeFuncStorage>(invoke),
-                std::forward<F>(functor), std::forward<B>(bound)...)));
+  return CallbackType<UnboundRunType>(
+      AdoptRef<BindStateBase>(new State(reinterpret_cast<BindStateBase::InvokeFuncStorage>(invoke),
+                                        std::forward<F>(functor), std::forward<B>(bound)...)));
 }
 
 }  // namespace base::internal

@@ -9,6 +9,9 @@ namespace base::internal {
 // runs them. One allocation per bound callback; copies of a repeating callback share it.
 class BindStateBase : public RefCountedThreadSafe<BindStateBase> {
  public:
+  // Born owned by the callback that binds it, which adopts that reference.
+  static constexpr bool kRefCountStartsAtOne = true;
+
   // The invoker's real type depends on the run signature; callbacks cast it back.
   using InvokeFuncStorage = void (*)();
 

@@ -21,7 +21,8 @@ void RunLoop::UnregisterDelegateForCurrentThread(Delegate* delegate) {
   tls_delegate = nullptr;
 }
 
-RunLoop::RunLoop() : delegate_(tls_delegate), origin_task_runner_(ThreadTaskRunnerHandle::Get()) {
+RunLoop::RunLoop()
+    : delegate_(tls_delegate), origin_task_runner_(ThreadTaskRunnerHandle::Get().get()) {
   CHECK(delegate_) << "this thread runs no tasks";
 }
 
@@ -50,7 +51,8 @@ void RunLoop::Quit() {
 }
 
 RepeatingClosure RunLoop::QuitClosure() {
-  return BindRepeating(&RunLoop::QuitFromAnyThread, origin_task_runner_,
+  return BindRepeating(&RunLoop::QuitFromAnyThread,
+                       scoped_refptr<SingleThreadTaskRunner>(origin_task_runner_),
                        weak_factory_.GetWeakPtr());
 }
 

@@ -50,7 +50,9 @@ class LOOM_PLATFORM_EXPORT RunLoop {
                                 const WeakPtr<RunLoop>& loop);
 
   Delegate* const delegate_;
-  const scoped_refptr<SingleThreadTaskRunner> origin_task_runner_;
+  // Outlives the loop, as its delegate does; referenced only by quit closures, so that a loop
+  // made per wait touches no shared count.
+  SingleThreadTaskRunner* const origin_task_runner_;
   bool running_ = false;
   bool quit_called_ = false;
   SEQUENCE_CHECKER(sequence_checker_);

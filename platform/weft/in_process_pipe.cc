@@ -171,8 +171,9 @@ class InProcessEndpoint;
 
 // Writes `message` at end `side` of the parent pipe `pipe`. Associated endpoints the message
 // carries join the pipe first, each with a new id; what their kept ends wrote before follows the
-// message. The caller may hold an associated state's lock, never the parent's.
-bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message message);
+// message. The caller may hold an associated state's lock, never the parent's. A refused
+// message is left with the caller.
+bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message);
 
 void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation);
 
@@ -390,7 +391,7 @@ class AttachedPairLocks {
   std::vector<base::Lock*> locks_;
 };
 
-bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message message) {
+bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message) {
   std::vector<ScopedMessagePipeHandle> graveyard;
   std::vector<Message> messages;
   {

@@ -103,6 +103,8 @@ InterfaceEndpointClient::InterfaceEndpointClient(
 
 InterfaceEndpointClient::~InterfaceEndpointClient() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  for (DispatchFrame* frame = dispatch_frames_; frame; frame = frame->outer)
+    frame->destroyed = true;
   UnregisterForSync();
   if (pipe_.is_valid()) pipe_.get()->Unbind();
 }
@@ -238,13 +240,15 @@ void InterfaceEndpointClient::OnRefused(std::string_view text) {
 bool InterfaceEndpointClient::HandleIncoming(Message* message) {
   TRACE_EVENT1("weft", config_.method_name ? config_.method_name(*message) : "Receive weft message",
                "method_hash", config_.method_hash ? config_.method_hash(*message) : 0u);
-  base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
+  DispatchFrame frame{false, dispatch_frames_};
+  dispatch_frames_ = &frame;
   bool accepted;
   {
     ScopedDispatch dispatch(this);
     accepted = config_.payload_validator->Accept(message) && DispatchValidated(message);
   }
-  if (!alive) return accepted;
+  if (frame.destroyed) return accepted;
+  dispatch_frames_ = frame.outer;
   if (!accepted) {
     NotifyError(std::nullopt);
     return false;

@@ -89,6 +89,13 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
  private:
   class ResponderThunk;
 
+  // A dispatch of this client in progress on the stack. Destroying the client marks every one,
+  // so that each returns without touching it; cheaper per message than a weak pointer.
+  struct DispatchFrame {
+    bool destroyed = false;
+    DispatchFrame* outer = nullptr;
+  };
+
   // The handler of one awaited reply and the message name of its request.
   struct PendingReply {
     uint32_t name = 0;
@@ -124,6 +131,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   // Set when the message being dispatched was reported bad.
   bool bad_message_reported_ = false;
   bool registered_for_sync_ = false;
+  // The innermost dispatch in progress, or null.
+  DispatchFrame* dispatch_frames_ = nullptr;
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtrFactory<InterfaceEndpointClient> weak_factory_{this};
 };

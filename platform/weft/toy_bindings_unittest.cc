@@ -35,7 +35,10 @@ class ToyImpl : public toy::wire::Toy {
   explicit ToyImpl(PendingReceiver<toy::wire::Toy> receiver)
       : receiver_(this, std::move(receiver)) {}
 
-  void Ping(int32_t value) override { pings_.push_back(value); }
+  void Ping(int32_t value) override {
+    pings_.push_back(value);
+    if (on_ping_) std::move(on_ping_).Run();
+  }
   void Add(int32_t a, int32_t b, AddCallback callback) override { std::move(callback).Run(a + b); }
   void Echo(std::string text, EchoCallback callback) override {
     std::move(callback).Run(text + "!");
@@ -58,11 +61,15 @@ class ToyImpl : public toy::wire::Toy {
     std::move(callback).Run(true);
   }
 
+  // Runs inside the next Ping, which may destroy this implementation.
+  void set_on_ping(base::OnceClosure on_ping) { on_ping_ = std::move(on_ping); }
+
  private:
   Receiver<toy::wire::Toy> receiver_;
   std::vector<int32_t> pings_;
   std::vector<std::unique_ptr<ToyImpl>> children_;
   Remote<toy::wire::ToyClient> client_;
+  base::OnceClosure on_ping_;
 };
 
 class ToyClientImpl : public toy::wire::ToyClient {
@@ -135,6 +142,33 @@ TEST_F(ToyBindingsTest, ReplyArrivesOnTheCallersThread) {
   ASSERT_TRUE(replied.TimedWait(kTimeout));
   EXPECT_EQ(sum, 42);
   EXPECT_TRUE(on_caller_thread);
+}
+
+// A reply handler that destroys the remote it came through, and a method that destroys its
+// implementation (and so the receiver dispatching it): neither end is touched afterwards.
+TEST_F(ToyBindingsTest, EndsDestroyedByTheMessageTheyDispatchAreLeftAlone) {
+  base::WaitableEvent remote_gone;
+  ASSERT_TRUE(RunOn(caller(), base::BindOnce([&] {
+                      remote_->Add(1, 2, base::BindOnce([&](int32_t) {
+                                     remote_.reset();
+                                     remote_gone.Signal();
+                                   }));
+                    })));
+  ASSERT_TRUE(remote_gone.TimedWait(kTimeout));
+
+  base::WaitableEvent impl_gone;
+  PendingReceiver<toy::wire::Toy> receiver;
+  ASSERT_TRUE(
+      RunOn(caller(), base::BindOnce([&] { receiver = remote_.BindNewPipeAndPassReceiver(); })));
+  ASSERT_TRUE(RunOn(impl(), base::BindOnce([&] {
+                      impl_ = std::make_unique<ToyImpl>(std::move(receiver));
+                      impl_->set_on_ping(base::BindOnce([&] {
+                        impl_.reset();
+                        impl_gone.Signal();
+                      }));
+                    })));
+  ASSERT_TRUE(RunOn(caller(), base::BindOnce([&] { remote_->Ping(7); })));
+  EXPECT_TRUE(impl_gone.TimedWait(kTimeout));
 }
 
 TEST_F(ToyBindingsTest, SyncCallsBlockUntilTheReply) {

@@ -62,8 +62,10 @@ class RefCountedThreadSafe {
   void AddRef() const { count_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const {
     // Release-acquire so that every write made through other references happens before the
-    // destructor runs.
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // destructor runs. The last holder needs no atomic write: nobody else can take a
+    // reference, and the acquiring load already orders the others' releases.
+    if (count_.load(std::memory_order_acquire) == 1 ||
+        count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
       Traits::Destruct(static_cast<const T*>(this));
   }
   bool HasOneRef() const { return count_.load(std::memory_order_acquire) == 1; }

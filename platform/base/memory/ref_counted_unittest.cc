@@ -88,5 +88,45 @@ TEST(RefCountedThreadSafeTest, CountHoldsAcrossTwoThreads) {
   EXPECT_EQ(destroyed.load(), 1);
 }
 
+// Each holder writes its own slot before dropping its reference; whichever drops the last one
+// destroys the object, once, and sees both writes.
+class TwoSlots : public RefCountedThreadSafe<TwoSlots> {
+ public:
+  TwoSlots(std::atomic<int>* destroyed, std::atomic<int>* missed)
+      : destroyed_(destroyed), missed_(missed) {}
+
+  int slots[2] = {0, 0};
+
+ private:
+  friend class RefCountedThreadSafe<TwoSlots>;
+  ~TwoSlots() {
+    if (slots[0] != 1 || slots[1] != 1) missed_->fetch_add(1);
+    destroyed_->fetch_add(1);
+  }
+
+  std::atomic<int>* destroyed_;
+  std::atomic<int>* missed_;
+};
+
+TEST(RefCountedThreadSafeTest, LastTwoReferencesDroppedOnTwoThreadsDestroyOnce) {
+  constexpr int kRounds = 500;
+  std::atomic<int> destroyed{0};
+  std::atomic<int> missed{0};
+  for (int round = 0; round < kRounds; ++round) {
+    scoped_refptr<TwoSlots> first = MakeRefCounted<TwoSlots>(&destroyed, &missed);
+    scoped_refptr<TwoSlots> second = first;
+    auto drop = [](scoped_refptr<TwoSlots> held, int slot) {
+      held->slots[slot] = 1;
+      held = nullptr;
+    };
+    std::future<void> a = std::async(std::launch::async, drop, std::move(first), 0);
+    std::future<void> b = std::async(std::launch::async, drop, std::move(second), 1);
+    ASSERT_EQ(a.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+  EXPECT_EQ(destroyed.load(), kRounds);
+  EXPECT_EQ(missed.load(), 0);
+}
+
 }  // namespace
 }  // namespace base

@@ -1,8 +1,11 @@
 #include "platform/base/task/single_thread_task_runner_impl.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 
+#include "platform/base/synchronization/futex.h"
 #include "platform/base/time/time_override.h"
 
 namespace base::internal {
@@ -14,16 +17,24 @@ SingleThreadTaskRunnerImpl::~SingleThreadTaskRunnerImpl() = default;
 
 bool SingleThreadTaskRunnerImpl::PostDelayedTask(const Location& from_here, OnceClosure task,
                                                  TimeDelta delay) {
+  // The clock is read only for delayed tasks.
+  const bool is_delayed = delay.is_positive();
   const TimeTicks run_time =
-      delay.is_positive() ? subtle::TimeTicksNowIgnoringOverride() + delay : TimeTicks();
+      is_delayed ? subtle::TimeTicksNowIgnoringOverride() + delay : TimeTicks();
   bool wake;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (!accepting_) return false;
-    incoming_.push_back({std::move(task), from_here, run_time, next_sequence_num_++});
-    wake = waiting_;
+    if (is_delayed) {
+      incoming_delayed_.push_back({std::move(task), from_here, run_time, next_sequence_num_++});
+    } else {
+      incoming_.push_back({std::move(task), from_here});
+    }
+    wake = sleeping_.load(std::memory_order_relaxed) == 1;
+    if (wake) sleeping_.store(0, std::memory_order_relaxed);
   }
-  if (wake) work_cv_.notify_one();
+  // After unlocking, so that the woken thread does not meet a held lock.
+  if (wake) FutexWakeOne(&sleeping_);
   return true;
 }
 
@@ -33,46 +44,64 @@ bool SingleThreadTaskRunnerImpl::RunsTasksInCurrentSequence() const {
 
 void SingleThreadTaskRunnerImpl::RunTasks(const RunLoop& loop, bool until_idle) {
   while (!loop.quit_called()) {
-    if (RunOneTask()) continue;
-    if (until_idle) return;
-    WaitForWork();
+    if (ready_.empty() && !TakeReadyTasks(/*may_wait=*/!until_idle)) {
+      if (until_idle) return;
+      continue;
+    }
+    OnceClosure task = std::move(ready_.front().task);
+    ready_.pop_front();
+    std::move(task).Run();
   }
 }
 
 void SingleThreadTaskRunnerImpl::Shutdown() {
+  std::deque<PendingTask> dropped;
+  std::vector<PendingTask> dropped_delayed;
   {
     std::lock_guard<std::mutex> lock(lock_);
     accepting_ = false;
-    std::swap(incoming_, scratch_);
+    dropped.swap(incoming_);
+    dropped_delayed.swap(incoming_delayed_);
   }
-  scratch_.clear();
+  dropped.clear();
+  dropped_delayed.clear();
   ready_.clear();
+  arrived_delayed_.clear();
   delayed_.clear();
 }
 
-bool SingleThreadTaskRunnerImpl::RunOneTask() {
-  if (ready_.empty()) ReloadReadyTasks();
-  if (ready_.empty()) return false;
-  OnceClosure task = std::move(ready_.front().task);
-  ready_.pop_front();
-  std::move(task).Run();
-  return true;
+bool SingleThreadTaskRunnerImpl::TakeReadyTasks(bool may_wait) {
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    if (may_wait) WaitForWorkLocked(lock);
+    ready_.swap(incoming_);
+    arrived_delayed_.swap(incoming_delayed_);
+  }
+  PromoteDueDelayedTasks();
+  return !ready_.empty();
 }
 
-void SingleThreadTaskRunnerImpl::ReloadReadyTasks() {
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    std::swap(incoming_, scratch_);
+void SingleThreadTaskRunnerImpl::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
+  if (!incoming_.empty() || !incoming_delayed_.empty()) return;
+  std::optional<std::chrono::microseconds> wait;
+  if (!delayed_.empty()) {
+    wait = WaitTimeUntil(delayed_.front().delayed_run_time);
+    if (wait->count() == 0) return;
   }
-  for (PendingTask& pending : scratch_) {
-    if (pending.delayed_run_time.is_null()) {
-      ready_.push_back(std::move(pending));
-    } else {
-      delayed_.push_back(std::move(pending));
-      std::push_heap(delayed_.begin(), delayed_.end(), LaterPendingTask());
-    }
+  sleeping_.store(1, std::memory_order_relaxed);
+  lock.unlock();
+  // A post made since the unlock has cleared the word, and the sleep returns at once.
+  FutexWait(&sleeping_, 1, wait);
+  lock.lock();
+  sleeping_.store(0, std::memory_order_relaxed);
+}
+
+void SingleThreadTaskRunnerImpl::PromoteDueDelayedTasks() {
+  for (PendingTask& pending : arrived_delayed_) {
+    delayed_.push_back(std::move(pending));
+    std::push_heap(delayed_.begin(), delayed_.end(), LaterPendingTask());
   }
-  scratch_.clear();
+  arrived_delayed_.clear();
   if (delayed_.empty()) return;
   const TimeTicks now = subtle::TimeTicksNowIgnoringOverride();
   while (!delayed_.empty() && delayed_.front().delayed_run_time <= now) {
@@ -80,19 +109,6 @@ void SingleThreadTaskRunnerImpl::ReloadReadyTasks() {
     ready_.push_back(std::move(delayed_.back()));
     delayed_.pop_back();
   }
-}
-
-void SingleThreadTaskRunnerImpl::WaitForWork() {
-  std::unique_lock<std::mutex> lock(lock_);
-  if (!incoming_.empty()) return;
-  waiting_ = true;
-  if (delayed_.empty()) {
-    work_cv_.wait(lock, [this] { return !incoming_.empty(); });
-  } else {
-    work_cv_.wait_for(lock, WaitTimeUntil(delayed_.front().delayed_run_time),
-                      [this] { return !incoming_.empty(); });
-  }
-  waiting_ = false;
 }
 
 }  // namespace base::internal

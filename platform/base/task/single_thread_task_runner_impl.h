@@ -1,7 +1,7 @@
 #ifndef PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 #define PLATFORM_BASE_TASK_SINGLE_THREAD_TASK_RUNNER_IMPL_H_
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -38,23 +38,30 @@ class SingleThreadTaskRunnerImpl : public SingleThreadTaskRunner, public RunLoop
   ~SingleThreadTaskRunnerImpl() override;
 
   // The rest runs on the owning thread.
-  bool RunOneTask();
-  void ReloadReadyTasks();
-  void WaitForWork();
+  // Moves what was posted, and the delayed tasks now due, to `ready_`; with `may_wait`, first
+  // sleeps until something is posted or the next delayed task is due. One lock round trip.
+  bool TakeReadyTasks(bool may_wait);
+  void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
+  void PromoteDueDelayedTasks();
 
   const SequenceId sequence_id_;
 
   std::mutex lock_;
-  std::condition_variable work_cv_;
   // Guarded by `lock_`.
   std::deque<PendingTask> incoming_;
+  std::vector<PendingTask> incoming_delayed_;
   uint64_t next_sequence_num_ = 0;
-  bool waiting_ = false;
   bool accepting_ = true;
+  // 1 from when the owning thread, finding nothing posted, decides to sleep until a poster
+  // clears it (under `lock_`) and wakes the thread. A futex word rather than a condition
+  // variable: a wake is one system call and a sleep one more, with no lock of their own.
+  std::atomic<uint32_t> sleeping_{0};
 
-  // Owned by the running thread.
+  // Owned by the running thread. `ready_` is empty whenever tasks are taken, so that it
+  // trades places with `incoming_` instead of moving each task.
   std::deque<PendingTask> ready_;
-  std::deque<PendingTask> scratch_;
+  std::vector<PendingTask> arrived_delayed_;
+  // A min-heap by run time.
   std::vector<PendingTask> delayed_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/base/threading/thread.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +141,83 @@ TEST(ThreadTest, TasksPostedToAThreadGoingIdleRunWhenTheyArrive) {
     ASSERT_TRUE(waited);
     EXPECT_GE(*waited, Microseconds(300));
   }
+}
+
+// A thread asleep until a far delayed task is due wakes for a nearer one posted later.
+TEST(ThreadTest, ANearerDelayedTaskWakesAThreadWaitingForAFarOne) {
+  Thread thread("FarAndNear");
+  ASSERT_TRUE(thread.Start());
+  thread.task_runner()->PostDelayedTask(FROM_HERE, BindOnce([] {}), Seconds(3600));
+  const TimeTicks until = TimeTicks::Now() + Milliseconds(2);
+  while (TimeTicks::Now() < until) {
+  }
+  const std::optional<TimeDelta> waited = RunDelayed(thread, Milliseconds(1));
+  ASSERT_TRUE(waited);
+  EXPECT_GE(*waited, Milliseconds(1));
+}
+
+// Immediate tasks run in posting order before delayed ones that fall due meanwhile; delayed
+// tasks run by run time, and those due at the same time in posting order.
+TEST(ThreadTest, ImmediateAndDelayedTasksKeepTheirOrder) {
+  RecordingThread thread;
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent hold;
+  thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Wait, Unretained(&hold)));
+  const struct {
+    const char* name;
+    TimeDelta delay;
+  } kPosts[] = {{"late", Milliseconds(2)},
+                {"x", TimeDelta()},
+                {"early 1", Milliseconds(1)},
+                {"y", -Milliseconds(1)},
+                {"early 2", Milliseconds(1)}};
+  for (const auto& post : kPosts) {
+    thread.task_runner()->PostDelayedTask(
+        FROM_HERE, BindOnce(&RecordingThread::Record, Unretained(&thread), std::string(post.name)),
+        post.delay);
+  }
+  // Everything is due before the thread looks at its queue again.
+  const TimeTicks until = TimeTicks::Now() + Milliseconds(3);
+  while (TimeTicks::Now() < until) {
+  }
+  hold.Signal();
+  WaitableEvent done;
+  thread.task_runner()->PostDelayedTask(
+      FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)), Milliseconds(3));
+  ASSERT_TRUE(done.TimedWait(kThreadTimeout));
+  EXPECT_THAT(thread.log(), ElementsAre("init on runner", "x", "y", "early 1", "early 2", "late"));
+}
+
+// Posters on several threads race the target thread going to sleep again and again: every
+// task runs, none waits for a later post to wake the thread.
+TEST(ThreadTest, RacingPostersNeverLeaveATaskAsleep) {
+  constexpr int kPosters = 3;
+  constexpr int kHops = 2000;
+  Thread target("Target");
+  ASSERT_TRUE(target.Start());
+  std::vector<std::unique_ptr<Thread>> posters;
+  std::vector<std::unique_ptr<WaitableEvent>> finished;
+  for (int i = 0; i < kPosters; ++i) {
+    posters.push_back(std::make_unique<Thread>("Poster"));
+    ASSERT_TRUE(posters.back()->Start());
+    finished.push_back(std::make_unique<WaitableEvent>());
+  }
+  for (int i = 0; i < kPosters; ++i) {
+    // Each hop waits for the one before to run, so the target sleeps between most of them.
+    posters[i]->task_runner()->PostTask(
+        FROM_HERE, BindOnce(
+                       [](SingleThreadTaskRunner* target, WaitableEvent* finished) {
+                         for (int hop = 0; hop < kHops; ++hop) {
+                           WaitableEvent ran;
+                           target->PostTask(FROM_HERE,
+                                            BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
+                           if (!ran.TimedWait(kThreadTimeout)) return;
+                         }
+                         finished->Signal();
+                       },
+                       Unretained(target.task_runner().get()), Unretained(finished[i].get())));
+  }
+  for (const auto& done : finished) EXPECT_TRUE(done->TimedWait(kThreadTimeout * 2));
 }
 
 TEST(ThreadTest, ReplyReachesTheMainThreadRunLoop) {
