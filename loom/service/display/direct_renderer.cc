@@ -15,6 +15,7 @@
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -70,6 +71,7 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
     const AggregatedRenderPassList& render_passes_in_draw_order) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   render_pass_bypass_quads_.clear();
+  FindFilteredPassesShownRepeatedly(render_passes_in_draw_order);
   RenderPassRequirementsMap requirements;
   const AggregatedRenderPass* root =
       render_passes_in_draw_order.empty() ? nullptr : render_passes_in_draw_order.back().get();
@@ -94,14 +96,41 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
   UpdateRenderPassTextures(render_passes_in_draw_order, requirements);
 }
 
+void DirectRenderer::FindFilteredPassesShownRepeatedly(
+    const AggregatedRenderPassList& render_passes) {
+  filtered_passes_shown_repeatedly_.clear();
+  std::vector<AggregatedRenderPassId> filtered;
+  for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
+    if (pass->filters.HasFilterThatMovesPixels()) filtered.push_back(pass->id);
+  }
+  if (filtered.empty()) return;
+  std::sort(filtered.begin(), filtered.end());
+  std::vector<int> times_shown(filtered.size(), 0);
+  std::vector<AggregatedRenderPassId> repeated;
+  for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id =
+          static_cast<const AggregatedRenderPassDrawQuad*>(quad)->render_pass_id;
+      auto it = std::lower_bound(filtered.begin(), filtered.end(), id);
+      if (it == filtered.end() || *it != id) continue;
+      if (++times_shown[static_cast<size_t>(it - filtered.begin())] == 2) repeated.push_back(id);
+    }
+  }
+  filtered_passes_shown_repeatedly_ = base::flat_set<AggregatedRenderPassId>(std::move(repeated));
+}
+
 void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
                                        RenderPassRequirementsMap* requirements) {
+  // Each backing costs a target switch, a clear and a sampling however small it is: counted
+  // as at least this much, tiny passes cannot take the frame by their number.
+  const int64_t least_pixels = FrameBudgetPixels() / kMostPassesOfAFullBudget;
   std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
   by_size.reserve(requirements->size());
   for (const auto& [id, requirement] : *requirements) {
     // The root draws into the output surface.
     if (id == root_id) continue;
-    int64_t pixels = requirement.size.GetArea();
+    int64_t pixels = std::max(requirement.size.GetArea(), least_pixels);
     if (IsRenderPassResourceAllocated(id))
       pixels = std::max(pixels, GetRenderPassBackingPixelSize(id).GetArea());
     by_size.emplace_back(pixels, id);
@@ -115,9 +144,11 @@ void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
       continue;
     }
     refused.push_back(id);
-    requirements->erase(id);
   }
   refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
+  // In one sweep: a client may send thousands of passes.
+  base::EraseIf(*requirements,
+                [this](const auto& entry) { return refused_passes_.contains(entry.first); });
 }
 
 int64_t DirectRenderer::FrameBudgetPixels() const {
@@ -133,6 +164,9 @@ int64_t DirectRenderer::FilterBudgetPixels() const {
 }
 
 bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
+  // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
+  // it is: counted as at least this much, tiny ones cannot take the frame by their number.
+  pixels = std::max(pixels, FilterBudgetPixels() / kMostFilterOperationsOfAFullBudget);
   if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
   filter_pixels_spent_ += pixels;
   return true;
