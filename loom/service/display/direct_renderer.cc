@@ -122,15 +122,12 @@ void DirectRenderer::FindFilteredPassesShownRepeatedly(
 
 void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
                                        RenderPassRequirementsMap* requirements) {
-  // Each backing costs a target switch, a clear and a sampling however small it is: counted
-  // as at least this much, tiny passes cannot take the frame by their number.
-  const int64_t least_pixels = FrameBudgetPixels() / kMostPassesOfAFullBudget;
   std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
   by_size.reserve(requirements->size());
   for (const auto& [id, requirement] : *requirements) {
     // The root draws into the output surface.
     if (id == root_id) continue;
-    int64_t pixels = std::max(requirement.size.GetArea(), least_pixels);
+    int64_t pixels = requirement.size.GetArea();
     if (IsRenderPassResourceAllocated(id))
       pixels = std::max(pixels, GetRenderPassBackingPixelSize(id).GetArea());
     by_size.emplace_back(pixels, id);
@@ -138,9 +135,13 @@ void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
   std::sort(by_size.begin(), by_size.end());
   std::vector<AggregatedRenderPassId> refused;
   int64_t left = FrameBudgetPixels();
+  int64_t admitted = 0;
   for (const auto& [pixels, id] : by_size) {
-    if (pixels <= left) {
+    // Each backing costs a target switch, a clear and a sampling however small it is: tiny
+    // passes cannot take the frame by their number either.
+    if (pixels <= left && admitted < kMostPassBackingsPerFrame) {
       left -= pixels;
+      ++admitted;
       continue;
     }
     refused.push_back(id);
@@ -165,10 +166,11 @@ int64_t DirectRenderer::FilterBudgetPixels() const {
 
 bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
   // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
-  // it is: counted as at least this much, tiny ones cannot take the frame by their number.
-  pixels = std::max(pixels, FilterBudgetPixels() / kMostFilterOperationsOfAFullBudget);
+  // it is: tiny ones cannot take the frame by their number either.
+  if (filter_operations_ >= kMostFilterOperationsPerFrame) return false;
   if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
   filter_pixels_spent_ += pixels;
+  ++filter_operations_;
   return true;
 }
 
@@ -209,6 +211,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
   filter_pixels_spent_ = 0;
+  filter_operations_ = 0;
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 
