@@ -271,9 +271,9 @@ class DirectRenderer {
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
   // Chooses the passes but the root that may hold a backing this frame, the smallest first as
-  // long as the frame's budget of pixels and of backings lasts, and takes the others out of `requirements`. However many
-  // huge passes one client sends, wherever they come in the frame, they deny backings only to
-  // passes at least as large as they are.
+  // long as the frame's budget of pixels and of backings lasts, and takes the others out of
+  // `requirements`. However many huge passes one client sends, wherever they come in the frame,
+  // they deny backings only to passes at least as large as they are.
   void AdmitRenderPasses(AggregatedRenderPassId root_id, RenderPassRequirementsMap* requirements);
   void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
   // The longest side of a copy result the output can make.

@@ -187,7 +187,8 @@ TEST_F(GLRendererBackdropTest, TinyBackdropCopiesStopAtAFixedNumberPerFrame) {
   renderer_->draw_quads = true;
   AggregatedRenderPassList passes;
   AddSolidQuad(AddRenderPass(&passes, kChildId, gfx::Rect(2, 2), gfx::Rect(2, 2)), gfx::Rect(2, 2));
-  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
   constexpr int kQuads = 500;
   for (int i = 0; i < kQuads; ++i) {
     AddRenderPassQuad(root, gfx::Rect(2, 2), kChildId,
