@@ -22,6 +22,33 @@ AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::From
 class SkiaRendererRenderPassTest : public SkiaRendererTestBase {
  protected:
   const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
+
+  // A frame whose 20 x 20 pass 1, one red quad blurred, is shown by `quads` quads of the root,
+  // each somewhere else.
+  static AggregatedRenderPassList BlurredPassShownBy(int quads) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    child->filters = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    for (int i = 0; i < quads; ++i) {
+      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
+    }
+    return passes;
+  }
+
+  // The images the root's image sets draw, each set without a filter of its own.
+  std::vector<const SkImage*> RootImagesDrawnUnfiltered() const {
+    std::vector<const SkImage*> images;
+    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
+      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
+      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
+    }
+    return images;
+  }
 };
 
 TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
@@ -137,24 +164,10 @@ TEST_F(SkiaRendererRenderPassTest, QuadsOfOneFilteredPassShareOneFilteredImage) 
   settings_.disable_render_pass_bypassing = true;
   CreateRenderer();
   for (int frame = 0; frame < 2; ++frame) {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
-    child->filters = BlurFilters(2);
-    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
     constexpr int kQuads = 50;
-    for (int i = 0; i < kQuads; ++i) {
-      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
-      const_cast<SharedQuadState*>(quad->shared_quad_state)
-          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
-    }
+    AggregatedRenderPassList passes = BlurredPassShownBy(kQuads);
     Draw(&passes);
-    std::vector<const SkImage*> images;
-    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
-      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
-      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
-    }
+    const std::vector<const SkImage*> images = RootImagesDrawnUnfiltered();
     ASSERT_EQ(images.size(), static_cast<size_t>(kQuads));
     EXPECT_EQ(std::count(images.begin(), images.end(), images[0]), kQuads);
     // The image holds the blur's reach beyond the pass.
@@ -195,17 +208,7 @@ TEST_F(SkiaRendererRenderPassTest, AFilteredPassShownByManyQuadsIsFilteredOnceNo
   CreateRenderer();
   for (const int quads : {1, 50}) {
     SCOPED_TRACE(quads);
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
-    child->filters = BlurFilters(2);
-    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
-    for (int i = 0; i < quads; ++i) {
-      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
-      const_cast<SharedQuadState*>(quad->shared_quad_state)
-          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
-    }
+    AggregatedRenderPassList passes = BlurredPassShownBy(quads);
     Draw(&passes);
     EXPECT_EQ(renderer_->IsRenderPassResourceAllocated(PassId(1)), quads > 1);
     if (quads == 1) {
@@ -213,18 +216,14 @@ TEST_F(SkiaRendererRenderPassTest, AFilteredPassShownByManyQuadsIsFilteredOnceNo
       EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 0u);
       continue;
     }
-    std::vector<const SkImage*> images;
-    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
-      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
-      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
-    }
+    const std::vector<const SkImage*> images = RootImagesDrawnUnfiltered();
     ASSERT_EQ(images.size(), static_cast<size_t>(quads));
     EXPECT_EQ(std::count(images.begin(), images.end(), images[0]), quads);
   }
 }
 
-// However small, each filtered result, backdrop or bypassed filtered draw takes at least a
-// fixed share of the frame's filter budget: thousands of tiny ones make no more than a few.
+// However small, each filtered result, backdrop or bypassed filtered draw is one of the few
+// filter operations a frame makes: thousands of tiny ones cost no more than a few large ones.
 TEST_F(SkiaRendererRenderPassTest, TinyFilterOperationsStopAtAFixedNumberPerFrame) {
   CreateRenderer();
   enum class Kind { kFilteredPass, kBackdrop, kBypassedFilteredQuad };
