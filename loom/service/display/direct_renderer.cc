@@ -15,6 +15,7 @@
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -70,6 +71,7 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
     const AggregatedRenderPassList& render_passes_in_draw_order) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   render_pass_bypass_quads_.clear();
+  FindFilteredPassesShownRepeatedly(render_passes_in_draw_order);
   RenderPassRequirementsMap requirements;
   const AggregatedRenderPass* root =
       render_passes_in_draw_order.empty() ? nullptr : render_passes_in_draw_order.back().get();
@@ -94,6 +96,30 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
   UpdateRenderPassTextures(render_passes_in_draw_order, requirements);
 }
 
+void DirectRenderer::FindFilteredPassesShownRepeatedly(
+    const AggregatedRenderPassList& render_passes) {
+  filtered_passes_shown_repeatedly_.clear();
+  std::vector<AggregatedRenderPassId> filtered;
+  for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
+    if (pass->filters.HasFilterThatMovesPixels()) filtered.push_back(pass->id);
+  }
+  if (filtered.empty()) return;
+  std::sort(filtered.begin(), filtered.end());
+  std::vector<int> times_shown(filtered.size(), 0);
+  std::vector<AggregatedRenderPassId> repeated;
+  for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id =
+          static_cast<const AggregatedRenderPassDrawQuad*>(quad)->render_pass_id;
+      auto it = std::lower_bound(filtered.begin(), filtered.end(), id);
+      if (it == filtered.end() || *it != id) continue;
+      if (++times_shown[static_cast<size_t>(it - filtered.begin())] == 2) repeated.push_back(id);
+    }
+  }
+  filtered_passes_shown_repeatedly_ = base::flat_set<AggregatedRenderPassId>(std::move(repeated));
+}
+
 void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
                                        RenderPassRequirementsMap* requirements) {
   std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
@@ -109,15 +135,21 @@ void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
   std::sort(by_size.begin(), by_size.end());
   std::vector<AggregatedRenderPassId> refused;
   int64_t left = FrameBudgetPixels();
+  int64_t admitted = 0;
   for (const auto& [pixels, id] : by_size) {
-    if (pixels <= left) {
+    // Each backing costs a target switch, a clear and a sampling however small it is: tiny
+    // passes cannot take the frame by their number either.
+    if (pixels <= left && admitted < kMostPassBackingsPerFrame) {
       left -= pixels;
+      ++admitted;
       continue;
     }
     refused.push_back(id);
-    requirements->erase(id);
   }
   refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
+  // In one sweep: a client may send thousands of passes.
+  base::EraseIf(*requirements,
+                [this](const auto& entry) { return refused_passes_.contains(entry.first); });
 }
 
 int64_t DirectRenderer::FrameBudgetPixels() const {
@@ -133,8 +165,12 @@ int64_t DirectRenderer::FilterBudgetPixels() const {
 }
 
 bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
+  // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
+  // it is: tiny ones cannot take the frame by their number either.
+  if (filter_operations_ >= kMostFilterOperationsPerFrame) return false;
   if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
   filter_pixels_spent_ += pixels;
+  ++filter_operations_;
   return true;
 }
 
@@ -175,6 +211,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
   filter_pixels_spent_ = 0;
+  filter_operations_ = 0;
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 

@@ -54,6 +54,10 @@ class DirectRenderer {
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;
+  // However small they are, no more passes than this get a backing in one frame, and no more
+  // filtered results and backdrop copies than this are made.
+  static constexpr int64_t kMostPassBackingsPerFrame = 128;
+  static constexpr int64_t kMostFilterOperationsPerFrame = 32;
 
   struct DrawingFrame {
     DrawingFrame();
@@ -155,8 +159,14 @@ class DirectRenderer {
   // too, but with a floor of its own, since each is work (several passes over its pixels) and
   // a small display must not let a client's filters cost the time of hundreds of screens.
   int64_t FilterBudgetPixels() const;
-  // Takes `pixels` from this frame's filter budget; false, taking nothing, when they do not fit.
+  // Takes `pixels` and one operation from this frame's filter budget; false, taking nothing,
+  // when either does not fit.
   bool SpendFilterPixels(int64_t pixels);
+  // Whether more than one quad of this frame shows the pass, and its filters move pixels: its
+  // filtered content is worth making once for all of them rather than for each.
+  bool IsFilteredPassShownRepeatedly(AggregatedRenderPassId render_pass_id) const {
+    return filtered_passes_shown_repeatedly_.contains(render_pass_id);
+  }
   virtual void BindFramebufferToOutputSurface() = 0;
   virtual void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) = 0;
   // In window space.
@@ -261,10 +271,11 @@ class DirectRenderer {
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
   // Chooses the passes but the root that may hold a backing this frame, the smallest first as
-  // long as the frame's budget lasts, and takes the others out of `requirements`. However many
-  // huge passes one client sends, wherever they come in the frame, they deny backings only to
-  // passes at least as large as they are.
+  // long as the frame's budget of pixels and of backings lasts, and takes the others out of
+  // `requirements`. However many huge passes one client sends, wherever they come in the frame,
+  // they deny backings only to passes at least as large as they are.
   void AdmitRenderPasses(AggregatedRenderPassId root_id, RenderPassRequirementsMap* requirements);
+  void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
   // The longest side of a copy result the output can make.
   int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
@@ -278,8 +289,10 @@ class DirectRenderer {
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
   // The passes this frame's budget had no room for: they get no backing.
   base::flat_set<AggregatedRenderPassId> refused_passes_;
+  base::flat_set<AggregatedRenderPassId> filtered_passes_shown_repeatedly_;
   // Of this frame's filter budget.
   int64_t filter_pixels_spent_ = 0;
+  int64_t filter_operations_ = 0;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>

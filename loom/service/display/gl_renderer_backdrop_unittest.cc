@@ -180,6 +180,32 @@ TEST_F(GLRendererBackdropTest, TheWorkaroundCopiesABackdropInAPassFromItsTexture
             (std::vector<double>{8, 40, 20, 20}));
 }
 
+// Each backdrop copy is a texture, a copy and a draw however few pixels it holds: a frame makes
+// no more than a fixed number of them, and the quads beyond blend by blend functions.
+TEST_F(GLRendererBackdropTest, TinyBackdropCopiesStopAtAFixedNumberPerFrame) {
+  MakeRenderer();
+  renderer_->draw_quads = true;
+  AggregatedRenderPassList passes;
+  AddSolidQuad(AddRenderPass(&passes, kChildId, gfx::Rect(2, 2), gfx::Rect(2, 2)), gfx::Rect(2, 2));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+  constexpr int kQuads = 500;
+  for (int i = 0; i < kQuads; ++i) {
+    AddRenderPassQuad(root, gfx::Rect(2, 2), kChildId,
+                      {.transform = gfx::Transform::MakeTranslation(i % 50, i / 50)});
+    root->shared_quad_state_list.back()->blend_mode = SkBlendMode::kMultiply;
+  }
+  AddSolidQuad(root, gfx::Rect(kViewport));
+  gl().ClearCalls();
+  renderer_->DecideRenderPassAllocationsForFrame(passes);
+  renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+
+  EXPECT_EQ(CallsAmong({"CopyTexImage2D"}).size(),
+            static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerFrame));
+  // Every quad is still drawn.
+  EXPECT_GE(CallsAmong({"DrawElements"}).size(), static_cast<size_t>(kQuads));
+}
+
 // A Skia context that cannot wrap the backdrop copy (here one without the renderer's GL) is
 // traced; the quad then blends by blend functions over its unfiltered backdrop, the copy
 // dropped.

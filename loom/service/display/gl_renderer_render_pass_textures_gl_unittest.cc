@@ -71,6 +71,34 @@ TEST_P(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTextu
   EXPECT_EQ(Backing()->size(), gfx::Size(4096, 4096));
 }
 
+// However small, each backing costs a target switch, a clear and a sampling: a frame gives
+// no more than a fixed number of passes one, the same ones each frame, and the others draw
+// nothing.
+TEST_P(GLRendererRenderPassTexturesGLTest, TinyPassesBeyondAFixedNumberGetNoTexture) {
+  constexpr uint64_t kPasses = 300;
+  for (int frame = 0; frame < 2; ++frame) {
+    AggregatedRenderPassList passes;
+    for (uint64_t id = 2; id < kPasses + 2; ++id) {
+      AddSolidQuad(AddRenderPass(&passes, id, gfx::Rect(2, 2), gfx::Rect(2, 2)), gfx::Rect(2, 2));
+    }
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kTexturesOutput), gfx::Rect(kTexturesOutput));
+    for (uint64_t id = 2; id < kPasses + 2; ++id) AddRenderPassQuad(root, gfx::Rect(2, 2), id);
+    DrawPasses(&passes, kTexturesOutput);
+    uint64_t with_texture = 0;
+    for (uint64_t id = 2; id < kPasses + 2; ++id) {
+      const bool has = renderer_->render_pass_texture_for_testing(
+                           AggregatedRenderPassId::FromUnsafeValue(id)) != nullptr;
+      // The first ones by id, when all are the same size.
+      EXPECT_EQ(has, id < DirectRenderer::kMostPassBackingsPerFrame + 2) << id;
+      with_texture += has;
+    }
+    EXPECT_EQ(with_texture, static_cast<uint64_t>(DirectRenderer::kMostPassBackingsPerFrame));
+    EXPECT_EQ(OutputPixel(1, 1), (RGBA{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 TEST_P(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
   struct Case {
     const char* name;

@@ -193,6 +193,9 @@ class SkiaRenderer : public DirectRenderer {
   const FilteredPassCache::Entry* FilterPassForQuad(const AggregatedRenderPassDrawQuad* quad,
                                                     const sk_sp<SkImageFilter>& filter,
                                                     sk_sp<SkImage> pass_image);
+  // What `filter` costs for what is visible of `quad`.
+  FilteredPassCache::Need FilterNeedOfQuad(const AggregatedRenderPassDrawQuad& quad,
+                                           const SkImageFilter& filter) const;
   DrawRPDQParams CalculateRPDQParams(const AggregatedRenderPassDrawQuad* quad,
                                      const DrawQuadParams* params);
   void PrepareCanvasForRPDQ(const DrawRPDQParams& rpdq_params, DrawQuadParams* params);

@@ -127,6 +127,8 @@ const DrawQuad* SkiaRenderer::CanPassBeDrawnDirectly(const AggregatedRenderPass*
   }
   if (quad->shared_quad_state->blend_mode > SkBlendMode::kLastCoeffMode) return nullptr;
   if (ShouldApplyRoundedCorner(quad)) return nullptr;
+  // Drawn in the pass's place, the quad would be filtered anew for each quad showing the pass.
+  if (IsFilteredPassShownRepeatedly(pass->id)) return nullptr;
   // Drawn in the pass's place, the quad would lose the clip it has inside the pass.
   if (const std::optional<gfx::Rect>& clip = quad->shared_quad_state->clip_rect) {
     const SkRect in_pass =
@@ -147,6 +149,12 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
   if (bypass != render_pass_bypass_quads().end()) {
     switch (CalculateBypassParams(*settings_, *bypass->second, &rpdq_params, params)) {
       case BypassMode::kDrawBypassQuad:
+        // The quad is filtered as it is drawn: that is paid for like a filtered pass.
+        if (rpdq_params.unplaced_image_filter && !rpdq_params.color_filter) {
+          const FilteredPassCache::Need need =
+              FilterNeedOfQuad(*quad, *rpdq_params.unplaced_image_filter);
+          if (need.bounds.isEmpty() || !SpendFilterPixels(need.pixels)) return;
+        }
         DrawQuadInternal(bypass->second, &rpdq_params, params);
         return;
       case BypassMode::kDrawTransparentQuad:
@@ -199,11 +207,7 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
 const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
     const AggregatedRenderPassDrawQuad* quad, const sk_sp<SkImageFilter>& filter,
     sk_sp<SkImage> pass_image) {
-  const SharedQuadState& sqs = *quad->shared_quad_state;
-  const FilteredPassCache::Need need = FilteredPassCache::NeedFor(
-      *quad, *filter,
-      VisibleQuadRect(sqs.quad_to_target_transform,
-                      sqs.clip_rect ? *sqs.clip_rect : current_draw_rect()));
+  const FilteredPassCache::Need need = FilterNeedOfQuad(*quad, *filter);
   if (need.bounds.isEmpty()) return nullptr;
   if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
     return kept;
@@ -215,6 +219,15 @@ const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
                                     filter, FilterLocalMatrix(*quad), quad->rect.origin(),
                                     std::move(pass_image), need.bounds)),
                                 need.bounds);
+}
+
+FilteredPassCache::Need SkiaRenderer::FilterNeedOfQuad(const AggregatedRenderPassDrawQuad& quad,
+                                                       const SkImageFilter& filter) const {
+  const SharedQuadState& sqs = *quad.shared_quad_state;
+  return FilteredPassCache::NeedFor(
+      quad, filter,
+      VisibleQuadRect(sqs.quad_to_target_transform,
+                      sqs.clip_rect ? *sqs.clip_rect : current_draw_rect()));
 }
 
 SkiaRenderer::DrawRPDQParams SkiaRenderer::CalculateRPDQParams(

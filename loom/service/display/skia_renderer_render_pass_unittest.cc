@@ -22,6 +22,33 @@ AggregatedRenderPassId PassId(uint64_t id) { return AggregatedRenderPassId::From
 class SkiaRendererRenderPassTest : public SkiaRendererTestBase {
  protected:
   const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
+
+  // A frame whose 20 x 20 pass 1, one red quad blurred, is shown by `quads` quads of the root,
+  // each somewhere else.
+  static AggregatedRenderPassList BlurredPassShownBy(int quads) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
+    child->filters = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    for (int i = 0; i < quads; ++i) {
+      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
+    }
+    return passes;
+  }
+
+  // The images the root's image sets draw, each set without a filter of its own.
+  std::vector<const SkImage*> RootImagesDrawnUnfiltered() const {
+    std::vector<const SkImage*> images;
+    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
+      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
+      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
+    }
+    return images;
+  }
 };
 
 TEST_F(SkiaRendererRenderPassTest, PassesOfOneSimpleQuadAreDrawnDirectly) {
@@ -137,24 +164,10 @@ TEST_F(SkiaRendererRenderPassTest, QuadsOfOneFilteredPassShareOneFilteredImage) 
   settings_.disable_render_pass_bypassing = true;
   CreateRenderer();
   for (int frame = 0; frame < 2; ++frame) {
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
-    child->filters = BlurFilters(2);
-    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
     constexpr int kQuads = 50;
-    for (int i = 0; i < kQuads; ++i) {
-      auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
-      const_cast<SharedQuadState*>(quad->shared_quad_state)
-          ->quad_to_target_transform.Translate(i % 10 * 8, i / 10 * 8);
-    }
+    AggregatedRenderPassList passes = BlurredPassShownBy(kQuads);
     Draw(&passes);
-    std::vector<const SkImage*> images;
-    for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet)) {
-      EXPECT_EQ(set.paint->getImageFilter(), nullptr);
-      for (const SkCanvas::ImageSetEntry& entry : set.entries) images.push_back(entry.fImage.get());
-    }
+    const std::vector<const SkImage*> images = RootImagesDrawnUnfiltered();
     ASSERT_EQ(images.size(), static_cast<size_t>(kQuads));
     EXPECT_EQ(std::count(images.begin(), images.end(), images[0]), kQuads);
     // The image holds the blur's reach beyond the pass.
@@ -186,6 +199,74 @@ TEST_F(SkiaRendererRenderPassTest, FiltersStopAtTheFramesFilterBudget) {
     Draw(&passes);
     EXPECT_GT(renderer_->filter_pixels_spent_for_testing(), 0);
     EXPECT_LE(renderer_->filter_pixels_spent_for_testing(), int64_t{1024} * 1024);
+  }
+}
+
+// A pass of one quad could be drawn in its place, but then each quad showing it would blur
+// anew: shown more than once, it gets a backing and is filtered once for all of them.
+TEST_F(SkiaRendererRenderPassTest, AFilteredPassShownByManyQuadsIsFilteredOnceNotBypassed) {
+  CreateRenderer();
+  for (const int quads : {1, 50}) {
+    SCOPED_TRACE(quads);
+    AggregatedRenderPassList passes = BlurredPassShownBy(quads);
+    Draw(&passes);
+    EXPECT_EQ(renderer_->IsRenderPassResourceAllocated(PassId(1)), quads > 1);
+    if (quads == 1) {
+      // Drawn in the pass's place, blurred as it is drawn.
+      EXPECT_EQ(root_canvas().CallsOf(Op::kDrawEdgeAAImageSet).size(), 0u);
+      continue;
+    }
+    const std::vector<const SkImage*> images = RootImagesDrawnUnfiltered();
+    ASSERT_EQ(images.size(), static_cast<size_t>(quads));
+    EXPECT_EQ(std::count(images.begin(), images.end(), images[0]), quads);
+  }
+}
+
+// However small, each filtered result, backdrop or bypassed filtered draw is one of the few
+// filter operations a frame makes: thousands of tiny ones cost no more than a few large ones.
+TEST_F(SkiaRendererRenderPassTest, TinyFilterOperationsStopAtAFixedNumberPerFrame) {
+  CreateRenderer();
+  enum class Kind { kFilteredPass, kBackdrop, kBypassedFilteredQuad };
+  for (const Kind kind : {Kind::kFilteredPass, Kind::kBackdrop, Kind::kBypassedFilteredQuad}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    constexpr int kOperations = 500;
+    AggregatedRenderPassList passes;
+    // Each bypassed pass is shown once; the others are one pass shown by every quad.
+    const int children = kind == Kind::kBypassedFilteredQuad ? kOperations : 1;
+    for (int i = 0; i < children; ++i) {
+      AggregatedRenderPass* child =
+          AddRenderPass(&passes, static_cast<uint64_t>(i + 2), gfx::Rect(2, 2), gfx::Rect(2, 2));
+      (kind == Kind::kBackdrop ? child->backdrop_filters : child->filters) = BlurFilters(1);
+      AddSolidQuad(child, gfx::Rect(2, 2), {}, SK_ColorRED);
+    }
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    for (int i = 0; i < kOperations; ++i) {
+      auto* quad = AddFilteredPassQuad(root, gfx::Rect(2, 2),
+                                       static_cast<uint64_t>(children == 1 ? 2 : i + 2));
+      const_cast<SharedQuadState*>(quad->shared_quad_state)
+          ->quad_to_target_transform.Translate(i % 50, i / 50);
+      // Anchored elsewhere, no two quads share a filtered image.
+      quad->filters_origin = gfx::PointF(static_cast<float>(i), 0);
+    }
+    Draw(&passes);
+    size_t made = 0;
+    switch (kind) {
+      case Kind::kFilteredPass:
+        for (const RecordedCall& set : root_canvas().CallsOf(Op::kDrawEdgeAAImageSet))
+          made += set.entries.size();
+        break;
+      case Kind::kBackdrop:
+        for (const RecordedCall& layer : root_canvas().CallsOf(Op::kSaveLayer))
+          made += layer.backdrop != nullptr;
+        break;
+      case Kind::kBypassedFilteredQuad:
+        for (const RecordedCall& layer : root_canvas().CallsOf(Op::kSaveLayer))
+          made += layer.paint && layer.paint->getImageFilter() != nullptr;
+        break;
+    }
+    EXPECT_GT(made, 0u);
+    EXPECT_LE(made, static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerFrame));
   }
 }
 
