@@ -46,6 +46,16 @@ bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
   return false;
 }
 
+// The kinds a frame holds by the thousand are copied inline, as the kind they are: the list's
+// copy by material costs a call into the list and another through its table per quad.
+template <typename Kind>
+void AppendAggregatedCopy(const Kind& quad, const SharedQuadState* state,
+                          const DrawQuad::Resources& resources, AggregatedRenderPass& dest_pass) {
+  Kind* copy = dest_pass.quad_list.AllocateAndCopyFrom(&quad);
+  copy->shared_quad_state = state;
+  copy->resources = resources;
+}
+
 bool IsValidEmbedding(const SurfaceId& id) {
   const LocalSurfaceId& local_id = id.local_surface_id();
   return id.frame_sink_id().is_valid() && local_id.parent_sequence_number() != 0 &&
@@ -252,6 +262,12 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
                                               dest_root_target_clip_rect,
                                               dest_pass->transform_to_root_target);
       }
+    } else if (quad->material == DrawQuad::Material::kTextureContent) {
+      AppendAggregatedCopy(*static_cast<const TextureDrawQuad*>(quad), dest_state,
+                           remapped_resources, *dest_pass);
+    } else if (quad->material == DrawQuad::Material::kSolidColor) {
+      AppendAggregatedCopy(*static_cast<const SolidColorDrawQuad*>(quad), dest_state,
+                           remapped_resources, *dest_pass);
     } else {
       // Built with its state and the display's resource ids in one go.
       dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
