@@ -189,6 +189,10 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         FindQuadWithOverlayDamage(source_pass, surface, &overlay_damage_index);
   }
 
+  // Most quads are copied straight into the root target, where a state's transform already
+  // maps to the root: no product, nor test for the identity, per state.
+  const bool dest_is_root_target = dest_pass->transform_to_root_target.IsIdentity();
+  gfx::Transform state_to_root_scratch;
   const QuadList& quads = source_pass.quad_list;
   for (size_t index = 0; index < quads.size(); ++index) {
     const DrawQuad* quad = quads.ElementAt(index);
@@ -224,8 +228,13 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       last_source_state = &source_state;
       dest_state = state;
       if (ignore_undamaged) {
-        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(
-            Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform));
+        const gfx::Transform* state_to_root = &state->quad_to_target_transform;
+        if (!dest_is_root_target) {
+          state_to_root_scratch =
+              Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform);
+          state_to_root = &state_to_root_scratch;
+        }
+        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(*state_to_root);
         damage_rect_in_quad_space_valid = damage.has_value();
         if (damage) damage_rect_in_quad_space = *damage;
         // No quad intersects empty damage: the rest of the state's run is skipped unread.
