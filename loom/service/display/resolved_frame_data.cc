@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "loom/service/surfaces/surface.h"
 #include "platform/base/check.h"
@@ -100,8 +101,10 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   referenced_resources_.reserve(frame.resource_list.size());
 
   pass_by_id_.clear();
+  std::move(resolved_passes_.rbegin(), resolved_passes_.rend(), std::back_inserter(spare_passes_));
   resolved_passes_.clear();
   pass_by_id_.reserve(passes.size());
+  // Pointers to the records are kept: the list must not grow while it is filled.
   resolved_passes_.reserve(passes.size());
   damage_rect_ = passes.back()->damage_rect;
 
@@ -111,28 +114,38 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
     if (remapped_id.is_null()) remapped_id = render_pass_id_generator.GenerateNextId();
 
-    FixedPassData pass_data;
+    ResolvedPassData& resolved_pass = AppendEmptyPass();
+    FixedPassData& pass_data = resolved_pass.fixed_;
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
-    if (!ResolvePass(render_pass, resource_mapping, pass_data)) {
-      SetInvalid();
-      return {};
-    }
-    resolved_passes_.emplace_back(std::move(pass_data));
-    if (!pass_by_id_.try_emplace(render_pass.id, &resolved_passes_.back()).second) {
+    if (!ResolvePass(render_pass, resource_mapping, pass_data) ||
+        !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
       return {};
     }
   }
+  spare_passes_.clear();
 
   frame_index_ = surface_->GetActiveFrameIndex();
   PruneAggregatedPassIds();
   valid_ = true;
-  std::sort(referenced_resources_.begin(), referenced_resources_.end());
+  // Quads mostly name their resources in order, which leaves nothing to sort.
+  if (!std::is_sorted(referenced_resources_.begin(), referenced_resources_.end()))
+    std::sort(referenced_resources_.begin(), referenced_resources_.end());
   referenced_resources_.erase(std::unique(referenced_resources_.begin(), referenced_resources_.end()),
                               referenced_resources_.end());
   return base::flat_set<ResourceId>(base::sorted_unique, referenced_resources_);
+}
+
+ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
+  if (spare_passes_.empty()) return resolved_passes_.emplace_back(FixedPassData());
+  ResolvedPassData& pass = resolved_passes_.emplace_back(std::move(spare_passes_.back()));
+  spare_passes_.pop_back();
+  pass.fixed_.embedding_quads.clear();
+  pass.fixed_.quad_data.clear();
+  pass.aggregation().Reset();
+  return pass;
 }
 
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
@@ -186,6 +199,7 @@ void ResolvedFrameData::SetInvalid() {
   frame_index_ = surface_->GetActiveFrameIndex();
   pass_by_id_.clear();
   resolved_passes_.clear();
+  spare_passes_.clear();
   valid_ = false;
 }
 

@@ -93,6 +93,8 @@ class ResolvedPassData {
   const AggregationPassData& aggregation() const { return aggregation_; }
 
  private:
+  friend class ResolvedFrameData;
+
   FixedPassData fixed_;
   AggregationPassData aggregation_;
 };
@@ -146,6 +148,9 @@ class ResolvedFrameData {
   // Fills `pass_data` for one pass; false when the pass makes the frame invalid.
   [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
                                  ResourceMapping& resource_mapping, FixedPassData& pass_data);
+  // A pass record for the next pass of the frame being resolved, emptied, in the storage of
+  // one of the last frame's where there is one left.
+  ResolvedPassData& AppendEmptyPass();
   void PruneAggregatedPassIds();
 
   const SurfaceId surface_id_;
@@ -158,6 +163,8 @@ class ResolvedFrameData {
   gfx::Rect damage_rect_;
   // Scratch of UpdateForActiveFrame, kept to reuse its storage.
   std::vector<ResourceId> referenced_resources_;
+  // The last frame's passes while the new frame's are built in their storage.
+  std::vector<ResolvedPassData> spare_passes_;
   bool used_ = false;
 };
 

@@ -276,8 +276,12 @@ bool SurfaceAggregator::IsRootSurface(const Surface* surface) const {
 }
 
 void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
+  // Both maps are in id order: one walk over the two finds the surfaces no longer drawn.
+  auto contained = contained_surfaces_.begin();
   for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
-    if (!contained_surfaces_.contains(surface_id)) ReleaseResources(surface_id);
+    while (contained != contained_surfaces_.end() && contained->first < surface_id) ++contained;
+    if (contained == contained_surfaces_.end() || contained->first != surface_id)
+      ReleaseResources(surface_id);
   }
 }
 

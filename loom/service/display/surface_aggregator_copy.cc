@@ -46,6 +46,16 @@ bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
   return false;
 }
 
+// The kinds a frame holds by the thousand are copied inline, as the kind they are: the list's
+// copy by material costs a call into the list and another through its table per quad.
+template <typename Kind>
+void AppendAggregatedCopy(const Kind& quad, const SharedQuadState* state,
+                          const DrawQuad::Resources& resources, AggregatedRenderPass& dest_pass) {
+  Kind* copy = dest_pass.quad_list.AllocateAndCopyFrom(&quad);
+  copy->shared_quad_state = state;
+  copy->resources = resources;
+}
+
 bool IsValidEmbedding(const SurfaceId& id) {
   const LocalSurfaceId& local_id = id.local_surface_id();
   return id.frame_sink_id().is_valid() && local_id.parent_sequence_number() != 0 &&
@@ -179,6 +189,10 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         FindQuadWithOverlayDamage(source_pass, surface, &overlay_damage_index);
   }
 
+  // Most quads are copied straight into the root target, where a state's transform already
+  // maps to the root: no product, nor test for the identity, per state.
+  const bool dest_is_root_target = dest_pass->transform_to_root_target.IsIdentity();
+  gfx::Transform state_to_root_scratch;
   const QuadList& quads = source_pass.quad_list;
   for (size_t index = 0; index < quads.size(); ++index) {
     const DrawQuad* quad = quads.ElementAt(index);
@@ -214,8 +228,13 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       last_source_state = &source_state;
       dest_state = state;
       if (ignore_undamaged) {
-        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(
-            Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform));
+        const gfx::Transform* state_to_root = &state->quad_to_target_transform;
+        if (!dest_is_root_target) {
+          state_to_root_scratch =
+              Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform);
+          state_to_root = &state_to_root_scratch;
+        }
+        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(*state_to_root);
         damage_rect_in_quad_space_valid = damage.has_value();
         if (damage) damage_rect_in_quad_space = *damage;
         // No quad intersects empty damage: the rest of the state's run is skipped unread.
@@ -252,6 +271,12 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
                                               dest_root_target_clip_rect,
                                               dest_pass->transform_to_root_target);
       }
+    } else if (quad->material == DrawQuad::Material::kTextureContent) {
+      AppendAggregatedCopy(*static_cast<const TextureDrawQuad*>(quad), dest_state,
+                           remapped_resources, *dest_pass);
+    } else if (quad->material == DrawQuad::Material::kSolidColor) {
+      AppendAggregatedCopy(*static_cast<const SolidColorDrawQuad*>(quad), dest_state,
+                           remapped_resources, *dest_pass);
     } else {
       // Built with its state and the display's resource ids in one go.
       dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
