@@ -226,10 +226,11 @@ bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
   const int band_rows = BandRows(band_row_bytes);
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
+    // Memory is read in its own order, which the CPU prefetches best; the band takes the turn.
     for (int r = 0; r < rows; ++r) {
-      const int row = flip ? y + rows - 1 - r : y + r;
-      ConvertRow(conversion, static_cast<const uint8_t*>(pixels.getAddr(0, row)),
-                 band_.data() + band_row_bytes * static_cast<size_t>(r), width);
+      ConvertRow(conversion, static_cast<const uint8_t*>(pixels.getAddr(0, y + r)),
+                 band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r),
+                 width);
     }
     gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, flip ? height - y - rows : y, width, rows, format,
                       GL_UNSIGNED_BYTE, band_.data());

@@ -8,7 +8,7 @@
 namespace skia_gpu {
 namespace {
 
-// Two pixels at a time, for CPUs without byte shuffles and for the tail of a row.
+// Two pixels at a time, for CPUs without wide byte shuffles and for the tail of a row.
 void SwapRedBluePairs(const uint8_t* from, uint8_t* to, int count) {
   constexpr uint64_t kKept = 0xFF00FF00FF00FF00ull;
   constexpr uint64_t kLow = 0x000000FF000000FFull;
@@ -27,20 +27,23 @@ void SwapRedBluePairs(const uint8_t* from, uint8_t* to, int count) {
   }
 }
 
-// Four pixels per shuffle; returns how many pixels it did.
-__attribute__((target("ssse3"))) int SwapRedBlueShuffled(const uint8_t* from, uint8_t* to,
-                                                         int count) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+// Eight pixels per shuffle; returns how many pixels it did. The rows it fills leave the
+// cache for memory, and wider steps keep those stores flowing.
+__attribute__((target("avx2"))) int SwapRedBlueShuffled(const uint8_t* from, uint8_t* to,
+                                                        int count) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2,
+                                         1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
   int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * 4), _mm_shuffle_epi8(pixels, order));
+  for (; i + 8 <= count; i += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4),
+                        _mm256_shuffle_epi8(pixels, order));
   }
   return i;
 }
 
 void SwapRedBlue(const uint8_t* from, uint8_t* to, int count) {
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  static const bool shuffles = __builtin_cpu_supports("avx2");
   const int done = shuffles ? SwapRedBlueShuffled(from, to, count) : 0;
   SwapRedBluePairs(from + done * 4, to + done * 4, count - done);
 }
