@@ -334,7 +334,8 @@ sk_sp<const GrGLInterface> WithoutExtensions(gpu::gles2::GLES2ImplementationEGL*
 // one band of rows and a partial one: every pixel lands in its place and channel, in both
 // channel orders, both origins, and on a GL that cannot read BGRA or turn rows over itself.
 TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
-  constexpr int kWidth = 2048;
+  // Odd, so that rows end in pixels the wide steps leave over.
+  constexpr int kWidth = 2045;
   constexpr int kHeight = 75;
   // Opaque, so that an RGB texture keeps it too; red, green and blue differ in every pixel.
   SkBitmap pattern;
