@@ -26,7 +26,8 @@
 // GL renderer on the context a GL display gets (the blur done by Skia over that context) and by
 // the software renderer; and the two transfers the Skia context over GL adds per wrapped
 // texture, wrapping a 1080p texture (a read) and flushing a surface over one (a write), beside
-// one ReadPixels and one TexSubImage2D of the same size through the same GL.
+// one ReadPixels and one TexSubImage2D of the same size and format through the same GL; RGBA
+// and BGRA textures, top-left and bottom-left.
 namespace loom {
 namespace {
 
@@ -78,15 +79,16 @@ DisplayGL& Display() {
   return *display;
 }
 
-// A 1080p RGBA texture of the display's GL, attached to a framebuffer of its own.
+// A 1080p RGBA or BGRA texture of the display's GL, attached to a framebuffer of its own.
 class FramedTexture {
  public:
-  explicit FramedTexture(gpu::gles2::GLES2Interface* gl) : gl_(gl) {
+  FramedTexture(gpu::gles2::GLES2Interface* gl, bool bgra)
+      : gl_(gl), format_(bgra ? GL_BGRA_EXT : GL_RGBA) {
     gl_->GenTextures(1, &texture_);
     gl_->BindTexture(GL_TEXTURE_2D, texture_);
     std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x7F);
-    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrame.width(), kFrame.height(), 0, GL_RGBA,
-                    GL_UNSIGNED_BYTE, pixels.data());
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(bgra ? GL_BGRA_EXT : GL_RGBA8),
+                    kFrame.width(), kFrame.height(), 0, format_, GL_UNSIGNED_BYTE, pixels.data());
     gl_->BindTexture(GL_TEXTURE_2D, 0);
     gl_->GenFramebuffers(1, &framebuffer_);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -104,22 +106,27 @@ class FramedTexture {
 
   GLuint texture() const { return texture_; }
   GLuint framebuffer() const { return framebuffer_; }
+  // The format pixels move in without conversion.
+  GLenum format() const { return format_; }
   GrBackendTexture backend() const {
     GrGLTextureInfo info;
     info.fTarget = GL_TEXTURE_2D;
     info.fID = texture_;
-    info.fFormat = GL_RGBA8;
+    info.fFormat = format_ == GL_BGRA_EXT ? GL_BGRA8_EXT : GL_RGBA8;
     return GrBackendTexture(kFrame.width(), kFrame.height(), GrMipmapped::kNo, info);
   }
 
  private:
   gpu::gles2::GLES2Interface* const gl_;
+  const GLenum format_;
   GLuint texture_ = 0;
   GLuint framebuffer_ = 0;
 };
 
+// Arguments: whether the texture is BGRA, then (for wraps and flushes) whether it is bottom-left.
+bool IsBGRA(const benchmark::State& state) { return state.range(0) != 0; }
 GrSurfaceOrigin OriginOf(const benchmark::State& state) {
-  return state.range(0) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
+  return state.range(1) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
 }
 
 void BM_GLRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
@@ -145,7 +152,7 @@ BENCHMARK(BM_SoftwareRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMill
 void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  const FramedTexture texture(display.gl());
+  const FramedTexture texture(display.gl(), IsBGRA(state));
   for (auto _ : state) {
     sk_sp<SkImage> image =
         SkImage::MakeFromTexture(display.gr(), texture.backend(), OriginOf(state),
@@ -153,31 +160,35 @@ void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
     benchmark::DoNotOptimize(image.get());
   }
 }
-BENCHMARK(BM_Skia_Wrap1080pTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Skia_Wrap1080pTexture)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bgra", "bottom_left"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GL_ReadPixels1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  const FramedTexture texture(display.gl());
+  const FramedTexture texture(display.gl(), IsBGRA(state));
   std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
   display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
-  // RGBA, the format every context reads; BGRA, the one the wrap reads where the context can.
-  const GLenum format = state.range(0) ? GL_BGRA_EXT : GL_RGBA;
   for (auto _ : state) {
-    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), format, GL_UNSIGNED_BYTE,
-                             pixels.data());
+    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(),
+                             GL_UNSIGNED_BYTE, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
 }
-BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->ArgName("bgra")->Unit(benchmark::kMillisecond);
 
 void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  const FramedTexture texture(display.gl());
+  const FramedTexture texture(display.gl(), IsBGRA(state));
   sk_sp<SkSurface> surface =
       SkSurface::MakeFromBackendTexture(display.gr(), texture.backend(), OriginOf(state), 0,
-                                        kRGBA_8888_SkColorType, nullptr, nullptr);
+                                        IsBGRA(state) ? kBGRA_8888_SkColorType
+                                                      : kRGBA_8888_SkColorType,
+                                        nullptr, nullptr);
+  if (!surface) return state.SkipWithError("no surface over the texture");
   SkPaint paint;
   paint.setColor(SK_ColorRED);
   for (auto _ : state) {
@@ -187,21 +198,24 @@ void BM_Skia_Flush1080pSurface(benchmark::State& state) {
     display.gl()->Finish();
   }
 }
-BENCHMARK(BM_Skia_Flush1080pSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Skia_Flush1080pSurface)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bgra", "bottom_left"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  const FramedTexture texture(display.gl());
+  const FramedTexture texture(display.gl(), IsBGRA(state));
   std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x40);
   display.gl()->BindTexture(GL_TEXTURE_2D, texture.texture());
   for (auto _ : state) {
-    display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(), GL_RGBA,
-                                GL_UNSIGNED_BYTE, pixels.data());
+    display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(),
+                                texture.format(), GL_UNSIGNED_BYTE, pixels.data());
     display.gl()->Finish();
   }
 }
-BENCHMARK(BM_GL_TexSubImage2D1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_TexSubImage2D1080p)->Arg(0)->Arg(1)->ArgName("bgra")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loom

@@ -4,16 +4,22 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "gpu/skia_bindings/gl_bindings_skia_cmd_buffer.h"
 #include "gpu/skia_bindings/grcontext_for_gles2_interface.h"
 #include "gtest/gtest.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "platform/skia/gr_backend_render_target.h"
 #include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/gr_direct_context.h"
+#include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
@@ -299,6 +305,121 @@ TEST_F(GrContextOverGLTest, LeavesTheGLStateAsItFoundIt) {
   gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_->DeleteBuffers(1, &pack_buffer);
   gl_->DeleteFramebuffers(2, framebuffers);
+}
+
+// The display's GL interface, but with extensions that offer faster paths hidden, so that the
+// paths for a GL without them run on the same real GL.
+sk_sp<const GrGLInterface> WithoutExtensions(gpu::gles2::GLES2ImplementationEGL* gl,
+                                             const std::vector<std::string>& hidden,
+                                             std::string* kept) {
+  sk_sp<GrGLInterface> full = MakeGrGLInterfaceForCommandBuffer(gl, gl);
+  auto bare = sk_make_sp<GrGLInterface>();
+  bare->fStandard = full->fStandard;
+  bare->fFunctions = full->fFunctions;
+  std::ostringstream names;
+  for (const std::string& name : full->fExtensions.names()) {
+    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) names << name << ' ';
+  }
+  *kept = names.str();
+  // An OpenGL ES 2 version has the names read from one string.
+  GrGLExtensions::GetStringFn get_string = [kept](GLenum name) {
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "OpenGL ES 2.0"
+                                                               : kept->c_str());
+  };
+  EXPECT_TRUE(bare->fExtensions.init(kGLES_GrGLStandard, get_string, nullptr, nullptr));
+  return bare;
+}
+
+// Wide textures move through the band that converts rows on their way to and from GL, more than
+// one band of rows and a partial one: every pixel lands in its place and channel, in both
+// channel orders, both origins, and on a GL that cannot read BGRA or turn rows over itself.
+TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
+  // Odd, so that rows end in pixels the wide steps leave over.
+  constexpr int kWidth = 2045;
+  constexpr int kHeight = 75;
+  // Opaque, so that an RGB texture keeps it too; red, green and blue differ in every pixel.
+  SkBitmap pattern;
+  ASSERT_TRUE(pattern.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      *pattern.getAddr32(x, y) = SkColorSetARGB(255, static_cast<unsigned>(x & 0xFF),
+                                                static_cast<unsigned>(y * 3 + (x >> 8)),
+                                                static_cast<unsigned>(255 - (x * 7 & 0xFF)));
+    }
+  }
+  std::string kept_names;
+  const sk_sp<GrDirectContext> bare = GrDirectContext::MakeGL(WithoutExtensions(
+      gl_.get(), {"GL_EXT_read_format_bgra", "GL_ANGLE_pack_reverse_row_order"}, &kept_names));
+  ASSERT_TRUE(bare);
+  struct Format {
+    GLenum internal;
+    GLenum data;
+    GLenum sized;
+    SkColorType color_type;
+  } formats[] = {{GL_RGBA8, GL_RGBA, GL_RGBA8, kBGRA_8888_SkColorType},
+                 {kBGRA, kBGRA, kSizedBGRA, kBGRA_8888_SkColorType},
+                 {GL_RGB8, GL_RGB, GL_RGB8, kRGB_888x_SkColorType}};
+  for (GrDirectContext* context : {gr(), bare.get()}) {
+    for (const Format& format : formats) {
+      for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+        SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format.sized << " origin "
+                                        << origin << (context == gr() ? "" : " without extensions"));
+        GLuint texture = 0;
+        gl_->GenTextures(1, &texture);
+        textures_.push_back(texture);
+        gl_->BindTexture(GL_TEXTURE_2D, texture);
+        gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internal), kWidth, kHeight, 0,
+                        format.data, GL_UNSIGNED_BYTE, nullptr);
+        gl_->BindTexture(GL_TEXTURE_2D, 0);
+        GrGLTextureInfo info;
+        info.fTarget = GL_TEXTURE_2D;
+        info.fID = texture;
+        info.fFormat = format.sized;
+        const GrBackendTexture backend(kWidth, kHeight, GrMipmapped::kNo, info);
+
+        sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+            context, backend, origin, 1, format.color_type, nullptr, nullptr);
+        ASSERT_TRUE(surface);
+        surface->getCanvas()->drawImage(pattern.asImage().get(), 0, 0);
+        surface->flushAndSubmit();
+
+        // What GL holds, GL row by GL row, in RGBA.
+        std::vector<uint8_t> held(static_cast<size_t>(kWidth) * kHeight * 4);
+        gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        int wrong_in_gl = 0;
+        for (int y = 0; y < kHeight; ++y) {
+          const int row = origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
+          for (int x = 0; x < kWidth; ++x) {
+            const SkColor color = pattern.getColor(x, row);
+            const uint8_t* rgba = held.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+            wrong_in_gl += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
+                           rgba[2] != SkColorGetB(color) || rgba[3] != 255;
+          }
+        }
+        EXPECT_EQ(wrong_in_gl, 0);
+
+        sk_sp<SkImage> image = SkImage::MakeFromTexture(context, backend, origin,
+                                                        kBGRA_8888_SkColorType,
+                                                        kPremul_SkAlphaType, nullptr);
+        ASSERT_TRUE(image);
+        SkBitmap read;
+        ASSERT_TRUE(read.tryAllocPixels(pattern.info()));
+        ASSERT_TRUE(image->readPixels(read.pixmap(), 0, 0));
+        int wrong_in_image = 0;
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            wrong_in_image += *read.getAddr32(x, y) != *pattern.getAddr32(x, y);
+          }
+        }
+        EXPECT_EQ(wrong_in_image, 0);
+        EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      }
+    }
+  }
 }
 
 }  // namespace

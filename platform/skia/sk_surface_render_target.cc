@@ -46,8 +46,8 @@ sk_sp<SkSurface> SkSurface::MakeOverGLFramebuffer(GrDirectContext* direct,
   const skia_gpu::GLTarget target{0, framebuffer.fFormat, framebuffer.fFBOID, origin};
   // Drawing starts from what the framebuffer holds.
   if (!characterization.isValid() ||
-      !memory->pixels.tryAllocPixels(
-          SkImageInfo::MakeN32Premul(render_target.width(), render_target.height())) ||
+      !direct->glPixels()->AllocPixels(render_target.width(), render_target.height(),
+                                       &memory->pixels) ||
       !direct->glPixels()->Read(target, &memory->pixels)) {
     return nullptr;
   }

@@ -1,11 +1,12 @@
 #include "platform/skia/gpu/gl_pixels.h"
 
+#include "platform/skia/gpu/pixel_rows.h"
 #include "platform/skia/gr_direct_context.h"
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace skia_gpu {
@@ -13,6 +14,11 @@ namespace {
 
 constexpr GrGLenum kSizedBGRA8 = 0x93A1;  // GL_BGRA8_EXT
 constexpr GrGLenum kSizedRGBX8 = 0x96BA;  // GL_RGBX8_ANGLE
+constexpr GrGLenum kPackReverseRowOrder = 0x93A4;  // GL_PACK_REVERSE_ROW_ORDER_ANGLE
+// Pixels that must be converted on their way in or out of GL pass through a band of rows this
+// large, which stays in the CPU's cache between GL's copy and the conversion: a whole frame
+// converted in memory costs a second pass as long as GL's own.
+constexpr size_t kBandBytes = 256 * 1024;
 
 // Sets GL state for one transfer and puts back, in reverse order, every value it changed.
 class ScopedPixelTransferState {
@@ -84,36 +90,6 @@ void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
   state.Set(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
-// Swaps red and blue of `count` 32-bit pixels, two at a time.
-void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t count) {
-  constexpr uint64_t kKept = 0xFF00FF00FF00FF00ull;
-  constexpr uint64_t kLow = 0x000000FF000000FFull;
-  size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    uint64_t pair;
-    std::memcpy(&pair, from + i * 4, 8);
-    pair = (pair & kKept) | ((pair >> 16) & kLow) | ((pair & kLow) << 16);
-    std::memcpy(to + i * 4, &pair, 8);
-  }
-  if (i < count) {
-    uint32_t pixel;
-    std::memcpy(&pixel, from + i * 4, 4);
-    pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-    std::memcpy(to + i * 4, &pixel, 4);
-  }
-}
-
-void FlipRows(uint8_t* pixels, size_t row_bytes, int height) {
-  std::vector<uint8_t> row(row_bytes);
-  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    uint8_t* a = pixels + row_bytes * static_cast<size_t>(top);
-    uint8_t* b = pixels + row_bytes * static_cast<size_t>(bottom);
-    std::memcpy(row.data(), a, row_bytes);
-    std::memcpy(a, b, row_bytes);
-    std::memcpy(b, row.data(), row_bytes);
-  }
-}
-
 // Whether the bound read framebuffer's colour is stored normalized, the only kind 8-bit reads
 // may take: a float or integer attachment refuses them. A default framebuffer always is.
 bool HoldsNormalizedColor(const GrGLInterface::Functions& gl, bool attachment) {
@@ -136,7 +112,8 @@ bool IsRGB(GrGLenum format) {
 GLPixels::GLPixels(sk_sp<const GrGLInterface> gl)
     : gl_(std::move(gl)),
       bgra_textures_(gl_->fExtensions.has("GL_EXT_texture_format_BGRA8888")),
-      bgra_reads_(gl_->fExtensions.has("GL_EXT_read_format_bgra")) {}
+      bgra_reads_(gl_->fExtensions.has("GL_EXT_read_format_bgra")),
+      reverse_reads_(gl_->fExtensions.has("GL_ANGLE_pack_reverse_row_order")) {}
 
 GLPixels::~GLPixels() {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
@@ -168,25 +145,9 @@ bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
   } else {
     state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
   }
-  bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-              HoldsNormalizedColor(gl, target.texture != 0);
-  if (read) {
-    ClearPackState(state);
-    state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
-    gl.fReadPixels(0, 0, pixels->width(), pixels->height(),
-                   bgra_reads_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, pixels->getPixels());
-    auto* bytes = static_cast<uint8_t*>(pixels->getPixels());
-    if (!bgra_reads_) {
-      for (int y = 0; y < pixels->height(); ++y) {
-        uint8_t* row = bytes + pixels->rowBytes() * static_cast<size_t>(y);
-        SwapRedBlue(row, row, static_cast<size_t>(pixels->width()));
-      }
-    }
-    // GL's first row is the bottom one of a bottom-left image.
-    if (target.origin == kBottomLeft_GrSurfaceOrigin) {
-      FlipRows(bytes, pixels->rowBytes(), pixels->height());
-    }
-  }
+  const bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                    HoldsNormalizedColor(gl, target.texture != 0);
+  if (read) ReadBound(target, pixels);
   if (target.texture) {
     gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   }
@@ -197,50 +158,83 @@ bool GLPixels::CanWrite(GrGLenum format) {
   return IsBGRA(format) || IsRGBA(format) || IsRGB(format);
 }
 
-GLPixels::Upload GLPixels::PrepareUpload(GrGLenum format, GrSurfaceOrigin origin,
-                                         const SkBitmap& pixels) {
-  const int width = pixels.width();
-  const int height = pixels.height();
-  const bool flip = origin == kBottomLeft_GrSurfaceOrigin;
-  const int channels = IsRGB(format) ? 3 : 4;
-  const bool swap = !IsBGRA(format);
-  if (!CanWrite(format)) return {};
-  const GrGLenum data_format = IsBGRA(format) ? GL_BGRA_EXT : IsRGB(format) ? GL_RGB : GL_RGBA;
-  if (!flip && !swap && pixels.rowBytes() == static_cast<size_t>(width) * 4) {
-    return {data_format, pixels.getPixels(), 4};
+// GL hands over a texture's rows fastest in the texture's own channel order, so an RGBA
+// texture is read as RGBA and swapped here rather than read as BGRA.
+void GLPixels::ReadBound(const GLTarget& target, SkBitmap* pixels) {
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  const int width = pixels->width();
+  const int height = pixels->height();
+  const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
+  const GrGLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
+  // GL's first row is the bottom one of a bottom-left image; GL turns it over itself where it can.
+  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
+  const bool gl_flips = flip && reverse_reads_;
+  ScopedPixelTransferState state(gl);
+  ClearPackState(state);
+  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
+  auto* bytes = static_cast<uint8_t*>(pixels->getPixels());
+  if (bgra && flip == gl_flips) {
+    state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
+    gl.fReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, bytes);
+    return;
   }
-  const size_t row_bytes = static_cast<size_t>(width) * channels;
-  converted_.resize(row_bytes * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* from = static_cast<const uint8_t*>(pixels.getAddr(0, y));
-    uint8_t* to = converted_.data() + row_bytes * static_cast<size_t>(flip ? height - 1 - y : y);
-    if (!swap) {
-      std::memcpy(to, from, row_bytes);
-      continue;
-    }
-    if (channels == 4) {
-      SwapRedBlue(from, to, static_cast<size_t>(width));
-      continue;
-    }
-    for (int x = 0; x < width; ++x, from += 4, to += channels) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
+  const size_t band_row_bytes = static_cast<size_t>(width) * 4;
+  const int band_rows = BandRows(band_row_bytes);
+  const RowConversion conversion = bgra ? RowConversion::kCopy : RowConversion::kSwapRedBlue;
+  for (int y = 0; y < height; y += band_rows) {
+    const int rows = std::min(band_rows, height - y);
+    gl.fReadPixels(0, y, width, rows, format, GL_UNSIGNED_BYTE, band_.data());
+    for (int r = 0; r < rows; ++r) {
+      const int gl_row = gl_flips ? y + rows - 1 - r : y + r;
+      const int row = flip ? height - 1 - gl_row : gl_row;
+      ConvertRow(conversion, band_.data() + band_row_bytes * static_cast<size_t>(r),
+                 bytes + pixels->rowBytes() * static_cast<size_t>(row), width);
     }
   }
-  return {data_format, converted_.data(), channels == 4 ? 4 : 1};
 }
 
+int GLPixels::BandRows(size_t row_bytes) {
+  const int rows = static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
+  band_.resize(std::max(band_.size(), row_bytes * static_cast<size_t>(rows)));
+  return rows;
+}
+
+// Pixels already in the texture's order and row order go to GL as they are; the others pass
+// through the band, each band written where its rows belong.
 bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
   if (!target.texture) return WriteFramebuffer(target, pixels);
-  const Upload upload = PrepareUpload(target.format, target.origin, pixels);
-  if (!upload.format) return false;
+  if (!CanWrite(target.format)) return false;
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
+  const bool rgb = IsRGB(target.format);
+  const RowConversion conversion = IsBGRA(target.format) ? RowConversion::kCopy
+                                   : rgb                 ? RowConversion::kToRGB
+                                                         : RowConversion::kSwapRedBlue;
+  const GrGLenum format = IsBGRA(target.format) ? GL_BGRA_EXT : rgb ? GL_RGB : GL_RGBA;
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
-  ClearUnpackState(state, upload.alignment);
+  ClearUnpackState(state, rgb ? 1 : 4);
   state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(target.texture));
-  gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width(), pixels.height(), upload.format,
-                    GL_UNSIGNED_BYTE, upload.data);
+  if (!flip && conversion == RowConversion::kCopy &&
+      pixels.rowBytes() == static_cast<size_t>(width) * 4) {
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE,
+                      pixels.getPixels());
+    return true;
+  }
+  const size_t band_row_bytes = static_cast<size_t>(width) * (rgb ? 3 : 4);
+  const int band_rows = BandRows(band_row_bytes);
+  for (int y = 0; y < height; y += band_rows) {
+    const int rows = std::min(band_rows, height - y);
+    // Memory is read in its own order, which the CPU prefetches best; the band takes the turn.
+    for (int r = 0; r < rows; ++r) {
+      ConvertRow(conversion, static_cast<const uint8_t*>(pixels.getAddr(0, y + r)),
+                 band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r),
+                 width);
+    }
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, flip ? height - y - rows : y, width, rows, format,
+                      GL_UNSIGNED_BYTE, band_.data());
+  }
   return true;
 }
 

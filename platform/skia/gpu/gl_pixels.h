@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_GPU_GL_PIXELS_H_
 #define PLATFORM_SKIA_GPU_GL_PIXELS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,27 +63,26 @@ class GLPixels {
   void Abandon();
 
  private:
-  struct Upload {
-    GrGLenum format = 0;
-    const void* data = nullptr;
-    int alignment = 4;
-  };
-
-  // The pixels in the form a texture of `format` takes, turned upside down for a bottom-left
-  // origin; no format when the texture takes none of them.
-  Upload PrepareUpload(GrGLenum format, GrSurfaceOrigin origin, const SkBitmap& pixels);
+  // Reads the bound read framebuffer, which holds the target's pixels.
+  void ReadBound(const GLTarget& target, SkBitmap* pixels);
+  // Makes the band hold as many rows of `row_bytes` as fit its size, at least one; returns how
+  // many.
+  int BandRows(size_t row_bytes);
   bool WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels);
   GrGLuint ScratchFramebuffer(int which);
 
   const sk_sp<const GrGLInterface> gl_;
   const bool bgra_textures_;
   const bool bgra_reads_;
+  // Whether reads can turn the rows over, for bottom-left targets.
+  const bool reverse_reads_;
   // Two framebuffers for reading and blitting, and a texture that stages framebuffer writes.
   GrGLuint framebuffers_[2] = {0, 0};
   GrGLuint staging_texture_ = 0;
   int staging_width_ = 0;
   int staging_height_ = 0;
-  std::vector<uint8_t> converted_;
+  // Rows on their way between GL and memory that need converting.
+  std::vector<uint8_t> band_;
   const sk_sp<PixelPool> pool_ = sk_make_sp<PixelPool>();
 };
 

@@ -1,0 +1,17 @@
+#ifndef PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
+#define PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
+
+#include <cstdint>
+
+namespace skia_gpu {
+
+// How one row of 32-bit pixels in platform order (B, G, R, A bytes) becomes the row GL takes,
+// or back: a swap of red and blue turns either 4-channel order into the other.
+enum class RowConversion { kCopy, kSwapRedBlue, kToRGB };
+
+// Converts `count` pixels of a row from `from` into `to`; the rows do not overlap.
+void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count);
+
+}  // namespace skia_gpu
+
+#endif  // PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
