@@ -23,15 +23,21 @@ class SkiaRendererRenderPassTest : public SkiaRendererTestBase {
  protected:
   const RecordingCanvas& root_canvas() const { return *output_.canvases().back(); }
 
-  // A frame whose 20 x 20 pass 1, one red quad blurred, is shown by `quads` quads of the root,
-  // each somewhere else.
+  // Adds pass 1, `side` x `side` and one red quad blurred, and returns the 100 x 100 root,
+  // pass 2, that is to show it.
+  static AggregatedRenderPass* AddBlurredPassAndRoot(AggregatedRenderPassList* passes, int side) {
+    AggregatedRenderPass* child =
+        AddRenderPass(passes, 1, gfx::Rect(side, side), gfx::Rect(side, side));
+    child->filters = BlurFilters(2);
+    AddSolidQuad(child, gfx::Rect(side, side), {}, SK_ColorRED);
+    return AddRenderPass(passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+  }
+
+  // A frame whose 20 x 20 blurred pass 1 is shown by `quads` quads of the root, each somewhere
+  // else.
   static AggregatedRenderPassList BlurredPassShownBy(int quads) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
-    child->filters = BlurFilters(2);
-    AddSolidQuad(child, gfx::Rect(20, 20), {}, SK_ColorRED);
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AggregatedRenderPass* root = AddBlurredPassAndRoot(&passes, 20);
     for (int i = 0; i < quads; ++i) {
       auto* quad = AddFilteredPassQuad(root, gfx::Rect(20, 20), 1);
       const_cast<SharedQuadState*>(quad->shared_quad_state)
@@ -142,11 +148,7 @@ TEST_F(SkiaRendererRenderPassTest, FilterBoundsAreCutByTheClip) {
   } cases[] = {{gfx::Rect(20, 20, 10, 10), true}, {gfx::Rect(80, 80, 10, 10), false}};
   for (const Case& c : cases) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
-    child->filters = BlurFilters(2);
-    AddSolidQuad(child, gfx::Rect(50, 50), {}, SK_ColorRED);
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, 2, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AggregatedRenderPass* root = AddBlurredPassAndRoot(&passes, 50);
     AddFilteredPassQuad(root, gfx::Rect(50, 50), 1, 1.0f, c.clip);
     Draw(&passes);
     const std::vector<RecordedCall> sets = root_canvas().CallsOf(Op::kDrawEdgeAAImageSet);
