@@ -111,8 +111,11 @@ class Wine:
         self.temp()
 
     def stop(self):
-        subprocess.run([self.tool("wineserver"), "-k"], env=self.env, timeout=RUN_SECONDS,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # -k only signals the server; a new one started on the same prefix before the old one
+        # has gone finds a half-removed prefix, so wait for it (-w).
+        for flag in ("-k", "-w"):
+            subprocess.run([self.tool("wineserver"), flag], env=self.env, timeout=RUN_SECONDS,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def make_files(root, tree):
