@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loom/service/display/aggregated_frame.h"
+#include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/resolved_frame_data.h"
 #include "loom/service/display/surface_aggregator_base.h"
 #include "loom/service/surfaces/surface.h"
@@ -94,6 +95,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces);
   // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
   void SetMaxRenderTargetSize(int max_size);
+  // What each surface's frame may cost the display in one frame, in the units of
+  // client_frame_cost; what lies beyond is left out of that surface alone.
+  void SetClientCostBudget(int64_t budget);
   bool HasFrameAnnotator() const;
   // Replaces (and destroys) the annotator held before.
   void SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator);
@@ -272,6 +276,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool take_copy_requests_ = true;
   gfx::DisplayColorSpaces display_color_spaces_;
   int max_render_target_size_ = 0;
+  int64_t client_cost_budget_ = client_frame_cost::kDefaultBudget;
   AggregatedRenderPassId color_conversion_render_pass_id_;
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;

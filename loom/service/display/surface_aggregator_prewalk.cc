@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/surface_aggregator.h"
@@ -139,7 +140,10 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
 
   gfx::Rect damage;
   const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
-  for (auto it = embedding_quads.rbegin(); it != embedding_quads.rend(); ++it) {
+  // Those left out by the client's cost budget are not drawn.
+  const auto left_out = static_cast<std::ptrdiff_t>(embedding_quads.size() -
+                                                    resolved_pass.budget_cut().kept_embedding_quads);
+  for (auto it = embedding_quads.rbegin() + left_out; it != embedding_quads.rend(); ++it) {
     DrawQuad* quad = *it;
     const SharedQuadState& state = *quad->shared_quad_state;
     gfx::Rect quad_damage;
@@ -247,7 +251,10 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
 
   // The surface whose frame this one replaced: itself, or the surface it took over from.
   it = previous_contained_surfaces_.find(surface.previous_frame_surface_id());
-  if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1)
+  // Where the cost budget cut this frame or the last, the client's damage may not cover the
+  // difference.
+  if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1 &&
+      !resolved_frame.cut_may_hide_damage())
     return resolved_frame.GetDamageRect(include_per_quad_damage);
   return resolved_frame.GetOutputRect();
 }

@@ -1,0 +1,67 @@
+#include "loom/service/display/client_frame_cost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gfx/geometry/rect.h"
+
+namespace loom::client_frame_cost {
+namespace {
+
+// Measured on the slowest output in release (see the hostile-client table).
+constexpr int64_t kCostPerQuad = 1'000;
+// Quads in a 3-D sorting context are split and ordered against each other.
+constexpr int64_t kCostPerSortedQuad = 1'500;
+constexpr int64_t kCostPerPass = 50'000;
+constexpr int64_t kCostPerFilteredDraw = 20'000;
+constexpr int64_t kCostPerFilteredPixel = 16;
+constexpr int64_t kCostPerBackdropDraw = 120'000;
+constexpr int64_t kCostPerBackdropPixel = 8;
+// No output makes a target larger than this on a side; larger passes are cut to it.
+constexpr int64_t kCostLargestSide = 16384;
+
+int64_t ClampedAreaOf(const gfx::Rect& rect) {
+  return std::min<int64_t>(rect.width(), kCostLargestSide) *
+         std::min<int64_t>(rect.height(), kCostLargestSide);
+}
+
+// The pixels the quad covers in its pass, at most the pass and its clip.
+int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const SharedQuadState& state = *quad.shared_quad_state;
+  int64_t limit = ClampedAreaOf(pass_rect);
+  if (state.clip_rect) limit = std::min(limit, ClampedAreaOf(*state.clip_rect));
+  const gfx::Transform& transform = state.quad_to_target_transform;
+  const double scale = std::abs(transform.rc(0, 0) * transform.rc(1, 1) -
+                                transform.rc(0, 1) * transform.rc(1, 0));
+  const double area = static_cast<double>(ClampedAreaOf(quad.visible_rect)) * scale;
+  // Not a number, or beyond what the pass holds: the whole pass.
+  if (!(area < static_cast<double>(limit))) return limit;
+  return static_cast<int64_t>(area);
+}
+
+}  // namespace
+
+int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const int64_t fixed =
+      quad.shared_quad_state->sorting_context_id != 0 ? kCostPerSortedQuad : kCostPerQuad;
+  return fixed + DrawnAreaOf(quad, pass_rect);
+}
+
+int64_t PassCost(const CompositorRenderPass& pass) {
+  return kCostPerPass + ClampedAreaOf(pass.output_rect);
+}
+
+int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
+                     const gfx::Rect& pass_rect) {
+  int64_t cost = 0;
+  if (!drawn.filters.IsEmpty())
+    cost += kCostPerFilteredDraw + kCostPerFilteredPixel * ClampedAreaOf(drawn.output_rect);
+  if (!drawn.backdrop_filters.IsEmpty())
+    cost += kCostPerBackdropDraw + kCostPerBackdropPixel * DrawnAreaOf(quad, pass_rect);
+  return cost;
+}
+
+}  // namespace loom::client_frame_cost

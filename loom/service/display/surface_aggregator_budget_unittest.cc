@@ -1,0 +1,233 @@
+// Each surface's frame costs the display at most its budget: what lies beyond is left out of
+// that surface alone, at the same place every frame, and the aggregated frame stays whole.
+
+#include <cstdint>
+#include <set>
+#include <utility>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/surface_aggregator_test_base.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+
+namespace loom::test {
+namespace {
+
+constexpr gfx::Size kBrowserSize(1920, 1080);
+constexpr gfx::Size kPageSize(960, 1000);
+constexpr SkColor kBrowserColor = SK_ColorBLUE;
+constexpr SkColor kGoodColor = SK_ColorGREEN;
+constexpr SkColor kHostileColor = SK_ColorRED;
+
+int CountSolidQuads(const AggregatedFrame& frame, SkColor color) {
+  int count = 0;
+  for (const auto& pass : frame.render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material == DrawQuad::Material::kSolidColor &&
+          SolidColorDrawQuad::MaterialCast(quad)->color == color) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// Every pass quad draws a pass listed before it, every pass but the root is drawn, no id twice.
+void ExpectWhole(const AggregatedFrame& frame) {
+  ASSERT_FALSE(frame.render_passes.empty());
+  std::set<AggregatedRenderPassId> listed;
+  std::set<AggregatedRenderPassId> drawn;
+  for (const auto& pass : frame.render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      EXPECT_TRUE(listed.contains(id)) << "pass " << id.GetUnsafeValue() << " drawn before it is made";
+      drawn.insert(id);
+    }
+    EXPECT_TRUE(listed.insert(pass->id).second) << "pass " << pass->id.GetUnsafeValue() << " twice";
+  }
+  listed.erase(frame.render_passes.back()->id);
+  EXPECT_EQ(listed, drawn);
+}
+
+// The browser's frame: a toolbar over two clients side by side, the good one on the left.
+class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
+ protected:
+  SurfaceAggregatorBudgetTest()
+      : browser_id_(MakeId(kRootSink)), good_id_(MakeId(kChildSink)), hostile_id_(MakeId(kOtherSink)) {
+    browser_ = CreateSurface(root_client_, browser_id_, kBrowserSize);
+    good_ = CreateSurface(child_client_, good_id_, kPageSize);
+    hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
+  }
+
+  CompositorFrame BrowserFrame(bool merge_clients) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+    AddState(root, gfx::Rect(kBrowserSize));
+    AddSolidQuad(root, gfx::Rect(1920, 80), kBrowserColor);
+    const SurfaceId clients[] = {good_id_, hostile_id_};
+    for (int i = 0; i < 2; ++i) {
+      AddState(root, gfx::Rect(kPageSize), gfx::Transform::MakeTranslation(960 * i, 80));
+      AddSurfaceQuad(root, gfx::Rect(kPageSize), clients[i])->allow_merge = merge_clients;
+    }
+    AddState(root, gfx::Rect(kBrowserSize));
+    AddSolidQuad(root, gfx::Rect(kBrowserSize), kBrowserColor);
+    return frame;
+  }
+
+  // A page as sites make them: tiles over a background, layers scrolled over the whole of it,
+  // blurred cards and a header with a backdrop blur.
+  static CompositorFrame GoodFrame(int* solid_quads) {
+    CompositorFrame frame = MakeFrame();
+    *solid_quads = 0;
+    constexpr int kCards = 10;
+    for (int card = 0; card < kCards; ++card) {
+      CompositorRenderPass* pass = AddPass(frame, 10 + card, gfx::Rect(200, 200), gfx::Rect(200, 200));
+      pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
+      AddState(pass, gfx::Rect(200, 200));
+      for (int row = 0; row < 4; ++row) {
+        AddSolidQuad(pass, gfx::Rect(0, row * 50, 200, 50), kGoodColor);
+        ++*solid_quads;
+      }
+    }
+    CompositorRenderPass* header = AddPass(frame, 2, gfx::Rect(960, 120), gfx::Rect(960, 120));
+    header->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
+    AddState(header, gfx::Rect(960, 120));
+    AddSolidQuad(header, gfx::Rect(960, 120), kGoodColor);
+    ++*solid_quads;
+
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    AddState(root, gfx::Rect(960, 120));
+    AddPassQuad(root, gfx::Rect(960, 120), 2);
+    for (int card = 0; card < kCards; ++card) {
+      AddState(root, gfx::Rect(200, 200),
+               gfx::Transform::MakeTranslation(card % 4 * 240, 150 + card / 4 * 240));
+      AddPassQuad(root, gfx::Rect(200, 200), 10 + card);
+    }
+    for (int layer = 0; layer < 3; ++layer) {
+      AddState(root, gfx::Rect(kPageSize));
+      for (int y = 0; y < kPageSize.height(); y += 256) {
+        for (int x = 0; x < kPageSize.width(); x += 256) {
+          AddSolidQuad(root, gfx::Rect(x, y, 256, 256), kGoodColor);
+          ++*solid_quads;
+        }
+      }
+    }
+    AddState(root, gfx::Rect(kPageSize));
+    AddSolidQuad(root, gfx::Rect(kPageSize), kGoodColor);
+    ++*solid_quads;
+    return frame;
+  }
+
+  // `count` passes of 100 x 100, each one red quad, each shown by a quad of the root pass.
+  static CompositorFrame ManyPassesFrame(int count) {
+    CompositorFrame frame = MakeFrame();
+    for (int i = 0; i < count; ++i) {
+      CompositorRenderPass* pass = AddPass(frame, 2 + i, gfx::Rect(100, 100), gfx::Rect(100, 100));
+      AddState(pass, gfx::Rect(100, 100));
+      AddSolidQuad(pass, gfx::Rect(100, 100), kHostileColor);
+    }
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    for (int i = 0; i < count; ++i) {
+      AddState(root, gfx::Rect(100, 100), gfx::Transform::MakeTranslation(i % 9 * 100, i / 9 % 9 * 100));
+      AddPassQuad(root, gfx::Rect(100, 100), 2 + i);
+    }
+    return frame;
+  }
+
+  const SurfaceId browser_id_;
+  const SurfaceId good_id_;
+  const SurfaceId hostile_id_;
+  Surface* browser_ = nullptr;
+  Surface* good_ = nullptr;
+  Surface* hostile_ = nullptr;
+};
+
+TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameTheGoodOneNot) {
+  for (const bool merge_clients : {false, true}) {
+    SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
+    int hostile_kept = -1;
+    for (int frame_number = 0; frame_number < 3; ++frame_number) {
+      int good_quads = 0;
+      Submit(good_, GoodFrame(&good_quads));
+      Submit(hostile_, ManyPassesFrame(10000));
+      Submit(browser_, BrowserFrame(merge_clients));
+
+      const AggregatedFrame frame = Aggregate(browser_id_);
+
+      ExpectWhole(frame);
+      EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      const int kept = CountSolidQuads(frame, kHostileColor);
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, 1000);
+      if (hostile_kept >= 0) {
+        EXPECT_EQ(kept, hostile_kept);
+      }
+      hostile_kept = kept;
+    }
+  }
+}
+
+// A client's budget is its own: two clients sending the same heavy frame are cut alike, the
+// one drawn first taking nothing from the other, and the browser's frame is whole.
+TEST_F(SurfaceAggregatorBudgetTest, EachClientSpendsABudgetOfItsOwn) {
+  for (const int64_t budget : {int64_t{10'000'000}, client_frame_cost::kDefaultBudget}) {
+    SCOPED_TRACE(budget);
+    aggregator_.SetClientCostBudget(budget);
+    Submit(good_, ManyPassesFrame(3000));
+    Submit(hostile_, ManyPassesFrame(3000));
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+    const AggregatedRenderPass& root = *frame.render_passes.back();
+    std::vector<size_t> kept_by_client;
+    for (const DrawQuad* quad : root.quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      for (const auto& pass : frame.render_passes) {
+        if (pass->id == id) kept_by_client.push_back(pass->quad_list.size());
+      }
+    }
+    ASSERT_EQ(kept_by_client.size(), 2u);
+    EXPECT_GT(kept_by_client[0], 0u);
+    EXPECT_LT(kept_by_client[0], 3000u);
+    EXPECT_EQ(kept_by_client[0], kept_by_client[1]);
+  }
+}
+
+// The client's damage says nothing of what the cut shows or hides: the surface is redrawn
+// whole while it is cut and once more when it no longer is.
+TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsLastCut) {
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  Submit(hostile_, ManyPassesFrame(10));
+  (void)Aggregate(browser_id_);
+  const gfx::Rect hostile_in_root(gfx::Point(960, 80), kPageSize);
+  const gfx::Rect small_damage(5, 5);
+
+  struct Step {
+    int passes;
+    bool whole;
+  } const steps[] = {{10, false}, {10000, true}, {10000, true}, {10, true}, {10, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.passes);
+    CompositorFrame hostile_frame = ManyPassesFrame(step.passes);
+    hostile_frame.render_pass_list.back()->damage_rect = small_damage;
+    Submit(hostile_, std::move(hostile_frame));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    const gfx::Rect& damage = frame.render_passes.back()->damage_rect;
+    EXPECT_EQ(damage.Contains(hostile_in_root), step.whole) << damage.ToString();
+    EXPECT_TRUE(damage.Contains(small_damage + hostile_in_root.OffsetFromOrigin()));
+  }
+}
+
+}  // namespace
+}  // namespace loom::test
