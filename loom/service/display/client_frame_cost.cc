@@ -11,17 +11,25 @@
 namespace loom::client_frame_cost {
 namespace {
 
-// Measured on the slowest output in release (see the hostile-client table).
+// About the slowest output's time in release (see the hostile-client table in the notes).
 constexpr int64_t kCostPerQuad = 1'000;
 // Quads in a 3-D sorting context are split and ordered against each other.
-constexpr int64_t kCostPerSortedQuad = 1'500;
+constexpr int64_t kCostPerSortedQuad = 2'500;
+// A target made, bound and cleared; GL spends about 50 us on each.
 constexpr int64_t kCostPerPass = 50'000;
 constexpr int64_t kCostPerFilteredDraw = 20'000;
-constexpr int64_t kCostPerFilteredPixel = 16;
+// A filter that moves pixels (blurs, shadows) costs about 40-70 ns a pixel on every output;
+// one that only changes colours a few. Some outputs redo a pass's filters for every draw.
+constexpr int64_t kCostPerMovingFilterPixel = 48;
+constexpr int64_t kCostPerColorFilterPixel = 4;
+// The backdrop is read back, filtered and drawn again: GL spends about 120 us on each.
 constexpr int64_t kCostPerBackdropDraw = 120'000;
-constexpr int64_t kCostPerBackdropPixel = 8;
 // No output makes a target larger than this on a side; larger passes are cut to it.
 constexpr int64_t kCostLargestSide = 16384;
+
+int64_t FilterPixelCost(const cc::FilterOperations& filters) {
+  return filters.HasFilterThatMovesPixels() ? kCostPerMovingFilterPixel : kCostPerColorFilterPixel;
+}
 
 int64_t ClampedAreaOf(const gfx::Rect& rect) {
   return std::min<int64_t>(rect.width(), kCostLargestSide) *
@@ -57,10 +65,13 @@ int64_t PassCost(const CompositorRenderPass& pass) {
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect) {
   int64_t cost = 0;
-  if (!drawn.filters.IsEmpty())
-    cost += kCostPerFilteredDraw + kCostPerFilteredPixel * ClampedAreaOf(drawn.output_rect);
-  if (!drawn.backdrop_filters.IsEmpty())
-    cost += kCostPerBackdropDraw + kCostPerBackdropPixel * DrawnAreaOf(quad, pass_rect);
+  if (!drawn.filters.IsEmpty()) {
+    cost += kCostPerFilteredDraw + FilterPixelCost(drawn.filters) * ClampedAreaOf(drawn.output_rect);
+  }
+  if (!drawn.backdrop_filters.IsEmpty()) {
+    cost += kCostPerBackdropDraw +
+            FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);
+  }
   return cost;
 }
 

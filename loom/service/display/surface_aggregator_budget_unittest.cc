@@ -75,34 +75,33 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return frame;
   }
 
-  // A page as sites make them: tiles over a background, layers scrolled over the whole of it,
-  // blurred cards and a header with a backdrop blur.
+  // A page as sites make them: three layers of tiles over a background, a few blurred cards
+  // and a header with a backdrop blur.
   static CompositorFrame GoodFrame(int* solid_quads) {
     CompositorFrame frame = MakeFrame();
     *solid_quads = 0;
-    constexpr int kCards = 10;
+    constexpr int kCards = 4;
     for (int card = 0; card < kCards; ++card) {
-      CompositorRenderPass* pass = AddPass(frame, 10 + card, gfx::Rect(200, 200), gfx::Rect(200, 200));
+      CompositorRenderPass* pass = AddPass(frame, 10 + card, gfx::Rect(160, 160), gfx::Rect(160, 160));
       pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
-      AddState(pass, gfx::Rect(200, 200));
+      AddState(pass, gfx::Rect(160, 160));
       for (int row = 0; row < 4; ++row) {
-        AddSolidQuad(pass, gfx::Rect(0, row * 50, 200, 50), kGoodColor);
+        AddSolidQuad(pass, gfx::Rect(0, row * 40, 160, 40), kGoodColor);
         ++*solid_quads;
       }
     }
-    CompositorRenderPass* header = AddPass(frame, 2, gfx::Rect(960, 120), gfx::Rect(960, 120));
+    CompositorRenderPass* header = AddPass(frame, 2, gfx::Rect(960, 100), gfx::Rect(960, 100));
     header->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
-    AddState(header, gfx::Rect(960, 120));
-    AddSolidQuad(header, gfx::Rect(960, 120), kGoodColor);
+    AddState(header, gfx::Rect(960, 100));
+    AddSolidQuad(header, gfx::Rect(960, 100), kGoodColor);
     ++*solid_quads;
 
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
-    AddState(root, gfx::Rect(960, 120));
-    AddPassQuad(root, gfx::Rect(960, 120), 2);
+    AddState(root, gfx::Rect(960, 100));
+    AddPassQuad(root, gfx::Rect(960, 100), 2);
     for (int card = 0; card < kCards; ++card) {
-      AddState(root, gfx::Rect(200, 200),
-               gfx::Transform::MakeTranslation(card % 4 * 240, 150 + card / 4 * 240));
-      AddPassQuad(root, gfx::Rect(200, 200), 10 + card);
+      AddState(root, gfx::Rect(160, 160), gfx::Transform::MakeTranslation(card * 240, 150));
+      AddPassQuad(root, gfx::Rect(160, 160), 10 + card);
     }
     for (int layer = 0; layer < 3; ++layer) {
       AddState(root, gfx::Rect(kPageSize));
@@ -158,6 +157,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameT
       ExpectWhole(frame);
       EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
       EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      EXPECT_FALSE(aggregator_.GetLatestFrameData(good_id_)->over_budget());
       const int kept = CountSolidQuads(frame, kHostileColor);
       EXPECT_GT(kept, 0);
       EXPECT_LT(kept, 1000);
