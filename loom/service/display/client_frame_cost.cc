@@ -11,19 +11,21 @@
 namespace loom::client_frame_cost {
 namespace {
 
-// About the slowest output's time in release (see the hostile-client table in the notes).
+// About the slowest output's time in release, measured through the running service beside the
+// frame of a client that sends nothing (GL on llvmpipe on a loaded machine; see the notes).
 constexpr int64_t kCostPerQuad = 1'000;
 // Quads in a 3-D sorting context are split and ordered against each other.
 constexpr int64_t kCostPerSortedQuad = 2'500;
-// A target made, bound and cleared; GL spends about 50 us on each.
-constexpr int64_t kCostPerPass = 50'000;
-constexpr int64_t kCostPerFilteredDraw = 20'000;
-// A filter that moves pixels (blurs, shadows) costs about 40-70 ns a pixel on every output;
-// one that only changes colours a few. Some outputs redo a pass's filters for every draw.
-constexpr int64_t kCostPerMovingFilterPixel = 48;
-constexpr int64_t kCostPerColorFilterPixel = 4;
-// The backdrop is read back, filtered and drawn again: GL spends about 120 us on each.
-constexpr int64_t kCostPerBackdropDraw = 120'000;
+// A target made, bound, cleared and drawn into: GL spends about 350 us on each.
+constexpr int64_t kCostPerPass = 350'000;
+constexpr int64_t kCostPerPassPixel = 2;
+// Each draw of a filtered pass: GL spends 300-900 us on each, some outputs redo the filters.
+constexpr int64_t kCostPerFilteredDraw = 600'000;
+// The backdrop read back, filtered and drawn again: GL spends about 700 us on each.
+constexpr int64_t kCostPerBackdropDraw = 700'000;
+// Filters that move pixels (blurs, shadows) read many pixels for each one they write.
+constexpr int64_t kCostPerMovingFilterPixel = 16;
+constexpr int64_t kCostPerColorFilterPixel = 2;
 // No output makes a target larger than this on a side; larger passes are cut to it.
 constexpr int64_t kCostLargestSide = 16384;
 
@@ -59,7 +61,7 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
 }
 
 int64_t PassCost(const CompositorRenderPass& pass) {
-  return kCostPerPass + ClampedAreaOf(pass.output_rect);
+  return kCostPerPass + kCostPerPassPixel * ClampedAreaOf(pass.output_rect);
 }
 
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,

@@ -15,6 +15,8 @@ class DrawQuad;
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
 // the slowest output's time. Each part costs a fixed amount plus the pixels it touches; kinds
 // that some output redoes for every draw (filters, backdrop filters) cost that much per draw.
+// The default budget lets a page of a few filtered and backdrop-filtered layers over tiles draw
+// whole and keeps any one client within about 20 ms of the slowest output.
 namespace client_frame_cost {
 
 // The budget of one client's frame in one display frame: about 20 ms of the slowest output.

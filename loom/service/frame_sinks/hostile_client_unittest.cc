@@ -99,8 +99,6 @@ cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operatio
 struct HostileCase {
   const char* what;
   HostileClientPipeline::Behaviour behaviour;
-  // Off where the output still spends seconds on each of the case's frames.
-  bool on_skia = true;
 };
 
 const HostileCase kCases[] = {
@@ -135,17 +133,16 @@ const HostileCase kCases[] = {
                                             gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
     {"a backdrop blur of sigma 1e9",
      SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
-    // The Skia output makes the filtered images of these quads at a cost of seconds a frame.
     {"2,000 quads showing one blurred pass",
      SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
-                    .quads_per_pass = 2000}),
-     /*on_skia=*/false},
+                    .quads_per_pass = 2000})},
     {"4,000 quads showing one pass with a backdrop filter",
      SubmitsPasses(
          {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
           .quads_per_pass = 4000})},
     {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
     {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
+    {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
 };
 
 // What only a GPU display reads: the texture target of a client's resource.
@@ -198,16 +195,9 @@ TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
 
 class HostileClientGpuTest : public testing::TestWithParam<HostileClientPipeline::Output> {};
 
-// The GPU outputs' heaviest frames still cost the display seconds in a sanitizer build: fewer
-// good frames show that the good client is drawn, and the timings how fast.
 TEST_P(HostileClientGpuTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
-  constexpr int kGpuGoodFrames = 8;
-  const auto run = [this](const HostileCase& c) {
-    if (c.on_skia || GetParam() != HostileClientPipeline::Output::kSkia)
-      RunBesideTheGoodClient(c, GetParam(), kGpuGoodFrames);
-  };
-  for (const HostileCase& c : kCases) run(c);
-  for (const HostileCase& c : kGpuCases) run(c);
+  for (const HostileCase& c : kCases) RunBesideTheGoodClient(c, GetParam(), kGoodFrames);
+  for (const HostileCase& c : kGpuCases) RunBesideTheGoodClient(c, GetParam(), kGoodFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, HostileClientGpuTest,
