@@ -2,6 +2,7 @@
 // that surface alone, at the same place every frame, and the aggregated frame stays whole.
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -18,6 +19,12 @@ constexpr gfx::Size kPageSize(960, 1000);
 constexpr SkColor kBrowserColor = SK_ColorBLUE;
 constexpr SkColor kGoodColor = SK_ColorGREEN;
 constexpr SkColor kHostileColor = SK_ColorRED;
+
+size_t CountQuads(const AggregatedFrame& frame) {
+  size_t count = 0;
+  for (const auto& pass : frame.render_passes) count += pass->quad_list.size();
+  return count;
+}
 
 int CountSolidQuads(const AggregatedFrame& frame, SkColor color) {
   int count = 0;
@@ -119,17 +126,51 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
   }
 
   // `count` passes of 100 x 100, each one red quad, each shown by a quad of the root pass.
-  static CompositorFrame ManyPassesFrame(int count) {
+  static CompositorFrame ManyPassesFrame(int count) { return PassesFrame(count, 1, {}, {}); }
+
+  // `count` passes of 100 x 100, each one red quad, each shown by `draws` quads of the root
+  // pass, with these filters.
+  static CompositorFrame PassesFrame(int count, int draws, const cc::FilterOperations& filters,
+                                     const cc::FilterOperations& backdrop_filters) {
     CompositorFrame frame = MakeFrame();
     for (int i = 0; i < count; ++i) {
       CompositorRenderPass* pass = AddPass(frame, 2 + i, gfx::Rect(100, 100), gfx::Rect(100, 100));
+      pass->filters = filters;
+      pass->backdrop_filters = backdrop_filters;
       AddState(pass, gfx::Rect(100, 100));
       AddSolidQuad(pass, gfx::Rect(100, 100), kHostileColor);
     }
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count * draws; ++i) {
       AddState(root, gfx::Rect(100, 100), gfx::Transform::MakeTranslation(i % 9 * 100, i / 9 % 9 * 100));
-      AddPassQuad(root, gfx::Rect(100, 100), 2 + i);
+      AddPassQuad(root, gfx::Rect(100, 100), 2 + i % count);
+    }
+    return frame;
+  }
+
+  // Each pass draws the one before it.
+  static CompositorFrame ChainedPassesFrame(int count) {
+    CompositorFrame frame = MakeFrame();
+    for (int i = 0; i < count; ++i) {
+      CompositorRenderPass* pass = AddPass(frame, 2 + i, gfx::Rect(100, 100), gfx::Rect(100, 100));
+      AddState(pass, gfx::Rect(100, 100));
+      if (i > 0) AddPassQuad(pass, gfx::Rect(100, 100), 1 + i);
+      AddSolidQuad(pass, gfx::Rect(100, 100), kHostileColor);
+    }
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    AddState(root, gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(100, 100), 1 + count);
+    return frame;
+  }
+
+  static CompositorFrame SolidQuadsFrame(int count, int sorting_context_id) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    for (int i = 0; i < count; ++i) {
+      gfx::Transform transform;
+      transform.Translate3d(i % 90 * 10, i / 90 % 90 * 10, sorting_context_id ? i : 0);
+      AddState(root, gfx::Rect(10, 10), transform)->sorting_context_id = sorting_context_id;
+      AddSolidQuad(root, gfx::Rect(10, 10), kHostileColor);
     }
     return frame;
   }
@@ -142,29 +183,48 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
   Surface* hostile_ = nullptr;
 };
 
+cc::FilterOperations OneFilter(const cc::FilterOperation& operation) {
+  cc::FilterOperations filters;
+  filters.Append(operation);
+  return filters;
+}
+
 TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameTheGoodOneNot) {
-  for (const bool merge_clients : {false, true}) {
-    SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
-    int hostile_kept = -1;
-    for (int frame_number = 0; frame_number < 3; ++frame_number) {
-      int good_quads = 0;
-      Submit(good_, GoodFrame(&good_quads));
-      Submit(hostile_, ManyPassesFrame(10000));
-      Submit(browser_, BrowserFrame(merge_clients));
+  const cc::FilterOperations blur = OneFilter(cc::FilterOperation::CreateBlurFilter(5.f));
+  const cc::FilterOperations invert = OneFilter(cc::FilterOperation(cc::FilterOperation::INVERT, 1.f));
+  struct HostileFrame {
+    const char* what;
+    std::function<CompositorFrame()> make;
+  } const hostile_frames[] = {
+      {"10,000 passes", [] { return ManyPassesFrame(10000); }},
+      {"5,000 chained passes", [] { return ChainedPassesFrame(5000); }},
+      {"2,000 quads showing one blurred pass", [&] { return PassesFrame(1, 2000, blur, {}); }},
+      {"4,000 quads showing one pass with a backdrop filter",
+       [&] { return PassesFrame(1, 4000, {}, invert); }},
+      {"100,000 quads", [] { return SolidQuadsFrame(100000, 0); }},
+      {"15,000 quads in one sorting context", [] { return SolidQuadsFrame(15000, 1); }},
+  };
+  for (const HostileFrame& hostile : hostile_frames) {
+    for (const bool merge_clients : {false, true}) {
+      SCOPED_TRACE(hostile.what);
+      SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
+      size_t first_frame_quads = 0;
+      for (int frame_number = 0; frame_number < 3; ++frame_number) {
+        int good_quads = 0;
+        Submit(good_, GoodFrame(&good_quads));
+        Submit(hostile_, hostile.make());
+        Submit(browser_, BrowserFrame(merge_clients));
 
-      const AggregatedFrame frame = Aggregate(browser_id_);
+        const AggregatedFrame frame = Aggregate(browser_id_);
 
-      ExpectWhole(frame);
-      EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
-      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
-      EXPECT_FALSE(aggregator_.GetLatestFrameData(good_id_)->over_budget());
-      const int kept = CountSolidQuads(frame, kHostileColor);
-      EXPECT_GT(kept, 0);
-      EXPECT_LT(kept, 1000);
-      if (hostile_kept >= 0) {
-        EXPECT_EQ(kept, hostile_kept);
+        ExpectWhole(frame);
+        EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+        EXPECT_FALSE(aggregator_.GetLatestFrameData(good_id_)->over_budget());
+        EXPECT_TRUE(aggregator_.GetLatestFrameData(hostile_id_)->over_budget());
+        if (frame_number == 0) first_frame_quads = CountQuads(frame);
+        EXPECT_EQ(CountQuads(frame), first_frame_quads);
       }
-      hostile_kept = kept;
     }
   }
 }
