@@ -157,6 +157,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
+  // The cost budget cut this frame or the one drawn before it, in this surface or the one it
+  // took over from: the client's damage may not cover what the cut hid or shows.
+  bool CutMayHideDamage(const ResolvedFrameData& resolved_frame) const;
   // Records the surface as contained in this aggregation.
   bool CheckFrameSinksChanged(Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);

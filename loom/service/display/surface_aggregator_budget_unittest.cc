@@ -177,7 +177,7 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
 
   const SurfaceId browser_id_;
   const SurfaceId good_id_;
-  const SurfaceId hostile_id_;
+  SurfaceId hostile_id_;
   Surface* browser_ = nullptr;
   Surface* good_ = nullptr;
   Surface* hostile_ = nullptr;
@@ -287,6 +287,32 @@ TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsL
     EXPECT_EQ(damage.Contains(hostile_in_root), step.whole) << damage.ToString();
     EXPECT_TRUE(damage.Contains(small_damage + hostile_in_root.OffsetFromOrigin()));
   }
+}
+
+TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromACutOneIsDrawnWhole) {
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, ManyPassesFrame(10000));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  ASSERT_TRUE(aggregator_.GetLatestFrameData(hostile_id_)->over_budget());
+
+  // The client's next surface, within its budget, says only a corner changed.
+  hostile_id_ = MakeId(kOtherSink, /*parent=*/2);
+  Surface* next = CreateSurface(other_client_, hostile_id_, kPageSize);
+  next->SetPreviousFrameSurface(hostile_);
+  CompositorFrame next_frame = ManyPassesFrame(10);
+  next_frame.render_pass_list.back()->damage_rect = gfx::Rect(5, 5);
+  Submit(next, std::move(next_frame));
+  CompositorFrame browser_frame = BrowserFrame(/*merge_clients=*/false);
+  browser_frame.render_pass_list.back()->damage_rect = gfx::Rect();
+  Submit(browser_, std::move(browser_frame));
+
+  const AggregatedFrame frame = Aggregate(browser_id_);
+
+  ExpectWhole(frame);
+  EXPECT_TRUE(frame.render_passes.back()->damage_rect.Contains(
+      gfx::Rect(gfx::Point(960, 80), kPageSize)));
 }
 
 }  // namespace
