@@ -13,9 +13,10 @@ namespace {
 
 // About the slowest output's time in release, measured through the running service beside the
 // frame of a client that sends nothing (GL on llvmpipe on a loaded machine; see the notes).
-constexpr int64_t kCostPerQuad = 1'000;
-// Quads in a 3-D sorting context are split and ordered against each other.
-constexpr int64_t kCostPerSortedQuad = 2'500;
+// A draw call: GL spends about 5 us on each quad.
+constexpr int64_t kCostPerQuad = 5'000;
+// Quads in a 3-D sorting context are split and ordered against each other as well.
+constexpr int64_t kCostPerSortedQuad = 6'000;
 // A target made, bound, cleared and drawn into: GL spends about 350 us on each.
 constexpr int64_t kCostPerPass = 350'000;
 constexpr int64_t kCostPerPassPixel = 2;
