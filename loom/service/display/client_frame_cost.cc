@@ -17,13 +17,13 @@ namespace {
 constexpr int64_t kCostPerQuad = 5'000;
 // Quads in a 3-D sorting context are split and ordered against each other as well.
 constexpr int64_t kCostPerSortedQuad = 6'000;
-// A target made, bound, cleared and drawn into: GL spends about 350 us on each.
-constexpr int64_t kCostPerPass = 350'000;
+// A target made, bound, cleared and drawn into: GL spends 350-450 us on each.
+constexpr int64_t kCostPerPass = 400'000;
 constexpr int64_t kCostPerPassPixel = 2;
 // Each draw of a filtered pass: GL spends 300-900 us on each, some outputs redo the filters.
 constexpr int64_t kCostPerFilteredDraw = 600'000;
-// The backdrop read back, filtered and drawn again: GL spends about 700 us on each.
-constexpr int64_t kCostPerBackdropDraw = 700'000;
+// The backdrop read back, filtered and drawn again: GL spends 600-800 us on each.
+constexpr int64_t kCostPerBackdropDraw = 800'000;
 // Filters that move pixels (blurs, shadows) read many pixels for each one they write.
 constexpr int64_t kCostPerMovingFilterPixel = 16;
 constexpr int64_t kCostPerColorFilterPixel = 2;
