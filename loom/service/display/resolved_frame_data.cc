@@ -148,6 +148,7 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   pass.fixed_.embedding_quads.clear();
   pass.fixed_.quad_data.clear();
   pass.aggregation().Reset();
+  pass.budget_cut() = BudgetCut();
   return pass;
 }
 
