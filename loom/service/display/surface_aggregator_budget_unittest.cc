@@ -82,13 +82,13 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return frame;
   }
 
-  // A page as sites make them: three layers of tiles over a background, a few blurred cards
-  // and a header with a backdrop blur.
-  static CompositorFrame GoodFrame(int* solid_quads) {
+  // A page as sites make them: layers of tiles over a background, a few blurred cards and a
+  // header with a backdrop blur across it.
+  static CompositorFrame GoodFrame(int* solid_quads, const gfx::Size& size = kPageSize,
+                                   int layers = 3, int cards = 4) {
     CompositorFrame frame = MakeFrame();
     *solid_quads = 0;
-    constexpr int kCards = 4;
-    for (int card = 0; card < kCards; ++card) {
+    for (int card = 0; card < cards; ++card) {
       CompositorRenderPass* pass = AddPass(frame, 10 + card, gfx::Rect(160, 160), gfx::Rect(160, 160));
       pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
       AddState(pass, gfx::Rect(160, 160));
@@ -97,30 +97,31 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
         ++*solid_quads;
       }
     }
-    CompositorRenderPass* header = AddPass(frame, 2, gfx::Rect(960, 100), gfx::Rect(960, 100));
+    const gfx::Rect header_rect(size.width(), 100);
+    CompositorRenderPass* header = AddPass(frame, 2, header_rect, header_rect);
     header->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
-    AddState(header, gfx::Rect(960, 100));
-    AddSolidQuad(header, gfx::Rect(960, 100), kGoodColor);
+    AddState(header, header_rect);
+    AddSolidQuad(header, header_rect, kGoodColor);
     ++*solid_quads;
 
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
-    AddState(root, gfx::Rect(960, 100));
-    AddPassQuad(root, gfx::Rect(960, 100), 2);
-    for (int card = 0; card < kCards; ++card) {
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, header_rect);
+    AddPassQuad(root, header_rect, 2);
+    for (int card = 0; card < cards; ++card) {
       AddState(root, gfx::Rect(160, 160), gfx::Transform::MakeTranslation(card * 240, 150));
       AddPassQuad(root, gfx::Rect(160, 160), 10 + card);
     }
-    for (int layer = 0; layer < 3; ++layer) {
-      AddState(root, gfx::Rect(kPageSize));
-      for (int y = 0; y < kPageSize.height(); y += 256) {
-        for (int x = 0; x < kPageSize.width(); x += 256) {
+    for (int layer = 0; layer < layers; ++layer) {
+      AddState(root, gfx::Rect(size));
+      for (int y = 0; y < size.height(); y += 256) {
+        for (int x = 0; x < size.width(); x += 256) {
           AddSolidQuad(root, gfx::Rect(x, y, 256, 256), kGoodColor);
           ++*solid_quads;
         }
       }
     }
-    AddState(root, gfx::Rect(kPageSize));
-    AddSolidQuad(root, gfx::Rect(kPageSize), kGoodColor);
+    AddState(root, gfx::Rect(size));
+    AddSolidQuad(root, gfx::Rect(size), kGoodColor);
     ++*solid_quads;
     return frame;
   }
@@ -227,6 +228,26 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameT
       }
     }
   }
+}
+
+// Over the whole of a 1080p display, a page of two layers and two cards is whole too.
+TEST_F(SurfaceAggregatorBudgetTest, AFullScreenPageIsWhole) {
+  const SurfaceId page_id = MakeId(kChildSink, /*parent=*/2);
+  Surface* page = CreateSurface(child_client_, page_id, kBrowserSize);
+  int page_quads = 0;
+  Submit(page, GoodFrame(&page_quads, kBrowserSize, /*layers=*/2, /*cards=*/2));
+  CompositorFrame browser_frame = MakeFrame();
+  CompositorRenderPass* root =
+      AddPass(browser_frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+  AddState(root, gfx::Rect(kBrowserSize));
+  AddSurfaceQuad(root, gfx::Rect(kBrowserSize), page_id)->allow_merge = false;
+  Submit(browser_, std::move(browser_frame));
+
+  const AggregatedFrame frame = Aggregate(browser_id_);
+
+  ExpectWhole(frame);
+  EXPECT_EQ(CountSolidQuads(frame, kGoodColor), page_quads);
+  EXPECT_FALSE(aggregator_.GetLatestFrameData(page_id)->over_budget());
 }
 
 // A client's budget is its own: two clients sending the same heavy frame are cut alike, the
