@@ -94,7 +94,9 @@ ResolvedFrameData::~ResolvedFrameData() = default;
 
 base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     const ChildToParentMap& child_to_parent_map,
-    AggregatedRenderPassId::Generator& render_pass_id_generator) {
+    AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget) {
+  cost_budget_ = cost_budget;
+  previous_over_budget_ = over_budget_;
   const CompositorFrame& frame = surface_->GetActiveOrInterpolatedFrame();
   const CompositorRenderPassList& passes = frame.render_pass_list;
   referenced_resources_.clear();
@@ -129,6 +131,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
 
   frame_index_ = surface_->GetActiveFrameIndex();
   PruneAggregatedPassIds();
+  SpendCostBudget();
   valid_ = true;
   // Quads mostly name their resources in order, which leaves nothing to sort.
   if (!std::is_sorted(referenced_resources_.begin(), referenced_resources_.end()))
@@ -145,6 +148,7 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   pass.fixed_.embedding_quads.clear();
   pass.fixed_.quad_data.clear();
   pass.aggregation().Reset();
+  pass.budget_cut() = BudgetCut();
   return pass;
 }
 
@@ -193,6 +197,63 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
 void ResolvedFrameData::PruneAggregatedPassIds() {
   base::EraseIf(aggregated_pass_ids_,
                 [this](const auto& entry) { return !pass_by_id_.contains(entry.first); });
+}
+
+void ResolvedFrameData::SpendCostBudget() {
+  int64_t left = cost_budget_;
+  // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
+  ResolvedPassData& root = resolved_passes_.back();
+  root.budget_cut().within_budget = true;
+  left -= client_frame_cost::PassCost(root.render_pass());
+  bool within = left >= 0 && SpendOnPassTree(root, left);
+  // Renderers draw the passes nothing shows all the same.
+  for (ResolvedPassData& resolved_pass : resolved_passes_) {
+    if (!within) break;
+    if (resolved_pass.budget_cut().within_budget) continue;
+    const int64_t cost = client_frame_cost::PassCost(resolved_pass.render_pass());
+    within = cost <= left;
+    if (!within) break;
+    left -= cost;
+    resolved_pass.budget_cut().within_budget = true;
+    within = SpendOnPassTree(resolved_pass, left);
+  }
+  over_budget_ = !within;
+}
+
+bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) {
+  budget_walk_.assign(1, &start);
+  while (!budget_walk_.empty()) {
+    BudgetCut& cut = budget_walk_.back()->budget_cut();
+    const CompositorRenderPass& pass = budget_walk_.back()->render_pass();
+    if (cut.kept_quads == pass.quad_list.size()) {
+      budget_walk_.pop_back();
+      continue;
+    }
+    const DrawQuad& quad = *pass.quad_list.ElementAt(cut.kept_quads);
+    int64_t cost = client_frame_cost::QuadCost(quad, pass.output_rect);
+    ResolvedPassData* newly_drawn = nullptr;
+    if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
+      ResolvedPassData& drawn =
+          *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
+      cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect);
+      if (!drawn.budget_cut().within_budget) {
+        newly_drawn = &drawn;
+        cost += client_frame_cost::PassCost(drawn.render_pass());
+      }
+    }
+    if (cost > left) return false;
+    left -= cost;
+    ++cut.kept_quads;
+    if (quad.material == DrawQuad::Material::kCompositorRenderPass ||
+        quad.material == DrawQuad::Material::kSurfaceContent) {
+      ++cut.kept_embedding_quads;
+    }
+    if (newly_drawn) {
+      newly_drawn->budget_cut().within_budget = true;
+      budget_walk_.push_back(newly_drawn);
+    }
+  }
+  return true;
 }
 
 void ResolvedFrameData::SetInvalid() {

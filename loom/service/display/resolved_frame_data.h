@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "loom/service/display/client_frame_cost.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
@@ -74,6 +75,15 @@ struct AggregationPassData {
   bool copied = false;
 };
 
+// How much of a pass the client's cost budget lets the display draw.
+struct BudgetCut {
+  // The pass is drawn at all.
+  bool within_budget = false;
+  // Its first quads are drawn, and the render-pass and surface quads among them.
+  uint32_t kept_quads = 0;
+  uint32_t kept_embedding_quads = 0;
+};
+
 class ResolvedPassData {
  public:
   explicit ResolvedPassData(FixedPassData fixed_data);
@@ -91,12 +101,15 @@ class ResolvedPassData {
 
   AggregationPassData& aggregation() { return aggregation_; }
   const AggregationPassData& aggregation() const { return aggregation_; }
+  BudgetCut& budget_cut() { return budget_cut_; }
+  const BudgetCut& budget_cut() const { return budget_cut_; }
 
  private:
   friend class ResolvedFrameData;
 
   FixedPassData fixed_;
   AggregationPassData aggregation_;
+  BudgetCut budget_cut_;
 };
 
 // One drawn surface's active frame, resolved once for aggregation: its passes under stable
@@ -111,11 +124,14 @@ class ResolvedFrameData {
   ResolvedFrameData& operator=(const ResolvedFrameData&) = delete;
   ~ResolvedFrameData();
 
-  // Rebuilds the record from the surface's active or interpolated frame. Returns the child
+  // Rebuilds the record from the surface's active or interpolated frame, and cuts what costs
+  // more than `cost_budget`: in drawing order from the root pass, then the passes nothing
+  // draws, what comes after the first part beyond the budget is left out. Returns the child
   // ids of the resources the frame's quads use; none when the frame is invalid.
   base::flat_set<ResourceId> UpdateForActiveFrame(
       const ChildToParentMap& child_to_parent_map,
-      AggregatedRenderPassId::Generator& render_pass_id_generator);
+      AggregatedRenderPassId::Generator& render_pass_id_generator,
+      int64_t cost_budget = client_frame_cost::kDefaultBudget);
   void SetInvalid();
 
   // True when the record was not used yet in this aggregation; marks it used.
@@ -135,6 +151,12 @@ class ResolvedFrameData {
   const gfx::Rect& GetDamageRect(bool include_per_quad_damage) const;
   const gfx::Rect& GetOutputRect() const;
 
+  int64_t cost_budget() const { return cost_budget_; }
+  bool over_budget() const { return over_budget_; }
+  // This frame or the one before was cut: the client's damage may miss what the cut hides or
+  // shows.
+  bool cut_may_hide_damage() const { return over_budget_ || previous_over_budget_; }
+
   const SurfaceId& surface_id() const { return surface_id_; }
   Surface* surface() const { return surface_; }
   bool is_valid() const { return valid_; }
@@ -152,6 +174,9 @@ class ResolvedFrameData {
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
   void PruneAggregatedPassIds();
+  void SpendCostBudget();
+  // Spends on the pass's quads and the passes they draw, in drawing order; false at the cut.
+  [[nodiscard]] bool SpendOnPassTree(ResolvedPassData& start, int64_t& left);
 
   const SurfaceId surface_id_;
   Surface* const surface_;
@@ -166,6 +191,11 @@ class ResolvedFrameData {
   // The last frame's passes while the new frame's are built in their storage.
   std::vector<ResolvedPassData> spare_passes_;
   bool used_ = false;
+  int64_t cost_budget_ = client_frame_cost::kDefaultBudget;
+  bool over_budget_ = false;
+  bool previous_over_budget_ = false;
+  // Scratch of SpendOnPassTree: the passes being walked, outermost first.
+  std::vector<ResolvedPassData*> budget_walk_;
 };
 
 // The damage rect a texture or YUV video quad carries itself; empty for other kinds.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loom/service/display/aggregated_frame.h"
+#include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/resolved_frame_data.h"
 #include "loom/service/display/surface_aggregator_base.h"
 #include "loom/service/surfaces/surface.h"
@@ -94,6 +95,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces);
   // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
   void SetMaxRenderTargetSize(int max_size);
+  // What each surface's frame may cost the display in one frame, in the units of
+  // client_frame_cost; what lies beyond is left out of that surface alone.
+  void SetClientCostBudget(int64_t budget);
   bool HasFrameAnnotator() const;
   // Replaces (and destroys) the annotator held before.
   void SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator);
@@ -153,6 +157,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
+  // The cost budget cut this frame or the one drawn before it, in this surface or the one it
+  // took over from: the client's damage may not cover what the cut hid or shows.
+  bool CutMayHideDamage(const ResolvedFrameData& resolved_frame) const;
   // Records the surface as contained in this aggregation.
   bool CheckFrameSinksChanged(Surface& surface);
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
@@ -272,6 +279,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool take_copy_requests_ = true;
   gfx::DisplayColorSpaces display_color_spaces_;
   int max_render_target_size_ = 0;
+  int64_t client_cost_budget_ = client_frame_cost::kDefaultBudget;
   AggregatedRenderPassId color_conversion_render_pass_id_;
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;

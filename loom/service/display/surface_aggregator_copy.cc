@@ -82,6 +82,7 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
 
   bool root_baked_transform = true;
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
+    if (!resolved_pass.budget_cut().within_budget) continue;
     resolved_pass.aggregation().copied = true;
     const CompositorRenderPass& source = resolved_pass.render_pass();
     std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);
@@ -194,7 +195,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const bool dest_is_root_target = dest_pass->transform_to_root_target.IsIdentity();
   gfx::Transform state_to_root_scratch;
   const QuadList& quads = source_pass.quad_list;
-  for (size_t index = 0; index < quads.size(); ++index) {
+  // What lies beyond the client's cost budget is left out.
+  const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
+  for (size_t index = 0; index < kept_quads; ++index) {
     const DrawQuad* quad = quads.ElementAt(index);
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       const auto* surface_quad = SurfaceDrawQuad::MaterialCast(quad);

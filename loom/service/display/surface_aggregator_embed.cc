@@ -213,6 +213,7 @@ void SurfaceAggregator::EmitSurfaceContent(
   const bool root_was_copied = root_resolved_pass.aggregation().copied;
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
     if (merge && resolved_pass.is_root()) continue;
+    if (!resolved_pass.budget_cut().within_budget) continue;
     if (resolved_pass.aggregation().copied) {
       FullyDamageCopiedPasses(resolved_pass);
       continue;

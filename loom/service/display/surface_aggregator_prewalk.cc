@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/surface_aggregator.h"
+#include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/strings/stringprintf.h"
 #include "platform/cc/base/math_util.h"
@@ -139,7 +141,10 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
 
   gfx::Rect damage;
   const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
-  for (auto it = embedding_quads.rbegin(); it != embedding_quads.rend(); ++it) {
+  // Those left out by the client's cost budget are not drawn.
+  const auto left_out = static_cast<std::ptrdiff_t>(embedding_quads.size() -
+                                                    resolved_pass.budget_cut().kept_embedding_quads);
+  for (auto it = embedding_quads.rbegin() + left_out; it != embedding_quads.rend(); ++it) {
     DrawQuad* quad = *it;
     const SharedQuadState& state = *quad->shared_quad_state;
     gfx::Rect quad_damage;
@@ -247,9 +252,21 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
 
   // The surface whose frame this one replaced: itself, or the surface it took over from.
   it = previous_contained_surfaces_.find(surface.previous_frame_surface_id());
-  if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1)
+  if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1 &&
+      !CutMayHideDamage(resolved_frame))
     return resolved_frame.GetDamageRect(include_per_quad_damage);
   return resolved_frame.GetOutputRect();
+}
+
+bool SurfaceAggregator::CutMayHideDamage(const ResolvedFrameData& resolved_frame) const {
+  if (resolved_frame.cut_may_hide_damage()) return true;
+  const Surface& surface = *resolved_frame.surface();
+  if (surface.previous_frame_surface_id() == surface.surface_id()) return false;
+  // The frame before was another surface's, cut in that surface's record.
+  const Surface* previous = manager_->GetSurfaceForId(surface.previous_frame_surface_id());
+  const auto it = previous ? resolved_frames_.find(previous) : resolved_frames_.end();
+  return it != resolved_frames_.end() && it->second.surface_id() == previous->surface_id() &&
+         it->second.over_budget();
 }
 
 bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {

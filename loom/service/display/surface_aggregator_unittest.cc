@@ -22,8 +22,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr gfx::Size kRootSize(100, 80);
-constexpr gfx::Size kChildSize(40, 30);
+constexpr gfx::Size kTreeRootSize(100, 80);
+constexpr gfx::Size kTreeChildSize(40, 30);
 
 std::vector<uint64_t> PassIds(const AggregatedFrame& frame) {
   std::vector<uint64_t> ids;
@@ -43,8 +43,8 @@ class SurfaceAggregatorTest : public SurfaceAggregatorTestBase {
  protected:
   SurfaceAggregatorTest()
       : root_id_(MakeId(kRootSink)), child_id_(MakeId(kChildSink)) {
-    root_ = CreateSurface(root_client_, root_id_, kRootSize);
-    child_ = CreateSurface(child_client_, child_id_, kChildSize);
+    root_ = CreateSurface(root_client_, root_id_, kTreeRootSize);
+    child_ = CreateSurface(child_client_, child_id_, kTreeChildSize);
   }
 
   CompositorFrame RootFrame(float blur = 0.f, bool embed_child = true) {
@@ -54,22 +54,22 @@ class SurfaceAggregatorTest : public SurfaceAggregatorTestBase {
     if (blur > 0) pass->filters.Append(cc::FilterOperation::CreateBlurFilter(blur));
     AddState(pass, gfx::Rect(50, 40));
     AddTextureQuad(pass, gfx::Rect(50, 40), 7);
-    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kRootSize), gfx::Rect(kRootSize));
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kTreeRootSize), gfx::Rect(kTreeRootSize));
     AddState(root, gfx::Rect(50, 40));
     AddPassQuad(root, gfx::Rect(50, 40), 2);
     if (embed_child) {
-      AddState(root, gfx::Rect(kChildSize), gfx::Transform::MakeTranslation(50, 40));
+      AddState(root, gfx::Rect(kTreeChildSize), gfx::Transform::MakeTranslation(50, 40));
       // Drawn through a pass of its own, which these tests look at.
-      AddSurfaceQuad(root, gfx::Rect(kChildSize), child_id_)->allow_merge = false;
+      AddSurfaceQuad(root, gfx::Rect(kTreeChildSize), child_id_)->allow_merge = false;
     }
     return frame;
   }
 
-  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kChildSize)) {
+  static CompositorFrame ChildFrame(const gfx::Rect& damage = gfx::Rect(kTreeChildSize)) {
     CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kChildSize), damage);
-    AddState(pass, gfx::Rect(kChildSize));
-    AddSolidQuad(pass, gfx::Rect(kChildSize));
+    CompositorRenderPass* pass = AddPass(frame, 1, gfx::Rect(kTreeChildSize), damage);
+    AddState(pass, gfx::Rect(kTreeChildSize));
+    AddSolidQuad(pass, gfx::Rect(kTreeChildSize));
     return frame;
   }
 
@@ -96,15 +96,15 @@ TEST_F(SurfaceAggregatorTest, AggregatesTheTreeWithRemappedIds) {
   EXPECT_EQ(provider_.GetSurfaceId(drawn_resource), root_id_);
 
   const AggregatedRenderPass& child_pass = *frame.render_passes[1];
-  EXPECT_EQ(child_pass.output_rect, gfx::Rect(kChildSize));
-  EXPECT_EQ(child_pass.damage_rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(child_pass.output_rect, gfx::Rect(kTreeChildSize));
+  EXPECT_EQ(child_pass.damage_rect, gfx::Rect(kTreeChildSize));
   EXPECT_EQ(child_pass.transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
   ASSERT_EQ(child_pass.quad_list.size(), 1u);
   EXPECT_EQ(child_pass.quad_list.front()->material, DrawQuad::Material::kSolidColor);
 
   const AggregatedRenderPass& root_pass = *frame.render_passes[2];
-  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kRootSize));
-  EXPECT_EQ(root_pass.damage_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kTreeRootSize));
+  EXPECT_EQ(root_pass.damage_rect, gfx::Rect(kTreeRootSize));
   ASSERT_EQ(root_pass.quad_list.size(), 2u);
   const auto* own_quad = AggregatedRenderPassDrawQuad::MaterialCast(root_pass.quad_list.ElementAt(0));
   EXPECT_EQ(own_quad->render_pass_id.GetUnsafeValue(), 1u);
@@ -112,7 +112,7 @@ TEST_F(SurfaceAggregatorTest, AggregatesTheTreeWithRemappedIds) {
   const auto* child_quad =
       AggregatedRenderPassDrawQuad::MaterialCast(root_pass.quad_list.ElementAt(1));
   EXPECT_EQ(child_quad->render_pass_id.GetUnsafeValue(), 3u);
-  EXPECT_EQ(child_quad->rect, gfx::Rect(kChildSize));
+  EXPECT_EQ(child_quad->rect, gfx::Rect(kTreeChildSize));
   EXPECT_EQ(child_quad->shared_quad_state->quad_to_target_transform,
             gfx::Transform::MakeTranslation(50, 40));
 
@@ -200,7 +200,7 @@ TEST_F(SurfaceAggregatorTest, ASurfaceNoLongerDrawnGivesItsResourcesBack) {
 
 TEST_F(SurfaceAggregatorTest, GathersTheLatencyRecordsOfEveryDrawnSurface) {
   const SurfaceId other_id = MakeId(kOtherSink);
-  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  Surface* other = CreateSurface(other_client_, other_id, kTreeChildSize);
   auto with_records = [](CompositorFrame frame) {
     frame.metadata.latency_info.resize(30);
     return frame;
@@ -208,8 +208,8 @@ TEST_F(SurfaceAggregatorTest, GathersTheLatencyRecordsOfEveryDrawnSurface) {
   Submit(child_, with_records(ChildFrame()));
   Submit(other, with_records(ChildFrame()));
   CompositorFrame root_frame = with_records(RootFrame());
-  AddState(root_frame.render_pass_list.back().get(), gfx::Rect(kChildSize));
-  AddSurfaceQuad(root_frame.render_pass_list.back().get(), gfx::Rect(kChildSize), other_id);
+  AddState(root_frame.render_pass_list.back().get(), gfx::Rect(kTreeChildSize));
+  AddSurfaceQuad(root_frame.render_pass_list.back().get(), gfx::Rect(kTreeChildSize), other_id);
   Submit(root_, std::move(root_frame));
 
   AggregatedFrame frame = Aggregate(root_id_);
@@ -246,7 +246,7 @@ TEST_F(SurfaceAggregatorTest, DisplayTransformIsBakedUnlessTheRootPassIsCopied) 
   const std::vector<Case> cases = {
       {"baked", false, {gfx::Rect(50, 40), gfx::Rect(80, 100)}},
       {"kept for the copy", true,
-       {gfx::Rect(50, 40), gfx::Rect(kRootSize), gfx::Rect(80, 100)}},
+       {gfx::Rect(50, 40), gfx::Rect(kTreeRootSize), gfx::Rect(80, 100)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +301,7 @@ TEST_F(SurfaceAggregatorTest, AnUndrawnSurfaceIsCopiedOnlyForItsCopyRequests) {
 // walk over what is only referenced reaches them too.
 TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnceWhereItIsDrawn) {
   const SurfaceId other_id = MakeId(kOtherSink);
-  Surface* other = CreateSurface(other_client_, other_id, kChildSize);
+  Surface* other = CreateSurface(other_client_, other_id, kTreeChildSize);
   CompositorFrame other_frame = ChildFrame();
   other_frame.metadata.referenced_surfaces = {SurfaceRange(root_id_), SurfaceRange(child_id_)};
   Submit(other, std::move(other_frame));
@@ -320,12 +320,12 @@ TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnce
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
   const AggregatedRenderPass& root_pass = *frame.render_passes.back();
-  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kRootSize));
+  EXPECT_EQ(root_pass.output_rect, gfx::Rect(kTreeRootSize));
   EXPECT_EQ(root_pass.copy_requests.size(), 1u);
   // The child's pass as it is drawn: moved to its place, with its copy request.
   const auto child_pass =
       std::find_if(frame.render_passes.begin(), frame.render_passes.end(),
-                   [](const auto& pass) { return pass->output_rect == gfx::Rect(kChildSize); });
+                   [](const auto& pass) { return pass->output_rect == gfx::Rect(kTreeChildSize); });
   ASSERT_NE(child_pass, frame.render_passes.end());
   EXPECT_EQ((*child_pass)->transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
   EXPECT_EQ((*child_pass)->copy_requests.size(), 1u);

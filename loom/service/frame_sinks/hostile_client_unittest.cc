@@ -90,6 +90,47 @@ HostileClientPipeline::Behaviour SubmitsPasses(Passes passes) {
   };
 }
 
+// `count` passes of 100 x 100, each drawing the one before it over a red quad of its own.
+CompositorFrame MakeChainedPassesFrame(int count) {
+  CompositorFrame frame = CompositorFrameBuilder(kHostileSize).Build();
+  const gfx::Rect rect(100, 100);
+  for (int i = 0; i < count; ++i) {
+    const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
+    auto pass = CompositorRenderPass::Create();
+    pass->SetNew(id, rect, rect, gfx::Transform());
+    SharedQuadState* state = AddState(pass.get(), rect, gfx::Transform());
+    if (i > 0) {
+      pass->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+          state, rect, rect, CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 1)),
+          ResourceId(), gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(),
+          gfx::RectF(rect), false, 1.0f);
+    }
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                false);
+    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+  }
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      AddState(root, rect, gfx::Transform()), rect, rect,
+      CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(count + 1)), ResourceId(),
+      gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false,
+      1.0f);
+  return frame;
+}
+
+// `count` red 1 x 1 quads over the client's root pass, one state for all of them.
+CompositorFrame MakeManyQuadsFrame(int count) {
+  CompositorFrame frame = CompositorFrameBuilder(kHostileSize).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  SharedQuadState* state = AddState(root, gfx::Rect(kHostileSize), gfx::Transform());
+  for (int i = 0; i < count; ++i) {
+    const gfx::Rect rect(i % 100, i / 100 % 100, 1, 1);
+    root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                false);
+  }
+  return frame;
+}
+
 cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operations) {
   cc::FilterOperations filters;
   for (const cc::FilterOperation& operation : operations) filters.Append(operation);
@@ -99,8 +140,6 @@ cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operatio
 struct HostileCase {
   const char* what;
   HostileClientPipeline::Behaviour behaviour;
-  // Off where the output still spends seconds on each of the case's frames.
-  bool on_skia = true;
 };
 
 const HostileCase kCases[] = {
@@ -135,17 +174,24 @@ const HostileCase kCases[] = {
                                             gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
     {"a backdrop blur of sigma 1e9",
      SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
-    // The Skia output makes the filtered images of these quads at a cost of seconds a frame.
     {"2,000 quads showing one blurred pass",
      SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
-                    .quads_per_pass = 2000}),
-     /*on_skia=*/false},
+                    .quads_per_pass = 2000})},
     {"4,000 quads showing one pass with a backdrop filter",
      SubmitsPasses(
          {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
           .quads_per_pass = 4000})},
     {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
     {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
+    {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
+    {"5,000 chained passes",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeChainedPassesFrame(5000), args);
+     }},
+    {"100,000 quads",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(100000), args);
+     }},
 };
 
 // What only a GPU display reads: the texture target of a client's resource.
@@ -198,16 +244,9 @@ TEST(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
 
 class HostileClientGpuTest : public testing::TestWithParam<HostileClientPipeline::Output> {};
 
-// The GPU outputs' heaviest frames still cost the display seconds in a sanitizer build: fewer
-// good frames show that the good client is drawn, and the timings how fast.
 TEST_P(HostileClientGpuTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
-  constexpr int kGpuGoodFrames = 8;
-  const auto run = [this](const HostileCase& c) {
-    if (c.on_skia || GetParam() != HostileClientPipeline::Output::kSkia)
-      RunBesideTheGoodClient(c, GetParam(), kGpuGoodFrames);
-  };
-  for (const HostileCase& c : kCases) run(c);
-  for (const HostileCase& c : kGpuCases) run(c);
+  for (const HostileCase& c : kCases) RunBesideTheGoodClient(c, GetParam(), kGoodFrames);
+  for (const HostileCase& c : kGpuCases) RunBesideTheGoodClient(c, GetParam(), kGoodFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, HostileClientGpuTest,

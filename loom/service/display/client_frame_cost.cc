@@ -1,0 +1,88 @@
+#include "loom/service/display/client_frame_cost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gfx/geometry/rect.h"
+
+namespace loom::client_frame_cost {
+namespace {
+
+// About the slowest output's time in release, measured through the running service beside the
+// frame of a client that sends nothing (GL on llvmpipe; see the notes).
+// A draw call: GL spends about 5 us on each quad.
+constexpr int64_t kCostPerQuad = 5'000;
+// Quads in a 3-D sorting context are split and ordered against each other as well.
+constexpr int64_t kCostPerSortedQuad = 6'000;
+// A target made, bound, cleared and drawn into: GL spends 450-550 us on each.
+constexpr int64_t kCostPerPass = 550'000;
+// Filling a pixel costs about half a nanosecond on the raster outputs and on llvmpipe: a quad
+// pays that for what it covers. A pass pays more: the Skia output clears a pass no opaque quad
+// covers at about 10 ns a pixel, which a target larger than a screen turns into many ms.
+constexpr int64_t kCostFilledPixelsPerUnit = 2;
+constexpr int64_t kCostPerPassPixel = 2;
+// A pass's filters are applied once a frame, however many quads show it: GL spends 300-900 us
+// on a blurred pass; each further draw of the filtered result costs little more than a quad.
+constexpr int64_t kCostPerFilteredPass = 600'000;
+constexpr int64_t kCostPerFilteredDraw = 70'000;
+// The backdrop read back, filtered and drawn again: GL spends 800-950 us on each.
+constexpr int64_t kCostPerBackdropDraw = 950'000;
+// Filters that move pixels (blurs, shadows) read many pixels for each one they write.
+constexpr int64_t kCostPerMovingFilterPixel = 8;
+constexpr int64_t kCostPerColorFilterPixel = 2;
+// No output makes a target larger than this on a side; larger passes are cut to it.
+constexpr int64_t kCostLargestSide = 16384;
+
+int64_t FilterPixelCost(const cc::FilterOperations& filters) {
+  return filters.HasFilterThatMovesPixels() ? kCostPerMovingFilterPixel : kCostPerColorFilterPixel;
+}
+
+int64_t ClampedAreaOf(const gfx::Rect& rect) {
+  return std::min<int64_t>(rect.width(), kCostLargestSide) *
+         std::min<int64_t>(rect.height(), kCostLargestSide);
+}
+
+// The pixels the quad covers in its pass, at most the pass and its clip.
+int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const SharedQuadState& state = *quad.shared_quad_state;
+  int64_t limit = ClampedAreaOf(pass_rect);
+  if (state.clip_rect) limit = std::min(limit, ClampedAreaOf(*state.clip_rect));
+  const gfx::Transform& transform = state.quad_to_target_transform;
+  const double scale = std::abs(transform.rc(0, 0) * transform.rc(1, 1) -
+                                transform.rc(0, 1) * transform.rc(1, 0));
+  const double area = static_cast<double>(ClampedAreaOf(quad.visible_rect)) * scale;
+  // Not a number, or beyond what the pass holds: the whole pass.
+  if (!(area < static_cast<double>(limit))) return limit;
+  return static_cast<int64_t>(area);
+}
+
+}  // namespace
+
+int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const int64_t fixed =
+      quad.shared_quad_state->sorting_context_id != 0 ? kCostPerSortedQuad : kCostPerQuad;
+  return fixed + DrawnAreaOf(quad, pass_rect) / kCostFilledPixelsPerUnit;
+}
+
+int64_t PassCost(const CompositorRenderPass& pass) {
+  const int64_t area = ClampedAreaOf(pass.output_rect);
+  int64_t cost = kCostPerPass + kCostPerPassPixel * area;
+  if (!pass.filters.IsEmpty()) cost += kCostPerFilteredPass + FilterPixelCost(pass.filters) * area;
+  return cost;
+}
+
+int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
+                     const gfx::Rect& pass_rect) {
+  int64_t cost = 0;
+  if (!drawn.filters.IsEmpty()) cost += kCostPerFilteredDraw;
+  if (!drawn.backdrop_filters.IsEmpty()) {
+    cost += kCostPerBackdropDraw +
+            FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);
+  }
+  return cost;
+}
+
+}  // namespace loom::client_frame_cost

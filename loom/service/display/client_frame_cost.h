@@ -1,0 +1,38 @@
+#ifndef LOOM_SERVICE_DISPLAY_CLIENT_FRAME_COST_H_
+#define LOOM_SERVICE_DISPLAY_CLIENT_FRAME_COST_H_
+
+#include <cstdint>
+
+namespace gfx {
+class Rect;
+}
+
+namespace loom {
+
+class CompositorRenderPass;
+class DrawQuad;
+
+// What drawing parts of a client's frame costs the display, in units of about a nanosecond of
+// the slowest output's time. Each part costs a fixed amount plus the pixels it touches: a pass
+// its target and its filters once a frame, each draw of it what the draw adds, a backdrop
+// filter all of its work again.
+// The default budget lets a page of a few filtered and backdrop-filtered layers over tiles draw
+// whole and keeps any one client within about 20 ms of the slowest output.
+namespace client_frame_cost {
+
+// The budget of one client's frame in one display frame: about 20 ms of the slowest output.
+inline constexpr int64_t kDefaultBudget = 20'000'000;
+
+// A quad of `pass`, or a render pass quad without what the pass it draws adds.
+int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
+// What a pass costs once a frame: its target made and cleared, its filters applied.
+int64_t PassCost(const CompositorRenderPass& pass);
+// What one draw of `drawn` by `quad` adds to the quad's own cost: the filtered result drawn and
+// the backdrop filtered.
+int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
+                     const gfx::Rect& pass_rect);
+
+}  // namespace client_frame_cost
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_CLIENT_FRAME_COST_H_
