@@ -74,6 +74,24 @@ int64_t PassCost(const CompositorRenderPass& pass) {
   return cost;
 }
 
+int64_t FrameCostBound(const CompositorRenderPassList& passes) {
+  bool filters = false;
+  bool backdrop_filters = false;
+  for (const auto& pass : passes) {
+    filters |= !pass->filters.IsEmpty();
+    backdrop_filters |= !pass->backdrop_filters.IsEmpty();
+  }
+  int64_t bound = 0;
+  for (const auto& pass : passes) {
+    const int64_t area = ClampedAreaOf(pass->output_rect);
+    int64_t per_quad = std::max(kCostPerQuad, kCostPerSortedQuad) + area / kCostFilledPixelsPerUnit;
+    if (filters) per_quad += kCostPerFilteredDraw;
+    if (backdrop_filters) per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area;
+    bound += PassCost(*pass) + per_quad * static_cast<int64_t>(pass->quad_list.size());
+  }
+  return bound;
+}
+
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect) {
   int64_t cost = 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/frame/frame/compositor_frame.h"
+
 namespace gfx {
 class Rect;
 }
@@ -27,6 +29,9 @@ inline constexpr int64_t kDefaultBudget = 20'000'000;
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
 // What a pass costs once a frame: its target made and cleared, its filters applied.
 int64_t PassCost(const CompositorRenderPass& pass);
+// At least what the whole frame costs, from its passes alone: each quad taken as the dearest a
+// quad of its pass can be.
+int64_t FrameCostBound(const CompositorRenderPassList& passes);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the filtered result drawn and
 // the backdrop filtered.
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,

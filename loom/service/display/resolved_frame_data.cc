@@ -111,6 +111,9 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   damage_rect_ = passes.back()->damage_rect;
 
   ResourceMapping resource_mapping(child_to_parent_map, referenced_resources_);
+  whole_cost_ = client_frame_cost::FrameCostBound(passes);
+  cost_quads_ = whole_cost_ > cost_budget_;
+  if (cost_quads_) whole_cost_ = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
@@ -121,6 +124,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
+    if (cost_quads_) whole_cost_ += client_frame_cost::PassCost(render_pass);
     if (!ResolvePass(render_pass, resource_mapping, pass_data) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
@@ -175,10 +179,16 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
         damage_rect_.Union(*quad_damage);
     }
+    if (cost_quads_) whole_cost_ += client_frame_cost::QuadCost(*quad, render_pass.output_rect);
     if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
       // Only passes earlier in the list may be drawn, which also rules out cycles.
-      if (!pass_by_id_.contains(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id))
-        return false;
+      const auto drawn =
+          pass_by_id_.find(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+      if (drawn == pass_by_id_.end()) return false;
+      if (cost_quads_) {
+        whole_cost_ += client_frame_cost::PassDrawCost(*quad, drawn->second->render_pass(),
+                                                       render_pass.output_rect);
+      }
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
     } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
@@ -200,6 +210,16 @@ void ResolvedFrameData::PruneAggregatedPassIds() {
 }
 
 void ResolvedFrameData::SpendCostBudget() {
+  over_budget_ = whole_cost_ > cost_budget_;
+  if (!over_budget_) {
+    for (ResolvedPassData& resolved_pass : resolved_passes_) {
+      resolved_pass.budget_cut() = {
+          .within_budget = true,
+          .kept_quads = static_cast<uint32_t>(resolved_pass.render_pass().quad_list.size()),
+          .kept_embedding_quads = static_cast<uint32_t>(resolved_pass.embedding_quads().size())};
+    }
+    return;
+  }
   int64_t left = cost_budget_;
   // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
   ResolvedPassData& root = resolved_passes_.back();
