@@ -200,17 +200,19 @@ struct HostileClientPipeline::Outside {
 HostileClientPipeline::HostileClientPipeline() = default;
 
 HostileClientPipeline::~HostileClientPipeline() {
+  // Posted, not waited for with a timeout: a thread still busy with a heavy frame must still
+  // destroy what it bound, and stopping runs what was posted before it joins.
   if (outside_thread_.IsRunning()) {
-    std::ignore = test::RunOn(outside_thread_.task_runner().get(),
-                              base::BindOnce([](std::unique_ptr<Outside>* outside) { outside->reset(); },
-                                             &outside_));
-  }
-  if (compositor_thread_.IsRunning()) {
-    std::ignore = test::RunOn(compositor_thread_.task_runner().get(),
-                              base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); },
-                                             &service_));
+    outside_thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce([](std::unique_ptr<Outside>* outside) { outside->reset(); },
+                                  &outside_));
   }
   outside_thread_.Stop();
+  if (compositor_thread_.IsRunning()) {
+    compositor_thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce([](std::unique_ptr<Service>* service) { service->reset(); },
+                                  &service_));
+  }
   compositor_thread_.Stop();
 }
 
