@@ -3,7 +3,6 @@
 #include <chrono>
 #include <map>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 

@@ -99,14 +99,15 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
 void DirectRenderer::FindFilteredPassesShownRepeatedly(
     const AggregatedRenderPassList& render_passes) {
   filtered_passes_shown_repeatedly_.clear();
-  std::vector<AggregatedRenderPassId> filtered;
+  // Scratch kept across frames: this runs every frame.
+  std::vector<AggregatedRenderPassId>& filtered = filtered_passes_scratch_;
+  filtered.clear();
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
     if (pass->filters.HasFilterThatMovesPixels()) filtered.push_back(pass->id);
   }
   if (filtered.empty()) return;
   std::sort(filtered.begin(), filtered.end());
-  std::vector<int> times_shown(filtered.size(), 0);
-  std::vector<AggregatedRenderPassId> repeated;
+  times_shown_scratch_.assign(filtered.size(), 0);
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
     for (const DrawQuad* quad : pass->quad_list) {
       if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
@@ -114,10 +115,10 @@ void DirectRenderer::FindFilteredPassesShownRepeatedly(
           static_cast<const AggregatedRenderPassDrawQuad*>(quad)->render_pass_id;
       auto it = std::lower_bound(filtered.begin(), filtered.end(), id);
       if (it == filtered.end() || *it != id) continue;
-      if (++times_shown[static_cast<size_t>(it - filtered.begin())] == 2) repeated.push_back(id);
+      if (++times_shown_scratch_[static_cast<size_t>(it - filtered.begin())] == 2)
+        filtered_passes_shown_repeatedly_.insert(id);
     }
   }
-  filtered_passes_shown_repeatedly_ = base::flat_set<AggregatedRenderPassId>(std::move(repeated));
 }
 
 void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,

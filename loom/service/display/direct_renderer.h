@@ -290,6 +290,9 @@ class DirectRenderer {
   // The passes this frame's budget had no room for: they get no backing.
   base::flat_set<AggregatedRenderPassId> refused_passes_;
   base::flat_set<AggregatedRenderPassId> filtered_passes_shown_repeatedly_;
+  // Scratch of FindFilteredPassesShownRepeatedly.
+  std::vector<AggregatedRenderPassId> filtered_passes_scratch_;
+  std::vector<int> times_shown_scratch_;
   // Of this frame's filter budget.
   int64_t filter_pixels_spent_ = 0;
   int64_t filter_operations_ = 0;

@@ -112,8 +112,8 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
 
   ResourceMapping resource_mapping(child_to_parent_map, referenced_resources_);
   whole_cost_ = client_frame_cost::FrameCostBound(passes);
-  cost_quads_ = whole_cost_ > cost_budget_;
-  if (cost_quads_) whole_cost_ = 0;
+  const bool cost_quads = whole_cost_ > cost_budget_;
+  if (cost_quads) whole_cost_ = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
@@ -124,8 +124,8 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
-    if (cost_quads_) whole_cost_ += client_frame_cost::PassCost(render_pass);
-    if (!ResolvePass(render_pass, resource_mapping, pass_data) ||
+    if (cost_quads) whole_cost_ += client_frame_cost::PassCost(render_pass);
+    if (!ResolvePass(render_pass, resource_mapping, cost_quads, pass_data) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
       return {};
@@ -157,7 +157,8 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
 }
 
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
-                                    ResourceMapping& resource_mapping, FixedPassData& pass_data) {
+                                    ResourceMapping& resource_mapping, bool cost_quads,
+                                    FixedPassData& pass_data) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   pass_data.quad_data.reserve(render_pass.quad_list.size());
   size_t run_start = 0;
@@ -179,13 +180,13 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
         damage_rect_.Union(*quad_damage);
     }
-    if (cost_quads_) whole_cost_ += client_frame_cost::QuadCost(*quad, render_pass.output_rect);
+    if (cost_quads) whole_cost_ += client_frame_cost::QuadCost(*quad, render_pass.output_rect);
     if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
       // Only passes earlier in the list may be drawn, which also rules out cycles.
       const auto drawn =
           pass_by_id_.find(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
       if (drawn == pass_by_id_.end()) return false;
-      if (cost_quads_) {
+      if (cost_quads) {
         whole_cost_ += client_frame_cost::PassDrawCost(*quad, drawn->second->render_pass(),
                                                        render_pass.output_rect);
       }

@@ -167,10 +167,11 @@ class ResolvedFrameData {
  private:
   class ResourceMapping;
 
-  // Fills `pass_data` for one pass and adds what its quads cost to `whole_cost_`; false when
-  // the pass makes the frame invalid.
+  // Fills `pass_data` for one pass and, with `cost_quads`, adds what its quads cost to
+  // `whole_cost_`; false when the pass makes the frame invalid.
   [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
-                                 ResourceMapping& resource_mapping, FixedPassData& pass_data);
+                                 ResourceMapping& resource_mapping, bool cost_quads,
+                                 FixedPassData& pass_data);
   // A pass record for the next pass of the frame being resolved, emptied, in the storage of
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
@@ -198,7 +199,6 @@ class ResolvedFrameData {
   // What the whole frame costs: within the budget, nothing is cut and the walk is not needed.
   // Quads are costed one by one only when their passes' bound does not fit.
   int64_t whole_cost_ = 0;
-  bool cost_quads_ = false;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.
   std::vector<ResolvedPassData*> budget_walk_;
 };
