@@ -417,9 +417,11 @@ TEST_F(VdaVideoDecoderTest, PicturesOlderThanTheTimestampCacheLoseTheirTimestamp
   Create({gfx::Size(16, 8), 3, PIXEL_FORMAT_ARGB, 0x0DE1, false});
   Initialize(DecoderVp9Config());
   WaitFor(1);
-  // Three pictures come back at once; the rest wait for the frames, kept here, to be released.
-  for (int i = 0; i < kBuffers; ++i) Decode(DecoderColorBuffer(1, 1000 + i), "decode");
+  // Three pictures come back at once, and are seen before the later buffers are given; the rest
+  // wait for the frames, kept here, to be released.
+  for (int i = 0; i < 3; ++i) Decode(DecoderColorBuffer(1, 1000 + i), "decode");
   WaitFor(1 + 3 * 2);
+  for (int i = 3; i < kBuffers; ++i) Decode(DecoderColorBuffer(1, 1000 + i), "decode");
   std::vector<int64_t> timestamps;
   const base::TimeTicks deadline = base::TimeTicks::Now() + kDecoderTimeout;
   while (timestamps.size() < static_cast<size_t>(kBuffers) && base::TimeTicks::Now() < deadline) {
