@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/callback_helpers.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_share_group.h"
 #include "platform/gl/init/gl_factory.h"
@@ -83,10 +84,13 @@ TEST_F(GLContextTest, PbufferHasADefaultFramebufferOfItsSize) {
   Clear(0, 1, 0, 1);
   EXPECT_EQ(ReadPixel(4, 2), (Pixel{0, 255, 0, 255}));
 
+  // Resized while current, it stays current: the context draws into the new pbuffer and swaps
+  // it, with no make-current in between.
   ASSERT_TRUE(pbuffer->Resize(gfx::Size(9, 9), 1.0f, gfx::ColorSpace(), true));
-  ASSERT_TRUE(shared_->context()->MakeCurrent(pbuffer.get()));
+  EXPECT_TRUE(shared_->context()->IsCurrent(pbuffer.get()));
   Clear(0, 0, 1, 1);
   EXPECT_EQ(ReadPixel(8, 8), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(pbuffer->SwapBuffers(base::DoNothing()), gfx::SwapResult::ACK);
   ASSERT_TRUE(shared_->MakeCurrent());
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/base/logging.h"
+#include "platform/gl/gl_context.h"
 #include "platform/gl/gl_display_egl.h"
 
 namespace gl {
@@ -43,11 +44,17 @@ bool PbufferGLSurfaceEGL::Initialize() {
 bool PbufferGLSurfaceEGL::Resize(const gfx::Size& size, float scale_factor,
                                  const gfx::ColorSpace& color_space, bool has_alpha) {
   if (size == size_ && surface_ != EGL_NO_SURFACE) return true;
+  GLContext* current = GLContext::GetCurrent();
+  const bool was_current = current && current->IsCurrent(this);
   const gfx::Size old_size = size_;
   size_ = size;
-  if (Initialize()) return true;
-  size_ = old_size;
-  return false;
+  if (!Initialize()) {
+    size_ = old_size;
+    return false;
+  }
+  // The context still draws into the pbuffer just replaced, and a swap of the new one fails
+  // until the context is made current on it.
+  return !was_current || current->MakeCurrent(this);
 }
 
 gfx::SwapResult PbufferGLSurfaceEGL::SwapBuffers(PresentationCallback callback) {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
+#include "platform/gpu/command_buffer/service/gl_failure.h"
 
 namespace gpu {
 namespace {
@@ -36,7 +36,7 @@ void HearGLFailure(const char* call, const std::string& failure) {
 }
 
 [[maybe_unused]] const bool gl_failure_hook_installed = [] {
-  gles2::GLES2ImplementationEGL::SetErrorHookForTesting(&HearGLFailure);
+  SetGLFailureHookForTesting(&HearGLFailure);
   return true;
 }();
 

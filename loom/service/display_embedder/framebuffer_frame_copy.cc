@@ -4,6 +4,7 @@
 
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_surface.h"
@@ -11,7 +12,7 @@
 namespace loom {
 
 void CopyFrameToFramebuffer(SkSurface* surface, uint32_t framebuffer, gfx::SurfaceOrigin origin,
-                            GrDirectContext* gr_context) {
+                            gpu::SharedContextState* context_state) {
   if (!surface || !gl::GLContext::GetCurrent()) return;
   const int width = surface->width();
   const int height = surface->height();
@@ -48,7 +49,9 @@ void CopyFrameToFramebuffer(SkSurface* surface, uint32_t framebuffer, gfx::Surfa
   glDeleteFramebuffers(1, &read_framebuffer);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &texture);
-  if (gr_context) gr_context->resetContext(kRenderTarget_GrGLBackendState);
+  if (!context_state->CheckForGLErrors("CopyFrameToFramebuffer")) return;
+  if (GrDirectContext* gr_context = context_state->gr_context())
+    gr_context->resetContext(kRenderTarget_GrGLBackendState);
 }
 
 }  // namespace loom

@@ -172,6 +172,9 @@ SkColorType SkiaOutputDeviceGL::ChooseFramebufferColorType() {
   } else {
     glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
   }
+  // The output surface finds the context lost once the device is made.
+  if (!context_state_->CheckForGLErrors("ChooseFramebufferColorType"))
+    return kRGBA_8888_SkColorType;
   if (alpha_bits > 0) return kRGBA_8888_SkColorType;
   const SkColorType candidate = gl_surface_->GetFormat().GetBufferSize() == 16
                                     ? kRGB_565_SkColorType
@@ -215,7 +218,7 @@ bool SkiaOutputDeviceGL::Reshape(const gfx::Size& size, double device_scale_fact
 }
 
 void SkiaOutputDeviceGL::CopyFrameToFramebuffer() {
-  loom::CopyFrameToFramebuffer(sk_surface_.get(), 0, gl_surface_->GetOrigin(), gr_context_);
+  loom::CopyFrameToFramebuffer(sk_surface_.get(), 0, gl_surface_->GetOrigin(), context_state_);
 }
 
 gfx::Size SkiaOutputDeviceGL::StartSwap() {

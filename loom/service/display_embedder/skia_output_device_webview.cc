@@ -63,7 +63,7 @@ void SkiaOutputDeviceWebView::SwapBuffers(PresentationCallback feedback,
   if (sk_surface_) {
     size = gfx::Size(std::max(sk_surface_->width(), 0), std::max(sk_surface_->height(), 0));
     CopyFrameToFramebuffer(sk_surface_.get(), last_frame_buffer_object_,
-                           gl_surface_->GetOrigin(), gr_context_);
+                           gl_surface_->GetOrigin(), context_state_);
   }
   const gfx::SwapResult result = gl_surface_->SwapBuffers(std::move(feedback));
   FinishSwapBuffers(gfx::SwapCompletionResult(result), size, std::move(frame));

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
@@ -13,6 +15,7 @@
 #include "platform/skia/sk_paint.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/gl_context_state.h"
+#include "testing/gpu/gl_error_expectation.h"
 #include "testing/gpu/shared_image_store_test.h"
 
 namespace loom {
@@ -54,6 +57,15 @@ class FramebufferBackedSurface : public gl::GLSurface {
     return pbuffer_->SwapBuffers(std::move(callback));
   }
   unsigned GetBackingFramebufferObject() override { return framebuffers_[current]; }
+  gfx::SurfaceOrigin GetOrigin() const override { return origin; }
+
+  // Leaves the framebuffer object `which` without a colour attachment: nothing can be drawn
+  // into it, as when the view lets go of its texture.
+  void Detach(int which) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[which]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
 
   // The texel at GL row `y`, column `x`, of the framebuffer object `which`.
   Texel Read(int which, int x, int y) {
@@ -66,6 +78,7 @@ class FramebufferBackedSurface : public gl::GLSurface {
 
   int current = 0;
   int swaps = 0;
+  gfx::SurfaceOrigin origin = gfx::SurfaceOrigin::kBottomLeft;
 
  private:
   ~FramebufferBackedSurface() override {
@@ -152,6 +165,48 @@ TEST_F(SkiaOutputDeviceWebViewTest, DrawsIntoTheSurfacesFramebufferObjectAndSwap
   EXPECT_EQ(completed_swaps_, 2);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+class WebViewLossObserver : public gpu::SharedContextState::ContextLostObserver {
+ public:
+  void OnContextLost() override { ++losses; }
+  int losses = 0;
+};
+
+class SkiaOutputDeviceWebViewLossTest : public SkiaOutputDeviceWebViewTest,
+                                        public testing::WithParamInterface<gfx::SurfaceOrigin> {};
+
+// The view hands over a framebuffer object that cannot be drawn: copying the frame into it
+// raises a GL error, which is reported and loses the display's context; the frame still
+// completes its swap and the process goes on.
+TEST_P(SkiaOutputDeviceWebViewLossTest, AFramebufferThatCannotBeDrawnLosesTheContext) {
+  surface_->origin = GetParam();
+  ASSERT_TRUE(device_->Reshape(kWebViewSize, 1.0, gfx::ColorSpace::CreateSRGB(),
+                               gfx::BufferFormat::RGBA_8888, gfx::OVERLAY_TRANSFORM_NONE));
+  WebViewLossObserver observer;
+  gl_state_->AddContextLostObserver(&observer);
+  surface_->Detach(1);
+  surface_->current = 1;
+  gpu::ScopedExpectGLFailures expected;
+  PaintFrame();
+  device_->SwapBuffers(base::DoNothing(), OutputSurfaceFrame());
+  EXPECT_EQ(expected.calls(), std::vector<std::string>{"CopyFrameToFramebuffer"});
+  // GL_INVALID_FRAMEBUFFER_OPERATION.
+  EXPECT_EQ(expected.failures(), std::vector<std::string>{"GL error 0x506"});
+  EXPECT_TRUE(gl_state_->context_lost());
+  EXPECT_EQ(observer.losses, 1);
+  EXPECT_EQ(surface_->swaps, 1);
+  EXPECT_EQ(completed_swaps_, 1);
+  gl_state_->RemoveContextLostObserver(&observer);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SkiaOutputDeviceWebViewLossTest,
+                         testing::Values(gfx::SurfaceOrigin::kBottomLeft,
+                                         gfx::SurfaceOrigin::kTopLeft),
+                         [](const testing::TestParamInfo<gfx::SurfaceOrigin>& info) {
+                           return std::string(info.param == gfx::SurfaceOrigin::kTopLeft
+                                                  ? "TopLeft"
+                                                  : "BottomLeft");
+                         });
 
 }  // namespace
 }  // namespace loom

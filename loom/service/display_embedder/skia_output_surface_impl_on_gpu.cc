@@ -175,6 +175,8 @@ bool SkiaOutputSurfaceImplOnGpu::Initialize() {
   // A GL surface that is surfaceless gets no device. Without a device nothing could be drawn or
   // presented, so the caller must fall back to another output.
   if (!output_device_) return false;
+  // The device's own GL work may have lost the context (a GL error, a failed make-current).
+  if (context_state_->context_lost()) return false;
   max_resource_cache_bytes_ = context_state_->gr_context()->getResourceCacheLimit();
   context_state_->AddContextLostObserver(this);
   return true;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -13,8 +12,8 @@
 #include "platform/base/logging.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/base/trace_event/trace_event.h"
 #include "platform/gl/gl_external_texture.h"
+#include "platform/gpu/command_buffer/service/gl_failure.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
@@ -26,8 +25,6 @@ namespace {
 // Locations handed out for uniforms the client did not bind, in a program where it bound some:
 // far above any location a client binds, so the two never meet.
 constexpr GLint kUnboundLocationBase = 1 << 20;
-// Set by tests before their GL threads start.
-constinit std::atomic<GLES2ImplementationEGL::ErrorHook> egl_error_hook{nullptr};
 // How often a signalled query or sync token is polled for.
 constexpr base::TimeDelta kPollInterval = base::Milliseconds(1);
 // The longest a blocking query-result read waits for the GPU.
@@ -144,9 +141,6 @@ GLES2ImplementationEGL::~GLES2ImplementationEGL() {
   SyncTokenFences::Get().RemoveStream(command_buffer_id_);
 }
 
-// static
-void GLES2ImplementationEGL::SetErrorHookForTesting(ErrorHook hook) { egl_error_hook.store(hook); }
-
 void GLES2ImplementationEGL::CheckError(const char* name) {
   const GLenum error = glGetError();
   if (error != GL_NO_ERROR) RaiseError(name, error);
@@ -154,15 +148,11 @@ void GLES2ImplementationEGL::CheckError(const char* name) {
 
 void GLES2ImplementationEGL::RaiseError(const char* call, GLenum error) {
   if (unread_error_ == GL_NO_ERROR) unread_error_ = error;
-  std::ostringstream failure;
-  failure << "GL error 0x" << std::hex << error;
-  LoseContextOnFailure(call, failure.str());
+  LoseContextOnFailure(call, DescribeGLError(error));
 }
 
 void GLES2ImplementationEGL::LoseContextOnFailure(const char* call, const std::string& failure) {
-  if (ErrorHook hook = egl_error_hook.load()) hook(call, failure);
-  TRACE_EVENT_INSTANT2("gpu", "GLES2ImplementationEGL::Failure", TRACE_EVENT_SCOPE_THREAD, "call",
-                       call, "failure", failure);
+  ReportGLFailure(call, failure);
   // Once lost, the owner stops drawing soon; the later failures are not worth a log line each.
   if (reset_status_ != GL_NO_ERROR) return;
   LOG(ERROR) << call << " failed (" << failure << "): the context is lost";

@@ -38,8 +38,9 @@ namespace gpu::gles2 {
 // presentation and trace calls are recorded for the presenter to read. Lives on one sequence, with
 // its context current there. Every call is followed by a GL error check and every shader compile
 // and program link by a status check. Outside data can reach GL (a size or a target it refuses),
-// so a failure never ends the process: it is logged with the call's name, and the context is lost
-// from then on (the reset status says so), which its owner handles as any other loss.
+// so a failure never ends the process: it is reported (gl_failure.h) and logged with the call's
+// name, and the context is lost from then on (the reset status says so), which its owner handles
+// as any other loss.
 class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, public ContextSupport {
  public:
   using RecordedCall = RecordedGLCall;
@@ -70,11 +71,6 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a
   // reset of the GPU, which a software rasteriser never has.
   void SimulateGraphicsResetForTesting(GLenum status) { reset_status_ = status; }
-
-  // Hears of every failure the checks find, on the thread that found it, with the call's name and
-  // what failed; null: none. Tests fail on the errors of their own code through it.
-  using ErrorHook = void (*)(const char* call, const std::string& failure);
-  static void SetErrorHookForTesting(ErrorHook hook);
 
   // ContextSupport:
   void SignalSyncToken(const SyncToken& sync_token, base::OnceClosure callback) override;

@@ -4,10 +4,18 @@
 #include <utility>
 
 #include "platform/base/check.h"
+#include "platform/base/logging.h"
 #include "platform/gl/gl_bindings.h"
+#include "platform/gpu/command_buffer/service/gl_failure.h"
 #include "platform/skia/gr_gl_interface.h"
 
 namespace gpu {
+namespace {
+
+// More than the kinds of error GL has.
+constexpr int kMaxGLErrorReads = 8;
+
+}  // namespace
 
 void SharedContextState::MemoryObserverForwarder::OnMemoryAllocatedChange(
     CommandBufferId id, uint64_t old_size, uint64_t new_size,
@@ -117,6 +125,26 @@ bool SharedContextState::CheckResetStatus(bool needs_gl) {
 
 void SharedContextState::MarkContextLost(error::ContextLostReason reason) {
   LoseContext(reason, /*synthetic=*/true);
+}
+
+bool SharedContextState::CheckForGLErrors(const char* operation) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (context_lost()) return false;
+  if (!context_ || !context_->IsCurrent(nullptr)) return true;
+  GLenum first = GL_NO_ERROR;
+  // GL keeps one flag per kind of error; a driver that lost the context may raise one at every
+  // read, so the reads are bounded.
+  for (int read = 0; read < kMaxGLErrorReads; ++read) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) break;
+    if (first == GL_NO_ERROR) first = error;
+    ReportGLFailure(operation, DescribeGLError(error));
+  }
+  if (first == GL_NO_ERROR) return true;
+  LOG(ERROR) << operation << " failed (" << DescribeGLError(first) << "): the context is lost";
+  // The service chose to lose it: nothing says the driver cannot make contexts again.
+  MarkContextLost(error::kUnknown);
+  return false;
 }
 
 void SharedContextState::LoseContext(error::ContextLostReason reason, bool synthetic) {

@@ -75,6 +75,12 @@ class LOOM_PLATFORM_EXPORT SharedContextState
   bool CheckResetStatus(bool needs_gl);
   // Loses the context: the Skia context is abandoned, observers and the callback are told once.
   void MarkContextLost(error::ContextLostReason reason = error::kUnknown);
+  // Reads the errors GL raised on the context since they were last read, after GL work done on
+  // it outside the GL adapter (the Skia output's): each is reported as a failure of `operation`,
+  // as the adapter reports its own, and any loses the context, for outside data (a size GL
+  // refuses) can cause one. False when one was raised or the context is lost; true, reading
+  // nothing, while the GL context is not current.
+  [[nodiscard]] bool CheckForGLErrors(const char* operation);
   bool context_lost() const { return context_lost_reason_.has_value(); }
   std::optional<error::ContextLostReason> context_lost_reason() const {
     return context_lost_reason_;
