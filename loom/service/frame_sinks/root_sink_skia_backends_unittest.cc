@@ -139,6 +139,10 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
       GetParam().device == DrawnBy::kVulkan && !gpu::GetTestVulkanImplementation()
           ? DrawnBy::kGL
           : GetParam().device;
+  // The GPU service's preferences say what its displays draw with.
+  if (expected == DrawnBy::kGL) {
+    EXPECT_EQ(service_->gpu_service().gpu_preferences().gr_context_type, gpu::GrContextType::kGL);
+  }
   MakeRootSink();
   ASSERT_NE(service_->manager().GetRootFrameSinkForTesting(kBackendRoot), nullptr);
   SubmitFrame();

@@ -85,6 +85,9 @@ void GpuServiceImpl::InitializeVulkan() {
   if (!vulkan_context_provider_) {
     LOG(ERROR) << "Vulkan was asked for but cannot be had; displays draw with GL";
     vulkan_implementation_ = nullptr;
+    // The contexts and displays made from the preferences draw with GL, into the window's
+    // framebuffer.
+    gpu_preferences_.gr_context_type = gpu::GrContextType::kGL;
   }
 }
 

@@ -230,7 +230,8 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   const base::scoped_refptr<base::SingleThreadTaskRunner> main_runner_;
   const base::scoped_refptr<base::SingleThreadTaskRunner> io_runner_;
   std::unique_ptr<gpu::GpuWatchdogThread> watchdog_;
-  const gpu::GpuPreferences gpu_preferences_;
+  // As given, but for the back end of displays, which is GL when Vulkan cannot be had.
+  gpu::GpuPreferences gpu_preferences_;
   gpu::GPUInfo gpu_info_;
   const gpu::GpuFeatureInfo gpu_feature_info_;
   const gpu::GpuDriverBugWorkarounds gpu_driver_bug_workarounds_;
