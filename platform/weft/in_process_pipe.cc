@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/bind.h"
@@ -47,6 +48,10 @@ struct Side {
   std::optional<DisconnectReason> close_reason;
   bool peer_closed_delivered = false;
   base::scoped_refptr<base::SequencedTaskRunner> runner;
+  // Posted to `runner` to deliver one message. Made once per binding, so that a write neither
+  // allocates nor copies the runner's reference: the closure holds one, and the state, until the
+  // binding ends.
+  base::RepeatingClosure deliver;
   MessagePipeEndpoint::Client* client = nullptr;
   // Tasks of an earlier binding find a different generation and do nothing.
   uint64_t generation = 0;
@@ -100,26 +105,25 @@ std::optional<DisconnectReason> ReasonOf(const Message& message) {
   return reason;
 }
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation);
+void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
+                const base::scoped_refptr<base::SequencedTaskRunner>& runner);
 
 struct Delivery {
-  base::scoped_refptr<base::SequencedTaskRunner> runner;
-  uint64_t generation = 0;
+  // Kept alive by `task`, which holds a reference.
+  base::SequencedTaskRunner* runner = nullptr;
+  base::RepeatingClosure task;
 };
 
 // Call with the lock held; post the returned delivery after releasing it.
 Delivery NextDelivery(Side& side) {
   if (!side.client) return {};
-  return {side.runner, side.generation};
+  return {side.runner.get(), side.deliver};
 }
 
-void Post(const std::shared_ptr<PipeState>& state, int side_index, const Delivery& delivery,
-          size_t count = 1) {
-  if (!delivery.runner) return;
-  for (size_t i = 0; i < count; ++i) {
-    delivery.runner->PostTask(FROM_HERE,
-                              base::BindOnce(&DeliverOne, state, side_index, delivery.generation));
-  }
+void Post(Delivery delivery, size_t count = 1) {
+  if (!delivery.runner || count == 0) return;
+  for (size_t i = 1; i < count; ++i) delivery.runner->PostTask(FROM_HERE, delivery.task);
+  delivery.runner->PostTask(FROM_HERE, std::move(delivery.task));
 }
 
 void Signal(const std::shared_ptr<SyncWaiter>& waiter) {
@@ -152,7 +156,7 @@ void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
   }
   Signal(waiter);
   if (now) now->OnPeerClosed(reason);
-  Post(state, index, delivery);
+  Post(std::move(delivery));
 }
 
 // Marks every open slot of `side` closed; call with the parent's lock held, then tell the
@@ -175,8 +179,6 @@ class InProcessEndpoint;
 // message is left with the caller.
 bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message);
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation);
-
 class InProcessEndpoint : public MessagePipeEndpoint {
  public:
   InProcessEndpoint(std::shared_ptr<PipeState> state, int index)
@@ -188,7 +190,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   const std::shared_ptr<PipeState>& state() const { return state_; }
   int index() const { return index_; }
 
-  [[nodiscard]] bool Write(Message message) override {
+  [[nodiscard]] bool Write(Message&& message) override {
     if (!state_->associated) return WriteToPipe(state_, index_, std::move(message));
     base::ReleasableAutoLock hold(state_->lock);
     Side& peer = state_->sides[1 - index_];
@@ -201,32 +203,37 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     std::shared_ptr<SyncWaiter> waiter;
     if (message.has_flag(Message::kFlagIsSync)) waiter = peer.waiter;
     peer.queue.push_back(std::move(message));
-    const Delivery delivery = NextDelivery(peer);
+    Delivery delivery = NextDelivery(peer);
     hold.Release();
     Signal(waiter);
-    Post(state_, 1 - index_, delivery);
+    Post(std::move(delivery));
     return true;
   }
 
   void Bind(base::scoped_refptr<base::SequencedTaskRunner> runner, Client* client) override {
     size_t pending;
     Delivery delivery;
+    base::RepeatingClosure previous;
     {
       base::AutoLock hold(state_->lock);
       Side& side = self();
+      ++side.generation;
+      previous = std::exchange(
+          side.deliver, base::BindRepeating(&DeliverOne, state_, index_, side.generation, runner));
       side.runner = std::move(runner);
       side.client = client;
-      ++side.generation;
       pending = side.queue.size() + (state_->sides[1 - index_].closed ? 1 : 0);
       delivery = NextDelivery(side);
     }
-    Post(state_, index_, delivery, pending);
+    Post(std::move(delivery), pending);
   }
 
   void Unbind() override {
+    base::RepeatingClosure previous;
     base::AutoLock hold(state_->lock);
     self().client = nullptr;
     self().runner = nullptr;
+    previous = std::exchange(self().deliver, nullptr);
     ++self().generation;
   }
 
@@ -236,9 +243,12 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     std::shared_ptr<SyncWaiter> waiter;
     std::vector<std::shared_ptr<SyncWaiter>> slot_waiters;
     std::vector<std::pair<std::shared_ptr<PipeState>, int>> closed_slots;
+    base::RepeatingClosure previous;
     {
       base::ReleasableAutoLock hold(state_->lock);
       Side& side = self();
+      // The closure holds the state: letting go of it here ends that cycle.
+      previous = std::exchange(side.deliver, nullptr);
       if (side.closed || side.moved) return;
       side.closed = true;
       if (!reason.description.empty() || reason.custom_reason != 0)
@@ -267,7 +277,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     for (const auto& [endpoint, index] : closed_slots) ClosePeerOf(endpoint, index, std::nullopt);
     Signal(waiter);
     for (const auto& slot_waiter : slot_waiters) Signal(slot_waiter);
-    Post(state_, 1 - index_, delivery);
+    Post(std::move(delivery));
   }
 
   void SetSyncWaiter(std::shared_ptr<SyncWaiter> waiter) override {
@@ -425,7 +435,7 @@ bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& mes
       delivery = NextDelivery(peer);
     }
     for (const auto& waiter : waiters) Signal(waiter);
-    Post(pipe, 1 - side, delivery, count);
+    Post(std::move(delivery), count);
   }
   return true;
 }
@@ -490,12 +500,14 @@ void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, 
     return;
   }
   side.queue.push_back(std::move(message));
-  const Delivery delivery = NextDelivery(side);
+  Delivery delivery = NextDelivery(side);
   hold.Release();
-  Post(endpoint, index, delivery);
+  Post(std::move(delivery));
 }
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation) {
+// `runner` is only held, for the writers that post to it after unlocking.
+void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
+                const base::scoped_refptr<base::SequencedTaskRunner>& /*runner*/) {
   base::ReleasableAutoLock hold(state->lock);
   Side& side = state->sides[side_index];
   if (!side.client || side.generation != generation) return;
