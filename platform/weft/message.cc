@@ -74,13 +74,6 @@ size_t Message::payload_num_bytes() const {
   return buffer_.size() > kHeaderSize ? buffer_.size() - kHeaderSize : 0;
 }
 
-uint32_t Message::ReadHeader32(size_t offset) const {
-  if (buffer_.size() < kHeaderSize) return 0;
-  uint32_t value;
-  std::memcpy(&value, buffer_.data() + offset, sizeof(value));
-  return value;
-}
-
 void Message::WriteHeader32(size_t offset, uint32_t value) {
   if (buffer_.size() >= kHeaderSize) std::memcpy(buffer_.data() + offset, &value, sizeof(value));
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -115,7 +116,13 @@ class LOOM_PLATFORM_EXPORT Message {
 
   static const Attachments& NoAttachments();
   Attachments& attachments();
-  uint32_t ReadHeader32(size_t offset) const;
+  // Inline: every message has its header fields read several times on its way.
+  uint32_t ReadHeader32(size_t offset) const {
+    if (buffer_.size() < kHeaderSize) return 0;
+    uint32_t value;
+    std::memcpy(&value, buffer_.data() + offset, sizeof(value));
+    return value;
+  }
   void WriteHeader32(size_t offset, uint32_t value);
 
   internal::Buffer buffer_;
