@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,41 +402,41 @@ class AttachedPairLocks {
   std::vector<base::Lock*> locks_;
 };
 
+// Queues `messages` at the peer of end `side` and posts their deliveries; false when either end
+// is closed.
+bool QueueAndPost(const std::shared_ptr<PipeState>& pipe, int side, std::span<Message> messages) {
+  std::vector<std::shared_ptr<SyncWaiter>> waiters;
+  Delivery delivery;
+  {
+    base::AutoLock hold(pipe->lock);
+    Side& peer = pipe->sides[1 - side];
+    if (peer.closed || pipe->sides[side].closed) return false;
+    for (Message& message : messages) QueueAtPeer(peer, message, waiters);
+    delivery = NextDelivery(peer);
+  }
+  for (const auto& waiter : waiters) Signal(waiter);
+  Post(std::move(delivery), messages.size());
+  return true;
+}
+
 bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message) {
+  // Most messages carry no endpoint: nothing to attach.
+  if (!message.num_associated_endpoints()) return QueueAndPost(pipe, side, {&message, 1});
   std::vector<ScopedMessagePipeHandle> graveyard;
   std::vector<Message> messages;
   {
     AttachedPairLocks held;
-    if (message.num_associated_endpoints()) {
-      {
-        base::AutoLock hold(pipe->lock);
-        if (pipe->sides[side].closed || pipe->sides[1 - side].closed) return false;
-      }
-      messages.push_back(std::move(message));
-      for (size_t i = 0; i < messages.size(); ++i) {
-        std::vector<Message> after;
-        Attach(pipe, side, messages[i], &after, held.list(), &graveyard);
-        for (Message& m : after) messages.push_back(std::move(m));
-      }
-    }
-    std::vector<std::shared_ptr<SyncWaiter>> waiters;
-    Delivery delivery;
-    size_t count = 0;
     {
       base::AutoLock hold(pipe->lock);
-      Side& peer = pipe->sides[1 - side];
-      if (peer.closed || pipe->sides[side].closed) return false;
-      if (messages.empty()) {
-        QueueAtPeer(peer, message, waiters);
-        ++count;
-      } else {
-        for (Message& m : messages) QueueAtPeer(peer, m, waiters);
-        count += messages.size();
-      }
-      delivery = NextDelivery(peer);
+      if (pipe->sides[side].closed || pipe->sides[1 - side].closed) return false;
     }
-    for (const auto& waiter : waiters) Signal(waiter);
-    Post(std::move(delivery), count);
+    messages.push_back(std::move(message));
+    for (size_t i = 0; i < messages.size(); ++i) {
+      std::vector<Message> after;
+      Attach(pipe, side, messages[i], &after, held.list(), &graveyard);
+      for (Message& m : after) messages.push_back(std::move(m));
+    }
+    if (!QueueAndPost(pipe, side, messages)) return false;
   }
   return true;
 }
