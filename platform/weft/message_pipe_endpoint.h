@@ -44,8 +44,8 @@ class MessagePipeEndpoint {
 
   virtual ~MessagePipeEndpoint() = default;
 
-  // Queues the message at the peer. False when the peer end is closed; the message is then left
-  // with the caller.
+  // Queues the message at the peer. False when the peer end is closed: the message is dropped,
+  // or left for the caller to drop.
   [[nodiscard]] virtual bool Write(Message&& message) = 0;
 
   // Starts delivering to `client` by posting tasks to `runner`; messages that arrived before
