@@ -32,6 +32,8 @@ class LOOM_PLATFORM_EXPORT Buffer {
 
  private:
   void Reserve(size_t capacity);
+  // Lets go of the bytes; leaves the buffer without any.
+  void Release();
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

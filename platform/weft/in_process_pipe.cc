@@ -4,7 +4,9 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/bind.h"
@@ -47,6 +49,10 @@ struct Side {
   std::optional<DisconnectReason> close_reason;
   bool peer_closed_delivered = false;
   base::scoped_refptr<base::SequencedTaskRunner> runner;
+  // Posted to `runner` to deliver one message. Made once per binding, so that a write neither
+  // allocates nor copies the runner's reference: the closure holds one, and the state, until the
+  // binding ends.
+  base::RepeatingClosure deliver;
   MessagePipeEndpoint::Client* client = nullptr;
   // Tasks of an earlier binding find a different generation and do nothing.
   uint64_t generation = 0;
@@ -100,26 +106,25 @@ std::optional<DisconnectReason> ReasonOf(const Message& message) {
   return reason;
 }
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation);
+void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
+                const base::scoped_refptr<base::SequencedTaskRunner>& runner);
 
 struct Delivery {
-  base::scoped_refptr<base::SequencedTaskRunner> runner;
-  uint64_t generation = 0;
+  // Kept alive by `task`, which holds a reference.
+  base::SequencedTaskRunner* runner = nullptr;
+  base::RepeatingClosure task;
 };
 
 // Call with the lock held; post the returned delivery after releasing it.
 Delivery NextDelivery(Side& side) {
   if (!side.client) return {};
-  return {side.runner, side.generation};
+  return {side.runner.get(), side.deliver};
 }
 
-void Post(const std::shared_ptr<PipeState>& state, int side_index, const Delivery& delivery,
-          size_t count = 1) {
-  if (!delivery.runner) return;
-  for (size_t i = 0; i < count; ++i) {
-    delivery.runner->PostTask(FROM_HERE,
-                              base::BindOnce(&DeliverOne, state, side_index, delivery.generation));
-  }
+void Post(Delivery delivery, size_t count = 1) {
+  if (!delivery.runner || count == 0) return;
+  for (size_t i = 1; i < count; ++i) delivery.runner->PostTask(FROM_HERE, delivery.task);
+  delivery.runner->PostTask(FROM_HERE, std::move(delivery.task));
 }
 
 void Signal(const std::shared_ptr<SyncWaiter>& waiter) {
@@ -152,7 +157,7 @@ void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
   }
   Signal(waiter);
   if (now) now->OnPeerClosed(reason);
-  Post(state, index, delivery);
+  Post(std::move(delivery));
 }
 
 // Marks every open slot of `side` closed; call with the parent's lock held, then tell the
@@ -175,8 +180,6 @@ class InProcessEndpoint;
 // message is left with the caller.
 bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message);
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation);
-
 class InProcessEndpoint : public MessagePipeEndpoint {
  public:
   InProcessEndpoint(std::shared_ptr<PipeState> state, int index)
@@ -188,7 +191,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   const std::shared_ptr<PipeState>& state() const { return state_; }
   int index() const { return index_; }
 
-  [[nodiscard]] bool Write(Message message) override {
+  [[nodiscard]] bool Write(Message&& message) override {
     if (!state_->associated) return WriteToPipe(state_, index_, std::move(message));
     base::ReleasableAutoLock hold(state_->lock);
     Side& peer = state_->sides[1 - index_];
@@ -201,32 +204,37 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     std::shared_ptr<SyncWaiter> waiter;
     if (message.has_flag(Message::kFlagIsSync)) waiter = peer.waiter;
     peer.queue.push_back(std::move(message));
-    const Delivery delivery = NextDelivery(peer);
+    Delivery delivery = NextDelivery(peer);
     hold.Release();
     Signal(waiter);
-    Post(state_, 1 - index_, delivery);
+    Post(std::move(delivery));
     return true;
   }
 
   void Bind(base::scoped_refptr<base::SequencedTaskRunner> runner, Client* client) override {
     size_t pending;
     Delivery delivery;
+    base::RepeatingClosure previous;
     {
       base::AutoLock hold(state_->lock);
       Side& side = self();
+      ++side.generation;
+      previous = std::exchange(
+          side.deliver, base::BindRepeating(&DeliverOne, state_, index_, side.generation, runner));
       side.runner = std::move(runner);
       side.client = client;
-      ++side.generation;
       pending = side.queue.size() + (state_->sides[1 - index_].closed ? 1 : 0);
       delivery = NextDelivery(side);
     }
-    Post(state_, index_, delivery, pending);
+    Post(std::move(delivery), pending);
   }
 
   void Unbind() override {
+    base::RepeatingClosure previous;
     base::AutoLock hold(state_->lock);
     self().client = nullptr;
     self().runner = nullptr;
+    previous = std::exchange(self().deliver, nullptr);
     ++self().generation;
   }
 
@@ -236,9 +244,12 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     std::shared_ptr<SyncWaiter> waiter;
     std::vector<std::shared_ptr<SyncWaiter>> slot_waiters;
     std::vector<std::pair<std::shared_ptr<PipeState>, int>> closed_slots;
+    base::RepeatingClosure previous;
     {
       base::ReleasableAutoLock hold(state_->lock);
       Side& side = self();
+      // The closure holds the state: letting go of it here ends that cycle.
+      previous = std::exchange(side.deliver, nullptr);
       if (side.closed || side.moved) return;
       side.closed = true;
       if (!reason.description.empty() || reason.custom_reason != 0)
@@ -267,7 +278,7 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     for (const auto& [endpoint, index] : closed_slots) ClosePeerOf(endpoint, index, std::nullopt);
     Signal(waiter);
     for (const auto& slot_waiter : slot_waiters) Signal(slot_waiter);
-    Post(state_, 1 - index_, delivery);
+    Post(std::move(delivery));
   }
 
   void SetSyncWaiter(std::shared_ptr<SyncWaiter> waiter) override {
@@ -391,41 +402,41 @@ class AttachedPairLocks {
   std::vector<base::Lock*> locks_;
 };
 
+// Queues `messages` at the peer of end `side` and posts their deliveries; false when either end
+// is closed.
+bool QueueAndPost(const std::shared_ptr<PipeState>& pipe, int side, std::span<Message> messages) {
+  std::vector<std::shared_ptr<SyncWaiter>> waiters;
+  Delivery delivery;
+  {
+    base::AutoLock hold(pipe->lock);
+    Side& peer = pipe->sides[1 - side];
+    if (peer.closed || pipe->sides[side].closed) return false;
+    for (Message& message : messages) QueueAtPeer(peer, message, waiters);
+    delivery = NextDelivery(peer);
+  }
+  for (const auto& waiter : waiters) Signal(waiter);
+  Post(std::move(delivery), messages.size());
+  return true;
+}
+
 bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& message) {
+  // Most messages carry no endpoint: nothing to attach.
+  if (!message.num_associated_endpoints()) return QueueAndPost(pipe, side, {&message, 1});
   std::vector<ScopedMessagePipeHandle> graveyard;
   std::vector<Message> messages;
   {
     AttachedPairLocks held;
-    if (message.num_associated_endpoints()) {
-      {
-        base::AutoLock hold(pipe->lock);
-        if (pipe->sides[side].closed || pipe->sides[1 - side].closed) return false;
-      }
-      messages.push_back(std::move(message));
-      for (size_t i = 0; i < messages.size(); ++i) {
-        std::vector<Message> after;
-        Attach(pipe, side, messages[i], &after, held.list(), &graveyard);
-        for (Message& m : after) messages.push_back(std::move(m));
-      }
-    }
-    std::vector<std::shared_ptr<SyncWaiter>> waiters;
-    Delivery delivery;
-    size_t count = 0;
     {
       base::AutoLock hold(pipe->lock);
-      Side& peer = pipe->sides[1 - side];
-      if (peer.closed || pipe->sides[side].closed) return false;
-      if (messages.empty()) {
-        QueueAtPeer(peer, message, waiters);
-        ++count;
-      } else {
-        for (Message& m : messages) QueueAtPeer(peer, m, waiters);
-        count += messages.size();
-      }
-      delivery = NextDelivery(peer);
+      if (pipe->sides[side].closed || pipe->sides[1 - side].closed) return false;
     }
-    for (const auto& waiter : waiters) Signal(waiter);
-    Post(pipe, 1 - side, delivery, count);
+    messages.push_back(std::move(message));
+    for (size_t i = 0; i < messages.size(); ++i) {
+      std::vector<Message> after;
+      Attach(pipe, side, messages[i], &after, held.list(), &graveyard);
+      for (Message& m : after) messages.push_back(std::move(m));
+    }
+    if (!QueueAndPost(pipe, side, messages)) return false;
   }
   return true;
 }
@@ -490,12 +501,14 @@ void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, 
     return;
   }
   side.queue.push_back(std::move(message));
-  const Delivery delivery = NextDelivery(side);
+  Delivery delivery = NextDelivery(side);
   hold.Release();
-  Post(endpoint, index, delivery);
+  Post(std::move(delivery));
 }
 
-void DeliverOne(std::shared_ptr<PipeState> state, int side_index, uint64_t generation) {
+// `runner` is only held, for the writers that post to it after unlocking.
+void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
+                const base::scoped_refptr<base::SequencedTaskRunner>& /*runner*/) {
   base::ReleasableAutoLock hold(state->lock);
   Side& side = state->sides[side_index];
   if (!side.client || side.generation != generation) return;

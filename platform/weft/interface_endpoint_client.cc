@@ -159,8 +159,19 @@ bool InterfaceEndpointClient::SendRequest(Message* message,
   const uint32_t name = message->name();
   message->set_request_id(request_id);
   if (!Write(message)) return false;
-  responders_[request_id] = {name, std::move(responder)};
+  AddPendingReply(request_id, name, std::move(responder));
   return true;
+}
+
+void InterfaceEndpointClient::AddPendingReply(uint64_t request_id, uint32_t name,
+                                              std::unique_ptr<MessageReceiver> responder) {
+  if (spare_reply_.empty()) {
+    responders_[request_id] = {name, std::move(responder)};
+    return;
+  }
+  spare_reply_.key() = request_id;
+  spare_reply_.mapped() = {name, std::move(responder)};
+  responders_.insert(std::move(spare_reply_));
 }
 
 void InterfaceEndpointClient::set_disconnect_handler(base::OnceClosure handler) {
@@ -216,7 +227,7 @@ base::OnceCallback<void(std::string_view)> InterfaceEndpointClient::GetBadMessag
 
 InterfaceEndpointClient* InterfaceEndpointClient::CurrentDispatching() { return g_dispatching; }
 
-void InterfaceEndpointClient::OnMessage(Message message) {
+void InterfaceEndpointClient::OnMessage(Message&& message) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (encountered_error_) return;
   HandleIncoming(&message);
@@ -271,8 +282,9 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
       NotifyValidationError(report);
       return false;
     }
-    PendingReply pending = std::move(it->second);
-    responders_.erase(it);
+    spare_reply_ = responders_.extract(it);
+    // Out of the node, which the handler's own requests may take.
+    PendingReply pending = std::move(spare_reply_.mapped());
     // A reply was validated as the reply of its own name; read as another message's reply,
     // its bytes would be taken for fields no validator checked.
     if (message->name() != pending.name) {
@@ -325,7 +337,7 @@ void InterfaceEndpointClient::SyncCall(Message* message,
     const uint64_t epoch = waiter.epoch();
     Message reply;
     if (pipe_.get()->TakeMessageIf(is_reply, &reply)) {
-      responders_[request_id] = {name, std::move(responder)};
+      AddPendingReply(request_id, name, std::move(responder));
       HandleIncoming(&reply);
       return;
     }

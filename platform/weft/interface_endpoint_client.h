@@ -102,7 +102,7 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
     std::unique_ptr<MessageReceiver> responder;
   };
 
-  void OnMessage(Message message) override;
+  void OnMessage(Message&& message) override;
   void OnPeerClosed(const std::optional<DisconnectReason>& reason) override;
   void OnRefused(std::string_view text) override;
 
@@ -110,6 +110,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   bool HandleIncoming(Message* message);
   bool DispatchValidated(Message* message);
   [[nodiscard]] bool Write(Message* message);
+  void AddPendingReply(uint64_t request_id, uint32_t name,
+                       std::unique_ptr<MessageReceiver> responder);
   void SyncCall(Message* message, std::unique_ptr<MessageReceiver> responder);
   // Joins the sync machinery of the bound thread (once, on that thread).
   void RegisterForSync();
@@ -125,6 +127,9 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   Config config_;
   uint64_t next_request_id_ = 1;
   std::map<uint64_t, PendingReply> responders_;
+  // The node of the last reply handled, taken again by the next request, so that calls one after
+  // the other allocate none for their replies.
+  std::map<uint64_t, PendingReply>::node_type spare_reply_;
   base::OnceClosure disconnect_handler_;
   base::OnceCallback<void(uint32_t, const std::string&)> disconnect_with_reason_handler_;
   bool encountered_error_ = false;

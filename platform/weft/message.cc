@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/no_destructor.h"
+
 namespace weft {
 
 Message::Message() = default;
@@ -19,7 +21,7 @@ Message::Message(uint32_t name, uint32_t flags, size_t payload_size,
   WriteHeader32(0, kHeaderSize);
   WriteHeader32(kNameOffset, name);
   WriteHeader32(kFlagsOffset, flags);
-  if (handles) handles_ = std::move(*handles);
+  if (handles && !handles->empty()) attachments().handles = std::move(*handles);
 }
 
 Message::Message(Message&& other) noexcept = default;
@@ -31,9 +33,19 @@ Message Message::CreateFromBytes(const void* data, size_t num_bytes,
                                  std::vector<uint32_t> interface_ids) {
   Message message;
   message.buffer_.CopyFrom(data, num_bytes);
-  message.handles_ = std::move(handles);
-  message.interface_ids_ = std::move(interface_ids);
+  if (!handles.empty()) message.attachments().handles = std::move(handles);
+  if (!interface_ids.empty()) message.attachments().interface_ids = std::move(interface_ids);
   return message;
+}
+
+const Message::Attachments& Message::NoAttachments() {
+  static const base::NoDestructor<Attachments> none;
+  return *none;
+}
+
+Message::Attachments& Message::attachments() {
+  if (!attachments_) attachments_ = std::make_unique<Attachments>();
+  return *attachments_;
 }
 
 uint64_t Message::request_id() const {
@@ -60,13 +72,6 @@ uint8_t* Message::mutable_payload() {
 
 size_t Message::payload_num_bytes() const {
   return buffer_.size() > kHeaderSize ? buffer_.size() - kHeaderSize : 0;
-}
-
-uint32_t Message::ReadHeader32(size_t offset) const {
-  if (buffer_.size() < kHeaderSize) return 0;
-  uint32_t value;
-  std::memcpy(&value, buffer_.data() + offset, sizeof(value));
-  return value;
 }
 
 void Message::WriteHeader32(size_t offset, uint32_t value) {

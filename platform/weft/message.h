@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/platform_export.h"
@@ -82,29 +84,49 @@ class LOOM_PLATFORM_EXPORT Message {
   // Where writers allocate the params struct and its nested objects.
   internal::Buffer* payload_buffer() { return &buffer_; }
 
-  std::vector<ScopedHandle>* mutable_handles() { return &handles_; }
-  const std::vector<ScopedHandle>& handles() const { return handles_; }
+  std::vector<ScopedHandle>* mutable_handles() { return &attachments().handles; }
+  const std::vector<ScopedHandle>& handles() const {
+    return attachments_ ? attachments_->handles : NoAttachments().handles;
+  }
 
   // The interface ids of the associated endpoints the message carries, as they travel.
-  const std::vector<uint32_t>& interface_ids() const { return interface_ids_; }
-  std::vector<uint32_t>* mutable_interface_ids() { return &interface_ids_; }
+  const std::vector<uint32_t>& interface_ids() const {
+    return attachments_ ? attachments_->interface_ids : NoAttachments().interface_ids;
+  }
+  std::vector<uint32_t>* mutable_interface_ids() { return &attachments().interface_ids; }
   // The endpoints themselves, by the same index: written by the serialisers of a message to send
   // (the pipe turns them into ids), made by the receiving pipe from the ids of one that arrived.
   std::vector<ScopedMessagePipeHandle>* mutable_associated_endpoints() {
-    return &associated_endpoints_;
+    return &attachments().associated_endpoints;
   }
-  size_t num_associated_endpoints() const { return associated_endpoints_.size(); }
+  size_t num_associated_endpoints() const {
+    return attachments_ ? attachments_->associated_endpoints.size() : 0;
+  }
 
   bool size_limited() const { return size_limited_; }
 
  private:
-  uint32_t ReadHeader32(size_t offset) const;
+  // What few messages carry besides their bytes. Made on first use, so that a message without
+  // any is small: it moves through the pipe's queue and dies at little cost.
+  struct Attachments {
+    std::vector<ScopedHandle> handles;
+    std::vector<uint32_t> interface_ids;
+    std::vector<ScopedMessagePipeHandle> associated_endpoints;
+  };
+
+  static const Attachments& NoAttachments();
+  Attachments& attachments();
+  // Inline: every message has its header fields read several times on its way.
+  uint32_t ReadHeader32(size_t offset) const {
+    if (buffer_.size() < kHeaderSize) return 0;
+    uint32_t value;
+    std::memcpy(&value, buffer_.data() + offset, sizeof(value));
+    return value;
+  }
   void WriteHeader32(size_t offset, uint32_t value);
 
   internal::Buffer buffer_;
-  std::vector<ScopedHandle> handles_;
-  std::vector<uint32_t> interface_ids_;
-  std::vector<ScopedMessagePipeHandle> associated_endpoints_;
+  std::unique_ptr<Attachments> attachments_;
   bool size_limited_ = true;
 };
 

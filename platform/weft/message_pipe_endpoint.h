@@ -32,7 +32,7 @@ class MessagePipeEndpoint {
   // before closing, then OnPeerClosed.
   class Client {
    public:
-    virtual void OnMessage(Message message) = 0;
+    virtual void OnMessage(Message&& message) = 0;
     virtual void OnPeerClosed(const std::optional<DisconnectReason>& reason) = 0;
     // The pipe refused what arrived (an interface id it does not know or one already used);
     // `text` says which. Nothing further is delivered that the client does not close on.
@@ -44,9 +44,9 @@ class MessagePipeEndpoint {
 
   virtual ~MessagePipeEndpoint() = default;
 
-  // Queues the message at the peer. False (and the message is destroyed) when the peer end is
-  // closed.
-  [[nodiscard]] virtual bool Write(Message message) = 0;
+  // Queues the message at the peer. False when the peer end is closed: the message is dropped,
+  // or left for the caller to drop.
+  [[nodiscard]] virtual bool Write(Message&& message) = 0;
 
   // Starts delivering to `client` by posting tasks to `runner`; messages that arrived before
   // are delivered first.

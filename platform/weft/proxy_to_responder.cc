@@ -11,6 +11,8 @@ ProxyToResponder::ProxyToResponder(const Message& request,
       is_sync_(request.has_flag(Message::kFlagIsSync)),
       responder_(std::move(responder)) {}
 
+ProxyToResponder::ProxyToResponder(ProxyToResponder&& other) noexcept = default;
+
 ProxyToResponder::~ProxyToResponder() = default;
 
 uint32_t ProxyToResponder::reply_flags() const {

@@ -18,6 +18,8 @@ class LOOM_PLATFORM_EXPORT ProxyToResponder {
   ProxyToResponder(const Message& request, std::unique_ptr<MessageReceiverWithStatus> responder);
   ProxyToResponder(const ProxyToResponder&) = delete;
   ProxyToResponder& operator=(const ProxyToResponder&) = delete;
+  // Leaves `other` without a reply path, so that it sends nothing.
+  ProxyToResponder(ProxyToResponder&& other) noexcept;
   virtual ~ProxyToResponder();
 
  protected:

@@ -144,6 +144,40 @@ TEST_F(ToyBindingsTest, ReplyArrivesOnTheCallersThread) {
   EXPECT_TRUE(on_caller_thread);
 }
 
+// Many calls in flight between the two threads, of sizes on both sides of a message's first
+// buffer, while reply handlers make calls of their own: each reply reaches its own handler, in
+// the order of the calls.
+TEST_F(ToyBindingsTest, RepliesReachTheirOwnHandlersWhileManyAreInFlight) {
+  constexpr int kCalls = 300;
+  base::WaitableEvent all_replied;
+  std::vector<std::string> echoes;
+  int sums = 0;
+  auto maybe_done = [&] {
+    if (echoes.size() == kCalls && sums == kCalls / 10) all_replied.Signal();
+  };
+  ASSERT_TRUE(RunOn(caller(), base::BindOnce([&] {
+                      for (int i = 0; i < kCalls; ++i) {
+                        remote_->Echo(std::string(i * 3, 'a' + i % 26),
+                                      base::BindOnce([&](std::string text) {
+                                        echoes.push_back(std::move(text));
+                                        if (echoes.size() % 10 == 0) {
+                                          remote_->Add(1, 2, base::BindOnce([&](int32_t sum) {
+                                                         sums += sum == 3;
+                                                         maybe_done();
+                                                       }));
+                                        }
+                                        maybe_done();
+                                      }));
+                      }
+                    })));
+  ASSERT_TRUE(all_replied.TimedWait(kTimeout));
+  ASSERT_TRUE(RunOn(caller(), base::BindOnce([&] {
+                      ASSERT_EQ(echoes.size(), static_cast<size_t>(kCalls));
+                      for (int i = 0; i < kCalls; ++i)
+                        EXPECT_EQ(echoes[i], std::string(i * 3, 'a' + i % 26) + "!");
+                    })));
+}
+
 // A reply handler that destroys the remote it came through, and a method that destroys its
 // implementation (and so the receiver dispatching it): neither end is touched afterwards.
 TEST_F(ToyBindingsTest, EndsDestroyedByTheMessageTheyDispatchAreLeftAlone) {

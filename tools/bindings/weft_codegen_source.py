@@ -617,14 +617,13 @@ class SourceGenerator(GeneratorBase):
             w(f"{name}::{method.name}Callback {base}_ProxyToResponder::CreateCallback(")
             w("    weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> "
               "responder) {")
-            w(f"  auto proxy = std::make_unique<{base}_ProxyToResponder>(message, "
-              "std::move(responder));")
             params = self.args(method.response, prefix="")
-            lead = f"std::unique_ptr<{base}_ProxyToResponder> proxy"
+            lead = f"{base}_ProxyToResponder&& proxy"
             args = ", ".join(f"std::move({f.name})" for f in method.response)
+            w("  // The proxy lives inside the callback: one allocation per request, not two.")
             w("  return base::BindOnce(")
-            w(f"      []({', '.join(p for p in (lead, params) if p)}) {{ proxy->Run({args}); }},")
-            w("      std::move(proxy));")
+            w(f"      []({', '.join(p for p in (lead, params) if p)}) {{ proxy.Run({args}); }},")
+            w(f"      {base}_ProxyToResponder(message, std::move(responder)));")
             w("}\n")
             w(f"void {base}_ProxyToResponder::Run({self.args(method.response)}) {{")
             w(f"  weft::Message message({msg_name}, reply_flags(), 0, 0, nullptr);")

@@ -1467,10 +1467,10 @@ bool CourierResponseValidator::Accept(weft::Message* message) {
 
 Courier::DeliverCallback Courier_Deliver_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Courier_Deliver_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Courier_Deliver_ProxyToResponder> proxy, uint32_t count) { proxy->Run(std::move(count)); },
-      std::move(proxy));
+      [](Courier_Deliver_ProxyToResponder&& proxy, uint32_t count) { proxy.Run(std::move(count)); },
+      Courier_Deliver_ProxyToResponder(message, std::move(responder)));
 }
 
 void Courier_Deliver_ProxyToResponder::Run(uint32_t in_count) {
@@ -1525,10 +1525,10 @@ bool Courier_Deliver_SyncResponseReader::Accept(weft::Message* message) {
 
 Courier::ForwardCallback Courier_Forward_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Courier_Forward_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Courier_Forward_ProxyToResponder> proxy, std::string note) { proxy->Run(std::move(note)); },
-      std::move(proxy));
+      [](Courier_Forward_ProxyToResponder&& proxy, std::string note) { proxy.Run(std::move(note)); },
+      Courier_Forward_ProxyToResponder(message, std::move(responder)));
 }
 
 void Courier_Forward_ProxyToResponder::Run(std::string in_note) {
@@ -2021,10 +2021,10 @@ bool ToyResponseValidator::Accept(weft::Message* message) {
 
 Toy::AddCallback Toy_Add_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Toy_Add_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Toy_Add_ProxyToResponder> proxy, int32_t sum) { proxy->Run(std::move(sum)); },
-      std::move(proxy));
+      [](Toy_Add_ProxyToResponder&& proxy, int32_t sum) { proxy.Run(std::move(sum)); },
+      Toy_Add_ProxyToResponder(message, std::move(responder)));
 }
 
 void Toy_Add_ProxyToResponder::Run(int32_t in_sum) {
@@ -2058,10 +2058,10 @@ bool Toy_Add_ForwardToCallback::Accept(weft::Message* message) {
 
 Toy::EchoCallback Toy_Echo_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Toy_Echo_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Toy_Echo_ProxyToResponder> proxy, std::string text) { proxy->Run(std::move(text)); },
-      std::move(proxy));
+      [](Toy_Echo_ProxyToResponder&& proxy, std::string text) { proxy.Run(std::move(text)); },
+      Toy_Echo_ProxyToResponder(message, std::move(responder)));
 }
 
 void Toy_Echo_ProxyToResponder::Run(std::string in_text) {
@@ -2123,10 +2123,10 @@ bool Toy_Echo_SyncResponseReader::Accept(weft::Message* message) {
 
 Toy::DescribeCallback Toy_Describe_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Toy_Describe_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Toy_Describe_ProxyToResponder> proxy, ::toy::wire::Scene scene, uint32_t point_count) { proxy->Run(std::move(scene), std::move(point_count)); },
-      std::move(proxy));
+      [](Toy_Describe_ProxyToResponder&& proxy, ::toy::wire::Scene scene, uint32_t point_count) { proxy.Run(std::move(scene), std::move(point_count)); },
+      Toy_Describe_ProxyToResponder(message, std::move(responder)));
 }
 
 void Toy_Describe_ProxyToResponder::Run(::toy::wire::Scene in_scene, uint32_t in_point_count) {
@@ -2194,10 +2194,10 @@ bool Toy_Describe_SyncResponseReader::Accept(weft::Message* message) {
 
 Toy::SendEvenCallback Toy_SendEven_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Toy_SendEven_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Toy_SendEven_ProxyToResponder> proxy, bool accepted) { proxy->Run(std::move(accepted)); },
-      std::move(proxy));
+      [](Toy_SendEven_ProxyToResponder&& proxy, bool accepted) { proxy.Run(std::move(accepted)); },
+      Toy_SendEven_ProxyToResponder(message, std::move(responder)));
 }
 
 void Toy_SendEven_ProxyToResponder::Run(bool in_accepted) {

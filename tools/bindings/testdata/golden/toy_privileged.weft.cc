@@ -264,10 +264,10 @@ bool RegistryResponseValidator::Accept(weft::Message* message) {
 
 Registry::RegisterCallback Registry_Register_ProxyToResponder::CreateCallback(
     weft::Message& message, std::unique_ptr<weft::MessageReceiverWithStatus> responder) {
-  auto proxy = std::make_unique<Registry_Register_ProxyToResponder>(message, std::move(responder));
+  // The proxy lives inside the callback: one allocation per request, not two.
   return base::BindOnce(
-      [](std::unique_ptr<Registry_Register_ProxyToResponder> proxy, bool ok) { proxy->Run(std::move(ok)); },
-      std::move(proxy));
+      [](Registry_Register_ProxyToResponder&& proxy, bool ok) { proxy.Run(std::move(ok)); },
+      Registry_Register_ProxyToResponder(message, std::move(responder)));
 }
 
 void Registry_Register_ProxyToResponder::Run(bool in_ok) {
