@@ -225,9 +225,12 @@ void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output 
   const int acknowledged = pipeline.good_frames_acknowledged();
   const int returned = pipeline.good_resources_returned();
   const base::TimeTicks start = base::TimeTicks::Now();
+  const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   EXPECT_TRUE(pipeline.WaitForGoodFrames(good_frames, kHostileTimeout));
   const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / good_frames;
-  std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+  const base::TimeDelta cpu_per_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
+  std::printf("[ timing ] %s: %.2f ms per good frame, %.2f ms of compositor-thread CPU\n", c.what,
+              per_frame.InMillisecondsF(), cpu_per_frame.InMillisecondsF());
   // Acknowledgements and returns keep coming, if behind the presentations of a loaded display.
   EXPECT_GT(pipeline.good_frames_acknowledged(), acknowledged);
   if (output != HostileClientPipeline::Output::kSoftware) {
