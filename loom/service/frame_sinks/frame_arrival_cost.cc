@@ -9,10 +9,12 @@ namespace {
 
 // The compositor thread's time in release, measured through the running service with frames
 // re-sent every display frame (see the hostile client test): each part is read, validated,
-// allocated, resolved for aggregation and freed again.
-constexpr int64_t kArrivalCostPerPass = 600;
-constexpr int64_t kArrivalCostPerQuad = 120;
-constexpr int64_t kArrivalCostPerState = 100;
+// allocated, resolved for aggregation and freed again. A quad costs 85 ns in a frame of 100,000
+// and 280 ns in one of 350,000, whose storage the allocator maps and faults in anew each time:
+// quads are charged at the top of that range.
+constexpr int64_t kArrivalCostPerPass = 1'500;
+constexpr int64_t kArrivalCostPerQuad = 300;
+constexpr int64_t kArrivalCostPerState = 200;
 constexpr int64_t kArrivalCostPerFilter = 200;
 constexpr int64_t kArrivalCostPerCopyRequest = 2'000;
 constexpr int64_t kArrivalCostPerResource = 500;

@@ -11,7 +11,8 @@ namespace loom {
 
 // What receiving a client's frame costs the compositor thread, reading it off the pipe,
 // checking, keeping and finally freeing it, in the units of client_frame_cost: about a
-// nanosecond each. A page of tens of passes and a few thousand quads costs about a millisecond.
+// nanosecond each. A page of tens of passes and a few thousand quads costs one to three
+// milliseconds.
 LOOM_SERVICE_EXPORT int64_t FrameArrivalCost(const CompositorFrame& frame);
 
 // What a client owes for receiving its frames, paid off by a budget for every display frame.

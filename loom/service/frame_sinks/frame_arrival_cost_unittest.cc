@@ -62,20 +62,23 @@ struct CostCase {
 };
 
 // Bounds from the compositor thread's time in release, measured with frames re-sent every
-// display frame; a page must stay far enough within the budget to draw at 60 frames a second
-// with most of the budget left for drawing.
+// display frame; a page must stay far enough within the budget that it is never held back and
+// most of the budget is left for drawing it.
 const CostCase kCostCases[] = {
     {"a video frame: one quad of one resource", {.resources = 1}, 1, 10'000},
     {"a page: 30 passes, 3,000 quads in tens of states, 100 resources",
      {.passes = 30, .quads_per_pass = 100, .quads_per_state = 10, .resources = 100},
      300'000, kBudget / 10},
     {"a busy page: 60 passes, 6,000 quads each with its own state",
-     {.passes = 60, .quads_per_pass = 100, .resources = 200}, 600'000, kBudget / 8},
-    // About 10 ms of the compositor thread: read, resolved for aggregation and freed.
+     {.passes = 60, .quads_per_pass = 100, .resources = 200}, 600'000, kBudget / 4},
+    // 8.5 ms of the compositor thread: read, resolved for aggregation and freed.
     {"100,000 quads in one state", {.quads_per_pass = 100'000, .quads_per_state = 100'000},
-     10'000'000, kBudget},
-    {"10,000 passes of one quad", {.passes = 10'000}, 4'000'000, kBudget},
-    {"40,000 passes of one quad", {.passes = 40'000}, kBudget + 1, 2 * kBudget},
+     8'500'000, 2 * kBudget},
+    // About 100 ms, as the allocator maps its storage anew for each frame.
+    {"350,000 quads in one state", {.quads_per_pass = 350'000, .quads_per_state = 350'000},
+     100'000'000, 6 * kBudget},
+    {"10,000 passes of one quad", {.passes = 10'000}, 10'000'000, 2 * kBudget},
+    {"40,000 passes of one quad", {.passes = 40'000}, 2 * kBudget, 5 * kBudget},
 };
 
 TEST(FrameArrivalCostTest, CostsWhatReceivingTheFrameCostsTheCompositorThread) {
