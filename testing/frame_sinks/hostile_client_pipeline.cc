@@ -1,5 +1,8 @@
 #include "testing/frame_sinks/hostile_client_pipeline.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <chrono>
 #include <map>
 #include <thread>
@@ -61,6 +64,13 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
                                        receiver_.BindNewPipeAndPassRemote());
     sink_->SetNeedsBeginFrame(true);
   }
+  // Binds ends whose other ends another thread handed to the manager, and asks for begin frames.
+  void Bind(weft::PendingRemote<wire::CompositorFrameSink> sink,
+            weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
+    sink_.Bind(std::move(sink));
+    receiver_.Bind(std::move(client));
+    sink_->SetNeedsBeginFrame(true);
+  }
 
   wire::CompositorFrameSink* sink() { return sink_.get(); }
   weft::PendingRemote<wire::CompositorFrameSinkClient> BindNewPipeAndPassRemote() {
@@ -91,8 +101,9 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
 
 class Hostile final : public HostileClientPipeline::HostileClient {
  public:
-  explicit Hostile(HostileClientPipeline::Behaviour behaviour)
+  Hostile(HostileClientPipeline::Behaviour behaviour, const LocalSurfaceId& surface)
       : behaviour_(std::move(behaviour)),
+        surface_(surface),
         client_([this](const BeginFrameArgs& args, const auto&) {
           ++begin_frames_;
           behaviour_(this, args);
@@ -106,7 +117,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
 
  private:
   const HostileClientPipeline::Behaviour behaviour_;
-  const LocalSurfaceId surface_{1, 1, base::UnguessableToken::Create()};
+  const LocalSurfaceId surface_;
   std::atomic<int> begin_frames_{0};
   ScriptedClient client_;
 };
@@ -128,11 +139,32 @@ struct HostileClientPipeline::Service {
   std::unique_ptr<GpuDisplayService> gpu;
 };
 
-// The browser and both clients.
+// The ends of the hostile client's pipes: the client binds its own, the browser hands the
+// others to the manager.
+struct HostileClientPipeline::HostileEnds {
+  HostileEnds()
+      : sink_receiver(sink.InitWithNewPipeAndPassReceiver()),
+        client(client_remote.InitWithNewPipeAndPassReceiver()) {}
+
+  weft::PendingRemote<wire::CompositorFrameSink> sink;
+  weft::PendingReceiver<wire::CompositorFrameSink> sink_receiver;
+  weft::PendingRemote<wire::CompositorFrameSinkClient> client_remote;
+  weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
+};
+
+// The hostile client, on a thread of its own as a process of its own would be: what it spends
+// making its frames delays nobody else's.
+struct HostileClientPipeline::HostileSide {
+  HostileSide(Behaviour behaviour, const LocalSurfaceId& surface)
+      : hostile(std::move(behaviour), surface) {}
+  Hostile hostile;
+};
+
+// The browser and the good client.
 struct HostileClientPipeline::Outside {
-  Outside(HostileClientPipeline::Behaviour behaviour, HostileClientPipeline* pipeline,
-          Output output)
-      : good(
+  Outside(HostileClientPipeline* pipeline, Output output, const LocalSurfaceId& hostile_surface)
+      : hostile_surface(hostile_surface),
+        good(
             [this, pipeline, output](const BeginFrameArgs& args,
                                      const std::map<uint32_t, FrameTimingDetails>& details) {
               pipeline->good_frames_presented_ += static_cast<int>(details.size());
@@ -147,11 +179,10 @@ struct HostileClientPipeline::Outside {
               frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
               good.sink()->SubmitCompositorFrame(good_surface, std::move(frame), std::nullopt, 0);
             },
-            &pipeline->good_frames_acknowledged_, &pipeline->good_resources_returned_),
-        hostile(std::move(behaviour)) {}
+            &pipeline->good_frames_acknowledged_, &pipeline->good_resources_returned_) {}
 
   void Start(weft::PendingRemote<wire::FrameSinkManager> remote, bool frame_rate_limit,
-             Output output) {
+             Output output, HostileEnds* hostile_ends) {
     manager.Bind(std::move(remote));
     for (const FrameSinkId& id : {kRootId, kGoodId, kHostileId})
       manager->RegisterFrameSinkId(id, /*report_activation=*/false);
@@ -174,13 +205,17 @@ struct HostileClientPipeline::Outside {
         LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
         MakeEmbeddingFrame(kDisplaySize,
                            {{SurfaceId(kGoodId, good_surface), gfx::Rect(kClientSize)},
-                            {SurfaceId(kHostileId, hostile.embedded_surface()),
+                            {SurfaceId(kHostileId, hostile_surface),
                              gfx::Rect(gfx::Point(kClientSize.width(), 0), kClientSize)}}),
         std::nullopt, 0);
 
     good.Connect(manager.get(), kGoodId);
-    hostile.client().Connect(manager.get(), kHostileId);
+    manager->CreateCompositorFrameSink(kHostileId, std::nullopt,
+                                       std::move(hostile_ends->sink_receiver),
+                                       std::move(hostile_ends->client_remote));
   }
+
+  const LocalSurfaceId hostile_surface;
 
   weft::Remote<wire::FrameSinkManager> manager;
   weft::AssociatedRemote<wire::CompositorFrameSink> root_sink;
@@ -193,7 +228,6 @@ struct HostileClientPipeline::Outside {
   const LocalSurfaceId good_surface{1, 1, base::UnguessableToken::Create()};
   uint32_t good_frame_token = 0;
   ScriptedClient good;
-  Hostile hostile;
 };
 
 HostileClientPipeline::HostileClientPipeline() = default;
@@ -201,6 +235,12 @@ HostileClientPipeline::HostileClientPipeline() = default;
 HostileClientPipeline::~HostileClientPipeline() {
   // Posted, not waited for with a timeout: a thread still busy with a heavy frame must still
   // destroy what it bound, and stopping runs what was posted before it joins.
+  if (hostile_thread_.IsRunning()) {
+    hostile_thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce([](std::unique_ptr<HostileSide>* side) { side->reset(); },
+                                  &hostile_side_));
+  }
+  hostile_thread_.Stop();
   if (outside_thread_.IsRunning()) {
     outside_thread_.task_runner()->PostTask(
         FROM_HERE, base::BindOnce([](std::unique_ptr<Outside>* outside) { outside->reset(); },
@@ -216,34 +256,54 @@ HostileClientPipeline::~HostileClientPipeline() {
 }
 
 bool HostileClientPipeline::Start(const Options& options, Behaviour hostile) {
-  if (!compositor_thread_.Start() || !outside_thread_.Start()) return false;
+  if (!compositor_thread_.Start() || !outside_thread_.Start() || !hostile_thread_.Start())
+    return false;
   weft::PendingRemote<wire::FrameSinkManager> remote;
   weft::PendingReceiver<wire::FrameSinkManager> receiver = remote.InitWithNewPipeAndPassReceiver();
+  const LocalSurfaceId hostile_surface(1, 1, base::UnguessableToken::Create());
+  HostileEnds ends;
   return test::RunOn(compositor_thread_.task_runner().get(),
                      base::BindOnce(
-                         [](std::unique_ptr<Service>* service, Output output,
+                         [](HostileClientPipeline* pipeline, Output output,
                             weft::PendingReceiver<wire::FrameSinkManager> receiver) {
-                           *service = std::make_unique<Service>(output);
-                           (*service)->manager().BindAndSetClient(
+                           pthread_getcpuclockid(pthread_self(), &pipeline->compositor_clock_);
+                           pipeline->service_ = std::make_unique<Service>(output);
+                           pipeline->service_->manager().BindAndSetClient(
                                std::move(receiver), nullptr,
                                weft::PendingRemote<wire::FrameSinkManagerClient>());
                          },
-                         &service_, options.output, std::move(receiver))) &&
+                         this, options.output, std::move(receiver))) &&
          test::RunOn(outside_thread_.task_runner().get(),
                      base::BindOnce(
-                         [](HostileClientPipeline* pipeline, Behaviour* hostile,
+                         [](HostileClientPipeline* pipeline, const LocalSurfaceId* surface,
                             weft::PendingRemote<wire::FrameSinkManager> remote,
-                            Options options) {
-                           pipeline->outside_ = std::make_unique<Outside>(
-                               std::move(*hostile), pipeline, options.output);
+                            Options options, HostileEnds* ends) {
+                           pipeline->outside_ =
+                               std::make_unique<Outside>(pipeline, options.output, *surface);
                            pipeline->outside_->Start(std::move(remote), options.frame_rate_limit,
-                                                     options.output);
+                                                     options.output, ends);
                          },
-                         this, &hostile, std::move(remote), options));
+                         this, &hostile_surface, std::move(remote), options, &ends)) &&
+         test::RunOn(hostile_thread_.task_runner().get(),
+                     base::BindOnce(
+                         [](HostileClientPipeline* pipeline, Behaviour* hostile,
+                            const LocalSurfaceId* surface, HostileEnds* ends) {
+                           pipeline->hostile_side_ =
+                               std::make_unique<HostileSide>(std::move(*hostile), *surface);
+                           pipeline->hostile_side_->hostile.client().Bind(std::move(ends->sink),
+                                                                          std::move(ends->client));
+                         },
+                         this, &hostile, &hostile_surface, &ends));
 }
 
 int HostileClientPipeline::hostile_begin_frames() const {
-  return outside_ ? outside_->hostile.begin_frames() : 0;
+  return hostile_side_ ? hostile_side_->hostile.begin_frames() : 0;
+}
+
+base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {
+  timespec now{};
+  if (!service_ || clock_gettime(compositor_clock_, &now) != 0) return base::TimeDelta();
+  return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
 }
 
 bool HostileClientPipeline::WaitForGoodFrames(int count, base::TimeDelta timeout) {

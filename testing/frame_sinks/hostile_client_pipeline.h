@@ -1,6 +1,8 @@
 #ifndef TESTING_FRAME_SINKS_HOSTILE_CLIENT_PIPELINE_H_
 #define TESTING_FRAME_SINKS_HOSTILE_CLIENT_PIPELINE_H_
 
+#include <time.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,13 +19,13 @@ namespace loom {
 
 // The running service as a browser and its clients meet it: a frame-sink manager with a root
 // sink and its display (software, GL or Skia) on a compositor thread; on an outside thread the
-// browser, whose root frame embeds two clients side by side, a well-behaved client that submits
-// a frame lending a resource for every begin frame and counts the acknowledgements, the frames
-// presented and the resources returned, and a hostile one that does what the test says with
-// every begin frame it is sent.
+// browser, whose root frame embeds two clients side by side, and a well-behaved client that
+// submits a frame lending a resource for every begin frame and counts the acknowledgements, the
+// frames presented and the resources returned; on a thread of its own, as another process would
+// be, a hostile client that does what the test says with every begin frame it is sent.
 class HostileClientPipeline {
  public:
-  // The hostile client as its behaviour sees it, on the outside thread.
+  // The hostile client as its behaviour sees it, on its own thread.
   class HostileClient {
    public:
     virtual wire::CompositorFrameSink* sink() = 0;
@@ -60,17 +62,24 @@ class HostileClientPipeline {
   int good_resources_returned() const { return good_resources_returned_.load(); }
   // Begin frames the hostile client was sent so far; from any thread once started.
   int hostile_begin_frames() const;
+  // The CPU time the compositor thread has spent so far; from any thread once started.
+  base::TimeDelta CompositorThreadCpu() const;
   // Waits until `count` more of the good client's frames were presented; false on timeout.
   [[nodiscard]] bool WaitForGoodFrames(int count, base::TimeDelta timeout);
 
  private:
   struct Service;
   struct Outside;
+  struct HostileEnds;
+  struct HostileSide;
 
   base::Thread compositor_thread_{"compositor"};
   base::Thread outside_thread_{"outside"};
+  base::Thread hostile_thread_{"hostile"};
+  clockid_t compositor_clock_{};
   std::unique_ptr<Service> service_;
   std::unique_ptr<Outside> outside_;
+  std::unique_ptr<HostileSide> hostile_side_;
   std::atomic<int> good_frames_presented_{0};
   std::atomic<int> good_frames_acknowledged_{0};
   std::atomic<int> good_resources_returned_{0};

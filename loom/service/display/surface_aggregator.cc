@@ -169,6 +169,11 @@ void SurfaceAggregator::SetMaxRenderTargetSize(int max_size) { max_render_target
 
 void SurfaceAggregator::SetClientCostBudget(int64_t budget) { client_cost_budget_ = budget; }
 
+int64_t SurfaceAggregator::DrawBudgetOf(const Surface& surface) const {
+  // What receiving the frame cost was spent from the same budget.
+  return std::max<int64_t>(client_cost_budget_ - surface.GetActiveFrameArrivalCost(), 0);
+}
+
 bool SurfaceAggregator::HasFrameAnnotator() const { return frame_annotator_ != nullptr; }
 
 void SurfaceAggregator::SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator) {
@@ -221,7 +226,7 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
   if (mark_as_used && !resolved_frame.MarkAsUsed()) return &resolved_frame;
   if (resolved_frame.frame_index() != surface->GetActiveFrameIndex() ||
       surface->HasSurfaceAnimationDamage() ||
-      resolved_frame.cost_budget() != client_cost_budget_) {
+      resolved_frame.cost_budget() != DrawBudgetOf(*surface)) {
     const base::TimeTicks start = base::TimeTicks::Now();
     ProcessResolvedFrame(resolved_frame);
     // Outside an aggregation there is no statistics record to add to.
@@ -253,7 +258,8 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   provider_->ReceiveFromChild(child_id, frame.resource_list);
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
   const base::flat_set<ResourceId> used_resources = resolved_frame.UpdateForActiveFrame(
-      provider_->GetChildToParentMap(child_id), render_pass_id_generator_, client_cost_budget_);
+      provider_->GetChildToParentMap(child_id), render_pass_id_generator_,
+      DrawBudgetOf(*surface));
   // An invalid frame uses nothing, which gives every resource of the child back.
   provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
 }

@@ -96,7 +96,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
   void SetMaxRenderTargetSize(int max_size);
   // What each surface's frame may cost the display in one frame, in the units of
-  // client_frame_cost; what lies beyond is left out of that surface alone.
+  // client_frame_cost, receiving it included; what lies beyond is left out of that surface
+  // alone.
   void SetClientCostBudget(int64_t budget);
   bool HasFrameAnnotator() const;
   // Replaces (and destroys) the annotator held before.
@@ -136,6 +137,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
+  // The client's budget less what receiving the surface's active frame cost.
+  int64_t DrawBudgetOf(const Surface& surface) const;
   bool IsRootSurface(const Surface* surface) const;
   void ProcessAddedAndRemovedSurfaces();
   void TakeLatencyInfo(AggregatedFrame& frame);

@@ -280,6 +280,38 @@ TEST_F(SurfaceAggregatorBudgetTest, EachClientSpendsABudgetOfItsOwn) {
   }
 }
 
+// What receiving a frame cost is spent from its client's budget before drawing it: the same
+// frame is cut earlier the more it cost to receive, and nothing of it is drawn when receiving
+// it took the whole budget; the other client and the browser are whole.
+TEST_F(SurfaceAggregatorBudgetTest, ReceivingAFrameIsPaidFromItsClientsBudget) {
+  int good_quads = 0;
+  int kept_before = 0;
+  for (const int64_t arrival_cost :
+       {int64_t{0}, client_frame_cost::kDefaultBudget / 2, client_frame_cost::kDefaultBudget}) {
+    SCOPED_TRACE(arrival_cost);
+    Submit(good_, GoodFrame(&good_quads));
+    Submit(hostile_, ManyPassesFrame(100), /*skip=*/0, arrival_cost);
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+    const int kept = CountSolidQuads(frame, kHostileColor);
+    if (arrival_cost == 0) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, 100);
+    } else if (arrival_cost < client_frame_cost::kDefaultBudget) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, kept_before);
+    } else {
+      EXPECT_EQ(kept, 0);
+    }
+    kept_before = kept;
+  }
+}
+
 // The client's damage says nothing of what the cut shows or hides: the surface is redrawn
 // whole while it is cut and once more when it no longer is.
 TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsLastCut) {

@@ -118,11 +118,13 @@ class SurfaceAggregatorTestBase : public testing::Test {
   }
 
   // Activates `frame` under its frame sink's next frame index; `skip` leaves that many
-  // indices unused.
-  void Submit(Surface* surface, CompositorFrame frame, uint64_t skip = 0) {
+  // indices unused. Receiving the frame cost `arrival_cost`.
+  void Submit(Surface* surface, CompositorFrame frame, uint64_t skip = 0,
+              int64_t arrival_cost = 0) {
     auto [it, inserted] = next_frame_index_.try_emplace(surface->surface_id().frame_sink_id(), 2);
     it->second += skip;
-    ASSERT_EQ(surface->QueueFrame(std::move(frame), it->second++, base::ScopedClosureRunner()),
+    ASSERT_EQ(surface->QueueFrame(std::move(frame), it->second++, base::ScopedClosureRunner(),
+                                  arrival_cost),
               Surface::QueueFrameResult::kAcceptedActive);
   }
 

@@ -99,6 +99,8 @@ SubmitResult CompositorFrameSinkSupport::MaybeSubmitCompositorFrame(
                          TRACE_ID_GLOBAL(frame.metadata.begin_frame_ack.trace_id),
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
                          "ReceiveCompositorFrame", "FrameSinkId", frame_sink_id_.ToString());
+  const int64_t arrival_cost = is_root_ ? 0 : FrameArrivalCost(frame);
+  arrival_debt_.Charge(arrival_cost);
   if (!callback_received_begin_frame_ || !callback_received_receive_ack_) {
     RefuseFrameWhileReplyPending(std::move(frame), std::move(callback));
     return SubmitResult::kAccepted;
@@ -134,7 +136,8 @@ SubmitResult CompositorFrameSinkSupport::MaybeSubmitCompositorFrame(
       &CompositorFrameSinkSupport::DidRejectCompositorFrame, weak_factory_.GetWeakPtr(),
       frame.metadata.frame_token, frame.resource_list, frame.metadata.latency_info));
   return SubmitFrameAfterBookkeeping(local_surface_id, std::move(frame),
-                                     std::move(hit_test_region_list), std::move(rejection));
+                                     std::move(hit_test_region_list), std::move(rejection),
+                                     arrival_cost);
 }
 
 void CompositorFrameSinkSupport::SubmitCompositorFrame(
@@ -146,7 +149,8 @@ void CompositorFrameSinkSupport::SubmitCompositorFrame(
 
 SubmitResult CompositorFrameSinkSupport::SubmitFrameAfterBookkeeping(
     const LocalSurfaceId& local_surface_id, CompositorFrame frame,
-    std::optional<HitTestRegionList> hit_test_region_list, base::ScopedClosureRunner rejection) {
+    std::optional<HitTestRegionList> hit_test_region_list, base::ScopedClosureRunner rejection,
+    int64_t arrival_cost) {
   if (!allow_copy_output_requests_ && frame.HasCopyOutputRequests()) {
     TRACE_EVENT_INSTANT0("loom", "CopyOutputRequests not allowed", TRACE_EVENT_SCOPE_THREAD);
     return SubmitResult::kCopyOutputRequestsNotAllowed;
@@ -164,7 +168,7 @@ SubmitResult CompositorFrameSinkSupport::SubmitFrameAfterBookkeeping(
                          "ReceiveHitTestData");
   frame_sink_manager_->SubmitHitTestRegionList(last_created_surface_id_, frame_index,
                                                std::move(hit_test_region_list));
-  switch (surface->QueueFrame(std::move(frame), frame_index, std::move(rejection))) {
+  switch (surface->QueueFrame(std::move(frame), frame_index, std::move(rejection), arrival_cost)) {
     case Surface::QueueFrameResult::kRejected:
       TRACE_EVENT_INSTANT0("loom", "QueueFrame failed", TRACE_EVENT_SCOPE_THREAD);
       return SubmitResult::kSizeMismatch;

@@ -9,6 +9,7 @@
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/frame_sinks/begin_frame_tracker.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/submit_result.h"
 #include "loom/service/transitions/surface_animation_manager.h"
 #include "loom/service/frame_sinks/surface_resource_holder.h"
@@ -185,6 +186,11 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   const power_scheduler::PowerModeVoter* GetPowerModeVoterForTesting() const {
     return power_mode_voter_.get();
   }
+  // What receiving the client's frames may cost in one display frame before its begin frames
+  // are withheld.
+  void SetArrivalBudgetForTesting(int64_t budget) {
+    arrival_debt_.set_budget_per_display_frame(budget);
+  }
   // Receipt and failure times come from `tick_clock`, which must outlive this object.
   void SetTickClockForTesting(const base::TickClock* tick_clock) { tick_clock_ = tick_clock; }
 
@@ -195,7 +201,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   SubmitResult SubmitFrameAfterBookkeeping(const LocalSurfaceId& local_surface_id,
                                            CompositorFrame frame,
                                            std::optional<HitTestRegionList> hit_test_region_list,
-                                           base::ScopedClosureRunner rejection);
+                                           base::ScopedClosureRunner rejection,
+                                           int64_t arrival_cost);
   // Finds or creates the surface for `local_surface_id`; null with `result` set otherwise.
   Surface* ResolveSurface(const LocalSurfaceId& local_surface_id, const CompositorFrame& frame,
                           SubmitResult* result);
@@ -268,6 +275,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   bool callback_received_receive_ack_ = true;
   uint32_t trace_sequence_ = 0;
   BeginFrameTracker begin_frame_tracker_;
+  // What receiving a client's frames cost; root sinks, the browser's, are not charged.
+  FrameArrivalDebt arrival_debt_;
   base::flat_map<uint32_t, base::TimeTicks> pending_received_frame_times_;
   FrameTimingDetailsMap frame_timing_details_;
   LocalSurfaceId last_evicted_local_surface_id_;

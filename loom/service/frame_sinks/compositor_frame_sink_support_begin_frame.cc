@@ -128,6 +128,7 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
     HandleCallback();
   }
   CheckPendingSurfaces();
+  arrival_debt_.PayForDisplayFrame();
   const bool sent_to_client = client_ && MaybeSendBeginFrameToClient(args);
   const bool finished = AdvanceAnimations(args, sent_to_client);
   // Nobody answers a begin frame withheld from the client, so it is finished at once: a source
@@ -195,6 +196,8 @@ bool CompositorFrameSinkSupport::ShouldThrottleBeginFrameAsRequested(
 bool CompositorFrameSinkSupport::ShouldSendBeginFrame(base::TimeTicks frame_time) {
   const base::TimeDelta since_last = frame_time - last_frame_time_;
   const bool throttled = ShouldThrottleBeginFrameAsRequested(frame_time);
+  // Before anything else: timing details wait in the map until the debt is paid.
+  if (arrival_debt_.owes()) return RecordBeginFrameDecision("ThrottleArrivalDebt", false);
   if (!throttled && !frame_timing_details_.empty())
     return RecordBeginFrameDecision("SendFrameTiming", true);
   if (!client_needs_begin_frame_) return RecordBeginFrameDecision("StopNotRequested", false);

@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "platform/base/bind.h"
 #include "platform/power_scheduler/power_mode_arbiter.h"
 
@@ -67,6 +68,33 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, UnresponsiveClientIsThrottledTh
   support_->DidNotProduceFrame(BeginFrameAck(client_.begin_frames().back().args, false));
   TickAfter();
   EXPECT_EQ(begin_frames_sent(), 101u);
+}
+
+// A frame that costs more to receive than the client's budget for a display frame holds its
+// begin frames back until as many display frames have paid for it; the frame itself is taken
+// and acknowledged as usual.
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, BeginFramesWaitUntilReceivingAFrameIsPaidFor) {
+  ObserveSource();
+  const int64_t cost = FrameArrivalCost(MakeFrame({1}));
+  // Budgets of a fraction of the frame's cost, rounded up: that many display frames pay it.
+  for (const int64_t fraction : {1, 2, 3, 4}) {
+    SCOPED_TRACE(fraction);
+    support_->SetArrivalBudgetForTesting((cost + fraction - 1) / fraction);
+    TickAfter();
+    ASSERT_FALSE(client_.begin_frames().empty());
+    CompositorFrame frame = MakeFrame({1});
+    frame.metadata.begin_frame_ack = BeginFrameAck(client_.begin_frames().back().args, true);
+    client_.Clear();
+    ASSERT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
+
+    int withheld = 0;
+    while (begin_frames_sent() == 0 && withheld < 10) {
+      TickAfter();
+      if (begin_frames_sent() == 0) ++withheld;
+    }
+    EXPECT_EQ(withheld, fraction - 1);
+    EXPECT_EQ(client_.acks().size(), 1u);
+  }
 }
 
 TEST_F(CompositorFrameSinkSupportBeginFrameTest, TraceIdCarriesSinkIdsAndSequence) {

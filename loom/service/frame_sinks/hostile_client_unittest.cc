@@ -140,6 +140,9 @@ cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operatio
 struct HostileCase {
   const char* what;
   HostileClientPipeline::Behaviour behaviour;
+  // Its frames cost more than two budgets to receive: it is sent at most one begin frame for
+  // every two of the good client's frames drawn.
+  bool held_back = false;
 };
 
 const HostileCase kCases[] = {
@@ -192,6 +195,11 @@ const HostileCase kCases[] = {
      [](HostileClient* client, const BeginFrameArgs& args) {
        Submit(client, client->embedded_surface(), MakeManyQuadsFrame(100000), args);
      }},
+    {"350,000 quads, more than two budgets to receive",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(350000), args);
+     },
+     /*held_back=*/true},
 };
 
 // What only a GPU display reads: the texture target of a client's resource.
@@ -224,10 +232,21 @@ void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output 
 
   const int acknowledged = pipeline.good_frames_acknowledged();
   const int returned = pipeline.good_resources_returned();
+  const int hostile_begin_frames = pipeline.hostile_begin_frames();
   const base::TimeTicks start = base::TimeTicks::Now();
+  const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   EXPECT_TRUE(pipeline.WaitForGoodFrames(good_frames, kHostileTimeout));
   const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / good_frames;
-  std::printf("[ timing ] %s: %.2f ms per good frame\n", c.what, per_frame.InMillisecondsF());
+  const base::TimeDelta cpu_per_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
+  const int hostile_sent = pipeline.hostile_begin_frames() - hostile_begin_frames;
+  std::printf(
+      "[ timing ] %s: %.2f ms per good frame, %.2f ms of compositor-thread CPU, %.2f hostile "
+      "begin frames\n",
+      c.what, per_frame.InMillisecondsF(), cpu_per_frame.InMillisecondsF(),
+      static_cast<double>(hostile_sent) / good_frames);
+  if (c.held_back) {
+    EXPECT_LE(2 * hostile_sent, good_frames);
+  }
   // Acknowledgements and returns keep coming, if behind the presentations of a loaded display.
   EXPECT_GT(pipeline.good_frames_acknowledged(), acknowledged);
   if (output != HostileClientPipeline::Output::kSoftware) {

@@ -47,8 +47,8 @@ void AssignSorted(const std::vector<T>& values, base::flat_set<T>& set) {
 
 }  // namespace
 
-Surface::FrameData::FrameData(CompositorFrame frame, uint64_t frame_index)
-    : frame(std::move(frame)), frame_index(frame_index) {}
+Surface::FrameData::FrameData(CompositorFrame frame, uint64_t frame_index, int64_t arrival_cost)
+    : frame(std::move(frame)), frame_index(frame_index), arrival_cost(arrival_cost) {}
 Surface::FrameData::FrameData(FrameData&&) = default;
 Surface::FrameData& Surface::FrameData::operator=(FrameData&&) = default;
 Surface::FrameData::~FrameData() = default;
@@ -95,7 +95,8 @@ void Surface::SetPreviousFrameSurface(Surface* surface) {
 }
 
 Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t frame_index,
-                                              base::ScopedClosureRunner frame_rejected_callback) {
+                                              base::ScopedClosureRunner frame_rejected_callback,
+                                              int64_t arrival_cost) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!FitsSurface(frame)) {
     TRACE_EVENT_INSTANT0("loom", "Surface invariants violation", TRACE_EVENT_SCOPE_THREAD);
@@ -119,9 +120,9 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
 
   QueueFrameResult result = QueueFrameResult::kAcceptedActive;
   if (activation_dependencies_.empty()) {
-    ActivateFrame(FrameData(std::move(frame), frame_index));
+    ActivateFrame(FrameData(std::move(frame), frame_index, arrival_cost));
   } else {
-    pending_frame_data_.emplace(std::move(frame), frame_index);
+    pending_frame_data_.emplace(std::move(frame), frame_index, arrival_cost);
     TRACE_EVENT_NESTABLE_ASYNC_BEGIN2("loom", "SurfaceQueuedPending", this, "LocalSurfaceId",
                                       surface_id().ToString(), "ActivationDependencies",
                                       DependenciesAsTracedValue(activation_dependencies_));
@@ -435,6 +436,10 @@ void Surface::EndQueuedPendingTrace() {
 
 uint64_t Surface::GetActiveFrameIndex() const {
   return active_frame_data_ ? active_frame_data_->frame_index : 0;
+}
+
+int64_t Surface::GetActiveFrameArrivalCost() const {
+  return active_frame_data_ ? active_frame_data_->arrival_cost : 0;
 }
 
 bool Surface::HasUnackedActiveFrame() const {

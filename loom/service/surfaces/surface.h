@@ -59,13 +59,15 @@ class LOOM_SERVICE_EXPORT Surface {
   };
 
   struct FrameData {
-    FrameData(CompositorFrame frame, uint64_t frame_index);
+    FrameData(CompositorFrame frame, uint64_t frame_index, int64_t arrival_cost);
     FrameData(FrameData&&);
     FrameData& operator=(FrameData&&);
     ~FrameData();
 
     CompositorFrame frame;
     uint64_t frame_index;
+    // What receiving the frame cost the display, in the units of its client's draw budget.
+    int64_t arrival_cost;
     // The client heard OnSurfaceProcessed for this frame.
     bool frame_processed = false;
     // Someone took the job of reporting this frame's presentation.
@@ -84,8 +86,10 @@ class LOOM_SERVICE_EXPORT Surface {
 
   // Activates `frame` at once, or keeps it pending until what it depends on has content. A
   // frame that does not fit the surface is refused and `frame_rejected_callback` runs.
+  // `arrival_cost` is what receiving it cost, which its drawing may spend no more on.
   QueueFrameResult QueueFrame(CompositorFrame frame, uint64_t frame_index,
-                              base::ScopedClosureRunner frame_rejected_callback);
+                              base::ScopedClosureRunner frame_rejected_callback,
+                              int64_t arrival_cost = 0);
 
   void ActivateIfDeadlinePassed();
   void ActivatePendingFrameForDeadline();
@@ -144,6 +148,8 @@ class LOOM_SERVICE_EXPORT Surface {
   bool HasPendingFrame() const { return pending_frame_data_.has_value(); }
   // 0 without an active frame.
   uint64_t GetActiveFrameIndex() const;
+  // What receiving the active frame cost; 0 without one.
+  int64_t GetActiveFrameArrivalCost() const;
   bool HasUnackedActiveFrame() const;
   const base::flat_set<SurfaceId>& active_referenced_surfaces() const {
     return active_referenced_surfaces_;

@@ -1,11 +1,15 @@
 #include "loom/public/cpp/compositing/render_pass_traits.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/weft/deserialization_failure.h"
 
 namespace weft {
 namespace {
+
+// Most passes share a few states among their quads; more grow the list as they come.
+constexpr size_t kStatesToReserve = 32;
 
 // Builds the pass's quads in place, each pointing at the shared quad state carried by itself
 // or by the nearest earlier quad that carried one.
@@ -42,7 +46,12 @@ bool ReadQuads(const ArrayDataView<loom::wire::DrawQuadDataView>& quads,
 
 bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRenderPassPtr>::Read(
     loom::wire::CompositorRenderPassDataView data, Pass* output) {
-  *output = loom::CompositorRenderPass::Create();
+  ArrayDataView<loom::wire::DrawQuadDataView> quads;
+  data.GetQuadListDataView(&quads);
+  // Storage for as many quads as arrive, and for at most as many states: a pass reserved at the
+  // default size would cost a frame of many small passes far more than its quads.
+  const size_t quad_count = std::max<size_t>(quads.size(), 1);
+  *output = loom::CompositorRenderPass::Create(std::min(quad_count, kStatesToReserve), quad_count);
   loom::CompositorRenderPass& pass = **output;
   if (!data.ReadOutputRect(&pass.output_rect) || !data.ReadDamageRect(&pass.damage_rect) ||
       !data.ReadTransformToRootTarget(&pass.transform_to_root_target) ||
@@ -67,8 +76,6 @@ bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRend
   pass.cache_render_pass = data.cache_render_pass();
   pass.has_damage_from_contributing_content = data.has_damage_from_contributing_content();
   pass.generate_mipmap = data.generate_mipmap();
-  ArrayDataView<loom::wire::DrawQuadDataView> quads;
-  data.GetQuadListDataView(&quads);
   return ReadQuads(quads, pass);
 }
 

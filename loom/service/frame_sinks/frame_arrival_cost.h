@@ -1,0 +1,41 @@
+#ifndef LOOM_SERVICE_FRAME_SINKS_FRAME_ARRIVAL_COST_H_
+#define LOOM_SERVICE_FRAME_SINKS_FRAME_ARRIVAL_COST_H_
+
+#include <cstdint>
+
+#include "loom/service/display/client_frame_cost.h"
+#include "loom/service/service_export.h"
+#include "platform/frame/frame/compositor_frame.h"
+
+namespace loom {
+
+// What receiving a client's frame costs the compositor thread, reading it off the pipe,
+// checking, keeping and finally freeing it, in the units of client_frame_cost: about a
+// nanosecond each. A page of tens of passes and a few thousand quads costs one to three
+// milliseconds.
+LOOM_SERVICE_EXPORT int64_t FrameArrivalCost(const CompositorFrame& frame);
+
+// What a client owes for receiving its frames, paid off by a budget for every display frame.
+// While it owes anything it is sent no begin frames, so a client whose frames cost more to
+// receive than its budget gets fewer of them taken; one whose frames fit is never held back.
+class LOOM_SERVICE_EXPORT FrameArrivalDebt {
+ public:
+  explicit FrameArrivalDebt(int64_t budget_per_display_frame = client_frame_cost::kDefaultBudget)
+      : budget_per_display_frame_(budget_per_display_frame) {}
+
+  // A frame that cost `cost` to receive arrived.
+  void Charge(int64_t cost) { owed_ += cost; }
+  // A display frame began: its budget pays off what is owed.
+  void PayForDisplayFrame();
+  bool owes() const { return owed_ > 0; }
+  int64_t owed() const { return owed_; }
+  void set_budget_per_display_frame(int64_t budget) { budget_per_display_frame_ = budget; }
+
+ private:
+  int64_t budget_per_display_frame_;
+  int64_t owed_ = 0;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_FRAME_SINKS_FRAME_ARRIVAL_COST_H_
