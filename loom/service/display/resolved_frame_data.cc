@@ -76,10 +76,13 @@ AggregationPassData::~AggregationPassData() = default;
 
 void AggregationPassData::Reset() {
   // Keeps the set's storage: the same passes are embedded again in the next aggregation.
-  base::flat_set<ResolvedPassData*> passes = std::move(embedded_passes);
-  passes.clear();
-  *this = AggregationPassData();
-  embedded_passes = std::move(passes);
+  embedded_passes.clear();
+  in_copy_request_pass = false;
+  in_pixel_moving_filter_pass = false;
+  in_cached_render_pass = false;
+  has_damage_from_contributing_content = false;
+  will_draw = false;
+  copied = false;
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
@@ -92,15 +95,16 @@ ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surfa
 
 ResolvedFrameData::~ResolvedFrameData() = default;
 
-base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
+const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     const ChildToParentMap& child_to_parent_map,
     AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget) {
   cost_budget_ = cost_budget;
   previous_over_budget_ = over_budget_;
   const CompositorFrame& frame = surface_->GetActiveOrInterpolatedFrame();
   const CompositorRenderPassList& passes = frame.render_pass_list;
-  referenced_resources_.clear();
-  referenced_resources_.reserve(frame.resource_list.size());
+  std::vector<ResourceId> referenced_resources = std::move(used_resources_).extract();
+  referenced_resources.clear();
+  referenced_resources.reserve(frame.resource_list.size());
 
   pass_by_id_.clear();
   std::move(resolved_passes_.rbegin(), resolved_passes_.rend(), std::back_inserter(spare_passes_));
@@ -110,7 +114,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   resolved_passes_.reserve(passes.size());
   damage_rect_ = passes.back()->damage_rect;
 
-  ResourceMapping resource_mapping(child_to_parent_map, referenced_resources_);
+  ResourceMapping resource_mapping(child_to_parent_map, referenced_resources);
   whole_cost_ = client_frame_cost::FrameCostBound(passes);
   const bool cost_quads = whole_cost_ > cost_budget_;
   if (cost_quads) whole_cost_ = 0;
@@ -128,7 +132,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     if (!ResolvePass(render_pass, resource_mapping, cost_quads, pass_data) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
-      return {};
+      return used_resources_;
     }
   }
   spare_passes_.clear();
@@ -138,11 +142,12 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   SpendCostBudget();
   valid_ = true;
   // Quads mostly name their resources in order, which leaves nothing to sort.
-  if (!std::is_sorted(referenced_resources_.begin(), referenced_resources_.end()))
-    std::sort(referenced_resources_.begin(), referenced_resources_.end());
-  referenced_resources_.erase(std::unique(referenced_resources_.begin(), referenced_resources_.end()),
-                              referenced_resources_.end());
-  return base::flat_set<ResourceId>(base::sorted_unique, referenced_resources_);
+  if (!std::is_sorted(referenced_resources.begin(), referenced_resources.end()))
+    std::sort(referenced_resources.begin(), referenced_resources.end());
+  referenced_resources.erase(std::unique(referenced_resources.begin(), referenced_resources.end()),
+                             referenced_resources.end());
+  used_resources_.replace(std::move(referenced_resources));
+  return used_resources_;
 }
 
 ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {

@@ -127,8 +127,9 @@ class ResolvedFrameData {
   // Rebuilds the record from the surface's active or interpolated frame, and cuts what costs
   // more than `cost_budget`: in drawing order from the root pass, then the passes nothing
   // draws, what comes after the first part beyond the budget is left out. Returns the child
-  // ids of the resources the frame's quads use; none when the frame is invalid.
-  base::flat_set<ResourceId> UpdateForActiveFrame(
+  // ids of the resources the frame's quads use; none when the frame is invalid. The set is
+  // kept by the record and holds until the next update.
+  const base::flat_set<ResourceId>& UpdateForActiveFrame(
       const ChildToParentMap& child_to_parent_map,
       AggregatedRenderPassId::Generator& render_pass_id_generator,
       int64_t cost_budget = client_frame_cost::kDefaultBudget);
@@ -188,8 +189,9 @@ class ResolvedFrameData {
   base::flat_map<CompositorRenderPassId, ResolvedPassData*> pass_by_id_;
   base::flat_map<CompositorRenderPassId, AggregatedRenderPassId> aggregated_pass_ids_;
   gfx::Rect damage_rect_;
-  // Scratch of UpdateForActiveFrame, kept to reuse its storage.
-  std::vector<ResourceId> referenced_resources_;
+  // What UpdateForActiveFrame returns; its storage goes round to hold the ids as the next
+  // frame's quads name them.
+  base::flat_set<ResourceId> used_resources_;
   // The last frame's passes while the new frame's are built in their storage.
   std::vector<ResolvedPassData> spare_passes_;
   bool used_ = false;
