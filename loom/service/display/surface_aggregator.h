@@ -214,7 +214,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                 Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
                 const std::optional<gfx::Rect>& dest_root_target_clip_rect);
   // A pass with room for the shared quad states and quads of `resolved_pass` and of the
-  // surfaces' root passes that may be merged into it, so that its lists do not grow.
+  // surfaces' root passes that may be merged into it (which draw nothing there when nothing
+  // is damaged and the pass leaves out undamaged content), so that its lists do not grow.
   std::unique_ptr<AggregatedRenderPass> MakePassFor(const ResolvedPassData& resolved_pass);
   void AddMergeableListSizes(const ResolvedPassData& resolved_pass, size_t& shared_quad_states,
                              size_t& quads);
