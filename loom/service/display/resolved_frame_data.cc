@@ -27,41 +27,43 @@ const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad) {
 }
 
 // Maps the child's resource ids to the display's for one frame, and lists the child ids it
-// mapped. Quads of a frame draw the same few resources over and over, so the last answer for
-// each of a small number of slots is kept: most quads need no hash lookup, and an id is
-// listed again only after its slot was taken by another.
+// mapped. Quads draw the same few resources over and over, frame after frame, so the last
+// answer for each of a small number of slots is kept, from one frame to the next while the map
+// stays the same version: most quads need no hash lookup. An id is listed on its first use in
+// the frame, and again only after its slot was taken by another.
 class ResolvedFrameData::ResourceMapping {
  public:
-  ResourceMapping(const ChildToParentMap& child_to_parent_map,
+  ResourceMapping(const ChildToParentMap& child_to_parent_map, ResourceSlots& slots, uint64_t frame,
                   std::vector<ResourceId>& referenced_resources)
-      : child_to_parent_map_(child_to_parent_map), referenced_resources_(referenced_resources) {}
+      : child_to_parent_map_(child_to_parent_map),
+        slots_(slots),
+        frame_(frame),
+        referenced_resources_(referenced_resources) {}
 
-  // False when the child never sent `id`.
-  [[nodiscard]] bool Map(ResourceId& id) {
-    Slot& slot = slots_[id.GetUnsafeValue() % kSlots];
+  // False when the child never sent `id`. Inline: it runs for every resource of every quad.
+  [[nodiscard, gnu::always_inline]] bool Map(ResourceId& id) {
+    ResourceSlot& slot = slots_[id.GetUnsafeValue() % slots_.size()];
     if (slot.filled && slot.child_id == id) {
+      if (slot.frame != frame_) {
+        referenced_resources_.push_back(id);
+        slot.frame = frame_;
+      }
       id = slot.parent_id;
       return true;
     }
     auto it = child_to_parent_map_.find(id);
     if (it == child_to_parent_map_.end()) return false;
     referenced_resources_.push_back(id);
-    slot = {true, id, it->second};
+    slot = {true, frame_, id, it->second};
     id = it->second;
     return true;
   }
 
  private:
-  static constexpr size_t kSlots = 64;
-  struct Slot {
-    bool filled = false;
-    ResourceId child_id;
-    ResourceId parent_id;
-  };
-
   const ChildToParentMap& child_to_parent_map_;
+  ResourceSlots& slots_;
+  const uint64_t frame_;
   std::vector<ResourceId>& referenced_resources_;
-  std::array<Slot, kSlots> slots_;
 };
 
 FixedPassData::FixedPassData() = default;
@@ -97,7 +99,8 @@ ResolvedFrameData::~ResolvedFrameData() = default;
 
 const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     const ChildToParentMap& child_to_parent_map,
-    AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget) {
+    AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget,
+    std::optional<uint64_t> map_version) {
   cost_budget_ = cost_budget;
   previous_over_budget_ = over_budget_;
   const CompositorFrame& frame = surface_->GetActiveOrInterpolatedFrame();
@@ -114,7 +117,12 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   resolved_passes_.reserve(passes.size());
   damage_rect_ = passes.back()->damage_rect;
 
-  ResourceMapping resource_mapping(child_to_parent_map, referenced_resources);
+  // Answers read from another version of the map, or from a map of unknown version, may no
+  // longer hold.
+  if (!map_version || map_version != resource_slots_map_version_) resource_slots_.fill({});
+  resource_slots_map_version_ = map_version;
+  ResourceMapping resource_mapping(child_to_parent_map, resource_slots_, ++resource_frame_,
+                                   referenced_resources);
   whole_cost_ = client_frame_cost::FrameCostBound(passes);
   const bool cost_quads = whole_cost_ > cost_budget_;
   if (cost_quads) whole_cost_ = 0;

@@ -254,7 +254,8 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   provider_->ReceiveFromChild(child_id, frame.resource_list);
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
   const base::flat_set<ResourceId>& used_resources = resolved_frame.UpdateForActiveFrame(
-      provider_->GetChildToParentMap(child_id), render_pass_id_generator_, client_cost_budget_);
+      provider_->GetChildToParentMap(child_id), render_pass_id_generator_, client_cost_budget_,
+      provider_->GetChildToParentMapVersion(child_id));
   // An invalid frame uses nothing, which gives every resource of the child back.
   provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
 }

@@ -192,7 +192,8 @@ std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
     return gfx::Rect();
   }
   // Most of what is drawn is placed by whole pixels.
-  if (std::optional<gfx::Rect> moved = MovedByInverseWholeTranslation(to_root_target, root_damage_rect_))
+  if (std::optional<gfx::Rect> moved =
+          MovedByInverseWholeTranslation(to_root_target, root_damage_rect_))
     return moved;
   gfx::Transform inverse;
   if (!to_root_target.GetInverse(&inverse)) return std::nullopt;

@@ -122,8 +122,7 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
                                                const ResolvedPassData* embedder_pass,
                                                PrewalkResult& result) {
   const CompositorRenderPass& render_pass = resolved_pass.render_pass();
-  if (MovesPixels(render_pass.backdrop_filters))
-    has_pixel_moving_backdrop_filter_ = true;
+  if (MovesPixels(render_pass.backdrop_filters)) has_pixel_moving_backdrop_filter_ = true;
 
   AggregationPassData& pass_data = resolved_pass.aggregation();
   const bool filters_move_pixels = MovesPixels(render_pass.filters);
