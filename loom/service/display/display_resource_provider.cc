@@ -129,7 +129,8 @@ int DisplayResourceProvider::CreateChild(ReturnCallback return_callback,
                                          const SurfaceId& surface_id) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const int child_id = next_child_++;
-  children_.emplace(child_id, Child(child_id, std::move(return_callback), surface_id));
+  children_.emplace(child_id, Child(child_id, std::move(return_callback), surface_id))
+      .first->second.map_version = ++last_map_version_;
   return child_id;
 }
 
@@ -155,6 +156,12 @@ DisplayResourceProvider::GetChildToParentMap(int child_id) const {
   auto it = children_.find(child_id);
   CHECK(it != children_.end());
   return it->second.child_to_parent_map;
+}
+
+uint64_t DisplayResourceProvider::GetChildToParentMapVersion(int child_id) const {
+  auto it = children_.find(child_id);
+  CHECK(it != children_.end());
+  return it->second.map_version;
 }
 
 bool DisplayResourceProvider::IsInvalid(const TransferableResource& resource) const {
@@ -202,6 +209,7 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
     child->records.emplace(resource.id, entry.get());
     resources_.emplace(local_id, std::move(entry));
     child->child_to_parent_map.emplace(resource.id, local_id);
+    child->map_version = ++last_map_version_;
   }
 }
 
@@ -313,6 +321,7 @@ void DisplayResourceProvider::ReturnResource(Child& child, ResourceMap::iterator
                                                       resource.imported_count, lost);
   returned.release_fence = std::move(resource.release_fence);
   child.child_to_parent_map.erase(resource.transferable.id);
+  child.map_version = ++last_map_version_;
   child.records.erase(resource.transferable.id);
   resource.imported_count = 0;
   std::unique_ptr<ChildResource> entry = std::move(it->second);

@@ -97,6 +97,9 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
   void DestroyChild(int child_id);
   const absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>& GetChildToParentMap(
       int child_id) const;
+  // Changes whenever the child's map does, to a value no child's map had before: what was
+  // read from the map holds while this stays the same.
+  uint64_t GetChildToParentMapVersion(int child_id) const;
 
   // Imports `resources` under local ids; resources the provider cannot use go back at once.
   void ReceiveFromChild(int child_id, const std::vector<TransferableResource>& resources);
@@ -187,6 +190,7 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
     ReturnCallback return_callback;
     SurfaceId surface_id;
     bool marked_for_deletion = false;
+    uint64_t map_version = 0;
   };
 
   // Resources sit behind pointers so that locks may keep them across imports; erased ones
@@ -253,6 +257,8 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
 
   ResourceIdGenerator resource_id_generator_;
   int next_child_ = 1;
+  // The last version given to a child's map.
+  uint64_t last_map_version_ = 0;
   const int tracing_id_;
   std::vector<std::unique_ptr<ChildResource>> spare_resources_;
   SEQUENCE_CHECKER(sequence_checker_);

@@ -227,6 +227,35 @@ TEST_F(DisplayResourceProviderTest, DeclaredIdsTheChildNeverSentKeepNothing) {
   }
 }
 
+// The version of a child's map changes with the map and only then, and no two children's maps
+// share one.
+TEST_F(DisplayResourceProviderTest, MapVersionChangesWithTheMapOnly) {
+  const int child = CreateChild(returns);
+  const int other = CreateChild(returns);
+  EXPECT_NE(provider_->GetChildToParentMapVersion(child),
+            provider_->GetChildToParentMapVersion(other));
+  uint64_t version = provider_->GetChildToParentMapVersion(child);
+  auto changed = [&] {
+    const uint64_t now = provider_->GetChildToParentMapVersion(child);
+    const bool result = now != version;
+    version = now;
+    return result;
+  };
+
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
+  EXPECT_TRUE(changed()) << "resources added";
+  provider_->ReceiveFromChild(child, {GpuResource(10), GpuResource(11)});
+  provider_->DeclareUsedResourcesFromChild(child, {ProviderId(10), ProviderId(11)});
+  EXPECT_FALSE(changed()) << "known resources sent again and all used";
+  provider_->ReceiveFromChild(other, {GpuResource(10)});
+  EXPECT_FALSE(changed()) << "another child's map";
+  provider_->DeclareUsedResourcesFromChild(child, {ProviderId(11)});
+  EXPECT_TRUE(changed()) << "a resource returned";
+  provider_->ReceiveFromChild(child, {GpuResource(10)});
+  EXPECT_TRUE(changed()) << "a returned resource sent again";
+  EXPECT_NE(version, provider_->GetChildToParentMapVersion(other));
+}
+
 TEST_F(DisplayResourceProviderTest, LockedResourceIsKeptUntilItsLastUnlock) {
   const int child = CreateChild(returns);
   provider_->ReceiveFromChild(child, {GpuResource(10)});

@@ -27,41 +27,43 @@ const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad) {
 }
 
 // Maps the child's resource ids to the display's for one frame, and lists the child ids it
-// mapped. Quads of a frame draw the same few resources over and over, so the last answer for
-// each of a small number of slots is kept: most quads need no hash lookup, and an id is
-// listed again only after its slot was taken by another.
+// mapped. Quads draw the same few resources over and over, frame after frame, so the last
+// answer for each of a small number of slots is kept, from one frame to the next while the map
+// stays the same version: most quads need no hash lookup. An id is listed on its first use in
+// the frame, and again only after its slot was taken by another.
 class ResolvedFrameData::ResourceMapping {
  public:
-  ResourceMapping(const ChildToParentMap& child_to_parent_map,
+  ResourceMapping(const ChildToParentMap& child_to_parent_map, ResourceSlots& slots, uint64_t frame,
                   std::vector<ResourceId>& referenced_resources)
-      : child_to_parent_map_(child_to_parent_map), referenced_resources_(referenced_resources) {}
+      : child_to_parent_map_(child_to_parent_map),
+        slots_(slots),
+        frame_(frame),
+        referenced_resources_(referenced_resources) {}
 
-  // False when the child never sent `id`.
-  [[nodiscard]] bool Map(ResourceId& id) {
-    Slot& slot = slots_[id.GetUnsafeValue() % kSlots];
+  // False when the child never sent `id`. Inline: it runs for every resource of every quad.
+  [[nodiscard, gnu::always_inline]] bool Map(ResourceId& id) {
+    ResourceSlot& slot = slots_[id.GetUnsafeValue() % slots_.size()];
     if (slot.filled && slot.child_id == id) {
+      if (slot.frame != frame_) {
+        referenced_resources_.push_back(id);
+        slot.frame = frame_;
+      }
       id = slot.parent_id;
       return true;
     }
     auto it = child_to_parent_map_.find(id);
     if (it == child_to_parent_map_.end()) return false;
     referenced_resources_.push_back(id);
-    slot = {true, id, it->second};
+    slot = {true, frame_, id, it->second};
     id = it->second;
     return true;
   }
 
  private:
-  static constexpr size_t kSlots = 64;
-  struct Slot {
-    bool filled = false;
-    ResourceId child_id;
-    ResourceId parent_id;
-  };
-
   const ChildToParentMap& child_to_parent_map_;
+  ResourceSlots& slots_;
+  const uint64_t frame_;
   std::vector<ResourceId>& referenced_resources_;
-  std::array<Slot, kSlots> slots_;
 };
 
 FixedPassData::FixedPassData() = default;
@@ -76,10 +78,13 @@ AggregationPassData::~AggregationPassData() = default;
 
 void AggregationPassData::Reset() {
   // Keeps the set's storage: the same passes are embedded again in the next aggregation.
-  base::flat_set<ResolvedPassData*> passes = std::move(embedded_passes);
-  passes.clear();
-  *this = AggregationPassData();
-  embedded_passes = std::move(passes);
+  embedded_passes.clear();
+  in_copy_request_pass = false;
+  in_pixel_moving_filter_pass = false;
+  in_cached_render_pass = false;
+  has_damage_from_contributing_content = false;
+  will_draw = false;
+  copied = false;
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
@@ -92,15 +97,17 @@ ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surfa
 
 ResolvedFrameData::~ResolvedFrameData() = default;
 
-base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
+const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     const ChildToParentMap& child_to_parent_map,
-    AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget) {
+    AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget,
+    std::optional<uint64_t> map_version) {
   cost_budget_ = cost_budget;
   previous_over_budget_ = over_budget_;
   const CompositorFrame& frame = surface_->GetActiveOrInterpolatedFrame();
   const CompositorRenderPassList& passes = frame.render_pass_list;
-  referenced_resources_.clear();
-  referenced_resources_.reserve(frame.resource_list.size());
+  std::vector<ResourceId> referenced_resources = std::move(used_resources_).extract();
+  referenced_resources.clear();
+  referenced_resources.reserve(frame.resource_list.size());
 
   pass_by_id_.clear();
   std::move(resolved_passes_.rbegin(), resolved_passes_.rend(), std::back_inserter(spare_passes_));
@@ -110,7 +117,12 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   resolved_passes_.reserve(passes.size());
   damage_rect_ = passes.back()->damage_rect;
 
-  ResourceMapping resource_mapping(child_to_parent_map, referenced_resources_);
+  // Answers read from another version of the map, or from a map of unknown version, may no
+  // longer hold.
+  if (!map_version || map_version != resource_slots_map_version_) resource_slots_.fill({});
+  resource_slots_map_version_ = map_version;
+  ResourceMapping resource_mapping(child_to_parent_map, resource_slots_, ++resource_frame_,
+                                   referenced_resources);
   whole_cost_ = client_frame_cost::FrameCostBound(passes);
   const bool cost_quads = whole_cost_ > cost_budget_;
   if (cost_quads) whole_cost_ = 0;
@@ -128,7 +140,7 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
     if (!ResolvePass(render_pass, resource_mapping, cost_quads, pass_data) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
-      return {};
+      return used_resources_;
     }
   }
   spare_passes_.clear();
@@ -138,11 +150,12 @@ base::flat_set<ResourceId> ResolvedFrameData::UpdateForActiveFrame(
   SpendCostBudget();
   valid_ = true;
   // Quads mostly name their resources in order, which leaves nothing to sort.
-  if (!std::is_sorted(referenced_resources_.begin(), referenced_resources_.end()))
-    std::sort(referenced_resources_.begin(), referenced_resources_.end());
-  referenced_resources_.erase(std::unique(referenced_resources_.begin(), referenced_resources_.end()),
-                              referenced_resources_.end());
-  return base::flat_set<ResourceId>(base::sorted_unique, referenced_resources_);
+  if (!std::is_sorted(referenced_resources.begin(), referenced_resources.end()))
+    std::sort(referenced_resources.begin(), referenced_resources.end());
+  referenced_resources.erase(std::unique(referenced_resources.begin(), referenced_resources.end()),
+                             referenced_resources.end());
+  used_resources_.replace(std::move(referenced_resources));
+  return used_resources_;
 }
 
 ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {

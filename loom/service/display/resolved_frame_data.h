@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_RESOLVED_FRAME_DATA_H_
 #define LOOM_SERVICE_DISPLAY_RESOLVED_FRAME_DATA_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -127,11 +128,15 @@ class ResolvedFrameData {
   // Rebuilds the record from the surface's active or interpolated frame, and cuts what costs
   // more than `cost_budget`: in drawing order from the root pass, then the passes nothing
   // draws, what comes after the first part beyond the budget is left out. Returns the child
-  // ids of the resources the frame's quads use; none when the frame is invalid.
-  base::flat_set<ResourceId> UpdateForActiveFrame(
+  // ids of the resources the frame's quads use; none when the frame is invalid. The set is
+  // kept by the record and holds until the next update. `map_version` is the provider's
+  // version of `child_to_parent_map`: while it stays the same, ids mapped for an earlier
+  // frame need no lookup; without it, every id is looked up.
+  const base::flat_set<ResourceId>& UpdateForActiveFrame(
       const ChildToParentMap& child_to_parent_map,
       AggregatedRenderPassId::Generator& render_pass_id_generator,
-      int64_t cost_budget = client_frame_cost::kDefaultBudget);
+      int64_t cost_budget = client_frame_cost::kDefaultBudget,
+      std::optional<uint64_t> map_version = std::nullopt);
   void SetInvalid();
 
   // True when the record was not used yet in this aggregation; marks it used.
@@ -166,6 +171,14 @@ class ResolvedFrameData {
 
  private:
   class ResourceMapping;
+  // A child id and the display id it maps to, with the last frame that used it.
+  struct ResourceSlot {
+    bool filled = false;
+    uint64_t frame = 0;
+    ResourceId child_id;
+    ResourceId parent_id;
+  };
+  using ResourceSlots = std::array<ResourceSlot, 64>;
 
   // Fills `pass_data` for one pass and, with `cost_quads`, adds what its quads cost to
   // `whole_cost_`; false when the pass makes the frame invalid.
@@ -188,8 +201,14 @@ class ResolvedFrameData {
   base::flat_map<CompositorRenderPassId, ResolvedPassData*> pass_by_id_;
   base::flat_map<CompositorRenderPassId, AggregatedRenderPassId> aggregated_pass_ids_;
   gfx::Rect damage_rect_;
-  // Scratch of UpdateForActiveFrame, kept to reuse its storage.
-  std::vector<ResourceId> referenced_resources_;
+  // What UpdateForActiveFrame returns; its storage goes round to hold the ids as the next
+  // frame's quads name them.
+  base::flat_set<ResourceId> used_resources_;
+  // Ids mapped for this surface's frames, kept while the map they were read from stays at
+  // `resource_slots_map_version_`; `resource_frame_` counts the frames resolved.
+  ResourceSlots resource_slots_;
+  std::optional<uint64_t> resource_slots_map_version_;
+  uint64_t resource_frame_ = 0;
   // The last frame's passes while the new frame's are built in their storage.
   std::vector<ResolvedPassData> spare_passes_;
   bool used_ = false;

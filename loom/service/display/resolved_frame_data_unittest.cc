@@ -1,6 +1,7 @@
 #include "loom/service/display/resolved_frame_data.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,47 @@ TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
     Submit(surface_, std::move(frame));
     EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty()) << unsent;
     EXPECT_FALSE(data.is_valid()) << unsent;
+  }
+}
+
+// Ids mapped for one frame serve the next while the map keeps its version, each still listed
+// as used by every frame that uses it; a new version, or none, looks them up again.
+TEST_F(ResolvedFrameDataTest, ResourcesAreLookedUpAgainWhenTheMapVersionChanges) {
+  struct Step {
+    const char* name;
+    std::optional<uint64_t> version;
+    uint32_t parent_of_2;
+    std::vector<uint32_t> drawn;
+    std::vector<uint32_t> mapped;
+  };
+  const Step kSteps[] = {
+      {"first frame: each id looked up", 7, 102, {1, 2}, {101, 102}},
+      {"same version: 2 as before, 3 looked up", 7, 102, {2, 3}, {102, 103}},
+      {"2 returned and sent again: a new version", 8, 202, {2, 1}, {202, 101}},
+      {"no version: each id looked up", std::nullopt, 302, {2}, {302}},
+      {"a version after none: each id looked up", 9, 402, {2}, {402}},
+  };
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    child_to_parent_[ResourceId::FromUnsafeValue(2)] =
+        ResourceId::FromUnsafeValue(step.parent_of_2);
+    CompositorFrame frame = ChainFrame({1});
+    for (uint32_t id : step.drawn)
+      AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), id);
+    Submit(surface_, std::move(frame));
+
+    const base::flat_set<ResourceId>& used = data.UpdateForActiveFrame(
+        child_to_parent_, generator_, client_frame_cost::kDefaultBudget, step.version);
+
+    ASSERT_TRUE(data.is_valid());
+    std::vector<uint32_t> mapped;
+    for (const ResolvedQuadData& quad : data.GetRootRenderPassData().quad_data())
+      mapped.push_back(quad.remapped_resources.ids[0].GetUnsafeValue());
+    EXPECT_EQ(mapped, step.mapped);
+    std::vector<ResourceId> drawn;
+    for (uint32_t id : step.drawn) drawn.push_back(ResourceId::FromUnsafeValue(id));
+    EXPECT_THAT(used, ::testing::UnorderedElementsAreArray(drawn));
   }
 }
 

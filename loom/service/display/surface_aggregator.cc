@@ -94,7 +94,6 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   root_pass_data.aggregation().will_draw = true;
   PrewalkResult prewalk;
   const gfx::Rect prewalk_damage = PrewalkSurface(*resolved_frame, nullptr, gfx::Rect(), prewalk);
-  stats().prewalk_time = base::TimeTicks::Now() - prewalk_start;
 
   root_damage_rect_ = prewalk_damage;
   root_damage_rect_.Union(target_damage);
@@ -111,7 +110,9 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   frame.video_capture_enabled = prewalk.video_capture_enabled;
   frame.may_contain_video = prewalk.may_contain_video;
 
+  // One reading ends the prewalk, with what follows from it, and starts the copy.
   const base::TimeTicks copy_start = base::TimeTicks::Now();
+  stats().prewalk_time = copy_start - prewalk_start;
   referenced_surfaces_.push_back(root_surface_id_);
   CopyPasses(*resolved_frame);
   referenced_surfaces_.pop_back();
@@ -257,9 +258,9 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   if (SurfaceClient* client = surface->client().get()) client->RefResources(frame.resource_list);
   provider_->ReceiveFromChild(child_id, frame.resource_list);
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
-  const base::flat_set<ResourceId> used_resources = resolved_frame.UpdateForActiveFrame(
+  const base::flat_set<ResourceId>& used_resources = resolved_frame.UpdateForActiveFrame(
       provider_->GetChildToParentMap(child_id), render_pass_id_generator_,
-      DrawBudgetOf(*surface));
+      DrawBudgetOf(*surface), provider_->GetChildToParentMapVersion(child_id));
   // An invalid frame uses nothing, which gives every resource of the child back.
   provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
 }
@@ -296,8 +297,6 @@ void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
 
 void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
   // In the order of their ids, which decides what is kept when there are too many records.
-  std::sort(contained_surface_list_.begin(), contained_surface_list_.end(),
-            [](const Surface* a, const Surface* b) { return a->surface_id() < b->surface_id(); });
   for (Surface* surface : contained_surface_list_) {
     surface->allocation_group()->TakeAggregatedLatencyInfoUpTo(surface, &frame.latency_infos);
     if (!ui::LatencyInfo::Verify(frame.latency_infos, "SurfaceAggregator::Aggregate")) break;

@@ -217,7 +217,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                 Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
                 const std::optional<gfx::Rect>& dest_root_target_clip_rect);
   // A pass with room for the shared quad states and quads of `resolved_pass` and of the
-  // surfaces' root passes that may be merged into it, so that its lists do not grow.
+  // surfaces' root passes that may be merged into it (which draw nothing there when nothing
+  // is damaged and the pass leaves out undamaged content), so that its lists do not grow.
   std::unique_ptr<AggregatedRenderPass> MakePassFor(const ResolvedPassData& resolved_pass);
   void AddMergeableListSizes(const ResolvedPassData& resolved_pass, size_t& shared_quad_states,
                              size_t& quads);
@@ -226,6 +227,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Narrows a copied pass's damage to the frame's damage unless the pass must be redrawn whole.
   void ClipPassDamageToRootDamage(const ResolvedPassData& resolved_pass,
                                   AggregatedRenderPass& pass) const;
+  // Whether quads copied into a pass with these flags are left out where they lie outside the
+  // root damage.
+  bool IgnoresUndamaged(const AggregationPassData& pass_data) const;
   // The root damage in the space of what `to_root_target` draws; nullopt when that transform
   // has no inverse.
   std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target) const;
@@ -295,8 +299,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   std::optional<AggregateStatistics> stats_;
   SurfaceIndexMap previous_contained_surfaces_;
   SurfaceIndexMap contained_surfaces_;
-  // The surfaces behind `contained_surfaces_`, so that taking their latency info needs no
-  // lookup by id.
+  // The surfaces behind `contained_surfaces_`, in the same (id) order, so that taking their
+  // latency info needs no lookup by id.
   std::vector<Surface*> contained_surface_list_;
   FrameSinkIdMap previous_contained_frame_sinks_;
   FrameSinkIdMap contained_frame_sinks_;

@@ -1,6 +1,10 @@
 // The copy of surfaces' render passes and quads into the aggregated frame, and the surface
 // damage list that overlay processing reads.
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "loom/service/display/surface_aggregator.h"
@@ -28,11 +32,12 @@ using surface_aggregator_util::NeedsFullRedraw;
 
 namespace {
 
-// The mask in force for a quad: the one from above when there is one, else the quad's own.
-MaskFilterInfoExt EffectiveMaskFilterInfo(const MaskFilterInfoExt& from_above,
+// The mask in force for a quad: the one from above when there is one (null when there is
+// none, found once for all the quads of a pass), else the quad's own.
+MaskFilterInfoExt EffectiveMaskFilterInfo(const MaskFilterInfoExt* from_above,
                                           const SharedQuadState& state,
                                           const gfx::Transform& target_transform) {
-  if (!from_above.mask_filter_info.IsEmpty()) return from_above;
+  if (from_above) return *from_above;
   MaskFilterInfoExt own{state.mask_filter_info, state.is_fast_rounded_corner};
   if (!own.mask_filter_info.IsEmpty()) (void)own.mask_filter_info.Transform(target_transform);
   return own;
@@ -54,6 +59,29 @@ void AppendAggregatedCopy(const Kind& quad, const SharedQuadState* state,
   Kind* copy = dest_pass.quad_list.AllocateAndCopyFrom(&quad);
   copy->shared_quad_state = state;
   copy->resources = resources;
+}
+
+// `rect` through the inverse of `transform`, when that only translates by whole pixels: every
+// edge moves by the same whole number, which is all that inverting and projecting come to.
+// nullopt for any other transform, and where an edge would leave the int range.
+std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& transform,
+                                                        const gfx::Rect& rect) {
+  if (!transform.IsIdentityOrTranslation()) return std::nullopt;
+  constexpr double kLargestOffset = 1 << 30;
+  const double dx = transform.rc(0, 3);
+  const double dy = transform.rc(1, 3);
+  // Written so that NaN fails too.
+  if (!(std::abs(dx) <= kLargestOffset && std::abs(dy) <= kLargestOffset)) return std::nullopt;
+  const auto x = static_cast<int64_t>(dx);
+  const auto y = static_cast<int64_t>(dy);
+  if (static_cast<double>(x) != dx || static_cast<double>(y) != dy) return std::nullopt;
+  const int64_t left = rect.x() - x;
+  const int64_t top = rect.y() - y;
+  constexpr int64_t kIntMin = std::numeric_limits<int>::min();
+  constexpr int64_t kIntMax = std::numeric_limits<int>::max();
+  if (left < kIntMin || top < kIntMin || rect.right() - x > kIntMax || rect.bottom() - y > kIntMax)
+    return std::nullopt;
+  return gfx::Rect(static_cast<int>(left), static_cast<int>(top), rect.width(), rect.height());
 }
 
 bool IsValidEmbedding(const SurfaceId& id) {
@@ -151,6 +179,11 @@ void SurfaceAggregator::ClipPassDamageToRootDamage(const ResolvedPassData& resol
     pass.damage_rect.Intersect(*damage);
 }
 
+bool SurfaceAggregator::IgnoresUndamaged(const AggregationPassData& pass_data) const {
+  return aggregate_only_damaged_ && !has_copy_requests_ && !has_pixel_moving_backdrop_filter_ &&
+         !pass_data.in_cached_render_pass && !pass_data.in_pixel_moving_filter_pass;
+}
+
 std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
     const gfx::Transform& to_root_target) const {
   // A point maps to a point, which intersects nothing: an undamaged frame needs no inverse.
@@ -158,6 +191,10 @@ std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
     if (!to_root_target.IsInvertible()) return std::nullopt;
     return gfx::Rect();
   }
+  // Most of what is drawn is placed by whole pixels.
+  if (std::optional<gfx::Rect> moved =
+          MovedByInverseWholeTranslation(to_root_target, root_damage_rect_))
+    return moved;
   gfx::Transform inverse;
   if (!to_root_target.GetInverse(&inverse)) return std::nullopt;
   return cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
@@ -174,10 +211,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
                                         const MaskFilterInfoExt& mask_filter_info) {
   const CompositorRenderPass& source_pass = resolved_pass.render_pass();
   const AggregationPassData& pass_data = resolved_pass.aggregation();
-  const bool ignore_undamaged = aggregate_only_damaged_ && !has_copy_requests_ &&
-                                !has_pixel_moving_backdrop_filter_ &&
-                                !pass_data.in_cached_render_pass &&
-                                !pass_data.in_pixel_moving_filter_pass;
+  const bool ignore_undamaged = IgnoresUndamaged(pass_data);
   gfx::Rect damage_rect_in_quad_space;
   bool damage_rect_in_quad_space_valid = false;
   const SharedQuadState* last_source_state = nullptr;
@@ -193,6 +227,8 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   // Most quads are copied straight into the root target, where a state's transform already
   // maps to the root: no product, nor test for the identity, per state.
   const bool dest_is_root_target = dest_pass->transform_to_root_target.IsIdentity();
+  const MaskFilterInfoExt* mask_from_above =
+      mask_filter_info.mask_filter_info.IsEmpty() ? nullptr : &mask_filter_info;
   gfx::Transform state_to_root_scratch;
   const QuadList& quads = source_pass.quad_list;
   // What lies beyond the client's cost budget is left out.
@@ -205,7 +241,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         HandleSurfaceQuad(
             source_pass, surface_quad, parent_device_scale_factor, target_transform, clip_rect,
             dest_root_target_clip_rect, dest_pass, ignore_undamaged,
-            EffectiveMaskFilterInfo(mask_filter_info, *quad->shared_quad_state, target_transform));
+            EffectiveMaskFilterInfo(mask_from_above, *quad->shared_quad_state, target_transform));
       }
       // What follows a surface's content needs a state of its own.
       last_source_state = nullptr;
@@ -217,7 +253,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       SharedQuadState* state = AppendTransformedSharedQuadState(
           source_state, source_state.quad_to_target_transform, target_transform,
           source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-          EffectiveMaskFilterInfo(mask_filter_info, source_state, target_transform), dest_pass);
+          EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass);
       const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad);
       if (source_pass.has_per_quad_damage && quad_damage && pass_data.will_draw) {
         state->overlay_damage_index = surface_damage_rect_list_->size();

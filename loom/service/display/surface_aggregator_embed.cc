@@ -311,7 +311,14 @@ std::unique_ptr<AggregatedRenderPass> SurfaceAggregator::MakePassFor(
     const ResolvedPassData& resolved_pass) {
   size_t shared_quad_states = 0;
   size_t quads = 0;
-  AddMergeableListSizes(resolved_pass, shared_quad_states, quads);
+  // With nothing damaged, surfaces merged into a pass that leaves out what is undamaged draw
+  // nothing there: only the pass's own lists need room.
+  if (root_damage_rect_.IsEmpty() && IgnoresUndamaged(resolved_pass.aggregation())) {
+    shared_quad_states = resolved_pass.render_pass().shared_quad_state_list.size();
+    quads = resolved_pass.render_pass().quad_list.size();
+  } else {
+    AddMergeableListSizes(resolved_pass, shared_quad_states, quads);
+  }
   return std::make_unique<AggregatedRenderPass>(shared_quad_states, quads);
 }
 

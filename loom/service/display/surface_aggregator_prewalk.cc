@@ -11,6 +11,7 @@
 #include "platform/base/check.h"
 #include "platform/base/strings/stringprintf.h"
 #include "platform/cc/base/math_util.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
@@ -24,6 +25,11 @@ namespace {
 bool IntersectsAny(const gfx::Rect& rect, const gfx::Rect& a, const gfx::Rect& b,
                    const gfx::Rect& c) {
   return rect.Intersects(a) || rect.Intersects(b) || rect.Intersects(c);
+}
+
+// Most passes have no filters, which tells without a call.
+bool MovesPixels(const cc::FilterOperations& filters) {
+  return !filters.IsEmpty() && filters.HasFilterThatMovesPixels();
 }
 
 // The quad's rect grown by how far the filters may move pixels, in the quad's target space.
@@ -116,11 +122,10 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
                                                const ResolvedPassData* embedder_pass,
                                                PrewalkResult& result) {
   const CompositorRenderPass& render_pass = resolved_pass.render_pass();
-  if (render_pass.backdrop_filters.HasFilterThatMovesPixels())
-    has_pixel_moving_backdrop_filter_ = true;
+  if (MovesPixels(render_pass.backdrop_filters)) has_pixel_moving_backdrop_filter_ = true;
 
   AggregationPassData& pass_data = resolved_pass.aggregation();
-  const bool filters_move_pixels = render_pass.filters.HasFilterThatMovesPixels();
+  const bool filters_move_pixels = MovesPixels(render_pass.filters);
   if (embedder_pass) {
     const AggregationPassData& embedder_data = embedder_pass->aggregation();
     pass_data.will_draw |= embedder_data.will_draw;
@@ -157,13 +162,13 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
       if (IntersectsAny(rect_in_pass, damage, damage_from_parent, surface_damage)) {
         pass_quad->intersects_damage_under = true;
         // A backdrop filter that moves pixels redraws all of the quad from what is under it.
-        if (child_render_pass.backdrop_filters.HasFilterThatMovesPixels()) {
+        if (MovesPixels(child_render_pass.backdrop_filters)) {
           damage.Union(rect_in_pass);
           if (rect_in_pass.Intersects(damage_from_parent)) damage.Union(damage_from_parent);
           if (rect_in_pass.Intersects(surface_damage)) damage.Union(surface_damage);
         }
       }
-      if (child_render_pass.filters.HasFilterThatMovesPixels()) {
+      if (MovesPixels(child_render_pass.filters)) {
         const gfx::Rect expanded = ExpandedByFilters(*quad, child_render_pass.filters);
         if (IntersectsAny(expanded, damage, damage_from_parent, surface_damage))
           damage.Union(expanded);
@@ -250,8 +255,10 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
   auto it = previous_contained_surfaces_.find(surface.surface_id());
   if (it != previous_contained_surfaces_.end() && it->second == frame_index) return gfx::Rect();
 
-  // The surface whose frame this one replaced: itself, or the surface it took over from.
-  it = previous_contained_surfaces_.find(surface.previous_frame_surface_id());
+  // The surface whose frame this one replaced: itself (found already), or the surface it took
+  // over from.
+  if (surface.previous_frame_surface_id() != surface.surface_id())
+    it = previous_contained_surfaces_.find(surface.previous_frame_surface_id());
   if (it != previous_contained_surfaces_.end() && it->second == frame_index - 1 &&
       !CutMayHideDamage(resolved_frame))
     return resolved_frame.GetDamageRect(include_per_quad_damage);
@@ -273,7 +280,11 @@ bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {
   const SurfaceId& surface_id = surface.surface_id();
   auto [contained, inserted] = contained_surfaces_.try_emplace(surface_id);
   contained->second = surface.GetActiveFrameIndex();
-  if (inserted) contained_surface_list_.push_back(&surface);
+  // At the same place as in the map, so that the list stays in id order.
+  if (inserted) {
+    contained_surface_list_.insert(
+        contained_surface_list_.begin() + (contained - contained_surfaces_.begin()), &surface);
+  }
   const bool changed = !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
   LocalSurfaceId& largest = contained_frame_sinks_[surface_id.frame_sink_id()];
   largest = std::max(largest, surface_id.local_surface_id());

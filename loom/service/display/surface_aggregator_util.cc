@@ -1,5 +1,6 @@
 #include "loom/service/display/surface_aggregator_util.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/cc/base/math_util.h"
@@ -14,9 +15,25 @@ bool NeedsFullRedraw(const AggregationPassData& data) {
          data.in_pixel_moving_filter_pass;
 }
 
+namespace {
+
+bool IsFiniteTranslation(const gfx::Transform& transform) {
+  return transform.IsIdentityOrTranslation() && std::isfinite(transform.rc(0, 3)) &&
+         std::isfinite(transform.rc(1, 3)) && std::isfinite(transform.rc(2, 3));
+}
+
+}  // namespace
+
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
   if (a.IsIdentity()) return b;
   if (b.IsIdentity()) return a;
+  if (IsFiniteTranslation(a) && IsFiniteTranslation(b)) {
+    // The product's offset is 0 + b's + a's, the terms of the other elements adding only
+    // zeros: the same bits without the 4x4 sum.
+    gfx::Transform product;
+    for (int row = 0; row < 3; ++row) product.set_rc(row, 3, (0.0 + b.rc(row, 3)) + a.rc(row, 3));
+    return product;
+  }
   return a * b;
 }
 

@@ -24,7 +24,8 @@ namespace surface_aggregator_util {
 // A pass that must be redrawn whole: its damage is not narrowed to the frame's.
 bool NeedsFullRedraw(const AggregationPassData& data);
 
-// a × b; most transforms met while copying are the identity, which costs no product.
+// a × b; most transforms met while copying are the identity or translations, which cost no
+// 4x4 product.
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
 
 // Moves the requests filed under `pass_id`, in order, to the end of `destination`.

@@ -61,5 +61,18 @@ TEST(FlatSetTest, SortedUniqueAndErase) {
   EXPECT_EQ(set, flat_set<int>{4});
 }
 
+TEST(FlatSetTest, StorageGoesRoundThroughExtractAndReplace) {
+  flat_set<int> set{2, 1};
+  std::vector<int> items = std::move(set).extract();
+  EXPECT_TRUE(set.empty());
+  EXPECT_EQ(items, (std::vector<int>{1, 2}));
+  const int* storage = items.data();
+  items.assign({3, 7});
+  set.replace(std::move(items));
+  EXPECT_EQ(set, (flat_set<int>{3, 7}));
+  EXPECT_TRUE(set.contains(7));
+  EXPECT_EQ(&*set.begin(), storage);
+}
+
 }  // namespace
 }  // namespace base

@@ -59,6 +59,11 @@ class flat_tree {
   size_type capacity() const { return body_.capacity(); }
   void clear() { body_.clear(); }
   void shrink_to_fit() { body_.shrink_to_fit(); }
+  // Hands the sorted elements over with their storage, leaving the container empty; with
+  // replace, storage can go round between a container and a vector being filled.
+  container_type extract() && { return std::move(body_); }
+  // Takes `items`, which must already be sorted and free of duplicates, as the elements.
+  void replace(container_type&& items) { body_ = std::move(items); }
 
   template <class K>
   iterator lower_bound(const K& key) {

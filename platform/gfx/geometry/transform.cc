@@ -69,12 +69,8 @@ Transform Transform::MakeScale(float x_scale, float y_scale) {
 }
 
 bool Transform::IsIdentityOrTranslation() const {
-  for (int row = 0; row < 4; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      if (rc(row, col) != (row == col ? 1 : 0)) return false;
-    }
-  }
-  return rc(3, 3) == 1;
+  // The matrix's own shape test compares pairs of elements at once; a scale of 1 is none.
+  return matrix_.IsScaleOrTranslation() && rc(0, 0) == 1 && rc(1, 1) == 1 && rc(2, 2) == 1;
 }
 
 bool Transform::IsIdentityOrIntegerTranslation() const {
