@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "testing/gpu/test_gpu_thread.h"
@@ -154,12 +155,22 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, QueuedTokensHoldTheTaskBack) {
   base::scoped_refptr<gpu::SyncPointClientState> other =
       gpu_.sync_point_manager()->CreateSyncPointClientState(gpu::CommandBufferNamespace::kInProcess,
                                                             other_id, other_sequence);
+  // The release comes from work the other sequence has queued; without any, nothing could
+  // release the token, and the wait would be dropped as one that can never end.
+  const uint32_t releasing_order =
+      gpu_.sync_point_manager()->GenerateUnprocessedOrderNumber(other_sequence);
   const gpu::SyncToken token(gpu::CommandBufferNamespace::kInProcess, other_id, 1);
   queue_.EnqueueGpuTask(LogTask("waited"), {token}, false, false);
   EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kNoBlock));
   EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kNoBlock));
+  // The GPU thread has had its turn: a task let through would have run before this.
+  base::WaitableEvent gpu_turn;
+  gpu_.thread().task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&gpu_turn)));
+  ASSERT_TRUE(gpu_turn.TimedWait(kQueueTimeout));
   EXPECT_TRUE(target_.TakeLog().empty());
   other->ReleaseFenceSync(1);
+  gpu_.sync_point_manager()->FinishProcessingOrderNumber(other_sequence, releasing_order);
   EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"waited"}));
   other->Destroy();
