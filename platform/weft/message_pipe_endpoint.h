@@ -56,7 +56,8 @@ class MessagePipeEndpoint {
   virtual void Unbind() = 0;
 
   // Holds delivery: what arrives, the peer's closing included, stays queued in order until
-  // ResumeDispatch posts its delivery again.
+  // ResumeDispatch posts its delivery again. A paused pipe holds the messages of the associated
+  // endpoints it carries too.
   virtual void PauseDispatch() = 0;
   virtual void ResumeDispatch() = 0;
 
