@@ -57,6 +57,14 @@ base::OnceCallback<void(std::string_view)> BindingStateBase::GetBadMessageCallba
   return endpoint_client_->GetBadMessageCallback();
 }
 
+void BindingStateBase::PauseDispatch() {
+  if (endpoint_client_) endpoint_client_->PauseDispatch();
+}
+
+void BindingStateBase::ResumeDispatch() {
+  if (endpoint_client_) endpoint_client_->ResumeDispatch();
+}
+
 void RefuseInvalidEndpoint(const char* interface_name) {
   InterfaceEndpointClient* dispatching = InterfaceEndpointClient::CurrentDispatching();
   if (dispatching) {

@@ -42,6 +42,8 @@ class LOOM_PLATFORM_EXPORT BindingStateBase {
       base::OnceCallback<void(uint32_t, const std::string&)> handler);
   void ReportBadMessage(std::string_view error);
   base::OnceCallback<void(std::string_view)> GetBadMessageCallback();
+  void PauseDispatch();
+  void ResumeDispatch();
   InterfaceEndpointClient* endpoint_client() const { return endpoint_client_.get(); }
 
  private:

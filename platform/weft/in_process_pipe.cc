@@ -54,6 +54,8 @@ struct Side {
   // binding ends.
   base::RepeatingClosure deliver;
   MessagePipeEndpoint::Client* client = nullptr;
+  // Nothing is delivered, nor posted for delivery, until resumed.
+  bool paused = false;
   // Tasks of an earlier binding find a different generation and do nothing.
   uint64_t generation = 0;
   std::shared_ptr<SyncWaiter> waiter;
@@ -117,7 +119,7 @@ struct Delivery {
 
 // Call with the lock held; post the returned delivery after releasing it.
 Delivery NextDelivery(Side& side) {
-  if (!side.client) return {};
+  if (!side.client || side.paused) return {};
   return {side.runner.get(), side.deliver};
 }
 
@@ -147,7 +149,8 @@ void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
     peer.close_reason = reason;
     Side& side = state->sides[index];
     waiter = side.waiter;
-    if (in_order && side.client && side.queue.empty() && !side.peer_closed_delivered &&
+    if (in_order && side.client && !side.paused && side.queue.empty() &&
+        !side.peer_closed_delivered &&
         side.runner->RunsTasksInCurrentSequence()) {
       side.peer_closed_delivered = true;
       now = side.client;
@@ -234,8 +237,29 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     base::AutoLock hold(state_->lock);
     self().client = nullptr;
     self().runner = nullptr;
+    self().paused = false;
     previous = std::exchange(self().deliver, nullptr);
     ++self().generation;
+  }
+
+  void PauseDispatch() override {
+    base::AutoLock hold(state_->lock);
+    self().paused = true;
+  }
+
+  void ResumeDispatch() override {
+    size_t pending;
+    Delivery delivery;
+    {
+      base::AutoLock hold(state_->lock);
+      Side& side = self();
+      if (!side.paused) return;
+      side.paused = false;
+      // Deliveries posted before the pause may still run: one that finds nothing does nothing.
+      pending = side.queue.size() + (state_->sides[1 - index_].closed ? 1 : 0);
+      delivery = NextDelivery(side);
+    }
+    Post(std::move(delivery), pending);
   }
 
   void CloseWithReason(DisconnectReason reason) override {
@@ -494,7 +518,8 @@ void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, 
   base::ReleasableAutoLock hold(endpoint->lock);
   Side& side = endpoint->sides[index];
   if (side.closed) return;
-  if (side.client && side.queue.empty() && side.runner->RunsTasksInCurrentSequence()) {
+  if (side.client && !side.paused && side.queue.empty() &&
+      side.runner->RunsTasksInCurrentSequence()) {
     MessagePipeEndpoint::Client* client = side.client;
     hold.Release();
     client->OnMessage(std::move(message));
@@ -511,7 +536,7 @@ void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_
                 const base::scoped_refptr<base::SequencedTaskRunner>& /*runner*/) {
   base::ReleasableAutoLock hold(state->lock);
   Side& side = state->sides[side_index];
-  if (!side.client || side.generation != generation) return;
+  if (!side.client || side.paused || side.generation != generation) return;
   MessagePipeEndpoint::Client* client = side.client;
   if (!side.queue.empty()) {
     Message message = std::move(side.queue.front());

@@ -129,7 +129,7 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
   const std::vector<InterfaceEndpointClient*> receivers = ThreadSyncRegistry().sync_receivers;
   for (InterfaceEndpointClient* receiver : receivers) {
     Message request;
-    if (receiver->pipe_.is_valid() && !receiver->encountered_error_ &&
+    if (receiver->pipe_.is_valid() && !receiver->encountered_error_ && !receiver->paused_ &&
         receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
       receiver->HandleIncoming(&request);
       return true;
@@ -198,7 +198,22 @@ ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (pipe_.is_valid()) pipe_.get()->Unbind();
   responders_.clear();
+  paused_ = false;
   return std::move(pipe_);
+}
+
+void InterfaceEndpointClient::PauseDispatch() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (paused_ || !pipe_.is_valid()) return;
+  paused_ = true;
+  pipe_.get()->PauseDispatch();
+}
+
+void InterfaceEndpointClient::ResumeDispatch() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (!paused_) return;
+  paused_ = false;
+  if (pipe_.is_valid()) pipe_.get()->ResumeDispatch();
 }
 
 void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {

@@ -75,6 +75,11 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   // Stops delivery and gives the pipe back; queued messages stay in it.
   ScopedMessagePipeHandle PassHandle();
 
+  // While paused, incoming messages (sync requests too) and the peer's closing wait in the
+  // pipe, in order; resuming delivers them. Sending is unaffected.
+  void PauseDispatch();
+  void ResumeDispatch();
+
   // Refuses the message being handled (or, outside dispatch, the connection): records the
   // report, closes the pipe and runs the disconnect handler.
   void ReportBadMessage(std::string_view error);
@@ -136,6 +141,7 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   // Set when the message being dispatched was reported bad.
   bool bad_message_reported_ = false;
   bool registered_for_sync_ = false;
+  bool paused_ = false;
   // The innermost dispatch in progress, or null.
   DispatchFrame* dispatch_frames_ = nullptr;
   SEQUENCE_CHECKER(sequence_checker_);

@@ -51,8 +51,15 @@ class MessagePipeEndpoint {
   // Starts delivering to `client` by posting tasks to `runner`; messages that arrived before
   // are delivered first.
   virtual void Bind(base::scoped_refptr<base::SequencedTaskRunner> runner, Client* client) = 0;
-  // Stops delivery; messages not yet delivered stay for the next Bind.
+  // Stops delivery; messages not yet delivered stay for the next Bind, which delivers them
+  // unpaused.
   virtual void Unbind() = 0;
+
+  // Holds delivery: what arrives, the peer's closing included, stays queued in order until
+  // ResumeDispatch posts its delivery again. A paused pipe holds the messages of the associated
+  // endpoints it carries too.
+  virtual void PauseDispatch() = 0;
+  virtual void ResumeDispatch() = 0;
 
   // Closes this end; the peer learns `reason`.
   virtual void CloseWithReason(DisconnectReason reason) = 0;

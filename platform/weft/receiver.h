@@ -75,6 +75,11 @@ class ReceiverBase {
     return state_.GetBadMessageCallback();
   }
 
+  // Messages that arrive while paused wait in the pipe, in order, and are dispatched once
+  // resumed. Rebinding starts unpaused.
+  void PauseDispatch() { state_.PauseDispatch(); }
+  void ResumeDispatch() { state_.ResumeDispatch(); }
+
   Interface* impl() const { return stub_.sink(); }
   // Whether a message of this receiver is being dispatched on this thread now.
   bool IsDispatching() const {

@@ -45,8 +45,9 @@ SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
   return state;
 }
 
-// A client end that hands every begin frame to `on_begin_frame`, and counts acknowledgements
-// and returned resources where it is given counters.
+// A client end that hands every begin frame to `on_begin_frame`, counts acknowledgements
+// and returned resources where it is given counters, and runs `on_ack` after each
+// acknowledgement where it is given one.
 class ScriptedClient : public wire::CompositorFrameSinkClient {
  public:
   using OnBeginFrameCallback =
@@ -54,9 +55,10 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
 
   explicit ScriptedClient(OnBeginFrameCallback on_begin_frame,
                           std::atomic<int>* acknowledged = nullptr,
-                          std::atomic<int>* returned = nullptr)
+                          std::atomic<int>* returned = nullptr,
+                          std::function<void()> on_ack = {})
       : on_begin_frame_(std::move(on_begin_frame)), acknowledged_(acknowledged),
-        returned_(returned) {}
+        returned_(returned), on_ack_(std::move(on_ack)) {}
 
   // Connects through the browser's manager and asks for begin frames.
   void Connect(wire::FrameSinkManager* manager, const FrameSinkId& id) {
@@ -81,6 +83,7 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
   void DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) override {
     if (acknowledged_) ++*acknowledged_;
     ReturnResources(std::move(resources));
+    if (on_ack_) on_ack_();
   }
   void OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) override {
     on_begin_frame_(args, details);
@@ -95,30 +98,44 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
   const OnBeginFrameCallback on_begin_frame_;
   std::atomic<int>* const acknowledged_;
   std::atomic<int>* const returned_;
+  const std::function<void()> on_ack_;
   weft::Remote<wire::CompositorFrameSink> sink_;
   weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
 };
 
 class Hostile final : public HostileClientPipeline::HostileClient {
  public:
-  Hostile(HostileClientPipeline::Behaviour behaviour, const LocalSurfaceId& surface)
+  Hostile(HostileClientPipeline::Behaviour behaviour,
+          HostileClientPipeline::AckBehaviour on_ack, const LocalSurfaceId& surface)
       : behaviour_(std::move(behaviour)),
+        on_ack_(std::move(on_ack)),
         surface_(surface),
-        client_([this](const BeginFrameArgs& args, const auto&) {
-          ++begin_frames_;
-          behaviour_(this, args);
-        }) {}
+        client_(
+            [this](const BeginFrameArgs& args, const auto&) {
+              ++begin_frames_;
+              last_begin_frame_ = args;
+              behaviour_(this, args);
+            },
+            &acknowledgements_, nullptr,
+            [this] {
+              if (on_ack_) on_ack_(this);
+            }) {}
 
   ScriptedClient& client() { return client_; }
 
   wire::CompositorFrameSink* sink() override { return client_.sink(); }
   const LocalSurfaceId& embedded_surface() const override { return surface_; }
   int begin_frames() const override { return begin_frames_.load(); }
+  int acknowledgements() const override { return acknowledgements_.load(); }
+  const BeginFrameArgs& last_begin_frame() const override { return last_begin_frame_; }
 
  private:
   const HostileClientPipeline::Behaviour behaviour_;
+  const HostileClientPipeline::AckBehaviour on_ack_;
   const LocalSurfaceId surface_;
   std::atomic<int> begin_frames_{0};
+  std::atomic<int> acknowledgements_{0};
+  BeginFrameArgs last_begin_frame_;
   ScriptedClient client_;
 };
 
@@ -155,8 +172,8 @@ struct HostileClientPipeline::HostileEnds {
 // The hostile client, on a thread of its own as a process of its own would be: what it spends
 // making its frames delays nobody else's.
 struct HostileClientPipeline::HostileSide {
-  HostileSide(Behaviour behaviour, const LocalSurfaceId& surface)
-      : hostile(std::move(behaviour), surface) {}
+  HostileSide(Behaviour behaviour, AckBehaviour on_ack, const LocalSurfaceId& surface)
+      : hostile(std::move(behaviour), std::move(on_ack), surface) {}
   Hostile hostile;
 };
 
@@ -255,7 +272,8 @@ HostileClientPipeline::~HostileClientPipeline() {
   compositor_thread_.Stop();
 }
 
-bool HostileClientPipeline::Start(const Options& options, Behaviour hostile) {
+bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
+                                  AckBehaviour hostile_on_ack) {
   if (!compositor_thread_.Start() || !outside_thread_.Start() || !hostile_thread_.Start())
     return false;
   weft::PendingRemote<wire::FrameSinkManager> remote;
@@ -287,17 +305,22 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile) {
          test::RunOn(hostile_thread_.task_runner().get(),
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, Behaviour* hostile,
-                            const LocalSurfaceId* surface, HostileEnds* ends) {
-                           pipeline->hostile_side_ =
-                               std::make_unique<HostileSide>(std::move(*hostile), *surface);
+                            AckBehaviour* on_ack, const LocalSurfaceId* surface,
+                            HostileEnds* ends) {
+                           pipeline->hostile_side_ = std::make_unique<HostileSide>(
+                               std::move(*hostile), std::move(*on_ack), *surface);
                            pipeline->hostile_side_->hostile.client().Bind(std::move(ends->sink),
                                                                           std::move(ends->client));
                          },
-                         this, &hostile, &hostile_surface, &ends));
+                         this, &hostile, &hostile_on_ack, &hostile_surface, &ends));
 }
 
 int HostileClientPipeline::hostile_begin_frames() const {
   return hostile_side_ ? hostile_side_->hostile.begin_frames() : 0;
+}
+
+int HostileClientPipeline::hostile_acknowledgements() const {
+  return hostile_side_ ? hostile_side_->hostile.acknowledgements() : 0;
 }
 
 base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {

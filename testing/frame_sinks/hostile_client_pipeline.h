@@ -33,11 +33,18 @@ class HostileClientPipeline {
     virtual const LocalSurfaceId& embedded_surface() const = 0;
     // Begin frames sent to it so far, this one included; from any thread.
     virtual int begin_frames() const = 0;
+    // The last begin frame it was sent; on its thread.
+    virtual const BeginFrameArgs& last_begin_frame() const = 0;
+    // Acknowledgements of its frames received so far, one for each frame the service took;
+    // from any thread.
+    virtual int acknowledgements() const = 0;
 
    protected:
     virtual ~HostileClient() = default;
   };
   using Behaviour = std::function<void(HostileClient* client, const BeginFrameArgs& args)>;
+  // What it does, besides, whenever one of its frames is acknowledged.
+  using AckBehaviour = std::function<void(HostileClient* client)>;
 
   enum class Output { kSoftware, kGL, kSkia };
   struct Options {
@@ -55,13 +62,16 @@ class HostileClientPipeline {
   ~HostileClientPipeline();
 
   // Starts the threads, the service, the browser and both clients; false when a step timed out.
-  [[nodiscard]] bool Start(const Options& options, Behaviour hostile);
+  [[nodiscard]] bool Start(const Options& options, Behaviour hostile,
+                           AckBehaviour hostile_on_ack = {});
 
   int good_frames_presented() const { return good_frames_presented_.load(); }
   int good_frames_acknowledged() const { return good_frames_acknowledged_.load(); }
   int good_resources_returned() const { return good_resources_returned_.load(); }
   // Begin frames the hostile client was sent so far; from any thread once started.
   int hostile_begin_frames() const;
+  // Acknowledgements the hostile client received so far; from any thread once started.
+  int hostile_acknowledgements() const;
   // The CPU time the compositor thread has spent so far; from any thread once started.
   base::TimeDelta CompositorThreadCpu() const;
   // Waits until `count` more of the good client's frames were presented; false on timeout.

@@ -16,6 +16,7 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
     weft::PendingRemote<wire::CompositorFrameSinkClient> client)
     : frame_sink_manager_(frame_sink_manager),
       frame_sink_id_(frame_sink_id),
+      bundle_id_(bundle_id),
       compositor_frame_sink_client_(std::move(client)),
       bundle_client_(bundle_id ? std::make_unique<BundleClientForwarder>(frame_sink_manager,
                                                                          frame_sink_id, *bundle_id)
@@ -30,6 +31,8 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
     compositor_frame_sink_receiver_.set_disconnect_handler(
         base::BindOnce(&CompositorFrameSinkImpl::OnClientConnectionLost, base::Unretained(this)));
   }
+  support_->SetArrivalBudgetSpentCallback(
+      base::BindRepeating(&CompositorFrameSinkImpl::OnArrivalBudgetSpent, base::Unretained(this)));
   if (bundle_id) support_->SetBundle(*bundle_id);
 }
 
@@ -89,6 +92,17 @@ void CompositorFrameSinkImpl::DidDeleteSharedBitmap(gpu::Mailbox id) {
 void CompositorFrameSinkImpl::InitializeCompositorFrameSinkType(
     wire::CompositorFrameSinkType type) {
   support_->InitializeCompositorFrameSinkType(type);
+}
+
+void CompositorFrameSinkImpl::OnArrivalBudgetSpent(bool spent) {
+  if (spent) {
+    compositor_frame_sink_receiver_.PauseDispatch();
+  } else {
+    compositor_frame_sink_receiver_.ResumeDispatch();
+  }
+  if (!bundle_id_) return;
+  if (FrameSinkBundleImpl* bundle = frame_sink_manager_->GetFrameSinkBundle(*bundle_id_))
+    bundle->SetSinkArrivalBudgetSpent(frame_sink_id_.sink_id(), spent);
 }
 
 void CompositorFrameSinkImpl::OnClientConnectionLost() { DestroySelf(); }

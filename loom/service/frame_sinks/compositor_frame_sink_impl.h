@@ -82,12 +82,16 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkImpl : public wire::CompositorFrame
                                      std::optional<HitTestRegionList> hit_test_region_list,
                                      uint64_t submit_time,
                                      SubmitCompositorFrameSyncCallback callback);
+  // The client's pipe, and its bundle's, wait unread while receiving its frames has used up its
+  // budget for a display frame.
+  void OnArrivalBudgetSpent(bool spent);
   void OnClientConnectionLost();
   // Destroys this object through the manager; nothing of it may be touched afterwards.
   void DestroySelf();
 
   FrameSinkManagerImpl* const frame_sink_manager_;
   const FrameSinkId frame_sink_id_;
+  const std::optional<FrameSinkBundleId> bundle_id_;
   weft::Remote<wire::CompositorFrameSinkClient> compositor_frame_sink_client_;
   std::unique_ptr<BundleClientForwarder> bundle_client_;
   weft::Receiver<wire::CompositorFrameSink> compositor_frame_sink_receiver_;

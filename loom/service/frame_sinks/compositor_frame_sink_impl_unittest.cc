@@ -1,5 +1,6 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/surfaces/surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/test/task_environment.h"
@@ -144,6 +147,33 @@ TEST_F(CompositorFrameSinkImplTest, SecondSynchronousSubmissionBeforeTheReplyKee
   Submit(*a, Id(1, token_a_), MakeTestFrame(kSize, next_frame_token_++));
   EXPECT_FALSE(a->disconnect());
   EXPECT_EQ(a->client().acks().size(), 1u);
+  manager_.UnregisterBeginFrameSource(&source_);
+}
+
+// Frames sent while receiving the client's frames has used up its budget wait in its pipe, not
+// even read, until display frames have paid; then they are taken one per display frame, in
+// order, each acknowledged. The client never asked for begin frames: the debt is paid anyway.
+TEST_F(CompositorFrameSinkImplTest, FramesSentOverTheArrivalBudgetWaitUntilItIsPaid) {
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  manager_.RegisterBeginFrameSource(&source_, kSinkA);
+  task_environment_.RunUntilIdle();
+  // Each frame spends a display frame's budget.
+  manager_.GetFrameSinkForId(kSinkA)->SetArrivalBudgetForTesting(
+      FrameArrivalCost(MakeTestFrame(kSize, 1, {1})));
+  for (uint32_t token = 1; token <= 3; ++token)
+    a->sink()->SubmitCompositorFrame(Id(1, token_a_), MakeTestFrame(kSize, token, {token}),
+                                     std::nullopt, 0);
+  std::vector<uint32_t> active_tokens;
+  for (int display_frame = 0; display_frame < 4; ++display_frame) {
+    if (display_frame > 0) source_.Tick(task_environment_.NowTicks());
+    task_environment_.RunUntilIdle();
+    Surface* surface = manager_.GetFrameSinkForId(kSinkA)->GetLastCreatedSurfaceForTesting();
+    ASSERT_NE(surface, nullptr);
+    active_tokens.push_back(surface->GetActiveFrame().metadata.frame_token);
+    EXPECT_EQ(a->client().acks().size(), std::min<size_t>(display_frame + 1, 3));
+  }
+  EXPECT_EQ(active_tokens, (std::vector<uint32_t>{1, 2, 3, 3}));
+  EXPECT_FALSE(a->disconnect());
   manager_.UnregisterBeginFrameSource(&source_);
 }
 

@@ -101,6 +101,7 @@ SubmitResult CompositorFrameSinkSupport::MaybeSubmitCompositorFrame(
                          "ReceiveCompositorFrame", "FrameSinkId", frame_sink_id_.ToString());
   const int64_t arrival_cost = is_root_ ? 0 : FrameArrivalCost(frame);
   arrival_debt_.Charge(arrival_cost);
+  UpdateArrivalBudgetSpent();
   if (!callback_received_begin_frame_ || !callback_received_receive_ack_) {
     RefuseFrameWhileReplyPending(std::move(frame), std::move(callback));
     return SubmitResult::kAccepted;

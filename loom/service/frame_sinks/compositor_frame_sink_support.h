@@ -191,6 +191,11 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   void SetArrivalBudgetForTesting(int64_t budget) {
     arrival_debt_.set_budget_per_display_frame(budget);
   }
+  // Run with true when receiving the client's frames has used up its budget for a display
+  // frame, so that its pipes wait unread, and with false once display frames have paid enough.
+  void SetArrivalBudgetSpentCallback(base::RepeatingCallback<void(bool)> callback) {
+    arrival_budget_spent_callback_ = std::move(callback);
+  }
   // Receipt and failure times come from `tick_clock`, which must outlive this object.
   void SetTickClockForTesting(const base::TickClock* tick_clock) { tick_clock_ = tick_clock; }
 
@@ -230,6 +235,8 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // is then finished here.
   bool AdvanceAnimations(const BeginFrameArgs& args, bool sent_to_client);
   void FinishFrameOnSource(const BeginFrameArgs& args);
+  // Tells the callback when the arrival budget became spent or was paid again.
+  void UpdateArrivalBudgetSpent();
   void AcknowledgeFrame();
   void HandleCallback();
   bool IsSyncReplyWaitingForBeginFrame() const;
@@ -277,6 +284,9 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   BeginFrameTracker begin_frame_tracker_;
   // What receiving a client's frames cost; root sinks, the browser's, are not charged.
   FrameArrivalDebt arrival_debt_;
+  bool arrival_budget_spent_ = false;
+  BeginFrameId last_paid_frame_id_;
+  base::RepeatingCallback<void(bool)> arrival_budget_spent_callback_;
   base::flat_map<uint32_t, base::TimeTicks> pending_received_frame_times_;
   FrameTimingDetailsMap frame_timing_details_;
   LocalSurfaceId last_evicted_local_surface_id_;

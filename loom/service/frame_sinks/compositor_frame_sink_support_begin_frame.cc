@@ -90,7 +90,7 @@ void CompositorFrameSinkSupport::UpdateNeedsBeginFramesInternal() {
   if (!begin_frame_source_) return;
   const bool needs = client_needs_begin_frame_ || !frame_timing_details_.empty() ||
                      !pending_surfaces_.empty() || IsSyncReplyWaitingForBeginFrame() ||
-                     surface_animation_manager_.NeedsBeginFrame();
+                     surface_animation_manager_.NeedsBeginFrame() || arrival_budget_spent_;
   needs_begin_frame_ = needs;
 
   if (bundle_id_) {
@@ -128,12 +128,28 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
     HandleCallback();
   }
   CheckPendingSurfaces();
-  arrival_debt_.PayForDisplayFrame();
+  // Once per display frame: observing anew hands over the frame already seen as missed.
+  if (args.frame_id != last_paid_frame_id_) {
+    last_paid_frame_id_ = args.frame_id;
+    arrival_debt_.PayForDisplayFrame();
+    UpdateArrivalBudgetSpent();
+  }
   const bool sent_to_client = client_ && MaybeSendBeginFrameToClient(args);
   const bool finished = AdvanceAnimations(args, sent_to_client);
   // Nobody answers a begin frame withheld from the client, so it is finished at once: a source
   // that waits for every observer would otherwise wait for ever.
   if (!sent_to_client && !finished && begin_frame_source_) begin_frame_source_->DidFinishFrame(this);
+}
+
+void CompositorFrameSinkSupport::UpdateArrivalBudgetSpent() {
+  const bool spent = arrival_debt_.budget_spent();
+  if (spent == arrival_budget_spent_) return;
+  arrival_budget_spent_ = spent;
+  // First: observing the source may hand over a missed display frame, which pays at once.
+  if (arrival_budget_spent_callback_) arrival_budget_spent_callback_.Run(spent);
+  // Only display frames pay it off: they must come while the client's pipes wait, whether it
+  // asked for them or not.
+  UpdateNeedsBeginFramesInternal();
 }
 
 void CompositorFrameSinkSupport::CheckPendingSurfaces() {

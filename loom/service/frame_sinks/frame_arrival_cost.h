@@ -28,6 +28,9 @@ class LOOM_SERVICE_EXPORT FrameArrivalDebt {
   // A display frame began: its budget pays off what is owed.
   void PayForDisplayFrame();
   bool owes() const { return owed_ > 0; }
+  // It owes at least what the next display frame pays off: receiving its frames has used up
+  // that frame's budget, so what it sends next should wait unread.
+  bool budget_spent() const { return owed_ > 0 && owed_ >= budget_per_display_frame_; }
   int64_t owed() const { return owed_; }
   void set_budget_per_display_frame(int64_t budget) { budget_per_display_frame_ = budget; }
 

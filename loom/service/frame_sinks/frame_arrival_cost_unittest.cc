@@ -107,15 +107,17 @@ struct DebtCase {
   std::vector<int64_t> charges_in_hundredths;
   // Display frames that pass before nothing is owed.
   int display_frames_to_pay;
+  // Whether the frames used up the display frame's budget.
+  bool budget_spent;
 };
 
 const DebtCase kDebtCases[] = {
-    {"nothing received", {}, 0},
-    {"a frame within the budget", {50}, 1},
-    {"a frame of exactly the budget", {100}, 1},
-    {"a frame of one and a half budgets", {150}, 2},
-    {"a frame of two and a half budgets", {250}, 3},
-    {"two frames that together exceed the budget", {80, 80}, 2},
+    {"nothing received", {}, 0, false},
+    {"a frame within the budget", {50}, 1, false},
+    {"a frame of exactly the budget", {100}, 1, true},
+    {"a frame of one and a half budgets", {150}, 2, true},
+    {"a frame of two and a half budgets", {250}, 3, true},
+    {"two frames that together exceed the budget", {80, 80}, 2, true},
 };
 
 TEST(FrameArrivalDebtTest, EachDisplayFramePaysOneBudget) {
@@ -123,6 +125,7 @@ TEST(FrameArrivalDebtTest, EachDisplayFramePaysOneBudget) {
     SCOPED_TRACE(c.what);
     FrameArrivalDebt debt(kBudget);
     for (const int64_t hundredths : c.charges_in_hundredths) debt.Charge(kBudget / 100 * hundredths);
+    EXPECT_EQ(debt.budget_spent(), c.budget_spent);
     int display_frames = 0;
     while (debt.owes() && display_frames < 10) {
       debt.PayForDisplayFrame();

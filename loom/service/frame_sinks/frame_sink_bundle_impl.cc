@@ -180,6 +180,7 @@ void FrameSinkBundleImpl::UpdateFrameSink(CompositorFrameSinkSupport* support,
 void FrameSinkBundleImpl::RemoveFrameSink(CompositorFrameSinkSupport* support) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   RemoveFrameSink(support->begin_frame_source(), support->frame_sink_id().sink_id());
+  SetSinkArrivalBudgetSpent(support->frame_sink_id().sink_id(), false);
 }
 
 void FrameSinkBundleImpl::RemoveFrameSink(BeginFrameSource* source, uint32_t sink_id) {
@@ -191,6 +192,23 @@ void FrameSinkBundleImpl::RemoveFrameSink(BeginFrameSource* source, uint32_t sin
   if (it == groups_.end()) return;
   it->second->RemoveFrameSink(sink_id);
   if (it->second->IsEmpty()) groups_.erase(it);
+}
+
+void FrameSinkBundleImpl::SetSinkArrivalBudgetSpent(uint32_t sink_id, bool spent) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  const bool was_paused = !sinks_over_arrival_budget_.empty();
+  if (spent) {
+    sinks_over_arrival_budget_.insert(sink_id);
+  } else {
+    sinks_over_arrival_budget_.erase(sink_id);
+  }
+  const bool paused = !sinks_over_arrival_budget_.empty();
+  if (paused == was_paused) return;
+  if (paused) {
+    receiver_.PauseDispatch();
+  } else {
+    receiver_.ResumeDispatch();
+  }
 }
 
 void FrameSinkBundleImpl::SetSinkNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame) {

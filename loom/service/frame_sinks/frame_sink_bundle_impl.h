@@ -49,6 +49,9 @@ class LOOM_SERVICE_EXPORT FrameSinkBundleImpl : public wire::FrameSinkBundle {
   void UpdateFrameSink(CompositorFrameSinkSupport* support, BeginFrameSource* old_source);
   void RemoveFrameSink(CompositorFrameSinkSupport* support);
   void SetSinkNeedsBeginFrame(uint32_t sink_id, bool needs_begin_frame);
+  // The bundle's pipe carries its members' frames too: it waits unread while any member has
+  // used up what receiving its frames may cost in a display frame.
+  void SetSinkArrivalBudgetSpent(uint32_t sink_id, bool spent);
 
   // The members' client messages, named by the sink part of the member's id.
   void EnqueueDidReceiveCompositorFrameAck(uint32_t sink_id,
@@ -86,6 +89,7 @@ class LOOM_SERVICE_EXPORT FrameSinkBundleImpl : public wire::FrameSinkBundle {
   weft::Receiver<wire::FrameSinkBundle> receiver_;
   weft::Remote<wire::FrameSinkBundleClient> client_;
   base::flat_set<uint32_t> unattached_sinks_;
+  base::flat_set<uint32_t> sinks_over_arrival_budget_;
   base::flat_map<BeginFrameSource*, std::unique_ptr<SinkGroup>> groups_;
   SEQUENCE_CHECKER(sequence_checker_);
 };

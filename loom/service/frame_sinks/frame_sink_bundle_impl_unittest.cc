@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_observer.h"
@@ -325,6 +326,38 @@ TEST_F(FrameSinkBundleImplTest, RemovingAMemberFlushesItsGroupAndReleasesTheHold
   ASSERT_EQ(flushes().size(), 1u);
   EXPECT_EQ(Sinks(flushes()[0].acks), (std::vector<uint32_t>{1}));
   manager_.surface_manager()->RemoveObserver(&display);
+}
+
+// A member that has used up its arrival budget holds the bundle's pipe as well as its own: a
+// frame sent through either waits until a display frame has paid, and each display frame
+// takes one.
+TEST_F(FrameSinkBundleImplTest, AMemberOverItsArrivalBudgetHoldsTheBundlesPipeToo) {
+  AddMember(1, &source_a_);
+  manager_.GetFrameSinkForId(FrameSinkId(kClientId, 1))
+      ->SetArrivalBudgetForTesting(FrameArrivalCost(MakeTestFrame(kBundleSize, 1, {})));
+  auto active_token = [this] {
+    return manager_.surface_manager()->GetSurfaceForId(SurfaceIdOf(1))->GetActiveFrame()
+        .metadata.frame_token;
+  };
+  Submit(Batch(Frame(1, {})));
+  ASSERT_EQ(active_token(), 1u);
+
+  bundle_->Submit(Batch(Frame(1, {})));
+  members_[0]->sink()->SubmitCompositorFrame(SurfaceIdOf(1).local_surface_id(),
+                                             MakeTestFrame(kBundleSize, next_frame_token_++, {}),
+                                             std::nullopt, 0);
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(active_token(), 1u);
+  std::vector<uint32_t> taken;
+  for (int display_frame = 0; display_frame < 2; ++display_frame) {
+    Tick(source_a_);
+    taken.push_back(active_token());
+  }
+  // One frame per display frame, whichever pipe it came by.
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_NE(taken[0], 1u);
+  EXPECT_NE(taken[1], taken[0]);
+  EXPECT_NE(taken[1], 1u);
 }
 
 }  // namespace

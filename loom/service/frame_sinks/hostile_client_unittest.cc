@@ -143,7 +143,32 @@ struct HostileCase {
   // Its frames cost more than two budgets to receive: it is sent at most one begin frame for
   // every two of the good client's frames drawn.
   bool held_back = false;
+  HostileClientPipeline::AckBehaviour on_ack = {};
+  // When set: the most of its frames the service may take for each of the good client's frames
+  // drawn, however many it sends.
+  int most_taken_per_good_frame = 0;
 };
+
+// Three frames of 100,000 quads for every begin frame; and, without waiting for begin frames,
+// more whenever one is acknowledged, so that six are always on their way: the frames keep
+// coming as fast as the service takes them.
+constexpr int kHeavyFramesInFlight = 6;
+// On the hostile client's thread, a new one for every pipeline.
+thread_local int t_heavy_frames_sent = 0;
+
+void SubmitAHeavyFrame(HostileClient* client, const BeginFrameArgs& args) {
+  Submit(client, client->embedded_surface(), MakeManyQuadsFrame(100000), args);
+  ++t_heavy_frames_sent;
+}
+
+void SubmitsThreeHeavyFrames(HostileClient* client, const BeginFrameArgs& args) {
+  for (int i = 0; i < 3; ++i) SubmitAHeavyFrame(client, args);
+}
+
+void KeepsHeavyFramesInFlight(HostileClient* client) {
+  while (t_heavy_frames_sent - client->acknowledgements() < kHeavyFramesInFlight)
+    SubmitAHeavyFrame(client, client->last_begin_frame());
+}
 
 const HostileCase kCases[] = {
     {"answers every begin frame without a frame", AnswerWithoutAFrame},
@@ -200,6 +225,10 @@ const HostileCase kCases[] = {
        Submit(client, client->embedded_surface(), MakeManyQuadsFrame(350000), args);
      },
      /*held_back=*/true},
+    // A frame of 100,000 quads costs one and a half budgets to receive.
+    {"three frames of 100,000 quads for every begin frame and more unasked",
+     SubmitsThreeHeavyFrames, /*held_back=*/false, KeepsHeavyFramesInFlight,
+     /*most_taken_per_good_frame=*/1},
 };
 
 // What only a GPU display reads: the texture target of a client's resource.
@@ -225,7 +254,8 @@ void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output 
                             int good_frames) {
   SCOPED_TRACE(c.what);
   HostileClientPipeline pipeline;
-  ASSERT_TRUE(pipeline.Start({.frame_rate_limit = false, .output = output}, c.behaviour));
+  ASSERT_TRUE(
+      pipeline.Start({.frame_rate_limit = false, .output = output}, c.behaviour, c.on_ack));
   // The hostile client has had its say before the good client is counted.
   ASSERT_TRUE(pipeline.WaitForGoodFrames(3, kHostileTimeout));
   ASSERT_GT(pipeline.hostile_begin_frames(), 0);
@@ -233,19 +263,25 @@ void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output 
   const int acknowledged = pipeline.good_frames_acknowledged();
   const int returned = pipeline.good_resources_returned();
   const int hostile_begin_frames = pipeline.hostile_begin_frames();
+  const int hostile_acknowledgements = pipeline.hostile_acknowledgements();
   const base::TimeTicks start = base::TimeTicks::Now();
   const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   EXPECT_TRUE(pipeline.WaitForGoodFrames(good_frames, kHostileTimeout));
   const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / good_frames;
   const base::TimeDelta cpu_per_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
   const int hostile_sent = pipeline.hostile_begin_frames() - hostile_begin_frames;
+  const int hostile_taken = pipeline.hostile_acknowledgements() - hostile_acknowledgements;
   std::printf(
       "[ timing ] %s: %.2f ms per good frame, %.2f ms of compositor-thread CPU, %.2f hostile "
-      "begin frames\n",
+      "begin frames, %.2f hostile frames taken\n",
       c.what, per_frame.InMillisecondsF(), cpu_per_frame.InMillisecondsF(),
-      static_cast<double>(hostile_sent) / good_frames);
+      static_cast<double>(hostile_sent) / good_frames,
+      static_cast<double>(hostile_taken) / good_frames);
   if (c.held_back) {
     EXPECT_LE(2 * hostile_sent, good_frames);
+  }
+  if (c.most_taken_per_good_frame > 0) {
+    EXPECT_LE(hostile_taken, c.most_taken_per_good_frame * good_frames);
   }
   // Acknowledgements and returns keep coming, if behind the presentations of a loaded display.
   EXPECT_GT(pipeline.good_frames_acknowledged(), acknowledged);
