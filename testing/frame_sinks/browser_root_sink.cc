@@ -8,6 +8,9 @@
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "testing/frame/compositor_frame_builder.h"
 
 namespace loom {
 
@@ -42,6 +45,17 @@ void BrowserRootSink::Submit(CompositorFrame frame) {
   request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
   frame.render_pass_list.back()->copy_requests.push_back(std::move(request));
   sink->SubmitCompositorFrame(local_surface_id, std::move(frame), std::nullopt, 0);
+}
+
+void BrowserRootSink::SubmitColor(const gfx::Size& size, SkColor color) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* pass = frame.render_pass_list.back().get();
+  const gfx::Rect rect(size);
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
+                SkBlendMode::kSrcOver, 0);
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
+  Submit(std::move(frame));
 }
 
 }  // namespace loom

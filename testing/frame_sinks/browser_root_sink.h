@@ -30,6 +30,8 @@ struct BrowserRootSink {
   // Submits `frame` with the next frame token and a request for a copy of what the display
   // draws, which arrives in `copies` on this sequence.
   void Submit(CompositorFrame frame);
+  // Submits, as Submit does, a frame of `size` filled with `color`.
+  void SubmitColor(const gfx::Size& size, SkColor color);
 
   weft::AssociatedRemote<wire::CompositorFrameSink> sink;
   FakeCompositorFrameSinkClient client;

@@ -22,10 +22,8 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
-#include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/thread_test_util.h"
@@ -79,15 +77,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   // Submits a frame of one colour, with a request for a copy of what the display draws.
   void SubmitFrame() {
     root_.Show(kBackendDisplaySize);
-    CompositorFrame frame = CompositorFrameBuilder(kBackendDisplaySize).Build();
-    CompositorRenderPass* pass = frame.render_pass_list.back().get();
-    const gfx::Rect rect(kBackendDisplaySize);
-    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-    state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
-                  SkBlendMode::kSrcOver, 0);
-    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, kBackendColor,
-                                                                false);
-    root_.Submit(std::move(frame));
+    root_.SubmitColor(kBackendDisplaySize, kBackendColor);
   }
 
   template <typename Condition>

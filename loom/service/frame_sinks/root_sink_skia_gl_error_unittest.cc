@@ -21,11 +21,9 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/base/test/task_environment.h"
-#include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/gpu_features.h"
 #include "platform/win/fake_window.h"
-#include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"
 #include "testing/frame_sinks/thread_test_util.h"
@@ -69,23 +67,11 @@ class RootSinkSkiaGLErrorTest : public testing::Test {
     params.widget = reinterpret_cast<gpu::SurfaceHandle>(window_.hwnd());
     service_->manager().CreateRootCompositorFrameSink(std::move(params));
     root->Show(kSkiaGLDisplaySize);
-    SubmitFrame(*root);
+    root->SubmitColor(kSkiaGLDisplaySize, kSkiaGLColor);
     if (!RunUntil([&] { return !root->copies.empty(); }) || !DrawsWithTheGLDevice())
       return nullptr;
     EXPECT_EQ(root->copies[0].getColor(5, 5), kSkiaGLColor);
     return root;
-  }
-
-  static void SubmitFrame(BrowserRootSink& root) {
-    CompositorFrame frame = CompositorFrameBuilder(kSkiaGLDisplaySize).Build();
-    CompositorRenderPass* pass = frame.render_pass_list.back().get();
-    const gfx::Rect rect(kSkiaGLDisplaySize);
-    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-    state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, true, 1.0f,
-                  SkBlendMode::kSrcOver, 0);
-    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, kSkiaGLColor,
-                                                                false);
-    root.Submit(std::move(frame));
   }
 
   template <typename Condition>
@@ -137,7 +123,7 @@ TEST_F(RootSinkSkiaGLErrorTest, AGLErrorLosesTheDisplaysContextAndTheDisplayIsMa
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, max_size + 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
   })));
-  SubmitFrame(*root);
+  root->SubmitColor(kSkiaGLDisplaySize, kSkiaGLColor);
   ASSERT_TRUE(RunUntil(
       [&] { return !root->sink.is_connected() && !root->display_private.is_connected(); }));
   EXPECT_EQ(expected.calls(), std::vector<std::string>{"CopyFrameToFramebuffer"});
