@@ -61,7 +61,11 @@ class flat_tree {
   void shrink_to_fit() { body_.shrink_to_fit(); }
   // Hands the sorted elements over with their storage, leaving the container empty; with
   // replace, storage can go round between a container and a vector being filled.
-  container_type extract() && { return std::move(body_); }
+  container_type extract() && {
+    container_type items = std::move(body_);
+    body_.clear();
+    return items;
+  }
   // Takes `items`, which must already be sorted and free of duplicates, as the elements.
   void replace(container_type&& items) { body_ = std::move(items); }
 
