@@ -65,6 +65,13 @@ void BindingStateBase::ResumeDispatch() {
   if (endpoint_client_) endpoint_client_->ResumeDispatch();
 }
 
+void BindingStateBase::SetOffSequenceReading(
+    base::scoped_refptr<base::SequencedTaskRunner> runner, size_t min_bytes,
+    std::shared_ptr<OffSequenceReader> reader) {
+  if (endpoint_client_)
+    endpoint_client_->SetOffSequenceReading(std::move(runner), min_bytes, std::move(reader));
+}
+
 void RefuseInvalidEndpoint(const char* interface_name) {
   InterfaceEndpointClient* dispatching = InterfaceEndpointClient::CurrentDispatching();
   if (dispatching) {

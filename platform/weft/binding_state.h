@@ -1,6 +1,7 @@
 #ifndef PLATFORM_WEFT_BINDING_STATE_H_
 #define PLATFORM_WEFT_BINDING_STATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ class LOOM_PLATFORM_EXPORT BindingStateBase {
   base::OnceCallback<void(std::string_view)> GetBadMessageCallback();
   void PauseDispatch();
   void ResumeDispatch();
+  void SetOffSequenceReading(base::scoped_refptr<base::SequencedTaskRunner> runner,
+                             size_t min_bytes, std::shared_ptr<OffSequenceReader> reader);
   InterfaceEndpointClient* endpoint_client() const { return endpoint_client_.get(); }
 
  private:

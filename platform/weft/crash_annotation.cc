@@ -13,6 +13,7 @@ std::atomic<CrashAnnotation*> g_list_head{nullptr};
 
 void CrashAnnotation::Set(std::string_view value) {
   RegisterOnce();
+  std::lock_guard<std::mutex> hold(set_lock_);
   size_ = std::min(value.size(), kMaxSize);
   if (size_) std::memcpy(value_, value.data(), size_);
 }

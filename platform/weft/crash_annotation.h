@@ -4,13 +4,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace weft {
 
 // A named string of at most 128 bytes that a crash report would carry. It joins the process's
 // annotation list the first time it is set; the list only grows, by lock-free insertion at the
-// head. Setting the value is not synchronised: one sequence writes a given annotation.
+// head. Writers of one annotation take turns; a crash report reads it as it stands.
 class CrashAnnotation {
  public:
   static constexpr size_t kMaxSize = 128;
@@ -35,6 +36,7 @@ class CrashAnnotation {
   void RegisterOnce();
 
   const char* const name_;
+  std::mutex set_lock_;
   char value_[kMaxSize] = {};
   size_t size_ = 0;
   std::atomic<bool> registered_{false};

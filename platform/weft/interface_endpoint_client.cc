@@ -9,6 +9,7 @@
 #include "platform/base/location.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/weft/off_sequence_reader.h"
 #include "platform/weft/validation_errors.h"
 
 namespace weft::internal {
@@ -51,6 +52,23 @@ void RecordRefusal(const char* interface_name, ValidationError error, const Mess
   report.interface_name = interface_name;
   report.is_reply = message.has_flag(Message::kFlagIsResponse);
   NotifyValidationError(report);
+}
+
+// Hands a validated request to `stub`; a refusal the reader reported already is not reported
+// twice.
+bool AcceptRequest(MessageReceiverWithResponderStatus* stub, const char* interface_name,
+                   Message* message, std::unique_ptr<MessageReceiverWithStatus> responder) {
+  bool accepted = false;
+  const uint64_t reports_before = ValidationErrorsReportedOnThisThread();
+  if (stub) {
+    accepted = responder ? stub->AcceptWithResponder(message, std::move(responder))
+                         : stub->Accept(message);
+  }
+  if (!accepted && ValidationErrorsReportedOnThisThread() == reports_before) {
+    RecordRefusal(interface_name, ValidationError::kBadMessage, *message,
+                  "message refused by the receiver");
+  }
+  return accepted;
 }
 
 }  // namespace
@@ -130,6 +148,7 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
   for (InterfaceEndpointClient* receiver : receivers) {
     Message request;
     if (receiver->pipe_.is_valid() && !receiver->encountered_error_ && !receiver->paused_ &&
+        !receiver->reading_elsewhere_ &&
         receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
       receiver->HandleIncoming(&request);
       return true;
@@ -199,6 +218,7 @@ ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
   if (pipe_.is_valid()) pipe_.get()->Unbind();
   responders_.clear();
   paused_ = false;
+  reading_elsewhere_ = false;
   return std::move(pipe_);
 }
 
@@ -206,14 +226,21 @@ void InterfaceEndpointClient::PauseDispatch() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (paused_ || !pipe_.is_valid()) return;
   paused_ = true;
-  pipe_.get()->PauseDispatch();
+  if (!reading_elsewhere_) pipe_.get()->PauseDispatch();
 }
 
 void InterfaceEndpointClient::ResumeDispatch() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!paused_) return;
   paused_ = false;
-  if (pipe_.is_valid()) pipe_.get()->ResumeDispatch();
+  if (!reading_elsewhere_ && pipe_.is_valid()) pipe_.get()->ResumeDispatch();
+}
+
+void InterfaceEndpointClient::SetOffSequenceReading(
+    base::scoped_refptr<base::SequencedTaskRunner> runner, size_t min_bytes,
+    std::shared_ptr<OffSequenceReader> reader) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  off_sequence_ = {std::move(runner), min_bytes, std::move(reader)};
 }
 
 void InterfaceEndpointClient::ReportBadMessage(std::string_view error) {
@@ -264,14 +291,27 @@ void InterfaceEndpointClient::OnRefused(std::string_view text) {
 }
 
 bool InterfaceEndpointClient::HandleIncoming(Message* message) {
+  if (off_sequence_.reader && !message->has_flag(Message::kFlagIsResponse) &&
+      message->data_num_bytes() >= off_sequence_.min_bytes) {
+    ReadElsewhere(std::move(*message));
+    return true;
+  }
   TRACE_EVENT1("weft", config_.method_name ? config_.method_name(*message) : "Receive weft message",
                "method_hash", config_.method_hash ? config_.method_hash(*message) : 0u);
+  return Dispatch(message, base::OnceClosure());
+}
+
+bool InterfaceEndpointClient::Dispatch(Message* message, base::OnceClosure call) {
   DispatchFrame frame{false, dispatch_frames_};
   dispatch_frames_ = &frame;
-  bool accepted;
+  bool accepted = true;
   {
     ScopedDispatch dispatch(this);
-    accepted = config_.payload_validator->Accept(message) && DispatchValidated(message);
+    if (call) {
+      std::move(call).Run();
+    } else {
+      accepted = config_.payload_validator->Accept(message) && DispatchValidated(message);
+    }
   }
   if (frame.destroyed) return accepted;
   dispatch_frames_ = frame.outer;
@@ -284,6 +324,47 @@ bool InterfaceEndpointClient::HandleIncoming(Message* message) {
     return false;
   }
   return true;
+}
+
+void InterfaceEndpointClient::ReadElsewhere(Message message) {
+  if (!paused_ && !reading_elsewhere_) pipe_.get()->PauseDispatch();
+  reading_elsewhere_ = true;
+  std::unique_ptr<MessageReceiverWithStatus> responder;
+  if (message.has_flag(Message::kFlagExpectsResponse))
+    responder = std::make_unique<ResponderThunk>(GetWeakPtr(), runner_);
+  off_sequence_.runner->PostTask(
+      FROM_HERE, base::BindOnce(&InterfaceEndpointClient::ReadOffSequence, off_sequence_.reader,
+                                config_.interface_name, std::move(message), std::move(responder),
+                                GetWeakPtr(), runner_));
+}
+
+// static
+void InterfaceEndpointClient::ReadOffSequence(
+    std::shared_ptr<OffSequenceReader> reader, const char* interface_name, Message message,
+    std::unique_ptr<MessageReceiverWithStatus> responder,
+    base::WeakPtr<InterfaceEndpointClient> client,
+    base::scoped_refptr<base::SequencedTaskRunner> home) {
+  TRACE_EVENT0("weft", "Read weft message elsewhere");
+  base::OnceClosure call;
+  if (reader->validator().Accept(&message) &&
+      AcceptRequest(&reader->stub(), interface_name, &message, std::move(responder))) {
+    call = reader->TakeCall();
+  }
+  home->PostTask(FROM_HERE, base::BindOnce(&InterfaceEndpointClient::OnReadElsewhere,
+                                           std::move(client), std::move(call)));
+}
+
+void InterfaceEndpointClient::OnReadElsewhere(base::OnceClosure call) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  reading_elsewhere_ = false;
+  if (encountered_error_ || !pipe_.is_valid()) return;
+  if (!call) {
+    NotifyError(std::nullopt);
+    return;
+  }
+  base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
+  if (!Dispatch(nullptr, std::move(call)) || !alive) return;
+  if (!paused_ && pipe_.is_valid()) pipe_.get()->ResumeDispatch();
 }
 
 bool InterfaceEndpointClient::DispatchValidated(Message* message) {
@@ -309,22 +390,11 @@ bool InterfaceEndpointClient::DispatchValidated(Message* message) {
     }
     return pending.responder->Accept(message);
   }
-  bool accepted = false;
-  const uint64_t reports_before = ValidationErrorsReportedOnThisThread();
-  if (config_.incoming_receiver) {
-    if (message->has_flag(Message::kFlagExpectsResponse)) {
-      accepted = config_.incoming_receiver->AcceptWithResponder(
-          message, std::make_unique<ResponderThunk>(GetWeakPtr(), runner_));
-    } else {
-      accepted = config_.incoming_receiver->Accept(message);
-    }
-  }
-  // A refusal the reader reported already is not reported twice.
-  if (!accepted && ValidationErrorsReportedOnThisThread() == reports_before) {
-    RecordRefusal(config_.interface_name, ValidationError::kBadMessage, *message,
-                  "message refused by the receiver");
-  }
-  return accepted;
+  std::unique_ptr<MessageReceiverWithStatus> responder;
+  if (message->has_flag(Message::kFlagExpectsResponse))
+    responder = std::make_unique<ResponderThunk>(GetWeakPtr(), runner_);
+  return AcceptRequest(config_.incoming_receiver, config_.interface_name, message,
+                       std::move(responder));
 }
 
 bool InterfaceEndpointClient::Write(Message* message) {

@@ -18,6 +18,10 @@
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/message_receiver.h"
 
+namespace weft {
+class OffSequenceReader;
+}
+
 namespace weft::internal {
 
 using MessageToMethodHashFunction = uint32_t (*)(Message& message);
@@ -80,6 +84,11 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   void PauseDispatch();
   void ResumeDispatch();
 
+  // Requests of `min_bytes` or more are validated and read by `reader` on `runner`; the call
+  // each makes runs here in the request's turn, the pipe waiting meanwhile.
+  void SetOffSequenceReading(base::scoped_refptr<base::SequencedTaskRunner> runner,
+                             size_t min_bytes, std::shared_ptr<OffSequenceReader> reader);
+
   // Refuses the message being handled (or, outside dispatch, the connection): records the
   // report, closes the pipe and runs the disconnect handler.
   void ReportBadMessage(std::string_view error);
@@ -101,6 +110,12 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
     DispatchFrame* outer = nullptr;
   };
 
+  struct OffSequenceReading {
+    base::scoped_refptr<base::SequencedTaskRunner> runner;
+    size_t min_bytes = 0;
+    std::shared_ptr<OffSequenceReader> reader;
+  };
+
   // The handler of one awaited reply and the message name of its request.
   struct PendingReply {
     uint32_t name = 0;
@@ -113,7 +128,19 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
 
   // Validates and dispatches one incoming message; false when it was refused.
   bool HandleIncoming(Message* message);
+  // Dispatches `message`, or with a message read elsewhere the call it made, as the message
+  // being handled.
+  bool Dispatch(Message* message, base::OnceClosure call);
   bool DispatchValidated(Message* message);
+  void ReadElsewhere(Message message);
+  // On the reader's sequence.
+  static void ReadOffSequence(std::shared_ptr<OffSequenceReader> reader,
+                              const char* interface_name, Message message,
+                              std::unique_ptr<MessageReceiverWithStatus> responder,
+                              base::WeakPtr<InterfaceEndpointClient> client,
+                              base::scoped_refptr<base::SequencedTaskRunner> home);
+  // `call` null: the request was refused.
+  void OnReadElsewhere(base::OnceClosure call);
   [[nodiscard]] bool Write(Message* message);
   void AddPendingReply(uint64_t request_id, uint32_t name,
                        std::unique_ptr<MessageReceiver> responder);
@@ -142,6 +169,9 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   bool bad_message_reported_ = false;
   bool registered_for_sync_ = false;
   bool paused_ = false;
+  OffSequenceReading off_sequence_;
+  // A request is being read elsewhere; the pipe waits.
+  bool reading_elsewhere_ = false;
   // The innermost dispatch in progress, or null.
   DispatchFrame* dispatch_frames_ = nullptr;
   SEQUENCE_CHECKER(sequence_checker_);

@@ -1,7 +1,9 @@
 #ifndef PLATFORM_WEFT_RECEIVER_H_
 #define PLATFORM_WEFT_RECEIVER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +81,14 @@ class ReceiverBase {
   // resumed. Rebinding starts unpaused.
   void PauseDispatch() { state_.PauseDispatch(); }
   void ResumeDispatch() { state_.ResumeDispatch(); }
+
+  // Requests of `min_bytes` or more are validated and read by `reader` on `runner`, so that a
+  // large one does not hold this sequence up; the call each makes runs here in its turn, the
+  // pipe waiting meanwhile. Until unbound.
+  void ReadLargeRequestsOn(base::scoped_refptr<base::SequencedTaskRunner> runner,
+                           size_t min_bytes, std::shared_ptr<OffSequenceReader> reader) {
+    state_.SetOffSequenceReading(std::move(runner), min_bytes, std::move(reader));
+  }
 
   Interface* impl() const { return stub_.sink(); }
   // Whether a message of this receiver is being dispatched on this thread now.

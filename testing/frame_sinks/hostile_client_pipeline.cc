@@ -13,6 +13,7 @@
 #include "loom/privileged/wire/display_private.weft.h"
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "platform/base/bind.h"
+#include "platform/base/task/thread_pool.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
@@ -185,6 +186,7 @@ struct HostileClientPipeline::Outside {
             [this, pipeline, output](const BeginFrameArgs& args,
                                      const std::map<uint32_t, FrameTimingDetails>& details) {
               pipeline->good_frames_presented_ += static_cast<int>(details.size());
+              if (!details.empty()) pipeline->NotePresentation();
               ++good_frame_token;
               // A GPU display gets a GPU resource, a new one every frame, so that the last
               // one goes back each time.
@@ -270,10 +272,15 @@ HostileClientPipeline::~HostileClientPipeline() {
                                   &service_));
   }
   compositor_thread_.Stop();
+  if (owns_thread_pool_) base::ThreadPoolInstance::Set(nullptr);
 }
 
 bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
                                   AckBehaviour hostile_on_ack) {
+  if (!base::ThreadPoolInstance::Get()) {
+    base::ThreadPoolInstance::CreateAndStartWithDefaultParams("service");
+    owns_thread_pool_ = true;
+  }
   if (!compositor_thread_.Start() || !outside_thread_.Start() || !hostile_thread_.Start())
     return false;
   weft::PendingRemote<wire::FrameSinkManager> remote;
@@ -327,6 +334,21 @@ base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {
   timespec now{};
   if (!service_ || clock_gettime(compositor_clock_, &now) != 0) return base::TimeDelta();
   return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
+}
+
+base::TimeDelta HostileClientPipeline::longest_good_frame_gap() const {
+  return base::Microseconds(longest_good_frame_gap_us_.load());
+}
+
+void HostileClientPipeline::NotePresentation() {
+  const base::TimeTicks now = base::TimeTicks::Now();
+  if (!last_presentation_seen_.is_null()) {
+    const int64_t gap = (now - last_presentation_seen_).InMicroseconds();
+    int64_t longest = longest_good_frame_gap_us_.load();
+    while (gap > longest && !longest_good_frame_gap_us_.compare_exchange_weak(longest, gap)) {
+    }
+  }
+  last_presentation_seen_ = now;
 }
 
 bool HostileClientPipeline::WaitForGoodFrames(int count, base::TimeDelta timeout) {

@@ -74,6 +74,10 @@ class HostileClientPipeline {
   int hostile_acknowledgements() const;
   // The CPU time the compositor thread has spent so far; from any thread once started.
   base::TimeDelta CompositorThreadCpu() const;
+  // The longest wait so far between two begin frames of the good client that told of its frames
+  // presented: how long the display went without a new frame; from any thread once started.
+  base::TimeDelta longest_good_frame_gap() const;
+  void ResetLongestGoodFrameGap() { longest_good_frame_gap_us_ = 0; }
   // Waits until `count` more of the good client's frames were presented; false on timeout.
   [[nodiscard]] bool WaitForGoodFrames(int count, base::TimeDelta timeout);
 
@@ -83,16 +87,24 @@ class HostileClientPipeline {
   struct HostileEnds;
   struct HostileSide;
 
+  // On the outside thread: a begin frame of the good client told of presentations.
+  void NotePresentation();
+
   base::Thread compositor_thread_{"compositor"};
   base::Thread outside_thread_{"outside"};
   base::Thread hostile_thread_{"hostile"};
   clockid_t compositor_clock_{};
+  // Made as an embedder makes it, when the test has none.
+  bool owns_thread_pool_ = false;
   std::unique_ptr<Service> service_;
   std::unique_ptr<Outside> outside_;
   std::unique_ptr<HostileSide> hostile_side_;
   std::atomic<int> good_frames_presented_{0};
   std::atomic<int> good_frames_acknowledged_{0};
   std::atomic<int> good_resources_returned_{0};
+  std::atomic<int64_t> longest_good_frame_gap_us_{0};
+  // Outside thread only.
+  base::TimeTicks last_presentation_seen_;
 };
 
 // A frame of `size` drawing one resource of a GPU client over all of it: id `resource_id`, a

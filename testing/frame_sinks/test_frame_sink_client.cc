@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "platform/base/bind.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
 #include "testing/frame/compositor_frame_builder.h"
 
 namespace loom {
@@ -37,6 +40,22 @@ CompositorFrame MakeTestFrame(const gfx::Size& size, uint32_t frame_token,
       .SetFrameToken(frame_token)
       .SetResources(std::move(resources))
       .Build();
+}
+
+CompositorFrame MakeLargeTestFrame(const gfx::Size& size, uint32_t frame_token,
+                                   const std::vector<uint32_t>& resource_ids) {
+  CompositorFrame frame = MakeTestFrame(size, frame_token, resource_ids);
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), gfx::Rect(size), gfx::Rect(size), gfx::MaskFilterInfo(),
+                std::nullopt, false, 1.0f, SkBlendMode::kSrcOver, 0);
+  const gfx::Rect rect(1, 1);
+  // A quad takes more than 64 bytes on the wire.
+  for (size_t i = 0; i < kLargeFrameMessageBytes / 64; ++i) {
+    root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                false);
+  }
+  return frame;
 }
 
 }  // namespace loom

@@ -50,6 +50,9 @@ class TestFrameSinkClient {
 // A frame of `size` that activates at once, lending resources with `resource_ids`.
 CompositorFrame MakeTestFrame(const gfx::Size& size, uint32_t frame_token,
                               const std::vector<uint32_t>& resource_ids = {});
+// The same with enough quads that its message is read off the compositor thread.
+CompositorFrame MakeLargeTestFrame(const gfx::Size& size, uint32_t frame_token,
+                                   const std::vector<uint32_t>& resource_ids = {});
 
 }  // namespace loom
 

@@ -4,6 +4,7 @@
 
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 
@@ -30,6 +31,7 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
   if (compositor_frame_sink_receiver_) {
     compositor_frame_sink_receiver_.set_disconnect_handler(
         base::BindOnce(&CompositorFrameSinkImpl::OnClientConnectionLost, base::Unretained(this)));
+    ReadLargeFramesElsewhere(compositor_frame_sink_receiver_, this);
   }
   support_->SetArrivalBudgetSpentCallback(
       base::BindRepeating(&CompositorFrameSinkImpl::OnArrivalBudgetSpent, base::Unretained(this)));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "loom/service/surfaces/surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/time/time.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/weft/remote.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
@@ -173,6 +176,50 @@ TEST_F(CompositorFrameSinkImplTest, FramesSentOverTheArrivalBudgetWaitUntilItIsP
     EXPECT_EQ(a->client().acks().size(), std::min<size_t>(display_frame + 1, 3));
   }
   EXPECT_EQ(active_tokens, (std::vector<uint32_t>{1, 2, 3, 3}));
+  EXPECT_FALSE(a->disconnect());
+  manager_.UnregisterBeginFrameSource(&source_);
+}
+
+// Large frames are read on another thread, and still take their turn between small ones: each
+// frame replaces the one before, whose resource comes back with the next acknowledgement.
+TEST_F(CompositorFrameSinkImplTest, LargeFramesAreReadElsewhereAndTakenInTheirTurn) {
+  base::test::ScopedTraceRecorder trace({"weft"});
+  std::unique_ptr<TestFrameSinkClient> a = Connect(kSinkA);
+  manager_.RegisterBeginFrameSource(&source_, kSinkA);
+  auto submit = [&](CompositorFrame frame) {
+    a->sink()->SubmitCompositorFrame(Id(1, token_a_), std::move(frame), std::nullopt, 0);
+  };
+  submit(MakeTestFrame(kSize, 1, {1}));
+  submit(MakeLargeTestFrame(kSize, 2, {2}));
+  submit(MakeTestFrame(kSize, 3, {3}));
+  std::optional<std::vector<uint32_t>> reply;
+  a->sink()->SubmitCompositorFrameSync(
+      Id(1, token_a_), MakeLargeTestFrame(kSize, 4, {4}), std::nullopt, 0,
+      base::BindOnce([](std::optional<std::vector<uint32_t>>* reply,
+                        std::vector<ReturnedResource> resources) { *reply = Ids(resources); },
+                     &reply));
+  auto active_token = [&] {
+    Surface* surface = manager_.GetFrameSinkForId(kSinkA)->GetLastCreatedSurfaceForTesting();
+    return surface ? surface->GetActiveFrame().metadata.frame_token : 0;
+  };
+  const base::TimeTicks give_up = base::TimeTicks::Now() + base::Seconds(30);
+  while (active_token() != 4 && base::TimeTicks::Now() < give_up) {
+    task_environment_.RunUntilIdle();
+    std::this_thread::yield();
+  }
+  // The reply of a synchronous frame waits for the next display frame.
+  source_.Tick(task_environment_.NowTicks());
+  task_environment_.RunUntilIdle();
+  ASSERT_TRUE(reply);
+
+  std::vector<std::vector<uint32_t>> acks;
+  for (const std::vector<ReturnedResource>& ack : a->client().acks()) acks.push_back(Ids(ack));
+  EXPECT_EQ(acks, (std::vector<std::vector<uint32_t>>{{}, {1}, {2}}));
+  EXPECT_EQ(*reply, (std::vector<uint32_t>{3}));
+  const std::vector<base::test::ScopedTraceRecorder::Event> reads =
+      trace.FindEvents("Read weft message elsewhere");
+  ASSERT_EQ(reads.size(), 2u);
+  for (const auto& read : reads) EXPECT_NE(read.thread, std::this_thread::get_id());
   EXPECT_FALSE(a->disconnect());
   manager_.UnregisterBeginFrameSource(&source_);
 }

@@ -5,6 +5,7 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "platform/base/bind.h"
 #include "platform/frame/begin_frame/begin_frame_source.h"
 
@@ -134,6 +135,7 @@ FrameSinkBundleImpl::FrameSinkBundleImpl(FrameSinkManagerImpl* manager, const Fr
   if (receiver_) {
     receiver_.set_disconnect_handler(base::BindOnce(&FrameSinkManagerImpl::DestroyFrameSinkBundle,
                                                     base::Unretained(manager_), id_));
+    ReadLargeFramesElsewhere(receiver_, this);
   }
 }
 

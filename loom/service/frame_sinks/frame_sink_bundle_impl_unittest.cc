@@ -14,6 +14,7 @@
 #include "loom/service/surfaces/surface_observer.h"
 #include "platform/base/bind.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/weft/receiver.h"
@@ -78,12 +79,14 @@ class FrameSinkBundleImplTest : public testing::Test {
   }
 
   wire::BundledFrameSubmission Frame(uint32_t sink_id, std::vector<uint32_t> resource_ids,
-                                     uint32_t parent = 1) {
+                                     uint32_t parent = 1, bool large = false) {
+    const uint32_t token = next_frame_token_++;
     return wire::BundledFrameSubmission(
-        sink_id,
-        wire::BundledFrameSubmissionData::NewFrame(wire::BundledCompositorFrame(
-            SurfaceIdOf(sink_id, parent).local_surface_id(),
-            MakeTestFrame(kBundleSize, next_frame_token_++, resource_ids), std::nullopt, 0)));
+        sink_id, wire::BundledFrameSubmissionData::NewFrame(wire::BundledCompositorFrame(
+                     SurfaceIdOf(sink_id, parent).local_surface_id(),
+                     large ? MakeLargeTestFrame(kBundleSize, token, resource_ids)
+                           : MakeTestFrame(kBundleSize, token, resource_ids),
+                     std::nullopt, 0)));
   }
 
   // Each member allocates under an embed token of its own.
@@ -155,6 +158,25 @@ TEST_F(FrameSinkBundleImplTest, MembersSubmitInOneMessageAndGetOneBatchedFlush) 
   ASSERT_EQ(acks[1].resources.size(), 1u);
   EXPECT_EQ(acks[1].resources[0].id.GetUnsafeValue(), 21u);
   ExpectMembersHeardNothing();
+}
+
+// A batch large enough to be read off the compositor thread keeps its place among the others.
+TEST_F(FrameSinkBundleImplTest, ALargeBatchIsReadElsewhereInItsTurn) {
+  base::test::ScopedTraceRecorder trace({"weft"});
+  AddMember(1, &source_a_);
+  bundle_->Submit(Batch(Frame(1, {11})));
+  bundle_->Submit(Batch(Frame(1, {12}, 1, /*large=*/true)));
+  Submit(Batch(Frame(1, {13})));
+  ASSERT_EQ(flushes().size(), 3u);
+  std::vector<std::vector<uint32_t>> returned;
+  for (const auto& flush : flushes()) {
+    ASSERT_EQ(Sinks(flush.acks), (std::vector<uint32_t>{1}));
+    returned.push_back({});
+    for (const ReturnedResource& resource : flush.acks[0].resources)
+      returned.back().push_back(resource.id.GetUnsafeValue());
+  }
+  EXPECT_EQ(returned, (std::vector<std::vector<uint32_t>>{{}, {11}, {12}}));
+  EXPECT_EQ(trace.FindEvents("Read weft message elsewhere").size(), 1u);
 }
 
 TEST_F(FrameSinkBundleImplTest, OneBeginFrameOfASourceIsOneFlushForItsMembers) {

@@ -266,15 +266,17 @@ void RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output 
   const int hostile_acknowledgements = pipeline.hostile_acknowledgements();
   const base::TimeTicks start = base::TimeTicks::Now();
   const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
+  pipeline.ResetLongestGoodFrameGap();
   EXPECT_TRUE(pipeline.WaitForGoodFrames(good_frames, kHostileTimeout));
   const base::TimeDelta per_frame = (base::TimeTicks::Now() - start) / good_frames;
   const base::TimeDelta cpu_per_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
   const int hostile_sent = pipeline.hostile_begin_frames() - hostile_begin_frames;
   const int hostile_taken = pipeline.hostile_acknowledgements() - hostile_acknowledgements;
   std::printf(
-      "[ timing ] %s: %.2f ms per good frame, %.2f ms of compositor-thread CPU, %.2f hostile "
-      "begin frames, %.2f hostile frames taken\n",
-      c.what, per_frame.InMillisecondsF(), cpu_per_frame.InMillisecondsF(),
+      "[ timing ] %s: %.2f ms per good frame (longest %.1f), %.2f ms of compositor-thread CPU, "
+      "%.2f hostile begin frames, %.2f hostile frames taken\n",
+      c.what, per_frame.InMillisecondsF(), pipeline.longest_good_frame_gap().InMillisecondsF(),
+      cpu_per_frame.InMillisecondsF(),
       static_cast<double>(hostile_sent) / good_frames,
       static_cast<double>(hostile_taken) / good_frames);
   if (c.held_back) {

@@ -1,0 +1,268 @@
+// A receiver that reads its large requests on another sequence: the calls still run on its own
+// sequence, in the order the requests were sent.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/base/bind.h"
+#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/task/thread_pool.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/time/time.h"
+#include "platform/weft/off_sequence_reader.h"
+#include "platform/weft/receiver.h"
+#include "platform/weft/remote.h"
+#include "platform/weft/test/toy.weft.h"
+
+namespace weft {
+namespace {
+
+using toy::wire::Toy;
+
+// Where the reader read requests: one test at a time.
+struct ReadCounts {
+  std::atomic<int> elsewhere{0};
+  std::atomic<int> on_bound_thread{0};
+  std::thread::id bound_thread = std::this_thread::get_id();
+};
+ReadCounts* g_read_counts = nullptr;
+
+// Records each call, with whether it ran on the thread that bound it.
+class RecordingToy : public Toy {
+ public:
+  RecordingToy(PendingReceiver<Toy> receiver, size_t min_bytes_read_elsewhere,
+               base::scoped_refptr<base::SequencedTaskRunner> reader_runner);
+
+  void Ping(int32_t value) override {
+    Record("ping " + std::to_string(value));
+    if (value == kPauseValue) receiver_.PauseDispatch();
+    if (value == kBadValue) receiver_.ReportBadMessage("bad ping");
+  }
+  void Add(int32_t a, int32_t b, AddCallback callback) override {
+    Record("add");
+    std::move(callback).Run(a + b);
+  }
+  void Echo(std::string text, EchoCallback callback) override { std::move(callback).Run(text); }
+  void Describe(toy::wire::Scene scene, DescribeCallback callback) override {
+    std::move(callback).Run(std::move(scene), 0);
+  }
+  void BindChild(PendingReceiver<Toy>) override {}
+  void SetClient(PendingRemote<toy::wire::ToyClient>) override {}
+  void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
+  void SendLayers(std::vector<toy::wire::Layer> layers) override {
+    Record("layers " + std::to_string(layers.size()));
+  }
+  void SendLink(toy::wire::Link) override {}
+  void SendEven(toy::EvenNumber, SendEvenCallback callback) override {
+    Record("even");
+    std::move(callback).Run(true);
+  }
+
+  static constexpr int32_t kPauseValue = 100;
+  static constexpr int32_t kBadValue = -1;
+
+  Receiver<Toy>& receiver() { return receiver_; }
+  const std::vector<std::string>& seen() const { return seen_; }
+  bool all_on_bound_thread() const { return all_on_bound_thread_; }
+
+ private:
+  void Record(std::string what) {
+    all_on_bound_thread_ &= std::this_thread::get_id() == g_read_counts->bound_thread;
+    seen_.push_back(std::move(what));
+  }
+
+  Receiver<Toy> receiver_;
+  std::vector<std::string> seen_;
+  bool all_on_bound_thread_ = true;
+};
+
+// Keeps each call; counts where it was read.
+class ToyCapture : public Toy, public CallKeeper<Toy> {
+ public:
+  using CallKeeper::CallKeeper;
+
+  void Ping(int32_t value) override { Read(&Toy::Ping, value); }
+  void Add(int32_t a, int32_t b, AddCallback callback) override {
+    Read(&Toy::Add, a, b, std::move(callback));
+  }
+  void Echo(std::string text, EchoCallback callback) override {
+    Read(static_cast<void (Toy::*)(std::string, EchoCallback)>(&Toy::Echo), std::move(text), std::move(callback));
+  }
+  void Describe(toy::wire::Scene scene, DescribeCallback callback) override {
+    Read(static_cast<void (Toy::*)(toy::wire::Scene, DescribeCallback)>(&Toy::Describe),
+         std::move(scene), std::move(callback));
+  }
+  void BindChild(PendingReceiver<Toy> child) override { Read(&Toy::BindChild, std::move(child)); }
+  void SetClient(PendingRemote<toy::wire::ToyClient> client) override {
+    Read(&Toy::SetClient, std::move(client));
+  }
+  void SendShape(toy::wire::Shape shape, toy::wire::Color color,
+                 std::optional<toy::wire::Shape> extra) override {
+    Read(&Toy::SendShape, std::move(shape), color, std::move(extra));
+  }
+  void SendLayers(std::vector<toy::wire::Layer> layers) override {
+    Read(&Toy::SendLayers, std::move(layers));
+  }
+  void SendLink(toy::wire::Link link) override { Read(&Toy::SendLink, std::move(link)); }
+  void SendEven(toy::EvenNumber even, SendEvenCallback callback) override {
+    Read(&Toy::SendEven, even, std::move(callback));
+  }
+
+ private:
+  template <typename Method, typename... Args>
+  void Read(Method method, Args&&... args) {
+    ++g_read_counts->elsewhere;
+    if (std::this_thread::get_id() == g_read_counts->bound_thread) ++g_read_counts->on_bound_thread;
+    Keep(method, std::forward<Args>(args)...);
+  }
+};
+
+RecordingToy::RecordingToy(PendingReceiver<Toy> receiver, size_t min_bytes_read_elsewhere,
+                           base::scoped_refptr<base::SequencedTaskRunner> reader_runner)
+    : receiver_(this, std::move(receiver)) {
+  receiver_.set_disconnect_handler(
+      base::BindOnce([](std::vector<std::string>* seen) { seen->push_back("closed"); }, &seen_));
+  receiver_.ReadLargeRequestsOn(std::move(reader_runner), min_bytes_read_elsewhere,
+                                std::make_shared<CapturingReader<Toy, ToyCapture>>(this));
+}
+
+std::vector<toy::wire::Layer> ManyLayers(size_t count) {
+  std::vector<toy::wire::Layer> layers(count);
+  for (toy::wire::Layer& layer : layers) layer.transform.assign(16, 1.0f);
+  return layers;
+}
+
+class OffSequenceReadingTest : public testing::Test {
+ protected:
+  OffSequenceReadingTest() { g_read_counts = &read_counts_; }
+  ~OffSequenceReadingTest() override { g_read_counts = nullptr; }
+
+  void Bind(size_t min_bytes) {
+    toy_ = std::make_unique<RecordingToy>(remote_.BindNewPipeAndPassReceiver(), min_bytes,
+                                          reader_runner_);
+  }
+
+  // Runs this thread's tasks until `toy_` has seen `count` calls (or its closing).
+  void RunUntilSeen(size_t count) {
+    const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
+    while (toy_->seen().size() < count && base::TimeTicks::Now() < deadline) {
+      task_environment_.RunUntilIdle();
+      std::this_thread::yield();
+    }
+  }
+
+  // Waits until the reader's sequence has run everything posted to it so far.
+  void FlushReader() {
+    base::WaitableEvent done;
+    reader_runner_->PostTask(FROM_HERE, base::BindOnce(&base::WaitableEvent::Signal,
+                                                       base::Unretained(&done)));
+    done.Wait();
+  }
+
+  ReadCounts read_counts_;
+  base::test::TaskEnvironment task_environment_;
+  base::scoped_refptr<base::SequencedTaskRunner> reader_runner_ =
+      base::ThreadPool::CreateSequencedTaskRunner({});
+  Remote<Toy> remote_;
+  std::unique_ptr<RecordingToy> toy_;
+};
+
+using Seen = std::vector<std::string>;
+
+TEST_F(OffSequenceReadingTest, LargeRequestsAreReadElsewhereAndCalledHereInTheirTurn) {
+  Bind(/*min_bytes=*/4096);
+  std::optional<int32_t> sum;
+  remote_->Ping(1);
+  remote_->SendLayers(ManyLayers(200));
+  remote_->Ping(2);
+  remote_->Add(2, 3, base::BindOnce([](std::optional<int32_t>* out, int32_t s) { *out = s; }, &sum));
+  remote_->SendLayers(ManyLayers(300));
+  remote_->Ping(3);
+  RunUntilSeen(6);
+  while (!sum) task_environment_.RunUntilIdle();
+
+  EXPECT_EQ(toy_->seen(), (Seen{"ping 1", "layers 200", "ping 2", "add", "layers 300", "ping 3"}));
+  EXPECT_TRUE(toy_->all_on_bound_thread());
+  EXPECT_EQ(read_counts_.elsewhere, 2);
+  EXPECT_EQ(read_counts_.on_bound_thread, 0);
+  EXPECT_EQ(*sum, 5);
+}
+
+TEST_F(OffSequenceReadingTest, RepliesOfRequestsReadElsewhereReachTheCaller) {
+  Bind(/*min_bytes=*/0);
+  std::vector<int32_t> sums;
+  for (int32_t i = 0; i < 20; ++i) {
+    remote_->Add(i, 1, base::BindOnce([](std::vector<int32_t>* out, int32_t s) { out->push_back(s); },
+                                      &sums));
+  }
+  RunUntilSeen(20);
+  while (sums.size() < 20) task_environment_.RunUntilIdle();
+  for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(sums[i], i + 1);
+  EXPECT_EQ(read_counts_.elsewhere, 20);
+}
+
+TEST_F(OffSequenceReadingTest, ARefusalClosesThePipeAndNothingAfterItIsCalled) {
+  struct Case {
+    const char* name;
+    void (*send)(Remote<Toy>&);
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"the reader refuses an odd number",
+       [](Remote<Toy>& r) { r->SendEven(toy::EvenNumber{3}, base::DoNothing()); },
+       {"ping 1", "closed"}},
+      {"the implementation reports the call it was handed",
+       [](Remote<Toy>& r) { r->Ping(RecordingToy::kBadValue); },
+       {"ping 1", "ping -1", "closed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remote_.reset();
+    Bind(/*min_bytes=*/0);
+    remote_->Ping(1);
+    c.send(remote_);
+    remote_->Ping(2);
+    RunUntilSeen(c.seen.size());
+    FlushReader();
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(toy_->seen(), c.seen);
+  }
+}
+
+TEST_F(OffSequenceReadingTest, APauseDuringACallReadElsewhereHoldsTheNextRequest) {
+  Bind(/*min_bytes=*/0);
+  remote_->Ping(RecordingToy::kPauseValue);
+  remote_->Ping(2);
+  RunUntilSeen(1);
+  FlushReader();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(toy_->seen(), (Seen{"ping 100"}));
+
+  toy_->receiver().ResumeDispatch();
+  RunUntilSeen(2);
+  EXPECT_EQ(toy_->seen(), (Seen{"ping 100", "ping 2"}));
+}
+
+TEST_F(OffSequenceReadingTest, AReceiverGoneWhileItsRequestIsReadIsNotCalled) {
+  Bind(/*min_bytes=*/4096);
+  base::WaitableEvent release;
+  reader_runner_->PostTask(
+      FROM_HERE, base::BindOnce(&base::WaitableEvent::Wait, base::Unretained(&release)));
+  remote_->SendLayers(ManyLayers(200));
+  // Delivered, and handed to the reader, which is held.
+  task_environment_.RunUntilIdle();
+  toy_.reset();
+  release.Signal();
+  FlushReader();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(read_counts_.elsewhere, 1);
+}
+
+}  // namespace
+}  // namespace weft
