@@ -4,7 +4,6 @@
 
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
-#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 
@@ -31,7 +30,8 @@ CompositorFrameSinkImpl::CompositorFrameSinkImpl(
   if (compositor_frame_sink_receiver_) {
     compositor_frame_sink_receiver_.set_disconnect_handler(
         base::BindOnce(&CompositorFrameSinkImpl::OnClientConnectionLost, base::Unretained(this)));
-    ReadLargeFramesElsewhere(compositor_frame_sink_receiver_, this);
+    reading_sequence_ = frame_sink_manager->reading_sequences().For(frame_sink_id.client_id());
+    ReadLargeFramesElsewhere(compositor_frame_sink_receiver_, this, reading_sequence_);
   }
   support_->SetArrivalBudgetSpentCallback(
       base::BindRepeating(&CompositorFrameSinkImpl::OnArrivalBudgetSpent, base::Unretained(this)));

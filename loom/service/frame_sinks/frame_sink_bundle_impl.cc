@@ -5,7 +5,6 @@
 #include "loom/service/frame_sinks/compositor_frame_sink_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
-#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "platform/base/bind.h"
 #include "platform/frame/begin_frame/begin_frame_source.h"
 
@@ -135,7 +134,8 @@ FrameSinkBundleImpl::FrameSinkBundleImpl(FrameSinkManagerImpl* manager, const Fr
   if (receiver_) {
     receiver_.set_disconnect_handler(base::BindOnce(&FrameSinkManagerImpl::DestroyFrameSinkBundle,
                                                     base::Unretained(manager_), id_));
-    ReadLargeFramesElsewhere(receiver_, this);
+    reading_sequence_ = manager_->reading_sequences().For(id_.client_id());
+    ReadLargeFramesElsewhere(receiver_, this, reading_sequence_);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/task/sequenced_task_runner.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 #include "platform/frame/ids/frame_sink_bundle_id.h"
@@ -86,6 +88,8 @@ class LOOM_SERVICE_EXPORT FrameSinkBundleImpl : public wire::FrameSinkBundle {
 
   FrameSinkManagerImpl* const manager_;
   const FrameSinkBundleId id_;
+  // Its client's large batches are read there.
+  std::shared_ptr<const base::scoped_refptr<base::SequencedTaskRunner>> reading_sequence_;
   weft::Receiver<wire::FrameSinkBundle> receiver_;
   weft::Remote<wire::FrameSinkBundleClient> client_;
   base::flat_set<uint32_t> unattached_sinks_;

@@ -12,6 +12,7 @@
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
 #include "loom/service/hit_test/hit_test_aggregator_delegate.h"
 #include "loom/service/hit_test/hit_test_manager.h"
@@ -171,6 +172,8 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   CompositorFrameSinkImpl* GetFrameSinkImpl(const FrameSinkId& frame_sink_id) const;
   FrameSinkBundleImpl* GetFrameSinkBundle(const FrameSinkBundleId& bundle_id) const;
   RootCompositorFrameSinkImpl* GetRootFrameSinkForTesting(const FrameSinkId& frame_sink_id) const;
+  // Where each client's large frames are read.
+  ClientReadingSequences& reading_sequences() { return reading_sequences_; }
 
   // Begin-frame sources, each driving the sink of its root id.
   void RegisterBeginFrameSource(BeginFrameSource* source, const FrameSinkId& root_frame_sink_id);
@@ -274,6 +277,7 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   GmbVideoFramePoolContextProvider* const gmb_video_frame_pool_context_provider_;
   const bool log_capture_pipeline_;
   const uint32_t host_pid_;
+  ClientReadingSequences reading_sequences_;
   base::flat_map<FrameSinkId, std::unique_ptr<RootCompositorFrameSinkImpl>> root_frame_sinks_;
   base::flat_map<FrameSinkId, std::unique_ptr<CompositorFrameSinkImpl>> frame_sinks_;
   base::flat_map<FrameSinkBundleId, std::unique_ptr<FrameSinkBundleImpl>> bundles_;

@@ -73,23 +73,39 @@ class BundleCallCapture : public wire::FrameSinkBundle,
 };
 
 template <typename Interface, typename Capture>
-void ReadElsewhere(weft::Receiver<Interface>& receiver, Interface* impl) {
-  if (!receiver || !base::ThreadPoolInstance::Get()) return;
-  receiver.ReadLargeRequestsOn(base::ThreadPool::CreateSequencedTaskRunner({}),
-                               kLargeFrameMessageBytes,
+void ReadElsewhere(weft::Receiver<Interface>& receiver, Interface* impl,
+                   const std::shared_ptr<const ClientReadingSequences::Sequence>& sequence) {
+  if (!receiver || !sequence) return;
+  receiver.ReadLargeRequestsOn(*sequence, kLargeFrameMessageBytes,
                                std::make_shared<weft::CapturingReader<Interface, Capture>>(impl));
 }
 
 }  // namespace
 
-void ReadLargeFramesElsewhere(weft::Receiver<wire::CompositorFrameSink>& receiver,
-                              wire::CompositorFrameSink* impl) {
-  ReadElsewhere<wire::CompositorFrameSink, SinkCallCapture>(receiver, impl);
+ClientReadingSequences::ClientReadingSequences() = default;
+ClientReadingSequences::~ClientReadingSequences() = default;
+
+std::shared_ptr<const ClientReadingSequences::Sequence> ClientReadingSequences::For(
+    uint32_t client_id) {
+  if (!base::ThreadPoolInstance::Get()) return nullptr;
+  std::erase_if(sequences_, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<const Sequence>& known = sequences_[client_id];
+  if (std::shared_ptr<const Sequence> sequence = known.lock()) return sequence;
+  auto sequence = std::make_shared<const Sequence>(base::ThreadPool::CreateSequencedTaskRunner({}));
+  known = sequence;
+  return sequence;
 }
 
-void ReadLargeFramesElsewhere(weft::Receiver<wire::FrameSinkBundle>& receiver,
-                              wire::FrameSinkBundle* impl) {
-  ReadElsewhere<wire::FrameSinkBundle, BundleCallCapture>(receiver, impl);
+void ReadLargeFramesElsewhere(
+    weft::Receiver<wire::CompositorFrameSink>& receiver, wire::CompositorFrameSink* impl,
+    const std::shared_ptr<const ClientReadingSequences::Sequence>& sequence) {
+  ReadElsewhere<wire::CompositorFrameSink, SinkCallCapture>(receiver, impl, sequence);
+}
+
+void ReadLargeFramesElsewhere(
+    weft::Receiver<wire::FrameSinkBundle>& receiver, wire::FrameSinkBundle* impl,
+    const std::shared_ptr<const ClientReadingSequences::Sequence>& sequence) {
+  ReadElsewhere<wire::FrameSinkBundle, BundleCallCapture>(receiver, impl, sequence);
 }
 
 }  // namespace loom
