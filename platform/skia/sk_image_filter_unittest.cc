@@ -1,5 +1,6 @@
 #include "platform/skia/sk_image_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_filters.h"
+#include "platform/skia/raster/blur.h"
 
 namespace {
 
@@ -133,6 +135,47 @@ TEST(SkImageFilterTest, BlurTileModes) {
   EXPECT_LT(FilterChannel(*decal.getAddr32(5, 5), 3), 200u);
   EXPECT_GT(FilterChannel(*decal.getAddr32(4, 9), 3), 0u);
   EXPECT_EQ(*decal.getAddr32(9, 9), red);
+}
+
+// `src` with its first row repeated `above` times over it and its last row `below` times under.
+SkBitmap WithEdgeRows(const SkBitmap& src, int above, int below) {
+  SkBitmap tall;
+  EXPECT_TRUE(tall.tryAllocN32Pixels(src.width(), src.height() + above + below));
+  for (int y = 0; y < tall.height(); ++y) {
+    const int from = std::clamp(y - above, 0, src.height() - 1);
+    std::copy(src.getAddr32(0, from), src.getAddr32(0, from) + src.width(), tall.getAddr32(0, y));
+  }
+  return tall;
+}
+
+// Clamping reads past an edge as that edge's row repeated: the same blur over a source that has
+// those rows for real gives the same pixels, wherever the output lies against the source.
+TEST(SkImageFilterTest, ClampedBlurEqualsRepeatingTheEdgeRows) {
+  const SkBitmap src = Pattern(24, 60);
+  const float sigma = 4;
+  const int pad = skia_raster::BlurReach(sigma) + 40;
+  const SkBitmap tall = WithEdgeRows(src, pad, pad);
+  struct Case {
+    const char* where;
+    int top;
+  };
+  for (const Case& c : {Case{"wholly above", -30}, Case{"across the top", -5}, Case{"inside", 20},
+                        Case{"across the bottom", 50}, Case{"wholly below", 70}}) {
+    SCOPED_TRACE(c.where);
+    const SkIRect out = SkIRect::MakeXYWH(0, c.top, 24, 12);
+    SkBitmap clamped;
+    SkBitmap replicated;
+    ASSERT_TRUE(clamped.tryAllocN32Pixels(out.width(), out.height()));
+    ASSERT_TRUE(replicated.tryAllocN32Pixels(out.width(), out.height()));
+    ASSERT_TRUE(skia_raster::GaussianBlur(src.pixmap(), {0, 0}, sigma, sigma, SkTileMode::kClamp,
+                                          out, &clamped));
+    ASSERT_TRUE(skia_raster::GaussianBlur(tall.pixmap(), {0, -pad}, sigma, sigma,
+                                          SkTileMode::kClamp, out, &replicated));
+    for (int y = 0; y < out.height(); ++y) {
+      for (int x = 0; x < out.width(); ++x)
+        ASSERT_EQ(*clamped.getAddr32(x, y), *replicated.getAddr32(x, y)) << x << ", " << y;
+    }
+  }
 }
 
 TEST(SkImageFilterTest, OffsetComposeAndLocalMatrix) {

@@ -192,12 +192,17 @@ bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float
   const int64_t x0 = int64_t{dst_bounds.fLeft} - src_origin.fX;
   const int64_t y0 = int64_t{dst_bounds.fTop} - src_origin.fY;
 
-  // Horizontal pass over the source rows the vertical pass can read.
+  // Horizontal pass over the source rows the vertical pass can read: those within its reach
+  // of the output, and with clamping the edge rows that stand for those beyond. Only repeating
+  // and mirroring can fold any row in.
   int64_t row_lo = 0;
   int64_t row_hi = h;
   if (tile == SkTileMode::kDecal) {
     row_lo = std::max<int64_t>(0, y0 - ky.reach);
     row_hi = std::min<int64_t>(h, y0 + out_h + ky.reach);
+  } else if (tile == SkTileMode::kClamp) {
+    row_lo = std::clamp<int64_t>(y0 - ky.reach, 0, h - 1);
+    row_hi = std::clamp<int64_t>(y0 + out_h + ky.reach, row_lo + 1, h);
   }
   const int rows = int(std::max<int64_t>(0, row_hi - row_lo));
   // Kept as 8.8 fixed point: half the memory of floats, well inside the final rounding.
