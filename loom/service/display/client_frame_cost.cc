@@ -24,10 +24,9 @@ constexpr int64_t kCostPerPass = 550'000;
 // covers at about 10 ns a pixel, which a target larger than a screen turns into many ms.
 constexpr int64_t kCostFilledPixelsPerUnit = 2;
 constexpr int64_t kCostPerPassPixel = 2;
-// A pass's filters are applied once a frame, however many quads show it: GL spends 300-900 us
-// on a blurred pass; each further draw of the filtered result costs little more than a quad.
-constexpr int64_t kCostPerFilteredPass = 600'000;
-constexpr int64_t kCostPerFilteredDraw = 70'000;
+// A pass's filters are applied anew for each quad that shows it, GL filtering the part each
+// draw shows: it spends 500-900 us on each draw of a blurred pass.
+constexpr int64_t kCostPerFilteredDraw = 700'000;
 // The backdrop read back, filtered and drawn again: GL spends 800-950 us on each.
 constexpr int64_t kCostPerBackdropDraw = 950'000;
 // Filters that move pixels (blurs, shadows) read many pixels for each one they write.
@@ -43,6 +42,12 @@ int64_t FilterPixelCost(const cc::FilterOperations& filters) {
 int64_t ClampedAreaOf(const gfx::Rect& rect) {
   return std::min<int64_t>(rect.width(), kCostLargestSide) *
          std::min<int64_t>(rect.height(), kCostLargestSide);
+}
+
+// One application of the pass's filters, at most over all of it.
+int64_t FiltersCost(const CompositorRenderPass& pass) {
+  if (pass.filters.IsEmpty()) return 0;
+  return kCostPerFilteredDraw + FilterPixelCost(pass.filters) * ClampedAreaOf(pass.output_rect);
 }
 
 // The pixels the quad covers in its pass, at most the pass and its clip.
@@ -68,24 +73,21 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
 }
 
 int64_t PassCost(const CompositorRenderPass& pass) {
-  const int64_t area = ClampedAreaOf(pass.output_rect);
-  int64_t cost = kCostPerPass + kCostPerPassPixel * area;
-  if (!pass.filters.IsEmpty()) cost += kCostPerFilteredPass + FilterPixelCost(pass.filters) * area;
-  return cost;
+  return kCostPerPass + kCostPerPassPixel * ClampedAreaOf(pass.output_rect);
 }
 
 int64_t FrameCostBound(const CompositorRenderPassList& passes) {
-  bool filters = false;
+  int64_t dearest_filters = 0;
   bool backdrop_filters = false;
   for (const auto& pass : passes) {
-    filters |= !pass->filters.IsEmpty();
+    dearest_filters = std::max(dearest_filters, FiltersCost(*pass));
     backdrop_filters |= !pass->backdrop_filters.IsEmpty();
   }
   int64_t bound = 0;
   for (const auto& pass : passes) {
     const int64_t area = ClampedAreaOf(pass->output_rect);
     int64_t per_quad = std::max(kCostPerQuad, kCostPerSortedQuad) + area / kCostFilledPixelsPerUnit;
-    if (filters) per_quad += kCostPerFilteredDraw;
+    per_quad += dearest_filters;
     if (backdrop_filters) per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area;
     bound += PassCost(*pass) + per_quad * static_cast<int64_t>(pass->quad_list.size());
   }
@@ -94,8 +96,7 @@ int64_t FrameCostBound(const CompositorRenderPassList& passes) {
 
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect) {
-  int64_t cost = 0;
-  if (!drawn.filters.IsEmpty()) cost += kCostPerFilteredDraw;
+  int64_t cost = FiltersCost(drawn);
   if (!drawn.backdrop_filters.IsEmpty()) {
     cost += kCostPerBackdropDraw +
             FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);

@@ -16,8 +16,8 @@ class DrawQuad;
 
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
 // the slowest output's time. Each part costs a fixed amount plus the pixels it touches: a pass
-// its target and its filters once a frame, each draw of it what the draw adds, a backdrop
-// filter all of its work again.
+// its target once a frame, each draw of it what the draw adds: its filters applied again and
+// its backdrop filtered.
 // The default budget lets a page of a few filtered and backdrop-filtered layers over tiles draw
 // whole and keeps any one client within about 20 ms of the slowest output.
 namespace client_frame_cost {
@@ -27,12 +27,12 @@ inline constexpr int64_t kDefaultBudget = 20'000'000;
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
-// What a pass costs once a frame: its target made and cleared, its filters applied.
+// What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass);
 // At least what the whole frame costs, from its passes alone: each quad taken as the dearest a
 // quad of its pass can be.
 int64_t FrameCostBound(const CompositorRenderPassList& passes);
-// What one draw of `drawn` by `quad` adds to the quad's own cost: the filtered result drawn and
+// What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and
 // the backdrop filtered.
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect);
