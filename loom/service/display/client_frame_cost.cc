@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/size.h"
 
 namespace loom::client_frame_cost {
 namespace {
@@ -31,6 +35,14 @@ constexpr int64_t kCostPerFilteredDraw = 700'000;
 constexpr int64_t kCostPerBackdropDraw = 950'000;
 // Filters that move pixels (blurs, shadows) read many pixels for each one they write.
 constexpr int64_t kCostPerMovingFilterPixel = 8;
+// A backdrop blur runs along every row of the backdrop within its reach of the draw and then
+// down every column of the draw, each line padded by the reach at both ends: the Skia output
+// spends about 3 ns on each pixel of those lines. The blur reaches about 5 sigma each way, and
+// no further than its largest sigma (532) takes it; for a large sigma that dwarfs the area
+// drawn.
+constexpr int64_t kCostPerBlurLinePixel = 3;
+constexpr float kBlurReachPerSigma = 5;
+constexpr int64_t kCostLargestBlurReach = 2660;
 constexpr int64_t kCostPerColorFilterPixel = 2;
 // No output makes a target larger than this on a side; larger passes are cut to it.
 constexpr int64_t kCostLargestSide = 16384;
@@ -42,6 +54,46 @@ int64_t FilterPixelCost(const cc::FilterOperations& filters) {
 int64_t ClampedAreaOf(const gfx::Rect& rect) {
   return std::min<int64_t>(rect.width(), kCostLargestSide) *
          std::min<int64_t>(rect.height(), kCostLargestSide);
+}
+
+// How far the blurs of `filters` reach, one after another.
+int64_t BlurReachOf(const cc::FilterOperations& filters) {
+  int64_t reach = 0;
+  for (size_t i = 0; i < filters.size(); ++i) {
+    const cc::FilterOperation& operation = filters.at(i);
+    if (operation.type() != cc::FilterOperation::BLUR &&
+        operation.type() != cc::FilterOperation::DROP_SHADOW) {
+      continue;
+    }
+    const float one = operation.amount() * kBlurReachPerSigma;
+    // Beyond the largest blur: as far as a blur goes; not a number: no blur.
+    reach += one >= 0 && one < kCostLargestBlurReach ? static_cast<int64_t>(one)
+             : one >= 0                              ? kCostLargestBlurReach
+                                                     : 0;
+  }
+  return std::min(reach, kCostLargestSide);
+}
+
+// The pixels of the lines a blur of `reach` runs along to filter the backdrop of a draw of
+// `size` in a pass of `pass_rows` rows.
+int64_t BlurLinePixels(const gfx::Size& size, int64_t pass_rows, int64_t reach) {
+  const int64_t width = size.width();
+  const int64_t height = size.height();
+  const int64_t rows = std::min(pass_rows, height + 2 * reach);
+  return rows * (width + 2 * reach) + width * (height + 2 * reach);
+}
+
+// The size of what the quad covers in its pass, at most the pass.
+gfx::Size DrawnSizeOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const gfx::RectF mapped =
+      quad.shared_quad_state->quad_to_target_transform.MapRect(gfx::RectF(quad.visible_rect));
+  auto side = [](float drawn, int pass) {
+    // Not a number, or beyond the pass: the whole pass.
+    return drawn < static_cast<float>(pass) ? static_cast<int>(std::ceil(drawn)) : pass;
+  };
+  const int width = std::min<int>(pass_rect.width(), kCostLargestSide);
+  const int height = std::min<int>(pass_rect.height(), kCostLargestSide);
+  return gfx::Size(side(mapped.width(), width), side(mapped.height(), height));
 }
 
 // One application of the pass's filters, at most over all of it.
@@ -79,16 +131,23 @@ int64_t PassCost(const CompositorRenderPass& pass) {
 int64_t FrameCostBound(const CompositorRenderPassList& passes) {
   int64_t dearest_filters = 0;
   bool backdrop_filters = false;
+  int64_t backdrop_reach = 0;
   for (const auto& pass : passes) {
     dearest_filters = std::max(dearest_filters, FiltersCost(*pass));
     backdrop_filters |= !pass->backdrop_filters.IsEmpty();
+    backdrop_reach = std::max(backdrop_reach, BlurReachOf(pass->backdrop_filters));
   }
   int64_t bound = 0;
   for (const auto& pass : passes) {
     const int64_t area = ClampedAreaOf(pass->output_rect);
     int64_t per_quad = std::max(kCostPerQuad, kCostPerSortedQuad) + area / kCostFilledPixelsPerUnit;
     per_quad += dearest_filters;
-    if (backdrop_filters) per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area;
+    if (backdrop_filters) {
+      const gfx::Size whole(std::min<int>(pass->output_rect.width(), kCostLargestSide),
+                            std::min<int>(pass->output_rect.height(), kCostLargestSide));
+      per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area +
+                  kCostPerBlurLinePixel * BlurLinePixels(whole, whole.height(), backdrop_reach);
+    }
     bound += PassCost(*pass) + per_quad * static_cast<int64_t>(pass->quad_list.size());
   }
   return bound;
@@ -100,6 +159,11 @@ int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
   if (!drawn.backdrop_filters.IsEmpty()) {
     cost += kCostPerBackdropDraw +
             FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);
+    if (const int64_t reach = BlurReachOf(drawn.backdrop_filters)) {
+      const int64_t pass_rows = std::min<int64_t>(pass_rect.height(), kCostLargestSide);
+      cost += kCostPerBlurLinePixel *
+              BlurLinePixels(DrawnSizeOf(quad, pass_rect), pass_rows, reach);
+    }
   }
   return cost;
 }

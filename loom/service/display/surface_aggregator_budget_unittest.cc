@@ -202,6 +202,8 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameT
       {"2,000 quads showing one blurred pass", [&] { return PassesFrame(1, 2000, blur, {}); }},
       {"4,000 quads showing one pass with a backdrop filter",
        [&] { return PassesFrame(1, 4000, {}, invert); }},
+      {"one backdrop blur of sigma 1e9",
+       [] { return PassesFrame(1, 1, {}, OneFilter(cc::FilterOperation::CreateBlurFilter(1e9f))); }},
       {"100,000 quads", [] { return SolidQuadsFrame(100000, 0); }},
       {"15,000 quads in one sorting context", [] { return SolidQuadsFrame(15000, 1); }},
   };
