@@ -37,7 +37,7 @@ constexpr int64_t kCostPerBackdropDraw = 950'000;
 constexpr int64_t kCostPerMovingFilterPixel = 8;
 // A backdrop blur runs along every row of the backdrop within its reach of the draw and then
 // down every column of the draw, each line padded by the reach at both ends: the Skia output
-// spends about 3 ns on each pixel of those lines. The blur reaches about 5 sigma each way, and
+// spends 3-4 ns on each pixel of those lines. The blur reaches about 5 sigma each way, and
 // no further than its largest sigma (532) takes it; for a large sigma that dwarfs the area
 // drawn.
 constexpr int64_t kCostPerBlurLinePixel = 3;
