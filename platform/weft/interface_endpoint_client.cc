@@ -332,10 +332,15 @@ void InterfaceEndpointClient::ReadElsewhere(Message message) {
   std::unique_ptr<MessageReceiverWithStatus> responder;
   if (message.has_flag(Message::kFlagExpectsResponse))
     responder = std::make_unique<ResponderThunk>(GetWeakPtr(), runner_);
-  off_sequence_.runner->PostTask(
+  const bool posted = off_sequence_.runner->PostTask(
       FROM_HERE, base::BindOnce(&InterfaceEndpointClient::ReadOffSequence, off_sequence_.reader,
                                 config_.interface_name, std::move(message), std::move(responder),
                                 GetWeakPtr(), runner_));
+  // A reader that takes no more work (its thread stopped) would leave the pipe waiting for good.
+  if (!posted) {
+    reading_elsewhere_ = false;
+    NotifyError(std::nullopt);
+  }
 }
 
 // static

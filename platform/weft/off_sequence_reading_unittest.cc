@@ -14,6 +14,7 @@
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/thread_pool.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
 #include "platform/weft/off_sequence_reader.h"
 #include "platform/weft/receiver.h"
@@ -173,6 +174,17 @@ class OffSequenceReadingTest : public testing::Test {
   std::unique_ptr<RecordingToy> toy_;
 };
 
+class OffSequenceReadingOnAStoppedThreadTest : public OffSequenceReadingTest {
+ protected:
+  OffSequenceReadingOnAStoppedThreadTest() {
+    reader_thread_.Start();
+    reader_runner_ = reader_thread_.task_runner();
+    reader_thread_.Stop();
+  }
+
+  base::Thread reader_thread_{"reader"};
+};
+
 using Seen = std::vector<std::string>;
 
 TEST_F(OffSequenceReadingTest, LargeRequestsAreReadElsewhereAndCalledHereInTheirTurn) {
@@ -247,6 +259,17 @@ TEST_F(OffSequenceReadingTest, APauseDuringACallReadElsewhereHoldsTheNextRequest
   toy_->receiver().ResumeDispatch();
   RunUntilSeen(2);
   EXPECT_EQ(toy_->seen(), (Seen{"ping 100", "ping 2"}));
+}
+
+// A reader that takes no more work closes the pipe rather than leave it waiting.
+TEST_F(OffSequenceReadingOnAStoppedThreadTest, ARequestNoReaderTakesClosesThePipe) {
+  Bind(/*min_bytes=*/4096);
+  remote_->Ping(1);
+  remote_->SendLayers(ManyLayers(200));
+  remote_->Ping(2);
+  RunUntilSeen(2);
+  EXPECT_EQ(toy_->seen(), (Seen{"ping 1", "closed"}));
+  EXPECT_EQ(read_counts_.elsewhere, 0);
 }
 
 TEST_F(OffSequenceReadingTest, AReceiverGoneWhileItsRequestIsReadIsNotCalled) {
