@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
+#include "platform/base/test/run_until.h"
 #include "platform/weft/off_sequence_reader.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -149,13 +151,10 @@ class OffSequenceReadingTest : public testing::Test {
                                           reader_runner_);
   }
 
-  // Runs this thread's tasks until `toy_` has seen `count` calls (or its closing).
+  // Runs this thread's tasks until `toy_` has seen `count` calls (or its closing); each test
+  // checks what it saw.
   void RunUntilSeen(size_t count) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
-    while (toy_->seen().size() < count && base::TimeTicks::Now() < deadline) {
-      task_environment_.RunUntilIdle();
-      std::this_thread::yield();
-    }
+    std::ignore = base::test::RunUntil([&] { return toy_->seen().size() >= count; });
   }
 
   // Waits until the reader's sequence has run everything posted to it so far.
@@ -197,7 +196,7 @@ TEST_F(OffSequenceReadingTest, LargeRequestsAreReadElsewhereAndCalledHereInTheir
   remote_->SendLayers(ManyLayers(300));
   remote_->Ping(3);
   RunUntilSeen(6);
-  while (!sum) task_environment_.RunUntilIdle();
+  ASSERT_TRUE(base::test::RunUntil([&] { return sum.has_value(); }));
 
   EXPECT_EQ(toy_->seen(), (Seen{"ping 1", "layers 200", "ping 2", "add", "layers 300", "ping 3"}));
   EXPECT_TRUE(toy_->all_on_bound_thread());
@@ -214,7 +213,7 @@ TEST_F(OffSequenceReadingTest, RepliesOfRequestsReadElsewhereReachTheCaller) {
                                       &sums));
   }
   RunUntilSeen(20);
-  while (sums.size() < 20) task_environment_.RunUntilIdle();
+  ASSERT_TRUE(base::test::RunUntil([&] { return sums.size() == 20; }));
   for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(sums[i], i + 1);
   EXPECT_EQ(read_counts_.elsewhere, 20);
 }

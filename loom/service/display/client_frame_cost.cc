@@ -51,9 +51,14 @@ int64_t FilterPixelCost(const cc::FilterOperations& filters) {
   return filters.HasFilterThatMovesPixels() ? kCostPerMovingFilterPixel : kCostPerColorFilterPixel;
 }
 
+gfx::Size ClampedSizeOf(const gfx::Rect& rect) {
+  return gfx::Size(std::min<int>(rect.width(), kCostLargestSide),
+                   std::min<int>(rect.height(), kCostLargestSide));
+}
+
 int64_t ClampedAreaOf(const gfx::Rect& rect) {
-  return std::min<int64_t>(rect.width(), kCostLargestSide) *
-         std::min<int64_t>(rect.height(), kCostLargestSide);
+  const gfx::Size size = ClampedSizeOf(rect);
+  return int64_t{size.width()} * size.height();
 }
 
 // How far the blurs of `filters` reach, one after another.
@@ -91,9 +96,8 @@ gfx::Size DrawnSizeOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
     // Not a number, or beyond the pass: the whole pass.
     return drawn < static_cast<float>(pass) ? static_cast<int>(std::ceil(drawn)) : pass;
   };
-  const int width = std::min<int>(pass_rect.width(), kCostLargestSide);
-  const int height = std::min<int>(pass_rect.height(), kCostLargestSide);
-  return gfx::Size(side(mapped.width(), width), side(mapped.height(), height));
+  const gfx::Size pass = ClampedSizeOf(pass_rect);
+  return gfx::Size(side(mapped.width(), pass.width()), side(mapped.height(), pass.height()));
 }
 
 // One application of the pass's filters, at most over all of it.
@@ -143,8 +147,7 @@ int64_t FrameCostBound(const CompositorRenderPassList& passes) {
     int64_t per_quad = std::max(kCostPerQuad, kCostPerSortedQuad) + area / kCostFilledPixelsPerUnit;
     per_quad += dearest_filters;
     if (backdrop_filters) {
-      const gfx::Size whole(std::min<int>(pass->output_rect.width(), kCostLargestSide),
-                            std::min<int>(pass->output_rect.height(), kCostLargestSide));
+      const gfx::Size whole = ClampedSizeOf(pass->output_rect);
       per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area +
                   kCostPerBlurLinePixel * BlurLinePixels(whole, whole.height(), backdrop_reach);
     }
@@ -160,9 +163,8 @@ int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
     cost += kCostPerBackdropDraw +
             FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);
     if (const int64_t reach = BlurReachOf(drawn.backdrop_filters)) {
-      const int64_t pass_rows = std::min<int64_t>(pass_rect.height(), kCostLargestSide);
-      cost += kCostPerBlurLinePixel *
-              BlurLinePixels(DrawnSizeOf(quad, pass_rect), pass_rows, reach);
+      cost += kCostPerBlurLinePixel * BlurLinePixels(DrawnSizeOf(quad, pass_rect),
+                                                     ClampedSizeOf(pass_rect).height(), reach);
     }
   }
   return cost;

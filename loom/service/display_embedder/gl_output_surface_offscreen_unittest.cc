@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/test/run_until.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "testing/display/recording_context_provider_for_testing.h"
@@ -52,12 +51,7 @@ class GLOutputSurfaceOffscreenTest : public testing::Test {
   }
   // Runs this thread's tasks until the client heard `count` events, for ten seconds at most.
   bool RunUntilEvents(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (client_.events.size() < count && std::chrono::steady_clock::now() < deadline) {
-      task_environment_.RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return client_.events.size() >= count;
+    return base::test::RunUntil([&] { return client_.events.size() >= count; });
   }
   std::array<uint8_t, 4> ReadPixel(int x, int y) {
     std::array<uint8_t, 4> pixel{};

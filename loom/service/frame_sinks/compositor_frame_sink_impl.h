@@ -9,9 +9,8 @@
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "loom/service/service_export.h"
-#include "platform/base/memory/scoped_refptr.h"
-#include "platform/base/task/sequenced_task_runner.h"
 #include "platform/frame/ids/frame_sink_bundle_id.h"
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/weft/pending_receiver.h"
@@ -97,7 +96,7 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkImpl : public wire::CompositorFrame
   weft::Remote<wire::CompositorFrameSinkClient> compositor_frame_sink_client_;
   std::unique_ptr<BundleClientForwarder> bundle_client_;
   // Its client's large frames are read there.
-  std::shared_ptr<const base::scoped_refptr<base::SequencedTaskRunner>> reading_sequence_;
+  std::shared_ptr<const ClientReadingSequences::Sequence> reading_sequence_;
   weft::Receiver<wire::CompositorFrameSink> compositor_frame_sink_receiver_;
   std::unique_ptr<CompositorFrameSinkSupport> support_;
 };

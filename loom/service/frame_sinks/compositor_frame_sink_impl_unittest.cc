@@ -18,6 +18,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/time/time.h"
 #include "platform/base/unguessable_token.h"
+#include "platform/base/test/run_until.h"
 #include "platform/weft/remote.h"
 #include "testing/begin_frame/manual_begin_frame_source.h"
 #include "testing/display/fake_shared_bitmap_manager.h"
@@ -202,11 +203,7 @@ TEST_F(CompositorFrameSinkImplTest, LargeFramesAreReadElsewhereAndTakenInTheirTu
     Surface* surface = manager_.GetFrameSinkForId(kSinkA)->GetLastCreatedSurfaceForTesting();
     return surface ? surface->GetActiveFrame().metadata.frame_token : 0;
   };
-  const base::TimeTicks give_up = base::TimeTicks::Now() + base::Seconds(30);
-  while (active_token() != 4 && base::TimeTicks::Now() < give_up) {
-    task_environment_.RunUntilIdle();
-    std::this_thread::yield();
-  }
+  ASSERT_TRUE(base::test::RunUntil([&] { return active_token() == 4; }));
   // The reply of a synchronous frame waits for the next display frame.
   source_.Tick(task_environment_.NowTicks());
   task_environment_.RunUntilIdle();

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "loom/public/wire/frame_sink_bundle.weft.h"
+#include "loom/service/frame_sinks/large_frame_reading.h"
 #include "loom/service/service_export.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
-#include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
-#include "platform/base/task/sequenced_task_runner.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/begin_frame/begin_frame_observer.h"
 #include "platform/frame/ids/frame_sink_bundle_id.h"
@@ -89,7 +88,7 @@ class LOOM_SERVICE_EXPORT FrameSinkBundleImpl : public wire::FrameSinkBundle {
   FrameSinkManagerImpl* const manager_;
   const FrameSinkBundleId id_;
   // Its client's large batches are read there.
-  std::shared_ptr<const base::scoped_refptr<base::SequencedTaskRunner>> reading_sequence_;
+  std::shared_ptr<const ClientReadingSequences::Sequence> reading_sequence_;
   weft::Receiver<wire::FrameSinkBundle> receiver_;
   weft::Remote<wire::FrameSinkBundleClient> client_;
   base::flat_set<uint32_t> unattached_sinks_;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
+#include "platform/base/test/run_until.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
@@ -24,6 +24,8 @@
 
 namespace loom {
 namespace {
+
+using base::test::RunUntil;
 
 constexpr base::TimeDelta kTimeout = base::Seconds(10);
 
@@ -76,17 +78,6 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
           state->MarkContextLost();
         },
         base::Unretained(service_.get())));
-  }
-
-  // Runs this thread's tasks until `condition` holds, for ten seconds at most.
-  template <typename Condition>
-  bool RunUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      task_environment_.RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
   }
 
   base::test::TaskEnvironment task_environment_;

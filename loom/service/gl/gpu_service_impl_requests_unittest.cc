@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -19,6 +17,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
+#include "platform/base/test/run_until.h"
 #include "platform/gl/dcomp_surface_registry.h"
 #include "platform/media/gpu/wire/video_encode_accelerator_provider.weft.h"
 #include "platform/weft/remote.h"
@@ -26,6 +25,8 @@
 
 namespace loom {
 namespace {
+
+using base::test::RunUntil;
 
 // The browser's end of the service: a remote on the test's (the GPU main) thread, while the
 // service's receiver lives on a real IO thread.
@@ -44,18 +45,6 @@ class GpuServiceRequestsTest : public testing::Test {
   }
 
   void TearDown() override { service_ = nullptr; }
-
-  // Runs the main thread's tasks until `done` holds; false after ten seconds.
-  template <typename Predicate>
-  bool RunUntil(Predicate done) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
-    while (!done()) {
-      if (base::TimeTicks::Now() > deadline) return false;
-      base::RunLoop().RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
 
   // Whether the main thread ran every request sent before: the IO thread passes them on in
   // order, and this one, answered last, goes through the main thread too.

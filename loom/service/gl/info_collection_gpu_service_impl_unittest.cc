@@ -1,10 +1,8 @@
 #include "loom/service/gl/info_collection_gpu_service_impl.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "gtest/gtest.h"
@@ -14,11 +12,14 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
+#include "platform/base/test/run_until.h"
 #include "platform/gpu/config/gpu_support_collector.h"
 #include "platform/weft/remote.h"
 
 namespace loom {
 namespace {
+
+using base::test::RunUntil;
 
 gpu::DevicePerfInfo Perf() {
   gpu::DevicePerfInfo perf;
@@ -49,18 +50,6 @@ class InfoCollectionGpuServiceImplTest : public testing::Test {
     gpu::SetDxDiagnosticsForTesting({});
     gpu::SetGpuSupportedD3D12VersionForTesting(0, 0);
     gpu::SetGpuSupportedVulkanVersionForTesting({});
-  }
-
-  // Runs the main thread's tasks until `done` holds; false after ten seconds.
-  template <typename Predicate>
-  bool RunUntil(Predicate done) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
-    while (!done()) {
-      if (base::TimeTicks::Now() > deadline) return false;
-      base::RunLoop().RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
   }
 
   bool OnIO() const { return io_thread_.task_runner()->BelongsToCurrentThread(); }
