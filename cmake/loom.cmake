@@ -53,8 +53,8 @@ else()
   set(LOOM_DCHECK_IS_ON 0)
 endif()
 
-# The fuzz preset: every library is built with libFuzzer's coverage instrumentation, and only
-# the fuzz targets (target loom_fuzzers) and what they link are built.
+# The fuzz preset: every target is built with libFuzzer's coverage instrumentation (so that
+# clang builds everything), and the fuzz targets (target loom_fuzzers) are added.
 option(LOOM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(LOOM_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -165,9 +165,25 @@ macro(loom_write_batch list name index content)
   list(APPEND ${list} ${batch_file})
 endmacro()
 
-# loom_test(NAME SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
+# The sanitizer options every test binary of an AddressSanitizer build starts with.
+function(loom_test_sanitizer_options name)
+  if(NOT LOOM_SANITIZE STREQUAL "address-undefined")
+    return()
+  endif()
+  if(NOT TARGET loom_test_asan_options)
+    add_library(loom_test_asan_options OBJECT
+                ${LOOM_SOURCE_ROOT}/testing/sanitizers/asan_default_options.cc)
+    loom_language_settings(loom_test_asan_options)
+    target_compile_options(loom_test_asan_options PRIVATE ${LOOM_WARNINGS})
+  endif()
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:loom_test_asan_options>)
+endfunction()
+
+# loom_test(NAME SOURCES ... [DEPS ...] [TIMEOUT s] [ENTRIES label=filter ...]): a GoogleTest
+# binary registered with CTest, as one entry or, with ENTRIES, as one entry per test filter
+# (NAME_label), so that the parts of a heavy binary run side by side, each within the limit.
 function(loom_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENTRIES" ${ARGN})
   loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${name} ${sources})
   loom_language_settings(${name})
@@ -181,11 +197,21 @@ function(loom_test name)
   # The test framework's headers outweigh most tests: parse them once for every binary.
   loom_test_pch()
   target_precompile_headers(${name} REUSE_FROM loom_test_pch)
-  add_test(NAME ${name} COMMAND ${name})
+  loom_test_sanitizer_options(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(NOT ARG_ENTRIES)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  foreach(entry IN LISTS ARG_ENTRIES)
+    if(NOT entry MATCHES "^([A-Za-z0-9_]+)=(.+)$")
+      message(FATAL_ERROR "${name}: an entry is label=filter, not '${entry}'")
+    endif()
+    add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${name} --gtest_filter=${CMAKE_MATCH_2})
+    set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endforeach()
 endfunction()
 
 # loom_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program; built, not run by CI.

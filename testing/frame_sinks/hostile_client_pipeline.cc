@@ -35,8 +35,6 @@ namespace {
 constexpr FrameSinkId kRootId(1, 1);
 constexpr FrameSinkId kGoodId(2, 1);
 constexpr FrameSinkId kHostileId(3, 1);
-constexpr gfx::Size kDisplaySize(2 * HostileClientPipeline::kClientSize.width(),
-                                 HostileClientPipeline::kClientSize.height());
 
 SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
                           const gfx::Transform& transform, int sorting_context_id) {
@@ -107,10 +105,12 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
 class Hostile final : public HostileClientPipeline::HostileClient {
  public:
   Hostile(HostileClientPipeline::Behaviour behaviour,
-          HostileClientPipeline::AckBehaviour on_ack, const LocalSurfaceId& surface)
+          HostileClientPipeline::AckBehaviour on_ack, const LocalSurfaceId& surface,
+          const gfx::Size& size)
       : behaviour_(std::move(behaviour)),
         on_ack_(std::move(on_ack)),
         surface_(surface),
+        size_(size),
         client_(
             [this](const BeginFrameArgs& args, const auto&) {
               ++begin_frames_;
@@ -126,6 +126,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
 
   wire::CompositorFrameSink* sink() override { return client_.sink(); }
   const LocalSurfaceId& embedded_surface() const override { return surface_; }
+  const gfx::Size& size() const override { return size_; }
   int begin_frames() const override { return begin_frames_.load(); }
   int acknowledgements() const override { return acknowledgements_.load(); }
   const BeginFrameArgs& last_begin_frame() const override { return last_begin_frame_; }
@@ -134,6 +135,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
   const HostileClientPipeline::Behaviour behaviour_;
   const HostileClientPipeline::AckBehaviour on_ack_;
   const LocalSurfaceId surface_;
+  const gfx::Size size_;
   std::atomic<int> begin_frames_{0};
   std::atomic<int> acknowledgements_{0};
   BeginFrameArgs last_begin_frame_;
@@ -173,17 +175,20 @@ struct HostileClientPipeline::HostileEnds {
 // The hostile client, on a thread of its own as a process of its own would be: what it spends
 // making its frames delays nobody else's.
 struct HostileClientPipeline::HostileSide {
-  HostileSide(Behaviour behaviour, AckBehaviour on_ack, const LocalSurfaceId& surface)
-      : hostile(std::move(behaviour), std::move(on_ack), surface) {}
+  HostileSide(Behaviour behaviour, AckBehaviour on_ack, const LocalSurfaceId& surface,
+              const gfx::Size& size)
+      : hostile(std::move(behaviour), std::move(on_ack), surface, size) {}
   Hostile hostile;
 };
 
 // The browser and the good client.
 struct HostileClientPipeline::Outside {
-  Outside(HostileClientPipeline* pipeline, Output output, const LocalSurfaceId& hostile_surface)
+  Outside(HostileClientPipeline* pipeline, const Options& options,
+          const LocalSurfaceId& hostile_surface)
       : hostile_surface(hostile_surface),
+        client_size(options.client_size),
         good(
-            [this, pipeline, output](const BeginFrameArgs& args,
+            [this, pipeline, output = options.output](const BeginFrameArgs& args,
                                      const std::map<uint32_t, FrameTimingDetails>& details) {
               pipeline->good_frames_presented_ += static_cast<int>(details.size());
               if (!details.empty()) pipeline->NotePresentation();
@@ -192,16 +197,17 @@ struct HostileClientPipeline::Outside {
               // one goes back each time.
               CompositorFrame frame =
                   output == Output::kSoftware
-                      ? CompositorFrameBuilder(kClientSize).Build()
-                      : MakeTextureFrame(kClientSize, good_frame_token, GL_TEXTURE_2D);
+                      ? CompositorFrameBuilder(client_size).Build()
+                      : MakeTextureFrame(client_size, good_frame_token, GL_TEXTURE_2D);
               frame.metadata.frame_token = good_frame_token;
               frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
               good.sink()->SubmitCompositorFrame(good_surface, std::move(frame), std::nullopt, 0);
             },
             &pipeline->good_frames_acknowledged_, &pipeline->good_resources_returned_) {}
 
-  void Start(weft::PendingRemote<wire::FrameSinkManager> remote, bool frame_rate_limit,
-             Output output, HostileEnds* hostile_ends) {
+  void Start(weft::PendingRemote<wire::FrameSinkManager> remote, const Options& options,
+             HostileEnds* hostile_ends) {
+    const Output output = options.output;
     manager.Bind(std::move(remote));
     for (const FrameSinkId& id : {kRootId, kGoodId, kHostileId})
       manager->RegisterFrameSinkId(id, /*report_activation=*/false);
@@ -212,20 +218,21 @@ struct HostileClientPipeline::Outside {
     params.frame_sink_id = kRootId;
     params.gpu_compositing = output != Output::kSoftware;
     params.renderer_settings.use_skia_renderer = output == Output::kSkia;
-    params.disable_frame_rate_limit = !frame_rate_limit;
+    params.disable_frame_rate_limit = !options.frame_rate_limit;
     params.compositor_frame_sink = root_sink.BindNewPipeAndPassReceiver();
     params.compositor_frame_sink_client = root_client.BindNewPipeAndPassRemote();
     params.display_private = display_private.BindNewPipeAndPassReceiver();
     display_client = params.display_client.InitWithNewPipeAndPassReceiver();
     manager->CreateRootCompositorFrameSink(std::move(params));
-    display_private->Resize(kDisplaySize);
+    const gfx::Size display_size(2 * client_size.width(), client_size.height());
+    display_private->Resize(display_size);
     display_private->SetDisplayVisible(true);
     root_sink->SubmitCompositorFrame(
         LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
-        MakeEmbeddingFrame(kDisplaySize,
-                           {{SurfaceId(kGoodId, good_surface), gfx::Rect(kClientSize)},
+        MakeEmbeddingFrame(display_size,
+                           {{SurfaceId(kGoodId, good_surface), gfx::Rect(client_size)},
                             {SurfaceId(kHostileId, hostile_surface),
-                             gfx::Rect(gfx::Point(kClientSize.width(), 0), kClientSize)}}),
+                             gfx::Rect(gfx::Point(client_size.width(), 0), client_size)}}),
         std::nullopt, 0);
 
     good.Connect(manager.get(), kGoodId);
@@ -235,6 +242,7 @@ struct HostileClientPipeline::Outside {
   }
 
   const LocalSurfaceId hostile_surface;
+  const gfx::Size client_size;
 
   weft::Remote<wire::FrameSinkManager> manager;
   weft::AssociatedRemote<wire::CompositorFrameSink> root_sink;
@@ -304,22 +312,22 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
                             weft::PendingRemote<wire::FrameSinkManager> remote,
                             Options options, HostileEnds* ends) {
                            pipeline->outside_ =
-                               std::make_unique<Outside>(pipeline, options.output, *surface);
-                           pipeline->outside_->Start(std::move(remote), options.frame_rate_limit,
-                                                     options.output, ends);
+                               std::make_unique<Outside>(pipeline, options, *surface);
+                           pipeline->outside_->Start(std::move(remote), options, ends);
                          },
                          this, &hostile_surface, std::move(remote), options, &ends)) &&
          test::RunOn(hostile_thread_.task_runner().get(),
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, Behaviour* hostile,
                             AckBehaviour* on_ack, const LocalSurfaceId* surface,
-                            HostileEnds* ends) {
+                            gfx::Size size, HostileEnds* ends) {
                            pipeline->hostile_side_ = std::make_unique<HostileSide>(
-                               std::move(*hostile), std::move(*on_ack), *surface);
+                               std::move(*hostile), std::move(*on_ack), *surface, size);
                            pipeline->hostile_side_->hostile.client().Bind(std::move(ends->sink),
                                                                           std::move(ends->client));
                          },
-                         this, &hostile, &hostile_on_ack, &hostile_surface, &ends));
+                         this, &hostile, &hostile_on_ack, &hostile_surface, options.client_size,
+                         &ends));
 }
 
 int HostileClientPipeline::hostile_begin_frames() const {

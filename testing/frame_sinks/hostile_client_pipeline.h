@@ -31,6 +31,8 @@ class HostileClientPipeline {
     virtual wire::CompositorFrameSink* sink() = 0;
     // The surface the browser embeds.
     virtual const LocalSurfaceId& embedded_surface() const = 0;
+    // Its share of the display.
+    virtual const gfx::Size& size() const = 0;
     // Begin frames sent to it so far, this one included; from any thread.
     virtual int begin_frames() const = 0;
     // The last begin frame it was sent; on its thread.
@@ -47,14 +49,16 @@ class HostileClientPipeline {
   using AckBehaviour = std::function<void(HostileClient* client)>;
 
   enum class Output { kSoftware, kGL, kSkia };
+  // Each client's share of the display, unless the options say otherwise.
+  static constexpr gfx::Size kClientSize{100, 100};
+
   struct Options {
     // Off: the display runs on the back-to-back begin-frame source.
     bool frame_rate_limit = false;
     Output output = Output::kSoftware;
+    // The two clients sit side by side: the display is twice as wide.
+    gfx::Size client_size = kClientSize;
   };
-
-  // Each client's share of the display.
-  static constexpr gfx::Size kClientSize{100, 100};
 
   HostileClientPipeline();
   HostileClientPipeline(const HostileClientPipeline&) = delete;

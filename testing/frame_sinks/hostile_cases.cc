@@ -1,0 +1,271 @@
+#include "testing/frame_sinks/hostile_cases.h"
+
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include "platform/base/test/run_on.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/cc/paint/filter_operations.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/gl/gl_bindings.h"
+#include "testing/frame/compositor_frame_builder.h"
+
+namespace loom {
+namespace {
+
+using HostileClient = HostileClientPipeline::HostileClient;
+
+void Submit(HostileClient* client, const LocalSurfaceId& surface, CompositorFrame frame,
+            const BeginFrameArgs& args) {
+  frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
+  client->sink()->SubmitCompositorFrame(surface, std::move(frame), std::nullopt, 0);
+}
+
+void AnswerWithoutAFrame(HostileClient* client, const BeginFrameArgs& args) {
+  client->sink()->DidNotProduceFrame(BeginFrameAck(args, false));
+}
+
+// Passes of the client's own, each red inside, with the filters given, shown by quads in its
+// root pass.
+struct Passes {
+  int count = 1;
+  gfx::Size size{100, 100};
+  cc::FilterOperations filters;
+  cc::FilterOperations backdrop_filters;
+  int quads_per_pass = 1;
+};
+
+SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
+                          const gfx::Transform& transform) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/false, 1.0f, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+CompositorFrame MakePassesFrame(const Passes& passes, const gfx::Size& size) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  for (int i = 0; i < passes.count; ++i) {
+    const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
+    const gfx::Rect rect(passes.size);
+    auto pass = CompositorRenderPass::Create();
+    pass->SetNew(id, rect, rect, gfx::Transform());
+    pass->filters = passes.filters;
+    pass->backdrop_filters = passes.backdrop_filters;
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+        AddState(pass.get(), rect, gfx::Transform()), rect, rect, SK_ColorRED, false);
+    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+    for (int q = 0; q < passes.quads_per_pass; ++q) {
+      gfx::Transform transform;
+      transform.Translate(q % 10 * 3, q / 10 % 10 * 3);
+      const gfx::Rect shown(100, 100);
+      root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+          AddState(root, shown, transform), shown, shown, id, ResourceId(), gfx::RectF(),
+          gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(shown), false, 1.0f);
+    }
+  }
+  return frame;
+}
+
+// Submits a frame of these passes for every begin frame, so that every display frame draws
+// them again.
+HostileClientPipeline::Behaviour SubmitsPasses(Passes passes) {
+  return [passes = std::move(passes)](HostileClient* client, const BeginFrameArgs& args) {
+    Submit(client, client->embedded_surface(), MakePassesFrame(passes, client->size()), args);
+  };
+}
+
+// `count` passes of 100 x 100, each drawing the one before it over a red quad of its own.
+CompositorFrame MakeChainedPassesFrame(const gfx::Size& size, int count) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  const gfx::Rect rect(100, 100);
+  for (int i = 0; i < count; ++i) {
+    const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
+    auto pass = CompositorRenderPass::Create();
+    pass->SetNew(id, rect, rect, gfx::Transform());
+    SharedQuadState* state = AddState(pass.get(), rect, gfx::Transform());
+    if (i > 0) {
+      pass->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+          state, rect, rect, CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 1)),
+          ResourceId(), gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(),
+          gfx::RectF(rect), false, 1.0f);
+    }
+    pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                false);
+    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+  }
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      AddState(root, rect, gfx::Transform()), rect, rect,
+      CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(count + 1)), ResourceId(),
+      gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false,
+      1.0f);
+  return frame;
+}
+
+// `count` red 1 x 1 quads over the client's root pass, one state for all of them.
+CompositorFrame MakeManyQuadsFrame(const gfx::Size& size, int count) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  SharedQuadState* state = AddState(root, gfx::Rect(size), gfx::Transform());
+  for (int i = 0; i < count; ++i) {
+    const gfx::Rect rect(i % 100, i / 100 % 100, 1, 1);
+    root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                false);
+  }
+  return frame;
+}
+
+cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operations) {
+  cc::FilterOperations filters;
+  for (const cc::FilterOperation& operation : operations) filters.Append(operation);
+  return filters;
+}
+
+// Three frames of 100,000 quads for every begin frame; and, without waiting for begin frames,
+// more whenever one is acknowledged, so that six are always on their way: the frames keep
+// coming as fast as the service takes them.
+constexpr int kHeavyFramesInFlight = 6;
+// On the hostile client's thread, a new one for every pipeline.
+thread_local int t_heavy_frames_sent = 0;
+
+void SubmitAHeavyFrame(HostileClient* client, const BeginFrameArgs& args) {
+  Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 100000), args);
+  ++t_heavy_frames_sent;
+}
+
+void SubmitsThreeHeavyFrames(HostileClient* client, const BeginFrameArgs& args) {
+  for (int i = 0; i < 3; ++i) SubmitAHeavyFrame(client, args);
+}
+
+void KeepsHeavyFramesInFlight(HostileClient* client) {
+  while (t_heavy_frames_sent - client->acknowledgements() < kHeavyFramesInFlight)
+    SubmitAHeavyFrame(client, client->last_begin_frame());
+}
+
+const HostileCase kCases[] = {
+    {"answers every begin frame without a frame", AnswerWithoutAFrame},
+    {"15000 quads on parallel planes in one sorting context",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       if (client->begin_frames() > 1) return AnswerWithoutAFrame(client, args);
+       Submit(client, client->embedded_surface(), MakeParallelPlanesFrame(client->size(), 15000),
+              args);
+     }},
+    {"never answers a begin frame", [](HostileClient*, const BeginFrameArgs&) {}},
+    {"leaves its second begin frame unanswered",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       if (client->begin_frames() != 2) AnswerWithoutAFrame(client, args);
+     }},
+    // Its frames are never drawn, so the sink withholds its begin frames.
+    {"submits every frame to one surface nobody embeds",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       static const LocalSurfaceId kHidden(1, 1, base::UnguessableToken::Create());
+       Submit(client, kHidden, CompositorFrameBuilder(client->size()).Build(), args);
+     }},
+    {"submits each frame to a new surface nobody embeds",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       static const base::UnguessableToken kToken = base::UnguessableToken::Create();
+       const auto parent = static_cast<uint32_t>(client->begin_frames() + 1);
+       Submit(client, LocalSurfaceId(parent, 1, kToken),
+              CompositorFrameBuilder(client->size()).Build(), args);
+     }},
+    {"a blur of sigma 1e9 with a huge drop shadow",
+     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f),
+                                        cc::FilterOperation::CreateDropShadowFilter(
+                                            gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
+    {"a backdrop blur of sigma 1e9",
+     SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
+    {"2,000 quads showing one blurred pass",
+     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
+                    .quads_per_pass = 2000})},
+    {"4,000 quads showing one pass with a backdrop filter",
+     SubmitsPasses(
+         {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
+          .quads_per_pass = 4000})},
+    {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
+    {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
+    {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
+    {"5,000 chained passes",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeChainedPassesFrame(client->size(), 5000), args);
+     }},
+    {"100,000 quads",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 100000), args);
+     }},
+    {"350,000 quads, more than two budgets to receive",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 350000), args);
+     },
+     /*held_back=*/true},
+    // A frame of 100,000 quads costs one and a half budgets to receive.
+    {"three frames of 100,000 quads for every begin frame and more unasked",
+     SubmitsThreeHeavyFrames, /*held_back=*/false, KeepsHeavyFramesInFlight,
+     /*most_taken_per_good_frame=*/1},
+};
+
+// What only a GPU display reads: the texture target of a client's resource.
+constexpr uint32_t kNamedTargets[] = {0x84F5 /* rectangle */, 0x806F /* 3-D */,
+                                      0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
+                                      GL_TEXTURE_EXTERNAL_OES};
+
+const HostileCase kGpuCases[] = {
+    {"names a texture target the display cannot sample, another every frame",
+     [](HostileClient* client, const BeginFrameArgs& args) {
+       const int frame = client->begin_frames();
+       Submit(client, client->embedded_surface(),
+              MakeTextureFrame(client->size(), static_cast<uint32_t>(frame),
+                               kNamedTargets[frame % std::size(kNamedTargets)]),
+              args);
+     }},
+    {"10,000 passes in one frame", SubmitsPasses({.count = 10000})},
+};
+
+}  // namespace
+
+std::span<const HostileCase> HostileCases() { return kCases; }
+
+std::span<const HostileCase> GpuHostileCases() { return kGpuCases; }
+
+HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
+                                  const gfx::Size& client_size, int good_frames) {
+  HostileRun run;
+  HostileClientPipeline pipeline;
+  if (!pipeline.Start({.frame_rate_limit = false, .output = output, .client_size = client_size},
+                      c.behaviour, c.on_ack)) {
+    run.failure = "the service and its clients to start";
+    return run;
+  }
+  // The hostile client has had its say before the good client is counted.
+  if (!pipeline.WaitForGoodFrames(3, base::test::kThreadTimeout) ||
+      pipeline.hostile_begin_frames() == 0) {
+    run.failure = "the good client's first frames and the hostile client's first begin frame";
+    return run;
+  }
+  const int acknowledged = pipeline.good_frames_acknowledged();
+  const int returned = pipeline.good_resources_returned();
+  const int hostile_begin_frames = pipeline.hostile_begin_frames();
+  const int hostile_acknowledgements = pipeline.hostile_acknowledgements();
+  const base::TimeTicks start = base::TimeTicks::Now();
+  const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
+  pipeline.ResetLongestGoodFrameGap();
+  if (!pipeline.WaitForGoodFrames(good_frames, base::test::kThreadTimeout)) {
+    run.failure = "the good client's frames to be presented";
+    return run;
+  }
+  run.per_good_frame = (base::TimeTicks::Now() - start) / good_frames;
+  run.compositor_cpu_per_good_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
+  run.longest_good_frame_gap = pipeline.longest_good_frame_gap();
+  run.hostile_begin_frames = pipeline.hostile_begin_frames() - hostile_begin_frames;
+  run.hostile_frames_taken = pipeline.hostile_acknowledgements() - hostile_acknowledgements;
+  run.good_frames_acknowledged = pipeline.good_frames_acknowledged() - acknowledged;
+  run.good_resources_returned = pipeline.good_resources_returned() - returned;
+  return run;
+}
+
+}  // namespace loom

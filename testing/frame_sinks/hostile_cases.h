@@ -1,0 +1,51 @@
+#ifndef TESTING_FRAME_SINKS_HOSTILE_CASES_H_
+#define TESTING_FRAME_SINKS_HOSTILE_CASES_H_
+
+#include <span>
+#include <string>
+
+#include "platform/base/time/time.h"
+#include "testing/frame_sinks/hostile_client_pipeline.h"
+
+namespace loom {
+
+// One way a client can try to take the display from the others.
+struct HostileCase {
+  const char* what;
+  HostileClientPipeline::Behaviour behaviour;
+  // Its frames cost more than two budgets to receive: it is sent at most one begin frame for
+  // every two of the good client's frames drawn.
+  bool held_back = false;
+  HostileClientPipeline::AckBehaviour on_ack = {};
+  // When set: the most of its frames the service may take for each of the good client's frames
+  // drawn, however many it sends.
+  int most_taken_per_good_frame = 0;
+};
+
+// The cases for every output, and those only a GPU display reads.
+std::span<const HostileCase> HostileCases();
+std::span<const HostileCase> GpuHostileCases();
+
+// What the good client saw over `good_frames` of its frames beside a hostile one, after the
+// hostile client had its say.
+struct HostileRun {
+  // Empty when the run went to its end; otherwise what it waited for in vain.
+  std::string failure;
+  base::TimeDelta per_good_frame;
+  base::TimeDelta longest_good_frame_gap;
+  base::TimeDelta compositor_cpu_per_good_frame;
+  // Over the measured frames.
+  int hostile_begin_frames = 0;
+  int hostile_frames_taken = 0;
+  int good_frames_acknowledged = 0;
+  int good_resources_returned = 0;
+};
+
+// Runs `c` beside the good client with the frame-rate limit off until `good_frames` of the good
+// client's frames were presented, or a hang's limit passed.
+HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
+                                  const gfx::Size& client_size, int good_frames);
+
+}  // namespace loom
+
+#endif  // TESTING_FRAME_SINKS_HOSTILE_CASES_H_
