@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 #include "testing/frame_sinks/hostile_cases.h"
@@ -7,7 +8,9 @@
 // Every hostile client beside the good one on every output, on a full-HD display (each client
 // half of it), through the running service with the frame-rate limit off: the time per good
 // frame, its longest gap, the compositor thread's CPU per good frame and how much of the hostile
-// client the service took. The tests run the same cases small and short; these are the figures.
+// client the service took. The floor is the first case, a client that never sends a frame: each
+// case's "x_floor" is its time per good frame over the floor's on the same output, in the same
+// run. The tests run the same cases small and short; these are the figures.
 namespace loom {
 namespace {
 
@@ -16,7 +19,19 @@ using Output = HostileClientPipeline::Output;
 constexpr gfx::Size kClientSize(960, 1080);
 constexpr int kGoodFrames = 30;
 
+// The floor's time per good frame on `output`, measured once.
+base::TimeDelta FloorOf(Output output) {
+  static std::map<Output, base::TimeDelta> floors;
+  auto [it, inserted] = floors.try_emplace(output);
+  if (inserted) {
+    it->second = RunBesideTheGoodClient(HostileCases().front(), output, kClientSize, kGoodFrames)
+                     .per_good_frame;
+  }
+  return it->second;
+}
+
 void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
+  const base::TimeDelta floor = FloorOf(output);
   for (auto _ : state) {
     const HostileRun run = RunBesideTheGoodClient(*c, output, kClientSize, kGoodFrames);
     if (!run.failure.empty()) {
@@ -24,12 +39,11 @@ void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
       return;
     }
     state.SetIterationTime(run.per_good_frame.InSecondsF());
+    if (floor.is_positive()) state.counters["x_floor"] = run.per_good_frame / floor;
     state.counters["longest_ms"] = run.longest_good_frame_gap.InMillisecondsF();
     state.counters["cpu_ms"] = run.compositor_cpu_per_good_frame.InMillisecondsF();
-    state.counters["hostile_bf"] =
-        static_cast<double>(run.hostile_begin_frames) / kGoodFrames;
-    state.counters["hostile_taken"] =
-        static_cast<double>(run.hostile_frames_taken) / kGoodFrames;
+    state.counters["hostile_bf"] = static_cast<double>(run.hostile_begin_frames) / kGoodFrames;
+    state.counters["hostile_taken"] = static_cast<double>(run.hostile_frames_taken) / kGoodFrames;
   }
 }
 
@@ -42,8 +56,9 @@ void Register(const char* output_name, Output output, const HostileCase& c) {
 }
 
 const bool kRegistered = [] {
-  for (const auto& [name, output] : {std::pair{"software", Output::kSoftware},
-                                     std::pair{"gl", Output::kGL}, std::pair{"skia", Output::kSkia}}) {
+  for (const auto& [name, output] :
+       {std::pair{"software", Output::kSoftware}, std::pair{"gl", Output::kGL},
+        std::pair{"skia", Output::kSkia}}) {
     for (const HostileCase& c : HostileCases()) Register(name, output, c);
     if (output == Output::kSoftware) continue;
     for (const HostileCase& c : GpuHostileCases()) Register(name, output, c);

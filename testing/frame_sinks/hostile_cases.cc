@@ -148,89 +148,92 @@ void KeepsHeavyFramesInFlight(HostileClient* client) {
     SubmitAHeavyFrame(client, client->last_begin_frame());
 }
 
-const HostileCase kCases[] = {
-    {"answers every begin frame without a frame", AnswerWithoutAFrame},
-    {"15000 quads on parallel planes in one sorting context",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       if (client->begin_frames() > 1) return AnswerWithoutAFrame(client, args);
-       Submit(client, client->embedded_surface(), MakeParallelPlanesFrame(client->size(), 15000),
-              args);
-     }},
-    {"never answers a begin frame", [](HostileClient*, const BeginFrameArgs&) {}},
-    {"leaves its second begin frame unanswered",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       if (client->begin_frames() != 2) AnswerWithoutAFrame(client, args);
-     }},
-    // Its frames are never drawn, so the sink withholds its begin frames.
-    {"submits every frame to one surface nobody embeds",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       static const LocalSurfaceId kHidden(1, 1, base::UnguessableToken::Create());
-       Submit(client, kHidden, CompositorFrameBuilder(client->size()).Build(), args);
-     }},
-    {"submits each frame to a new surface nobody embeds",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       static const base::UnguessableToken kToken = base::UnguessableToken::Create();
-       const auto parent = static_cast<uint32_t>(client->begin_frames() + 1);
-       Submit(client, LocalSurfaceId(parent, 1, kToken),
-              CompositorFrameBuilder(client->size()).Build(), args);
-     }},
-    {"a blur of sigma 1e9 with a huge drop shadow",
-     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f),
-                                        cc::FilterOperation::CreateDropShadowFilter(
-                                            gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
-    {"a backdrop blur of sigma 1e9",
-     SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
-    {"2,000 quads showing one blurred pass",
-     SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
-                    .quads_per_pass = 2000})},
-    {"4,000 quads showing one pass with a backdrop filter",
-     SubmitsPasses(
-         {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
-          .quads_per_pass = 4000})},
-    {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
-    {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
-    {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
-    {"5,000 chained passes",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       Submit(client, client->embedded_surface(), MakeChainedPassesFrame(client->size(), 5000), args);
-     }},
-    {"100,000 quads",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 100000), args);
-     }},
-    {"350,000 quads, more than two budgets to receive",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 350000), args);
-     },
-     /*held_back=*/true},
-    // A frame of 100,000 quads costs one and a half budgets to receive.
-    {"three frames of 100,000 quads for every begin frame and more unasked",
-     SubmitsThreeHeavyFrames, /*held_back=*/false, KeepsHeavyFramesInFlight,
-     /*most_taken_per_good_frame=*/1},
-};
-
 // What only a GPU display reads: the texture target of a client's resource.
-constexpr uint32_t kNamedTargets[] = {0x84F5 /* rectangle */, 0x806F /* 3-D */,
-                                      0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
-                                      GL_TEXTURE_EXTERNAL_OES};
-
-const HostileCase kGpuCases[] = {
-    {"names a texture target the display cannot sample, another every frame",
-     [](HostileClient* client, const BeginFrameArgs& args) {
-       const int frame = client->begin_frames();
-       Submit(client, client->embedded_surface(),
-              MakeTextureFrame(client->size(), static_cast<uint32_t>(frame),
-                               kNamedTargets[frame % std::size(kNamedTargets)]),
-              args);
-     }},
-    {"10,000 passes in one frame", SubmitsPasses({.count = 10000})},
-};
+constexpr uint32_t kNamedTargets[] = {
+    0x84F5 /* rectangle */, 0x806F /* 3-D */, 0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
+    GL_TEXTURE_EXTERNAL_OES};
 
 }  // namespace
 
-std::span<const HostileCase> HostileCases() { return kCases; }
+std::span<const HostileCase> HostileCases() {
+  // Made at the first call: a program may ask while its own statics are made.
+  static const HostileCase kCases[] = {
+      {"answers every begin frame without a frame", AnswerWithoutAFrame},
+      {"15000 quads on parallel planes in one sorting context",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         if (client->begin_frames() > 1) return AnswerWithoutAFrame(client, args);
+         Submit(client, client->embedded_surface(), MakeParallelPlanesFrame(client->size(), 15000),
+                args);
+       }},
+      {"never answers a begin frame", [](HostileClient*, const BeginFrameArgs&) {}},
+      {"leaves its second begin frame unanswered",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         if (client->begin_frames() != 2) AnswerWithoutAFrame(client, args);
+       }},
+      // Its frames are never drawn, so the sink withholds its begin frames.
+      {"submits every frame to one surface nobody embeds",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         static const LocalSurfaceId kHidden(1, 1, base::UnguessableToken::Create());
+         Submit(client, kHidden, CompositorFrameBuilder(client->size()).Build(), args);
+       }},
+      {"submits each frame to a new surface nobody embeds",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         static const base::UnguessableToken kToken = base::UnguessableToken::Create();
+         const auto parent = static_cast<uint32_t>(client->begin_frames() + 1);
+         Submit(client, LocalSurfaceId(parent, 1, kToken),
+                CompositorFrameBuilder(client->size()).Build(), args);
+       }},
+      {"a blur of sigma 1e9 with a huge drop shadow",
+       SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f),
+                                          cc::FilterOperation::CreateDropShadowFilter(
+                                              gfx::Point(3000, 3000), 1e9f, SK_ColorBLACK)})})},
+      {"a backdrop blur of sigma 1e9",
+       SubmitsPasses({.backdrop_filters = Filters({cc::FilterOperation::CreateBlurFilter(1e9f)})})},
+      {"2,000 quads showing one blurred pass",
+       SubmitsPasses({.filters = Filters({cc::FilterOperation::CreateBlurFilter(5.0f)}),
+                      .quads_per_pass = 2000})},
+      {"4,000 quads showing one pass with a backdrop filter",
+       SubmitsPasses(
+           {.backdrop_filters = Filters({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}),
+            .quads_per_pass = 4000})},
+      {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
+      {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
+      {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
+      {"5,000 chained passes",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         Submit(client, client->embedded_surface(), MakeChainedPassesFrame(client->size(), 5000), args);
+       }},
+      {"100,000 quads",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 100000), args);
+       }},
+      {"350,000 quads, more than two budgets to receive",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), 350000), args);
+       },
+       /*held_back=*/true},
+      // A frame of 100,000 quads costs one and a half budgets to receive.
+      {"three frames of 100,000 quads for every begin frame and more unasked",
+       SubmitsThreeHeavyFrames, /*held_back=*/false, KeepsHeavyFramesInFlight,
+       /*most_taken_per_good_frame=*/1},
+  };
+  return kCases;
+}
 
-std::span<const HostileCase> GpuHostileCases() { return kGpuCases; }
+std::span<const HostileCase> GpuHostileCases() {
+  static const HostileCase kGpuCases[] = {
+      {"names a texture target the display cannot sample, another every frame",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         const int frame = client->begin_frames();
+         Submit(client, client->embedded_surface(),
+                MakeTextureFrame(client->size(), static_cast<uint32_t>(frame),
+                                 kNamedTargets[frame % std::size(kNamedTargets)]),
+                args);
+       }},
+      {"10,000 passes in one frame", SubmitsPasses({.count = 10000})},
+  };
+  return kGpuCases;
+}
 
 HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
                                   const gfx::Size& client_size, int good_frames) {

@@ -51,8 +51,8 @@ class HostileClientTest : public testing::TestWithParam<HostileParam> {};
 TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) {
   const HostileCase& c = *GetParam().c;
   const Output output = GetParam().output;
-  const HostileRun run = RunBesideTheGoodClient(c, output, HostileClientPipeline::kClientSize,
-                                                kGoodFrames);
+  const HostileRun run =
+      RunBesideTheGoodClient(c, output, HostileClientPipeline::kClientSize, kGoodFrames);
   ASSERT_EQ(run.failure, "") << "waited in vain for " << run.failure;
   if (c.held_back) {
     EXPECT_LE(2 * run.hostile_begin_frames, kGoodFrames);
@@ -70,8 +70,7 @@ TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) 
 
 INSTANTIATE_TEST_SUITE_P(Software, HostileClientTest,
                          testing::ValuesIn(ParamsFor(Output::kSoftware)), NameOf);
-INSTANTIATE_TEST_SUITE_P(GL, HostileClientTest, testing::ValuesIn(ParamsFor(Output::kGL)),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(GL, HostileClientTest, testing::ValuesIn(ParamsFor(Output::kGL)), NameOf);
 INSTANTIATE_TEST_SUITE_P(Skia, HostileClientTest, testing::ValuesIn(ParamsFor(Output::kSkia)),
                          NameOf);
 
