@@ -14,6 +14,7 @@
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "loom/service/surfaces/surface_reference.h"
+#include "platform/base/check.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/frame/frame_deadline.h"
 #include "testing/surfaces/null_surface_client.h"
@@ -32,7 +33,7 @@ class SurfaceGraph {
     for (int i = 0; i < count; ++i) {
       const SurfaceId id(FrameSinkId(static_cast<uint32_t>(i + 1), 1),
                          LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
-      manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).surface;
+      CHECK(manager.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, kSize)).surface);
       ids->push_back(id);
     }
   }
@@ -60,7 +61,7 @@ class SurfaceGraph {
     SurfaceId newest;
     for (int i = 0; i < kMarked; ++i) {
       newest = SurfaceId(extra_sink_, LocalSurfaceId(1, next_extra_child_++, token));
-      manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(newest, 1.f, kSize)).surface;
+      CHECK(manager_.CreateSurface(client_.GetWeakPtr(), SurfaceInfo(newest, 1.f, kSize)).surface);
       manager_.MarkSurfaceForDestruction(newest);
     }
     manager_.DropTemporaryReference(newest);

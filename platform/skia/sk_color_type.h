@@ -31,7 +31,9 @@ enum SkColorType : int {
   kN32_SkColorType = kBGRA_8888_SkColorType,
 };
 
-enum SkAlphaType : int {
+// Exported: it parameterises exported templates (SkRGBA4f), whose instances a compiler may
+// otherwise keep as hidden as their argument's type.
+enum LOOM_PLATFORM_EXPORT SkAlphaType : int {
   kUnknown_SkAlphaType = 0,
   kOpaque_SkAlphaType = 1,
   kPremul_SkAlphaType = 2,

@@ -65,8 +65,8 @@ void AddCapabilities(std::vector<StateItem>& items) {
   };
   for (const auto& [name, cap] : capabilities) {
     items.push_back({std::string("enabled ") + name,
-                     [cap] { return StateValues{static_cast<double>(glIsEnabled(cap))}; },
-                     [cap](const StateValues& v) { v[0] != 0 ? glEnable(cap) : glDisable(cap); }});
+                     [cap = cap] { return StateValues{static_cast<double>(glIsEnabled(cap))}; },
+                     [cap = cap](const StateValues& v) { v[0] != 0 ? glEnable(cap) : glDisable(cap); }});
   }
 }
 
@@ -99,8 +99,8 @@ void AddBindings(std::vector<StateItem>& items) {
        GL_TRANSFORM_FEEDBACK_BUFFER},
   };
   for (const auto& [name, pname, target] : buffers) {
-    items.push_back({name, [pname] { return ReadInts(pname, 1); },
-                     [target](const StateValues& v) { glBindBuffer(target, Uint(v, 0)); }});
+    items.push_back({name, [pname = pname] { return ReadInts(pname, 1); },
+                     [target = target](const StateValues& v) { glBindBuffer(target, Uint(v, 0)); }});
   }
   items.push_back({"ACTIVE_TEXTURE", [] { return ReadInts(GL_ACTIVE_TEXTURE, 1); },
                    [](const StateValues& v) { glActiveTexture(Enum(v, 0)); }});
@@ -140,8 +140,8 @@ void AddTextureUnits(std::vector<StateItem>& items) {
     for (const auto& [name, pname, target] : targets) {
       items.push_back(
           {prefix + name,
-           [unit, pname] { return OnUnit(unit, [pname] { return ReadInts(pname, 1); }); },
-           [unit, target](const StateValues& v) {
+           [unit, pname = pname] { return OnUnit(unit, [pname = pname] { return ReadInts(pname, 1); }); },
+           [unit, target = target](const StateValues& v) {
              OnUnit(unit, [&] {
                glBindTexture(target, Uint(v, 0));
                return 0;
@@ -306,8 +306,8 @@ void AddPixelStore(std::vector<StateItem>& items) {
       {"UNPACK_SKIP_IMAGES", GL_UNPACK_SKIP_IMAGES},
   };
   for (const auto& [name, pname] : parameters) {
-    items.push_back({name, [pname] { return ReadInts(pname, 1); },
-                     [pname](const StateValues& v) { glPixelStorei(pname, Int(v, 0)); }});
+    items.push_back({name, [pname = pname] { return ReadInts(pname, 1); },
+                     [pname = pname](const StateValues& v) { glPixelStorei(pname, Int(v, 0)); }});
   }
 }
 
@@ -320,12 +320,12 @@ void AddActiveQueries(std::vector<StateItem>& items) {
   };
   for (const auto& [name, target] : targets) {
     items.push_back({std::string("active query of ") + name,
-                     [target] {
+                     [target = target] {
                        GLint query = 0;
                        glGetQueryiv(target, GL_CURRENT_QUERY, &query);
                        return StateValues{static_cast<double>(query)};
                      },
-                     [target](const StateValues& v) {
+                     [target = target](const StateValues& v) {
                        GLint query = 0;
                        glGetQueryiv(target, GL_CURRENT_QUERY, &query);
                        // One begun since cannot be begun again; one ended since is gone.
