@@ -10,9 +10,11 @@ install(DIRECTORY platform ui loom media DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         PATTERN "test" EXCLUDE
         PATTERN "*_test_support.h" EXCLUDE
         PATTERN "*_test_base.h" EXCLUDE)
-# The generated tree: bindings headers of every layer and the debug-check configuration.
+# The generated tree: bindings headers of every layer and the debug-check configuration; the
+# bindings generated for tests alone stay out, as their sources do.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/ DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h"
+        PATTERN "test" EXCLUDE)
 install(EXPORT loomTargets NAMESPACE loom:: DESTINATION ${LOOM_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/loomConfig.cmake.in ${PROJECT_BINARY_DIR}/loomConfig.cmake
                               INSTALL_DESTINATION ${LOOM_INSTALL_CMAKEDIR})
@@ -33,3 +35,16 @@ add_test(NAME install_consumer
                  -DCXX_FLAGS=${consumer_flags}
                  -P ${PROJECT_SOURCE_DIR}/testing/install/install_and_consume.cmake)
 set_tests_properties(install_consumer PROPERTIES TIMEOUT 600)
+
+# A consumer of both shipped libraries linked in the build tree, so that every build, the clang
+# one among them, proves each library links whole: a shared library may leave a name undefined
+# that only a program's link finds missing. The install test runs the same program installed.
+add_library(loom::service ALIAS service)
+add_library(loom::client ALIAS client)
+add_executable(shipped_libraries_consumer testing/install/client_consumer.cc
+                                          testing/install/consumer_browser.cc)
+loom_language_settings(shipped_libraries_consumer)
+target_compile_options(shipped_libraries_consumer PRIVATE ${LOOM_WARNINGS})
+# The generated headers, which the install puts beside the others.
+target_include_directories(shipped_libraries_consumer PRIVATE ${PROJECT_BINARY_DIR}/gen)
+target_link_libraries(shipped_libraries_consumer PRIVATE loom::service loom::client)

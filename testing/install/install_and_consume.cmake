@@ -4,6 +4,12 @@
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# Test support is not part of what a consumer gets.
+file(GLOB_RECURSE test_only ${SCRATCH}/prefix/include/*)
+list(FILTER test_only INCLUDE REGEX "/test/")
+if(test_only)
+  message(FATAL_ERROR "The install holds test-only files: ${test_only}")
+endif()
 foreach(build_type Release Debug)
   set(build ${SCRATCH}/${build_type})
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G Ninja
