@@ -1,11 +1,12 @@
 #include "platform/gl/gl_fence.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "platform/base/test/run_on.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/init/gl_factory.h"
 #include "testing/gl/shared_gl_context.h"
@@ -14,7 +15,7 @@
 namespace gl {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 TEST(GLFenceTest, NoFenceWithoutACurrentContext) {
   std::thread([] { EXPECT_EQ(GLFence::Create(), nullptr); }).join();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/run_on.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/gr_yuva_backend_textures.h"
 #include "platform/skia/sk_deferred_display_list.h"
@@ -312,7 +313,10 @@ TEST_F(SkImageGpuTest, RecordedOnOneThreadReplayedOnTheGpuThread) {
     return ReadAll(*surface);
   });
   sk_sp<SkDeferredDisplayList> second = record();
-  ASSERT_EQ(replayed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(
+      replayed.wait_for(std::chrono::microseconds(base::test::kThreadTimeout.InMicroseconds())),
+      std::future_status::ready)
+      << "the replaying thread never finished";
   std::vector<uint32_t> pixels = replayed.get();
   ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
   for (int x = 0; x < kSize; ++x) EXPECT_EQ(pixels[x], kColumns[x]);

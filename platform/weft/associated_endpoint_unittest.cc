@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/weft/receiver.h"
@@ -198,7 +199,7 @@ TEST(AssociatedEndpointSyncTest, SyncCallWhileTheParentPipeCarriesTraffic) {
                        bound->Signal();
                      },
                      &guests, &receiver, &log, host.BindNewPipeAndPassReceiver(), &bound));
-  ASSERT_TRUE(bound.TimedWait(base::Seconds(10)));
+  ASSERT_TRUE(bound.TimedWait(base::test::kThreadTimeout));
 
   AssociatedRemote<Toy> guest;
   host->AddGuest(guest.BindNewPipeAndPassReceiver());
@@ -219,7 +220,7 @@ TEST(AssociatedEndpointSyncTest, SyncCallWhileTheParentPipeCarriesTraffic) {
                        done->Signal();
                      },
                      &guests, &receiver, &done));
-  ASSERT_TRUE(done.TimedWait(base::Seconds(10)));
+  ASSERT_TRUE(done.TimedWait(base::test::kThreadTimeout));
   thread.Stop();
   // Each echo was handled after the mark written before it.
   ASSERT_EQ(log.entries().size(), 100u);

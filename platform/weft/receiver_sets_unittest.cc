@@ -8,6 +8,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_until.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
@@ -191,9 +192,7 @@ TEST(SharedRemoteTest, CallsFromAnyThreadKeepTheirOrderAndSyncCallsWait) {
                      base::Unretained(&shared), base::Unretained(&echoed), base::Unretained(&ok),
                      base::Unretained(&done)));
   // The receiver lives on this thread: let it run until the other thread's sync call returns.
-  const base::TimeTicks deadline = base::TimeTicks::Now() + base::Seconds(10);
-  while (!done.IsSignaled() && base::TimeTicks::Now() < deadline) task_environment.RunUntilIdle();
-  ASSERT_TRUE(done.IsSignaled());
+  ASSERT_TRUE(base::test::RunUntil([&] { return done.IsSignaled(); }));
   EXPECT_TRUE(ok);
   EXPECT_EQ(echoed, "sync");
   EXPECT_EQ(impl.pings, (std::vector<int32_t>{0, 1, 2, 3, 4}));

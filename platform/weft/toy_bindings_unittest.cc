@@ -26,7 +26,7 @@ using toy::wire::Point;
 using toy::wire::Scene;
 using toy::wire::Shape;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 using base::test::RunOn;
 

@@ -246,7 +246,8 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   }
   // The hostile client has had its say before the good client is counted.
   if (!pipeline.WaitForGoodFrames(3, base::test::kThreadTimeout) ||
-      pipeline.hostile_begin_frames() == 0) {
+      !pipeline.WaitUntil([&pipeline] { return pipeline.hostile_begin_frames() > 0; },
+                          base::test::kThreadTimeout)) {
     run.failure = "the good client's first frames and the hostile client's first begin frame";
     return run;
   }

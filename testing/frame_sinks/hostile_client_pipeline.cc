@@ -361,8 +361,13 @@ void HostileClientPipeline::NotePresentation() {
 
 bool HostileClientPipeline::WaitForGoodFrames(int count, base::TimeDelta timeout) {
   const int target = good_frames_presented() + count;
+  return WaitUntil([this, target] { return good_frames_presented() >= target; }, timeout);
+}
+
+bool HostileClientPipeline::WaitUntil(const std::function<bool()>& condition,
+                                      base::TimeDelta timeout) {
   const base::TimeTicks give_up = base::TimeTicks::Now() + timeout;
-  while (good_frames_presented() < target) {
+  while (!condition()) {
     if (base::TimeTicks::Now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -84,6 +84,8 @@ class HostileClientPipeline {
   void ResetLongestGoodFrameGap() { longest_good_frame_gap_us_ = 0; }
   // Waits until `count` more of the good client's frames were presented; false on timeout.
   [[nodiscard]] bool WaitForGoodFrames(int count, base::TimeDelta timeout);
+  // Waits until `condition`, which reads the counters above, holds; false on timeout.
+  [[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, base::TimeDelta timeout);
 
  private:
   struct Service;

@@ -16,8 +16,10 @@ bool RunOn(base::SingleThreadTaskRunner* runner, base::OnceClosure task) {
 }
 
 bool WaitOn(base::SingleThreadTaskRunner* runner, base::RepeatingCallback<bool()> condition) {
-  const base::TimeTicks give_up = base::TimeTicks::Now() + kThreadTimeout;
-  while (base::TimeTicks::Now() < give_up) {
+  // Real time, whatever clock the test installs.
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kThreadTimeout.InMicroseconds());
+  while (std::chrono::steady_clock::now() < give_up) {
     bool holds = false;
     if (!RunOn(runner, base::BindOnce([](const base::RepeatingCallback<bool()>& condition,
                                          bool* holds) { *holds = condition.Run(); },

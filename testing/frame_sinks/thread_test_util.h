@@ -22,17 +22,29 @@ inline constexpr base::TimeDelta kThreadTimeout = base::test::kThreadTimeout;
 [[nodiscard]] bool WaitOn(base::SingleThreadTaskRunner* runner,
                           base::RepeatingCallback<bool()> condition);
 
-// Lets mock time pass a frame (16 ms) at a time until `done` or `frames` frames have passed, and
-// after each frame `real_pause` of real time, in which work other threads post back arrives;
-// what `done` says.
+// Lets mock time pass a frame (16 ms) at a time, with `real_pause` of real time after each frame
+// for what other threads post back to arrive, until `done`; what `done` says, false only once
+// kThreadTimeout of real time has passed (mock time runs ahead of it).
 template <typename Condition>
-bool RunFramesUntil(base::test::TaskEnvironment& task_environment, int frames,
+bool RunFramesUntil(base::test::TaskEnvironment& task_environment,
                     std::chrono::milliseconds real_pause, Condition done) {
-  for (int i = 0; i < frames && !done(); ++i) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kThreadTimeout.InMicroseconds());
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
     task_environment.FastForwardBy(base::Milliseconds(16));
     std::this_thread::sleep_for(real_pause);
   }
   return done();
+}
+
+// Lets `frames` frames of mock time pass as RunFramesUntil does, for a test that checks
+// something does not happen.
+inline void RunFrames(base::test::TaskEnvironment& task_environment, int frames,
+                      std::chrono::milliseconds real_pause) {
+  for (int i = 0; i < frames; ++i) {
+    task_environment.FastForwardBy(base::Milliseconds(16));
+    std::this_thread::sleep_for(real_pause);
+  }
 }
 
 }  // namespace loom::test

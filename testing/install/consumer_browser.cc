@@ -20,7 +20,9 @@
 namespace consumer {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+// The tests' limit for waiting on another thread (base::test::kThreadTimeout), which the installed
+// headers leave out: only a hang reaches it.
+constexpr base::TimeDelta kTimeout = base::Seconds(90);
 
 // The browser's display client. The window is not layered, so the display draws into it
 // itself and never asks for an updater.

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "loom/privileged/wire/gpu_host.weft.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/bind.h"
+#include "platform/base/check.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/receiver.h"
@@ -87,21 +89,18 @@ class CountingGpuHost : public wire::GpuHost {
 
   Counts CountsBefore(const std::string& marker) {
     std::unique_lock<std::mutex> hold(mutex_);
-    CHECK(arrived_.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return counts_at_marker_.contains(marker); }));
+    CHECK(arrived_.wait_for(hold,
+                            std::chrono::microseconds(base::test::kThreadTimeout.InMicroseconds()),
+                            [&] { return counts_at_marker_.contains(marker); }))
+        << "the GPU host never heard the marker " << marker;
     return counts_at_marker_[marker];
   }
 
   template <typename Task>
   void RunOnThread(Task task) {
-    base::WaitableEvent done;
-    thread_.task_runner()->PostTask(FROM_HERE, base::BindOnce(
-                                                   [](Task* task, base::WaitableEvent* done) {
-                                                     (*task)();
-                                                     done->Signal();
-                                                   },
-                                                   &task, &done));
-    CHECK(done.TimedWait(base::Seconds(10)));
+    CHECK(base::test::RunOn(thread_.task_runner().get(),
+                            base::BindOnce([](Task* task) { (*task)(); }, &task)))
+        << "the GPU host's thread did not run a task";
   }
 
   base::Thread thread_{"GpuHost"};

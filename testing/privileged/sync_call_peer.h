@@ -5,6 +5,7 @@
 
 #include "platform/base/callback.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
 #include "platform/weft/message.h"
@@ -16,7 +17,7 @@ namespace loom {
 // the test reads the request as it was written and answers it (or closes the pipe) by hand.
 class SyncCallPeer {
  public:
-  static constexpr base::TimeDelta kTimeout = base::Seconds(10);
+  static constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
   SyncCallPeer();
   SyncCallPeer(const SyncCallPeer&) = delete;

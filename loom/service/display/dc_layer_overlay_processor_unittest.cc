@@ -9,6 +9,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/metrics/histogram_tester.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
@@ -368,7 +369,7 @@ TEST_F(DCLayerOverlayProcessorTest, ANotificationOnAnotherThreadIsAnsweredOnTheO
                        notified->Signal();
                      },
                      &notified));
-  ASSERT_TRUE(notified.TimedWait(base::Seconds(10)));
+  ASSERT_TRUE(notified.TimedWait(base::test::kThreadTimeout));
   notifier.Stop();
   EXPECT_TRUE(processor_->has_hw_overlay_support());
 

@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/gpu/test_gpu_thread.h"
@@ -12,7 +13,7 @@
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 TEST(DisplayCompositorMemoryAndTaskControllerTest, GpuSideIsMadeAndDestroyedOnTheGpuSequence) {
   TestGpuThread gpu;

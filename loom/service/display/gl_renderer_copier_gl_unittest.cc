@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -27,7 +28,7 @@ using Destination = CopyOutputRequest::ResultDestination;
 
 constexpr gfx::Size kOddSize(37, 23);
 const gfx::Rect kChildRect(5, 3, 20, 14);
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // What a copy request asks for, and of which pass.
 struct CopyCase {

@@ -10,6 +10,7 @@
 #include "loom/service/display/gl_renderer_texture_deleter.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
@@ -27,7 +28,7 @@ using Format = CopyOutputRequest::ResultFormat;
 using Destination = CopyOutputRequest::ResultDestination;
 
 constexpr gfx::Size kSourceSize(13, 9);
-constexpr base::TimeDelta kLifetimeTimeout = base::Seconds(10);
+constexpr base::TimeDelta kLifetimeTimeout = base::test::kThreadTimeout;
 
 struct LifetimeResultHolder {
   std::unique_ptr<CopyOutputResult> result;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/time/time.h"
 #include "testing/display/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kRendererTimeout = base::Seconds(10);
+constexpr base::TimeDelta kRendererTimeout = base::test::kThreadTimeout;
 constexpr gfx::Size kSize(16, 16);
 
 TEST_P(GLRendererGLTest, AFrameClearsTheOutputAndSwapsIt) {

@@ -2,13 +2,14 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/gl_renderer_sync_query_collection.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/time/time.h"
 #include "testing/gl/shared_context_gles2_test.h"
 
 namespace loom {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // Polls as the resource provider does until the fence passes, or gives up after kTimeout.
 bool PassesWithinTimeout(ReadLockFence& fence) {

@@ -9,6 +9,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "testing/gpu/test_gpu_thread.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using SyncMode = SkiaOutputSurfaceGpuTaskQueue::SyncMode;
 
-constexpr base::TimeDelta kQueueTimeout = base::Seconds(10);
+constexpr base::TimeDelta kQueueTimeout = base::test::kThreadTimeout;
 
 // The GPU half as the queue sees it: logs what it is asked and releases flush tokens on the
 // display's stream.

@@ -139,10 +139,10 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
     manager_ = &service_->manager();
   }
 
-  // Lets time pass, a frame at a time, until `done` or a second has passed; what `done` says.
+  // Lets time pass, a frame at a time, until `done`; false when the GPU threads hang.
   template <typename Condition>
   bool RunUntil(Condition done) {
-    return test::RunFramesUntil(task_environment_, 60, std::chrono::milliseconds(1), done);
+    return test::RunFramesUntil(task_environment_, std::chrono::milliseconds(1), done);
   }
 
   // Registers the root and `client` under it, connects the client and has it submit its first
@@ -172,7 +172,10 @@ class FrameSinkManagerGpuFallbackTest : public testing::Test {
     manager_->CreateRootCompositorFrameSink(root->MakeParams(/*gpu_compositing=*/true));
     if (!manager_->GetFrameSinkForId(kFallbackRoot)) return nullptr;
     root->Show(client_surface);
-    if (!RunUntil([&] { return !root->copies.empty(); })) return nullptr;
+    if (!RunUntil([&] { return !root->copies.empty(); })) {
+      ADD_FAILURE() << "the GL display never drew the client";
+      return nullptr;
+    }
     EXPECT_EQ(root->copies[0].getColor(5, 5), kGLColor);
     return root;
   }
@@ -268,7 +271,7 @@ TEST_F(FrameSinkManagerGpuFallbackTest, LostGLContextFallsBackToSoftwareKeepingT
   software_root.SubmitFrame(client_surface);
   ASSERT_TRUE(RunUntil([&] { return TimesReturned(client.client(), 7) > 0; }));
   // And never again, however long the display runs on.
-  RunUntil([] { return false; });
+  test::RunFrames(task_environment_, 60, std::chrono::milliseconds(1));
   EXPECT_EQ(TimesReturned(client.client(), 7), 1);
   EXPECT_EQ(client.client().acks().size(), client_frame_token - 1);
   EXPECT_FALSE(client.disconnect());

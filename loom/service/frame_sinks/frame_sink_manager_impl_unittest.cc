@@ -15,6 +15,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
@@ -395,7 +396,7 @@ TEST_F(FrameSinkManagerImplTest, FrameTokenPassesTheClientsThreadAndIsSentFromTh
   base::WaitableEvent passed;
   client_thread.task_runner()->PostTask(
       FROM_HERE, base::BindOnce(&base::WaitableEvent::Signal, base::Unretained(&passed)));
-  ASSERT_TRUE(passed.TimedWait(base::Seconds(10)));
+  ASSERT_TRUE(passed.TimedWait(base::test::kThreadTimeout));
   EXPECT_TRUE(local.frame_token_changes().empty());
   task_environment_.RunUntilIdle();
   ASSERT_EQ(local.frame_token_changes().size(), 1u);

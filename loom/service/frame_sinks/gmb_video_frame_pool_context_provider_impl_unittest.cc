@@ -27,7 +27,7 @@ namespace {
 
 using base::test::RunUntil;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // A GPU service whose main thread is a thread of its own, as in the GPU process, so that the
 // test's thread can block on it as the compositor thread does.

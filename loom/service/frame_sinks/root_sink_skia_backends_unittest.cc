@@ -82,7 +82,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
 
   template <typename Condition>
   bool RunUntil(Condition done) {
-    return test::RunFramesUntil(task_environment_, 120, std::chrono::milliseconds(2), done);
+    return test::RunFramesUntil(task_environment_, std::chrono::milliseconds(2), done);
   }
 
   // Which device the display drew with, and, for Vulkan, what its swap chain's screen shows;

@@ -68,15 +68,18 @@ class RootSinkSkiaGLErrorTest : public testing::Test {
     service_->manager().CreateRootCompositorFrameSink(std::move(params));
     root->Show(kSkiaGLDisplaySize);
     root->SubmitColor(kSkiaGLDisplaySize, kSkiaGLColor);
-    if (!RunUntil([&] { return !root->copies.empty(); }) || !DrawsWithTheGLDevice())
+    if (!RunUntil([&] { return !root->copies.empty(); })) {
+      ADD_FAILURE() << "the display never drew the frame";
       return nullptr;
+    }
+    if (!DrawsWithTheGLDevice()) return nullptr;
     EXPECT_EQ(root->copies[0].getColor(5, 5), kSkiaGLColor);
     return root;
   }
 
   template <typename Condition>
   bool RunUntil(Condition done) {
-    return test::RunFramesUntil(task_environment_, 120, std::chrono::milliseconds(2), done);
+    return test::RunFramesUntil(task_environment_, std::chrono::milliseconds(2), done);
   }
 
   // Whether the root sink's display draws with the GL device, which lives on the compositor GPU

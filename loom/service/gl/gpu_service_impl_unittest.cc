@@ -31,7 +31,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // The browser's GPU host: records each message as "Name(arguments)", on its own thread.
 class RecordingGpuHost : public wire::GpuHost {
@@ -40,7 +40,7 @@ class RecordingGpuHost : public wire::GpuHost {
   // log lines sent before them have arrived then too.
   bool WaitForMessages(size_t count) {
     std::unique_lock<std::mutex> hold(mutex_);
-    return arrived_.wait_for(hold, std::chrono::seconds(10), [&] {
+    return arrived_.wait_for(hold, std::chrono::microseconds(kTimeout.InMicroseconds()), [&] {
       return std::count_if(messages_.begin(), messages_.end(), [](const std::string& m) {
                return !m.starts_with("RecordLogMessage");
              }) >= static_cast<std::ptrdiff_t>(count);

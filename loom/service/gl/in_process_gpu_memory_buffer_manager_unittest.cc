@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
@@ -22,7 +23,7 @@ namespace loom {
 namespace {
 
 constexpr gpu::CommandBufferNamespace kNamespace = gpu::CommandBufferNamespace::kInProcess;
-constexpr base::TimeDelta kManagerTimeout = base::Seconds(10);
+constexpr base::TimeDelta kManagerTimeout = base::test::kThreadTimeout;
 
 class InProcessGpuMemoryBufferManagerTest : public testing::Test {
  protected:

@@ -9,10 +9,11 @@
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
+#include "platform/base/test/run_until.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
-#include "platform/base/test/run_until.h"
 #include "platform/gpu/config/gpu_support_collector.h"
 #include "platform/weft/remote.h"
 
@@ -145,7 +146,7 @@ TEST_F(InfoCollectionGpuServiceImplTest, VersionsDoNotWaitForTheDiagnostics) {
   gpu::SetDxDiagnosticsForTesting(base::BindRepeating(
       [](base::WaitableEvent* release, gpu::DxDiagNode* node) {
         node->values["Partial"] = "yes";
-        EXPECT_TRUE(release->TimedWait(base::Seconds(10)));
+        EXPECT_TRUE(release->TimedWait(base::test::kThreadTimeout));
         return false;
       },
       &release));

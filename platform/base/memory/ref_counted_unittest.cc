@@ -8,9 +8,12 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/test/run_on.h"
 
 namespace base {
 namespace {
+
+constexpr std::chrono::microseconds kThreadWait(test::kThreadTimeout.InMicroseconds());
 
 class Plain : public RefCounted<Plain> {
  public:
@@ -79,8 +82,8 @@ TEST(RefCountedThreadSafeTest, CountHoldsAcrossTwoThreads) {
   };
   std::future<void> a = std::async(std::launch::async, churn);
   std::future<void> b = std::async(std::launch::async, churn);
-  ASSERT_EQ(a.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  ASSERT_EQ(b.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(a.wait_for(kThreadWait), std::future_status::ready);
+  ASSERT_EQ(b.wait_for(kThreadWait), std::future_status::ready);
 
   EXPECT_EQ(destroyed.load(), 0);
   EXPECT_TRUE(shared->HasOneRef());
@@ -121,8 +124,8 @@ TEST(RefCountedThreadSafeTest, LastTwoReferencesDroppedOnTwoThreadsDestroyOnce) 
     };
     std::future<void> a = std::async(std::launch::async, drop, std::move(first), 0);
     std::future<void> b = std::async(std::launch::async, drop, std::move(second), 1);
-    ASSERT_EQ(a.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    ASSERT_EQ(b.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(a.wait_for(kThreadWait), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(kThreadWait), std::future_status::ready);
   }
   EXPECT_EQ(destroyed.load(), kRounds);
   EXPECT_EQ(missed.load(), 0);

@@ -3,11 +3,12 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/run_on.h"
 
 namespace base {
 namespace {
 
-constexpr TimeDelta kTimeout = Seconds(10);
+constexpr TimeDelta kTimeout = test::kThreadTimeout;
 
 TEST(WaitableEventTest, ManualResetStaysSignaledUntilReset) {
   WaitableEvent event;

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
@@ -16,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr TimeDelta kTimeout = Seconds(10);
+constexpr TimeDelta kTimeout = test::kThreadTimeout;
 
 TEST(ThreadPoolTest, AbsentUntilSomeoneCreatesIt) {
   EXPECT_EQ(ThreadPoolInstance::Get(), nullptr);

@@ -7,8 +7,10 @@
 
 namespace base::test {
 
-// How long a test waits for another thread before it fails.
-inline constexpr TimeDelta kThreadTimeout = Seconds(10);
+// How long a test waits for another thread before it fails: the one limit for such waits. Only
+// a hang reaches it; a loaded CI machine running sanitized builds can take many seconds over
+// work a fast one does at once.
+inline constexpr TimeDelta kThreadTimeout = Seconds(90);
 
 // Runs `task` on `runner` and waits until it has run; false when it did not run within
 // `timeout` or `runner` dropped it. The task may refer to the caller's frame, so the wait never

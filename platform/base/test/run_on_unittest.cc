@@ -1,6 +1,7 @@
 #include "platform/base/test/run_on.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -77,19 +78,28 @@ TEST(RunOnTest, ATaskRunningAtTheTimeoutIsWaitedForAndStillFails) {
   Thread thread("slow");
   ASSERT_TRUE(thread.Start());
   ScopedLogCapture log;
+  std::atomic<bool> started = false;
   std::atomic<bool> finished = false;
-  // Runs until the wait reports it still running: past the timeout, whenever it started.
-  EXPECT_FALSE(RunOn(thread.task_runner().get(),
-                     BindOnce(
-                         [](ScopedLogCapture* log, std::atomic<bool>* finished) {
-                           const TimeTicks give_up = TimeTicks::Now() + Seconds(5);
-                           while (!log->Contains("still running") && TimeTicks::Now() < give_up)
-                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                           *finished = true;
-                         },
-                         &log, &finished),
-                     Milliseconds(500)));
+  // The wait must end while the task runs. A task the runner was too slow to start never runs,
+  // so a longer wait is tried.
+  for (TimeDelta timeout = Milliseconds(100); !started; timeout *= 2) {
+    ASSERT_LT(timeout, kThreadTimeout) << "the runner never started the task";
+    // Runs until the wait reports it still running: past the timeout, whenever it started.
+    EXPECT_FALSE(RunOn(
+        thread.task_runner().get(),
+        BindOnce(
+            [](ScopedLogCapture* log, std::atomic<bool>* started, std::atomic<bool>* finished) {
+              *started = true;
+              const TimeTicks give_up = TimeTicks::Now() + kThreadTimeout;
+              while (!log->Contains("still running") && TimeTicks::Now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              *finished = true;
+            },
+            &log, &started, &finished),
+        timeout));
+  }
   EXPECT_TRUE(finished);
+  EXPECT_TRUE(log.Contains("still running"));
 }
 
 }  // namespace

@@ -11,12 +11,13 @@
 namespace base::test {
 
 // Runs this thread's ready tasks, pausing a millisecond between rounds for what other threads
-// post back, until `done` holds or kThreadTimeout has passed; what `done` says then. Not for
-// mock time, which only the task environment moves.
+// post back, until `done` holds or kThreadTimeout of real time has passed; what `done` says
+// then. It never moves mock time, which only the task environment does.
 template <typename Condition>
 [[nodiscard]] bool RunUntil(Condition done) {
-  const TimeTicks give_up = TimeTicks::Now() + kThreadTimeout;
-  while (!done() && TimeTicks::Now() < give_up) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kThreadTimeout.InMicroseconds());
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
     RunLoop().RunUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

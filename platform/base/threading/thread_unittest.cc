@@ -11,15 +11,15 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
 
 namespace base {
 namespace {
 
+using test::kThreadTimeout;
 using ::testing::ElementsAre;
-
-constexpr TimeDelta kThreadTimeout = Seconds(10);
 
 // Records, from its own thread, where Init and CleanUp run relative to its tasks.
 class RecordingThread : public Thread {

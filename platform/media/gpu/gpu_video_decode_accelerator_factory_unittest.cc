@@ -41,15 +41,23 @@ class RecordingClient : public VideoDecodeAccelerator::Client {
     Record("error " + std::to_string(error));
   }
 
-  // Waits until `count` calls arrived; the calls so far.
+  // The calls once `count` have arrived; a failure when they do not.
   std::vector<std::string> WaitFor(size_t count) {
     const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
     while (true) {
       {
         base::AutoLock hold(lock_);
-        if (calls_.size() >= count || base::TimeTicks::Now() > deadline) return calls_;
+        if (calls_.size() >= count) return calls_;
+        if (base::TimeTicks::Now() >= deadline) {
+          ADD_FAILURE() << "waited for " << count << " calls; " << calls_.size() << " came";
+          // Those missing read as empty, so callers may index what they waited for.
+          std::vector<std::string> calls = calls_;
+          calls.resize(count);
+          return calls;
+        }
       }
-      arrived_.TimedWait(base::Milliseconds(10));
+      // Each call signals after it is recorded, so none is missed between the check and here.
+      arrived_.TimedWait(deadline - base::TimeTicks::Now());
     }
   }
 

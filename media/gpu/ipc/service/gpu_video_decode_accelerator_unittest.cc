@@ -77,14 +77,24 @@ class RecordingClient : public wire::GpuAcceleratedVideoDecoderClient {
     events_.push_back(std::move(event));
     arrived_.Signal();
   }
+  // The events once `count` have arrived; a failure when they do not.
   std::vector<std::string> WaitFor(size_t count) {
     const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
     while (true) {
       {
         base::AutoLock hold(lock_);
-        if (events_.size() >= count || base::TimeTicks::Now() > deadline) return events_;
+        if (events_.size() >= count) return events_;
+        if (base::TimeTicks::Now() >= deadline) {
+          ADD_FAILURE() << "waited for " << count << " client events; " << events_.size()
+                        << " came";
+          // Those missing read as empty, so callers may index what they waited for.
+          std::vector<std::string> events = events_;
+          events.resize(count);
+          return events;
+        }
       }
-      arrived_.TimedWait(base::Milliseconds(10));
+      // Each event signals after it is recorded, so none is missed between the check and here.
+      arrived_.TimedWait(deadline - base::TimeTicks::Now());
     }
   }
   std::vector<std::string> events() {

@@ -8,14 +8,13 @@
 #include "platform/base/callback_helpers.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "testing/media/fake_command_buffer_helper.h"
 
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kPictureTimeout = base::Seconds(10);
 constexpr uint32_t kPictureTexture2D = 0x0DE1;
 
 // A manager whose GPU thread is real; frames are made and released on the test's thread.
@@ -50,14 +49,7 @@ class PictureBufferManagerTest : public testing::Test {
   }
 
   void RunOnGpu(base::OnceClosure task) {
-    base::WaitableEvent done;
-    gpu_.task_runner()->PostTask(FROM_HERE, base::BindOnce(
-                                                [](base::OnceClosure task, base::WaitableEvent* e) {
-                                                  std::move(task).Run();
-                                                  e->Signal();
-                                                },
-                                                std::move(task), &done));
-    ASSERT_TRUE(done.TimedWait(kPictureTimeout));
+    ASSERT_TRUE(base::test::RunOn(gpu_.task_runner().get(), std::move(task)));
   }
 
   base::scoped_refptr<VideoFrame> Frame(int32_t id, const gfx::Rect& visible = gfx::Rect(8, 4)) {

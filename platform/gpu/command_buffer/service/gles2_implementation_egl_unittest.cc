@@ -16,6 +16,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/logging.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/init/gl_factory.h"
@@ -30,7 +31,7 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // A quad over the whole target; the texture coordinate follows the position.
 constexpr char kVertexShader[] = R"(#version 300 es

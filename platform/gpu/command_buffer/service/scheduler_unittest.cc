@@ -12,6 +12,7 @@
 #include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/gpu_task_scheduler_helper.h"
 #include "platform/gpu/command_buffer/service/scheduler_sequence.h"
@@ -20,7 +21,7 @@
 namespace gpu {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::Seconds(10);
+constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // A stream of sync tokens released by tasks of its own sequence.
 struct Stream {
@@ -279,9 +280,10 @@ TEST_F(SchedulerTest, TasksOfAStoppedThreadAreDroppedAsIfOnThatThread) {
   EXPECT_EQ(destroyed, 0);
   // The wait ends on the gate's thread, whose run the stopped thread refuses.
   go_gate.Signal();
-  for (int i = 0; i < 1000 && destroyed < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(destroyed, 2);
+  const base::TimeTicks give_up = base::TimeTicks::Now() + kTimeout;
+  while (destroyed < 2 && base::TimeTicks::Now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(destroyed, 2) << "the dropped tasks' objects were not destroyed";
   EXPECT_TRUE(waiter_ran.TimedWait(kTimeout));
   sequence.ScheduleTask(owning(2), {});
   EXPECT_EQ(destroyed, 3);

@@ -9,6 +9,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
@@ -165,7 +166,7 @@ TEST_F(GpuChannelManagerTest, PeaksAreKeptPerWatchFromChangesOfAnyThread) {
                        },
                        gpu_.manager.GetOnMemoryAllocatedChangeCallback(), old_size, new_size,
                        source, base::Unretained(&posted))));
-    ASSERT_TRUE(posted.TimedWait(base::Seconds(10)));
+    ASSERT_TRUE(posted.TimedWait(base::test::kThreadTimeout));
     base::RunLoop().RunUntilIdle();
   };
   report(0, 100, GpuPeakMemoryAllocationSource::kSkia);
