@@ -11,12 +11,12 @@
 #include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/media/gpu/gpu_video_accelerator_util.h"
+#include "testing/media/event_log.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
 
 namespace media {
 namespace {
 
-constexpr base::TimeDelta kTimeout = base::test::kThreadTimeout;
 
 // Records each call with the thread it came on.
 class RecordingClient : public VideoDecodeAccelerator::Client {
@@ -42,24 +42,7 @@ class RecordingClient : public VideoDecodeAccelerator::Client {
   }
 
   // The calls once `count` have arrived; a failure when they do not.
-  std::vector<std::string> WaitFor(size_t count) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
-    while (true) {
-      {
-        base::AutoLock hold(lock_);
-        if (calls_.size() >= count) return calls_;
-        if (base::TimeTicks::Now() >= deadline) {
-          ADD_FAILURE() << "waited for " << count << " calls; " << calls_.size() << " came";
-          // Those missing read as empty, so callers may index what they waited for.
-          std::vector<std::string> calls = calls_;
-          calls.resize(count);
-          return calls;
-        }
-      }
-      // Each call signals after it is recorded, so none is missed between the check and here.
-      arrived_.TimedWait(deadline - base::TimeTicks::Now());
-    }
-  }
+  std::vector<std::string> WaitFor(size_t count) { return calls_.WaitFor(count); }
 
   base::WeakPtr<Client> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
@@ -68,16 +51,12 @@ class RecordingClient : public VideoDecodeAccelerator::Client {
     const char* thread = gpu_->task_runner()->RunsTasksInCurrentSequence()  ? "gpu"
                          : io_->task_runner()->RunsTasksInCurrentSequence() ? "io"
                                                                             : "other";
-    base::AutoLock hold(lock_);
-    calls_.push_back(call + " on " + thread);
-    arrived_.Signal();
+    calls_.Record(call + " on " + thread);
   }
 
   base::Thread* const gpu_;
   base::Thread* const io_;
-  base::Lock lock_;
-  std::vector<std::string> calls_;
-  base::WaitableEvent arrived_{base::WaitableEvent::ResetPolicy::kAutomatic};
+  EventLog calls_{"calls"};
   base::WeakPtrFactory<RecordingClient> weak_factory_{this};
 };
 

@@ -21,6 +21,7 @@
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
 #include "testing/gpu/fake_gpu_channel_manager_delegate.h"
+#include "testing/media/event_log.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
 
 namespace media {
@@ -72,40 +73,12 @@ class RecordingClient : public wire::GpuAcceleratedVideoDecoderClient {
   void OnDismissPictureBuffer(int32_t id) override { Record("dismiss " + std::to_string(id)); }
   void OnError(uint32_t error) override { Record("error " + std::to_string(error)); }
 
-  void Record(std::string event) {
-    base::AutoLock hold(lock_);
-    events_.push_back(std::move(event));
-    arrived_.Signal();
-  }
-  // The events once `count` have arrived; a failure when they do not.
-  std::vector<std::string> WaitFor(size_t count) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
-    while (true) {
-      {
-        base::AutoLock hold(lock_);
-        if (events_.size() >= count) return events_;
-        if (base::TimeTicks::Now() >= deadline) {
-          ADD_FAILURE() << "waited for " << count << " client events; " << events_.size()
-                        << " came";
-          // Those missing read as empty, so callers may index what they waited for.
-          std::vector<std::string> events = events_;
-          events.resize(count);
-          return events;
-        }
-      }
-      // Each event signals after it is recorded, so none is missed between the check and here.
-      arrived_.TimedWait(deadline - base::TimeTicks::Now());
-    }
-  }
-  std::vector<std::string> events() {
-    base::AutoLock hold(lock_);
-    return events_;
-  }
+  void Record(std::string event) { log_.Record(std::move(event)); }
+  std::vector<std::string> WaitFor(size_t count) { return log_.WaitFor(count); }
+  std::vector<std::string> events() const { return log_.events(); }
 
  private:
-  base::Lock lock_;
-  std::vector<std::string> events_;
-  base::WaitableEvent arrived_{base::WaitableEvent::ResetPolicy::kAutomatic};
+  EventLog log_{"client events"};
 };
 
 // A GPU main thread with a channel and a command buffer over the test binary's GL context, an

@@ -15,6 +15,7 @@
 #include "platform/base/threading/thread.h"
 #include "platform/media/base/decoder_buffer.h"
 #include "platform/media/base/video_frame.h"
+#include "testing/media/event_log.h"
 #include "testing/media/fake_command_buffer_helper.h"
 #include "testing/media/fake_video_decode_accelerator.h"
 #include "testing/media/recording_media_log.h"
@@ -139,45 +140,24 @@ class VdaVideoDecoderTest : public testing::Test {
   void Record(std::string name, DecoderStatus status) {
     Append(name + " " + std::to_string(static_cast<int>(status.code())));
   }
+  // The frame is kept before its event is told, so a test that waited for the event finds it.
   void OnFrame(base::scoped_refptr<VideoFrame> frame) {
-    Append("frame at " + std::to_string(frame->timestamp().InMilliseconds()));
-    base::AutoLock hold(lock_);
-    frames_.push_back(std::move(frame));
-  }
-  void Append(std::string event) {
-    base::AutoLock hold(lock_);
-    events_.push_back(std::move(event));
-    arrived_.Signal();
-  }
-
-  // The events once `count` have arrived; a failure when they do not.
-  std::vector<std::string> WaitFor(size_t count) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kDecoderTimeout;
-    while (true) {
-      {
-        base::AutoLock hold(lock_);
-        if (events_.size() >= count) return events_;
-        if (base::TimeTicks::Now() >= deadline) {
-          ADD_FAILURE() << "waited for " << count << " decoder events; " << events_.size()
-                        << " came";
-          // Those missing read as empty, so callers may index what they waited for.
-          std::vector<std::string> events = events_;
-          events.resize(count);
-          return events;
-        }
-      }
-      // Each event signals after it is recorded, so none is missed between the check and here.
-      arrived_.TimedWait(deadline - base::TimeTicks::Now());
+    const std::string event = "frame at " + std::to_string(frame->timestamp().InMilliseconds());
+    {
+      base::AutoLock hold(lock_);
+      frames_.push_back(std::move(frame));
     }
+    Append(event);
   }
+  void Append(std::string event) { events_.Record(std::move(event)); }
+  std::vector<std::string> WaitFor(size_t count) { return events_.WaitFor(count); }
   // Lets the threads run out their posted work, then the events.
   std::vector<std::string> Settle() {
     for (int i = 0; i < 3; ++i) {
       RunOnDecoderThread(gpu_, base::DoNothing());
       RunOnDecoderThread(parent_, base::DoNothing());
     }
-    base::AutoLock hold(lock_);
-    return events_;
+    return events_.events();
   }
   void ReleaseFrames() {
     std::vector<base::scoped_refptr<VideoFrame>> frames;
@@ -194,10 +174,9 @@ class VdaVideoDecoderTest : public testing::Test {
   RecordingMediaLog* log_ = nullptr;
   std::atomic<FakeVideoDecodeAccelerator*> fake_vda_{nullptr};
   std::unique_ptr<VdaVideoDecoder> decoder_;
+  EventLog events_{"decoder events"};
   base::Lock lock_;
-  std::vector<std::string> events_;
   std::vector<base::scoped_refptr<VideoFrame>> frames_;
-  base::WaitableEvent arrived_{base::WaitableEvent::ResetPolicy::kAutomatic};
 };
 
 TEST_F(VdaVideoDecoderTest, DecodesIntoFramesAndFlushes) {
@@ -285,8 +264,7 @@ TEST_F(VdaVideoDecoderTest, RefusedConfigurationsFailInitialisation) {
     Initialize(DecoderVp9Config());
     EXPECT_EQ(Settle(), (std::vector<std::string>{"init 1", "init 1"}));
     Destroy();
-    base::AutoLock hold(lock_);
-    events_.clear();
+    events_.Clear();
   }
 }
 
@@ -414,8 +392,7 @@ TEST_F(VdaVideoDecoderTest, PictureWithoutAVisibleRectShowsTheConfiguredOne) {
     }
     ReleaseFrames();
     Destroy();
-    base::AutoLock hold(lock_);
-    events_.clear();
+    events_.Clear();
   }
 }
 
