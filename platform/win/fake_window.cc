@@ -68,6 +68,12 @@ FakeWindow* FakeWindow::FromHwnd(HWND window) {
 
 HWND FakeWindow::hwnd() { return reinterpret_cast<HWND>(this); }
 
+void FakeWindow::Record(const Blit& blit) {
+  ++blit_count_;
+  blits_.push_back(blit);
+  if (blits_.size() > kKeptBlits) blits_.pop_front();
+}
+
 HDC GetDC(HWND window) {
   FakeWindow* fake = FakeWindow::FromHwnd(window);
   if (!fake || fake->refuses_dc_) return nullptr;
@@ -94,12 +100,12 @@ void DeleteDC(HDC dc) {
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, int src_y) {
   if (!Transfer(dest, x, y, width, height, src, src_x, src_y, /*blend=*/false)) return false;
-  if (dest->window) dest->window->blits_.push_back({{x, y, x + width, y + height}, false});
+  if (dest->window) dest->window->Record({{x, y, x + width, y + height}, false});
   return true;
 }
 
 bool AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int src_x, int src_y) {
   if (!Transfer(dest, x, y, width, height, src, src_x, src_y, /*blend=*/true)) return false;
-  if (dest->window) dest->window->blits_.push_back({{x, y, x + width, y + height}, true});
+  if (dest->window) dest->window->Record({{x, y, x + width, y + height}, true});
   return true;
 }

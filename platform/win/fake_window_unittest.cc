@@ -33,6 +33,36 @@ TEST(FakeWindowTest, BlitsFromAPlatformCanvasLandInTheWindowClipped) {
   EXPECT_EQ(window.blits()[0].dest.bottom, 6);
 }
 
+// A window that presents for hours keeps its last frame and its latest blits, not every blit.
+TEST(FakeWindowTest, KeepsTheLatestBlitsAndCountsThemAll) {
+  constexpr int kBlits = static_cast<int>(FakeWindow::kKeptBlits) * 3;
+  FakeWindow window(kBlits, 1);
+  uint32_t pixel = 0;
+  HDC source = CreateMemoryDC(&pixel, 1, 1, 4);
+  ASSERT_TRUE(source);
+  HDC dc = GetDC(window.hwnd());
+  ASSERT_TRUE(dc);
+  for (int i = 0; i < kBlits; ++i) {
+    pixel = 0xFF000000u | static_cast<uint32_t>(i);
+    // Every other one blended, to see that each keeps its kind.
+    ASSERT_TRUE(i % 2 ? AlphaBlend(dc, i, 0, 1, 1, source, 0, 0)
+                      : BitBlt(dc, i, 0, 1, 1, source, 0, 0));
+  }
+  ReleaseDC(window.hwnd(), dc);
+  DeleteDC(source);
+
+  EXPECT_EQ(window.blit_count(), static_cast<uint64_t>(kBlits));
+  ASSERT_EQ(window.blits().size(), FakeWindow::kKeptBlits);
+  for (size_t i = 0; i < window.blits().size(); ++i) {
+    const int drawn = kBlits - static_cast<int>(FakeWindow::kKeptBlits) + static_cast<int>(i);
+    EXPECT_EQ(window.blits()[i].dest.left, drawn);
+    EXPECT_EQ(window.blits()[i].blended, drawn % 2 == 1);
+  }
+  // The frame itself is whole: the first blit's pixel as much as the last's.
+  EXPECT_EQ(window.pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(window.pixel(kBlits - 1, 0), 0xFF000000u | static_cast<uint32_t>(kBlits - 1));
+}
+
 TEST(FakeWindowTest, UnknownRefusingOrUndersizedTargetsGiveNothing) {
   auto window = std::make_unique<FakeWindow>(2, 2);
   HWND hwnd = window->hwnd();

@@ -66,13 +66,15 @@ void DemoBrowser::StartCapture(DemoCaptureFormat format, int every,
   capture_->Start(manager_.get(), root_id_, display_size_);
 }
 
-void DemoBrowser::RequestCopy(CopyCallback on_copy) {
-  on_copy_ = std::move(on_copy);
-  copy_requested_ = true;
+uint64_t DemoBrowser::RequestCopy(CopyCallback on_copy) {
+  const uint64_t id = copies_.Add(std::move(on_copy));
   root_sink_->SetNeedsBeginFrame(true);
+  return id;
 }
 
-void DemoBrowser::DidCopy(std::unique_ptr<CopyOutputResult> result) {
+void DemoBrowser::CancelCopy(uint64_t id) { copies_.Cancel(id); }
+
+void DemoBrowser::DidCopy(uint64_t id, std::unique_ptr<CopyOutputResult> result) {
   Image image;
   const SkBitmap bitmap = result ? result->AsSkBitmap() : SkBitmap();
   if (!bitmap.drawsNothing()) {
@@ -86,12 +88,11 @@ void DemoBrowser::DidCopy(std::unique_ptr<CopyOutputResult> result) {
       image.pixels.clear();
     }
   }
-  if (on_copy_) on_copy_(image);
+  copies_.Answer(id, image);
 }
 
 void DemoBrowser::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails>) {
-  if (copy_requested_) {
-    copy_requested_ = false;
+  if (copies_.has_unsent()) {
     SubmitRootFrame(args);
     root_sink_->SetNeedsBeginFrame(false);
     return;
@@ -137,10 +138,10 @@ void DemoBrowser::SubmitRootFrame(const BeginFrameArgs& args) {
                   SkBlendMode::kSrcOver, 0);
   pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(desktop, bounds, bounds,
                                                               kDesktopColor, false);
-  if (on_copy_) {
+  for (const uint64_t id : copies_.TakeUnsent()) {
     auto request = std::make_unique<CopyOutputRequest>(
         CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
-        base::BindOnce(&DemoBrowser::DidCopy, weak_factory_.GetWeakPtr()));
+        base::BindOnce(&DemoBrowser::DidCopy, weak_factory_.GetWeakPtr(), id));
     request->set_result_task_runner(base::SequencedTaskRunnerHandle::Get());
     pass->copy_requests.push_back(std::move(request));
   }

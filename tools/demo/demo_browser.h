@@ -23,6 +23,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "tools/demo/demo_capture.h"
+#include "tools/demo/demo_copies.h"
 #include "tools/demo/demo_image.h"
 
 namespace loom::demo {
@@ -39,7 +40,7 @@ class DemoBrowser : public wire::DisplayClient,
                     public wire::CompositorFrameSinkClient {
  public:
   using SnapshotCallback = std::function<void(int draw_index, const Image& image)>;
-  using CopyCallback = std::function<void(const Image& image)>;
+  using CopyCallback = PendingCopies::Callback;
 
   // `freeze` stops the keeping of presented frames once set. A software output draws into
   // `window` through the browser; a null `window` makes the display offscreen.
@@ -57,8 +58,10 @@ class DemoBrowser : public wire::DisplayClient,
                         weft::PendingReceiver<wire::CompositorFrameSinkClient>* client);
 
   // Submits the root frame again with a request for a copy of what the display draws of it;
-  // `on_copy` gets the pixels, empty when the copy failed.
-  void RequestCopy(CopyCallback on_copy);
+  // `on_copy` gets the pixels, empty when the copy failed. The id cancels the request.
+  uint64_t RequestCopy(CopyCallback on_copy);
+  // The request's result, should it still come, goes nowhere.
+  void CancelCopy(uint64_t id);
 
   // Captures the root sink's output from now on (see DemoCapture).
   void StartCapture(DemoCaptureFormat format, int every, DemoCapture::CaptureCallback on_capture);
@@ -88,7 +91,7 @@ class DemoBrowser : public wire::DisplayClient,
 
  private:
   void SubmitRootFrame(const BeginFrameArgs& args);
-  void DidCopy(std::unique_ptr<CopyOutputResult> result);
+  void DidCopy(uint64_t id, std::unique_ptr<CopyOutputResult> result);
   void CopyPixels(Image* image) const;
 
   const gfx::Size display_size_;
@@ -107,8 +110,7 @@ class DemoBrowser : public wire::DisplayClient,
   std::vector<gfx::Rect> cells_;
   bool root_frame_submitted_ = false;
   uint32_t next_root_frame_token_ = 1;
-  CopyCallback on_copy_;
-  bool copy_requested_ = false;
+  PendingCopies copies_;
   gfx::Size canvas_size_;
   base::WritableSharedMemoryMapping canvas_;
   int draws_ = 0;

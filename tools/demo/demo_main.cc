@@ -15,155 +15,64 @@
 //             [--transition] [--capture=N] [--capture-format=i420|nv12]
 //             [--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]
 
-#include <cairo.h>
-
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "tools/demo/demo_args.h"
+#include "tools/demo/demo_png.h"
 #include "tools/demo/demo_run.h"
 
 namespace {
 
-constexpr std::pair<std::string_view, gpu::GrContextType> kSkiaBackends[] = {
-    {"gl", gpu::GrContextType::kGL},
-    {"vulkan", gpu::GrContextType::kVulkan},
-    {"dawn", gpu::GrContextType::kDawn},
-};
-
-constexpr std::pair<std::string_view, loom::demo::DemoOutput> kOutputs[] = {
-    {"software", loom::demo::DemoOutput::kSoftware},
-    {"skia", loom::demo::DemoOutput::kSkia},
-    {"gl", loom::demo::DemoOutput::kGL},
-};
-
-constexpr std::pair<std::string_view, loom::demo::DemoCaptureFormat> kCaptureFormats[] = {
-    {"i420", loom::demo::DemoCaptureFormat::kI420},
-    {"nv12", loom::demo::DemoCaptureFormat::kNv12},
-};
-
-template <typename Value, size_t N>
-std::string_view NameOf(const std::pair<std::string_view, Value> (&names)[N], Value value) {
-  for (const auto& [name, named] : names) {
-    if (named == value) return name;
-  }
-  return "?";
-}
-
-template <typename Value, size_t N>
-bool ParseName(const std::pair<std::string_view, Value> (&names)[N], std::string_view text,
-               Value* value) {
-  for (const auto& [name, named] : names) {
-    if (text == name) {
-      *value = named;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool WritePng(const loom::demo::Image& image, const std::string& path) {
-  if (image.pixels.empty()) return false;
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.size.width());
-  if (stride != image.size.width() * 4) return false;
-  // Cairo only reads the pixels here.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
-      CAIRO_FORMAT_ARGB32, image.size.width(), image.size.height(), stride);
-  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return written;
-}
-
-// "name=value" arguments and "--transition"; false for anything else.
-bool ParseArgument(std::string_view argument, loom::demo::DemoOptions* options, std::string* out) {
-  if (argument == "--transition") {
-    options->transition = true;
-    return true;
-  }
-  const size_t equals = argument.find('=');
-  if (argument.substr(0, 2) != "--" || equals == std::string_view::npos) return false;
-  const std::string name(argument.substr(2, equals - 2));
-  const std::string value(argument.substr(equals + 1));
-  if (name == "out") {
-    *out = value;
-    return true;
-  }
-  if (name == "output") return ParseName(kOutputs, value, &options->output);
-  if (name == "skia-backend") return ParseName(kSkiaBackends, value, &options->skia_backend);
-  if (name == "capture-format") return ParseName(kCaptureFormats, value, &options->capture_format);
-  if (name == "size") {
-    int width = 0;
-    int height = 0;
-    if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
-        width > 8192 || height > 8192) {
-      return false;
-    }
-    options->display_size = gfx::Size(width, height);
-    return true;
-  }
-  int number = -1;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size()) return false;
-  if (name == "clients" && number >= 1 && number <= 64) {
-    options->clients = number;
-    return true;
-  }
-  if (name == "frames" && number >= 1) {
-    options->frames = number;
-    return true;
-  }
-  if (name == "every" && number >= 0) {
-    options->snapshot_every = number;
-    return true;
-  }
-  if (name == "capture" && number >= 1) {
-    options->capture_every = number;
-    return true;
-  }
-  return false;
-}
+constexpr char kUsage[] =
+    "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N] "
+    "[--transition] [--capture=N] [--capture-format=i420|nv12] [--output=software|skia|gl] "
+    "[--skia-backend=gl|vulkan|dawn]\n";
 
 double Ms(base::TimeDelta delta) { return delta.InMillisecondsF(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  loom::demo::DemoOptions options;
-  std::string out = "loom_demo.png";
-  bool every_given = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!ParseArgument(argv[i], &options, &out)) {
-      std::fprintf(stderr,
-                   "usage: %s [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] "
-                   "[--every=N] [--transition] [--capture=N] [--capture-format=i420|nv12] "
-                   "[--output=software|skia|gl] [--skia-backend=gl|vulkan|dawn]\n",
-                   argv[0]);
-      return 2;
-    }
-    every_given = every_given || std::string_view(argv[i]).starts_with("--every=");
+  loom::demo::DemoCommand command;
+  std::string refusal;
+  if (!loom::demo::ParseDemoArguments(std::span<const char* const>(argv + 1, argc - 1), &command,
+                                      &refusal)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], refusal.c_str());
+    std::fprintf(stderr, kUsage, argv[0]);
+    return 2;
   }
-  if (options.transition && !every_given) options.snapshot_every = 2;
+  loom::demo::DemoOptions& options = command.options;
+  const std::string& out = command.out;
+  // Found now, not after the whole run.
+  if (std::string error; !loom::demo::CheckWritable(out, &error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
   const std::string stem =
       out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
+  // Shared with the callbacks, which the run's threads hold.
+  auto snapshots = std::make_shared<loom::demo::PngFiles>();
+  auto captures = std::make_shared<loom::demo::PngFiles>();
   if (options.snapshot_every > 0) {
-    options.on_snapshot = [stem](int draw_index, const loom::demo::Image& image) {
-      WritePng(image, stem + "-" + std::to_string(draw_index) + ".png");
+    options.on_snapshot = [stem, snapshots](int draw_index, const loom::demo::Image& image) {
+      snapshots->Write(image, stem + "-" + std::to_string(draw_index) + ".png");
     };
   }
   if (options.capture_every > 0) {
-    options.on_capture = [stem](int capture_index, const loom::demo::Image& image) {
-      WritePng(image, stem + "-capture-" + std::to_string(capture_index) + ".png");
+    options.on_capture = [stem, captures](int capture_index, const loom::demo::Image& image) {
+      captures->Write(image, stem + "-capture-" + std::to_string(capture_index) + ".png");
     };
   }
   options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
 
-  std::string output_name(NameOf(kOutputs, options.output));
+  std::string output_name(loom::demo::NameOf(options.output));
   if (options.output == loom::demo::DemoOutput::kSkia)
-    output_name += " (" + std::string(NameOf(kSkiaBackends, options.skia_backend)) + ")";
+    output_name += " (" + std::string(loom::demo::NameOf(options.skia_backend)) + ")";
   std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
               options.display_size.width(), options.display_size.height(), output_name.c_str(),
               options.clients, options.frames);
@@ -207,16 +116,25 @@ int main(int argc, char** argv) {
       transitions += client.finished_directives.size() == 2 ? 1 : 0;
     std::printf("transitions saved and animated: %d of %zu clients\n", transitions,
                 report.clients.size());
-    if (options.snapshot_every > 0)
-      std::printf("drawn frames:                  %s-N.png\n", stem.c_str());
+    if (options.snapshot_every > 0) {
+      std::printf("drawn frames:                  %d written as %s-N.png\n", snapshots->written(),
+                  stem.c_str());
+    }
   }
   if (options.capture_every > 0) {
-    std::printf("frames captured (%s):        %d, every %d written as %s-capture-N.png\n",
-                std::string(NameOf(kCaptureFormats, options.capture_format)).c_str(),
-                report.frames_captured, options.capture_every, stem.c_str());
+    std::printf("frames captured (%s):        %d, every %d: %d written as %s-capture-N.png\n",
+                std::string(loom::demo::NameOf(options.capture_format)).c_str(),
+                report.frames_captured, options.capture_every, captures->written(), stem.c_str());
   }
-  if (!WritePng(report.last_frame, out)) {
-    std::fprintf(stderr, "could not write %s\n", out.c_str());
+  bool failed = false;
+  for (const loom::demo::PngFiles* files : {snapshots.get(), captures.get()}) {
+    if (!files->failed()) continue;
+    std::fprintf(stderr, "could not write %d images, the first %s\n", files->failed(),
+                 files->first_failure().c_str());
+    failed = true;
+  }
+  if (std::string error; !loom::demo::WritePng(report.last_frame, out, &error)) {
+    std::fprintf(stderr, "could not write %s: %s\n", out.c_str(), error.c_str());
     return 1;
   }
   std::printf("last presented frame:          %s\n", out.c_str());
@@ -224,5 +142,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the run did not finish in time\n");
     return 1;
   }
-  return 0;
+  return failed ? 1 : 0;
 }

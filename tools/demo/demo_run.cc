@@ -20,7 +20,6 @@
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/thread_pool.h"
-#include "platform/base/test/run_on.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/trace_event/trace_recorder.h"
 #include "platform/base/unguessable_token.h"
@@ -36,6 +35,9 @@ namespace {
 // The capture has settled once neither draws nor captures came for this long.
 constexpr base::TimeDelta kCaptureQuietTime = base::Milliseconds(300);
 constexpr uint32_t kClientIdBase = 100;
+// A copy takes one draw: it may use what is left of the run's time, and at least this much when
+// the clients used that up.
+constexpr base::TimeDelta kCopyPatience = base::Seconds(10);
 
 // Counts the frames a display draws, for an output without a window to count them in.
 class DrawCounter : public DisplayObserver {
@@ -86,25 +88,30 @@ struct ClientThread {
   std::unique_ptr<DemoClient> client;
 };
 
-// Asks the browser for a copy of the display's next frame and waits for it; empty when none came
-// in time.
-Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser) {
-  // Shared with the answer, which may still come after the wait gave up.
+// Asks the browser for a copy of the display's next frame and waits for it until `give_up`, or
+// kCopyPatience if that is later; empty when none came, and then the request is cancelled.
+Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                  base::TimeTicks give_up) {
+  // Shared with the request, which the browser keeps until it is answered or cancelled.
   struct Answer {
     Image copy;
     base::WaitableEvent copied;
   };
   auto answer = std::make_shared<Answer>();
+  uint64_t id = 0;
   RunOn(browser_runner, base::BindOnce(
-                            [](DemoBrowser* browser, std::shared_ptr<Answer> answer) {
-                              browser->RequestCopy([answer](const Image& image) {
+                            [](DemoBrowser* browser, std::shared_ptr<Answer> answer, uint64_t* id) {
+                              *id = browser->RequestCopy([answer](const Image& image) {
                                 answer->copy = image;
                                 answer->copied.Signal();
                               });
                             },
-                            browser, answer));
-  if (!answer->copied.TimedWait(base::test::kThreadTimeout)) return Image();
-  return answer->copy;
+                            browser, answer, &id));
+  const base::TimeTicks deadline = std::max(give_up, base::TimeTicks::Now() + kCopyPatience);
+  if (answer->copied.TimedWait(deadline - base::TimeTicks::Now())) return answer->copy;
+  RunOn(browser_runner, base::BindOnce(&DemoBrowser::CancelCopy, base::Unretained(browser), id));
+  // The answer may have come just before the cancellation; after it, nothing changes it.
+  return answer->copied.IsSignaled() ? answer->copy : Image();
 }
 
 // Waits until every client answers `condition`, or until `give_up`; true when all did.
@@ -169,7 +176,7 @@ void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrows
 // of it. The copy draws the frame once more, and so has it captured once more.
 void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
                             base::TimeTicks give_up, DemoReport* report) {
-  report->settled_frame = CopyDisplay(browser_runner, browser);
+  report->settled_frame = CopyDisplay(browser_runner, browser, give_up);
   WaitForCaptureQuiet(browser_runner, browser, give_up);
   RunOn(browser_runner, base::BindOnce(
                             [](DemoBrowser* browser, DemoReport* report) {
@@ -308,7 +315,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   // everything back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
   WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
-  report.final_frame = CopyDisplay(browser_runner, browser.get());
+  report.final_frame = CopyDisplay(browser_runner, browser.get(), give_up);
   // The copied frame was presented in the same GPU task.
   Image vulkan_presented;
   if (vulkan) vulkan_presented = gpu->ReadVulkanWindow(window.hwnd());

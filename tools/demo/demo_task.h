@@ -6,9 +6,10 @@
 
 namespace loom::demo {
 
-// Runs `task` on `runner` and waits until it has run. The demo cannot go on without what its
-// tasks make, so a thread that does not run one in time (or drops it) ends the demo with that
-// report; the task never outlives the wait.
+// Runs `task` on `runner` and waits until it has run, however long that takes: a large display
+// or a loaded machine makes a step slow, never wrong. The task may use the caller's frame, so the
+// wait returns only once the runner is done with it. The demo's threads run until the demo stops
+// them, so a runner that drops the task is a fault of the demo's own.
 void RunOn(base::SequencedTaskRunner* runner, base::OnceClosure task);
 
 }  // namespace loom::demo
