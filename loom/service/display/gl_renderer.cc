@@ -41,6 +41,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
   use_swap_with_bounds_ = caps.swap_buffers_with_bounds;
   use_occlusion_query_ = caps.occlusion_query;
   use_timer_query_ = caps.timer_queries;
+  use_blend_equation_advanced_ = caps.blend_equation_advanced;
+  use_blend_equation_advanced_coherent_ = caps.blend_equation_advanced_coherent;
   can_blit_scaled_backdrop_ = caps.max_samples > 0;
   backdrop_copy_sub_texture_workaround_ =
       output_surface->context_provider()->GetGpuFeatureInfo().IsWorkaroundEnabled(

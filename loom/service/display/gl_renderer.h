@@ -330,6 +330,9 @@ class GLRenderer : public DirectRenderer {
   // Blending.
   void SetBlendEnabled(bool enabled);
   bool CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const;
+  // Whether quads other than render passes blend `blend_mode` by an advanced blend equation;
+  // their programs must then be keyed for it.
+  bool UsesAdvancedBlendEquation(SkBlendMode blend_mode) const;
   void ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode);
   void RestoreBlendFuncToDefault(SkBlendMode blend_mode);
 
@@ -397,6 +400,8 @@ class GLRenderer : public DirectRenderer {
   bool use_swap_with_bounds_ = false;
   bool use_occlusion_query_ = false;
   bool use_timer_query_ = false;
+  bool use_blend_equation_advanced_ = false;
+  bool use_blend_equation_advanced_coherent_ = false;
   // The context can blit a multisampled or scaled backdrop.
   bool can_blit_scaled_backdrop_ = false;
   // Backdrops of a render pass are copied from its texture rather than its framebuffer.

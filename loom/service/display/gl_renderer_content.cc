@@ -95,12 +95,12 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
       tile_rect.height() / clamp_geom_rect.height(),
   };
 
-  SetUseProgram(ProgramKey::Tile(precision, sampler, kUseAA,
-                                 quad->is_premultiplied ? kPremultipliedAlpha
-                                                        : kNonPremultipliedAlpha,
-                                 false, false, tint_gl_composited_content_,
-                                 ShouldApplyRoundedCorner(quad)),
-                lock.color_space(), CurrentRenderPassColorSpace());
+  ProgramKey key =
+      ProgramKey::Tile(precision, sampler, kUseAA,
+                       quad->is_premultiplied ? kPremultipliedAlpha : kNonPremultipliedAlpha, false,
+                       false, tint_gl_composited_content_, ShouldApplyRoundedCorner(quad));
+  key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
   SetShaderTintColorMatrix();
   const Program* program = current_program();
   gl_->Uniform3fv(program->vertex_shader().edge_location(), 8, edge);
@@ -154,12 +154,13 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
 
   const TexCoordPrecision precision = TexCoordPrecisionRequired(
       gl_, &highp_threshold_cache_, settings_->highp_threshold_min, quad->texture_size);
-  SetUseProgram(ProgramKey::Tile(precision, sampler, kNoAA,
-                                 quad->is_premultiplied ? kPremultipliedAlpha
-                                                        : kNonPremultipliedAlpha,
-                                 !ShouldDrawWithBlending(quad), has_clamp,
-                                 tint_gl_composited_content_, ShouldApplyRoundedCorner(quad)),
-                lock.color_space(), CurrentRenderPassColorSpace());
+  ProgramKey key =
+      ProgramKey::Tile(precision, sampler, kNoAA,
+                       quad->is_premultiplied ? kPremultipliedAlpha : kNonPremultipliedAlpha,
+                       !ShouldDrawWithBlending(quad), has_clamp, tint_gl_composited_content_,
+                       ShouldApplyRoundedCorner(quad));
+  key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
   SetShaderTintColorMatrix();
   const Program* program = current_program();
   if (has_clamp) {

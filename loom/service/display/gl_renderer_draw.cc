@@ -49,6 +49,15 @@ constexpr BlendFunc kBlendFuncFor[] = {
     {GL_ONE_MINUS_DST_COLOR, GL_ONE},                  // kScreen
 };
 
+// The separable and non-separable modes, from kOverlay to kLuminosity, as the advanced blend
+// equations that composite them.
+constexpr GLenum kAdvancedBlendEquationFor[] = {
+    GL_OVERLAY_KHR,   GL_DARKEN_KHR,         GL_LIGHTEN_KHR,   GL_COLORDODGE_KHR,
+    GL_COLORBURN_KHR, GL_HARDLIGHT_KHR,      GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR,
+    GL_EXCLUSION_KHR, GL_MULTIPLY_KHR,       GL_HSL_HUE_KHR,   GL_HSL_SATURATION_KHR,
+    GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR,
+};
+
 // `bounds` in the window's pixels, where the shader finds them: a flipped target's negative
 // scale turns the rectangle over, so its size is scaled by the magnitude (a negative size would
 // lose it and its radii) and each corner's radius goes to the corner where its pixels land.
@@ -77,6 +86,10 @@ gfx::RRectF RoundedCornerBoundsInWindow(const gfx::RRectF& bounds,
 
 bool HasBlendFunc(SkBlendMode mode) {
   return mode >= SkBlendMode::kClear && mode <= SkBlendMode::kScreen;
+}
+
+bool HasAdvancedBlendEquation(SkBlendMode mode) {
+  return mode >= SkBlendMode::kOverlay && mode <= SkBlendMode::kLuminosity;
 }
 
 }  // namespace
@@ -194,20 +207,35 @@ void GLRenderer::SetBlendEnabled(bool enabled) {
 }
 
 // The shaders blend only the separable and non-separable modes; every Porter-Duff mode is
-// composited here, or it would overwrite the destination. The advanced blend equations a context
-// may offer are not used: GLES draws with them only through fragment shaders that declare the
-// equations they support, which the renderer's GLSL ES 1.00 shaders cannot.
+// composited here, or it would overwrite the destination. Render passes blend the other modes
+// in their shaders against a copy of the backdrop; the other quads by advanced blend equations,
+// with programs that declare them (`UsesAdvancedBlendEquation`).
 bool GLRenderer::CanApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) const {
   return HasBlendFunc(blend_mode);
 }
 
+bool GLRenderer::UsesAdvancedBlendEquation(SkBlendMode blend_mode) const {
+  return use_blend_equation_advanced_ && HasAdvancedBlendEquation(blend_mode);
+}
+
 void GLRenderer::ApplyBlendModeUsingBlendFunc(SkBlendMode blend_mode) {
+  if (UsesAdvancedBlendEquation(blend_mode)) {
+    // Without coherence a draw may read what the one before it has not finished writing.
+    if (!use_blend_equation_advanced_coherent_) gl_->BlendBarrierKHR();
+    gl_->BlendEquation(kAdvancedBlendEquationFor[static_cast<int>(blend_mode) -
+                                                 static_cast<int>(SkBlendMode::kOverlay)]);
+    return;
+  }
   if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
   const BlendFunc& func = kBlendFuncFor[static_cast<int>(blend_mode)];
   gl_->BlendFunc(func.source, func.destination);
 }
 
 void GLRenderer::RestoreBlendFuncToDefault(SkBlendMode blend_mode) {
+  if (UsesAdvancedBlendEquation(blend_mode)) {
+    gl_->BlendEquation(GL_FUNC_ADD);
+    return;
+  }
   if (blend_mode == SkBlendMode::kSrcOver || !HasBlendFunc(blend_mode)) return;
   gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }

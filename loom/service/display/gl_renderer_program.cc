@@ -36,6 +36,9 @@ void Program::DescribeShaders(const ProgramKey& key) {
   f.has_output_color_matrix_ = key.has_output_color_matrix();
   f.has_tint_color_matrix_ = key.has_tint_color_matrix();
   f.has_rounded_corner_ = key.has_rounded_corner();
+  // Both halves of a program share one GLSL version.
+  v.uses_advanced_blend_equation_ = key.has_advanced_blend_equation();
+  f.uses_advanced_blend_equation_ = key.has_advanced_blend_equation();
 
   switch (key.type()) {
     case kProgramTypeDebugBorder:

@@ -64,8 +64,9 @@ int ToByte(float value) {
 
 // Every key the drawing code can build: for the texture-sampling types each sampler type that a
 // resource's texture target maps to, and every colour conversion shape (none or one of
-// `transforms`) with and without the output colour matrix. Solid colours convert on the CPU and
-// never take the output matrix. Rectangle textures do not exist in OpenGL ES, so the 2DRect
+// `transforms`) with and without the output colour matrix, and for the quads that blend by
+// advanced equations the GLSL ES 3.00 programs that declare them. Solid colours convert on the
+// CPU and never take the output matrix. Rectangle textures do not exist in OpenGL ES, so the 2DRect
 // sampler, whose shaders need a desktop extension, is left out.
 std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransform*>& transforms) {
   const TexCoordPrecision precisions[] = {kTexCoordPrecisionMedium, kTexCoordPrecisionHigh};
@@ -127,6 +128,16 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
       }
     }
   }
+  // Tiles and textures blended by an advanced equation; an opaque tile is not blended.
+  const size_t unblended = base.size();
+  for (size_t i = 0; i < unblended; ++i) {
+    ProgramKey key = base[i];
+    if (key.type() == kProgramTypeTexture ||
+        (key.type() == kProgramTypeTile && !key.is_opaque())) {
+      key.set_has_advanced_blend_equation(true);
+      base.push_back(key);
+    }
+  }
   std::vector<ProgramKey> keys;
   for (const ProgramKey& key : base) {
     for (const gfx::ColorTransform* transform : transforms) {
@@ -140,7 +151,13 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
   }
   for (AAMode aa : {kNoAA, kUseAA}) {
     for (bool tint : flags) {
-      for (bool rounded : flags) keys.push_back(ProgramKey::SolidColor(aa, tint, rounded));
+      for (bool rounded : flags) {
+        for (bool advanced_blend : flags) {
+          ProgramKey key = ProgramKey::SolidColor(aa, tint, rounded);
+          key.set_has_advanced_blend_equation(advanced_blend);
+          keys.push_back(key);
+        }
+      }
     }
   }
   return keys;

@@ -118,8 +118,9 @@ size_t ProgramKeyHash::operator()(const ProgramKey& key) const {
       field(key.mask_mode(), 21) ^ field(key.mask_for_background(), 22) ^
       field(key.has_color_matrix(), 23) ^ field(key.yuv_alpha_texture_mode(), 24) ^
       field(key.uv_texture_mode(), 25) ^ field(key.color_conversion_mode(), 26) ^
-      field(key.has_tex_clamp_rect(), 28) ^ field(key.has_output_color_matrix(), 29) ^
-      field(key.has_tint_color_matrix(), 30) ^ field(key.has_rounded_corner(), 31);
+      field(key.has_advanced_blend_equation(), 27) ^ field(key.has_tex_clamp_rect(), 28) ^
+      field(key.has_output_color_matrix(), 29) ^ field(key.has_tint_color_matrix(), 30) ^
+      field(key.has_rounded_corner(), 31);
   return static_cast<size_t>(hash);
 }
 

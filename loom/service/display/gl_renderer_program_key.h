@@ -49,6 +49,9 @@ class ProgramKey {
   // An identity transform (or none) means no colour conversion.
   void SetColorTransform(const gfx::ColorTransform* transform);
   void set_has_output_color_matrix(bool value) { has_output_color_matrix_ = value; }
+  // The draw blends with an advanced blend equation, which only shaders that declare it may
+  // feed: the program is written in GLSL ES 3.00.
+  void set_has_advanced_blend_equation(bool value) { has_advanced_blend_equation_ = value; }
 
   ProgramType type() const { return type_; }
   TexCoordPrecision precision() const { return precision_; }
@@ -69,6 +72,7 @@ class ProgramKey {
   bool has_output_color_matrix() const { return has_output_color_matrix_; }
   bool has_tint_color_matrix() const { return has_tint_color_matrix_; }
   bool has_rounded_corner() const { return has_rounded_corner_; }
+  bool has_advanced_blend_equation() const { return has_advanced_blend_equation_; }
 
   friend bool operator==(const ProgramKey&, const ProgramKey&) = default;
 
@@ -93,6 +97,7 @@ class ProgramKey {
   bool has_output_color_matrix_ = false;
   bool has_tint_color_matrix_ = false;
   bool has_rounded_corner_ = false;
+  bool has_advanced_blend_equation_ = false;
 };
 
 // XORs the fields at fixed shifts; the colour transform is left out, since keys that differ only

@@ -85,6 +85,8 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
                                               kYUVHasAlphaTexture, kUVTextureModeUAndV, true, true);
   converted.SetColorTransform(transform.get());
   converted.set_has_output_color_matrix(true);
+  ProgramKey advanced_blend = ProgramKey::SolidColor(kNoAA, false, false);
+  advanced_blend.set_has_advanced_blend_equation(true);
   const Case cases[] = {
       // Only the default alpha-texture mode (1 << 24).
       {ProgramKey::DebugBorder(), 0x1000000},
@@ -105,6 +107,8 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
       // cancels it; then output matrix, tint and rounded corner, the last one at bit 31.
       {converted, 6 ^ (2 << 3) ^ (1 << 6) ^ (2ull << 24) ^ (2ull << 25) ^ (1ull << 26) ^
                       (1ull << 29) ^ (1ull << 30) ^ (1ull << 31)},
+      // Type 1 blending by an advanced equation, on the bit nothing else reaches.
+      {advanced_blend, 1 ^ (1 << 24) ^ (1 << 27)},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgramKeyHash()(c.key), c.hash) << c.key.type();
 }

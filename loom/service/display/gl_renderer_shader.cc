@@ -69,7 +69,12 @@ void VertexShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int* n
 }
 
 std::string VertexShader::GetShaderString() const {
-  std::string head = "#define TexCoordPrecision highp\n";
+  // The body keeps GLSL ES 1.00's words; in 3.00 they name the stage's inputs and outputs.
+  std::string head = uses_advanced_blend_equation_ ? "#version 300 es\n"
+                                                     "#define attribute in\n"
+                                                     "#define varying out\n"
+                                                   : "";
+  head += "#define TexCoordPrecision highp\n";
   std::string main = "void main() {\n";
 
   if (use_uniform_arrays_) head += "#define NUM_QUADS 9\n";

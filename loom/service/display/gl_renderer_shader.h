@@ -155,6 +155,8 @@ class VertexShader {
   AAMode aa_mode_ = kNoAA;
   int viewport_location_ = -1;
   int edge_location_ = -1;
+  // Written in GLSL ES 3.00, as the fragment half of an advanced-blend program must be.
+  bool uses_advanced_blend_equation_ = false;
 };
 
 // The fragment half of a program, described by its fields; GetShaderString writes the GLSL.
@@ -220,6 +222,8 @@ class FragmentShader {
   std::string GetBlendFunctions() const;
   // ApplyRoundedCorner and its helpers.
   std::string GetRoundedCornerFunctions() const;
+  // What the shader writes its colour to.
+  const char* FragColor() const;
 
   AAMode aa_mode_ = kNoAA;
   bool has_varying_alpha_ = false;
@@ -272,6 +276,8 @@ class FragmentShader {
   int rounded_corner_radius_location_ = -1;
   int resource_multiplier_location_ = -1;
   int resource_offset_location_ = -1;
+  // Written in GLSL ES 3.00 with an output that supports every advanced blend equation.
+  bool uses_advanced_blend_equation_ = false;
 };
 
 }  // namespace loom

@@ -66,8 +66,33 @@ void FragmentShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int*
   BindUniforms(gl, program, next_location, uniforms);
 }
 
+namespace {
+
+// A GLSL ES 3.00 shader keeps the body's 1.00 words for its inputs and lookups; its output
+// declares the equations it may be blended with.
+constexpr char kAdvancedBlendHeader[] =
+    "#version 300 es\n"
+    "#extension GL_KHR_blend_equation_advanced : require\n"
+    "#define varying in\n"
+    "#define texture2D texture\n";
+constexpr char kAdvancedBlendOutput[] =
+    "layout(blend_support_all_equations) out;\n"
+    "layout(location = 0) out vec4 fragColor;\n";
+constexpr char kExternalImageExtensions[] =
+    "#extension GL_OES_EGL_image_external : enable\n"
+    "#extension GL_NV_EGL_stream_consumer_external : enable\n";
+constexpr char kExternalImageExtensionES3[] =
+    "#extension GL_OES_EGL_image_external_essl3 : enable\n";
+
+}  // namespace
+
+const char* FragmentShader::FragColor() const {
+  return uses_advanced_blend_equation_ ? "fragColor" : "gl_FragColor";
+}
+
 std::string FragmentShader::GetShaderString() const {
-  std::string s = "#define LutLookup texture2D\n";
+  std::string s = uses_advanced_blend_equation_ ? kAdvancedBlendHeader : "";
+  s += "#define LutLookup texture2D\n";
   TexCoordPrecision precision = tex_coord_precision_;
   // The AA varyings are declared with the texture-coordinate precision.
   if (precision == kTexCoordPrecisionNone && aa_mode_ == kUseAA)
@@ -97,9 +122,8 @@ std::string FragmentShader::GetShaderString() const {
            "#define TextureLookup texture2DRect\n";
       break;
     case kSamplerTypeExternalOES:
-      s += "#extension GL_OES_EGL_image_external : enable\n"
-           "#extension GL_NV_EGL_stream_consumer_external : enable\n"
-           "#define SamplerType samplerExternalOES\n"
+      s += uses_advanced_blend_equation_ ? kExternalImageExtensionES3 : kExternalImageExtensions;
+      s += "#define SamplerType samplerExternalOES\n"
            "#define TextureLookup texture2D\n";
       break;
     case kSamplerTypeNone:
@@ -112,6 +136,7 @@ std::string FragmentShader::GetShaderString() const {
 
 std::string FragmentShader::GetShaderSource() const {
   std::string head = "precision mediump float;\n";
+  if (uses_advanced_blend_equation_) head += kAdvancedBlendOutput;
   std::string main = "void main() {\n";
 
   switch (input_color_type_) {
@@ -239,24 +264,25 @@ std::string FragmentShader::GetShaderSource() const {
     main += ";\n";
   }
 
+  const std::string out = std::string("  ") + FragColor();
   switch (frag_color_mode_) {
     case kFragColorModeDefault:
-      main += "  gl_FragColor = texColor;\n";
+      main += out + " = texColor;\n";
       break;
     case kFragColorModeOpaque:
-      main += "  gl_FragColor = vec4(texColor.rgb, 1.0);\n";
+      main += out + " = vec4(texColor.rgb, 1.0);\n";
       break;
     case kFragColorModeApplyBlendMode:
       if (blend_mode_ == kBlendModeNone)
-        main += "  gl_FragColor = texColor;\n";
+        main += out + " = texColor;\n";
       else if (mask_mode_ == kHasMask && mask_for_background_)
-        main += "  gl_FragColor = ApplyBlendMode(texColor, maskColor.w);\n";
+        main += out + " = ApplyBlendMode(texColor, maskColor.w);\n";
       else
-        main += "  gl_FragColor = ApplyBlendMode(texColor);\n";
+        main += out + " = ApplyBlendMode(texColor);\n";
       break;
   }
 
-  if (has_rounded_corner_) main += "  gl_FragColor = ApplyRoundedCorner(gl_FragColor);\n";
+  if (has_rounded_corner_) main += out + " = ApplyRoundedCorner(" + FragColor() + ");\n";
 
   main += "}\n";
   return head + main;

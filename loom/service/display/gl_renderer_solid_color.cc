@@ -72,9 +72,10 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
                                       &local_quad, edge);
 
   const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
-  SetUseProgram(ProgramKey::SolidColor(use_aa ? kUseAA : kNoAA, tint_gl_composited_content_,
-                                       ShouldApplyRoundedCorner(quad)),
-                pass_color_space, pass_color_space);
+  ProgramKey key = ProgramKey::SolidColor(use_aa ? kUseAA : kNoAA, tint_gl_composited_content_,
+                                          ShouldApplyRoundedCorner(quad));
+  key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  SetUseProgram(key, pass_color_space, pass_color_space);
   SkColor color = quad->color;
   const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
   if (srgb != pass_color_space) {

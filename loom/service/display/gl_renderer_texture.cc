@@ -23,11 +23,12 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
   const bool need_clamp = !quad->resource_size_in_pixels.IsEmpty() &&
                           (quad->uv_top_left != gfx::PointF(0, 0) ||
                            quad->uv_bottom_right != gfx::PointF(1, 1));
-  const ProgramKey key = ProgramKey::Texture(
-      precision, sampler,
-      quad->premultiplied_alpha ? kPremultipliedAlpha : kNonPremultipliedAlpha,
+  ProgramKey key = ProgramKey::Texture(
+      precision, sampler, quad->premultiplied_alpha ? kPremultipliedAlpha : kNonPremultipliedAlpha,
       quad->background_color != SK_ColorTRANSPARENT, need_clamp, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(quad));
+  const bool advanced_blend = UsesAdvancedBlendEquation(state->blend_mode);
+  key.set_has_advanced_blend_equation(advanced_blend);
   const bool needs_blending = ShouldDrawWithBlending(quad);
   const gfx::RRectF& rounded_corner_bounds = state->mask_filter_info.rounded_corner_bounds();
 
@@ -99,8 +100,9 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     PrepareGeometry(kClippedBinding);
     clipped_geometry_->InitializeCustomQuadWithUVs(region, uvs);
     FlushTextureQuadCache(kClippedBinding);
-  } else if (need_clamp) {
-    // The clamp rectangle is a single uniform: no later quad may share it.
+  } else if (need_clamp || (advanced_blend && !use_blend_equation_advanced_coherent_)) {
+    // The clamp rectangle is a single uniform: no later quad may share it. Without coherent
+    // advanced blending, a quad over another of the same draw would not see it.
     FlushTextureQuadCache(kSharedBinding);
   }
 }

@@ -1,0 +1,158 @@
+// Every blend mode on solid-colour, texture and tile quads, drawn by the GL renderer on the
+// context a display gets and by the software renderer, compared pixel by pixel over a backdrop
+// of black, white and a translucent colour.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/skia/sk_blend_mode.h"
+#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
+
+namespace loom {
+namespace {
+
+constexpr gfx::Size kBlendFrame(24, 8);
+// Inside the frame, so that a border of untouched backdrop shows too.
+const gfx::Rect kBlendSourceRect(2, 1, 20, 6);
+constexpr int kBlendTolerance = 2;
+
+// Translucent colours with every channel apart, so that each mode's terms show, whose
+// premultiplied values both renderers round alike: colour dodge and burn divide by them, which
+// would magnify a step of rounding past the tolerance.
+constexpr SkColor kBlendSolidSource = SkColorSetARGB(0x80, 0x40, 0xC0, 0x80);
+constexpr SkColor kBlendTranslucentBackdrop = SkColorSetARGB(0x80, 0xC0, 0x40, 0xFF);
+
+// The image of the texture and tile quads: a ramp across, opaque at the top and translucent
+// below.
+SkPMColor BlendImagePixel(int x, int y) {
+  const uint8_t alpha = y < 3 ? 0xFF : 0xA0;
+  return SkPreMultiplyColor(SkColorSetARGB(alpha, static_cast<uint8_t>(x * 12),
+                                           static_cast<uint8_t>(255 - x * 12),
+                                           static_cast<uint8_t>(40 + y * 30)));
+}
+
+SkBitmap MakeBlendImage() {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(kBlendSourceRect.width(), kBlendSourceRect.height()));
+  for (int y = 0; y < kBlendSourceRect.height(); ++y) {
+    for (int x = 0; x < kBlendSourceRect.width(); ++x)
+      *bitmap.getAddr32(x, y) = BlendImagePixel(x, y);
+  }
+  return bitmap;
+}
+
+SharedQuadState* AddBlendState(AggregatedRenderPass* pass, SkBlendMode mode) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), gfx::Rect(kBlendFrame), gfx::Rect(kBlendFrame),
+                gfx::MaskFilterInfo(), std::nullopt, /*are_contents_opaque=*/false, 1.0f, mode, 0);
+  return state;
+}
+
+void AddSolidSource(AggregatedRenderPass* pass, SkBlendMode mode, ResourceId) {
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+      AddBlendState(pass, mode), kBlendSourceRect, kBlendSourceRect, kBlendSolidSource, false);
+}
+
+void AddTextureSource(AggregatedRenderPass* pass, SkBlendMode mode, ResourceId image) {
+  const float opacity[4] = {1, 1, 1, 1};
+  pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+      AddBlendState(pass, mode), kBlendSourceRect, kBlendSourceRect, /*needs_blending=*/true, image,
+      /*premultiplied_alpha=*/true, gfx::PointF(0, 0), gfx::PointF(1, 1), SK_ColorTRANSPARENT,
+      opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+}
+
+void AddTileSource(AggregatedRenderPass* pass, SkBlendMode mode, ResourceId image) {
+  pass->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+      AddBlendState(pass, mode), kBlendSourceRect, kBlendSourceRect, /*needs_blending=*/true, image,
+      gfx::RectF(gfx::SizeF(kBlendSourceRect.size())), kBlendSourceRect.size(),
+      /*is_premultiplied=*/true, /*nearest_neighbor=*/false, /*force_anti_aliasing_off=*/false);
+}
+
+struct BlendQuadKind {
+  const char* name;
+  void (*add_source)(AggregatedRenderPass* pass, SkBlendMode mode, ResourceId image);
+};
+
+constexpr BlendQuadKind kBlendQuadKinds[] = {
+    {"solid colour", AddSolidSource},
+    {"texture", AddTextureSource},
+    {"tile", AddTileSource},
+};
+
+// The source in `mode` over black, white and a translucent colour, on a transparent root.
+void BuildBlendFrame(AggregatedRenderPassList* passes, const BlendQuadKind& kind, SkBlendMode mode,
+                     ResourceId image) {
+  AggregatedRenderPass* root =
+      AddRenderPass(passes, 1, gfx::Rect(kBlendFrame), gfx::Rect(kBlendFrame));
+  root->has_transparent_background = true;
+  kind.add_source(root, mode, image);
+  AddSolidQuad(root, gfx::Rect(0, 0, 8, 8), {}, SK_ColorBLACK);
+  AddSolidQuad(root, gfx::Rect(8, 0, 8, 8), {}, SK_ColorWHITE);
+  SolidColorDrawQuad* tinted =
+      AddSolidQuad(root, gfx::Rect(16, 0, 8, 8), {}, kBlendTranslucentBackdrop);
+  tinted->needs_blending = true;
+}
+
+// The number of pixels of `drawn` (top row first) whose colour is further than the tolerance
+// from `golden`'s; the first few are reported. The software output is opaque: it holds the
+// premultiplied colour, as over black, which is what GL's colour channels hold.
+int BlendMismatches(const std::vector<RGBA>& drawn, const SkBitmap& golden) {
+  int mismatches = 0;
+  for (int y = 0; y < kBlendFrame.height(); ++y) {
+    for (int x = 0; x < kBlendFrame.width(); ++x) {
+      const RGBA& actual = drawn[static_cast<size_t>(y * kBlendFrame.width() + x)];
+      const uint32_t pixel = *golden.getAddr32(x, y);
+      const int expected[3] = {static_cast<int>((pixel >> 16) & 0xFF),
+                               static_cast<int>((pixel >> 8) & 0xFF),
+                               static_cast<int>(pixel & 0xFF)};
+      bool close = true;
+      for (int c = 0; c < 3; ++c)
+        close = close && std::abs(actual[c] - expected[c]) <= kBlendTolerance;
+      if (!close && ++mismatches <= 3) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << int{actual[0]} << " " << int{actual[1]}
+                      << " " << int{actual[2]} << " against " << expected[0] << " " << expected[1]
+                      << " " << expected[2];
+      }
+    }
+  }
+  return mismatches;
+}
+
+class GLRendererBlendQuadsGLTest : public GLRendererGLTest {};
+
+TEST_P(GLRendererBlendQuadsGLTest, EveryModeOnEveryQuadKindDrawsAsTheSoftwareRendererDoes) {
+  const ResourceId gl_image = ImportImage(MakeBlendImage());
+  SoftwareRendererRig rig;
+  const ResourceId software_image =
+      rig.ImportSoftwareResource(kBlendSourceRect.size(), BlendImagePixel);
+  for (const BlendQuadKind& kind : kBlendQuadKinds) {
+    for (int m = 0; m < kSkBlendModeCount; ++m) {
+      const SkBlendMode mode = static_cast<SkBlendMode>(m);
+      SCOPED_TRACE(testing::Message() << kind.name << " in mode " << m);
+      AggregatedRenderPassList gl_passes;
+      BuildBlendFrame(&gl_passes, kind, mode, gl_image);
+      DrawPasses(&gl_passes, kBlendFrame);
+      ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      ASSERT_EQ(gl()->GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_NO_ERROR));
+      const std::vector<RGBA> drawn = OutputPixels(kBlendFrame);
+
+      AggregatedRenderPassList software_passes;
+      BuildBlendFrame(&software_passes, kind, mode, software_image);
+      const SkBitmap golden = rig.Draw(&software_passes, kBlendFrame);
+      EXPECT_EQ(BlendMismatches(drawn, golden), 0);
+    }
+  }
+}
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererBlendQuadsGLTest);
+
+}  // namespace
+}  // namespace loom
