@@ -1,4 +1,4 @@
-// The same aggregated frame drawn by the GL renderer on the software rasteriser and by the
+// The same aggregated frames drawn by the GL renderer on the software rasteriser and by the
 // software renderer, compared pixel by pixel.
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "testing/display/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display/unpremultiplied_checker.h"
 
 namespace loom {
 namespace {
@@ -87,6 +88,17 @@ void BuildFrame(AggregatedRenderPassList* passes, ResourceId image) {
   AddSolidQuad(root, gfx::Rect(kFrame), {}, SkColorSetRGB(0x30, 0x90, 0x60));
 }
 
+// Whether each channel of `actual` is within kTolerance of `expected`.
+bool IsCloseToColor(const RGBA& actual, SkColor expected) {
+  const int channels[4] = {
+      static_cast<int>(SkColorGetR(expected)), static_cast<int>(SkColorGetG(expected)),
+      static_cast<int>(SkColorGetB(expected)), static_cast<int>(SkColorGetA(expected))};
+  for (int c = 0; c < 4; ++c) {
+    if (std::abs(actual[c] - channels[c]) > kTolerance) return false;
+  }
+  return true;
+}
+
 class GLRendererGoldenGLTest : public GLRendererGLTest {};
 
 TEST_P(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
@@ -110,13 +122,7 @@ TEST_P(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
     for (int x = 0; x < kFrame.width(); ++x) {
       const RGBA& actual = drawn[static_cast<size_t>(y * kFrame.width() + x)];
       const SkColor expected = golden.getColor(x, y);
-      const int channels[4] = {static_cast<int>(SkColorGetR(expected)),
-                               static_cast<int>(SkColorGetG(expected)),
-                               static_cast<int>(SkColorGetB(expected)),
-                               static_cast<int>(SkColorGetA(expected))};
-      bool close = true;
-      for (int c = 0; c < 4; ++c) close = close && std::abs(actual[c] - channels[c]) <= kTolerance;
-      if (!close && ++mismatches <= 5) {
+      if (!IsCloseToColor(actual, expected) && ++mismatches <= 5) {
         ADD_FAILURE() << "(" << x << ", " << y << "): " << int{actual[0]} << " " << int{actual[1]}
                       << " " << int{actual[2]} << " " << int{actual[3]} << " against "
                       << std::hex << expected;
@@ -124,6 +130,51 @@ TEST_P(GLRendererGoldenGLTest, AFrameDrawsAsTheSoftwareRendererDrawsIt) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The texels' alpha is applied once, by the renderer, whichever way the quad samples them.
+TEST_P(GLRendererGoldenGLTest, ACheckerLentUnpremultipliedDrawsAsInSoftware) {
+  const ResourceId checker = ImportImage(MakeUnpremultipliedChecker());
+  for (const CheckerQuad& quad : kCheckerQuads) {
+    SCOPED_TRACE(quad.name);
+    AggregatedRenderPassList gl_passes;
+    BuildUnpremultipliedCheckerFrame(&gl_passes, checker, quad);
+    DrawPasses(&gl_passes, kCheckerFrameSize);
+    const std::vector<RGBA> drawn = OutputPixels(kCheckerFrameSize);
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    SoftwareRendererRig rig;
+    AggregatedRenderPassList software_passes;
+    BuildUnpremultipliedCheckerFrame(
+        &software_passes,
+        rig.ImportSoftwareResource(kCheckerTextureSize, UnpremultipliedCheckerTexel), quad);
+    const SkBitmap golden = rig.Draw(&software_passes, kCheckerFrameSize);
+
+    const auto at = [&](int x, int y) {
+      return drawn[static_cast<size_t>(y * kCheckerFrameSize.width() + x)];
+    };
+    constexpr int kMiddle = kCheckerScale / 2;
+    for (int ty = 0; ty < kCheckerTextureSize.height(); ++ty) {
+      for (int tx = 0; tx < kCheckerTextureSize.width(); ++tx) {
+        const RGBA pixel = at(kCheckerInset + tx * kCheckerScale + kMiddle,
+                              kCheckerInset + ty * kCheckerScale + kMiddle);
+        EXPECT_TRUE(IsCloseToColor(pixel, CheckerColorAtTexel(tx, ty)))
+            << "texel (" << tx << ", " << ty << "): " << int{pixel[0]} << " " << int{pixel[1]}
+            << " " << int{pixel[2]} << " against " << std::hex << CheckerColorAtTexel(tx, ty);
+      }
+    }
+    int mismatches = 0;
+    for (int y = 0; y < kCheckerFrameSize.height(); ++y) {
+      for (int x = 0; x < kCheckerFrameSize.width(); ++x) {
+        if (!IsCloseToColor(at(x, y), golden.getColor(x, y)) && ++mismatches <= 5) {
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << int{at(x, y)[0]} << " "
+                        << int{at(x, y)[1]} << " " << int{at(x, y)[2]} << " against " << std::hex
+                        << golden.getColor(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererGoldenGLTest);

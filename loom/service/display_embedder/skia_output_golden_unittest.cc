@@ -1,6 +1,7 @@
-// The golden frame of the software renderer's tests drawn by a Skia renderer into a real Skia
-// output surface on the offscreen device, against the software renderer's drawing of it: the
-// same pixels within one step, apart from the anti-aliased edge of the rotated quad.
+// Frames drawn by a Skia renderer into a real Skia output surface on the offscreen device,
+// against the software renderer's drawing of them: the golden frame of the software renderer's
+// tests, the same pixels within one step apart from the anti-aliased edge of the rotated quad;
+// and a checker lent unpremultiplied.
 
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "testing/display/png_writer.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
+#include "testing/display/unpremultiplied_checker.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -55,6 +57,17 @@ RendererSettings NoBypassSettings() {
   RendererSettings settings;
   settings.disable_render_pass_bypassing = true;
   return settings;
+}
+
+// Whether each channel of `actual` is within `tolerance` of `expected`.
+bool ChannelsAreClose(SkColor actual, SkColor expected, int tolerance) {
+  for (int shift : {0, 8, 16, 24}) {
+    if (std::abs(static_cast<int>((actual >> shift) & 0xFF) -
+                 static_cast<int>((expected >> shift) & 0xFF)) > tolerance) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A display's Skia half: the output surface on the offscreen device of a test GPU thread, its
@@ -94,19 +107,24 @@ class SkiaOutputGoldenTest : public testing::Test {
 
   // The golden texture as a shared image the client lends; its id in the display.
   ResourceId LendTwoToneTexture() {
-    const gpu::MailboxHolder image = MakeDrawnSharedImage(
-        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, kGoldenTextureSize,
-        base::BindOnce([](SkCanvas* canvas) {
+    return LendTexture(
+        kGoldenTextureSize, base::BindOnce([](SkCanvas* canvas) {
           canvas->clear(kGoldenTextureBottom);
           SkPaint top;
           top.setColor(kGoldenTextureTop);
           canvas->drawRect(
               SkRect::MakeWH(kGoldenTextureSize.width(), kGoldenTextureSize.height() / 2), top);
         }));
+  }
+
+  // A shared image of `size` that `draw` fills, as the client lends it; its id in the display.
+  ResourceId LendTexture(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw) {
+    const gpu::MailboxHolder image = MakeDrawnSharedImage(
+        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size, std::move(draw));
 
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(1);
-    resource.size = kGoldenTextureSize;
+    resource.size = size;
     resource.format = ResourceFormat::RGBA_8888;
     resource.mailbox_holder = image;
     resource_provider_.ReceiveFromChild(child_, {resource});
@@ -115,12 +133,12 @@ class SkiaOutputGoldenTest : public testing::Test {
 
   // Draws and swaps the frame as the display does, and reads the output device once the GPU
   // half has run it all.
-  SkBitmap DrawAndRead(AggregatedRenderPassList* passes) {
+  SkBitmap DrawAndRead(AggregatedRenderPassList* passes, const gfx::Size& size = kFrame) {
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
-    renderer_->DrawFrame(passes, 1.0f, kFrame, gfx::DisplayColorSpaces(), {});
+    renderer_->DrawFrame(passes, 1.0f, size, gfx::DisplayColorSpaces(), {});
     renderer_->SwapBuffers({});
     SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height())));
+    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())));
     base::WaitableEvent read;
     output_->ScheduleGpuTaskForTesting(
         base::BindOnce(
@@ -175,12 +193,7 @@ TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
       if (IsOnGoldenFrameRotatedEdge(x, y)) continue;
       const SkColor actual = drawn.getColor(x, y);
       const SkColor expected = golden.getColor(x, y);
-      bool close = true;
-      for (int shift : {0, 8, 16, 24}) {
-        close = close && std::abs(static_cast<int>((actual >> shift) & 0xFF) -
-                                  static_cast<int>((expected >> shift) & 0xFF)) <= kTolerance;
-      }
-      if (!close && ++mismatches <= 5) {
+      if (!ChannelsAreClose(actual, expected, kTolerance) && ++mismatches <= 5) {
         ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << actual << " against "
                       << expected;
       }
@@ -191,6 +204,60 @@ TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
     ADD_FAILURE() << mismatches << " pixels differ; the drawn frame is in skia_golden.png";
   }
 }
+
+class SkiaOutputUnpremultipliedTest : public SkiaOutputGoldenTest,
+                                      public testing::WithParamInterface<CheckerQuad> {};
+
+// The texels' alpha is applied once, by the renderer, before they are filtered and blended.
+TEST_P(SkiaOutputUnpremultipliedTest, ACheckerLentUnpremultipliedDrawsAsInSoftware) {
+  AggregatedRenderPassList passes;
+  BuildUnpremultipliedCheckerFrame(
+      &passes,
+      LendTexture(kCheckerTextureSize, base::BindOnce([](SkCanvas* canvas) {
+                    // Copied word for word: the image holds the channels as the client wrote
+                    // them.
+                    SkPaint copy;
+                    copy.setBlendMode(SkBlendMode::kSrc);
+                    canvas->drawImage(SkImage::MakeFromBitmap(MakeUnpremultipliedChecker()), 0, 0,
+                                      SkSamplingOptions(), &copy);
+                  })),
+      GetParam());
+  const SkBitmap drawn = DrawAndRead(&passes, kCheckerFrameSize);
+
+  SoftwareRendererRig rig(NoBypassSettings());
+  AggregatedRenderPassList software_passes;
+  BuildUnpremultipliedCheckerFrame(
+      &software_passes,
+      rig.ImportSoftwareResource(kCheckerTextureSize, UnpremultipliedCheckerTexel), GetParam());
+  const SkBitmap golden = rig.Draw(&software_passes, kCheckerFrameSize);
+
+  constexpr int kMiddle = kCheckerScale / 2;
+  for (int ty = 0; ty < kCheckerTextureSize.height(); ++ty) {
+    for (int tx = 0; tx < kCheckerTextureSize.width(); ++tx) {
+      const int x = kCheckerInset + tx * kCheckerScale + kMiddle;
+      const int y = kCheckerInset + ty * kCheckerScale + kMiddle;
+      EXPECT_TRUE(ChannelsAreClose(drawn.getColor(x, y), CheckerColorAtTexel(tx, ty), kTolerance))
+          << "texel (" << tx << ", " << ty << "): " << std::hex << drawn.getColor(x, y)
+          << " against " << CheckerColorAtTexel(tx, ty);
+    }
+  }
+  int mismatches = 0;
+  for (int y = 0; y < kCheckerFrameSize.height(); ++y) {
+    for (int x = 0; x < kCheckerFrameSize.width(); ++x) {
+      if (!ChannelsAreClose(drawn.getColor(x, y), golden.getColor(x, y), kTolerance) &&
+          ++mismatches <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << drawn.getColor(x, y)
+                      << " against " << golden.getColor(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quads, SkiaOutputUnpremultipliedTest, testing::ValuesIn(kCheckerQuads),
+                         [](const testing::TestParamInfo<CheckerQuad>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace loom

@@ -14,10 +14,10 @@ SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info) {
   SkBitmap result;
   const SkBitmap& pixels = texture->pixels;
   if (pixels.width() < info.width() || pixels.height() < info.height()) return result;
-  // Textures hold premultiplied pixels, so only an opaque view differs.
-  SkAlphaType alpha =
-      info.alphaType() == kOpaque_SkAlphaType ? kOpaque_SkAlphaType : kPremul_SkAlphaType;
-  SkImageInfo view = SkImageInfo::MakeN32(info.width(), info.height(), alpha, info.refColorSpace());
+  // A texture holds its channels as written, as a GPU's does: the image says whether alpha is
+  // applied to them, and drawing premultiplies what is not.
+  SkImageInfo view =
+      SkImageInfo::MakeN32(info.width(), info.height(), info.alphaType(), info.refColorSpace());
   if (!result.installPixels(view, pixels.getPixels(), pixels.rowBytes())) result.reset();
   return result;
 }

@@ -10,8 +10,9 @@
 
 namespace skia_gpu {
 
-// The memory of one simulated GPU texture: premultiplied 32-bit pixels in platform order,
-// whatever its GL format, since the raster back end draws and samples only those.
+// The memory of one simulated GPU texture: 32-bit pixels in platform order, whatever its GL
+// format, since the raster back end draws and samples only those. Their channels are as written;
+// an image over the texture says whether alpha is applied to them.
 struct Texture : public SkNVRefCnt<Texture> {
   SkBitmap pixels;
   GrBackendFormat format;

@@ -23,9 +23,10 @@
 
 namespace gpu {
 
-// The storage of one shared image: its pixels in CPU memory as premultiplied 32-bit pixels in
-// platform order, whatever its format (the simulated GPU and the raster back end draw only
-// those), and the access rules every representation goes through. Thread-safe.
+// The storage of one shared image: its pixels in CPU memory as 32-bit pixels in platform order,
+// whatever its format (the simulated GPU and the raster back end draw only those), their
+// channels kept as the client wrote them, alpha applied or not; and the access rules every
+// representation goes through. Thread-safe.
 //
 // Rules: a write access needs the image to be otherwise unused; a read access is refused while
 // it is written; two reads at once need the concurrent-read usage bit.
