@@ -53,6 +53,7 @@ VulkanSwapChain::ScopedWrite::ScopedWrite(VulkanSwapChain* swap_chain) : swap_ch
   const uint32_t index = *swap_chain_->current_image();
   const Image& image = swap_chain_->images_[index];
   swap_chain_->is_writing_ = true;
+  swap_chain_->frame_lost_ = false;
   success_ = true;
   image_ = image.image;
   image_index_ = index;
@@ -69,7 +70,9 @@ VulkanSwapChain::ScopedWrite::~ScopedWrite() {
 }
 
 bool VulkanSwapChain::ScopedWrite::CopyFrame(const void* pixels, size_t row_bytes) {
-  return success_ && swap_chain_->CopyFrame(image_index_, pixels, row_bytes);
+  if (!success_) return false;
+  swap_chain_->frame_lost_ = !swap_chain_->CopyFrame(image_index_, pixels, row_bytes);
+  return !swap_chain_->frame_lost_;
 }
 
 VulkanSwapChain::VulkanSwapChain(VulkanDeviceQueue* device_queue, const gfx::Size& size,
@@ -231,6 +234,12 @@ bool VulkanSwapChain::CopyFrame(uint32_t index, const void* pixels, size_t row_b
 gfx::SwapResult VulkanSwapChain::PresentBuffer(const gfx::Rect& rect) {
   const std::optional<uint32_t> index = current_image();
   if (!index || is_writing_ || !written_) return gfx::SwapResult::FAILED;
+  if (frame_lost_) {
+    // The frame never reached the image, which stays acquired for the next one.
+    written_ = false;
+    frame_lost_ = false;
+    return gfx::SwapResult::FAILED;
+  }
   Image& image = images_[*index];
   const gfx::Rect shown = gfx::IntersectRects(rect, gfx::Rect(size_));
   const VkBufferImageCopy region{

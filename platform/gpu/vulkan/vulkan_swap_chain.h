@@ -38,7 +38,8 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
     ~ScopedWrite();
 
     // Copies a whole frame, in the image's format and `row_bytes` apart, into the image on the
-    // queue, after the begin semaphore; the end semaphore is signalled when it is in.
+    // queue, after the begin semaphore; the end semaphore is signalled when it is in. When the
+    // last copy of a write fails, the frame is lost: its present fails.
     [[nodiscard]] bool CopyFrame(const void* pixels, size_t row_bytes);
 
     bool success() const { return success_; }
@@ -76,7 +77,7 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
   std::optional<uint32_t> current_image() const;
 
   // Shows the acquired image, written and handed back, and acquires the next one. FAILED when
-  // no image was written or the queue refused the work.
+  // no image was written, its frame was lost, or the queue refused the work.
   gfx::SwapResult PresentBuffer(const gfx::Rect& rect);
 
   // What the screen shows, 4 bytes a pixel in the chain's format, rows packed; waits for the
@@ -133,6 +134,8 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
   VkSemaphore pending_semaphore_ = VK_NULL_HANDLE;
   bool is_writing_ = false;
   bool written_ = false;
+  // The last copy of the current write failed: the image does not hold the frame.
+  bool frame_lost_ = false;
   std::vector<uint32_t> acquire_order_;
   size_t next_acquire_ = 0;
   std::deque<Present> presents_;

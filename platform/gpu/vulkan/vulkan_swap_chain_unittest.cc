@@ -101,6 +101,27 @@ TEST_F(VulkanSwapChainTest, PresentWithoutAWrittenImageFails) {
   EXPECT_EQ(chain->ReadScreen(), PatternFrame(3));
 }
 
+// A frame that never reached its image is a failed swap: the screen keeps the last frame
+// shown, and the image, still acquired, takes the next one.
+TEST_F(VulkanSwapChainTest, AFrameWhoseCopyFailedIsNotPresented) {
+  std::unique_ptr<VulkanSwapChain> chain = MakeChain(device_queue_.get());
+  WriteAndPresent(chain.get(), PatternFrame(1), gfx::Rect(kChainSize));
+  {
+    VulkanSwapChain::ScopedWrite write(chain.get());
+    ASSERT_TRUE(write.success());
+    // Rows shorter than the image's are refused before anything reaches the queue.
+    EXPECT_FALSE(write.CopyFrame(PatternFrame(2).data(), kChainSize.width() * 4 - 4));
+  }
+  EXPECT_EQ(chain->PresentBuffer(gfx::Rect(kChainSize)), gfx::SwapResult::FAILED);
+  EXPECT_EQ(chain->presents_for_testing().size(), 1u);
+  EXPECT_EQ(chain->ReadScreen(), PatternFrame(1));
+
+  WriteAndPresent(chain.get(), PatternFrame(3), gfx::Rect(kChainSize));
+  EXPECT_EQ(chain->ReadScreen(), PatternFrame(3));
+  ASSERT_EQ(chain->presents_for_testing().size(), 2u);
+  EXPECT_EQ(chain->presents_for_testing().back().image_index, 1u);
+}
+
 TEST_F(VulkanSwapChainTest, CompositorThreadQueueSharesTheDevice) {
   VulkanDeviceQueue shared(implementation_->instance());
   ASSERT_TRUE(shared.InitializeForCompositorGpuThread(
