@@ -27,9 +27,9 @@ bool GpuSwitchingManager::HasObserver(GpuSwitchingObserver* observer) {
   return observers_.HasObserver(observer);
 }
 
-void GpuSwitchingManager::NotifyGpuSwitched() {
+void GpuSwitchingManager::NotifyGpuSwitched(gl::GpuPreference active_gpu_heuristic) {
   base::AutoLock lock(lock_);
-  for (GpuSwitchingObserver& observer : observers_) observer.OnGpuSwitched();
+  for (GpuSwitchingObserver& observer : observers_) observer.OnGpuSwitched(active_gpu_heuristic);
 }
 
 void GpuSwitchingManager::NotifyDisplayAdded() {

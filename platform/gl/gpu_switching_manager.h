@@ -25,7 +25,7 @@ class LOOM_PLATFORM_EXPORT GpuSwitchingManager {
   void RemoveObserver(GpuSwitchingObserver* observer);
   bool HasObserver(GpuSwitchingObserver* observer);
 
-  void NotifyGpuSwitched();
+  void NotifyGpuSwitched(gl::GpuPreference active_gpu_heuristic);
   void NotifyDisplayAdded();
   void NotifyDisplayRemoved();
   void NotifyDisplayMetricsChanged();

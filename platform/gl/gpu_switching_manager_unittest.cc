@@ -10,7 +10,9 @@ namespace {
 
 class RecordingObserver : public GpuSwitchingObserver {
  public:
-  void OnGpuSwitched() override { calls.push_back("GpuSwitched"); }
+  void OnGpuSwitched(gl::GpuPreference active_gpu_heuristic) override {
+    calls.push_back("GpuSwitched " + std::to_string(static_cast<int>(active_gpu_heuristic)));
+  }
   void OnDisplayAdded() override { calls.push_back("DisplayAdded"); }
   void OnDisplayRemoved() override { calls.push_back("DisplayRemoved"); }
   void OnDisplayMetricsChanged() override { calls.push_back("DisplayMetricsChanged"); }
@@ -29,13 +31,15 @@ TEST(GpuSwitchingManagerTest, NotifiesListedObserversOnly) {
   EXPECT_TRUE(manager.HasObserver(&listed));
   EXPECT_FALSE(manager.HasObserver(&removed));
 
-  manager.NotifyGpuSwitched();
+  manager.NotifyGpuSwitched(gl::GpuPreference::kHighPerformance);
+  manager.NotifyGpuSwitched(gl::GpuPreference::kLowPower);
   manager.NotifyDisplayAdded();
   manager.NotifyDisplayRemoved();
   manager.NotifyDisplayMetricsChanged();
 
-  EXPECT_EQ(listed.calls, (std::vector<std::string>{"GpuSwitched", "DisplayAdded", "DisplayRemoved",
-                                                    "DisplayMetricsChanged"}));
+  EXPECT_EQ(listed.calls,
+            (std::vector<std::string>{"GpuSwitched 2", "GpuSwitched 1", "DisplayAdded",
+                                      "DisplayRemoved", "DisplayMetricsChanged"}));
   EXPECT_TRUE(removed.calls.empty());
   manager.RemoveObserver(&listed);
 }

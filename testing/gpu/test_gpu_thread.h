@@ -17,10 +17,10 @@ namespace loom {
 // the rest goes.
 class TestGpuThread {
  public:
-  TestGpuThread() {
+  explicit TestGpuThread(const gpu::GpuPreferences& preferences = gpu::GpuPreferences()) {
     CHECK(thread_.Start());
     executor_ = std::make_unique<gpu::CommandBufferTaskExecutor>(
-        gpu::GpuPreferences(), gpu::GpuFeatureInfo(), &sync_point_manager_, &scheduler_,
+        preferences, gpu::GpuFeatureInfo(), &sync_point_manager_, &scheduler_,
         thread_.task_runner(), &shared_image_manager_);
   }
   TestGpuThread(const TestGpuThread&) = delete;

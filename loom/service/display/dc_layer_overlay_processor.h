@@ -47,7 +47,7 @@ class DCLayerOverlayProcessor : public ui::GpuSwitchingObserver {
   DCLayerOverlayProcessor& operator=(const DCLayerOverlayProcessor&) = delete;
 
   // ui::GpuSwitchingObserver:
-  void OnGpuSwitched() override {}
+  void OnGpuSwitched(gl::GpuPreference active_gpu_heuristic) override {}
   void OnDisplayAdded() override;
   void OnDisplayRemoved() override;
   void OnDisplayMetricsChanged() override {}

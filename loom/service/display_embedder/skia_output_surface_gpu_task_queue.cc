@@ -4,10 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "platform/gpu/command_buffer/service/task_end_signal.h"
 #include "platform/base/bind.h"
+#include "platform/base/no_destructor.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/gpu/command_buffer/service/task_end_signal.h"
+#include "platform/gpu/context_url.h"
 
 namespace loom {
 namespace {
@@ -21,6 +23,9 @@ void RunQueuedGpuTasks(std::vector<base::OnceClosure> tasks, SyncMode sync_mode,
                        bool need_framebuffer, base::TimeTicks post_time) {
   if (started) *started = true;
   if (sync_mode == SyncMode::kBlockUntilStarted) done.Signal();
+  // A crash while the tasks run is then put down to the display.
+  static const base::NoDestructor<gpu::ContextUrl> active_url(GURL("lumiva://gpu/SkiaRenderer"));
+  gpu::ContextUrl::SetActiveUrl(*active_url);
   if (gpu_target) {
     if (!post_time.is_null()) gpu_target->RecordDrawTimings(post_time);
     // A failure is already recorded as a lost context, which each closure handles.

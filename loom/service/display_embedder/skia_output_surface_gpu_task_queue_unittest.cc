@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/debug/crash_logging.h"
 #include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"
@@ -93,6 +94,19 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, OneTaskMakesCurrentOnceBeforeTheClosur
   queue_.EnqueueGpuTask(LogTask("d"), {}, false, false);
   EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
   EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"d"}));
+}
+
+TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, TasksRunWithTheDisplayAsTheActiveUrl) {
+  base::debug::ClearCrashKeysForTesting();
+  queue_.EnqueueGpuTask(
+      base::BindOnce(
+          [](FakeGpuTarget* target) {
+            target->Log(base::debug::GetCrashKeyValue("gpu-active-url").value_or("no active url"));
+          },
+          &target_),
+      {}, /*make_current=*/false, /*need_framebuffer=*/false);
+  EXPECT_TRUE(queue_.FlushGpuTasks(SyncMode::kBlockUntilFinished));
+  EXPECT_EQ(target_.TakeLog(), (std::vector<std::string>{"lumiva://gpu/SkiaRenderer"}));
 }
 
 TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, EachModeReturnsAtItsPoint) {

@@ -95,7 +95,12 @@ SkSurfaceCharacterization SkiaOutputSurfaceImpl::CreateSkSurfaceCharacterization
 GrBackendFormat SkiaOutputSurfaceImpl::GetGrBackendFormatForTexture(
     ResourceFormat resource_format, uint32_t gl_texture_target,
     const std::optional<gpu::VulkanYCbCrInfo>&) {
-  // Only GL Skia contexts exist here; the other context types never get this far.
+  // No Skia back end of this context type exists.
+  if (dependency_->GetGpuPreferences().gr_context_type == gpu::GrContextType::kMetal) {
+    return GrBackendFormat();
+  }
+  // The Skia GPU half is simulated over GL formats for the Vulkan and Dawn outputs too: their
+  // promise images are fulfilled from the same shared-image textures as GL's.
   return GrBackendFormat::MakeGL(TextureStorageFormat(resource_format, false), gl_texture_target);
 }
 

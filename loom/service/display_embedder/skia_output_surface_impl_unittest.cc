@@ -46,12 +46,18 @@ constexpr auto kRGBA = ResourceFormat::RGBA_8888;
 // Render passes are drawn into shared images, which the GPU stand-in draws in N32 (BGRA).
 constexpr auto kPassFormat = ResourceFormat::BGRA_8888;
 
+gpu::GpuPreferences PreferencesFor(gpu::GrContextType skia_back_end) {
+  gpu::GpuPreferences preferences;
+  preferences.gr_context_type = skia_back_end;
+  return preferences;
+}
+
 class SkiaOutputSurfaceImplTest : public testing::Test {
  protected:
-  explicit SkiaOutputSurfaceImplTest(
-      base::test::TaskEnvironment::TimeSource time_source =
-          base::test::TaskEnvironment::TimeSource::DEFAULT)
-      : task_environment_(time_source) {}
+  explicit SkiaOutputSurfaceImplTest(base::test::TaskEnvironment::TimeSource time_source =
+                                         base::test::TaskEnvironment::TimeSource::DEFAULT,
+                                     gpu::GrContextType skia_back_end = gpu::GrContextType::kGL)
+      : task_environment_(time_source), gpu_(PreferencesFor(skia_back_end)) {}
 
   void SetUp() override {
     if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
@@ -216,6 +222,44 @@ TEST_P(SkiaOutputSurfaceImplReplayTest, ReplayedFrameMatchesTheRasterCanvas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverdrawFeedback, SkiaOutputSurfaceImplReplayTest, testing::Bool());
+
+// The display's Skia back end, which the GPU preferences name.
+class SkiaOutputSurfaceImplBackEndTest : public SkiaOutputSurfaceImplTest,
+                                         public testing::WithParamInterface<gpu::GrContextType> {
+ protected:
+  SkiaOutputSurfaceImplBackEndTest()
+      : SkiaOutputSurfaceImplTest(base::test::TaskEnvironment::TimeSource::DEFAULT, GetParam()) {}
+};
+
+TEST_P(SkiaOutputSurfaceImplBackEndTest, PromiseImagesHaveATextureFormatWhereTheBackEndExists) {
+  std::unique_ptr<ExternalUseClient::ImageContext> context = output_surface_->CreateImageContext(
+      MakeResource(SK_ColorGREEN), kResourceSize, kRGBA, false, std::nullopt, nullptr, false);
+  const AggregatedRenderPassId pass_id = AggregatedRenderPassId::FromUnsafeValue(1);
+  const gpu::Mailbox pass_mailbox = output_surface_->GetSharedImageInterface()->CreateSharedImage(
+      kPassFormat, kResourceSize, gfx::ColorSpace::CreateSRGB(), kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY, gpu::kNullSurfaceHandle);
+  ASSERT_TRUE(output_surface_->BeginPaintCurrentFrame());
+  output_surface_->MakePromiseSkImage(context.get());
+  const sk_sp<SkImage> pass_image = output_surface_->MakePromiseSkImageFromRenderPass(
+      pass_id, kResourceSize, kPassFormat, false, nullptr, pass_mailbox);
+  output_surface_->EndPaint(base::OnceClosure());
+
+  // The simulated Skia GPU half takes GL formats for every back end it has.
+  const bool has_back_end = GetParam() != gpu::GrContextType::kMetal;
+  EXPECT_EQ(context->backend_format(),
+            has_back_end ? GrBackendFormat::MakeGL(GL_RGBA8, GL_TEXTURE_2D) : GrBackendFormat());
+  EXPECT_EQ(context->image() != nullptr, has_back_end);
+  EXPECT_EQ(pass_image != nullptr, has_back_end);
+  output_surface_->RemoveRenderPassResource({pass_id});
+  std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> contexts;
+  contexts.push_back(std::move(context));
+  output_surface_->ReleaseImageContexts(std::move(contexts));
+  FinishGpuWork();
+}
+
+INSTANTIATE_TEST_SUITE_P(ContextTypes, SkiaOutputSurfaceImplBackEndTest,
+                         testing::Values(gpu::GrContextType::kGL, gpu::GrContextType::kVulkan,
+                                         gpu::GrContextType::kMetal, gpu::GrContextType::kDawn));
 
 // Columns of black drawn over a black clear, so that only the feedback colours the output: the
 // clear counts once, each column band one more, and the right column's lower rows more still.

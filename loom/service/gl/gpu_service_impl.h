@@ -1,7 +1,6 @@
 #ifndef LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 #define LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/synchronization/atomic_flag.h"
+#include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/cancelable_task_tracker.h"
 #include "platform/base/task/single_thread_task_runner.h"
@@ -256,8 +256,9 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   base::WaitableEvent* shutdown_event_ = nullptr;
   ExitCallback exit_callback_;
   base::AtomicFlag is_exiting_;
-  // A switch was posted to the main thread, which has not handled it yet.
-  std::atomic<bool> gpu_switch_pending_{false};
+  // The heuristic of the last switch sent while one posted to the main thread waits there.
+  base::Lock gpu_switch_lock_;
+  std::optional<wire::GpuPreference> pending_gpu_switch_ GUARDED_BY(gpu_switch_lock_);
   base::Time start_time_;
   base::CancelableTaskTracker bind_task_tracker_;
   weft::Receiver<wire::GpuService> receiver_{this};

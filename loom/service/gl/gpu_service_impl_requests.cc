@@ -242,15 +242,28 @@ void GpuServiceImpl::WakeUpGpu() {
 void GpuServiceImpl::GpuSwitched(wire::GpuPreference active_gpu_heuristic) {
   if (!on_main_thread()) {
     // Each switch collects the GPU information anew, which makes contexts: switches the main
-    // thread has not reached yet are one, however many the browser sends.
-    if (gpu_switch_pending_.exchange(true)) return;
+    // thread has not reached yet are one, however many the browser sends, and the heuristic
+    // told is the last one sent.
+    {
+      base::AutoLock hold(gpu_switch_lock_);
+      const bool posted = pending_gpu_switch_.has_value();
+      pending_gpu_switch_ = active_gpu_heuristic;
+      if (posted) return;
+    }
     PostToMain(FROM_HERE, base::BindOnce(&GpuServiceImpl::GpuSwitched, weak_self_,
                                          active_gpu_heuristic));
     return;
   }
-  gpu_switch_pending_ = false;
+  {
+    base::AutoLock hold(gpu_switch_lock_);
+    if (pending_gpu_switch_) active_gpu_heuristic = *std::exchange(pending_gpu_switch_, {});
+  }
   if (watchdog_) watchdog_->ReportProgress();
-  if (!in_browser_process()) ui::GpuSwitchingManager::GetInstance()->NotifyGpuSwitched();
+  if (!in_browser_process()) {
+    // The wire's values are the GL library's, checked when the message was read.
+    ui::GpuSwitchingManager::GetInstance()->NotifyGpuSwitched(
+        static_cast<gl::GpuPreference>(active_gpu_heuristic));
+  }
   UpdateGPUInfoGL();
 }
 

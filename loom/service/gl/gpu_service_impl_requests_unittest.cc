@@ -14,11 +14,12 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/test/run_until.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/time/time.h"
-#include "platform/base/test/run_until.h"
 #include "platform/gl/dcomp_surface_registry.h"
+#include "platform/gl/gpu_switching_manager.h"
 #include "platform/media/gpu/wire/video_encode_accelerator_provider.weft.h"
 #include "platform/weft/remote.h"
 #include "testing/privileged/counting_gpu_host.h"
@@ -210,6 +211,44 @@ TEST_F(GpuServiceRequestsTest, SwitchesTheMainThreadHasNotReachedAreHandledAsOne
   ASSERT_TRUE(AllHandled());
   service_->StoreShaderToDisk(0, "again", "");
   EXPECT_EQ(host_.GpuInfoChangesBefore("again"), reports + 1);
+}
+
+class HeuristicRecorder : public ui::GpuSwitchingObserver {
+ public:
+  HeuristicRecorder() { ui::GpuSwitchingManager::GetInstance()->AddObserver(this); }
+  ~HeuristicRecorder() override { ui::GpuSwitchingManager::GetInstance()->RemoveObserver(this); }
+
+  void OnGpuSwitched(gl::GpuPreference active_gpu_heuristic) override {
+    heuristics.push_back(active_gpu_heuristic);
+  }
+
+  std::vector<gl::GpuPreference> heuristics;
+};
+
+TEST_F(GpuServiceRequestsTest, TheSwitchingManagerHearsTheLastHeuristicSent) {
+  using wire::GpuPreference;
+  const struct {
+    const char* what;
+    std::vector<GpuPreference> sent;
+    gl::GpuPreference told;
+  } cases[] = {
+      {"one switch", {GpuPreference::kLowPower}, gl::GpuPreference::kLowPower},
+      {"switches handled as one",
+       {GpuPreference::kLowPower, GpuPreference::kDefault, GpuPreference::kHighPerformance},
+       gl::GpuPreference::kHighPerformance},
+      {"back to the default",
+       {GpuPreference::kHighPerformance, GpuPreference::kDefault},
+       gl::GpuPreference::kDefault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeuristicRecorder recorder;
+    for (GpuPreference heuristic : c.sent) remote_->GpuSwitched(heuristic);
+    // Every switch reaches the IO thread before the main thread (this one) runs any.
+    io_thread_.FlushForTesting();
+    ASSERT_TRUE(AllHandled());
+    EXPECT_EQ(recorder.heuristics, std::vector<gl::GpuPreference>{c.told});
+  }
 }
 
 TEST_F(GpuServiceRequestsTest, AReceiverBoundFromAnotherThreadIsServedOnTheIOThread) {

@@ -1,5 +1,6 @@
 #include "platform/gpu/config/gpu_info_collector.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/base/memory/scoped_refptr.h"
@@ -9,6 +10,7 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_surface.h"
 #include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/config/vulkan_device_info.h"
 
 namespace gpu {
 namespace {
@@ -43,9 +45,17 @@ class ScopedRestoreCurrent {
   const base::scoped_refptr<gl::GLSurface> surface_;
 };
 
+// A machine without PCI ids for its GPU (a CPU driver) is known by what its Vulkan driver says.
+void CollectDeviceFromVulkan(GPUInfo::GPUDevice* gpu) {
+  if (gpu->vendor_id != 0) return;
+  const std::optional<VulkanDeviceInfo>& vulkan = GetVulkanDeviceInfo();
+  if (vulkan) *gpu = vulkan->device;
+}
+
 }  // namespace
 
 bool CollectGraphicsInfoGL(GPUInfo* gpu_info) {
+  CollectDeviceFromVulkan(&gpu_info->gpu);
   ScopedRestoreCurrent restore;
   base::scoped_refptr<gl::GLSurface> surface = gl::init::CreateOffscreenGLSurface(gfx::Size());
   if (!surface) return false;

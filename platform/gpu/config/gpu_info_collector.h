@@ -13,6 +13,7 @@ namespace gpu {
 
 // Fills the GL part of `gpu_info` from a context of its own, leaving the calling thread's
 // current context as it was. False, with the GL part untouched, when no context can be made.
+// A device without PCI ids (vendor 0) is first filled from the Vulkan driver, where there is one.
 [[nodiscard]] LOOM_PLATFORM_EXPORT bool CollectGraphicsInfoGL(GPUInfo* gpu_info);
 
 // Describes the WebGPU adapters for the browser's GPU page: for each, its name and back end,

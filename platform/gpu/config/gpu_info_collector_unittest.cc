@@ -4,6 +4,7 @@
 #include "platform/gl/direct_composition_support.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
+#include "testing/gpu/vulkan_test_support.h"
 
 namespace gpu {
 namespace {
@@ -19,6 +20,34 @@ TEST(GpuInfoCollectorTest, TheGLPartComesFromTheDriverAndTheCurrentContextStays)
   EXPECT_FALSE(gpu_info.gl_renderer.empty());
   EXPECT_EQ(gpu_info.gl_version.rfind("OpenGL ES", 0), 0u) << gpu_info.gl_version;
   EXPECT_TRUE(shared->context()->IsCurrent(shared->surface()));
+}
+
+// Passes with and without a driver: CTest runs it once more with the driver hidden.
+TEST(GpuInfoCollectorTest, ADeviceWithoutPCIIdsIsTheVulkanDrivers) {
+  VulkanImplementation* vulkan = GetTestVulkanImplementation();
+  GPUInfo::GPUDevice driver_device;
+  if (vulkan) {
+    driver_device = {
+        .vendor_id = vulkan->vendor_id(), .device_id = vulkan->device_id(), .active = true};
+    EXPECT_NE(driver_device.vendor_id, 0u);
+  }
+  const GPUInfo::GPUDevice pci_device{.vendor_id = 0x8086, .device_id = 0x3e92, .active = true};
+  const struct {
+    const char* what;
+    GPUInfo::GPUDevice before;
+    GPUInfo::GPUDevice after;
+  } cases[] = {
+      {"no PCI ids", GPUInfo::GPUDevice(), driver_device},
+      {"PCI ids", pci_device, pci_device},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GPUInfo gpu_info;
+    gpu_info.gpu = c.before;
+    // The device is filled whether or not a GL context can be made.
+    (void)CollectGraphicsInfoGL(&gpu_info);
+    EXPECT_EQ(gpu_info.gpu, c.after);
+  }
 }
 
 TEST(GpuInfoCollectorTest, OverlaySupportFollowsTheDisplaysFlags) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/base/synchronization/lock.h"
+#include "platform/gpu/config/vulkan_device_info.h"
 
 namespace gpu {
 namespace {
@@ -45,7 +46,12 @@ uint32_t GetGpuSupportedVulkanVersion(const GPUInfo::GPUDevice& gpu_device) {
     base::AutoLock hold(GetScript().lock);
     collector = GetScript().vulkan_version;
   }
-  return collector ? collector.Run(gpu_device) : 0;
+  if (collector) return collector.Run(gpu_device);
+  const std::optional<VulkanDeviceInfo>& vulkan = GetVulkanDeviceInfo();
+  // Only the driver's own device runs its version; the others have no driver here.
+  const bool same_device = vulkan && vulkan->device.vendor_id == gpu_device.vendor_id &&
+                           vulkan->device.device_id == gpu_device.device_id;
+  return same_device ? vulkan->api_version : 0;
 }
 
 void SetDxDiagnosticsForTesting(base::RepeatingCallback<bool(DxDiagNode*)> collector) {

@@ -9,8 +9,8 @@
 #include "platform/gpu/gpu_info.h"
 
 // What the system's other graphics stacks offer: the DirectX diagnostics tree and the
-// Direct3D 12 and Vulkan versions. Neither stack exists here, so each answer says "none"
-// unless a test scripts it. Safe to call from any thread.
+// Direct3D 12 and Vulkan versions. DirectX does not exist here, so its answers say "none"
+// unless a test scripts them; the Vulkan version is the driver's. Safe to call from any thread.
 namespace gpu {
 
 // Adds what the diagnostics report to `output`; false when they cannot be read, leaving
@@ -21,7 +21,8 @@ namespace gpu {
 LOOM_PLATFORM_EXPORT void GetGpuSupportedD3D12Version(uint32_t* d3d12_feature_level,
                                                       uint32_t* highest_shader_model_version);
 
-// The Vulkan API version that `gpu_device` supports, 0 for none.
+// The Vulkan API version that `gpu_device` supports, 0 for none: the driver's version when its
+// device has the same vendor and device ids.
 LOOM_PLATFORM_EXPORT uint32_t GetGpuSupportedVulkanVersion(const GPUInfo::GPUDevice& gpu_device);
 
 // Scripted answers; a null callback restores the system's answer.

@@ -48,6 +48,8 @@ bool VulkanImplementation::PickPhysicalDevice() {
       physical_device_ = device;
       queue_family_index_ = i;
       api_version_ = properties.apiVersion;
+      vendor_id_ = properties.vendorID;
+      device_id_ = properties.deviceID;
       return true;
     }
   }

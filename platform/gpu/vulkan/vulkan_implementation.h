@@ -35,6 +35,9 @@ class LOOM_PLATFORM_EXPORT VulkanImplementation {
   VkPhysicalDevice physical_device() const { return physical_device_; }
   uint32_t queue_family_index() const { return queue_family_index_; }
   uint32_t api_version() const { return api_version_; }
+  // The chosen device's vendor and device ids as its driver reports them.
+  uint32_t vendor_id() const { return vendor_id_; }
+  uint32_t device_id() const { return device_id_; }
 
   // Null when no surface can be made for the window, or one of this instance already presents
   // there.
@@ -57,6 +60,8 @@ class LOOM_PLATFORM_EXPORT VulkanImplementation {
   VkPhysicalDevice physical_device_ = VK_NULL_HANDLE;
   uint32_t queue_family_index_ = 0;
   uint32_t api_version_ = 0;
+  uint32_t vendor_id_ = 0;
+  uint32_t device_id_ = 0;
   ViewSurfaceParams params_;
   // Surfaces are made and destroyed on the GPU threads of their displays.
   base::Lock surfaces_lock_;
