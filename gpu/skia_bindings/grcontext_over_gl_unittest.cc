@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/skia_bindings/gl_bindings_skia_cmd_buffer.h"
@@ -37,6 +38,13 @@ constexpr std::array<uint8_t, 4> kRedRGBA = {255, 0, 0, 255};
 constexpr std::array<uint8_t, 4> kBlueRGBA = {0, 0, 255, 255};
 constexpr std::array<uint8_t, 4> kGreenRGBA = {0, 255, 0, 255};
 constexpr std::array<uint8_t, 4> kClearRGBA = {0, 0, 0, 0};
+
+// What a surface wraps: a texture of the format, or a framebuffer over it.
+struct WrapTarget {
+  GLenum format;
+  GLenum sized;
+  bool framebuffer;
+};
 
 class GrContextOverGLTest : public testing::Test {
  protected:
@@ -108,6 +116,73 @@ class GrContextOverGLTest : public testing::Test {
     SkPaint paint;
     paint.setColor(color);
     surface->getCanvas()->drawRect(SkRect::MakeWH(static_cast<float>(surface->width()), 1), paint);
+  }
+
+  // A texture of `width` x `height` texels, every one `rgba`.
+  GLuint MakeFilledTexture(GLenum format, int width, int height, std::array<uint8_t, 4> rgba) {
+    if (format == kBGRA) std::swap(rgba[0], rgba[2]);
+    std::vector<std::array<uint8_t, 4>> texels(static_cast<size_t>(width * height), rgba);
+    GLuint texture = 0;
+    gl_->GenTextures(1, &texture);
+    textures_.push_back(texture);
+    gl_->BindTexture(GL_TEXTURE_2D, texture);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == kBGRA ? kBGRA : GL_RGBA8), width,
+                    height, 0, format, GL_UNSIGNED_BYTE, texels.data());
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+  }
+
+  // A 4 x 2 surface over the texture, or over a framebuffer of it (made once, in
+  // `framebuffer`).
+  sk_sp<SkSurface> WrapInSurface(GLuint texture, const WrapTarget& target, GrSurfaceOrigin origin,
+                                 GLuint* framebuffer) {
+    if (!target.framebuffer) {
+      GrGLTextureInfo info;
+      info.fTarget = GL_TEXTURE_2D;
+      info.fID = texture;
+      info.fFormat = target.sized;
+      return SkSurface::MakeFromBackendTexture(gr(), GrBackendTexture(4, 2, GrMipmapped::kNo, info),
+                                               origin, 1, kBGRA_8888_SkColorType, nullptr, nullptr);
+    }
+    if (!*framebuffer) {
+      gl_->GenFramebuffers(1, framebuffer);
+      gl_->BindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
+      gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    GrGLFramebufferInfo info;
+    info.fFBOID = *framebuffer;
+    info.fFormat = target.sized;
+    return SkSurface::MakeFromBackendRenderTarget(gr(), GrBackendRenderTarget(4, 2, 1, 0, info),
+                                                  origin, kBGRA_8888_SkColorType, nullptr, nullptr);
+  }
+
+  // Clears the texture with GL to opaque grey `level`.
+  void ClearTexture(GLuint texture, float level) {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl_->ClearColor(level, level, level, 1);
+    gl_->Clear(GL_COLOR_BUFFER_BIT);
+    gl_->ClearColor(0, 0, 0, 0);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The RGBA texel at column `x` of GL row `y`.
+  std::array<uint8_t, 4> ReadTexel(GLuint texture, int x, int y) {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::array<uint8_t, 4> texel{};
+    gl_->ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return texel;
+  }
+
+  static void Fill(SkSurface* surface, const SkRect& rect, SkColor color) {
+    SkPaint paint;
+    paint.setColor(color);
+    surface->getCanvas()->drawRect(rect, paint);
   }
 
   std::unique_ptr<gpu::gles2::GLES2ImplementationEGL> gl_;
@@ -238,6 +313,112 @@ TEST_F(GrContextOverGLTest, SurfaceOverFramebufferWritesItsDrawingBackOnFlush) {
                                         : (Rows{kRedRGBA, kGreenRGBA}));
     surface.reset();
     gl_->DeleteFramebuffers(1, &framebuffer);
+  }
+}
+
+// Another surface over the same texture, and GL itself, write it while a surface lives: the
+// surface reads the texture where it draws once it may have changed, and writes back only
+// where it drew, so what the others wrote stays.
+TEST_F(GrContextOverGLTest, SurfacesKeepWhatOthersWriteToTheirTexture) {
+  using Texel = std::array<uint8_t, 4>;  // RGBA
+  constexpr Texel kGreen = kGreenRGBA, kRed = kRedRGBA, kBlue = kBlueRGBA;
+  constexpr Texel kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255};
+  constexpr Texel kHalfBlueOnBlack = {0, 0, 128, 255};
+  enum Step {
+    kRedTopLeftA,
+    kBlueBottomRightB,
+    kHalfBlueBottomRightA,
+    kReadA,
+    kReadB,
+    kFlush,
+    kClearWhite,
+    kClearBlack
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    // The 4 x 2 texture's texels, the surfaces' top row first; it starts green.
+    std::array<Texel, 8> texels;
+  } cases[] = {
+      {"each surface flushed after its draw",
+       {kRedTopLeftA, kFlush, kBlueBottomRightB, kFlush},
+       {kRed, kRed, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue}},
+      {"both surfaces drawn before either writes back",
+       {kRedTopLeftA, kReadA, kBlueBottomRightB, kReadB, kFlush},
+       {kRed, kRed, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue}},
+      {"GL clears before the first draw",
+       {kClearWhite, kRedTopLeftA, kFlush},
+       {kRed, kRed, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite}},
+      {"GL clears after a write-back",
+       {kRedTopLeftA, kFlush, kClearBlack, kHalfBlueBottomRightA, kFlush},
+       {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kHalfBlueOnBlack, kHalfBlueOnBlack}},
+  };
+  const WrapTarget targets[] = {
+      {GL_RGBA, GL_RGBA8, false}, {kBGRA, kSizedBGRA, false}, {GL_RGBA, GL_RGBA8, true}};
+  for (const Case& c : cases) {
+    for (const WrapTarget& t : targets) {
+      for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", format 0x" << std::hex << t.sized
+                     << (t.framebuffer ? " framebuffer" : "") << " origin " << origin);
+        const GLuint texture = MakeFilledTexture(t.format, 4, 2, kGreen);
+        GLuint framebuffer = 0;
+        sk_sp<SkSurface> a = WrapInSurface(texture, t, origin, &framebuffer);
+        sk_sp<SkSurface> b = WrapInSurface(texture, t, origin, &framebuffer);
+        ASSERT_TRUE(a && b);
+        // Pixel transfers set these for themselves and put them back.
+        gl_->PixelStorei(GL_PACK_ROW_LENGTH, 5);
+        gl_->PixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+        for (Step step : c.steps) {
+          switch (step) {
+            case kRedTopLeftA:
+              Fill(a.get(), SkRect::MakeLTRB(0, 0, 2, 1), SK_ColorRED);
+              break;
+            case kBlueBottomRightB:
+              Fill(b.get(), SkRect::MakeLTRB(2, 1, 4, 2), SK_ColorBLUE);
+              break;
+            case kHalfBlueBottomRightA:
+              Fill(a.get(), SkRect::MakeLTRB(2, 1, 4, 2), SkColorSetARGB(128, 0, 0, 255));
+              break;
+            case kReadA:
+            case kReadB: {
+              SkBitmap pixels;
+              ASSERT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(4, 2)));
+              ASSERT_TRUE((step == kReadA ? a : b)->readPixels(pixels.pixmap(), 0, 0));
+              break;
+            }
+            case kFlush:
+              gr()->flushAndSubmit();
+              break;
+            case kClearWhite:
+            case kClearBlack:
+              ClearTexture(texture, step == kClearWhite ? 1.0f : 0.0f);
+              break;
+          }
+        }
+        GLint pack_row_length = 0, unpack_row_length = 0;
+        gl_->GetIntegerv(GL_PACK_ROW_LENGTH, &pack_row_length);
+        gl_->GetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack_row_length);
+        EXPECT_EQ(pack_row_length, 5);
+        EXPECT_EQ(unpack_row_length, 7);
+        gl_->PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        gl_->PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        for (int y = 0; y < 2; ++y) {
+          const int gl_row = origin == kTopLeft_GrSurfaceOrigin ? y : 1 - y;
+          for (int x = 0; x < 4; ++x) {
+            const Texel held = ReadTexel(texture, x, gl_row);
+            const Texel& expected = c.texels[static_cast<size_t>(y * 4 + x)];
+            for (size_t i = 0; i < 4; ++i) {
+              EXPECT_NEAR(held[i], expected[i], 2) << "at " << x << ", " << y << " channel " << i;
+            }
+          }
+        }
+        a.reset();
+        b.reset();
+        if (framebuffer) gl_->DeleteFramebuffers(1, &framebuffer);
+        EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      }
+    }
   }
 }
 

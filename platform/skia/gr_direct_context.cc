@@ -200,7 +200,8 @@ GrBackendTexture GrDirectContext::CreateGLTexture(int width, int height,
   info.fProtected = is_protected;
   info.fID = gl_pixels_->CreateTexture(width, height, info.fFormat);
   if (!info.fID) return {};
-  if (!gl_pixels_->Write({info.fID, info.fFormat, 0, kTopLeft_GrSurfaceOrigin}, pixels)) {
+  if (!gl_pixels_->Write({info.fID, info.fFormat, 0, kTopLeft_GrSurfaceOrigin}, pixels.bounds(),
+                         pixels)) {
     gl_pixels_->DeleteTexture(info.fID);
     return {};
   }

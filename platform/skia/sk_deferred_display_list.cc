@@ -4,7 +4,12 @@
 
 SkDeferredDisplayList::SkDeferredDisplayList(const SkSurfaceCharacterization& characterization,
                                              skia_gpu::OpList ops)
-    : characterization_(characterization), ops_(std::move(ops)) {}
+    : SkDeferredDisplayList(characterization, std::move(ops),
+                            SkIRect::MakeWH(characterization.width(), characterization.height())) {}
+
+SkDeferredDisplayList::SkDeferredDisplayList(const SkSurfaceCharacterization& characterization,
+                                             skia_gpu::OpList ops, const SkIRect& bounds)
+    : characterization_(characterization), ops_(std::move(ops)), bounds_(bounds) {}
 
 SkDeferredDisplayList::~SkDeferredDisplayList() = default;
 
@@ -22,6 +27,7 @@ SkDeferredDisplayListRecorder::~SkDeferredDisplayListRecorder() = default;
 sk_sp<SkDeferredDisplayList> SkDeferredDisplayListRecorder::detach() {
   if (!canvas_) return nullptr;
   skia_gpu::OpList ops = canvas_->TakeOps();
+  const SkIRect bounds = canvas_->TakeBounds();
   canvas_.reset();
-  return sk_make_sp<SkDeferredDisplayList>(characterization_, std::move(ops));
+  return sk_make_sp<SkDeferredDisplayList>(characterization_, std::move(ops), bounds);
 }

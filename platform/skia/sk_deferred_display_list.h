@@ -17,7 +17,11 @@ class RenderTarget;
 // onto such a surface by SkSurface::draw, as often as wanted.
 class LOOM_PLATFORM_EXPORT SkDeferredDisplayList : public SkNVRefCnt<SkDeferredDisplayList> {
  public:
+  // `bounds`: the device pixels the ops may change or read back; all of the surface when not
+  // given.
   SkDeferredDisplayList(const SkSurfaceCharacterization& characterization, skia_gpu::OpList ops);
+  SkDeferredDisplayList(const SkSurfaceCharacterization& characterization, skia_gpu::OpList ops,
+                        const SkIRect& bounds);
   ~SkDeferredDisplayList();
 
   const SkSurfaceCharacterization& characterization() const { return characterization_; }
@@ -27,6 +31,7 @@ class LOOM_PLATFORM_EXPORT SkDeferredDisplayList : public SkNVRefCnt<SkDeferredD
 
   const SkSurfaceCharacterization characterization_;
   const skia_gpu::OpList ops_;
+  const SkIRect bounds_;
 };
 
 // Records one deferred display list.

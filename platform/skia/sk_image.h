@@ -84,8 +84,10 @@ class LOOM_PLATFORM_EXPORT SkImage : public SkRefCnt {
                                                PromiseImageTextureFulfillProc fulfill,
                                                PromiseImageTextureReleaseProc release,
                                                PromiseImageTextureContext contexts[]);
-  // An image that reads a texture of the context as it is when drawn. Null (and `release_proc`
-  // run) when the context or texture is not known or the colour type does not fit.
+  // An image that reads a texture of the context as it is when drawn; over a context with real
+  // GL it is a snapshot instead, the texture as it was when wrapped, since GL writes to it go
+  // unseen: wrap again to see them. Null (and `release_proc` run) when the context or texture
+  // is not known or the colour type does not fit.
   static sk_sp<SkImage> MakeFromTexture(GrRecordingContext* context,
                                         const GrBackendTexture& backend_texture,
                                         GrSurfaceOrigin origin, SkColorType color_type,

@@ -67,7 +67,7 @@ sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,
       alpha_type != kUnknown_SkAlphaType) {
     GrDirectContext* direct = context->asDirectContext();
     texture = direct && direct->glPixels()
-                  ? skia_gpu::WrapGLTexture(direct, backend_texture, origin)
+                  ? skia_gpu::WrapGLTexture(direct, backend_texture, origin, true)
                   : context->threadSafeProxy()->textures()->Find(backend_texture);
   }
   SkBitmap pixels;

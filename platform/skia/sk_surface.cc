@@ -32,7 +32,7 @@ SkCanvas* SkSurface::getCanvas() {
 sk_sp<SkImage> SkSurface::makeImageSnapshot() { return makeImageSnapshot(bitmap_.bounds()); }
 
 sk_sp<SkImage> SkSurface::makeImageSnapshot(const SkIRect& bounds) {
-  ExecutePending();
+  ExecutePending(bounds);
   SkBitmap part;
   if (!bitmap_.extractSubset(&part, bounds)) return nullptr;
   if (render_target_ && render_target_->context()->glPixels()) {
@@ -55,6 +55,8 @@ bool SkSurface::peekPixels(SkPixmap* pixmap) {
 }
 
 bool SkSurface::readPixels(const SkPixmap& dst, int src_x, int src_y) {
-  ExecutePending();
+  SkIRect area = SkIRect::MakeXYWH(src_x, src_y, dst.width(), dst.height());
+  if (!area.intersect(bitmap_.bounds())) area.setEmpty();
+  ExecutePending(area);
   return bitmap_.readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
 }

@@ -162,8 +162,8 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
                                                 const SkSurfaceProps* props);
   explicit SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target);
 
-  // Draws what a GPU surface has recorded, so that its pixels are current.
-  void ExecutePending();
+  // Draws what a GPU surface has recorded, so that its pixels in `area` are current.
+  void ExecutePending(const SkIRect& area);
   // The current pixels of `src_rect` rescaled to `size`; empty when that cannot be done.
   SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);
   void Answer(ReadPixelsCallback callback, ReadPixelsContext context,

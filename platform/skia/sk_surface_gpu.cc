@@ -29,10 +29,10 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(
   GrGLTextureInfo gl_info;
   const bool over_gl = direct && direct->glPixels();
   if (over_gl) {
-    // Drawing starts from what the texture holds.
+    // Read when drawn: others may write the texture until then.
     if (backend_texture.getGLTextureInfo(&gl_info) &&
         skia_gpu::GLPixels::CanWrite(gl_info.fFormat)) {
-      texture = skia_gpu::WrapGLTexture(direct, backend_texture, origin);
+      texture = skia_gpu::WrapGLTexture(direct, backend_texture, origin, false);
     }
   } else if (direct) {
     texture = direct->threadSafeProxy()->textures()->Find(backend_texture);
@@ -93,8 +93,10 @@ SkSurface::SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target)
       props_(render_target->characterization().surfaceProps()),
       render_target_(std::move(render_target)) {}
 
-void SkSurface::ExecutePending() {
-  if (render_target_) render_target_->Execute();
+void SkSurface::ExecutePending(const SkIRect& area) {
+  if (!render_target_) return;
+  render_target_->Execute();
+  render_target_->Refresh(area);
 }
 
 bool SkSurface::draw(sk_sp<const SkDeferredDisplayList> display_list, int x, int y) {

@@ -44,11 +44,11 @@ sk_sp<SkSurface> SkSurface::MakeOverGLFramebuffer(GrDirectContext* direct,
       props ? *props : SkSurfaceProps(), false);
   auto memory = sk_make_sp<skia_gpu::Texture>();
   const skia_gpu::GLTarget target{0, framebuffer.fFormat, framebuffer.fFBOID, origin};
-  // Drawing starts from what the framebuffer holds.
+  // Only checked readable here: it is read when drawn, as others may write it until then.
   if (!characterization.isValid() ||
       !direct->glPixels()->AllocPixels(render_target.width(), render_target.height(),
                                        &memory->pixels) ||
-      !direct->glPixels()->Read(target, &memory->pixels)) {
+      !direct->glPixels()->Read(target, SkIRect(), &memory->pixels)) {
     return nullptr;
   }
   memory->format = characterization.backendFormat();

@@ -133,7 +133,7 @@ GrGLuint GLPixels::ScratchFramebuffer(int which) {
   return framebuffers_[which];
 }
 
-bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
+bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
   GrGLuint framebuffer = target.framebuffer;
@@ -147,7 +147,7 @@ bool GLPixels::Read(const GLTarget& target, SkBitmap* pixels) {
   }
   const bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
                     HoldsNormalizedColor(gl, target.texture != 0);
-  if (read) ReadBound(target, pixels);
+  if (read && !area.isEmpty()) ReadBound(target, area, pixels);
   if (target.texture) {
     gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   }
@@ -160,22 +160,23 @@ bool GLPixels::CanWrite(GrGLenum format) {
 
 // GL hands over a texture's rows fastest in the texture's own channel order, so an RGBA
 // texture is read as RGBA and swapped here rather than read as BGRA.
-void GLPixels::ReadBound(const GLTarget& target, SkBitmap* pixels) {
+void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
-  const int width = pixels->width();
-  const int height = pixels->height();
+  const int width = area.width();
+  const int height = area.height();
   const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
   const GrGLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
   // GL's first row is the bottom one of a bottom-left image; GL turns it over itself where it can.
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
   const bool gl_flips = flip && reverse_reads_;
+  const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
   if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
-  auto* bytes = static_cast<uint8_t*>(pixels->getPixels());
   if (bgra && flip == gl_flips) {
     state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
-    gl.fReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, bytes);
+    gl.fReadPixels(area.left(), gl_top, width, height, format, GL_UNSIGNED_BYTE,
+                   pixels->getAddr32(area.left(), area.top()));
     return;
   }
   const size_t band_row_bytes = static_cast<size_t>(width) * 4;
@@ -183,12 +184,13 @@ void GLPixels::ReadBound(const GLTarget& target, SkBitmap* pixels) {
   const RowConversion conversion = bgra ? RowConversion::kCopy : RowConversion::kSwapRedBlue;
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
-    gl.fReadPixels(0, y, width, rows, format, GL_UNSIGNED_BYTE, band_.data());
+    gl.fReadPixels(area.left(), gl_top + y, width, rows, format, GL_UNSIGNED_BYTE, band_.data());
     for (int r = 0; r < rows; ++r) {
       const int gl_row = gl_flips ? y + rows - 1 - r : y + r;
       const int row = flip ? height - 1 - gl_row : gl_row;
       ConvertRow(conversion, band_.data() + band_row_bytes * static_cast<size_t>(r),
-                 bytes + pixels->rowBytes() * static_cast<size_t>(row), width);
+                 reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), area.top() + row)),
+                 width);
     }
   }
 }
@@ -201,12 +203,13 @@ int GLPixels::BandRows(size_t row_bytes) {
 
 // Pixels already in the texture's order and row order go to GL as they are; the others pass
 // through the band, each band written where its rows belong.
-bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
-  if (!target.texture) return WriteFramebuffer(target, pixels);
+bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels) {
+  if (!target.texture) return WriteFramebuffer(target, area, pixels);
   if (!CanWrite(target.format)) return false;
-  const int width = pixels.width();
-  const int height = pixels.height();
+  const int width = area.width();
+  const int height = area.height();
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
+  const int gl_top = flip ? pixels.height() - area.bottom() : area.top();
   const bool rgb = IsRGB(target.format);
   const RowConversion conversion = IsBGRA(target.format) ? RowConversion::kCopy
                                    : rgb                 ? RowConversion::kToRGB
@@ -216,10 +219,10 @@ bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
   ScopedPixelTransferState state(gl);
   ClearUnpackState(state, rgb ? 1 : 4);
   state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(target.texture));
-  if (!flip && conversion == RowConversion::kCopy &&
-      pixels.rowBytes() == static_cast<size_t>(width) * 4) {
-    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE,
-                      pixels.getPixels());
+  if (!flip && conversion == RowConversion::kCopy) {
+    state.Set(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pixels.rowBytes() / 4));
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), gl_top, width, height, format,
+                      GL_UNSIGNED_BYTE, pixels.getAddr(area.left(), area.top()));
     return true;
   }
   const size_t band_row_bytes = static_cast<size_t>(width) * (rgb ? 3 : 4);
@@ -228,19 +231,20 @@ bool GLPixels::Write(const GLTarget& target, const SkBitmap& pixels) {
     const int rows = std::min(band_rows, height - y);
     // Memory is read in its own order, which the CPU prefetches best; the band takes the turn.
     for (int r = 0; r < rows; ++r) {
-      ConvertRow(conversion, static_cast<const uint8_t*>(pixels.getAddr(0, y + r)),
-                 band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r),
-                 width);
+      ConvertRow(
+          conversion, static_cast<const uint8_t*>(pixels.getAddr(area.left(), area.top() + y + r)),
+          band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r), width);
     }
-    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, 0, flip ? height - y - rows : y, width, rows, format,
-                      GL_UNSIGNED_BYTE, band_.data());
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), flip ? gl_top + height - y - rows : gl_top + y,
+                      width, rows, format, GL_UNSIGNED_BYTE, band_.data());
   }
   return true;
 }
 
 // A framebuffer takes no upload: the pixels are staged in a texture and blitted, upside down
 // for a bottom-left framebuffer.
-bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels) {
+bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area,
+                                const SkBitmap& pixels) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = pixels.width();
   const int height = pixels.height();
@@ -253,7 +257,7 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels) 
   }
   const GrGLenum staging_format = bgra_textures_ ? GL_BGRA_EXT : GL_RGBA;
   if (!staging_texture_ ||
-      !Write({staging_texture_, staging_format, 0, kTopLeft_GrSurfaceOrigin}, pixels)) {
+      !Write({staging_texture_, staging_format, 0, kTopLeft_GrSurfaceOrigin}, area, pixels)) {
     return false;
   }
   ScopedPixelTransferState state(gl);
@@ -267,8 +271,10 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels) 
   if (complete) {
     state.Set(GL_SCISSOR_TEST, GL_FALSE);
     const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-    gl.fBlitFramebuffer(0, 0, width, height, 0, flip ? height : 0, width, flip ? 0 : height,
-                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const int top = flip ? height - area.top() : area.top();
+    const int bottom = flip ? height - area.bottom() : area.bottom();
+    gl.fBlitFramebuffer(area.left(), area.top(), area.right(), area.bottom(), area.left(), top,
+                        area.right(), bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   return complete;
@@ -318,7 +324,7 @@ void GLPixels::DeleteTexture(GrGLuint texture) {
 }
 
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
-                             GrSurfaceOrigin origin) {
+                             GrSurfaceOrigin origin, bool read) {
   GLPixels* gl = context ? context->glPixels() : nullptr;
   GrGLTextureInfo info;
   if (!gl || !backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D ||
@@ -328,7 +334,8 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   auto texture = sk_make_sp<Texture>();
   texture->format = backend_texture.getBackendFormat();
   if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), &texture->pixels) ||
-      !gl->Read({info.fID, info.fFormat, 0, origin}, &texture->pixels)) {
+      !gl->Read({info.fID, info.fFormat, 0, origin}, read ? texture->pixels.bounds() : SkIRect(),
+                &texture->pixels)) {
     return nullptr;
   }
   return texture;

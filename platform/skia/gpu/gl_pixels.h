@@ -11,6 +11,7 @@
 #include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
 
 class GrDirectContext;
@@ -41,12 +42,13 @@ class GLPixels {
   // Whether Write can fill a texture of the sized or unsized `format`.
   static bool CanWrite(GrGLenum format);
 
-  // Fills `pixels` (allocated, of the target's size) with what the target holds. False when
-  // the target cannot be read.
-  [[nodiscard]] bool Read(const GLTarget& target, SkBitmap* pixels);
-  // Writes `pixels` over the whole target. False when the texture's format takes no 8-bit
-  // colour or the framebuffer cannot be drawn.
-  [[nodiscard]] bool Write(const GLTarget& target, const SkBitmap& pixels);
+  // Fills `area` of `pixels` (allocated, of the target's size; `area` within it, rows counted
+  // from the top) with what the target holds there. False when the target cannot be read; an
+  // empty area only checks that.
+  [[nodiscard]] bool Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
+  // Writes `area` of `pixels` (of the target's size) over the same area of the target. False
+  // when the texture's format takes no 8-bit colour or the framebuffer cannot be drawn.
+  [[nodiscard]] bool Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels);
   // A new 2-D texture of the size that Write fills, its format in `format`; 0 when it cannot be
   // made. Sampled linearly without mipmaps.
   [[nodiscard]] GrGLuint CreateTexture(int width, int height, GrGLenum* format);
@@ -63,12 +65,12 @@ class GLPixels {
   void Abandon();
 
  private:
-  // Reads the bound read framebuffer, which holds the target's pixels.
-  void ReadBound(const GLTarget& target, SkBitmap* pixels);
+  // Reads `area` of the bound read framebuffer, which holds the target's pixels.
+  void ReadBound(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
   // Makes the band hold as many rows of `row_bytes` as fit its size, at least one; returns how
   // many.
   int BandRows(size_t row_bytes);
-  bool WriteFramebuffer(const GLTarget& target, const SkBitmap& pixels);
+  bool WriteFramebuffer(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels);
   GrGLuint ScratchFramebuffer(int which);
 
   const sk_sp<const GrGLInterface> gl_;
@@ -86,10 +88,11 @@ class GLPixels {
   const sk_sp<PixelPool> pool_ = sk_make_sp<PixelPool>();
 };
 
-// What a 2-D texture of the context's GL holds now, read into memory of its own; null when the
-// context has no GL or the texture cannot be read.
+// Memory of its own for a 2-D texture of the context's GL, holding what the texture holds now
+// when `read`, left unread otherwise; null when the context has no GL or the texture cannot be
+// read.
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
-                             GrSurfaceOrigin origin);
+                             GrSurfaceOrigin origin, bool read);
 
 }  // namespace skia_gpu
 

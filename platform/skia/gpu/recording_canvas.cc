@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/skia/gpu/draw_bounds.h"
+
 namespace skia_gpu {
 namespace {
 
@@ -36,8 +38,11 @@ RecordingCanvas::~RecordingCanvas() = default;
 
 OpList RecordingCanvas::TakeOps() { return std::exchange(ops_, {}); }
 
+SkIRect RecordingCanvas::TakeBounds() { return std::exchange(bounds_, {}); }
+
 void RecordingCanvas::OnCall(const Call& call) {
   using Op = Call::Op;
+  bounds_.join(DrawBounds(call, *this));
   switch (call.op) {
     case Op::kSave:
       ops_.push_back([](SkCanvas* c) { c->save(); });

@@ -25,6 +25,9 @@ class RecordingCanvas : public SkForwardingCanvas {
 
   // The calls so far; the canvas starts a new list.
   OpList TakeOps();
+  // The device pixels the calls recorded since the last time this was asked may change or read
+  // back: those of the surface to read from GL before they are drawn and write to it after.
+  SkIRect TakeBounds();
   bool empty() const { return ops_.empty(); }
 
  protected:
@@ -34,6 +37,7 @@ class RecordingCanvas : public SkForwardingCanvas {
   void RecordImageSet(const Call& call);
 
   OpList ops_;
+  SkIRect bounds_;
 };
 
 }  // namespace skia_gpu

@@ -1,11 +1,24 @@
 #include "platform/skia/gpu/render_target.h"
 
+#include <array>
 #include <utility>
 
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_deferred_display_list.h"
 
 namespace skia_gpu {
+namespace {
+
+// `outer` less `inner`, which it contains unless empty, as up to four bands; some may be empty.
+std::array<SkIRect, 4> Around(const SkIRect& outer, const SkIRect& inner) {
+  if (inner.isEmpty()) return {outer};
+  return {SkIRect::MakeLTRB(outer.left(), outer.top(), outer.right(), inner.top()),
+          SkIRect::MakeLTRB(outer.left(), inner.bottom(), outer.right(), outer.bottom()),
+          SkIRect::MakeLTRB(outer.left(), inner.top(), inner.left(), inner.bottom()),
+          SkIRect::MakeLTRB(inner.right(), inner.top(), outer.right(), inner.bottom())};
+}
+
+}  // namespace
 
 RenderTarget::RenderTarget(sk_sp<GrDirectContext> context, sk_sp<Texture> texture,
                            const SkSurfaceCharacterization& characterization,
@@ -40,6 +53,10 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
     return false;
   }
   for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
+  SkIRect bounds = display_list->bounds_.makeOffset(x, y);
+  if (bounds.intersect(SkIRect::MakeWH(characterization_.width(), characterization_.height()))) {
+    pending_bounds_.join(bounds);
+  }
   pending_.push_back([display_list = std::move(display_list), x, y, texture = texture_,
                       props = characterization_.surfaceProps()](SkCanvas*) {
     SkCanvas canvas(texture->pixels, props);
@@ -51,17 +68,35 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
 
 void RenderTarget::Execute() {
   for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
+  pending_bounds_.join(recorder_.TakeBounds());
   OpList work = std::exchange(pending_, {});
+  const SkIRect bounds = std::exchange(pending_bounds_, {});
   if (context_->abandoned()) return;
+  Refresh(bounds);
   for (const auto& op : work) op(&target_);
-  unwritten_ = unwritten_ || !work.empty();
+  unwritten_.join(bounds);
+}
+
+void RenderTarget::Refresh(const SkIRect& area) {
+  GLPixels* gl = context_->glPixels();
+  if (!gl_target_ || !gl || area.isEmpty() || fresh_.contains(area)) return;
+  SkIRect joined = fresh_;
+  joined.join(area);
+  // The texture stays as it is in `fresh_`, where it may hold drawing GL does not have yet.
+  for (const SkIRect& part : Around(joined, fresh_)) {
+    // A target that cannot be read now is read again at the next draw.
+    if (!part.isEmpty() && !gl->Read(*gl_target_, part, &texture_->pixels)) return;
+  }
+  fresh_ = joined;
 }
 
 void RenderTarget::WriteBack() {
   GLPixels* gl = context_->glPixels();
-  if (!gl_target_ || !unwritten_ || !gl) return;
+  if (!gl_target_ || unwritten_.isEmpty() || !gl) return;
   // A framebuffer that cannot be drawn now is tried again at the next flush.
-  unwritten_ = !gl->Write(*gl_target_, texture_->pixels);
+  if (!gl->Write(*gl_target_, unwritten_, texture_->pixels)) return;
+  unwritten_.setEmpty();
+  fresh_.setEmpty();
 }
 
 

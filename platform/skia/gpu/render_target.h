@@ -35,8 +35,9 @@ class RenderTarget {
   // the release procedure.
   ~RenderTarget();
 
-  // The GL texture or framebuffer whose pixels the memory texture stands for, written back by
-  // WriteBack; a context with GL sets it on the surfaces that wrap its own GL objects.
+  // The GL texture or framebuffer whose pixels the memory texture stands for: read where drawn
+  // or read, since others may write it too, and written back where drawn by WriteBack. A
+  // context with GL sets it on the surfaces that wrap its own GL objects.
   void set_gl_target(const GLTarget& target) { gl_target_ = target; }
 
   GrDirectContext* context() const { return context_.get(); }
@@ -49,6 +50,9 @@ class RenderTarget {
   bool AddDisplayList(sk_sp<const SkDeferredDisplayList> display_list, int x, int y);
   // Draws the queued work into the texture; drops it when the context is abandoned.
   void Execute();
+  // Makes the texture hold what the GL target, if there is one, holds in `area`, where it may
+  // have changed since the last write-back; what was drawn since stays.
+  void Refresh(const SkIRect& area);
   // Writes the pixels drawn since the last write into the GL target, if there is one.
   void WriteBack();
   // Runs `callback` once the context finds the work so far complete.
@@ -65,9 +69,14 @@ class RenderTarget {
   // Draws into the texture's pixels with the state the recorded calls build up.
   SkCanvas target_;
   OpList pending_;
+  // Where the pending work draws or reads.
+  SkIRect pending_bounds_;
   std::optional<GLTarget> gl_target_;
-  // Pixels drawn that the GL target does not hold yet.
-  bool unwritten_ = false;
+  // Where the texture holds what the GL target did when last read, or newer drawing. Nothing
+  // after a write-back: others may write the target from then on.
+  SkIRect fresh_;
+  // Where pixels drawn since the last write-back may be; within `fresh_`.
+  SkIRect unwritten_;
 };
 
 }  // namespace skia_gpu
