@@ -1,68 +1,72 @@
 #include "platform/gfx/color_conversion_sk_filter_cache.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "platform/gfx/color_transform.h"
+
 namespace gfx {
 namespace {
 
-struct LumaCoefficients {
-  float kr;
-  float kb;
+// Runs a colour transform on unpremultiplied colour, after undoing the resource's offset and
+// multiplier; alpha passes through.
+class ColorTransformSkFilter final : public SkColorFilter {
+ public:
+  ColorTransformSkFilter(std::unique_ptr<ColorTransform> transform, float offset, float multiplier)
+      : transform_(std::move(transform)), offset_(offset), multiplier_(multiplier) {}
+
+  void FilterPM(SkPMColor4f* colors, int count) const override {
+    // A stack chunk, so that no pixel allocates.
+    constexpr int kChunk = 64;
+    ColorTransform::TriStim chunk[kChunk];
+    for (int start = 0; start < count; start += kChunk) {
+      const int n = std::min(kChunk, count - start);
+      SkPMColor4f* pm = colors + start;
+      for (int i = 0; i < n; ++i) {
+        const SkColor4f c = pm[i].unpremul();
+        chunk[i].SetPoint(Sample(c.fR), Sample(c.fG), Sample(c.fB));
+      }
+      transform_->Transform(chunk, static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        pm[i] =
+            SkColor4f{Clamp01(chunk[i].x()), Clamp01(chunk[i].y()), Clamp01(chunk[i].z()), pm[i].fA}
+                .premul();
+      }
+    }
+  }
+
+ private:
+  float Sample(float value) const { return (value - offset_) * multiplier_; }
+  // Not-a-number from out-of-domain curves turns black rather than poisoning the blend.
+  static float Clamp01(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
+
+  const std::unique_ptr<ColorTransform> transform_;
+  const float offset_;
+  const float multiplier_;
 };
 
-LumaCoefficients CoefficientsOf(ColorSpace::MatrixID matrix) {
-  switch (matrix) {
-    case ColorSpace::MatrixID::kFCC:
-      return {0.30f, 0.11f};
-    case ColorSpace::MatrixID::kBT470BG:
-    case ColorSpace::MatrixID::kSMPTE170M:
-      return {0.299f, 0.114f};
-    case ColorSpace::MatrixID::kSMPTE240M:
-      return {0.212f, 0.087f};
-    case ColorSpace::MatrixID::kBT2020_NCL:
-    case ColorSpace::MatrixID::kBT2020_CL:
-      return {0.2627f, 0.0593f};
-    default:
-      return {0.2126f, 0.0722f};
-  }
+sk_sp<SkColorFilter> MakeFilter(const ColorSpace& src, const ColorSpace& dst, float offset,
+                                float multiplier, const ColorTransform::Options& options) {
+  std::unique_ptr<ColorTransform> transform = ColorTransform::NewColorTransform(src, dst, options);
+  if (transform->IsIdentity() && offset == 0.f && multiplier == 1.f) return nullptr;
+  return sk_make_sp<ColorTransformSkFilter>(std::move(transform), offset, multiplier);
 }
 
-bool IsYUV(ColorSpace::MatrixID matrix) {
-  return matrix != ColorSpace::MatrixID::kRGB && matrix != ColorSpace::MatrixID::kGBR &&
-         matrix != ColorSpace::MatrixID::kInvalid;
-}
+bool IsUsable(float luminance) { return std::isfinite(luminance) && luminance > 0.f; }
 
-// Row-major 4x5 matrix (offsets in [0, 1] units) taking (value - offset) * multiplier, then,
-// for YUV sources, Y in R, U in G and V in B to RGB.
-void ConversionMatrix(const ColorSpace& src, float offset, float multiplier, float out[20]) {
-  float y_scale = 1.0f, c_scale = 1.0f, y_bias = 0.0f, c_bias = 0.0f;
-  float rgb[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  if (IsYUV(src.matrix())) {
-    const bool limited = src.range() != ColorSpace::RangeID::kFull;
-    y_scale = limited ? 255.0f / 219.0f : 1.0f;
-    c_scale = limited ? 255.0f / 224.0f : 1.0f;
-    y_bias = limited ? 16.0f / 255.0f : 0.0f;
-    c_bias = 128.0f / 255.0f;
-    const auto [kr, kb] = CoefficientsOf(src.matrix());
-    const float kg = 1.0f - kr - kb;
-    const float m[3][3] = {{1.0f, 0.0f, 2.0f * (1.0f - kr)},
-                           {1.0f, -2.0f * kb * (1.0f - kb) / kg, -2.0f * kr * (1.0f - kr) / kg},
-                           {1.0f, 2.0f * (1.0f - kb), 0.0f}};
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) rgb[r][c] = m[r][c];
-    }
+// Unusable luminances keep the defaults.
+ColorTransform::Options OptionsFor(const ColorSpace& dst, float sdr_max_luminance_nits,
+                                   float dst_max_luminance_relative) {
+  ColorTransform::Options options;
+  options.tone_map_pq_and_hlg_to_dst = true;
+  if (IsUsable(sdr_max_luminance_nits)) options.sdr_max_luminance_nits = sdr_max_luminance_nits;
+  // An SDR destination shows nothing past SDR white, whatever the display could.
+  if (dst.IsHDR() && IsUsable(dst_max_luminance_relative)) {
+    options.dst_max_luminance_relative = std::max(dst_max_luminance_relative, 1.f);
   }
-  // Each input channel i becomes (v * multiplier - multiplier * offset - bias_i) * scale_i.
-  const float scale[3] = {y_scale, c_scale, c_scale};
-  const float bias[3] = {y_bias, c_bias, c_bias};
-  for (int r = 0; r < 3; ++r) {
-    float translate = 0.0f;
-    for (int c = 0; c < 3; ++c) {
-      out[r * 5 + c] = rgb[r][c] * scale[c] * multiplier;
-      translate -= rgb[r][c] * scale[c] * (multiplier * offset + bias[c]);
-    }
-    out[r * 5 + 3] = 0.0f;
-    out[r * 5 + 4] = translate;
-  }
-  for (int c = 0; c < 5; ++c) out[15 + c] = c == 3 ? 1.0f : 0.0f;
+  return options;
 }
 
 }  // namespace
@@ -75,17 +79,19 @@ sk_sp<SkColorFilter> ColorConversionSkFilterCache::Get(const ColorSpace& src, co
                                                        float resource_multiplier,
                                                        float sdr_max_luminance_nits,
                                                        float dst_max_luminance_relative) {
+  // Not-a-number would break the key's ordering.
+  if (!std::isfinite(resource_offset) || !std::isfinite(resource_multiplier)) return nullptr;
+  const ColorTransform::Options options =
+      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative);
   const Key key{src,
                 dst,
                 resource_offset,
                 resource_multiplier,
-                sdr_max_luminance_nits,
-                dst_max_luminance_relative};
+                options.sdr_max_luminance_nits,
+                options.dst_max_luminance_relative};
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
-  float matrix[20];
-  ConversionMatrix(src, resource_offset, resource_multiplier, matrix);
-  sk_sp<SkColorFilter> filter = SkColorFilters::Matrix(matrix);
+  sk_sp<SkColorFilter> filter = MakeFilter(src, dst, resource_offset, resource_multiplier, options);
   cache_.emplace(key, filter);
   return filter;
 }

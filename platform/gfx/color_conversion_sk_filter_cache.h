@@ -12,10 +12,11 @@
 namespace gfx {
 
 // Colour filters that convert from one colour space to another, made once per set of
-// arguments. The raster stand-in converts YUV to RGB by the source's matrix and range, after
-// undoing `resource_offset` and `resource_multiplier` (sample = (value - offset) * multiplier);
-// primaries and transfer functions are not converted, since the stand-in Skia draws in sRGB
-// only.
+// arguments. Each undoes `resource_offset` and `resource_multiplier` (sample = (value - offset) *
+// multiplier), then converts by `ColorTransform`: matrix and range, transfer functions and
+// primaries, with PQ taken relative to `sdr_max_luminance_nits` and PQ and HLG content tone
+// mapped under `dst_max_luminance_relative` (1 for an SDR destination). Null when nothing
+// changes or an argument is not finite.
 class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
  public:
   ColorConversionSkFilterCache();

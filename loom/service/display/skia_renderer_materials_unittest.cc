@@ -10,6 +10,7 @@
 #include "platform/frame/quads/draw_quad_kinds.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/settings/display_features.h"
+#include "platform/gfx/test/color_reference.h"
 #include "platform/skia/sk_canvas.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/skia_renderer_test_fixture.h"
@@ -127,17 +128,45 @@ struct Rgb {
   float r, g, b;
 };
 
-// BT.709 with video levels, as published.
-Rgb Rec709Limited(float y, float u, float v) {
-  const float luma = 1.164383f * (y - 16);
-  return {luma + 1.792741f * (v - 128), luma - 0.213249f * (u - 128) - 0.532909f * (v - 128),
-          luma + 2.112402f * (u - 128)};
+using gfx::test::Map;
+
+// 8-bit Y'CbCr shown on the sRGB output: decoded by its matrix and range, taken to linear light
+// by its transfer function, to BT.709 primaries, tone mapped when HDR, then sRGB-encoded.
+Rgb ToSrgb(const gfx::test::Rgb& rgb) {
+  const gfx::test::Rgb srgb = Map(rgb, gfx::test::SrgbFromLinear);
+  return {float(srgb[0] * 255), float(srgb[1] * 255), float(srgb[2] * 255)};
 }
 
-// BT.601 with full levels (JPEG).
+gfx::test::Rgb Decode(float y, float u, float v, double kr, double kb, bool limited) {
+  return gfx::test::YuvToRgb({y / 255., u / 255., v / 255.}, kr, kb, limited);
+}
+
+// BT.709 with video levels and the BT.709 camera curve, as published.
+Rgb Rec709Limited(float y, float u, float v) {
+  return ToSrgb(Map(Decode(y, u, v, 0.2126, 0.0722, true), gfx::test::Bt709ToLinear));
+}
+
+// BT.601 with full levels (JPEG), sRGB-encoded already.
 Rgb Rec601Full(float y, float u, float v) {
-  return {y + 1.402f * (v - 128), y - 0.344136f * (u - 128) - 0.714136f * (v - 128),
-          y + 1.772f * (u - 128)};
+  return ToSrgb(Map(Decode(y, u, v, 0.299, 0.114, false), gfx::test::SrgbToLinear));
+}
+
+gfx::test::Rgb FromBT2020(const gfx::test::Rgb& linear) {
+  return gfx::test::Apply(
+      gfx::test::PrimariesMatrix(gfx::test::kBT2020Primaries, gfx::test::kBT709Primaries), linear);
+}
+
+// BT.2020 PQ at limited range; 203 nits is SDR white, and PQ's peak fits under it.
+Rgb Rec2020PQ(float y, float u, float v) {
+  const gfx::test::Rgb linear = Map(Decode(y, u, v, 0.2627, 0.0593, true),
+                                    [](double e) { return gfx::test::PqToNits(e) / 203; });
+  return ToSrgb(gfx::test::ToneMap(FromBT2020(linear), 10000 / 203., 1));
+}
+
+// BT.2020 HLG at limited range, reference white at signal 0.75.
+Rgb Rec2020HLG(float y, float u, float v) {
+  const gfx::test::Rgb linear = Map(Decode(y, u, v, 0.2627, 0.0593, true), gfx::test::HlgToLinear);
+  return ToSrgb(gfx::test::ToneMap(FromBT2020(linear), 1 / gfx::test::HlgToScene(0.75), 1));
 }
 
 float Clamp255(float value) { return std::fmin(255.0f, std::fmax(0.0f, value)); }
@@ -148,6 +177,12 @@ TEST_F(SkiaRendererMaterialsTest, YuvPlanesAreConvertedToRgb) {
   const gfx::ColorSpace jpeg(gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kSRGB,
                              gfx::ColorSpace::MatrixID::kSMPTE170M,
                              gfx::ColorSpace::RangeID::kFull);
+  const gfx::ColorSpace pq(gfx::ColorSpace::PrimaryID::kBT2020, gfx::ColorSpace::TransferID::kPQ,
+                           gfx::ColorSpace::MatrixID::kBT2020_NCL,
+                           gfx::ColorSpace::RangeID::kLimited);
+  const gfx::ColorSpace hlg(gfx::ColorSpace::PrimaryID::kBT2020, gfx::ColorSpace::TransferID::kHLG,
+                            gfx::ColorSpace::MatrixID::kBT2020_NCL,
+                            gfx::ColorSpace::RangeID::kLimited);
   struct Case {
     const char* name;
     bool interleaved;
@@ -159,6 +194,8 @@ TEST_F(SkiaRendererMaterialsTest, YuvPlanesAreConvertedToRgb) {
       {"NV12 709", true, gfx::ColorSpace::CreateREC709(), Rec709Limited, 60, 160, 110},
       {"I420 jpeg", false, jpeg, Rec601Full, 200, 100, 140},
       {"NV12 jpeg", true, jpeg, Rec601Full, 30, 150, 90},
+      {"NV12 BT.2020 PQ", true, pq, Rec2020PQ, 120, 110, 140},
+      {"I420 BT.2020 HLG", false, hlg, Rec2020HLG, 150, 120, 135},
   };
   for (const Case& c : cases) {
     const ResourceId y = AddResource(PlaneImage(y_size, c.y), y_size);
