@@ -101,6 +101,30 @@ class InterfaceEndpointClient::ResponderThunk : public MessageReceiverWithStatus
   base::scoped_refptr<base::SequencedTaskRunner> runner_;
 };
 
+// Carries the end of a read elsewhere home: the call it made, or nothing when the reader's
+// sequence destroys the read unrun (as a pool does with its pending work when it shuts down),
+// which closes the pipe rather than leave it paused for good.
+class InterfaceEndpointClient::ReadEnd {
+ public:
+  ReadEnd(base::WeakPtr<InterfaceEndpointClient> client,
+          base::scoped_refptr<base::SequencedTaskRunner> home)
+      : client_(std::move(client)), home_(std::move(home)) {}
+  ReadEnd(ReadEnd&&) = default;
+  ReadEnd& operator=(ReadEnd&&) = delete;
+  ~ReadEnd() { Finish(base::OnceClosure()); }
+
+  void Finish(base::OnceClosure call) {
+    if (!home_) return;
+    std::exchange(home_, nullptr)
+        ->PostTask(FROM_HERE, base::BindOnce(&InterfaceEndpointClient::OnReadElsewhere,
+                                             std::move(client_), std::move(call)));
+  }
+
+ private:
+  base::WeakPtr<InterfaceEndpointClient> client_;
+  base::scoped_refptr<base::SequencedTaskRunner> home_;
+};
+
 InterfaceEndpointClient::InterfaceEndpointClient(
     ScopedMessagePipeHandle pipe, base::scoped_refptr<base::SequencedTaskRunner> runner,
     Config config)
@@ -335,7 +359,7 @@ void InterfaceEndpointClient::ReadElsewhere(Message message) {
   const bool posted = off_sequence_.runner->PostTask(
       FROM_HERE, base::BindOnce(&InterfaceEndpointClient::ReadOffSequence, off_sequence_.reader,
                                 config_.interface_name, std::move(message), std::move(responder),
-                                GetWeakPtr(), runner_));
+                                ReadEnd(GetWeakPtr(), runner_)));
   // A reader that takes no more work (its thread stopped) would leave the pipe waiting for good.
   if (!posted) {
     reading_elsewhere_ = false;
@@ -344,19 +368,17 @@ void InterfaceEndpointClient::ReadElsewhere(Message message) {
 }
 
 // static
-void InterfaceEndpointClient::ReadOffSequence(
-    std::shared_ptr<OffSequenceReader> reader, const char* interface_name, Message message,
-    std::unique_ptr<MessageReceiverWithStatus> responder,
-    base::WeakPtr<InterfaceEndpointClient> client,
-    base::scoped_refptr<base::SequencedTaskRunner> home) {
+void InterfaceEndpointClient::ReadOffSequence(std::shared_ptr<OffSequenceReader> reader,
+                                              const char* interface_name, Message message,
+                                              std::unique_ptr<MessageReceiverWithStatus> responder,
+                                              ReadEnd end) {
   TRACE_EVENT0("weft", "Read weft message elsewhere");
   base::OnceClosure call;
   if (reader->validator().Accept(&message) &&
       AcceptRequest(&reader->stub(), interface_name, &message, std::move(responder))) {
     call = reader->TakeCall();
   }
-  home->PostTask(FROM_HERE, base::BindOnce(&InterfaceEndpointClient::OnReadElsewhere,
-                                           std::move(client), std::move(call)));
+  end.Finish(std::move(call));
 }
 
 void InterfaceEndpointClient::OnReadElsewhere(base::OnceClosure call) {

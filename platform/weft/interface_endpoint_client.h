@@ -102,6 +102,7 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
 
  private:
   class ResponderThunk;
+  class ReadEnd;
 
   // A dispatch of this client in progress on the stack. Destroying the client marks every one,
   // so that each returns without touching it; cheaper per message than a weak pointer.
@@ -134,12 +135,10 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   bool DispatchValidated(Message* message);
   void ReadElsewhere(Message message);
   // On the reader's sequence.
-  static void ReadOffSequence(std::shared_ptr<OffSequenceReader> reader,
-                              const char* interface_name, Message message,
-                              std::unique_ptr<MessageReceiverWithStatus> responder,
-                              base::WeakPtr<InterfaceEndpointClient> client,
-                              base::scoped_refptr<base::SequencedTaskRunner> home);
-  // `call` null: the request was refused.
+  static void ReadOffSequence(std::shared_ptr<OffSequenceReader> reader, const char* interface_name,
+                              Message message, std::unique_ptr<MessageReceiverWithStatus> responder,
+                              ReadEnd end);
+  // `call` null: the request was refused, or its read was dropped unrun.
   void OnReadElsewhere(base::OnceClosure call);
   [[nodiscard]] bool Write(Message* message);
   void AddPendingReply(uint64_t request_id, uint32_t name,

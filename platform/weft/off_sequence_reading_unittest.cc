@@ -184,6 +184,34 @@ class OffSequenceReadingOnAStoppedThreadTest : public OffSequenceReadingTest {
   base::Thread reader_thread_{"reader"};
 };
 
+// A reader's sequence that takes each read and destroys it unrun on its thread, as a pool does
+// with its pending work when it shuts down.
+class DroppingRunner : public base::SequencedTaskRunner {
+ public:
+  explicit DroppingRunner(base::scoped_refptr<base::SingleThreadTaskRunner> thread)
+      : thread_(std::move(thread)) {}
+
+  bool PostDelayedTask(const base::Location& from_here, base::OnceClosure task,
+                       base::TimeDelta delay) override {
+    return thread_->PostDelayedTask(
+        from_here, base::BindOnce([](base::OnceClosure dropped) {}, std::move(task)), delay);
+  }
+  bool RunsTasksInCurrentSequence() const override { return thread_->RunsTasksInCurrentSequence(); }
+
+ private:
+  const base::scoped_refptr<base::SingleThreadTaskRunner> thread_;
+};
+
+class OffSequenceReadingWithDroppedReadsTest : public OffSequenceReadingTest {
+ protected:
+  OffSequenceReadingWithDroppedReadsTest() {
+    reader_thread_.Start();
+    reader_runner_ = base::MakeRefCounted<DroppingRunner>(reader_thread_.task_runner());
+  }
+
+  base::Thread reader_thread_{"reader"};
+};
+
 using Seen = std::vector<std::string>;
 
 TEST_F(OffSequenceReadingTest, LargeRequestsAreReadElsewhereAndCalledHereInTheirTurn) {
@@ -269,6 +297,27 @@ TEST_F(OffSequenceReadingOnAStoppedThreadTest, ARequestNoReaderTakesClosesThePip
   RunUntilSeen(2);
   EXPECT_EQ(toy_->seen(), (Seen{"ping 1", "closed"}));
   EXPECT_EQ(read_counts_.elsewhere, 0);
+}
+
+// A read destroyed unrun closes the pipe, as a reader that takes no more work does: nothing
+// after the request is called, and the disconnection is heard whether or not the sender went.
+TEST_F(OffSequenceReadingWithDroppedReadsTest, AReadDroppedUnrunClosesThePipe) {
+  for (const bool sender_goes : {true, false}) {
+    SCOPED_TRACE(sender_goes ? "the sender goes after" : "the sender stays");
+    remote_.reset();
+    Bind(/*min_bytes=*/4096);
+    remote_->Ping(1);
+    remote_->SendLayers(ManyLayers(200));
+    remote_->Ping(2);
+    if (sender_goes) remote_.reset();
+    RunUntilSeen(2);
+    task_environment_.RunUntilIdle();
+    EXPECT_EQ(toy_->seen(), (Seen{"ping 1", "closed"}));
+    EXPECT_EQ(read_counts_.elsewhere, 0);
+    if (!sender_goes) {
+      EXPECT_TRUE(base::test::RunUntil([&] { return !remote_.is_connected(); }));
+    }
+  }
 }
 
 TEST_F(OffSequenceReadingTest, AReceiverGoneWhileItsRequestIsReadIsNotCalled) {

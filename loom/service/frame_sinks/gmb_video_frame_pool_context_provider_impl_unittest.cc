@@ -12,7 +12,9 @@
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequence_id.h"
 #include "platform/base/threading/thread.h"
+#include "platform/gl/gl_context.h"
 #include "platform/base/test/run_until.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
@@ -49,6 +51,7 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
           test->host_receiver_ = host.InitWithNewPipeAndPassReceiver();
           test->service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(),
                                              nullptr, nullptr, nullptr, nullptr);
+          test->gpu_main_sequence_ = base::internal::CurrentSequenceId();
         },
         base::Unretained(this)));
     buffer_manager_ = std::make_unique<InProcessGpuMemoryBufferManager>(
@@ -60,6 +63,12 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
   void TearDown() override {
     provider_.reset();
     buffer_manager_.reset();
+    if (!gpu_main_.IsRunning()) {
+      // The service goes as if on its stopped main thread, as the scheduler drops its tasks.
+      base::internal::ScopedSetSequence as_gpu_main(gpu_main_sequence_);
+      service_.reset();
+      return;
+    }
     RunOnGpuMain(base::BindOnce(
         [](GmbVideoFramePoolContextProviderImplTest* test) { test->service_.reset(); },
         base::Unretained(this)));
@@ -68,6 +77,15 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
 
   void RunOnGpuMain(base::OnceClosure task) {
     ASSERT_TRUE(base::test::RunOn(gpu_main_.task_runner().get(), std::move(task)));
+  }
+
+  // Stops the GPU main thread, as the GPU process does at shutdown; its GL context is let go
+  // first, as the driver keeps a context current on a thread that ended.
+  void StopGpuMain() {
+    RunOnGpuMain(base::BindOnce([] {
+      if (gl::GLContext* current = gl::GLContext::GetCurrent()) current->ReleaseCurrent(nullptr);
+    }));
+    gpu_main_.Stop();
   }
 
   void LoseSharedContext() {
@@ -83,6 +101,7 @@ class GmbVideoFramePoolContextProviderImplTest : public testing::Test {
   base::test::TaskEnvironment task_environment_;
   base::Thread io_thread_{"IO"};
   base::Thread gpu_main_{"GpuMain"};
+  base::internal::SequenceId gpu_main_sequence_ = 0;
   std::unique_ptr<GpuServiceImpl> service_;
   weft::PendingReceiver<wire::GpuHost> host_receiver_;
   gpu::GpuMemoryBufferFactory buffer_factory_;
@@ -148,6 +167,59 @@ TEST_F(GmbVideoFramePoolContextProviderImplTest, ALossIsToldOnceOnTheOwnersSeque
   context.reset();
   task_environment_.RunUntilIdle();
   EXPECT_EQ(losses, 1);
+}
+
+// With the GPU main thread gone, the scheduler drops the context's tasks unrun: making and
+// dropping it on the compositor thread still end, and the context, which could not be made,
+// allocates nothing, so its pool makes no frames. No loss is told, which would only have the
+// owner make another such context.
+TEST_F(GmbVideoFramePoolContextProviderImplTest, AContextWhoseInitialisationIsDroppedMakesNothing) {
+  StopGpuMain();
+  base::Thread compositor("Compositor");
+  ASSERT_TRUE(compositor.Start());
+  std::atomic<int> losses{0};
+  ASSERT_TRUE(base::test::RunOn(
+      compositor.task_runner().get(),
+      base::BindOnce(
+          [](GmbVideoFramePoolContextProviderImpl* provider, std::atomic<int>* losses) {
+            auto context = provider->CreateContext(
+                base::BindOnce([](std::atomic<int>* losses) { ++*losses; }, losses));
+            ASSERT_NE(context, nullptr);
+            EXPECT_EQ(
+                context->CreateGpuMemoryBuffer(gfx::Size(8, 4), gfx::BufferFormat::YUV_420_BIPLANAR,
+                                               gfx::BufferUsage::SCANOUT),
+                nullptr);
+            auto pool = media::RenderableGpuMemoryBufferVideoFramePool::Create(std::move(context));
+            EXPECT_EQ(pool->MaybeCreateVideoFrame(gfx::Size(6, 4), gfx::ColorSpace::CreateREC709()),
+                      nullptr);
+          },
+          provider_.get(), &losses)));
+  ASSERT_TRUE(base::test::RunOn(compositor.task_runner().get(), base::DoNothing()));
+  EXPECT_EQ(losses, 0);
+}
+
+// A context that outlives the GPU main thread ends with its teardown dropped unrun, and still
+// stops observing the shared context: a later loss reaches no freed context.
+TEST_F(GmbVideoFramePoolContextProviderImplTest,
+       AContextOutlivingTheGpuMainThreadLeavesNoObserver) {
+  int losses = 0;
+  auto context = provider_->CreateContext(base::BindOnce([](int* losses) { ++*losses; }, &losses));
+  base::scoped_refptr<gpu::SharedContextState> state;
+  RunOnGpuMain(base::BindOnce(
+      [](GpuServiceImpl* service, base::scoped_refptr<gpu::SharedContextState>* state) {
+        *state = service->GetContextState();
+      },
+      base::Unretained(service_.get()), &state));
+  ASSERT_NE(state, nullptr);
+  StopGpuMain();
+  context.reset();
+  {
+    base::internal::ScopedSetSequence as_gpu_main(gpu_main_sequence_);
+    state->MarkContextLost();
+    state = nullptr;
+  }
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(losses, 0);
 }
 
 TEST_F(GmbVideoFramePoolContextProviderImplTest, AContextDroppedBeforeALossNeverTellsIt) {
