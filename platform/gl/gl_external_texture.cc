@@ -4,6 +4,7 @@
 
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_display_egl.h"
+#include "platform/gl/scoped_owner_current.h"
 
 namespace gl {
 namespace {
@@ -62,11 +63,12 @@ std::unique_ptr<ExternalTexture> ExternalTexture::FromTexture2D(GLuint texture_2
     Procs().destroy(display, image);
     return nullptr;
   }
-  return std::unique_ptr<ExternalTexture>(new ExternalTexture(image, id));
+  return std::unique_ptr<ExternalTexture>(new ExternalTexture(image, id, GLContext::GetCurrent()));
 }
 
 ExternalTexture::~ExternalTexture() {
-  glDeleteTextures(1, &id_);
+  ScopedOwnerCurrent owner(context_.get());
+  if (owner.succeeded()) glDeleteTextures(1, &id_);
   Procs().destroy(GLDisplayEGL::GetInstance()->display(), image_);
 }
 

@@ -2,8 +2,11 @@
 #define PLATFORM_GL_GL_EXTERNAL_TEXTURE_H_
 
 #include <memory>
+#include <utility>
 
+#include "platform/base/memory/scoped_refptr.h"
 #include "platform/gl/gl_bindings.h"
+#include "platform/gl/gl_context.h"
 
 namespace gl {
 
@@ -11,7 +14,7 @@ namespace gl {
 // through an EGL image: the view through which an image kept as a 2-D texture is sampled where
 // an external sampler reads it, as a video stream's images are. It shows what the 2-D texture's
 // storage holds, until that storage is specified anew. Lives on the thread of the context that
-// was current when it was made.
+// was current when it was made, in which it is deleted whatever context is current then.
 class ExternalTexture {
  public:
   // The first extension this machine's display or the current context lacks for it, or null
@@ -29,10 +32,13 @@ class ExternalTexture {
   GLuint id() const { return id_; }
 
  private:
-  ExternalTexture(EGLImageKHR image, GLuint id) : image_(image), id_(id) {}
+  ExternalTexture(EGLImageKHR image, GLuint id, base::scoped_refptr<GLContext> context)
+      : image_(image), id_(id), context_(std::move(context)) {}
 
   EGLImageKHR image_;
   GLuint id_;
+  // The context `id_` names a texture of.
+  const base::scoped_refptr<GLContext> context_;
 };
 
 }  // namespace gl

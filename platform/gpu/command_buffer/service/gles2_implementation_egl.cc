@@ -13,6 +13,7 @@
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/gl_external_texture.h"
+#include "platform/gl/scoped_owner_current.h"
 #include "platform/gpu/command_buffer/service/gl_failure.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
@@ -139,6 +140,10 @@ GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext
 
 GLES2ImplementationEGL::~GLES2ImplementationEGL() {
   SyncTokenFences::Get().RemoveStream(command_buffer_id_);
+  // The images' textures are this context's, whatever context is current now: one switch, if
+  // one is needed, serves them all.
+  const gl::ScopedOwnerCurrent current(context_.get());
+  shared_image_textures_.clear();
 }
 
 void GLES2ImplementationEGL::CheckError(const char* name) {

@@ -2,6 +2,8 @@
 
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gl/scoped_owner_current.h"
+#include "platform/gpu/command_buffer/service/scoped_plain_pixel_store.h"
 #include "platform/skia/sk_color.h"
 
 namespace gpu {
@@ -36,7 +38,9 @@ SharedImageRepresentationGLTexture::ScopedAccess::~ScopedAccess() {
 }
 
 SharedImageRepresentationGLTexture::~SharedImageRepresentationGLTexture() {
-  if (texture_id_ && gl::GLContext::GetCurrent()) glDeleteTextures(1, &texture_id_);
+  if (!texture_id_) return;
+  gl::ScopedOwnerCurrent owner(context_.get());
+  if (owner.succeeded()) glDeleteTextures(1, &texture_id_);
 }
 
 std::unique_ptr<SharedImageRepresentationGLTexture::ScopedAccess>
@@ -51,9 +55,9 @@ SharedImageRepresentationGLTexture::BeginScopedAccess(uint32_t mode) {
 
 void SharedImageRepresentationGLTexture::MakeTexture() {
   // The memory holds BGRA bytes: a texture of that order takes them without a conversion.
-  texture_format_ = gl::GLContext::GetCurrent()->HasExtension("GL_EXT_texture_format_BGRA8888")
-                        ? GL_BGRA_EXT
-                        : GL_RGBA;
+  context_ = gl::GLContext::GetCurrent();
+  texture_format_ =
+      context_->HasExtension("GL_EXT_texture_format_BGRA8888") ? GL_BGRA_EXT : GL_RGBA;
   glGenTextures(1, &texture_id_);
   glBindTexture(GL_TEXTURE_2D, texture_id_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -68,6 +72,7 @@ void SharedImageRepresentationGLTexture::MakeTexture() {
 void SharedImageRepresentationGLTexture::Upload() {
   const uint64_t version = backing()->content_version();
   if (texture_id_ && version == uploaded_version_) return;
+  const ScopedPlainPixelStore unpack(ScopedPlainPixelStore::Direction::kUnpack);
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   if (texture_id_)
@@ -86,7 +91,6 @@ void SharedImageRepresentationGLTexture::Upload() {
     }
     texels = rgba_.data();
   }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixmap.width(), pixmap.height(), texture_format_,
                   GL_UNSIGNED_BYTE, texels);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
@@ -94,7 +98,9 @@ void SharedImageRepresentationGLTexture::Upload() {
 }
 
 void SharedImageRepresentationGLTexture::EndWrite() {
-  const bool read_back = ReadBack();
+  // The access may end with another context current, as when its owner goes.
+  const gl::ScopedOwnerCurrent owner(context_.get());
+  const bool read_back = owner.succeeded() && ReadBack();
   const uint64_t version = backing()->EndWriteAccess();
   // A texture that could not be read back differs from the memory: the next access refills it.
   uploaded_version_ = read_back ? version : 0;
@@ -104,17 +110,17 @@ bool SharedImageRepresentationGLTexture::ReadBack() {
   const SkPixmap& pixmap = backing()->pixmap();
   rgba_.resize(static_cast<size_t>(pixmap.width()) * pixmap.height() * 4);
   GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   GLuint framebuffer = 0;
   glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_id_, 0);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_id_, 0);
+  const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const ScopedPlainPixelStore pack(ScopedPlainPixelStore::Direction::kPack);
     glReadPixels(0, 0, pixmap.width(), pixmap.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
   glDeleteFramebuffers(1, &framebuffer);
   // A texture that cannot be read leaves the image as it was.
   if (!complete) return false;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/memory/scoped_refptr.h"
+#include "platform/gl/gl_context.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation.h"
 
 namespace gpu {
@@ -12,8 +14,9 @@ namespace gpu {
 // Gives the image to a GL context as a 2-D texture of that context, in the memory's own BGRA
 // order where the context takes it (RGBA8 elsewhere): filled from the image's memory when an
 // access opens and the memory changed since the last fill and, for a read-write access, copied
-// back into it when the access ends. Used with one GL context current, the same for the whole
-// life of the representation (its texture is deleted in it).
+// back into it when the access ends. Accessed with one GL context current, the same for the
+// whole life of the representation; its texture is read back and deleted in that context
+// whatever context is current then.
 class SharedImageRepresentationGLTexture : public SharedImageRepresentation {
  public:
   // Access modes, as the command-buffer enums give them.
@@ -49,6 +52,8 @@ class SharedImageRepresentationGLTexture : public SharedImageRepresentation {
   [[nodiscard]] bool ReadBack();
   void EndWrite();
 
+  // The context current when the texture was made, which `texture_id_` names it in.
+  base::scoped_refptr<gl::GLContext> context_;
   uint32_t texture_id_ = 0;
   // GL_BGRA_EXT or GL_RGBA: the texture's format, which uploads use too.
   uint32_t texture_format_ = 0;
