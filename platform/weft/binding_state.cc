@@ -35,6 +35,8 @@ void BindingStateBase::CloseWithReason(uint32_t custom_reason, std::string_view 
 ScopedMessagePipeHandle BindingStateBase::Unbind() {
   if (!endpoint_client_) return ScopedMessagePipeHandle();
   ScopedMessagePipeHandle pipe = endpoint_client_->PassHandle();
+  // Refused: stays bound until the request being read elsewhere has made its call.
+  if (endpoint_client_->reading_elsewhere()) return pipe;
   endpoint_client_.reset();
   return pipe;
 }

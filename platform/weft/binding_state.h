@@ -37,7 +37,8 @@ class LOOM_PLATFORM_EXPORT BindingStateBase {
   bool is_bound() const { return endpoint_client_ != nullptr; }
   void Close();
   void CloseWithReason(uint32_t custom_reason, std::string_view description);
-  ScopedMessagePipeHandle Unbind();
+  // Invalid, and still bound, while a request is read elsewhere.
+  [[nodiscard]] ScopedMessagePipeHandle Unbind();
   void set_disconnect_handler(base::OnceClosure handler);
   void set_disconnect_with_reason_handler(
       base::OnceCallback<void(uint32_t, const std::string&)> handler);

@@ -239,10 +239,10 @@ void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
 
 ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (reading_elsewhere_) return ScopedMessagePipeHandle();
   if (pipe_.is_valid()) pipe_.get()->Unbind();
   responders_.clear();
   paused_ = false;
-  reading_elsewhere_ = false;
   return std::move(pipe_);
 }
 
@@ -377,6 +377,11 @@ void InterfaceEndpointClient::ReadOffSequence(std::shared_ptr<OffSequenceReader>
   if (reader->validator().Accept(&message) &&
       AcceptRequest(&reader->stub(), interface_name, &message, std::move(responder))) {
     call = reader->TakeCall();
+    // A capture that kept nothing: the pipe closes on a refusal like any other.
+    if (!call) {
+      RecordRefusal(interface_name, ValidationError::kBadMessage, message,
+                    "request read elsewhere made no call");
+    }
   }
   end.Finish(std::move(call));
 }

@@ -76,8 +76,11 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
 
   // Closes the pipe; the peer learns the reason. No local disconnect handler runs.
   void CloseWithReason(uint32_t custom_reason, std::string_view description);
-  // Stops delivery and gives the pipe back; queued messages stay in it.
-  ScopedMessagePipeHandle PassHandle();
+  // Stops delivery and gives the pipe back; queued messages stay in it. Refused (an invalid
+  // handle, this client unchanged) while a request is read elsewhere: that request has left the
+  // pipe, its handles are in the read, so it cannot go back; its call is still to be made here.
+  [[nodiscard]] ScopedMessagePipeHandle PassHandle();
+  bool reading_elsewhere() const { return reading_elsewhere_; }
 
   // While paused, incoming messages (sync requests too) and the peer's closing wait in the
   // pipe, in order; resuming delivers them. Sending is unaffected.

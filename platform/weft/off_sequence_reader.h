@@ -24,7 +24,8 @@ class OffSequenceReader {
 };
 
 // What a capture (below) derives from besides its interface: `Keep(&Interface::Method, args...)`
-// in each method keeps the call on the real implementation.
+// in each method keeps the call on the real implementation. The bindings write the capture of an
+// interface marked [Capturable]; a request whose read keeps no call is refused as a bad message.
 template <typename Interface>
 class CallKeeper {
  public:

@@ -22,6 +22,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/toy.weft.h"
+#include "platform/weft/test/validation_error_recorder.h"
 
 namespace weft {
 namespace {
@@ -85,44 +86,21 @@ class RecordingToy : public Toy {
   bool all_on_bound_thread_ = true;
 };
 
-// Keeps each call; counts where it was read.
-class ToyCapture : public Toy, public CallKeeper<Toy> {
+// The generated capture, counting where it read; it keeps no call for a forgotten ping.
+class ToyCapture : public toy::wire::ToyCapture {
  public:
-  using CallKeeper::CallKeeper;
+  using toy::wire::ToyCapture::ToyCapture;
 
-  void Ping(int32_t value) override { Read(&Toy::Ping, value); }
-  void Add(int32_t a, int32_t b, AddCallback callback) override {
-    Read(&Toy::Add, a, b, std::move(callback));
-  }
-  void Echo(std::string text, EchoCallback callback) override {
-    Read(static_cast<void (Toy::*)(std::string, EchoCallback)>(&Toy::Echo), std::move(text), std::move(callback));
-  }
-  void Describe(toy::wire::Scene scene, DescribeCallback callback) override {
-    Read(static_cast<void (Toy::*)(toy::wire::Scene, DescribeCallback)>(&Toy::Describe),
-         std::move(scene), std::move(callback));
-  }
-  void BindChild(PendingReceiver<Toy> child) override { Read(&Toy::BindChild, std::move(child)); }
-  void SetClient(PendingRemote<toy::wire::ToyClient> client) override {
-    Read(&Toy::SetClient, std::move(client));
-  }
-  void SendShape(toy::wire::Shape shape, toy::wire::Color color,
-                 std::optional<toy::wire::Shape> extra) override {
-    Read(&Toy::SendShape, std::move(shape), color, std::move(extra));
-  }
-  void SendLayers(std::vector<toy::wire::Layer> layers) override {
-    Read(&Toy::SendLayers, std::move(layers));
-  }
-  void SendLink(toy::wire::Link link) override { Read(&Toy::SendLink, std::move(link)); }
-  void SendEven(toy::EvenNumber even, SendEvenCallback callback) override {
-    Read(&Toy::SendEven, even, std::move(callback));
-  }
+  static constexpr int32_t kForgottenValue = 7;
 
- private:
-  template <typename Method, typename... Args>
-  void Read(Method method, Args&&... args) {
+  void Ping(int32_t value) override {
+    if (value != kForgottenValue) toy::wire::ToyCapture::Ping(value);
+  }
+  // Hides the keeper's: the reader takes each call through this capture's type.
+  base::OnceClosure TakeCall() {
     ++g_read_counts->elsewhere;
     if (std::this_thread::get_id() == g_read_counts->bound_thread) ++g_read_counts->on_bound_thread;
-    Keep(method, std::forward<Args>(args)...);
+    return toy::wire::ToyCapture::TakeCall();
   }
 };
 
@@ -251,18 +229,30 @@ TEST_F(OffSequenceReadingTest, ARefusalClosesThePipeAndNothingAfterItIsCalled) {
     const char* name;
     void (*send)(Remote<Toy>&);
     Seen seen;
+    internal::ValidationError report;
+    const char* text;
   };
   const Case cases[] = {
       {"the reader refuses an odd number",
        [](Remote<Toy>& r) { r->SendEven(toy::EvenNumber{3}, base::DoNothing()); },
-       {"ping 1", "closed"}},
+       {"ping 1", "closed"},
+       internal::ValidationError::kReadFailed,
+       ""},
       {"the implementation reports the call it was handed",
        [](Remote<Toy>& r) { r->Ping(RecordingToy::kBadValue); },
-       {"ping 1", "ping -1", "closed"}},
+       {"ping 1", "ping -1", "closed"},
+       internal::ValidationError::kBadMessage,
+       "bad ping"},
+      {"the capture keeps no call",
+       [](Remote<Toy>& r) { r->Ping(ToyCapture::kForgottenValue); },
+       {"ping 1", "closed"},
+       internal::ValidationError::kBadMessage,
+       "request read elsewhere made no call"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     remote_.reset();
+    test::ValidationErrorRecorder recorder;
     Bind(/*min_bytes=*/0);
     remote_->Ping(1);
     c.send(remote_);
@@ -271,6 +261,10 @@ TEST_F(OffSequenceReadingTest, ARefusalClosesThePipeAndNothingAfterItIsCalled) {
     FlushReader();
     task_environment_.RunUntilIdle();
     EXPECT_EQ(toy_->seen(), c.seen);
+    const std::vector<internal::ValidationErrorReport> reports = recorder.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].error, c.report);
+    EXPECT_EQ(reports[0].text, c.text);
   }
 }
 
@@ -318,6 +312,26 @@ TEST_F(OffSequenceReadingWithDroppedReadsTest, AReadDroppedUnrunClosesThePipe) {
       EXPECT_TRUE(base::test::RunUntil([&] { return !remote_.is_connected(); }));
     }
   }
+}
+
+// The request being read has left the pipe and cannot go back: the receiver stays bound until
+// its call is made, and nothing is lost.
+TEST_F(OffSequenceReadingTest, UnbindingWhileARequestIsReadIsRefusedUntilItsCallIsMade) {
+  Bind(/*min_bytes=*/4096);
+  base::WaitableEvent release;
+  reader_runner_->PostTask(FROM_HERE,
+                           base::BindOnce(&base::WaitableEvent::Wait, base::Unretained(&release)));
+  remote_->SendLayers(ManyLayers(200));
+  remote_->Ping(2);
+  // Delivered, and handed to the reader, which is held.
+  task_environment_.RunUntilIdle();
+  ASSERT_FALSE(toy_->receiver().Unbind().is_valid());
+  EXPECT_TRUE(toy_->receiver().is_bound());
+
+  release.Signal();
+  RunUntilSeen(2);
+  EXPECT_EQ(toy_->seen(), (Seen{"layers 200", "ping 2"}));
+  EXPECT_TRUE(toy_->receiver().Unbind().is_valid());
 }
 
 TEST_F(OffSequenceReadingTest, AReceiverGoneWhileItsRequestIsReadIsNotCalled) {

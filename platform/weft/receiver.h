@@ -59,7 +59,11 @@ class ReceiverBase {
   void ResetWithReason(uint32_t custom_reason, std::string_view description) {
     state_.CloseWithReason(custom_reason, description);
   }
-  PendingReceiverT<Interface> Unbind() { return PendingReceiverT<Interface>(state_.Unbind()); }
+  // Refused while a request is read on another sequence (an invalid pending receiver, still
+  // bound): the request has left the pipe and its call is still to come; unbind after it.
+  [[nodiscard]] PendingReceiverT<Interface> Unbind() {
+    return PendingReceiverT<Interface>(state_.Unbind());
+  }
 
   void set_disconnect_handler(base::OnceClosure handler) {
     CHECK(is_bound());

@@ -15,9 +15,12 @@ class MainHeaderGenerator(GeneratorBase):
             w(f"#include {include}")
         w()
         w(f'#include "{self.module.include_path}-shared.h"')
-        for include in ("platform/base/callback.h", "platform/weft/message_receiver.h",
-                        "platform/weft/pending_receiver.h", "platform/weft/pending_remote.h",
-                        "platform/weft/platform_handle.h", "platform/weft/proxy_to_responder.h"):
+        includes = ["platform/base/callback.h", "platform/weft/message_receiver.h",
+                    "platform/weft/pending_receiver.h", "platform/weft/pending_remote.h",
+                    "platform/weft/platform_handle.h", "platform/weft/proxy_to_responder.h"]
+        if any(i.capturable for i in self.interfaces):
+            includes.append("platform/weft/off_sequence_reader.h")
+        for include in sorted(includes):
             w(f'#include "{include}"')
         for imported in self.module.imports:
             w(f'#include "{imported.include_path}.h"')
@@ -282,6 +285,9 @@ class MainHeaderGenerator(GeneratorBase):
                 w("  }")
         w("};\n")
 
+        if interface.capturable:
+            self.capture(w, interface)
+
         if has_replies:
             w("// Testing aid: calls a method with a reply and runs a nested loop until it came.")
             w(f"class {EXPORT} {name}BlockingWaiter {{")
@@ -293,3 +299,27 @@ class MainHeaderGenerator(GeneratorBase):
             w("\n private:")
             w(f"  {name}* proxy_;")
             w("};\n")
+
+    def capture(self, w, interface):
+        name = interface.name
+        w("// Read off sequence: keeps each call for the bound sequence to make on the real "
+          "implementation.")
+        w(f"class {name}Capture : public {name}, public weft::CallKeeper<{name}> {{")
+        w(" public:")
+        w("  using CallKeeper::CallKeeper;")
+        for method in interface.methods:
+            if method.sync:
+                w(f"  using {name}::{method.name};")
+            ret, params, _ = self.operations(method)[0]
+            names = [f"std::move(in_{f.name})" for f in method.params]
+            if method.response is not None:
+                names.append("std::move(callback)")
+            target = f"&{name}::{method.name}"
+            if method.sync:
+                types = [program_type(f.type, self.module) for f in method.params]
+                types.append(f"{method.name}Callback")
+                target = f"static_cast<void ({name}::*)({', '.join(types)})>({target})"
+            w(f"  {ret} {method.name}({params}) override {{")
+            w(f"    Keep({', '.join([target] + names)});")
+            w("  }")
+        w("};\n")

@@ -158,10 +158,13 @@ class Method:
 class Interface:
     kind = "interface"
 
-    def __init__(self, module, name, methods):
+    def __init__(self, module, name, methods, attributes=()):
         self.module = module
         self.name = name
         self.methods = methods  # None: declared here, defined in another module
+        # Its requests may be read on another sequence: the bindings write the capture that
+        # keeps each call for the bound sequence to make.
+        self.capturable = "Capturable" in attributes
 
     @property
     def forward(self):
@@ -276,8 +279,12 @@ class Parser:
             elif word == "[":
                 self.pos -= 1
                 attributes = self.parse_attributes()
-                self.take("enum")
-                self.add(self.parse_enum(attributes))
+                if self.peek() == "interface":
+                    self.take("interface")
+                    self.add(self.parse_interface(attributes))
+                else:
+                    self.take("enum")
+                    self.add(self.parse_enum(attributes))
             elif word == "struct":
                 name = self.take_kind("name")
                 self.add(Struct(self.module, name, self.parse_fields("{", "}")))
@@ -430,9 +437,13 @@ class Parser:
         self.take(close)
         return fields
 
-    def parse_interface(self):
+    def parse_interface(self, interface_attributes=()):
         name = self.take_kind("name")
+        if any(a != "Capturable" for a in interface_attributes):
+            self.error(f"interface {name}: the interface attribute is Capturable")
         if self.peek() == ";":
+            if interface_attributes:
+                self.error(f"interface {name}: a declared interface takes no attribute")
             self.take(";")
             return Interface(self.module, name, None)
         self.take("{")
@@ -458,7 +469,7 @@ class Parser:
                                   attributes))
         self.take("}")
         self.take(";")
-        return Interface(self.module, name, methods)
+        return Interface(self.module, name, methods, interface_attributes)
 
 
 def resolve(module):

@@ -14,6 +14,7 @@
 #include "platform/weft/test/toy.weft-shared.h"
 #include "platform/base/callback.h"
 #include "platform/weft/message_receiver.h"
+#include "platform/weft/off_sequence_reader.h"
 #include "platform/weft/pending_receiver.h"
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/platform_handle.h"
@@ -706,6 +707,44 @@ class ToyForwarderForTesting : public Toy {
   }
   void SendEven(toy::EvenNumber in_even, SendEvenCallback callback) override {
     GetForwardingInterface()->SendEven(std::move(in_even), std::move(callback));
+  }
+};
+
+// Read off sequence: keeps each call for the bound sequence to make on the real implementation.
+class ToyCapture : public Toy, public weft::CallKeeper<Toy> {
+ public:
+  using CallKeeper::CallKeeper;
+  void Ping(int32_t in_value) override {
+    Keep(&Toy::Ping, std::move(in_value));
+  }
+  void Add(int32_t in_a, int32_t in_b, AddCallback callback) override {
+    Keep(&Toy::Add, std::move(in_a), std::move(in_b), std::move(callback));
+  }
+  using Toy::Echo;
+  void Echo(std::string in_text, EchoCallback callback) override {
+    Keep(static_cast<void (Toy::*)(std::string, EchoCallback)>(&Toy::Echo), std::move(in_text), std::move(callback));
+  }
+  using Toy::Describe;
+  void Describe(::toy::wire::Scene in_scene, DescribeCallback callback) override {
+    Keep(static_cast<void (Toy::*)(::toy::wire::Scene, DescribeCallback)>(&Toy::Describe), std::move(in_scene), std::move(callback));
+  }
+  void BindChild(weft::PendingReceiver<::toy::wire::Toy> in_child) override {
+    Keep(&Toy::BindChild, std::move(in_child));
+  }
+  void SetClient(weft::PendingRemote<::toy::wire::ToyClient> in_client) override {
+    Keep(&Toy::SetClient, std::move(in_client));
+  }
+  void SendShape(::toy::wire::Shape in_shape, ::toy::wire::Color in_color, std::optional<::toy::wire::Shape> in_extra) override {
+    Keep(&Toy::SendShape, std::move(in_shape), std::move(in_color), std::move(in_extra));
+  }
+  void SendLayers(std::vector<::toy::wire::Layer> in_layers) override {
+    Keep(&Toy::SendLayers, std::move(in_layers));
+  }
+  void SendLink(::toy::wire::Link in_link) override {
+    Keep(&Toy::SendLink, std::move(in_link));
+  }
+  void SendEven(toy::EvenNumber in_even, SendEvenCallback callback) override {
+    Keep(&Toy::SendEven, std::move(in_even), std::move(callback));
   }
 };
 
