@@ -19,10 +19,10 @@
 #include "bench/quad_grid_frame.h"
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
-#include "testing/display/display_gl_context.h"
-#include "testing/display/display_shared_images.h"
 #include "testing/display/gl_renderer_parts.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/display_gl_context.h"
+#include "testing/display_embedder/display_shared_images.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 
 namespace loom {

@@ -17,10 +17,10 @@
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
-#include "testing/display/display_gl_context.h"
 #include "testing/display/gl_renderer_parts.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/display_gl_context.h"
 
 // A 1920 x 1080 frame whose one pass, as large as the frame, is blurred (sigma 8), drawn by the
 // GL renderer on the context a GL display gets (the blur done by Skia over that context) and by

@@ -12,7 +12,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/sk_blend_mode.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 
 namespace loom {

@@ -12,7 +12,7 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/skia/sk_blend_mode.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 

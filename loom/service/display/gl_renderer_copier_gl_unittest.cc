@@ -16,7 +16,7 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/display_color_spaces.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 

@@ -18,7 +18,7 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 
 namespace loom {

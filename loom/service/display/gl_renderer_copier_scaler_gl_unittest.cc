@@ -14,7 +14,7 @@
 #include "platform/frame/gpu/gl_scaler.h"
 #include "platform/gfx/color_transform.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
-#include "testing/display/display_gl_context.h"
+#include "testing/display_embedder/display_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {

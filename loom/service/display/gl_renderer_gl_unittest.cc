@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "platform/base/test/run_on.h"
 #include "platform/base/time/time.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/tile_draw_quad.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/unpremultiplied_checker.h"

@@ -15,7 +15,7 @@
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/frame/settings/display_features.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {

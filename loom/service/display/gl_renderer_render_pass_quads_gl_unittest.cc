@@ -14,7 +14,7 @@
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rrect_f.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 
 namespace loom {

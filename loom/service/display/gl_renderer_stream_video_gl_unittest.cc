@@ -16,7 +16,7 @@
 #include "platform/frame/quads/stream_video_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/gl/gl_external_texture.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/shared_context_gl_renderer_test_fixture.h"
 
 namespace loom {

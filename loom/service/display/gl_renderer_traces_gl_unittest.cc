@@ -10,7 +10,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/gl/gl_context.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/settings/switches.h"
 #include "platform/gl/gl_bindings.h"
-#include "testing/display/recording_context_provider_for_testing.h"
+#include "testing/display_embedder/recording_context_provider_for_testing.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {

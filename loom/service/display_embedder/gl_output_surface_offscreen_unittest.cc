@@ -13,7 +13,7 @@
 #include "platform/base/test/run_until.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
-#include "testing/display/recording_context_provider_for_testing.h"
+#include "testing/display_embedder/recording_context_provider_for_testing.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gpu/test_gpu_thread.h"
 

@@ -12,7 +12,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/task_environment.h"
-#include "testing/display/recording_context_provider_for_testing.h"
+#include "testing/display_embedder/recording_context_provider_for_testing.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {

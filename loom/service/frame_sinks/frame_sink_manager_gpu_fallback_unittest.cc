@@ -25,7 +25,7 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/shared_bitmap.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
-#include "testing/display/scripted_contexts_provider.h"
+#include "testing/display_embedder/scripted_contexts_provider.h"
 #include "testing/frame/compositor_frame_builder.h"
 #include "testing/frame_sinks/browser_root_sink.h"
 #include "testing/frame_sinks/gpu_display_service.h"

@@ -1,5 +1,5 @@
-#ifndef TESTING_DISPLAY_DISPLAY_SHARED_IMAGES_H_
-#define TESTING_DISPLAY_DISPLAY_SHARED_IMAGES_H_
+#ifndef TESTING_DISPLAY_EMBEDDER_DISPLAY_SHARED_IMAGES_H_
+#define TESTING_DISPLAY_EMBEDDER_DISPLAY_SHARED_IMAGES_H_
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
-#include "testing/display/display_gl_context.h"
+#include "testing/display_embedder/display_gl_context.h"
 
 namespace loom {
 
@@ -40,4 +40,4 @@ class DisplaySharedImages {
 
 }  // namespace loom
 
-#endif  // TESTING_DISPLAY_DISPLAY_SHARED_IMAGES_H_
+#endif  // TESTING_DISPLAY_EMBEDDER_DISPLAY_SHARED_IMAGES_H_

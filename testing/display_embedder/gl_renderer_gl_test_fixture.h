@@ -1,5 +1,5 @@
-#ifndef TESTING_DISPLAY_GL_RENDERER_GL_TEST_FIXTURE_H_
-#define TESTING_DISPLAY_GL_RENDERER_GL_TEST_FIXTURE_H_
+#ifndef TESTING_DISPLAY_EMBEDDER_GL_RENDERER_GL_TEST_FIXTURE_H_
+#define TESTING_DISPLAY_EMBEDDER_GL_RENDERER_GL_TEST_FIXTURE_H_
 
 #include <array>
 #include <cstdint>
@@ -24,11 +24,11 @@
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/skia/sk_bitmap.h"
-#include "testing/display/display_gl_context.h"
-#include "testing/display/display_shared_images.h"
 #include "testing/display/gl_renderer_parts.h"
 #include "testing/display/gl_renderer_test_fixture.h"
-#include "testing/display/recording_context_provider_for_testing.h"
+#include "testing/display_embedder/display_gl_context.h"
+#include "testing/display_embedder/display_shared_images.h"
+#include "testing/display_embedder/recording_context_provider_for_testing.h"
 #include "testing/gl/shared_gl_state_check.h"
 
 namespace loom {
@@ -249,4 +249,4 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
 
 }  // namespace loom
 
-#endif  // TESTING_DISPLAY_GL_RENDERER_GL_TEST_FIXTURE_H_
+#endif  // TESTING_DISPLAY_EMBEDDER_GL_RENDERER_GL_TEST_FIXTURE_H_
