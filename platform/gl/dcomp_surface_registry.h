@@ -7,6 +7,7 @@
 #include "platform/base/memory/scoped_fd.h"
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/unguessable_token.h"
 
 namespace gl {
@@ -37,7 +38,7 @@ class LOOM_PLATFORM_EXPORT DCOMPSurfaceRegistry {
 
  private:
   mutable base::Lock lock_;
-  std::map<base::UnguessableToken, base::ScopedFD> surfaces_;
+  std::map<base::UnguessableToken, base::ScopedFD> surfaces_ GUARDED_BY(lock_);
 };
 
 }  // namespace gl

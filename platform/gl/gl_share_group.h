@@ -5,6 +5,7 @@
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace gl {
 
@@ -29,7 +30,7 @@ class GLShareGroup : public base::RefCountedThreadSafe<GLShareGroup> {
   ~GLShareGroup() = default;
 
   base::Lock lock_;
-  std::vector<GLContext*> contexts_;
+  std::vector<GLContext*> contexts_ GUARDED_BY(lock_);
 };
 
 }  // namespace gl

@@ -4,6 +4,7 @@
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gl/gpu_switching_observer.h"
 
 namespace ui {
@@ -32,7 +33,7 @@ class LOOM_PLATFORM_EXPORT GpuSwitchingManager {
 
  private:
   base::Lock lock_;
-  base::ObserverList<GpuSwitchingObserver> observers_;
+  base::ObserverList<GpuSwitchingObserver> observers_ GUARDED_BY(lock_);
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/time/time.h"
 #include "platform/power_scheduler/power_mode.h"
 #include "platform/power_scheduler/power_mode_voter.h"
@@ -51,10 +52,10 @@ class LOOM_PLATFORM_EXPORT PowerModeArbiter {
   void OnResetVoteAfterTimeout(const PowerModeVoter* voter, base::TimeDelta timeout);
   void OnVoterDestroyed(const PowerModeVoter* voter);
   // Requires `lock_`.
-  VoterRecord& RecordOf(const PowerModeVoter* voter);
+  VoterRecord& RecordOf(const PowerModeVoter* voter) EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
   mutable base::Lock lock_;
-  std::vector<VoterRecord> voters_;
+  std::vector<VoterRecord> voters_ GUARDED_BY(lock_);
 };
 
 }  // namespace power_scheduler

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/weft/validation_context.h"
 
 namespace weft::internal {
@@ -12,8 +13,8 @@ namespace weft::internal {
 namespace {
 
 struct ObserverList {
-  std::mutex lock;
-  std::vector<ValidationErrorObserver*> observers;
+  base::Lock lock;
+  std::vector<ValidationErrorObserver*> observers GUARDED_BY(lock);
 };
 
 ObserverList& Observers() {
@@ -87,20 +88,20 @@ const char* ValidationErrorToString(ValidationError error) {
 
 void AddValidationErrorObserver(ValidationErrorObserver* observer) {
   ObserverList& list = Observers();
-  std::lock_guard<std::mutex> hold(list.lock);
+  base::AutoLock hold(list.lock);
   list.observers.push_back(observer);
 }
 
 void RemoveValidationErrorObserver(ValidationErrorObserver* observer) {
   ObserverList& list = Observers();
-  std::lock_guard<std::mutex> hold(list.lock);
+  base::AutoLock hold(list.lock);
   std::erase(list.observers, observer);
 }
 
 void NotifyValidationError(const ValidationErrorReport& report) {
   ++g_reports_on_thread;
   ObserverList& list = Observers();
-  std::lock_guard<std::mutex> hold(list.lock);
+  base::AutoLock hold(list.lock);
   for (ValidationErrorObserver* observer : list.observers) observer->OnValidationError(report);
 }
 

@@ -137,6 +137,8 @@ class SkiaOutputDevice {
   OutputSurface::Capabilities capabilities_;
   // Set by a device whose backbuffer has alpha that the output format lacks.
   bool is_emulated_rgbx_ = false;
+  // The GPU thread's; made there too, but bound by its first use.
+  SEQUENCE_CHECKER(sequence_checker_);
 
  private:
   struct PendingSwap {
@@ -167,8 +169,6 @@ class SkiaOutputDevice {
   std::unique_ptr<ui::LatencyHistogramTracker> latency_tracker_;
   base::scoped_refptr<base::SequencedTaskRunner> latency_tracker_runner_;
   std::map<uint64_t, OutputSurfaceFrame> skipped_swap_info_;
-  // The GPU thread's; made there too, but bound by its first use.
-  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace loom

@@ -40,6 +40,7 @@ SkiaOutputDeviceDawn::~SkiaOutputDeviceDawn() {
 bool SkiaOutputDeviceDawn::Reshape(const gfx::Size& size, double,
                                    const gfx::ColorSpace& color_space, gfx::BufferFormat,
                                    gfx::OverlayTransform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   size_ = size;
   sk_color_space_ = color_space.ToSkColorSpace();
   swap_chain_implementation_ = dawn::native::d3d12::CreateNativeSwapChainImpl(
@@ -59,6 +60,7 @@ bool SkiaOutputDeviceDawn::Reshape(const gfx::Size& size, double,
 }
 
 void SkiaOutputDeviceDawn::SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   StartSwapBuffers(PresentationCallback());
   wgpuSwapChainPresent(swap_chain_);
   FinishSwapBuffers(gfx::SwapCompletionResult(gfx::SwapResult::ACK),

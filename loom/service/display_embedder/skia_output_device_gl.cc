@@ -188,6 +188,7 @@ SkColorType SkiaOutputDeviceGL::ChooseFramebufferColorType() {
 bool SkiaOutputDeviceGL::Reshape(const gfx::Size& size, double device_scale_factor,
                                  const gfx::ColorSpace& color_space, gfx::BufferFormat format,
                                  gfx::OverlayTransform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const bool has_alpha = gfx::AlphaBitsForBufferFormat(format) != 0;
   if (!gl_surface_->Resize(size, static_cast<float>(device_scale_factor), color_space,
                            has_alpha)) {
@@ -230,6 +231,7 @@ gfx::Size SkiaOutputDeviceGL::StartSwap() {
 }
 
 void SkiaOutputDeviceGL::SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CopyFrameToFramebuffer();
   const gfx::Size size = StartSwap();
   if (!supports_async_swap_) {
@@ -245,6 +247,7 @@ void SkiaOutputDeviceGL::SwapBuffers(PresentationCallback feedback, OutputSurfac
 
 void SkiaOutputDeviceGL::PostSubBuffer(const gfx::Rect& rect, PresentationCallback feedback,
                                        OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   CopyFrameToFramebuffer();
   const gfx::Size size = StartSwap();
   if (!supports_async_swap_) {
@@ -262,6 +265,7 @@ void SkiaOutputDeviceGL::PostSubBuffer(const gfx::Rect& rect, PresentationCallba
 
 void SkiaOutputDeviceGL::CommitOverlayPlanes(PresentationCallback feedback,
                                              OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const gfx::Size size = StartSwap();
   if (!supports_async_swap_) {
     const gfx::SwapResult result = gl_surface_->CommitOverlayPlanes(std::move(feedback));
@@ -306,19 +310,23 @@ void SkiaOutputDeviceGL::ReleaseOverlaysOfCompletedSwap() {
 }
 
 bool SkiaOutputDeviceGL::SetDrawRectangle(const gfx::Rect& draw_rectangle) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   return gl_surface_->SetDrawRectangle(draw_rectangle);
 }
 
 void SkiaOutputDeviceGL::SetEnableDCLayers(bool enable) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!gl_surface_->SetEnableDCLayers(enable))
     LOG(ERROR) << "The display's surface refused to switch DirectComposition layers";
 }
 
 void SkiaOutputDeviceGL::SetGpuVSyncEnabled(bool enabled) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   gl_surface_->SetGpuVSyncEnabled(enabled);
 }
 
 void SkiaOutputDeviceGL::ScheduleOverlays(std::vector<DCLayerOverlay> overlays) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (const DCLayerOverlay& overlay : overlays) {
     auto params = std::make_unique<ui::DCRendererLayerParams>();
     bool found_all = true;
@@ -365,9 +373,15 @@ base::scoped_refptr<gl::GLImage> SkiaOutputDeviceGL::GetGLImageForMailbox(
   return it->second.GetImage();
 }
 
-void SkiaOutputDeviceGL::EnsureBackbuffer() { gl_surface_->SetBackbufferAllocation(true); }
+void SkiaOutputDeviceGL::EnsureBackbuffer() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  gl_surface_->SetBackbufferAllocation(true);
+}
 
-void SkiaOutputDeviceGL::DiscardBackbuffer() { gl_surface_->SetBackbufferAllocation(false); }
+void SkiaOutputDeviceGL::DiscardBackbuffer() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  gl_surface_->SetBackbufferAllocation(false);
+}
 
 SkSurface* SkiaOutputDeviceGL::BeginPaint(bool, std::vector<GrBackendSemaphore>*) {
   return sk_surface_.get();

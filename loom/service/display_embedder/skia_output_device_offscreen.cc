@@ -38,6 +38,7 @@ SkiaOutputDeviceOffscreen::~SkiaOutputDeviceOffscreen() {
 bool SkiaOutputDeviceOffscreen::Reshape(const gfx::Size& size, double,
                                         const gfx::ColorSpace& color_space,
                                         gfx::BufferFormat format, gfx::OverlayTransform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   DiscardBackbuffer();
   size_ = size;
   format_ = format;
@@ -48,6 +49,7 @@ bool SkiaOutputDeviceOffscreen::Reshape(const gfx::Size& size, double,
 
 void SkiaOutputDeviceOffscreen::SwapBuffers(PresentationCallback feedback,
                                             OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   StartSwapBuffers(std::move(feedback));
   const gfx::Size size(std::max(size_.width(), 0), std::max(size_.height(), 0));
   FinishSwapBuffers(gfx::SwapCompletionResult(gfx::SwapResult::ACK), size, std::move(frame));
@@ -55,10 +57,12 @@ void SkiaOutputDeviceOffscreen::SwapBuffers(PresentationCallback feedback,
 
 void SkiaOutputDeviceOffscreen::PostSubBuffer(const gfx::Rect&, PresentationCallback feedback,
                                               OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   SwapBuffers(std::move(feedback), std::move(frame));
 }
 
 void SkiaOutputDeviceOffscreen::EnsureBackbuffer() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // The output surface asks for a backbuffer without discarding first; making another would
   // leak the one in place.
   if (backend_texture_.isValid()) return;
@@ -82,6 +86,7 @@ void SkiaOutputDeviceOffscreen::EnsureBackbuffer() {
 }
 
 void SkiaOutputDeviceOffscreen::DiscardBackbuffer() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!backend_texture_.isValid()) return;
   sk_surface_ = nullptr;
   gpu::DeleteGrBackendTexture(context_state_.get(), &backend_texture_);

@@ -71,6 +71,7 @@ bool SkiaOutputDeviceVulkan::Initialize() {
 }
 
 std::optional<HWND> SkiaOutputDeviceVulkan::GetChildWindow() const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!vulkan_surface_ || vulkan_surface_->window() == window_) return std::nullopt;
   return vulkan_surface_->window();
 }
@@ -94,6 +95,7 @@ uint32_t SkiaOutputDeviceVulkan::AcquiredImageIndex() const {
 bool SkiaOutputDeviceVulkan::Reshape(const gfx::Size& size, double,
                                      const gfx::ColorSpace& color_space, gfx::BufferFormat,
                                      gfx::OverlayTransform transform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!vulkan_surface_) return false;
   const uint64_t generation = vulkan_surface_->swap_chain_generation();
   if (!vulkan_surface_->Reshape(size, transform)) return false;
@@ -165,6 +167,7 @@ void SkiaOutputDeviceVulkan::EndPaint() {
 }
 
 void SkiaOutputDeviceVulkan::Submit(bool sync_cpu, base::OnceClosure continuation) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (scoped_write_) {
     SkSurface* sk_surface = image_surfaces_[scoped_write_->image_index()].sk_surface.get();
     const GrBackendSurfaceMutableState present_state(
@@ -193,11 +196,13 @@ void SkiaOutputDeviceVulkan::CopyFrameIntoImage(SkSurface* sk_surface) {
 }
 
 void SkiaOutputDeviceVulkan::SwapBuffers(PresentationCallback feedback, OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   PostSubBuffer(WholeImage(), std::move(feedback), std::move(frame));
 }
 
 void SkiaOutputDeviceVulkan::PostSubBuffer(const gfx::Rect& rect, PresentationCallback feedback,
                                            OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   StartSwapBuffers(std::move(feedback));
   if (is_new_swap_chain_ && rect == WholeImage()) is_new_swap_chain_ = false;
   if (!is_new_swap_chain_) {

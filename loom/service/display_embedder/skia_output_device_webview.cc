@@ -43,6 +43,7 @@ SkiaOutputDeviceWebView::~SkiaOutputDeviceWebView() {
 bool SkiaOutputDeviceWebView::Reshape(const gfx::Size& size, double device_scale_factor,
                                       const gfx::ColorSpace& color_space,
                                       gfx::BufferFormat format, gfx::OverlayTransform) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const bool has_alpha = gfx::AlphaBitsForBufferFormat(format) != 0;
   if (!gl_surface_->Resize(size, static_cast<float>(device_scale_factor), color_space,
                            has_alpha)) {
@@ -58,6 +59,7 @@ bool SkiaOutputDeviceWebView::Reshape(const gfx::Size& size, double device_scale
 // before the surface presents it.
 void SkiaOutputDeviceWebView::SwapBuffers(PresentationCallback feedback,
                                           OutputSurfaceFrame frame) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   StartSwapBuffers(PresentationCallback());
   gfx::Size size;
   if (sk_surface_) {

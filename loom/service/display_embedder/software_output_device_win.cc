@@ -17,17 +17,20 @@ SoftwareOutputDeviceWinBase::SoftwareOutputDeviceWinBase(HWND hwnd) : hwnd_(hwnd
 SoftwareOutputDeviceWinBase::~SoftwareOutputDeviceWinBase() = default;
 
 void SoftwareOutputDeviceWinBase::Resize(const gfx::Size& viewport_pixel_size, float scale_factor) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (viewport_pixel_size == this->viewport_pixel_size()) return;
   set_viewport_pixel_size(viewport_pixel_size);
   ResizeDelegated();
 }
 
 SkCanvas* SoftwareOutputDeviceWinBase::BeginPaint(const gfx::Rect& damage_rect) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   set_damage_rect(damage_rect);
   return BeginPaintDelegated();
 }
 
 void SoftwareOutputDeviceWinBase::EndPaint() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const gfx::Rect intersected =
       gfx::IntersectRects(damage_rect(), gfx::Rect(viewport_pixel_size()));
   if (intersected.IsEmpty()) return;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "loom/service/display/software_output_device.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/win/windef.h"
@@ -34,6 +35,9 @@ class SoftwareOutputDeviceWinBase : public SoftwareOutputDevice {
 
  protected:
   HWND hwnd() const { return hwnd_; }
+
+  // The sequence that made the device, which its swaps are acknowledged on.
+  SEQUENCE_CHECKER(sequence_checker_);
 
  private:
   const HWND hwnd_;

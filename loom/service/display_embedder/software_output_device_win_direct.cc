@@ -18,17 +18,23 @@ SoftwareOutputDeviceWinDirect::~SoftwareOutputDeviceWinDirect() {
 }
 
 const gfx::Size& SoftwareOutputDeviceWinDirect::GetViewportPixelSize() const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   return viewport_pixel_size();
 }
 
-void SoftwareOutputDeviceWinDirect::ReleaseCanvas() { canvas_.reset(); }
+void SoftwareOutputDeviceWinDirect::ReleaseCanvas() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  canvas_.reset();
+}
 
 void SoftwareOutputDeviceWinDirect::ResizeDelegated() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   canvas_.reset();
   backing_->ClientResized();
 }
 
 SkCanvas* SoftwareOutputDeviceWinDirect::BeginPaintDelegated() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!canvas_) {
     const base::UnsafeSharedMemoryRegion* region =
         backing_->GetSharedMemoryRegion(viewport_pixel_size());
@@ -42,6 +48,7 @@ SkCanvas* SoftwareOutputDeviceWinDirect::BeginPaintDelegated() {
 }
 
 void SoftwareOutputDeviceWinDirect::EndPaintDelegated(const gfx::Rect& damage_rect) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!canvas_) return;
   HDC dc = GetDC(hwnd());
   if (!dc) return;

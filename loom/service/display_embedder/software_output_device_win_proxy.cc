@@ -24,6 +24,7 @@ SoftwareOutputDeviceWinProxy::SoftwareOutputDeviceWinProxy(
 SoftwareOutputDeviceWinProxy::~SoftwareOutputDeviceWinProxy() = default;
 
 void SoftwareOutputDeviceWinProxy::OnSwapBuffers(SwapBuffersCallback callback) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   base::OnceClosure ack = base::BindOnce(std::move(callback), viewport_pixel_size());
   if (waiting_on_draw_ack_) {
     swap_ack_callback_ = std::move(ack);
@@ -33,6 +34,7 @@ void SoftwareOutputDeviceWinProxy::OnSwapBuffers(SwapBuffersCallback callback) {
 }
 
 void SoftwareOutputDeviceWinProxy::ResizeDelegated() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   canvas_.reset();
   const gfx::Size& size = viewport_pixel_size();
   if (size.IsEmpty()) return;
@@ -46,9 +48,13 @@ void SoftwareOutputDeviceWinProxy::ResizeDelegated() {
   layered_window_updater_->OnAllocatedSharedMemory(size, std::move(region));
 }
 
-SkCanvas* SoftwareOutputDeviceWinProxy::BeginPaintDelegated() { return canvas_.get(); }
+SkCanvas* SoftwareOutputDeviceWinProxy::BeginPaintDelegated() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  return canvas_.get();
+}
 
 void SoftwareOutputDeviceWinProxy::EndPaintDelegated(const gfx::Rect& damage_rect) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!canvas_ || disconnected_) return;
   layered_window_updater_->Draw(
       base::BindOnce(&SoftwareOutputDeviceWinProxy::DrawAck, weak_factory_.GetWeakPtr()));

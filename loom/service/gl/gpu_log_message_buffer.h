@@ -7,6 +7,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/no_destructor.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace loom {
 
@@ -45,8 +46,8 @@ class GpuLogMessageBuffer {
   ~GpuLogMessageBuffer() = default;
 
   base::Lock lock_;
-  std::vector<Message> messages_;
-  LogCallback callback_;
+  std::vector<Message> messages_ GUARDED_BY(lock_);
+  LogCallback callback_ GUARDED_BY(lock_);
 };
 
 // Splits a log line at `message_start` into its header and message.

@@ -8,6 +8,7 @@
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
 #include "platform/gpu/command_buffer/client/gpu_memory_buffer_manager.h"
@@ -60,8 +61,8 @@ class InProcessGpuMemoryBufferManager : public gpu::GpuMemoryBufferManager,
   const base::scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
   // Guards the ids and the record of live buffers, which every thread that makes buffers uses.
   mutable base::Lock lock_;
-  int next_gpu_memory_id_ = 1;
-  std::map<int, AllocatedBufferInfo> allocated_buffers_;
+  int next_gpu_memory_id_ GUARDED_BY(lock_) = 1;
+  std::map<int, AllocatedBufferInfo> allocated_buffers_ GUARDED_BY(lock_);
   base::WeakPtr<InProcessGpuMemoryBufferManager> weak_ptr_;
   base::WeakPtrFactory<InProcessGpuMemoryBufferManager> weak_factory_{this};
 };

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/memory/ref_counted.h"
+#include "platform/base/synchronization/lock.h"
 #include "platform/base/task/sequenced_task_runner.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 
 namespace base {
@@ -57,8 +58,8 @@ namespace {
 using internal::MemoryPressureRegistration;
 
 struct Registry {
-  std::mutex mutex;
-  std::vector<scoped_refptr<MemoryPressureRegistration>> registrations;
+  Lock lock;
+  std::vector<scoped_refptr<MemoryPressureRegistration>> registrations GUARDED_BY(lock);
 };
 
 // Never destroyed: listeners may outlive static destruction order.
@@ -75,14 +76,14 @@ MemoryPressureListener::MemoryPressureListener(MemoryPressureCallback callback)
                                    ? SequencedTaskRunnerHandle::Get()
                                    : scoped_refptr<SequencedTaskRunner>())) {
   Registry& registry = GetRegistry();
-  std::lock_guard lock(registry.mutex);
+  AutoLock hold(registry.lock);
   registry.registrations.push_back(registration_);
 }
 
 MemoryPressureListener::~MemoryPressureListener() {
   registration_->MarkDead();
   Registry& registry = GetRegistry();
-  std::lock_guard lock(registry.mutex);
+  AutoLock hold(registry.lock);
   std::erase(registry.registrations, registration_);
 }
 
@@ -90,7 +91,7 @@ void MemoryPressureListener::NotifyMemoryPressure(MemoryPressureLevel level) {
   std::vector<scoped_refptr<MemoryPressureRegistration>> snapshot;
   {
     Registry& registry = GetRegistry();
-    std::lock_guard lock(registry.mutex);
+    AutoLock hold(registry.lock);
     snapshot = registry.registrations;
   }
   // Outside the lock: callbacks may create or destroy listeners.

@@ -20,7 +20,7 @@ std::unique_ptr<UnsafeSharedMemoryPool::Handle> UnsafeSharedMemoryPool::MaybeAll
     size_t size) {
   Buffer buffer;
   {
-    std::lock_guard lock(mutex_);
+    AutoLock hold(lock_);
     if (is_shutdown_) return nullptr;
     if (size != buffer_size_) {
       idle_buffers_.clear();
@@ -41,13 +41,13 @@ std::unique_ptr<UnsafeSharedMemoryPool::Handle> UnsafeSharedMemoryPool::MaybeAll
 }
 
 void UnsafeSharedMemoryPool::Shutdown() {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   is_shutdown_ = true;
   idle_buffers_.clear();
 }
 
 void UnsafeSharedMemoryPool::ReleaseBuffer(Buffer buffer) {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   if (is_shutdown_ || buffer.region.GetSize() != buffer_size_) return;
   idle_buffers_.push_back(std::move(buffer));
 }

@@ -3,13 +3,14 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/base/memory/unsafe_shared_memory_region.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace base {
 
@@ -61,10 +62,10 @@ class UnsafeSharedMemoryPool : public RefCountedThreadSafe<UnsafeSharedMemoryPoo
 
   void ReleaseBuffer(Buffer buffer);
 
-  std::mutex mutex_;
-  std::vector<Buffer> idle_buffers_;
-  size_t buffer_size_ = 0;
-  bool is_shutdown_ = false;
+  Lock lock_;
+  std::vector<Buffer> idle_buffers_ GUARDED_BY(lock_);
+  size_t buffer_size_ GUARDED_BY(lock_) = 0;
+  bool is_shutdown_ GUARDED_BY(lock_) = false;
 };
 
 }  // namespace base

@@ -1,15 +1,17 @@
 #include "platform/base/metrics/statistics_recorder.h"
 
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace base {
 namespace {
 
 struct HistogramRegistry {
-  std::mutex lock;
-  std::map<std::string, std::unique_ptr<HistogramBase>, std::less<>> histograms;
+  Lock lock;
+  std::map<std::string, std::unique_ptr<HistogramBase>, std::less<>> histograms GUARDED_BY(lock);
 };
 
 HistogramRegistry& GetHistogramRegistry() {
@@ -22,7 +24,7 @@ HistogramRegistry& GetHistogramRegistry() {
 HistogramBase* StatisticsRecorder::RegisterOrDeleteDuplicate(
     std::unique_ptr<HistogramBase> histogram) {
   HistogramRegistry& registry = GetHistogramRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
+  AutoLock hold(registry.lock);
   auto [it, inserted] = registry.histograms.try_emplace(histogram->histogram_name());
   if (inserted) it->second = std::move(histogram);
   return it->second.get();
@@ -30,14 +32,14 @@ HistogramBase* StatisticsRecorder::RegisterOrDeleteDuplicate(
 
 HistogramBase* StatisticsRecorder::FindHistogram(std::string_view name) {
   HistogramRegistry& registry = GetHistogramRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
+  AutoLock hold(registry.lock);
   auto it = registry.histograms.find(name);
   return it == registry.histograms.end() ? nullptr : it->second.get();
 }
 
 std::vector<HistogramBase*> StatisticsRecorder::GetHistograms() {
   HistogramRegistry& registry = GetHistogramRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
+  AutoLock hold(registry.lock);
   std::vector<HistogramBase*> histograms;
   histograms.reserve(registry.histograms.size());
   for (auto& [name, histogram] : registry.histograms) histograms.push_back(histogram.get());

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include "platform/base/check.h"
@@ -222,7 +223,7 @@ scoped_refptr<SequencedTaskRunner> ThreadPoolImpl::CreateSequencedTaskRunner(
 
 scoped_refptr<SingleThreadTaskRunner> ThreadPoolImpl::CreateCOMSTATaskRunner(
     const TaskTraits& traits, SingleThreadTaskRunnerThreadMode thread_mode) {
-  std::lock_guard<std::mutex> lock(com_thread_lock_);
+  AutoLock hold(com_thread_lock_);
   if (!com_thread_) {
     com_thread_ = std::make_unique<Thread>(name_ + "SharedCOMSTA");
     CHECK(com_thread_->Start());

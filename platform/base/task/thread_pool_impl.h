@@ -2,14 +2,15 @@
 #define PLATFORM_BASE_TASK_THREAD_POOL_IMPL_H_
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/synchronization/lock.h"
 #include "platform/base/task/thread_pool.h"
+#include "platform/base/thread_annotations.h"
 
 namespace base {
 
@@ -39,8 +40,8 @@ class ThreadPoolImpl : public ThreadPoolInstance {
   const std::string name_;
   scoped_refptr<Core> core_;
   std::vector<std::thread> workers_;
-  std::mutex com_thread_lock_;
-  std::unique_ptr<Thread> com_thread_;
+  Lock com_thread_lock_;
+  std::unique_ptr<Thread> com_thread_ GUARDED_BY(com_thread_lock_);
 };
 
 }  // namespace internal

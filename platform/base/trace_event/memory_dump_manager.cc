@@ -18,14 +18,14 @@ MemoryDumpManager::~MemoryDumpManager() = default;
 
 void MemoryDumpManager::RegisterDumpProvider(MemoryDumpProvider* provider, const char* name,
                                              scoped_refptr<SingleThreadTaskRunner> task_runner) {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   std::erase_if(registrations_,
                 [provider](const Registration& r) { return r.provider == provider; });
   registrations_.push_back({provider, name, std::move(task_runner)});
 }
 
 void MemoryDumpManager::UnregisterDumpProvider(MemoryDumpProvider* provider) {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   std::erase_if(registrations_,
                 [provider](const Registration& r) { return r.provider == provider; });
 }
@@ -37,7 +37,7 @@ uint64_t MemoryDumpManager::GetTracingProcessId() const {
 bool MemoryDumpManager::CreateProcessDump(const MemoryDumpArgs& args, ProcessMemoryDump* pmd) {
   std::vector<Registration> snapshot;
   {
-    std::lock_guard lock(mutex_);
+    AutoLock hold(lock_);
     snapshot = registrations_;
   }
   bool success = true;
@@ -53,14 +53,14 @@ bool MemoryDumpManager::CreateProcessDump(const MemoryDumpArgs& args, ProcessMem
 
 bool MemoryDumpManager::IsDumpProviderRegistered(const MemoryDumpProvider* provider,
                                                  std::string_view name) const {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   return std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
     return r.provider == provider && r.name == name;
   });
 }
 
 bool MemoryDumpManager::IsRegistered(const MemoryDumpProvider* provider) const {
-  std::lock_guard lock(mutex_);
+  AutoLock hold(lock_);
   return std::any_of(registrations_.begin(), registrations_.end(),
                      [provider](const Registration& r) { return r.provider == provider; });
 }

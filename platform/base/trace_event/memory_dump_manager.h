@@ -2,14 +2,15 @@
 #define PLATFORM_BASE_TRACE_EVENT_MEMORY_DUMP_MANAGER_H_
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/platform_export.h"
+#include "platform/base/synchronization/lock.h"
 #include "platform/base/task/single_thread_task_runner.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/trace_event/memory_dump_provider.h"
 #include "platform/base/trace_event/memory_dump_request_args.h"
 
@@ -56,8 +57,8 @@ class LOOM_PLATFORM_EXPORT MemoryDumpManager {
 
   bool IsRegistered(const MemoryDumpProvider* provider) const;
 
-  mutable std::mutex mutex_;
-  std::vector<Registration> registrations_;
+  mutable Lock lock_;
+  std::vector<Registration> registrations_ GUARDED_BY(lock_);
 };
 
 }  // namespace base::trace_event

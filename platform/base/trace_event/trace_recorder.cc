@@ -41,7 +41,7 @@ TraceRecorder* TraceRecorder::GetInstance() {
 }
 
 void TraceRecorder::Enable(const std::vector<std::string>& categories) {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   enabled_categories_.clear();
   for (std::string_view entry : categories) {
     while (!entry.empty()) {
@@ -62,7 +62,7 @@ bool TraceRecorder::IsCategoryGroupEnabled(std::string_view category_group) {
 }
 
 const std::atomic<bool>* TraceRecorder::GetCategoryGroupEnabled(std::string_view category_group) {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   auto it = group_flags_.find(category_group);
   if (it == group_flags_.end()) {
     it = group_flags_
@@ -88,12 +88,12 @@ bool TraceRecorder::IsEnabledLocked(std::string_view category_group) const {
 }
 
 std::vector<RecordedTraceEvent> TraceRecorder::events() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   return {events_.begin(), events_.end()};
 }
 
 std::vector<RecordedTraceEvent> TraceRecorder::TakeEvents() {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   std::vector<RecordedTraceEvent> taken(std::make_move_iterator(events_.begin()),
                                         std::make_move_iterator(events_.end()));
   first_sequence_ += events_.size();
@@ -105,17 +105,17 @@ std::vector<RecordedTraceEvent> TraceRecorder::TakeEvents() {
 void TraceRecorder::Clear() { TakeEvents(); }
 
 uint64_t TraceRecorder::dropped_events() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   return dropped_;
 }
 
 size_t TraceRecorder::capacity() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   return capacity_;
 }
 
 void TraceRecorder::SetCapacity(size_t capacity) {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   capacity_ = std::max<size_t>(capacity, 1);
   while (events_.size() > capacity_) DropOldestLocked();
 }
@@ -136,14 +136,14 @@ TimeTicks TraceRecorder::Now() const {
 }
 
 TraceRecorder::Handle TraceRecorder::AddEvent(RecordedTraceEvent event) {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   if (events_.size() >= capacity_) DropOldestLocked();
   events_.push_back(std::move(event));
   return {first_sequence_ + events_.size() - 1};
 }
 
 void TraceRecorder::SetDuration(Handle handle, TimeTicks end) {
-  std::lock_guard<std::mutex> hold(lock_);
+  AutoLock hold(lock_);
   // Events taken, cleared or dropped since the scope began are gone; nothing to update.
   if (handle.sequence < first_sequence_) return;
   const uint64_t index = handle.sequence - first_sequence_;

@@ -6,7 +6,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "platform/base/platform_export.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/time/time.h"
 
 // Phases and flags are spelled like the macros that use them, at global scope.
@@ -133,17 +134,18 @@ class LOOM_PLATFORM_EXPORT TraceRecorder {
  private:
   TraceRecorder() = default;
 
-  bool IsEnabledLocked(std::string_view category_group) const;
-  void DropOldestLocked();
+  bool IsEnabledLocked(std::string_view category_group) const EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void DropOldestLocked() EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
-  mutable std::mutex lock_;
-  std::set<std::string, std::less<>> enabled_categories_;
-  std::map<std::string, std::unique_ptr<std::atomic<bool>>, std::less<>> group_flags_;
-  std::deque<RecordedTraceEvent> events_;
+  mutable Lock lock_;
+  std::set<std::string, std::less<>> enabled_categories_ GUARDED_BY(lock_);
+  std::map<std::string, std::unique_ptr<std::atomic<bool>>, std::less<>> group_flags_
+      GUARDED_BY(lock_);
+  std::deque<RecordedTraceEvent> events_ GUARDED_BY(lock_);
   // The sequence number of events_.front(); sequence numbers below it are gone.
-  uint64_t first_sequence_ = 0;
-  uint64_t dropped_ = 0;
-  size_t capacity_ = kDefaultCapacity;
+  uint64_t first_sequence_ GUARDED_BY(lock_) = 0;
+  uint64_t dropped_ GUARDED_BY(lock_) = 0;
+  size_t capacity_ GUARDED_BY(lock_) = kDefaultCapacity;
   std::atomic<const TickClock*> clock_{nullptr};
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/vulkan/vulkan_types.h"
 
 namespace gpu {
@@ -30,7 +31,7 @@ class LOOM_PLATFORM_EXPORT VulkanFunctionPointers {
   base::Lock& QueueLock(VkQueue queue);
 
   base::Lock queue_locks_lock_;
-  std::map<VkQueue, base::Lock> queue_locks_;
+  std::map<VkQueue, base::Lock> queue_locks_ GUARDED_BY(queue_locks_lock_);
 };
 
 LOOM_PLATFORM_EXPORT VulkanFunctionPointers* GetVulkanFunctionPointers();

@@ -8,6 +8,7 @@
 
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"
 #include "platform/vulkan/vulkan_types.h"
 #include "platform/win/windef.h"
@@ -65,7 +66,7 @@ class LOOM_PLATFORM_EXPORT VulkanImplementation {
   ViewSurfaceParams params_;
   // Surfaces are made and destroyed on the GPU threads of their displays.
   base::Lock surfaces_lock_;
-  std::map<HWND, VulkanSurface*> surfaces_;
+  std::map<HWND, VulkanSurface*> surfaces_ GUARDED_BY(surfaces_lock_);
 };
 
 }  // namespace gpu

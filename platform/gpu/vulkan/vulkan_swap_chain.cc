@@ -48,6 +48,7 @@ void RecordScreenBarrier(VkCommandBuffer command_buffer, VkBuffer screen,
 }  // namespace
 
 VulkanSwapChain::ScopedWrite::ScopedWrite(VulkanSwapChain* swap_chain) : swap_chain_(swap_chain) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(swap_chain_->sequence_checker_);
   if (swap_chain_->is_writing_) return;
   if (!swap_chain_->current_image() && !swap_chain_->AcquireNextImage()) return;
   const uint32_t index = *swap_chain_->current_image();
@@ -70,6 +71,7 @@ VulkanSwapChain::ScopedWrite::~ScopedWrite() {
 }
 
 bool VulkanSwapChain::ScopedWrite::CopyFrame(const void* pixels, size_t row_bytes) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(swap_chain_->sequence_checker_);
   if (!success_) return false;
   swap_chain_->frame_lost_ = !swap_chain_->CopyFrame(image_index_, pixels, row_bytes);
   return !swap_chain_->frame_lost_;
@@ -100,6 +102,7 @@ VulkanSwapChain::~VulkanSwapChain() {
 }
 
 bool VulkanSwapChain::Initialize() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!device_ || size_.IsEmpty() || images_.empty()) return false;
   const VkCommandPoolCreateInfo pool_info{.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO,
                                           .flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
@@ -232,6 +235,7 @@ bool VulkanSwapChain::CopyFrame(uint32_t index, const void* pixels, size_t row_b
 }
 
 gfx::SwapResult VulkanSwapChain::PresentBuffer(const gfx::Rect& rect) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const std::optional<uint32_t> index = current_image();
   if (!index || is_writing_ || !written_) return gfx::SwapResult::FAILED;
   if (frame_lost_) {
@@ -287,6 +291,7 @@ std::vector<uint32_t> VulkanSwapChain::ReadScreen() {
 }
 
 void VulkanSwapChain::SetAcquireOrderForTesting(std::vector<uint32_t> order) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   acquire_order_ = std::move(order);
   next_acquire_ = 0;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/base/platform_export.h"
+#include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/swap_result.h"
@@ -128,7 +130,7 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
   VkCommandPool command_pool_ = VK_NULL_HANDLE;
   VulkanHostBuffer screen_;
   mutable base::Lock lock_;
-  std::optional<uint32_t> acquired_image_;
+  std::optional<uint32_t> acquired_image_ GUARDED_BY(lock_);
   // The semaphore the next work on the acquired image waits for: its begin semaphore after the
   // acquire, its end semaphore after a copy.
   VkSemaphore pending_semaphore_ = VK_NULL_HANDLE;
@@ -139,6 +141,8 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
   std::vector<uint32_t> acquire_order_;
   size_t next_acquire_ = 0;
   std::deque<Present> presents_;
+  // The sequence that made the chain; the screen and the acquired index may be read elsewhere.
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 }  // namespace gpu

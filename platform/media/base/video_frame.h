@@ -13,6 +13,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/rect.h"
@@ -179,8 +180,8 @@ class LOOM_PLATFORM_EXPORT VideoFrame : public base::RefCountedThreadSafe<VideoF
   // Guards the release sync token and the observers: a consumer on another thread may set or
   // add them while the producer holds the frame.
   base::Lock lock_;
-  gpu::SyncToken release_sync_token_;
-  std::vector<base::OnceClosure> done_callbacks_;
+  gpu::SyncToken release_sync_token_ GUARDED_BY(lock_);
+  std::vector<base::OnceClosure> done_callbacks_ GUARDED_BY(lock_);
 };
 
 }  // namespace media

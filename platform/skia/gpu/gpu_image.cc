@@ -65,7 +65,7 @@ GpuImage::~GpuImage() {
 }
 
 GrBackendTexture GpuImage::backend_texture() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   GLPixels* gl = gl_context_ ? gl_context_->glPixels() : nullptr;
   if (backend_texture_.isValid() || !gl) return backend_texture_;
   GrGLTextureInfo info;
@@ -90,7 +90,7 @@ sk_sp<Texture> GpuImage::FulfillOne(PromiseContext context, SkISize size,
 }
 
 const SkBitmap& GpuImage::Fulfill(const SkImageInfo& info) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   if (fulfill_attempted_) return fulfilled_;
   fulfill_attempted_ = true;
   if (proxy_->abandoned()) return fulfilled_;

@@ -1,10 +1,11 @@
 #ifndef PLATFORM_SKIA_GPU_GPU_IMAGE_H_
 #define PLATFORM_SKIA_GPU_GPU_IMAGE_H_
 
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
@@ -77,13 +78,13 @@ class GpuImage {
   const sk_sp<GrDirectContext> gl_context_;
   const SkBitmap gl_pixels_;
 
-  mutable std::mutex lock_;
-  GrBackendTexture backend_texture_;
+  mutable base::Lock lock_;
+  GrBackendTexture backend_texture_ GUARDED_BY(lock_);
   // The GL texture made for `gl_pixels_`; 0 before.
-  GrGLuint owned_gl_texture_ = 0;
-  bool fulfill_attempted_ = false;
-  std::vector<sk_sp<Texture>> textures_;
-  SkBitmap fulfilled_;
+  GrGLuint owned_gl_texture_ GUARDED_BY(lock_) = 0;
+  bool fulfill_attempted_ GUARDED_BY(lock_) = false;
+  std::vector<sk_sp<Texture>> textures_ GUARDED_BY(lock_);
+  SkBitmap fulfilled_ GUARDED_BY(lock_);
 };
 
 }  // namespace skia_gpu

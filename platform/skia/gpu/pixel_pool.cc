@@ -26,7 +26,7 @@ bool PixelPool::Alloc(const sk_sp<PixelPool>& pool, int width, int height, SkBit
   const size_t bytes = info.minRowBytes() * static_cast<size_t>(height);
   void* memory = nullptr;
   {
-    std::lock_guard<std::mutex> hold(pool->lock_);
+    base::AutoLock hold(pool->lock_);
     for (auto it = pool->free_.begin(); it != pool->free_.end(); ++it) {
       if (it->bytes != bytes) continue;
       memory = it->memory;
@@ -45,7 +45,7 @@ void PixelPool::Return(void* pixels, void* loan_context) {
   auto* loan = static_cast<Loan*>(loan_context);
   PixelPool* pool = loan->pool.get();
   {
-    std::lock_guard<std::mutex> hold(pool->lock_);
+    base::AutoLock hold(pool->lock_);
     if (pool->free_.size() < kKeptBuffers) {
       pool->free_.push_back({pixels, loan->bytes});
       pixels = nullptr;

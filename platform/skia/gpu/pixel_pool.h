@@ -2,9 +2,10 @@
 #define PLATFORM_SKIA_GPU_PIXEL_POOL_H_
 
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -31,8 +32,8 @@ class PixelPool : public SkNVRefCnt<PixelPool> {
 
   static void Return(void* pixels, void* loan);
 
-  std::mutex lock_;
-  std::vector<Buffer> free_;
+  base::Lock lock_;
+  std::vector<Buffer> free_ GUARDED_BY(lock_);
 };
 
 }  // namespace skia_gpu

@@ -10,14 +10,14 @@ GrGLuint TextureStore::Create(int width, int height, const GrBackendFormat& form
   if (!texture->pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) return 0;
   texture->pixels.eraseColor(SK_ColorTRANSPARENT);
   texture->format = format;
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   GrGLuint id = next_id_++;
   textures_.emplace(id, std::move(texture));
   return id;
 }
 
 sk_sp<Texture> TextureStore::Find(GrGLuint id) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   auto it = textures_.find(id);
   return it == textures_.end() ? nullptr : it->second;
 }
@@ -35,12 +35,12 @@ sk_sp<Texture> TextureStore::Find(const GrBackendTexture& backend_texture) const
 }
 
 void TextureStore::Remove(GrGLuint id) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   textures_.erase(id);
 }
 
 void TextureStore::Clear() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   textures_.clear();
 }
 

@@ -2,8 +2,9 @@
 #define PLATFORM_SKIA_GPU_TEXTURE_STORE_H_
 
 #include <map>
-#include <mutex>
 
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -34,9 +35,9 @@ class TextureStore : public SkNVRefCnt<TextureStore> {
   void Clear();
 
  private:
-  mutable std::mutex lock_;
-  std::map<GrGLuint, sk_sp<Texture>> textures_;
-  GrGLuint next_id_ = 1;
+  mutable base::Lock lock_;
+  std::map<GrGLuint, sk_sp<Texture>> textures_ GUARDED_BY(lock_);
+  GrGLuint next_id_ GUARDED_BY(lock_) = 1;
 };
 
 }  // namespace skia_gpu

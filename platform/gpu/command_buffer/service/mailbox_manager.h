@@ -6,6 +6,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/command_buffer/service/texture_base.h"
 #include "platform/gpu/mailbox.h"
 
@@ -28,7 +29,7 @@ class LOOM_PLATFORM_EXPORT MailboxManager {
 
  private:
   mutable base::Lock lock_;
-  std::map<Mailbox, base::scoped_refptr<TextureBase>> textures_;
+  std::map<Mailbox, base::scoped_refptr<TextureBase>> textures_ GUARDED_BY(lock_);
 };
 
 }  // namespace gpu

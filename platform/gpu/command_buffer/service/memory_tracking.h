@@ -5,6 +5,7 @@
 
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/command_buffer_id.h"
 #include "platform/gpu/gpu_peak_memory.h"
 
@@ -42,7 +43,7 @@ class MemoryTracker {
   Observer* const observer_;
   const GpuPeakMemoryAllocationSource source_;
   mutable base::Lock lock_;
-  uint64_t size_ = 0;
+  uint64_t size_ GUARDED_BY(lock_) = 0;
 };
 
 // The part of one tracker's memory of one kind (shared images of a factory, for example). A
@@ -63,7 +64,7 @@ class LOOM_PLATFORM_EXPORT MemoryTypeTracker {
  private:
   MemoryTracker* const memory_tracker_;
   mutable base::Lock lock_;
-  uint64_t mem_represented_ = 0;
+  uint64_t mem_represented_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace gpu

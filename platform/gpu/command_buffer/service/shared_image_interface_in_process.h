@@ -8,6 +8,7 @@
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
@@ -75,7 +76,7 @@ class LOOM_PLATFORM_EXPORT SharedImageInterfaceInProcess : public SharedImageInt
   std::unique_ptr<SharedImageFactory> shared_image_factory_;
 
   base::Lock lock_;
-  uint64_t next_fence_sync_release_ = 1;
+  uint64_t next_fence_sync_release_ GUARDED_BY(lock_) = 1;
 };
 
 }  // namespace gpu

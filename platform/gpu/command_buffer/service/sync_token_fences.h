@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gl/gl_fence.h"
 #include "platform/gpu/sync_token.h"
 
@@ -41,7 +42,7 @@ class SyncTokenFences {
   static constexpr size_t kMaxFencesPerStream = 64;
 
   base::Lock lock_;
-  std::map<CommandBufferId, Stream> streams_;
+  std::map<CommandBufferId, Stream> streams_ GUARDED_BY(lock_);
 };
 
 }  // namespace gpu

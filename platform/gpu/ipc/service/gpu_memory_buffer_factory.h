@@ -9,6 +9,7 @@
 #include "platform/base/memory/unsafe_shared_memory_region.h"
 #include "platform/base/platform_export.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/gfx/buffer_types.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/gpu_memory_buffer.h"
@@ -60,7 +61,8 @@ class LOOM_PLATFORM_EXPORT GpuMemoryBufferFactory : public ImageFactory {
 
  private:
   mutable base::Lock lock_;
-  std::map<std::pair<int, gfx::GpuMemoryBufferId>, gfx::GpuMemoryBufferHandle> buffers_;
+  std::map<std::pair<int, gfx::GpuMemoryBufferId>, gfx::GpuMemoryBufferHandle> buffers_
+      GUARDED_BY(lock_);
 };
 
 }  // namespace gpu
