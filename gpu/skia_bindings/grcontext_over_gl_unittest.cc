@@ -22,6 +22,7 @@
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_color.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
@@ -229,18 +230,65 @@ TEST_F(GrContextOverGLTest, WrappedTextureIsReadOnceAsItsOriginSays) {
   }
 }
 
-// A texture whose colour is not stored as 8-bit normalized values cannot be read as such: the
-// wrap is refused, without a GL error.
-TEST_F(GrContextOverGLTest, FloatTextureIsNotWrapped) {
-  GLuint texture = 0;
-  gl_->GenTextures(1, &texture);
-  textures_.push_back(texture);
-  gl_->BindTexture(GL_TEXTURE_2D, texture);
-  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, 2, 2, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-  gl_->BindTexture(GL_TEXTURE_2D, 0);
-  EXPECT_FALSE(SkImage::MakeFromTexture(gr(), Backend(texture, GL_RGBA16F),
-                                        kTopLeft_GrSurfaceOrigin, kBGRA_8888_SkColorType,
-                                        kPremul_SkAlphaType, nullptr));
+// A half-float texture is read narrowed to 8 bits (brighter than white clamps, to its alpha)
+// and a surface over it writes its drawing back as floats, which 8-bit colour survives exactly.
+// Colour stored otherwise than the format says, or as integers, cannot be read: the wrap is
+// refused, without a GL error.
+TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused) {
+  struct Case {
+    const char* name;
+    GLenum internal;
+    GLenum data_format;
+    GLenum type;
+    GLenum declared;
+    bool wrapped;
+  } cases[] = {
+      {"half float", GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_RGBA16F, true},
+      {"half float said to be 8-bit", GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_RGBA8, false},
+      {"8-bit said to be half float", GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA16F, false},
+      {"integer", GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, GL_RGBA8, false},
+  };
+  // GL row 0: red twice as bright as white; row 1: half-transparent blue.
+  const float floats[16] = {2, 0, 0, 1, 2, 0, 0, 1, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f};
+  const uint8_t bytes[16] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GLuint texture = 0;
+    gl_->GenTextures(1, &texture);
+    textures_.push_back(texture);
+    gl_->BindTexture(GL_TEXTURE_2D, texture);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(c.internal), 2, 2, 0, c.data_format,
+                    c.type, c.type == GL_FLOAT ? static_cast<const void*>(floats) : bytes);
+    gl_->BindTexture(GL_TEXTURE_2D, 0);
+    sk_sp<SkImage> image =
+        SkImage::MakeFromTexture(gr(), Backend(texture, c.declared), kTopLeft_GrSurfaceOrigin,
+                                 kRGBA_F16_SkColorType, kPremul_SkAlphaType, nullptr);
+    EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(!!image, c.wrapped);
+    if (!image) continue;
+    SkBitmap pixels;
+    ASSERT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(2, 2)));
+    ASSERT_TRUE(image->readPixels(pixels.pixmap(), 0, 0));
+    EXPECT_EQ(*pixels.getAddr32(1, 0), SkColorSetARGB(255, 255, 0, 0));
+    EXPECT_EQ(*pixels.getAddr32(1, 1), SkColorSetARGB(128, 0, 0, 128));
+
+    sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+        gr(), Backend(texture, c.declared), kTopLeft_GrSurfaceOrigin, 1, kRGBA_F16_SkColorType,
+        nullptr, nullptr);
+    ASSERT_TRUE(surface);
+    PaintTopRow(surface.get(), SkColorSetARGB(255, 0, 51, 0));
+    surface->flushAndSubmit();
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::array<float, 8> held{};
+    gl_->ReadPixels(0, 0, 1, 2, GL_RGBA, GL_FLOAT, held.data());
+    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::array<int, 8> held_bytes{};
+    std::transform(held.begin(), held.end(), held_bytes.begin(),
+                   [](float f) { return static_cast<int>(f * 255.0f + 0.5f); });
+    EXPECT_EQ(held_bytes, (std::array<int, 8>{0, 51, 0, 255, 0, 0, 128, 128}));
+  }
 }
 
 TEST_F(GrContextOverGLTest, SurfaceOverTextureWritesItsDrawingBackOnFlush) {

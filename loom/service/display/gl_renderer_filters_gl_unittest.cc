@@ -15,10 +15,14 @@
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/cc/paint/paint_filters.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/gfx/buffer_types.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/content_color_usage.h"
+#include "platform/gfx/display_color_spaces.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/sk_color.h"
-#include "testing/display/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 
@@ -28,6 +32,8 @@ namespace {
 const gfx::Size kFilterFrame(64, 48);
 const gfx::Rect kFilteredPassRect(0, 0, 24, 20);
 constexpr uint64_t kFilteredChildPass = 2;
+// An HDR pass of its own id: a backing is kept across frames whatever its format.
+constexpr uint64_t kHDRChildPass = 3;
 
 // What a case puts on the pass and its quad.
 struct FilterCase {
@@ -40,6 +46,8 @@ struct FilterCase {
   // Whether the filters change what the frame shows; a shadow under an opaque backdrop does
   // not.
   bool visible = true;
+  // Whether the filtered pass holds HDR content, which gives it a half-float backing.
+  bool hdr = false;
 };
 
 cc::FilterOperations Ops(std::vector<cc::FilterOperation> list) {
@@ -93,6 +101,12 @@ std::vector<FilterCase> FilterCases() {
       {"backdrop blur at half opacity", {}, Ops({ClampedBlur(2.0f)}), {}, 0.5f, {}},
       {"pass and backdrop filters", Ops({cc::FilterOperation(cc::FilterOperation::SEPIA, 1.0f)}),
        Ops({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f)}), {}, 1.0f, {}},
+      {"half-float pass blur", Ops({cc::FilterOperation::CreateBlurFilter(3.0f)}), {}, {}, 1.0f,
+       {}, true, true},
+      {"half-float pass colour matrix then blur at half opacity",
+       Ops({cc::FilterOperation(cc::FilterOperation::INVERT, 1.0f),
+            cc::FilterOperation::CreateBlurFilter(2.0f)}),
+       {}, {}, 0.5f, {}, true, true},
   };
 }
 
@@ -107,18 +121,21 @@ SkColor BackgroundColor(int x, int y) {
 AggregatedRenderPassList BuildFrame(const FilterCase& c, bool damage_under = true,
                                     int background_shift = 0) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* child = AddRenderPass(&passes, kFilteredChildPass, kFilteredPassRect, kFilteredPassRect);
+  const uint64_t child_id = c.hdr ? kHDRChildPass : kFilteredChildPass;
+  AggregatedRenderPass* child =
+      AddRenderPass(&passes, child_id, kFilteredPassRect, kFilteredPassRect);
   child->has_transparent_background = true;
   child->filters = c.filters;
   child->backdrop_filters = c.backdrop_filters;
   child->backdrop_filter_bounds = c.backdrop_bounds;
+  if (c.hdr) child->content_color_usage = gfx::ContentColorUsage::kHDR;
   AddSolidQuad(child, gfx::Rect(2, 2, 12, 10), {}, SK_ColorRED);
   AddSolidQuad(child, gfx::Rect(10, 8, 12, 10), {}, 0xC00000C0);
 
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kFilterFrame), gfx::Rect(kFilterFrame));
   TestQuadState placed;
   placed.transform.Translate(16, 12);
-  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, kFilteredPassRect, kFilteredChildPass, placed);
+  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, kFilteredPassRect, child_id, placed);
   quad->filters_scale = gfx::Vector2dF(1, 1);
   quad->filters_origin = c.filters_origin;
   quad->intersects_damage_under = damage_under;
@@ -131,11 +148,23 @@ AggregatedRenderPassList BuildFrame(const FilterCase& c, bool damage_under = tru
   return passes;
 }
 
+// HDR content composites in extended sRGB, which draws SDR colours as sRGB does, so the
+// software output (which has no HDR) still shows what GL should.
+gfx::DisplayColorSpaces HDRBlendsInSRGB() {
+  gfx::DisplayColorSpaces spaces;
+  for (bool alpha : {false, true}) {
+    spaces.SetOutputColorSpaceAndBufferFormat(gfx::ContentColorUsage::kHDR, alpha,
+                                              gfx::ColorSpace::CreateExtendedSRGB(),
+                                              gfx::BufferFormat::RGBA_F16);
+  }
+  return spaces;
+}
+
 class GLRendererFiltersGLTest : public GLRendererGLTest {
  protected:
   // Draws the frame and reads it back, top row first, as premultiplied BGRA words.
   std::vector<uint32_t> DrawGL(AggregatedRenderPassList passes) {
-    DrawPasses(&passes, kFilterFrame);
+    DrawPasses(&passes, kFilterFrame, HDRBlendsInSRGB());
     std::vector<uint32_t> pixels;
     for (const RGBA& p : OutputPixels(kFilterFrame)) {
       pixels.push_back(SkColorSetARGB(p[3], p[0], p[1], p[2]));

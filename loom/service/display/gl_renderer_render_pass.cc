@@ -297,27 +297,33 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   return true;
 }
 
+// A half-float texture is wrapped as one, for Skia to read it as floats; 8-bit colour is read
+// as BGRA whatever its order, which GL swaps.
 sk_sp<SkImage> GLRenderer::WrapSourceForSkia(GrDirectContext* context,
                                              DrawRenderPassDrawQuadParams* params) {
   GrGLTextureInfo info;
-  info.fFormat = GL_BGRA8_EXT;
   gfx::Size size;
+  ResourceFormat format = BGRA_8888;
   if (params->pass_texture) {
     info.fTarget = GL_TEXTURE_2D;
     info.fID = params->pass_texture->id();
     size = params->pass_texture->size();
+    format = params->pass_texture->format();
     params->contents_color_space = params->pass_texture->color_space();
   } else {
     params->bypass_lock.emplace(resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
     info.fTarget = params->bypass_lock->target();
     info.fID = params->bypass_lock->texture_id();
     size = params->bypass_texture_size;
+    format = resource_provider_gl()->GetResourceFormat(params->bypass_resource_id);
     params->contents_color_space = params->bypass_lock->color_space();
   }
+  const bool half_float = format == RGBA_F16;
+  info.fFormat = half_float ? GL_RGBA16F_EXT : GL_BGRA8_EXT;
   return SkImage::MakeFromTexture(
       context, GrBackendTexture(size.width(), size.height(), GrMipmapped::kNo, info),
       params->contents_flipped ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin,
-      kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
+      half_float ? kRGBA_F16_SkColorType : kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
 }
 
 // The GL texture holding the image's pixels; 0 for none.

@@ -28,6 +28,7 @@ ScopedRenderPassTexture::ScopedRenderPassTexture(ContextProvider* context_provid
                                                  const gfx::ColorSpace& color_space, bool mipmap)
     : texture_(context_provider, GL_TEXTURE_2D),
       size_(size),
+      format_(format),
       mipmap_(mipmap),
       color_space_(color_space) {
   gpu::gles2::GLES2Interface* gl = context_provider->ContextGL();

@@ -45,6 +45,7 @@ class ScopedRenderPassTexture {
 
   uint32_t id() const { return texture_.id(); }
   const gfx::Size& size() const { return size_; }
+  ResourceFormat format() const { return format_; }
   bool mipmap() const { return mipmap_; }
   const gfx::ColorSpace& color_space() const { return color_space_; }
   MipmapState mipmap_state() const { return mipmap_state_; }
@@ -53,6 +54,7 @@ class ScopedRenderPassTexture {
  private:
   ScopedGLTexture texture_;
   gfx::Size size_;
+  ResourceFormat format_ = RGBA_8888;
   bool mipmap_ = false;
   gfx::ColorSpace color_space_;
   MipmapState mipmap_state_ = kNoMipmaps;

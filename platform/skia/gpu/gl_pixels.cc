@@ -90,15 +90,16 @@ void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
   state.Set(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
-// Whether the bound read framebuffer's colour is stored normalized, the only kind 8-bit reads
-// may take: a float or integer attachment refuses them. A default framebuffer always is.
-bool HoldsNormalizedColor(const GrGLInterface::Functions& gl, bool attachment) {
-  if (!attachment || !gl.fGetFramebufferAttachmentParameteriv) return true;
+// How the bound read framebuffer's colour is stored, which decides the reads it takes: 8-bit
+// ones when normalized, float ones when float, none when integer. A default framebuffer is
+// normalized.
+GLint ColorComponentType(const GrGLInterface::Functions& gl, bool attachment) {
   GLint component_type = GL_UNSIGNED_NORMALIZED;
+  if (!attachment || !gl.fGetFramebufferAttachmentParameteriv) return component_type;
   gl.fGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                           GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
                                           &component_type);
-  return component_type == GL_UNSIGNED_NORMALIZED;
+  return component_type;
 }
 
 bool IsBGRA(GrGLenum format) { return format == kSizedBGRA8 || format == GL_BGRA_EXT; }
@@ -106,6 +107,7 @@ bool IsRGBA(GrGLenum format) { return format == GL_RGBA8 || format == GL_RGBA; }
 bool IsRGB(GrGLenum format) {
   return format == GL_RGB8 || format == GL_RGB || format == kSizedRGBX8;
 }
+bool IsHalfFloat(GrGLenum format) { return format == GL_RGBA16F; }
 
 }  // namespace
 
@@ -124,6 +126,7 @@ GLPixels::~GLPixels() {
 }
 
 void GLPixels::Abandon() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   framebuffers_[0] = framebuffers_[1] = 0;
   staging_texture_ = 0;
 }
@@ -134,6 +137,7 @@ GrGLuint GLPixels::ScratchFramebuffer(int which) {
 }
 
 bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
   GrGLuint framebuffer = target.framebuffer;
@@ -145,9 +149,13 @@ bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixel
   } else {
     state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
   }
-  const bool read = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                    HoldsNormalizedColor(gl, target.texture != 0);
-  if (read && !area.isEmpty()) ReadBound(target, area, pixels);
+  const bool complete = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // The format says how to read; colour GL stores otherwise would refuse the read, and is not
+  // read.
+  const bool floats = IsHalfFloat(target.format);
+  const bool read = complete && ColorComponentType(gl, target.texture != 0) ==
+                                    (floats ? GL_FLOAT : GL_UNSIGNED_NORMALIZED);
+  if (read && !area.isEmpty()) ReadBound(target, area, floats, pixels);
   if (target.texture) {
     gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   }
@@ -155,16 +163,19 @@ bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixel
 }
 
 bool GLPixels::CanWrite(GrGLenum format) {
-  return IsBGRA(format) || IsRGBA(format) || IsRGB(format);
+  return IsBGRA(format) || IsRGBA(format) || IsRGB(format) || IsHalfFloat(format);
 }
 
 // GL hands over a texture's rows fastest in the texture's own channel order, so an RGBA
-// texture is read as RGBA and swapped here rather than read as BGRA.
-void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
+// texture is read as RGBA and swapped here rather than read as BGRA. Float colour is read as
+// the floats every float framebuffer gives, and narrowed here.
+void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool floats,
+                         SkBitmap* pixels) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = area.width();
   const int height = area.height();
-  const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
+  const bool bgra = !floats && bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
+  const GrGLenum type = floats ? GL_FLOAT : GL_UNSIGNED_BYTE;
   const GrGLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
   // GL's first row is the bottom one of a bottom-left image; GL turns it over itself where it can.
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
@@ -179,12 +190,14 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, SkBitmap* 
                    pixels->getAddr32(area.left(), area.top()));
     return;
   }
-  const size_t band_row_bytes = static_cast<size_t>(width) * 4;
+  const size_t band_row_bytes = static_cast<size_t>(width) * (floats ? 16 : 4);
   const int band_rows = BandRows(band_row_bytes);
-  const RowConversion conversion = bgra ? RowConversion::kCopy : RowConversion::kSwapRedBlue;
+  const RowConversion conversion = floats ? RowConversion::kFromFloatRGBA
+                                   : bgra ? RowConversion::kCopy
+                                          : RowConversion::kSwapRedBlue;
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
-    gl.fReadPixels(area.left(), gl_top + y, width, rows, format, GL_UNSIGNED_BYTE, band_.data());
+    gl.fReadPixels(area.left(), gl_top + y, width, rows, format, type, band_.data());
     for (int r = 0; r < rows; ++r) {
       const int gl_row = gl_flips ? y + rows - 1 - r : y + r;
       const int row = flip ? height - 1 - gl_row : gl_row;
@@ -204,6 +217,7 @@ int GLPixels::BandRows(size_t row_bytes) {
 // Pixels already in the texture's order and row order go to GL as they are; the others pass
 // through the band, each band written where its rows belong.
 bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!target.texture) return WriteFramebuffer(target, area, pixels);
   if (!CanWrite(target.format)) return false;
   const int width = area.width();
@@ -211,10 +225,14 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
   const int gl_top = flip ? pixels.height() - area.bottom() : area.top();
   const bool rgb = IsRGB(target.format);
+  // A half-float texture takes floats, which GL narrows.
+  const bool floats = IsHalfFloat(target.format);
   const RowConversion conversion = IsBGRA(target.format) ? RowConversion::kCopy
                                    : rgb                 ? RowConversion::kToRGB
+                                   : floats              ? RowConversion::kToFloatRGBA
                                                          : RowConversion::kSwapRedBlue;
   const GrGLenum format = IsBGRA(target.format) ? GL_BGRA_EXT : rgb ? GL_RGB : GL_RGBA;
+  const GrGLenum type = floats ? GL_FLOAT : GL_UNSIGNED_BYTE;
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
   ClearUnpackState(state, rgb ? 1 : 4);
@@ -225,7 +243,7 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
                       GL_UNSIGNED_BYTE, pixels.getAddr(area.left(), area.top()));
     return true;
   }
-  const size_t band_row_bytes = static_cast<size_t>(width) * (rgb ? 3 : 4);
+  const size_t band_row_bytes = static_cast<size_t>(width) * (rgb ? 3 : floats ? 16 : 4);
   const int band_rows = BandRows(band_row_bytes);
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
@@ -236,7 +254,7 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
           band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r), width);
     }
     gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), flip ? gl_top + height - y - rows : gl_top + y,
-                      width, rows, format, GL_UNSIGNED_BYTE, band_.data());
+                      width, rows, format, type, band_.data());
   }
   return true;
 }
@@ -281,11 +299,13 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area,
 }
 
 GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum* format) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   *format = bgra_textures_ ? GL_BGRA_EXT : GL_RGBA8;
   return CreateTexture(width, height, *format);
 }
 
 GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum format) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   GrGLenum internal_format = 0;
   GrGLenum data_format = 0;
   if (IsBGRA(format) && bgra_textures_) {
@@ -315,11 +335,13 @@ GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum format) {
 }
 
 bool GLPixels::IsTexture(GrGLuint texture) const {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const auto& is_texture = gl_->fFunctions.fIsTexture;
   return !is_texture || is_texture(texture) == GL_TRUE;
 }
 
 void GLPixels::DeleteTexture(GrGLuint texture) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (texture) gl_->fFunctions.fDeleteTextures(1, &texture);
 }
 

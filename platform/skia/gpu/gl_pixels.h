@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/sequence_checker.h"
 #include "platform/skia/gpu/pixel_pool.h"
 #include "platform/skia/gpu/texture_store.h"
 #include "platform/skia/gr_backend_surface.h"
@@ -29,7 +30,8 @@ struct GLTarget {
 };
 
 // Moves pixels between memory (premultiplied 32-bit, platform order, top row first) and the GL
-// objects of one context, through that context's interface. Every GL state it changes it puts
+// objects of one context, through that context's interface. Float colour is clamped to 8 bits
+// on its way into memory: brighter than white (HDR) is lost. Every GL state it changes it puts
 // back before returning, so the context's owner sees none of it. Used on the thread where the
 // context is current.
 class GLPixels {
@@ -39,7 +41,8 @@ class GLPixels {
   GLPixels& operator=(const GLPixels&) = delete;
   ~GLPixels();
 
-  // Whether Write can fill a texture of the sized or unsized `format`.
+  // Whether Write can fill a texture of the sized or unsized `format`: 8-bit colour, or half
+  // floats (sized only), which take 8-bit colour exactly.
   static bool CanWrite(GrGLenum format);
 
   // Fills `area` of `pixels` (allocated, of the target's size; `area` within it, rows counted
@@ -59,14 +62,16 @@ class GLPixels {
   bool IsTexture(GrGLuint texture) const;
   // Memory for pixels to read into, reused once the images read into it are gone.
   [[nodiscard]] bool AllocPixels(int width, int height, SkBitmap* pixels) {
+    DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
     return PixelPool::Alloc(pool_, width, height, pixels);
   }
   // Forgets the GL objects without deleting them, as when the context is lost.
   void Abandon();
 
  private:
-  // Reads `area` of the bound read framebuffer, which holds the target's pixels.
-  void ReadBound(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
+  // Reads `area` of the bound read framebuffer, which holds the target's pixels, as floats when
+  // its colour is float.
+  void ReadBound(const GLTarget& target, const SkIRect& area, bool floats, SkBitmap* pixels);
   // Makes the band hold as many rows of `row_bytes` as fit its size, at least one; returns how
   // many.
   int BandRows(size_t row_bytes);
@@ -86,6 +91,8 @@ class GLPixels {
   // Rows on their way between GL and memory that need converting.
   std::vector<uint8_t> band_;
   const sk_sp<PixelPool> pool_ = sk_make_sp<PixelPool>();
+  // The sequence that made the context, where it is current.
+  SEQUENCE_CHECKER(sequence_checker_);
 };
 
 // Memory of its own for a 2-D texture of the context's GL, holding what the texture holds now

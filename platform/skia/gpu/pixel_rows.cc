@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -56,6 +57,31 @@ void ToRGB(const uint8_t* from, uint8_t* to, int count) {
   }
 }
 
+void ToFloatRGBA(const uint8_t* from, uint8_t* to, int count) {
+  for (int x = 0; x < count; ++x, from += 4, to += 16) {
+    const float rgba[4] = {from[2] / 255.0f, from[1] / 255.0f, from[0] / 255.0f, from[3] / 255.0f};
+    std::memcpy(to, rgba, sizeof(rgba));
+  }
+}
+
+uint8_t ToByte(float value) {
+  // Also false for NaN, which becomes 0.
+  if (!(value > 0.0f)) return 0;
+  return value >= 1.0f ? 255 : static_cast<uint8_t>(value * 255.0f + 0.5f);
+}
+
+void FromFloatRGBA(const uint8_t* from, uint8_t* to, int count) {
+  for (int x = 0; x < count; ++x, from += 16, to += 4) {
+    float rgba[4];
+    std::memcpy(rgba, from, sizeof(rgba));
+    // Colour brighter than its alpha (HDR) would not be premultiplied once clamped.
+    to[3] = ToByte(rgba[3]);
+    to[0] = std::min(ToByte(rgba[2]), to[3]);
+    to[1] = std::min(ToByte(rgba[1]), to[3]);
+    to[2] = std::min(ToByte(rgba[0]), to[3]);
+  }
+}
+
 }  // namespace
 
 void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count) {
@@ -68,6 +94,12 @@ void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int 
       return;
     case RowConversion::kToRGB:
       ToRGB(from, to, count);
+      return;
+    case RowConversion::kToFloatRGBA:
+      ToFloatRGBA(from, to, count);
+      return;
+    case RowConversion::kFromFloatRGBA:
+      FromFloatRGBA(from, to, count);
       return;
   }
 }

@@ -6,8 +6,10 @@
 namespace skia_gpu {
 
 // How one row of 32-bit pixels in platform order (B, G, R, A bytes) becomes the row GL takes,
-// or back: a swap of red and blue turns either 4-channel order into the other.
-enum class RowConversion { kCopy, kSwapRedBlue, kToRGB };
+// or back: a swap of red and blue turns either 4-channel order into the other. Float rows are
+// R, G, B, A floats, which GL reads from and writes into any float texture; their values are
+// clamped to what 8 bits hold.
+enum class RowConversion { kCopy, kSwapRedBlue, kToRGB, kToFloatRGBA, kFromFloatRGBA };
 
 // Converts `count` pixels of a row from `from` into `to`; the rows do not overlap.
 void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count);
