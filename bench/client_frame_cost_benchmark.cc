@@ -1,0 +1,481 @@
+// Re-measures the weights of the cost models on this machine. Each weight is the marginal cost
+// of a contrast between frames that differ only in what the weight charges for (N against 2N
+// quads, a pass filtered against the same pass plain, ...), so fixed costs cancel. The model's
+// figure is the same contrast priced by the model's own functions, so both sides count the same
+// parts. Counters: `measured` and `model` per unit (ns on std::chrono::steady_clock, the model's
+// unit being about a nanosecond), `ratio` = measured / model. The benchmark's own CPU time is the
+// process's CPU burnt over all frames of the contrast, building included.
+//
+// Drawing (client_frame_cost): the software output, and GL over the display's context. The
+// Skia output is left out: no rig draws aggregated frames through it within this benchmark's
+// reach. Receiving (FrameArrivalCost): validating, reading, submitting, activating and freeing
+// a frame on one thread; per filter and per copy request are left out. The model has no
+// per-byte weight: `measured_per_byte` and `model_per_byte` divide the same contrast by the
+// message bytes it adds.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display_embedder/gl_output_surface_offscreen.h"
+#include "loom/service/frame_sinks/compositor_frame_sink_support.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
+#include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "platform/base/test/task_environment.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/begin_frame/begin_frame_ack.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/settings/renderer_settings.h"
+#include "platform/gpu/command_buffer/client/gles2_interface.h"
+#include "platform/weft/message_pipe_handle.h"
+#include "platform/weft/remote.h"
+#include "testing/display/gl_renderer_parts.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/display_gl_context.h"
+
+namespace loom {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const gfx::Size kScreen(1920, 1080);
+constexpr uint64_t kRootPass = 1;
+
+double NanosecondsOf(Clock::duration d) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+using FrameBuilder = std::function<AggregatedRenderPassList()>;
+
+// One contrast: the frames with their signs, and how many of the weight's units it adds.
+struct DrawContrast {
+  const char* weight;
+  std::vector<std::pair<int, FrameBuilder>> frames;
+  double units;
+};
+
+AggregatedRenderPass* AddRoot(AggregatedRenderPassList* passes) {
+  return AddRenderPass(passes, kRootPass, gfx::Rect(kScreen), gfx::Rect(kScreen));
+}
+
+AggregatedRenderPassDrawQuad* ShowPass(AggregatedRenderPass* root, uint64_t id,
+                                       const gfx::Rect& rect) {
+  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, rect, id);
+  quad->filters_scale = gfx::Vector2dF(1, 1);
+  return quad;
+}
+
+// A pass of `size` holding one quad of `quad_size`; the root shows `shown` of it.
+AggregatedRenderPass* AddChild(AggregatedRenderPassList* passes, uint64_t id,
+                               const gfx::Size& size, const gfx::Size& quad_size) {
+  AggregatedRenderPass* pass = AddRenderPass(passes, id, gfx::Rect(size), gfx::Rect(size));
+  AddSolidQuad(pass, gfx::Rect(quad_size), {}, SK_ColorRED);
+  pass->has_transparent_background = true;
+  return pass;
+}
+
+FrameBuilder Quads(int n) {
+  return [n] {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRoot(&passes);
+    for (int i = 0; i < n; ++i) {
+      AddSolidQuad(root, gfx::Rect(i % 1900, i / 1900 * 2, 1, 1), {}, SK_ColorGREEN);
+    }
+    return passes;
+  };
+}
+
+FrameBuilder SortedQuads(int n) {
+  return [n] {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRoot(&passes);
+    for (int i = 0; i < n; ++i) {
+      gfx::Transform transform;
+      transform.Translate(900, 500);
+      transform.Translate3d(0, 0, static_cast<float>(i));
+      transform.RotateAboutYAxis(10);
+      AddSolidQuad(root, gfx::Rect(10, 10), {.transform = transform, .sorting_context_id = 1},
+                   SK_ColorRED);
+    }
+    return passes;
+  };
+}
+
+// `n` translucent quads over the whole screen, so each fills every pixel.
+FrameBuilder ScreenFills(int n) {
+  return [n] {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRoot(&passes);
+    for (int i = 0; i < n; ++i) {
+      AddSolidQuad(root, gfx::Rect(kScreen), {}, SkColorSetARGB(128, 0, 0, 255));
+    }
+    return passes;
+  };
+}
+
+// `n` passes of `size`, each holding a 16 x 16 quad and shown once at 16 x 16, filtered by
+// `filter` (`backdrop`: on what lies behind the draw) when one is given, over a white screen.
+FrameBuilder Passes(int n, gfx::Size size, std::optional<cc::FilterOperation> filter = {},
+                    bool backdrop = false, bool show_whole = false) {
+  return [=] {
+    AggregatedRenderPassList passes;
+    for (int i = 0; i < n; ++i) {
+      AggregatedRenderPass* pass =
+          AddChild(&passes, 2 + static_cast<uint64_t>(i), size,
+                   show_whole ? size : gfx::Size(16, 16));
+      if (filter) (backdrop ? pass->backdrop_filters : pass->filters).Append(*filter);
+    }
+    AggregatedRenderPass* root = AddRoot(&passes);
+    for (int i = 0; i < n; ++i) {
+      const gfx::Rect at = show_whole ? gfx::Rect(size)
+                                      : gfx::Rect(800 + i % 50 * 18, 400 + i / 50 * 18, 16, 16);
+      ShowPass(root, 2 + static_cast<uint64_t>(i), at);
+    }
+    AddSolidQuad(root, gfx::Rect(kScreen), {}, SK_ColorWHITE);
+    return passes;
+  };
+}
+
+// One 256 x 256 pass over a white screen, its backdrop blurred with `sigma`.
+FrameBuilder BackdropBlur(float sigma) {
+  return [sigma] {
+    AggregatedRenderPassList passes;
+    AddChild(&passes, 2, gfx::Size(256, 256), gfx::Size(256, 256))
+        ->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(sigma));
+    AggregatedRenderPass* root = AddRoot(&passes);
+    ShowPass(root, 2, gfx::Rect(800, 400, 256, 256));
+    AddSolidQuad(root, gfx::Rect(kScreen), {}, SK_ColorWHITE);
+    return passes;
+  };
+}
+
+// The lines a backdrop blur of `sigma` runs along for a draw of `side` x `side`, as the model
+// counts them (a reach of 5 sigma each way).
+double BlurLinePixels(double side, double pass_rows, double sigma) {
+  const double reach = 5 * sigma;
+  return std::min(pass_rows, side + 2 * reach) * (side + 2 * reach) + side * (side + 2 * reach);
+}
+
+std::vector<DrawContrast> DrawContrasts() {
+  const gfx::Size tiny(16, 16), half(512, 512), whole(1024, 512);
+  const cc::FilterOperation blur = cc::FilterOperation::CreateBlurFilter(4.0f);
+  const cc::FilterOperation gray(cc::FilterOperation::GRAYSCALE, 1.0f);
+  const double half_area = 512.0 * 512.0;
+  return {
+      {"quad", {{+1, Quads(2000)}, {-1, Quads(1000)}}, 1000},
+      {"sorted_quad", {{+1, SortedQuads(400)}, {-1, SortedQuads(200)}}, 200},
+      {"filled_pixel", {{+1, ScreenFills(4)}, {-1, ScreenFills(2)}}, 2.0 * kScreen.GetArea()},
+      // With its one quad and the quad that shows it, on both sides.
+      {"pass", {{+1, Passes(100, tiny)}, {-1, Passes(50, tiny)}}, 50},
+      {"pass_pixel", {{+1, Passes(4, whole)}, {-1, Passes(4, half)}}, 4 * half_area},
+      // Filtered less plain, at two sizes: the filter's pixels alone.
+      {"moving_filter_pixel",
+       {{+1, Passes(1, whole, blur, false, true)},
+        {-1, Passes(1, half, blur, false, true)},
+        {-1, Passes(1, whole, {}, false, true)},
+        {+1, Passes(1, half, {}, false, true)}},
+       half_area},
+      {"color_filter_pixel",
+       {{+1, Passes(1, whole, gray, false, true)},
+        {-1, Passes(1, half, gray, false, true)},
+        {-1, Passes(1, whole, {}, false, true)},
+        {+1, Passes(1, half, {}, false, true)}},
+       half_area},
+      // With the 16 x 16 pixels each filters, on both sides.
+      {"filtered_draw", {{+1, Passes(20, tiny, blur)}, {-1, Passes(20, tiny)}}, 20},
+      {"backdrop_draw", {{+1, Passes(20, tiny, gray, true)}, {-1, Passes(20, tiny)}}, 20},
+      {"blur_line_pixel",
+       {{+1, BackdropBlur(40)}, {-1, BackdropBlur(10)}},
+       BlurLinePixels(256, kScreen.height(), 40) - BlurLinePixels(256, kScreen.height(), 10)},
+  };
+}
+
+// What the model charges for drawing `passes`: each pass once, each quad, and what each draw
+// of a pass adds.
+double ModelDrawCost(const AggregatedRenderPassList& passes) {
+  std::map<AggregatedRenderPassId, std::unique_ptr<CompositorRenderPass>> priced;
+  for (const auto& pass : passes) {
+    auto model = CompositorRenderPass::Create();
+    model->output_rect = pass->output_rect;
+    model->filters = pass->filters;
+    model->backdrop_filters = pass->backdrop_filters;
+    priced[pass->id] = std::move(model);
+  }
+  int64_t cost = 0;
+  for (const auto& pass : passes) {
+    cost += client_frame_cost::PassCost(*priced[pass->id]);
+    for (const DrawQuad* quad : pass->quad_list) {
+      cost += client_frame_cost::QuadCost(*quad, pass->output_rect);
+      if (quad->material == DrawQuad::Material::kAggregatedRenderPass) {
+        const auto* draw = AggregatedRenderPassDrawQuad::MaterialCast(quad);
+        cost += client_frame_cost::PassDrawCost(*quad, *priced[draw->render_pass_id],
+                                                pass->output_rect);
+      }
+    }
+  }
+  return static_cast<double>(cost);
+}
+
+// Times each frame of the contrast in turn, so drift falls on all alike, and reports the
+// measured and modelled weight.
+void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
+                     const std::function<void(AggregatedRenderPassList*)>& draw) {
+  double model = 0;
+  for (const auto& [sign, build] : contrast.frames) {
+    model += sign * ModelDrawCost(build());
+    AggregatedRenderPassList warm = build();
+    draw(&warm);
+  }
+  double measured = 0;
+  for (auto _ : state) {
+    for (const auto& [sign, build] : contrast.frames) {
+      AggregatedRenderPassList passes = build();
+      const Clock::time_point start = Clock::now();
+      draw(&passes);
+      measured += sign * NanosecondsOf(Clock::now() - start);
+    }
+  }
+  const double per_unit = measured / static_cast<double>(state.iterations()) / contrast.units;
+  const double model_per_unit = model / contrast.units;
+  state.SetLabel(contrast.weight);
+  state.counters["measured"] = per_unit;
+  state.counters["model"] = model_per_unit;
+  state.counters["ratio"] = per_unit / model_per_unit;
+}
+
+void BM_DrawWeight_Software(benchmark::State& state) {
+  const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
+  base::test::TaskEnvironment task_environment;
+  RendererSettings settings;
+  // A pass of one quad would be drawn straight into its parent: every pass is to cost its own.
+  settings.disable_render_pass_bypassing = true;
+  SoftwareRendererRig rig(settings);
+  RunDrawContrast(state, contrast,
+                  [&](AggregatedRenderPassList* passes) { rig.DrawAndSwap(passes, kScreen); });
+}
+
+class DisplayGL : GLRendererParts<GLRenderer, GLOutputSurfaceOffscreen> {
+ public:
+  DisplayGL() : display_(DisplayGLContext::Get()) {
+    if (!display_ || !display_->MakeCurrent()) return;
+    context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
+    settings_.disable_render_pass_bypassing = true;
+    MakeRendererParts(context_.get(), std::make_unique<GLOutputSurfaceOffscreen>(context_));
+  }
+  bool ok() const { return context_ != nullptr; }
+
+  void Draw(AggregatedRenderPassList* passes) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kScreen, gfx::DisplayColorSpaces(), {});
+    // The GPU's work is the frame's cost.
+    context_->ContextGL()->Finish();
+  }
+
+ private:
+  DisplayGLContext* display_;
+  base::scoped_refptr<LoomProcessContextProvider> context_;
+};
+
+DisplayGL& Display() {
+  static DisplayGL* display = new DisplayGL();
+  return *display;
+}
+
+void BM_DrawWeight_GL(benchmark::State& state) {
+  const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  RunDrawContrast(state, contrast,
+                  [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
+}
+
+void DrawWeightArgs(benchmark::internal::Benchmark* b) {
+  for (size_t i = 0; i < DrawContrasts().size(); ++i) b->Arg(static_cast<int64_t>(i));
+  b->ArgName("weight")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+BENCHMARK(BM_DrawWeight_Software)->Apply(DrawWeightArgs);
+BENCHMARK(BM_DrawWeight_GL)->Apply(DrawWeightArgs);
+
+// ---- Receiving ------------------------------------------------------------------------------
+
+constexpr FrameSinkId kSinkId(1, 1);
+
+struct FrameShape {
+  int passes = 1;
+  int quads = 1;
+  // Quads under each shared state.
+  int quads_per_state = 1'000'000;
+  int resources = 0;
+};
+
+CompositorFrame MakeClientFrame(const FrameShape& shape, uint32_t frame_token) {
+  CompositorFrame frame;
+  frame.metadata.device_scale_factor = 1.f;
+  frame.metadata.frame_token = frame_token;
+  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
+  // Consecutive frames lend disjoint resources, so each activation releases the previous set.
+  const uint32_t first_id = 1 + (frame_token % 2) * static_cast<uint32_t>(shape.resources);
+  for (int r = 0; r < shape.resources; ++r) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(first_id + static_cast<uint32_t>(r));
+    resource.size = gfx::Size(64, 64);
+    resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
+    frame.resource_list.push_back(resource);
+  }
+  for (int p = 0; p < shape.passes; ++p) {
+    const bool root = p == shape.passes - 1;
+    const int quads = root ? shape.quads : 1;
+    auto pass = CompositorRenderPass::Create();
+    pass->SetNew(CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(p) + 1),
+                 gfx::Rect(512, 512), gfx::Rect(512, 512), gfx::Transform());
+    for (int q = 0; q < quads; ++q) {
+      if (q % shape.quads_per_state == 0) {
+        pass->CreateAndAppendSharedQuadState()->SetAll(
+            gfx::Transform(), gfx::Rect(512, 512), gfx::Rect(512, 512), gfx::MaskFilterInfo(),
+            std::nullopt, true, 1.f, SkBlendMode::kSrcOver, 0);
+      }
+      const gfx::Rect rect(q % 500, q / 500 % 500, 8, 8);
+      pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+          pass->shared_quad_state_list.back(), rect, rect, SK_ColorGREEN, false);
+    }
+    frame.render_pass_list.push_back(std::move(pass));
+  }
+  return frame;
+}
+
+struct ArrivalContrast {
+  const char* weight;
+  std::vector<std::pair<int, FrameShape>> frames;
+  double units;
+};
+
+std::vector<ArrivalContrast> ArrivalContrasts() {
+  return {
+      {"quad", {{+1, {.quads = 2000}}, {-1, {.quads = 1000}}}, 1000},
+      {"state",
+       {{+1, {.quads = 1000, .quads_per_state = 1}}, {-1, {.quads = 1000}}},
+       999},
+      // With its one quad and state, on both sides.
+      {"pass", {{+1, {.passes = 101}}, {-1, {.passes = 51}}}, 50},
+      {"resource", {{+1, {.resources = 200}}, {-1, {.resources = 100}}}, 100},
+  };
+}
+
+class CountingClient : public wire::CompositorFrameSinkClient {
+ public:
+  void DidReceiveCompositorFrameAck(std::vector<ReturnedResource>) override {}
+  void OnBeginFrame(BeginFrameArgs, std::map<uint32_t, FrameTimingDetails>) override {}
+  void OnBeginFrameSourcePausedChanged(bool) override {}
+  void ReturnResources(std::vector<ReturnedResource>) override {}
+  void OnCompositorFrameTransitionDirectiveProcessed(uint32_t) override {}
+};
+
+// The compositor thread's end of the pipe: submits what it reads.
+class SubmittingSink : public wire::CompositorFrameSink {
+ public:
+  explicit SubmittingSink(FrameSinkManagerImpl* manager)
+      : support_(&client_, manager, kSinkId, /*is_root=*/false) {}
+
+  using wire::CompositorFrameSink::SubmitCompositorFrameSync;
+  void SubmitCompositorFrame(LocalSurfaceId local_surface_id, CompositorFrame frame,
+                             std::optional<HitTestRegionList> hit_test_region_list,
+                             uint64_t submit_time) override {
+    refused_ |= support_.MaybeSubmitCompositorFrame(local_surface_id, std::move(frame),
+                                                    std::move(hit_test_region_list), submit_time,
+                                                    {}) != SubmitResult::kAccepted;
+  }
+  void SetNeedsBeginFrame(bool) override {}
+  void SetWantsAnimateOnlyBeginFrames() override {}
+  void SubmitCompositorFrameSync(LocalSurfaceId, CompositorFrame, std::optional<HitTestRegionList>,
+                                 uint64_t, SubmitCompositorFrameSyncCallback) override {}
+  void DidNotProduceFrame(BeginFrameAck) override {}
+  void DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion, gpu::Mailbox) override {}
+  void DidDeleteSharedBitmap(gpu::Mailbox) override {}
+  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
+
+  bool refused() const { return refused_; }
+
+ private:
+  CountingClient client_;
+  CompositorFrameSinkSupport support_;
+  bool refused_ = false;
+};
+
+void BM_ArrivalWeight(benchmark::State& state) {
+  const ArrivalContrast contrast = ArrivalContrasts()[static_cast<size_t>(state.range(0))];
+  base::test::TaskEnvironment task_environment;
+  FrameSinkManagerImpl manager{FrameSinkManagerImpl::InitParams()};
+  SubmittingSink sink(&manager);
+  weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
+  weft::Remote<wire::CompositorFrameSink> remote(
+      weft::PendingRemote<wire::CompositorFrameSink>(std::move(pipe.handle0), 0));
+  const weft::ScopedMessagePipeHandle peer = std::move(pipe.handle1);
+  const LocalSurfaceId local_surface_id(1, 1, base::UnguessableToken::Create());
+  wire::CompositorFrameSinkRequestValidator validator;
+  uint32_t frame_token = 1;
+
+  // The frame serialised as the client sends it, outside the timed part.
+  const auto message_of = [&](const FrameShape& shape) {
+    remote->SubmitCompositorFrame(local_surface_id, MakeClientFrame(shape, frame_token++),
+                                  std::nullopt, 0);
+    weft::Message message;
+    peer.get()->TakeMessageIf([](const weft::Message&) { return true; }, &message);
+    return message;
+  };
+  const auto receive = [&](weft::Message* message) {
+    const Clock::time_point start = Clock::now();
+    if (!validator.Accept(message) ||
+        !wire::CompositorFrameSinkStubDispatch::Accept(&sink, message)) {
+      state.SkipWithError("refused on reading");
+    }
+    return NanosecondsOf(Clock::now() - start);
+  };
+
+  double model = 0;
+  double bytes = 0;
+  for (const auto& [sign, shape] : contrast.frames) {
+    model += sign * static_cast<double>(FrameArrivalCost(MakeClientFrame(shape, 1)));
+    weft::Message message = message_of(shape);
+    bytes += sign * static_cast<double>(message.data_num_bytes());
+    receive(&message);
+  }
+  double measured = 0;
+  for (auto _ : state) {
+    for (const auto& [sign, shape] : contrast.frames) {
+      weft::Message message = message_of(shape);
+      measured += sign * receive(&message);
+    }
+  }
+  if (sink.refused()) state.SkipWithError("a frame was refused");
+  measured /= static_cast<double>(state.iterations());
+  state.SetLabel(contrast.weight);
+  state.counters["measured"] = measured / contrast.units;
+  state.counters["model"] = model / contrast.units;
+  state.counters["ratio"] = measured / model;
+  state.counters["measured_per_byte"] = measured / bytes;
+  state.counters["model_per_byte"] = model / bytes;
+}
+BENCHMARK(BM_ArrivalWeight)
+    ->DenseRange(0, 3)
+    ->ArgName("weight")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+}  // namespace loom
