@@ -12,6 +12,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
@@ -25,14 +26,20 @@
 // one draw on the software rasteriser, a pixel-pack readback, the planes copied out), beside
 // the software renderer's path (the canvas read into a bitmap, then the result's BT.709
 // conversion) and a bare readback of the frame, the floor of any GL copy. The GL planes are
-// compared with the software planes of the same picture. CPU is the process's: the rasteriser's
-// threads do the GL work.
+// compared with the software planes of the same picture. Every benchmark here is timed by one
+// pair of clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock)
+// and paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID), since
+// the rasteriser's threads do the GL work. The GL benchmarks make their first copy or readback
+// untimed: it compiles shaders and faults memory in.
 namespace loom {
 namespace {
 
 using i420_copy_peer::kHeight;
 using i420_copy_peer::kWidth;
 using i420_copy_peer::Planes;
+
+// Copies made before timing starts; the third is already within noise of the steady cost.
+constexpr int kWarmUpCopies = 3;
 
 std::vector<uint8_t> Gradient() {
   std::vector<uint8_t> texels(size_t{kWidth} * kHeight * 4);
@@ -117,7 +124,9 @@ void BM_GLCopierI420(benchmark::State& state) {
   geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
       gfx::Rect(kWidth, kHeight);
   Planes planes;
-  for (auto _ : state) {
+  // One requester, as a capturer is: its textures and converter are reused.
+  const base::UnguessableToken requester = base::UnguessableToken::Create();
+  const auto copy = [&] {
     base::RunLoop loop;
     std::unique_ptr<CopyOutputResult> result;
     auto request = std::make_unique<CopyOutputRequest>(
@@ -130,28 +139,32 @@ void BM_GLCopierI420(benchmark::State& state) {
               quit.Run();
             },
             &result, loop.QuitClosure()));
-    // One requester, as a capturer is: its textures and converter are reused.
-    static const base::UnguessableToken kSource = base::UnguessableToken::Create();
-    request->set_source(kSource);
+    request->set_source(requester);
     gl->BindFramebuffer(GL_FRAMEBUFFER, source.framebuffer());
     copier->CopyFromTextureOrFramebuffer(std::move(request), geometry, GL_RGBA, source.texture(),
                                          gfx::Size(kWidth, kHeight), /*flipped_source=*/true,
                                          gfx::ColorSpace::CreateSRGB());
     copier->FreeUnusedCachedResources();
     loop.Run();
-    if (!result || !planes.ReadFrom(*result)) {
+    return result && planes.ReadFrom(*result);
+  };
+  // The first copies compile the converter's shaders and fault in the textures, the pack
+  // buffer and the planes: untimed, so that a run of any length reports the steady cost.
+  for (int i = 0; i < kWarmUpCopies; ++i) {
+    if (!copy()) return state.SkipWithError("no planes");
+  }
+  for (auto _ : state) {
+    if (!copy()) {
       state.SkipWithError("no planes");
       break;
     }
-    result.reset();
   }
   copier.reset();
   if (gl->GetError() != GL_NO_ERROR) state.SkipWithError("GL error");
   // The texture holds its top row last, as a framebuffer does: the same picture in memory
   // order is its rows reversed.
-  state.counters["largest_difference_from_software"] =
-      planes.LargestDifference(i420_copy_peer::SoftwarePlanes(
-          GradientBitmap(source.texels(), /*bottom_up=*/true)));
+  state.counters["largest_difference_from_software"] = planes.LargestDifference(
+      i420_copy_peer::SoftwarePlanes(GradientBitmap(source.texels(), /*bottom_up=*/true)));
 }
 BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -167,13 +180,15 @@ void BM_GLReadPixels(benchmark::State& state) {
   gl->BufferData(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, kWidth * kHeight * 4, nullptr,
                  GL_STREAM_READ);
   gl->BindFramebuffer(GL_FRAMEBUFFER, source.framebuffer());
-  for (auto _ : state) {
+  const auto read = [gl] {
     gl->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     const void* pixels =
         gl->MapBufferTALVENOR(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, GL_READ_ONLY);
     benchmark::DoNotOptimize(pixels);
     gl->UnmapBufferTALVENOR(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR);
-  }
+  };
+  read();  // Untimed: the buffer's storage is faulted in on first use.
+  for (auto _ : state) read();
   gl->BindBuffer(GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR, 0);
   gl->DeleteBuffers(1, &buffer);
 }
@@ -189,7 +204,10 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
   }
   i420_copy_peer::RunSoftwareCopy(state, target);
 }
-BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SoftwareCopyI420)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace loom

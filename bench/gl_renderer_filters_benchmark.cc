@@ -27,7 +27,10 @@
 // the software renderer; and the two transfers the Skia context over GL adds per wrapped
 // texture, wrapping a 1080p texture (a read) and flushing a surface over one (a write), beside
 // one ReadPixels and one TexSubImage2D of the same size and format through the same GL; RGBA
-// and BGRA textures, top-left and bottom-left.
+// and BGRA textures, top-left and bottom-left. Every benchmark here is timed by one pair of
+// clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock) and
+// paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID), since
+// the rasteriser's threads do the GL work and the calling thread's CPU time would miss it.
 namespace loom {
 namespace {
 
@@ -135,7 +138,10 @@ void BM_GLRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
   display.DrawBlurredFrame();
   for (auto _ : state) display.DrawBlurredFrame();
 }
-BENCHMARK(BM_GLRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLRenderer_1080pFrameWithABlurredPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_SoftwareRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
   base::test::TaskEnvironment task_environment;
@@ -147,7 +153,10 @@ void BM_SoftwareRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
   draw();
   for (auto _ : state) draw();
 }
-BENCHMARK(BM_SoftwareRenderer_1080pFrameWithABlurredPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareRenderer_1080pFrameWithABlurredPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
   DisplayGL& display = Display();
@@ -163,7 +172,9 @@ void BM_Skia_Wrap1080pTexture(benchmark::State& state) {
 BENCHMARK(BM_Skia_Wrap1080pTexture)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"bgra", "bottom_left"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_GL_ReadPixels1080p(benchmark::State& state) {
   DisplayGL& display = Display();
@@ -177,7 +188,13 @@ void BM_GL_ReadPixels1080p(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
 }
-BENCHMARK(BM_GL_ReadPixels1080p)->Arg(0)->Arg(1)->ArgName("bgra")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_ReadPixels1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bgra")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   DisplayGL& display = Display();
@@ -201,7 +218,9 @@ void BM_Skia_Flush1080pSurface(benchmark::State& state) {
 BENCHMARK(BM_Skia_Flush1080pSurface)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"bgra", "bottom_left"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
   DisplayGL& display = Display();
@@ -215,7 +234,13 @@ void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
     display.gl()->Finish();
   }
 }
-BENCHMARK(BM_GL_TexSubImage2D1080p)->Arg(0)->Arg(1)->ArgName("bgra")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_TexSubImage2D1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bgra")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace loom

@@ -1,13 +1,17 @@
 // A full-HD root copy answered with I420 planes through the Skia output surface: the frame is
 // painted, the copy queued behind the paint, the frame swapped and flushed, and the planes read
 // once the GPU thread answers (the readback is polled as the GPU service polls it, every
-// millisecond here, so the CPU column is the whole process's beside the wall time).
+// millisecond here).
 // BM_SkiaRootFrame is the same frame without the copy, drawn by reading one of its pixels, so
 // the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same
 // frame: the canvas read into a bitmap, which the result converts to BT.709 planes.
 // BM_Convert/I420 and BM_Convert/NV12 time that conversion alone, beside libyuv's conversions of
 // the same pixels (BT.601, as libyuv has no BT.709 matrix for them): the floor for the
 // converter.
+// Every benchmark here is timed by one pair of clocks, as its name's "/process_time/real_time"
+// says: Time is wall time (steady clock) and paces the iterations; CPU is the whole process's CPU
+// time (CLOCK_PROCESS_CPUTIME_ID), since the GPU thread and the rasteriser's threads do part of
+// the work of the Skia frames.
 
 #include <benchmark/benchmark.h>
 
@@ -148,7 +152,10 @@ void BM_SoftwareCopyI420(benchmark::State& state) {
   }
   i420_copy_peer::RunSoftwareCopy(state, target);
 }
-BENCHMARK(BM_SoftwareCopyI420)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoftwareCopyI420)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 enum class YuvLayout { kI420, kNV12 };
 
@@ -187,10 +194,22 @@ void BM_Convert(benchmark::State& state, YuvLayout layout, bool libyuv) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_CAPTURE(BM_Convert, I420, YuvLayout::kI420, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Convert, I420_libyuv, YuvLayout::kI420, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Convert, NV12, YuvLayout::kNV12, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Convert, NV12_libyuv, YuvLayout::kNV12, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, I420, YuvLayout::kI420, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Convert, I420_libyuv, YuvLayout::kI420, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Convert, NV12, YuvLayout::kNV12, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Convert, NV12_libyuv, YuvLayout::kNV12, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace loom
