@@ -25,7 +25,8 @@
 // A 1920 x 1080 frame whose one pass, as large as the frame, is blurred (sigma 8), drawn by the
 // GL renderer on the context a GL display gets (the blur done by Skia over that context) and by
 // the software renderer; and the two transfers the Skia context over GL adds per wrapped
-// texture, wrapping a 1080p texture (a read) and flushing a surface over one (a write), beside
+// texture, wrapping a 1080p texture (a read) and drawing all of a surface over one and flushing
+// it (a read and a write), beside
 // one ReadPixels and one TexSubImage2D of the same size and format through the same GL; RGBA
 // and BGRA textures, top-left and bottom-left. Every benchmark here is timed by one pair of
 // clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock) and
@@ -209,8 +210,9 @@ void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   SkPaint paint;
   paint.setColor(SK_ColorRED);
   for (auto _ : state) {
-    // One pixel drawn: the flush's cost is the write.
-    surface->getCanvas()->drawRect(SkRect::MakeWH(1, 1), paint);
+    // A surface reads what it is about to draw over and writes back only that: the whole frame
+    // is drawn, so that each round reads and writes all of it, as its two GL peers together do.
+    surface->getCanvas()->drawRect(SkRect::MakeWH(kFrame.width(), kFrame.height()), paint);
     surface->flushAndSubmit();
     display.gl()->Finish();
   }
