@@ -12,6 +12,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/task/sequenced_task_runner.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/time/time.h"
 #include "platform/base/values.h"
 #include "platform/gfx/geometry/point.h"
@@ -122,24 +123,27 @@ class LoomDebugger {
 
   void RegisterSource(StaticSource* source);
   void ApplyFilters(StaticSource* source) const;
-  void UpdateFilters();
+  void UpdateFilters() EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void DrawInternal(const gfx::Size& size, const gfx::Vector2dF& pos, const StaticSource* source,
                     DrawOption option);
   Entry NextEntry(const StaticSource* source, DrawOption option);
   base::Value FrameAsJson(uint64_t counter, const gfx::Size& window_pix,
-                          base::TimeTicks time_ticks);
+                          base::TimeTicks time_ticks) EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void AddFrame();
   // Sends a copy of `document` while the tool is connected; forgets a tool that has gone.
-  void SendLocked(const base::Value& document);
+  void SendLocked(const base::Value& document) EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
-  std::unique_ptr<LoomDebugOutput> output_;
-  // The creating sequence's, then that of the latest start.
-  base::scoped_refptr<base::SequencedTaskRunner> task_runner_;
+  // What the stream's sequence and the frame-completing thread share.
   base::Lock lock_;
-  std::vector<Filter> new_filters_;
-  bool apply_new_filters_next_frame_ = false;
-  base::Value last_frame_;
-  size_t last_sent_source_count_ = 0;
+  std::unique_ptr<LoomDebugOutput> output_ GUARDED_BY(lock_);
+  // The creating sequence's, then that of the latest start.
+  base::scoped_refptr<base::SequencedTaskRunner> task_runner_ GUARDED_BY(lock_);
+  std::vector<Filter> new_filters_ GUARDED_BY(lock_);
+  bool apply_new_filters_next_frame_ GUARDED_BY(lock_) = false;
+  base::Value last_frame_ GUARDED_BY(lock_);
+  size_t last_sent_source_count_ GUARDED_BY(lock_) = 0;
+
+  // The rest is the frame-completing thread's alone.
   std::vector<Filter> filters_;
   int32_t draw_count_ = 0;
   std::vector<RectEntry> draw_rect_calls_;

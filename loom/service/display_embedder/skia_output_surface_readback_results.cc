@@ -15,15 +15,20 @@ LiveReadbackResults::~LiveReadbackResults() { DetachAll(); }
 
 void LiveReadbackResults::DetachAll() {
   base::AutoLock hold(lock_->lock());
-  for (ReadbackPixels* pixels : results_) pixels->Detach();
+  for (ReadbackPixels* pixels : results_) {
+    // The same lock: every result shares its list's.
+    pixels->lock().AssertAcquired();
+    pixels->Detach();
+  }
   results_.clear();
 }
 
 ReadbackPixels::ReadbackPixels(LiveReadbackResults* owner,
                                std::unique_ptr<const SkImage::AsyncReadResult> result)
-    : owner_(owner), result_(std::move(result)), lock_(owner->lock_) {
+    : lock_(owner->lock_), owner_(owner), result_(std::move(result)) {
   base::AutoLock hold(lock());
-  auto& results = owner_->results_;
+  owner->lock_->lock().AssertAcquired();
+  auto& results = owner->results_;
   results.insert(std::lower_bound(results.begin(), results.end(), this), this);
 }
 
@@ -31,12 +36,13 @@ ReadbackPixels::~ReadbackPixels() {
   {
     base::AutoLock hold(lock());
     if (owner_) {
+      owner_->lock_->lock().AssertAcquired();
       auto& results = owner_->results_;
       auto it = std::lower_bound(results.begin(), results.end(), this);
       if (it != results.end() && *it == this) results.erase(it);
     }
+    result_.reset();
   }
-  result_.reset();
 }
 
 void ReadbackPixels::Detach() {
@@ -66,7 +72,8 @@ void ReadbackRGBAResult::UnlockSkBitmap() const NO_THREAD_SAFETY_ANALYSIS {
   pixels_->lock().Release();
 }
 
-const SkBitmap& ReadbackRGBAResult::AsSkBitmap() const {
+// Called between LockSkBitmap and UnlockSkBitmap, whose pairing the analysis cannot follow.
+const SkBitmap& ReadbackRGBAResult::AsSkBitmap() const NO_THREAD_SAFETY_ANALYSIS {
   SkBitmap* bitmap = cached_bitmap();
   const SkImage::AsyncReadResult* result = pixels_->result();
   if (!result) {

@@ -8,6 +8,7 @@
 #include "platform/base/memory/ref_counted.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_image.h"
@@ -50,8 +51,8 @@ class LiveReadbackResults {
   friend class ReadbackPixels;
 
   const base::scoped_refptr<CopyResultLock> lock_;
-  // Sorted; guarded by the lock.
-  std::vector<ReadbackPixels*> results_;
+  // Sorted.
+  std::vector<ReadbackPixels*> results_ GUARDED_BY(lock_->lock());
 };
 
 // The pixels of one asynchronous read, readable on any thread under the copy result lock
@@ -64,18 +65,19 @@ class ReadbackPixels {
   ReadbackPixels& operator=(const ReadbackPixels&) = delete;
   ~ReadbackPixels();
 
-  base::Lock& lock() const { return lock_->lock(); }
-  // Null once detached; read with the lock held.
-  const SkImage::AsyncReadResult* result() const { return result_.get(); }
+  base::Lock& lock() const LOCK_RETURNED(lock_->lock()) { return lock_->lock(); }
+  // Null once detached.
+  const SkImage::AsyncReadResult* result() const EXCLUSIVE_LOCKS_REQUIRED(lock()) {
+    return result_.get();
+  }
 
  private:
   friend class LiveReadbackResults;
-  // With the lock held.
-  void Detach();
+  void Detach() EXCLUSIVE_LOCKS_REQUIRED(lock());
 
-  LiveReadbackResults* owner_;
-  std::unique_ptr<const SkImage::AsyncReadResult> result_;
   const base::scoped_refptr<CopyResultLock> lock_;
+  LiveReadbackResults* owner_ GUARDED_BY(lock_->lock());
+  std::unique_ptr<const SkImage::AsyncReadResult> result_ GUARDED_BY(lock_->lock());
 };
 
 // An RGBA copy in memory: the bitmap points into the read, so it is read under the lock.
