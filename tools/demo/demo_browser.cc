@@ -76,7 +76,9 @@ void DemoBrowser::CancelCopy(uint64_t id) { copies_.Cancel(id); }
 
 void DemoBrowser::DidCopy(uint64_t id, std::unique_ptr<CopyOutputResult> result) {
   Image image;
-  const SkBitmap bitmap = result ? result->AsSkBitmap() : SkBitmap();
+  // Held while the pixels are read: a GPU result's pixels may go when its context does.
+  const CopyOutputResult::ScopedSkBitmap access(result.get());
+  const SkBitmap bitmap = access.bitmap();
   if (!bitmap.drawsNothing()) {
     // Whatever order the output keeps its pixels in, the image has the platform's.
     const SkImageInfo info = SkImageInfo::MakeN32Premul(bitmap.width(), bitmap.height());

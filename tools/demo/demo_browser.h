@@ -29,7 +29,7 @@
 namespace loom::demo {
 
 // How the display draws: in software into the browser's layered window, or on the GPU with the
-// Skia renderer (offscreen, or on screen with Vulkan) or the GL renderer (offscreen).
+// Skia renderer (offscreen, or on screen with Vulkan or Dawn) or the GL renderer (offscreen).
 enum class DemoOutput { kSoftware, kSkia, kGL };
 
 // The browser's side of the demo: it registers the frame sinks, creates the display's root sink
@@ -71,6 +71,10 @@ class DemoBrowser : public wire::DisplayClient,
   const Image& last_frame() const { return last_frame_; }
   // Null unless capturing.
   const DemoCapture* capture() const { return capture_.get(); }
+  // Asks the capture for a frame of what the display shows now.
+  void RefreshCapture() {
+    if (capture_) capture_->RequestRefreshFrame();
+  }
 
   // wire::DisplayClient:
   void CreateLayeredWindowUpdater(

@@ -86,10 +86,15 @@ void DemoCapture::OnFrameCaptured(
   if (!read) return;
   last_frame_.size = size;
   last_frame_.content_rect = content_rect;
+  last_frame_began_ = info.metadata.capture_begin_time.value_or(base::TimeTicks());
   release->Done();
   ++frames_;
   if (every_ > 0 && frames_ % every_ == 0 && on_capture_)
     on_capture_(frames_, last_frame_.ToImage());
+}
+
+void DemoCapture::RequestRefreshFrame() {
+  if (capturer_.is_bound()) capturer_->RequestRefreshFrame();
 }
 
 bool DemoCapture::ReadI420(media::wire::VideoBufferHandle& buffer, const gfx::Size& size) {

@@ -8,6 +8,7 @@
 
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "platform/base/time/time.h"
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -58,6 +59,10 @@ class DemoCapture : public wire::FrameSinkVideoConsumer {
 
   int frames() const { return frames_; }
   const CapturedFrame& last_frame() const { return last_frame_; }
+  // When the capture of the last frame received began; null before the first.
+  base::TimeTicks last_frame_began() const { return last_frame_began_; }
+  // Asks for a frame of what the display shows now, changed or not.
+  void RequestRefreshFrame();
 
   // wire::FrameSinkVideoConsumer:
   void OnFrameCaptured(
@@ -81,6 +86,7 @@ class DemoCapture : public wire::FrameSinkVideoConsumer {
   weft::Receiver<wire::FrameSinkVideoConsumer> receiver_{this};
   int frames_ = 0;
   CapturedFrame last_frame_;
+  base::TimeTicks last_frame_began_;
 };
 
 }  // namespace loom::demo

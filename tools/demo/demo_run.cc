@@ -32,8 +32,6 @@
 namespace loom::demo {
 namespace {
 
-// The capture has settled once neither draws nor captures came for this long.
-constexpr base::TimeDelta kCaptureQuietTime = base::Milliseconds(300);
 constexpr uint32_t kClientIdBase = 100;
 // A copy takes one draw: it may use what is left of the run's time, and at least this much when
 // the clients used that up.
@@ -150,25 +148,22 @@ void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& eve
   report->draw_time = draws.Mean();
 }
 
-// Waits until the display and the capture have been quiet for a while.
-void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
-                         base::TimeTicks give_up) {
-  std::pair<int, int> seen{-1, -1};
-  base::TimeTicks quiet_since = base::TimeTicks::Now();
+// Waits until a frame whose capture began at or after `since` has arrived, or until `give_up`.
+void WaitForCaptureSince(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
+                         base::TimeTicks since, base::TimeTicks give_up) {
+  // The capturer may put off a frame that comes too soon after the last; a refresh asks for one
+  // even when nothing changes.
+  RunOn(browser_runner,
+        base::BindOnce(&DemoBrowser::RefreshCapture, base::Unretained(browser)));
   while (base::TimeTicks::Now() < give_up) {
-    std::pair<int, int> counts;
+    bool arrived = false;
     RunOn(browser_runner, base::BindOnce(
-                              [](DemoBrowser* browser, std::pair<int, int>* counts) {
-                                *counts = {browser->draws(), browser->capture()->frames()};
+                              [](DemoBrowser* browser, base::TimeTicks since, bool* arrived) {
+                                *arrived = browser->capture()->last_frame_began() >= since;
                               },
-                              browser, &counts));
-    if (counts != seen) {
-      seen = counts;
-      quiet_since = base::TimeTicks::Now();
-    } else if (base::TimeTicks::Now() - quiet_since >= kCaptureQuietTime) {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                              browser, since, &arrived));
+    if (arrived) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -177,7 +172,8 @@ void WaitForCaptureQuiet(base::SingleThreadTaskRunner* browser_runner, DemoBrows
 void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
                             base::TimeTicks give_up, DemoReport* report) {
   report->settled_frame = CopyDisplay(browser_runner, browser, give_up);
-  WaitForCaptureQuiet(browser_runner, browser, give_up);
+  // Nothing changes after the copy: any capture begun once it came back shows its frame.
+  WaitForCaptureSince(browser_runner, browser, base::TimeTicks::Now(), give_up);
   RunOn(browser_runner, base::BindOnce(
                             [](DemoBrowser* browser, DemoReport* report) {
                               report->frames_captured = browser->capture()->frames();
@@ -238,8 +234,10 @@ DemoReport RunDemo(const DemoOptions& options) {
   }
   const bool vulkan =
       options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
+  const bool dawn =
+      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kDawn;
   // The other GPU outputs draw offscreen.
-  const HWND display_window = !gpu_output || vulkan ? window.hwnd() : nullptr;
+  const HWND display_window = !gpu_output || vulkan || dawn ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -317,8 +315,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
   report.final_frame = CopyDisplay(browser_runner, browser.get(), give_up);
   // The copied frame was presented in the same GPU task.
-  Image vulkan_presented;
-  if (vulkan) vulkan_presented = gpu->ReadVulkanWindow(window.hwnd());
+  Image presented;
+  if (vulkan) presented = gpu->ReadVulkanWindow(window.hwnd());
+  if (dawn) presented = gpu->ReadDawnScreen();
   drain_gate.store(true, std::memory_order_release);
   report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
   report.process_cpu = DemoProcessCpuTime() - cpu_before;
@@ -371,9 +370,9 @@ DemoReport RunDemo(const DemoOptions& options) {
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
   if (gpu_output) {
-    // No window shows an offscreen output: its last frame is the copy. Vulkan's is what its
-    // window's surface showed with that copy.
-    report.last_frame = vulkan ? std::move(vulkan_presented) : report.final_frame;
+    // No window shows an offscreen output: its last frame is the copy. Vulkan's and Dawn's are
+    // what their swap chain's screen showed with that copy.
+    report.last_frame = vulkan || dawn ? std::move(presented) : report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);
   report.latency_p99 = latencies.Percentile(0.99);
