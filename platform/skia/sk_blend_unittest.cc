@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/skia/raster/blend.h"
@@ -356,6 +357,85 @@ TEST(SkBlendTest, OpaqueColourUnderTheDestinationMatchesTheFormula) {
         EXPECT_NEAR(got.b, want.b, 1 / 255.0) << static_cast<int>(mode) << " " << i;
         EXPECT_NEAR(got.a, want.a, 1 / 255.0) << static_cast<int>(mode) << " " << i;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Premultiplied pixels that differ from one to the next, alpha 0 and 255 among them.
+std::vector<uint32_t> PremulPixels(int count, uint32_t seed) {
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t a = i % 17 == 0 ? 0 : i % 13 == 0 ? 255 : (seed >> 8) & 0xFF;
+    const uint32_t r = (seed >> 3) % (a + 1);
+    const uint32_t g = (seed >> 11) % (a + 1);
+    const uint32_t b = (seed >> 19) % (a + 1);
+    pixels.push_back(a << 24 | r << 16 | g << 8 | b);
+  }
+  return pixels;
+}
+
+// Rows under every coverage value, in runs of each length the row kernels split them into, give
+// what each pixel blended alone gives, for a solid source and for one per pixel; and that is the
+// blend's formula, interpolated by the coverage, within the two roundings of scaling a source-over
+// source first.
+TEST(SkBlendTest, CoveredRowsGiveThePixelsOfOnePixelAtATime) {
+  constexpr int kCount = 1021;
+  std::vector<uint8_t> coverage;
+  for (int i = 0; i < kCount; ++i) {
+    // Runs of 1 to 12 equal values (full, none or partial), then every value in turn.
+    const int run = i / 64 % 12 + 1;
+    coverage.push_back(i < 512 ? static_cast<uint8_t>((i / run) % 3 == 0 ? 255 : (i / run) % 3 == 1 ? 0 : i * 7)
+                               : static_cast<uint8_t>(i));
+  }
+  const std::vector<uint32_t> sources = PremulPixels(kCount, 7);
+  const std::vector<uint32_t> destinations = PremulPixels(kCount, 8);
+  for (SkBlendMode mode : {SkBlendMode::kSrcOver, SkBlendMode::kMultiply, SkBlendMode::kSrc}) {
+    for (bool solid : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " solid " << solid);
+      std::vector<uint32_t> row = destinations;
+      std::vector<uint32_t> alone = destinations;
+      const uint32_t colour = 0xC0603010;
+      if (solid) {
+        skia_raster::BlendRowSolid(mode, row.data(), colour, coverage.data(), kCount);
+      } else {
+        skia_raster::BlendRow(mode, row.data(), sources.data(), coverage.data(), kCount);
+      }
+      for (int i = 0; i < kCount; ++i) {
+        if (solid) {
+          skia_raster::BlendRowSolid(mode, &alone[i], colour, &coverage[i], 1);
+        } else {
+          skia_raster::BlendRow(mode, &alone[i], &sources[i], &coverage[i], 1);
+        }
+        ASSERT_EQ(row[i], alone[i]) << i;
+        const C s = FromPremulBytes(solid ? colour : sources[i]);
+        const C d = FromPremulBytes(destinations[i]);
+        const C full = Reference(mode, s, d);
+        const C got = FromPremulBytes(row[i]);
+        const double c = coverage[i] / 255.0;
+        ASSERT_NEAR(got.r * 255, (d.r + (std::clamp(full.r, 0.0, 1.0) - d.r) * c) * 255, 1.5) << i;
+        ASSERT_NEAR(got.a * 255, (d.a + (std::clamp(full.a, 0.0, 1.0) - d.a) * c) * 255, 1.5) << i;
+      }
+    }
+  }
+}
+
+// Rows faded by a paint's alpha give each pixel faded alone.
+TEST(SkBlendTest, FadedRowsGiveThePixelsOfOnePixelAtATime) {
+  const std::vector<uint32_t> pixels = PremulPixels(203, 9);
+  for (int alpha : {0, 1, 127, 128, 254}) {
+    std::vector<uint32_t> row = pixels;
+    std::vector<uint32_t> alone = pixels;
+    skia_raster::ScaleRow(row.data(), static_cast<uint8_t>(alpha), static_cast<int>(row.size()));
+    for (size_t i = 0; i < alone.size(); ++i) {
+      skia_raster::ScaleRow(&alone[i], static_cast<uint8_t>(alpha), 1);
+      ASSERT_EQ(row[i], alone[i]) << "alpha " << alpha << " pixel " << i;
+      const C p = FromPremulBytes(pixels[i]);
+      ASSERT_NEAR(FromPremulBytes(row[i]).g * 255, p.g * alpha, 0.5 + 1e-9) << i;
     }
   }
 }

@@ -66,6 +66,7 @@ void SoftwareRenderer::FinishDrawingFrame() {
   if (root_canvas_) root_canvas_->setDeferDraws(false);
   current_framebuffer_canvas_.reset();
   current_canvas_ = nullptr;
+  held_locks_.clear();
   filtered_passes_.Clear();
   if (root_canvas_) {
     output_device_->EndPaint();

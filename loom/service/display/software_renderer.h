@@ -2,10 +2,12 @@
 #define LOOM_SERVICE_DISPLAY_SOFTWARE_RENDERER_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
 #include "loom/service/display/direct_renderer.h"
+#include "loom/service/display/display_resource_provider_software.h"
 #include "loom/service/display/filtered_pass_cache.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
@@ -144,6 +146,9 @@ class SoftwareRenderer : public DirectRenderer {
   SkPaint current_paint_;
   SkSamplingOptions current_sampling_;
   std::unique_ptr<SkCanvas> current_framebuffer_canvas_;
+  // Locks of the resources that waiting draws read, held until the frame's draws are drawn so
+  // that no textured quad stops the queue: the frame is drawn in bands on several threads.
+  std::deque<DisplayResourceProviderSoftware::ScopedReadLockSkImage> held_locks_;
 };
 
 }  // namespace loom

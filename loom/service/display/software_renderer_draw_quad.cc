@@ -253,10 +253,11 @@ void SoftwareRenderer::DrawTextureQuad(const TextureDrawQuad* quad) {
     DrawUnsupportedQuad(quad);
     return;
   }
-  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(
-      resource_provider(), quad->resource_id(),
-      quad->premultiplied_alpha ? kPremul_SkAlphaType : kUnpremul_SkAlphaType);
-  const SkImage* image = lock.sk_image();
+  const SkImage* image =
+      held_locks_
+          .emplace_back(resource_provider(), quad->resource_id(),
+                        quad->premultiplied_alpha ? kPremul_SkAlphaType : kUnpremul_SkAlphaType)
+          .sk_image();
   if (!image) return;
 
   const gfx::RectF uv_rect = gfx::ScaleRect(
@@ -286,15 +287,14 @@ void SoftwareRenderer::DrawTextureQuad(const TextureDrawQuad* quad) {
   current_canvas_->drawImageRect(image, source, destination, sampling, &current_paint_,
                                  SkCanvas::kStrict_SrcRectConstraint);
   if (needs_layer) current_canvas_->restore();
-  // The resource's pixels may go when the lock does: the draw reading them is done first.
-  current_canvas_->flushDraws();
 }
 
 void SoftwareRenderer::DrawTileQuad(const TileDrawQuad* quad) {
-  DisplayResourceProviderSoftware::ScopedReadLockSkImage lock(
-      resource_provider(), quad->resource_id(),
-      quad->is_premultiplied ? kPremul_SkAlphaType : kUnpremul_SkAlphaType);
-  const SkImage* image = lock.sk_image();
+  const SkImage* image =
+      held_locks_
+          .emplace_back(resource_provider(), quad->resource_id(),
+                        quad->is_premultiplied ? kPremul_SkAlphaType : kUnpremul_SkAlphaType)
+          .sk_image();
   if (!image) return;
 
   const SkRect source = gfx::RectFToSkRect(cc::MathUtil::ScaleRectProportional(
@@ -305,8 +305,6 @@ void SoftwareRenderer::DrawTileQuad(const TileDrawQuad* quad) {
                                                           : SkFilterMode::kLinear);
   current_canvas_->drawImageRect(image, source, destination, sampling, &current_paint_,
                                  SkCanvas::kStrict_SrcRectConstraint);
-  // The resource's pixels may go when the lock does: the draw reading them is done first.
-  current_canvas_->flushDraws();
 }
 
 }  // namespace loom

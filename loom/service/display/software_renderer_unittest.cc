@@ -1,5 +1,6 @@
 #include "loom/service/display/software_renderer.h"
 
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/skia/raster/parallel.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 
@@ -459,6 +461,71 @@ TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
   EXPECT_EQ(pixels.getColor(5, 15), kBlue);
   EXPECT_EQ(pixels.getColor(15, 15), kCyan);
   EXPECT_EQ(pixels.getColor(15, 5), kBlue);
+}
+
+// A frame large enough that its root pass is drawn in bands on several threads: textured quads
+// (scaled, rotated, translucent) across the bands' edges, anti-aliased edges, a blurred pass and
+// a pass that blurs and reads its backdrop across them, a multiplied pass.
+void AddBandedScene(AggregatedRenderPassList* passes, ResourceId image, const gfx::Size& size) {
+  AggregatedRenderPass* blurred = AddRenderPass(passes, 1, gfx::Rect(120, 90), gfx::Rect(120, 90));
+  AddSolidQuad(blurred, gfx::Rect(20, 20, 80, 50), {}, kRed);
+  blurred->filters.Append(cc::FilterOperation::CreateBlurFilter(6.0f));
+  AggregatedRenderPass* backdrop = AddRenderPass(passes, 2, gfx::Rect(300, 160), gfx::Rect(300, 160));
+  AddSolidQuad(backdrop, gfx::Rect(40, 40, 60, 60), {}, 0x8000FF00);
+  backdrop->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(4.0f));
+  AggregatedRenderPass* multiplied = AddRenderPass(passes, 3, gfx::Rect(200, 300), gfx::Rect(200, 300));
+  AddSolidQuad(multiplied, gfx::Rect(200, 300), {}, 0xFF80C040);
+  AggregatedRenderPass* root = AddRenderPass(passes, 4, gfx::Rect(size), gfx::Rect(size));
+  const auto place = [](AggregatedRenderPassDrawQuad* quad, int x, int y) {
+    auto* state = const_cast<SharedQuadState*>(quad->shared_quad_state);
+    state->quad_to_target_transform.Translate(x, y);
+    return state;
+  };
+  place(AddPassQuad(root, gfx::Rect(300, 160), 2, 1.0f), 350, 420);
+  place(AddPassQuad(root, gfx::Rect(120, 90), 1, 0.75f), 61, 333);
+  place(AddPassQuad(root, gfx::Rect(200, 300), 3, 1.0f), 700, 150)->blend_mode =
+      SkBlendMode::kMultiply;
+  const float opacity[4] = {1, 1, 1, 1};
+  for (int i = 0; i < 24; ++i) {
+    gfx::Transform transform;
+    transform.Translate(37 * i % 900, 41 * i % 850);
+    if (i % 3 == 0) transform.Rotate(11.0 * i);
+    const gfx::Rect rect(0, 0, 50 + 7 * i, 35 + 5 * i);
+    auto* quad = root->CreateAndAppendDrawQuad<TextureDrawQuad>();
+    quad->SetNew(AddState(root, rect, i % 4 == 0 ? 0.6f : 1.0f, transform), rect, rect,
+                 /*needs_blending=*/true, image, /*premultiplied=*/true, gfx::PointF(),
+                 gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false,
+                 /*nearest_neighbor=*/i % 2 == 0, false, gfx::ProtectedVideoType::kClear);
+  }
+  gfx::Transform rotated;
+  rotated.Translate(500, 100);
+  rotated.Rotate(30);
+  AddSolidQuad(root, gfx::Rect(400, 300), {rotated}, 0xC0336699);
+  AddSolidQuad(root, gfx::Rect(size), {}, kBlue);
+}
+
+TEST_F(SoftwareRendererTest, FrameDrawnInBandsMatchesTheFrameDrawnOnOneThread) {
+  rig_.settings().disable_render_pass_bypassing = true;
+  const gfx::Size size(1040, 1010);
+  const ResourceId image = rig_.ImportSoftwareResource(gfx::Size(37, 29), [](int x, int y) {
+    const SkColor color = SkColorSetARGB(64 + (x * 5 + y * 7) % 192, x * 7 % 256, y * 9 % 256,
+                                         (x + y) * 3 % 256);
+    return SkPreMultiplyColor(color);
+  });
+  SkBitmap drawn[2];
+  for (int width_cap : {1, 0}) {
+    skia_raster::SetParallelWidthForTesting(width_cap);
+    AggregatedRenderPassList passes;
+    AddBandedScene(&passes, image, size);
+    drawn[width_cap == 0] = rig_.Draw(&passes, size);
+  }
+  skia_raster::SetParallelWidthForTesting(0);
+  ASSERT_EQ(drawn[0].width(), size.width());
+  ASSERT_EQ(drawn[1].width(), size.width());
+  for (int y = 0; y < size.height(); ++y) {
+    ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), size.width() * 4), 0)
+        << "row " << y;
+  }
 }
 
 TEST_F(SoftwareRendererTest, RotatedQuadSwitchesSamplingToLinearForGood) {

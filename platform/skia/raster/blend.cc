@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -243,6 +244,99 @@ uint32_t SrcLerp(uint32_t src, uint32_t dst, uint32_t coverage) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(out));
 }
 
+// Each pixel's coverage byte in the four 16-bit lanes of its channels: pixels 0 and 1 in `lo`,
+// 2 and 3 in `hi`.
+inline void CoverageWords(const uint8_t* coverage, __m128i* lo, __m128i* hi) {
+  uint32_t bytes;
+  std::memcpy(&bytes, coverage, sizeof(bytes));
+  __m128i c = _mm_cvtsi32_si128(static_cast<int>(bytes));
+  c = _mm_unpacklo_epi8(c, c);
+  c = _mm_unpacklo_epi16(c, c);
+  *lo = _mm_unpacklo_epi8(c, _mm_setzero_si128());
+  *hi = _mm_unpackhi_epi8(c, _mm_setzero_si128());
+}
+
+// MulDiv255 of 16-bit lanes.
+inline __m128i MulDiv255Words(__m128i a, __m128i b) {
+  const __m128i product = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
+}
+
+// ScalePixel of four source pixels, each by its own coverage; the source given as 16-bit lanes.
+inline __m128i ScaleWords4(__m128i src_lo, __m128i src_hi, const uint8_t* coverage) {
+  __m128i c_lo;
+  __m128i c_hi;
+  CoverageWords(coverage, &c_lo, &c_hi);
+  return _mm_packus_epi16(MulDiv255Words(src_lo, c_lo), MulDiv255Words(src_hi, c_hi));
+}
+
+// Source-over of the source scaled by each pixel's coverage, SrcOverPixel(ScalePixel(src, c),
+// dst) to the bit, four pixels a step and no test per pixel: no coverage scales the source to
+// nothing, which leaves the destination as it is.
+void SrcOverCoveredSolidRow(uint32_t* dst, uint32_t src, const uint8_t* coverage, int count) {
+  const __m128i s = _mm_set1_epi32(static_cast<int>(src));
+  const __m128i s_lo = _mm_unpacklo_epi8(s, _mm_setzero_si128());
+  const __m128i s_hi = _mm_unpackhi_epi8(s, _mm_setzero_si128());
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(at, SrcOver4(ScaleWords4(s_lo, s_hi, coverage + i), _mm_loadu_si128(at)));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(ScalePixel(src, coverage[i]), dst[i]);
+}
+
+void SrcOverCoveredRow(uint32_t* dst, const uint32_t* src, const uint8_t* coverage, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    auto* at = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i scaled =
+        ScaleWords4(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero), coverage + i);
+    _mm_storeu_si128(at, SrcOver4(scaled, _mm_loadu_si128(at)));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(ScalePixel(src[i], coverage[i]), dst[i]);
+}
+
+// The channels of a pixel as fractions, in one vector.
+inline __m128 Fractions(uint32_t p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p));
+  const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+  return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(1 / 255.0f));
+}
+
+// BlendGeneric for kMultiply, its four channels side by side through the same float operations,
+// in the same order, so that the bytes are the same.
+uint32_t MultiplyLerp(uint32_t src, uint32_t dst, float coverage) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 s = Fractions(src);
+  const __m128 d = Fractions(dst);
+  const __m128 sa = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 da = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 colour = _mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, da)), _mm_mul_ps(d, _mm_sub_ps(one, sa))),
+      _mm_mul_ps(s, d));
+  const __m128 alpha = _mm_sub_ps(_mm_add_ps(sa, da), _mm_mul_ps(sa, da));
+  const __m128 alpha_lane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  __m128 v = _mm_or_ps(_mm_and_ps(alpha_lane, alpha), _mm_andnot_ps(alpha_lane, colour));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), one);
+  v = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(v, d), _mm_set1_ps(coverage)));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), one);
+  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  __m128i out = _mm_cvttps_epi32(v);
+  out = _mm_packs_epi32(out, out);
+  out = _mm_packus_epi16(out, out);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+}
+
+// Coverage as the fraction BlendGeneric uses, looked up rather than divided per pixel.
+constexpr std::array<float, 256> kCoverageFractions = [] {
+  std::array<float, 256> fractions{};
+  for (int c = 0; c < 256; ++c) fractions[size_t(c)] = float(c) / 255.0f;
+  return fractions;
+}();
+
 uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
   if (coverage == 0) return dst;
   switch (mode) {
@@ -312,12 +406,25 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
       std::memmove(dst, src, size_t(count) * 4);
       return;
     }
+    if (mode == SkBlendMode::kMultiply) {
+      for (int i = 0; i < count; ++i) dst[i] = MultiplyLerp(src[i], dst[i], 1.0f);
+      return;
+    }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src[i], dst[i], 255);
     return;
   }
   SplitRuns(
       coverage, count, [&](int at, int n) { BlendRow(mode, dst + at, src + at, nullptr, n); },
       [&](int at, int n) {
+        if (mode == SkBlendMode::kSrcOver) {
+          return SrcOverCoveredRow(dst + at, src + at, coverage + at, n);
+        }
+        if (mode == SkBlendMode::kMultiply) {
+          for (int i = at; i < at + n; ++i) {
+            dst[i] = MultiplyLerp(src[i], dst[i], kCoverageFractions[coverage[i]]);
+          }
+          return;
+        }
         for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src[i], dst[i], coverage[i]);
       });
 }
@@ -341,12 +448,25 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
       }
       return;
     }
+    if (mode == SkBlendMode::kMultiply) {
+      for (int i = 0; i < count; ++i) dst[i] = MultiplyLerp(src, dst[i], 1.0f);
+      return;
+    }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);
     return;
   }
   SplitRuns(
       coverage, count, [&](int at, int n) { BlendRowSolid(mode, dst + at, src, nullptr, n); },
       [&](int at, int n) {
+        if (mode == SkBlendMode::kSrcOver) {
+          return SrcOverCoveredSolidRow(dst + at, src, coverage + at, n);
+        }
+        if (mode == SkBlendMode::kMultiply) {
+          for (int i = at; i < at + n; ++i) {
+            dst[i] = MultiplyLerp(src, dst[i], kCoverageFractions[coverage[i]]);
+          }
+          return;
+        }
         for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
       });
 }
@@ -362,7 +482,16 @@ void BlendFloat(SkBlendMode mode, const float src[4], const float dst[4], float 
 
 void ScaleRow(uint32_t* row, uint8_t alpha, int count) {
   if (alpha == 255) return;
-  for (int i = 0; i < count; ++i) row[i] = ScalePixel(row[i], alpha);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i scale = _mm_set1_epi16(alpha);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(row + i);
+    const __m128i p = _mm_loadu_si128(at);
+    _mm_storeu_si128(at, _mm_packus_epi16(MulDiv255Words(_mm_unpacklo_epi8(p, zero), scale),
+                                          MulDiv255Words(_mm_unpackhi_epi8(p, zero), scale)));
+  }
+  for (; i < count; ++i) row[i] = ScalePixel(row[i], alpha);
 }
 
 }  // namespace skia_raster

@@ -90,18 +90,27 @@ int UsableCpus() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+int MachineWidth() {
+  static const int width = std::clamp(UsableCpus(), 1, kMaxWidth);
+  return width;
+}
+
+std::atomic<int> g_width_cap{0};
+
 Pool& GetPool() {
   // Lives for the whole process; its workers are never joined.
-  static Pool* const pool = new Pool(ParallelWidth() - 1);
+  static Pool* const pool = new Pool(MachineWidth() - 1);
   return *pool;
 }
 
 }  // namespace
 
 int ParallelWidth() {
-  static const int width = std::clamp(UsableCpus(), 1, kMaxWidth);
-  return width;
+  const int cap = g_width_cap.load(std::memory_order_relaxed);
+  return cap > 0 ? std::min(cap, MachineWidth()) : MachineWidth();
 }
+
+void SetParallelWidthForTesting(int width) { g_width_cap.store(width, std::memory_order_relaxed); }
 
 void ParallelFor(int count, const std::function<void(int)>& fn) {
   if (count <= 0) return;

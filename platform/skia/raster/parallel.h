@@ -12,6 +12,10 @@ void ParallelFor(int count, const std::function<void(int)>& fn);
 // How many calls ParallelFor runs at once.
 int ParallelWidth();
 
+// Caps ParallelWidth at `width` (0 lifts the cap), so that tests can draw on one thread what is
+// otherwise drawn on several.
+void SetParallelWidthForTesting(int width);
+
 }  // namespace skia_raster
 
 #endif  // PLATFORM_SKIA_RASTER_PARALLEL_H_
