@@ -1,5 +1,7 @@
-// The GL renderer's whole frame on the software rasteriser, beside its floor: a hand-written
-// GLES program drawing the same quads into the same context. The frame is the 2,000 quads of
+// The GL renderer's whole frame on the software rasteriser, beside its floor: the least GL work
+// that gives the same pixels in the same context (one clear, one draw of every solid quad and one
+// draw per image, no blending, which the non-overlapping quads on a transparent target do not
+// need, and nearest sampling where it reads what linear does), so that the renderer cannot beat it. The frame is the 2,000 quads of
 // bench/quad_grid_frame.h, textured from four shared images that a client lent through
 // shared memory and does not change (the argument: their width and height, 20 as the quads or
 // 256 as a tile drawn scaled down); each figure runs until the rasteriser has finished (glFinish).
@@ -9,11 +11,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "bench/quad_grid_frame.h"
@@ -50,20 +55,36 @@ SkBitmap ImagePixels(int index, int size) {
   return bitmap;
 }
 
+// A vertex of the floor: its position in clip space, and its quad's colour or its texture
+// coordinates.
+struct FloorVertex {
+  std::array<float, 2> position;
+  std::array<float, 4> data;
+};
+
 constexpr char kFloorVertexShader[] = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
-uniform vec4 u_rect;
+layout(location = 1) in vec4 a_data;
+flat out vec4 v_color;
 out vec2 v_uv;
 void main() {
-  v_uv = vec2(a_position.x, 1.0 - a_position.y);
-  gl_Position = vec4(u_rect.xy + a_position * u_rect.zw, 0.0, 1.0);
+  v_color = a_data;
+  v_uv = a_data.xy;
+  gl_Position = vec4(a_position, 0.0, 1.0);
 })";
 
 constexpr char kFloorSolidShader[] = R"(#version 300 es
 precision mediump float;
-uniform vec4 u_color;
+flat in vec4 v_color;
 out vec4 color;
-void main() { color = u_color; })";
+void main() { color = v_color; })";
+
+constexpr char kFloorTextureShader[] = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+out vec4 color;
+void main() { color = texture(u_texture, v_uv); })";
 
 // A shared image lent by a client through a shared-memory buffer holding `pixels`.
 bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
@@ -115,31 +136,34 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl()->Finish();
   }
 
-  // The same quads with two programs and one buffer, each state set once.
+  // Every solid quad in one draw and every textured quad in one draw per image, without
+  // blending: the quads do not overlap and lie on a cleared transparent target, where blending
+  // gives each quad's own colour. Images drawn at their size are sampled at texel centres, where
+  // nearest sampling reads what linear does.
   void DrawFloorFrame() {
     gpu::gles2::GLES2Interface* gl = this->gl();
     gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
     gl->Viewport(0, 0, kFloorViewport.width(), kFloorViewport.height());
     gl->ClearColor(0, 0, 0, 0);
     gl->Clear(GL_COLOR_BUFFER_BIT);
-    gl->Enable(GL_BLEND);
-    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl->BindBuffer(GL_ARRAY_BUFFER, quad_buffer_);
+    gl->BindBuffer(GL_ARRAY_BUFFER, solid_vertices_);
     gl->EnableVertexAttribArray(0);
-    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    for (const bool solid : {true, false}) {
-      gl->UseProgram(solid ? solid_program_ : texture_program_);
-      for (int row = 0; row < kRows; ++row) {
-        if (IsSolidRow(row) != solid) continue;
-        if (!solid) gl->BindTexture(GL_TEXTURE_2D, floor_textures_[row % kImages]);
-        for (int column = 0; column < kColumns; ++column) {
-          SetFloorRect(solid ? solid_rect_ : texture_rect_, row, column);
-          if (solid) SetFloorColor(SolidColor(row, column));
-          gl->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-      }
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
+    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
+                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    gl->UseProgram(solid_program_);
+    gl->DrawArrays(GL_TRIANGLES, 0, solid_vertex_count_);
+    gl->BindBuffer(GL_ARRAY_BUFFER, texture_vertices_);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
+    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
+                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    gl->UseProgram(texture_program_);
+    for (int i = 0; i < kImages; ++i) {
+      gl->BindTexture(GL_TEXTURE_2D, floor_textures_[i]);
+      gl->DrawArrays(GL_TRIANGLES, image_first_vertex_[i], image_vertex_count_[i]);
     }
-    gl->Disable(GL_BLEND);
+    gl->DisableVertexAttribArray(1);
     gl->Finish();
   }
 
@@ -158,15 +182,27 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     floor_framebuffer_ =
         MakeTextureFramebuffer(gl, kFloorViewport.width(), kFloorViewport.height(), &floor_target_);
     solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
-    texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kTextureFragmentShader);
-    solid_rect_ = gl->GetUniformLocation(solid_program_, "u_rect");
-    texture_rect_ = gl->GetUniformLocation(texture_program_, "u_rect");
-    color_ = gl->GetUniformLocation(solid_program_, "u_color");
-    // The unit square: a quad's corners in its rect.
-    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    gl->GenBuffers(1, &quad_buffer_);
-    gl->BindBuffer(GL_ARRAY_BUFFER, quad_buffer_);
-    gl->BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorTextureShader);
+    std::vector<FloorVertex> solid;
+    std::vector<FloorVertex> textured;
+    for (int i = 0; i < kImages; ++i) {
+      image_first_vertex_[i] = static_cast<GLint>(textured.size());
+      for (int row = i; row < kRows; row += kImages) {
+        if (IsSolidRow(row)) continue;
+        for (int column = 0; column < kColumns; ++column) AddFloorQuad(row, column, {}, &textured);
+      }
+      image_vertex_count_[i] = static_cast<GLsizei>(textured.size()) - image_first_vertex_[i];
+    }
+    for (int row = 0; row < kRows; row += 2) {
+      for (int column = 0; column < kColumns; ++column) {
+        AddFloorQuad(row, column, PremultipliedFloorColor(SolidColor(row, column)), &solid);
+      }
+    }
+    solid_vertex_count_ = static_cast<GLsizei>(solid.size());
+    solid_vertices_ = MakeVertexBuffer(solid);
+    texture_vertices_ = MakeVertexBuffer(textured);
+    // Drawn at their size, the images' texels meet the pixels' centres.
+    const GLint filter = image_size_ == kQuadSize ? GL_NEAREST : GL_LINEAR;
     gl->GenTextures(kImages, floor_textures_);
     for (int i = 0; i < kImages; ++i) {
       std::vector<uint8_t> rgba;
@@ -178,8 +214,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
         }
       }
       gl->BindTexture(GL_TEXTURE_2D, floor_textures_[i]);
-      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_size_, image_size_, 0, GL_RGBA,
@@ -187,18 +223,41 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     }
   }
 
-  // The quad's rect in clip space, its first row at the top of the output, where the renderer
-  // puts it (GL's last row), the image's top row with it.
-  void SetFloorRect(GLint location, int row, int column) {
+  GLuint MakeVertexBuffer(const std::vector<FloorVertex>& vertices) {
+    GLuint buffer = 0;
+    gl()->GenBuffers(1, &buffer);
+    gl()->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl()->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FloorVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+    return buffer;
+  }
+
+  // The quad's two triangles in clip space, its first row at the top of the output, where the
+  // renderer puts it (GL's last row), the image's top row with it. A solid quad's vertices carry
+  // its colour; a textured one's, its texture coordinates.
+  static void AddFloorQuad(int row, int column, const std::array<float, 4>& colour,
+                           std::vector<FloorVertex>* vertices) {
     const float width = 2.0f * kQuadSize / kFloorViewport.width();
     const float height = 2.0f * kQuadSize / kFloorViewport.height();
-    gl()->Uniform4f(location, -1.0f + column * width, 1.0f - (row + 1) * height, width, height);
+    const float left = -1.0f + column * width;
+    const float bottom = 1.0f - (row + 1) * height;
+    const bool solid = IsSolidRow(row);
+    for (const auto& [x, y] : {std::pair(0, 0), std::pair(1, 0), std::pair(0, 1), std::pair(0, 1),
+                               std::pair(1, 0), std::pair(1, 1)}) {
+      FloorVertex vertex{{left + x * width, bottom + y * height}, colour};
+      if (!solid) vertex.data = {float(x), float(1 - y), 0, 0};
+      vertices->push_back(vertex);
+    }
   }
-  void SetFloorColor(SkColor color) {
-    const float alpha = SkColorGetA(color) / 255.0f;
-    gl()->Uniform4f(color_, SkColorGetR(color) / 255.0f * alpha,
-                    SkColorGetG(color) / 255.0f * alpha, SkColorGetB(color) / 255.0f * alpha,
-                    alpha);
+
+  // The colour as the renderer clears with it.
+  static std::array<float, 4> PremultipliedFloorColor(SkColor color) {
+    const unsigned alpha = SkColorGetA(color);
+    const float scale = 1.0f / 255.0f;
+    return {static_cast<float>((SkColorGetR(color) * (alpha + 1)) >> 8) * scale,
+            static_cast<float>((SkColorGetG(color) * (alpha + 1)) >> 8) * scale,
+            static_cast<float>((SkColorGetB(color) * (alpha + 1)) >> 8) * scale,
+            static_cast<float>(alpha) * scale};
   }
 
   std::vector<RGBA> ReadFloorPixels() {
@@ -218,10 +277,11 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   GLuint floor_target_ = 0;
   GLuint solid_program_ = 0;
   GLuint texture_program_ = 0;
-  GLint solid_rect_ = -1;
-  GLint texture_rect_ = -1;
-  GLint color_ = -1;
-  GLuint quad_buffer_ = 0;
+  GLuint solid_vertices_ = 0;
+  GLsizei solid_vertex_count_ = 0;
+  GLuint texture_vertices_ = 0;
+  GLint image_first_vertex_[kImages] = {};
+  GLsizei image_vertex_count_[kImages] = {};
   GLuint floor_textures_[kImages] = {};
 };
 
@@ -251,9 +311,10 @@ FloorScene* SceneOrSkip(benchmark::State& state) {
   return scene;
 }
 
-// Both image sizes, timed in real time: the rasteriser's threads do the work.
+// Both image sizes, timed in real time, with the whole process's CPU time beside it: the
+// rasteriser's threads do much of the work.
 void FloorSizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(kQuadSize)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark->Arg(kQuadSize)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 void BM_GLRendererFrame(benchmark::State& state) {
