@@ -71,7 +71,9 @@ void GrDirectContext::abandonContext() {
 
 void GrDirectContext::releaseResourcesAndAbandonContext() { abandonContext(); }
 
-void GrDirectContext::freeGpuResources() {}
+void GrDirectContext::freeGpuResources() {
+  if (gl_pixels_) gl_pixels_->DropKeptMemory();
+}
 
 GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
   if (abandoned()) {
@@ -140,6 +142,21 @@ GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,
   info.fFormat = format.asGLFormatEnum();
   info.fProtected = is_protected;
   return GrBackendTexture(width, height, mipmapped, info);
+}
+
+GrBackendTexture GrDirectContext::createBackendTextureOver(const SkBitmap& pixels,
+                                                           const GrBackendFormat& format) {
+  if (gl_pixels_ || abandoned() || format.textureType() != GrTextureType::k2D ||
+      format.asGLFormat() == GrGLFormat::kUnknown) {
+    return {};
+  }
+  GrGLuint id = proxy_->textures()->Adopt(pixels, format, maxRenderTargetSize());
+  if (!id) return {};
+  GrGLTextureInfo info;
+  info.fTarget = GL_TEXTURE_2D;
+  info.fID = id;
+  info.fFormat = format.asGLFormatEnum();
+  return GrBackendTexture(pixels.width(), pixels.height(), GrMipmapped::kNo, info);
 }
 
 GrBackendTexture GrDirectContext::createBackendTexture(int width, int height,

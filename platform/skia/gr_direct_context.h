@@ -22,6 +22,7 @@ class RenderTarget;
 }  // namespace skia_gpu
 
 class GrDirectContext;
+class SkBitmap;
 struct GrGLInterface;
 
 // A context that records GPU work for later.
@@ -71,8 +72,9 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
   void abandonContext();
   void releaseResourcesAndAbandonContext();
 
-  // Frees what the context keeps for reuse; the simulated GPU keeps nothing beyond the textures
-  // its clients own.
+  // Frees what the context keeps for reuse: over GL, the memory that reads and writes of its
+  // textures and framebuffers reuse. The simulated GPU keeps nothing else beyond the textures its
+  // clients own.
   void freeGpuResources();
   size_t getResourceCacheLimit() const { return resource_cache_limit_; }
   void setResourceCacheLimit(size_t max_resource_bytes) {
@@ -114,6 +116,11 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
   GrBackendTexture createBackendTexture(int width, int height, SkColorType color_type,
                                         GrMipmapped mipmapped, GrRenderable renderable,
                                         GrProtected is_protected = GrProtected::kNo);
+  // This stand-in's own, for a context without GL: a texture over `pixels` (32-bit, platform
+  // order), which it shares instead of copying, so that memory already holding a texture's
+  // content becomes one at no cost; drawing into the texture changes them. Invalid with GL,
+  // once abandoned, or for other pixels or formats.
+  GrBackendTexture createBackendTextureOver(const SkBitmap& pixels, const GrBackendFormat& format);
   // Frees a texture made by createBackendTexture; surfaces and images that use it keep its
   // memory until they go. Unknown textures are ignored.
   void deleteBackendTexture(const GrBackendTexture& texture);

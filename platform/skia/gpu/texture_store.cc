@@ -6,9 +6,20 @@ namespace skia_gpu {
 
 GrGLuint TextureStore::Create(int width, int height, const GrBackendFormat& format, int max_size) {
   if (width <= 0 || height <= 0 || width > max_size || height > max_size) return 0;
+  SkBitmap pixels;
+  // Allocated zeroed.
+  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) return 0;
+  return Adopt(pixels, format, max_size);
+}
+
+GrGLuint TextureStore::Adopt(const SkBitmap& pixels, const GrBackendFormat& format,
+                             int max_size) {
+  if (pixels.drawsNothing() || pixels.colorType() != kN32_SkColorType ||
+      pixels.width() > max_size || pixels.height() > max_size) {
+    return 0;
+  }
   auto texture = sk_make_sp<Texture>();
-  if (!texture->pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) return 0;
-  texture->pixels.eraseColor(SK_ColorTRANSPARENT);
+  texture->pixels = pixels;
   texture->format = format;
   base::AutoLock hold(lock_);
   GrGLuint id = next_id_++;

@@ -26,6 +26,9 @@ class TextureStore : public SkNVRefCnt<TextureStore> {
   // A zeroed texture under a new id; 0 when the memory cannot be had or the size is not
   // positive or above `max_size`.
   GrGLuint Create(int width, int height, const GrBackendFormat& format, int max_size);
+  // A texture over `pixels` (32-bit, platform order), shared rather than copied, under a new id;
+  // 0 when they are empty or a side is above `max_size`.
+  GrGLuint Adopt(const SkBitmap& pixels, const GrBackendFormat& format, int max_size);
   // The texture under `id`, or null.
   sk_sp<Texture> Find(GrGLuint id) const;
   // The texture the backend texture names, when it is valid, known, of its size and target.

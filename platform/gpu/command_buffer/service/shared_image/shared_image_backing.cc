@@ -104,6 +104,15 @@ void SharedImageBacking::EndReadAccess() {
 bool SharedImageBacking::BeginWriteAccess() {
   base::AutoLock hold(lock_);
   if (writing_ || readers_ > 0) return false;
+  if (!snapshot_.isNull() && !snapshot_.pixelRef()->unique()) {
+    // Someone still holds the pixels as they were: they keep that memory, the writer gets a copy.
+    SkBitmap copy;
+    if (!copy.tryAllocPixels(pixels_.info())) return false;
+    std::memcpy(copy.getPixels(), pixels_.getPixels(), pixels_.computeByteSize());
+    pixels_ = std::move(copy);
+    ++copies_on_write_;
+  }
+  snapshot_.reset();
   // What the CPU wrote into the buffer since is where the writer draws; a write access is
   // exclusive, so no reader sees the pixels change.
   if (buffer_plane_ && buffer_plane_->Read(&pixels_)) ++content_version_;
@@ -124,13 +133,30 @@ uint64_t SharedImageBacking::content_version() const {
   return content_version_;
 }
 
+SkBitmap SharedImageBacking::SnapshotPixels() const {
+  base::AutoLock hold(lock_);
+  DCHECK(readers_ > 0);
+  if (!snapshot_.isNull()) return snapshot_;
+  // A pixel ref of its own over the same memory, holding the backing's, tells by its count
+  // whether a snapshot is still in use.
+  SkPixelRef* memory = SkSafeRef(pixels_.pixelRef());
+  const auto release = [](void*, void* held) { static_cast<SkPixelRef*>(held)->unref(); };
+  if (!snapshot_.installPixels(pixels_.info().makeColorSpace(color_space_.ToSkColorSpace()),
+                               pixels_.getPixels(), pixels_.rowBytes(), release, memory)) {
+    return SkBitmap();
+  }
+  snapshot_.setImmutable();
+  return snapshot_;
+}
+
 sk_sp<SkImage> SharedImageBacking::MakeImageSnapshot() const {
-  SkBitmap copy;
-  const SkImageInfo info = pixels_.info().makeColorSpace(color_space_.ToSkColorSpace());
-  if (!copy.tryAllocPixels(info)) return nullptr;
-  std::memcpy(copy.getPixels(), pixels_.getPixels(), pixels_.computeByteSize());
-  copy.setImmutable();
-  return SkImage::MakeFromBitmap(copy);
+  const SkBitmap pixels = SnapshotPixels();
+  return pixels.isNull() ? nullptr : SkImage::MakeFromBitmap(pixels);
+}
+
+int SharedImageBacking::copies_on_write_for_testing() const {
+  base::AutoLock hold(lock_);
+  return copies_on_write_;
 }
 
 }  // namespace gpu

@@ -84,8 +84,14 @@ class LOOM_PLATFORM_EXPORT SharedImageBacking
   // Only while an access is open: the pixels to read (read or write access) or to change
   // (write access).
   const SkPixmap& pixmap() const { return pixels_.pixmap(); }
-  // A copy of the pixels as an image, with the image's colour space.
+  // Only while a read access is open: the pixels as an immutable bitmap with the image's colour
+  // space, sharing the backing's memory instead of copying it. A write begun while one is still
+  // held moves the backing to a copy of its pixels first, so that the bitmap never changes.
+  SkBitmap SnapshotPixels() const;
+  // The same pixels as an image.
   sk_sp<SkImage> MakeImageSnapshot() const;
+  // How often a write had to copy the pixels because a snapshot of them was still held.
+  int copies_on_write_for_testing() const;
 
  private:
   friend class base::RefCountedThreadSafe<SharedImageBacking>;
@@ -102,6 +108,7 @@ class LOOM_PLATFORM_EXPORT SharedImageBacking
   const GrSurfaceOrigin surface_origin_;
   const SkAlphaType alpha_type_;
   const uint32_t usage_;
+  // Replaced only when a write begins while a snapshot of it is held elsewhere.
   SkBitmap pixels_;
   // Null unless the image is made over a buffer plane.
   std::unique_ptr<BufferPlaneMemory> buffer_plane_;
@@ -112,6 +119,9 @@ class LOOM_PLATFORM_EXPORT SharedImageBacking
   uint64_t content_version_ GUARDED_BY(lock_) = 1;
   bool cleared_ GUARDED_BY(lock_) = false;
   bool have_context_ GUARDED_BY(lock_) = true;
+  // The pixels' current snapshot, kept until the next write; null before the first read.
+  mutable SkBitmap snapshot_ GUARDED_BY(lock_);
+  int copies_on_write_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace gpu

@@ -14,6 +14,8 @@
 #include "platform/gpu/command_buffer/service/shared_image/buffer_plane_pixels.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_factory.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
+#include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_paint.h"
@@ -116,6 +118,68 @@ TEST_F(SharedImageTest, EveryRepresentationReadsTheSamePixels) {
     SkPixmap pixmap;
     ASSERT_TRUE(read->gl_image()->pixels()->peekPixels(&pixmap));
     ExpectPainted(pixmap);
+  }
+}
+
+// Every read of an unchanged image shares one snapshot of its memory: the Skia texture, the
+// overlay image and the backing's pixels are the same bytes, and nothing is copied.
+TEST_F(SharedImageTest, AnUnchangedImageIsReadWithoutACopy) {
+  const Mailbox mailbox = Create();
+  Paint(mailbox);
+  auto skia = representations_.ProduceSkia(mailbox, context_state_);
+  auto overlay = representations_.ProduceOverlay(mailbox);
+  const void* memory = nullptr;
+  {
+    auto read = overlay->BeginScopedReadAccess(/*needs_gl_image=*/true);
+    ASSERT_TRUE(read);
+    memory = overlay->backing()->pixmap().addr();
+    SkPixmap image;
+    ASSERT_TRUE(read->gl_image()->pixels()->peekPixels(&image));
+    EXPECT_EQ(image.addr(), memory);
+  }
+  for (int round = 0; round < 2; ++round) {
+    auto read = skia->BeginScopedReadAccess(nullptr, nullptr);
+    ASSERT_TRUE(read);
+    sk_sp<skia_gpu::Texture> texture =
+        context_state_->gr_context()->threadSafeProxy()->textures()->Find(
+            read->promise_image_texture()->backendTexture());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->pixels.getPixels(), memory) << round;
+    ExpectPainted(texture->pixels.pixmap());
+  }
+  EXPECT_EQ(skia->backing()->copies_on_write_for_testing(), 0);
+}
+
+// A snapshot still held when a write begins keeps what it showed: the writer gets a copy. With
+// none held, the write changes the memory in place.
+TEST_F(SharedImageTest, AWriteNeverChangesASnapshotStillHeld) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "let go");
+    const Mailbox mailbox = Create();
+    Paint(mailbox);
+    auto raster = representations_.ProduceRaster(mailbox);
+    sk_sp<SkImage> snapshot;
+    const void* memory = nullptr;
+    {
+      auto read = raster->BeginScopedReadAccess();
+      ASSERT_TRUE(read);
+      memory = raster->backing()->pixmap().addr();
+      if (held) snapshot = raster->backing()->MakeImageSnapshot();
+    }
+    DrawWithSkia(mailbox, [](SkCanvas* canvas) { canvas->clear(SK_ColorGREEN); });
+    EXPECT_EQ(raster->backing()->copies_on_write_for_testing(), held ? 1 : 0);
+    if (snapshot) {
+      SkPixmap pixmap;
+      ASSERT_TRUE(snapshot->peekPixels(&pixmap));
+      EXPECT_EQ(pixmap.addr(), memory);
+      ExpectPainted(pixmap);
+    }
+    auto read = raster->BeginScopedReadAccess();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(raster->backing()->pixmap().addr() == memory, !held);
+    const SkBitmap drawn = Draw(*read->paint_op_buffer());
+    EXPECT_EQ(drawn.getColor(0, 0), SK_ColorGREEN);
+    EXPECT_EQ(drawn.getColor(3, 2), SK_ColorGREEN);
   }
 }
 

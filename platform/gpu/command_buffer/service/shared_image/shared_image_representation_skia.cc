@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/skia/sk_canvas.h"
-#include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_pixmap.h"
 
 namespace gpu {
 
@@ -54,8 +54,9 @@ SharedImageRepresentationSkia::BeginScopedReadAccess(
     std::vector<GrBackendSemaphore>* begin_semaphores,
     std::vector<GrBackendSemaphore>* end_semaphores) {
   if (!LiveContext() || !backing()->BeginReadAccess()) return nullptr;
-  sk_sp<SkSurface> surface;
-  const GrBackendTexture texture = UploadTexture(1, nullptr, &surface);
+  // A reader never draws into its texture: the snapshot is the texture, uncopied.
+  const GrBackendTexture texture =
+      LiveContext()->createBackendTextureOver(backing()->SnapshotPixels(), Format());
   if (!texture.isValid()) {
     backing()->EndReadAccess();
     return nullptr;
@@ -71,7 +72,7 @@ SharedImageRepresentationSkia::BeginScopedWriteAccess(
     bool use_sk_surface) {
   if (!LiveContext() || !backing()->BeginWriteAccess()) return nullptr;
   sk_sp<SkSurface> surface;
-  const GrBackendTexture texture = UploadTexture(final_msaa_count, &surface_props, &surface);
+  const GrBackendTexture texture = WriteTexture(final_msaa_count, surface_props, &surface);
   if (!texture.isValid()) {
     backing()->EndWriteAccess();
     return nullptr;
@@ -86,26 +87,30 @@ GrDirectContext* SharedImageRepresentationSkia::LiveContext() const {
   return context && !context->abandoned() ? context : nullptr;
 }
 
-GrBackendTexture SharedImageRepresentationSkia::UploadTexture(int sample_count,
-                                                              const SkSurfaceProps* props,
-                                                              sk_sp<SkSurface>* surface) {
+GrBackendFormat SharedImageRepresentationSkia::Format() {
+  return GrBackendFormat::MakeGL(kGLRGBA8, kGLTexture2D);
+}
+
+// The writer draws into a copy of the pixels, which goes back into the image when it ends.
+GrBackendTexture SharedImageRepresentationSkia::WriteTexture(int sample_count,
+                                                             const SkSurfaceProps& props,
+                                                             sk_sp<SkSurface>* surface) {
   GrDirectContext* context = LiveContext();
-  const GrBackendTexture texture = context->createBackendTexture(
-      size().width(), size().height(), GrBackendFormat::MakeGL(kGLRGBA8, kGLTexture2D),
-      GrMipmapped::kNo, GrRenderable::kYes);
+  const SkPixmap& pixmap = backing()->pixmap();
+  SkBitmap pixels;
+  if (!pixels.tryAllocPixels(pixmap.info()) ||
+      !pixmap.readPixels(pixels.info(), pixels.getPixels(), pixels.rowBytes(), 0, 0)) {
+    return GrBackendTexture();
+  }
+  const GrBackendTexture texture = context->createBackendTextureOver(pixels, Format());
   if (!texture.isValid()) return texture;
   *surface =
       SkSurface::MakeFromBackendTexture(context, texture, surface_origin(), sample_count,
-                                        kN32_SkColorType, color_space().ToSkColorSpace(), props);
-  sk_sp<SkImage> pixels = backing()->MakeImageSnapshot();
-  if (!*surface || !pixels) {
+                                        kN32_SkColorType, color_space().ToSkColorSpace(), &props);
+  if (!*surface) {
     context->deleteBackendTexture(texture);
     return GrBackendTexture();
   }
-  SkPaint paint;
-  paint.setBlendMode(SkBlendMode::kSrc);
-  (*surface)->getCanvas()->drawImage(pixels, 0, 0, SkSamplingOptions(), &paint);
-  (*surface)->flushAndSubmit();
   return texture;
 }
 

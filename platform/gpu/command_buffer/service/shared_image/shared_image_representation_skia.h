@@ -17,10 +17,11 @@ class GrBackendSemaphore;
 
 namespace gpu {
 
-// Gives the image to a Skia context of the GPU service as a texture of that context: filled
-// from the image's memory when an access opens, and, for a write access, copied back when it
-// ends. Used on the context's sequence. The simulated GPU has no semaphores: the lists given
-// to an access are left as they are.
+// Gives the image to a Skia context of the GPU service as a texture of that context, whose
+// textures are memory: a read access shares the image's snapshot, unchanged since the last
+// write; a write access draws into a copy of the pixels, copied back when it ends. Used on the
+// context's sequence. The simulated GPU has no semaphores: the lists given to an access are
+// left as they are.
 class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRepresentation {
  public:
   // Whether a write may start on an image never cleared. Its memory is zeroed at creation, so
@@ -77,9 +78,10 @@ class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRep
 
  private:
   GrDirectContext* LiveContext() const;
+  static GrBackendFormat Format();
   // A texture of the context holding the image's pixels, and a surface drawing into it.
-  GrBackendTexture UploadTexture(int sample_count, const SkSurfaceProps* props,
-                                 sk_sp<SkSurface>* surface);
+  GrBackendTexture WriteTexture(int sample_count, const SkSurfaceProps& props,
+                                sk_sp<SkSurface>* surface);
   void DeleteTexture(const GrBackendTexture& texture);
 
   const base::scoped_refptr<SharedContextState> context_state_;
