@@ -1,7 +1,6 @@
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/gl_external_texture.h"
 #include "platform/gl/scoped_owner_current.h"
+#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/gl_failure.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
@@ -30,11 +30,6 @@ constexpr GLint kUnboundLocationBase = 1 << 20;
 constexpr base::TimeDelta kPollInterval = base::Milliseconds(1);
 // The longest a blocking query-result read waits for the GPU.
 constexpr base::TimeDelta kMaxResultWait = base::Seconds(10);
-
-CommandBufferId NextCommandBufferId() {
-  static std::atomic<uint64_t> next_id{1};
-  return CommandBufferId::FromUnsafeValue(next_id.fetch_add(1));
-}
 
 // The GL target a query runs on, or 0 for the command-buffer-only targets kept by fences.
 GLenum NativeQueryTarget(GLenum target) {
@@ -134,7 +129,9 @@ GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext
                                                SyncPointManager* sync_point_manager)
     : context_(std::move(context)),
       surface_(std::move(surface)),
-      command_buffer_id_(NextCommandBufferId()),
+      // The GPU's own in-process sequences draw from the same ids: a token of theirs must
+      // never find one of this stream's fences.
+      command_buffer_id_(DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId()),
       shared_images_(shared_images),
       sync_point_manager_(sync_point_manager) {}
 

@@ -20,6 +20,7 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/init/gl_factory.h"
+#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
@@ -301,6 +302,21 @@ TEST_F(GLES2ImplementationEGLTest, SyncTokensSignalAndUnknownOnesDoNotBlock) {
   const SyncToken future(CommandBufferNamespace::kInProcess, gl_->command_buffer_id(), 1000);
   gl_->WaitSyncTokenTALVENOR(&future);
   gl_->Finish();
+}
+
+// A wait looks a token up among the GL clients' fences before it asks the GPU's sequences (the
+// display's, a shared-image interface's), so both kinds of stream take their ids from one
+// space: a GPU sequence's token that found a GL client's signalled fence would not wait for
+// the sequence's work, such as the shared image a display's output is about to draw into.
+TEST_F(GLES2ImplementationEGLTest, ItsStreamIdComesFromTheGpuSequencesSpace) {
+  const uint64_t before =
+      DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId().GetUnsafeValue();
+  GLES2ImplementationEGL client(base::scoped_refptr<gl::GLContext>(shared_->context()),
+                                base::scoped_refptr<gl::GLSurface>(shared_->surface()));
+  const uint64_t after =
+      DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId().GetUnsafeValue();
+  EXPECT_LT(before, client.command_buffer_id().GetUnsafeValue());
+  EXPECT_LT(client.command_buffer_id().GetUnsafeValue(), after);
 }
 
 TEST_F(GLES2ImplementationEGLTest, SignalQueryNeverRunsWithinTheCall) {
