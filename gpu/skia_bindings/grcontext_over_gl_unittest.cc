@@ -158,12 +158,19 @@ class GrContextOverGLTest : public testing::Test {
                                                   origin, kBGRA_8888_SkColorType, nullptr, nullptr);
   }
 
-  // Clears the texture with GL to opaque grey `level`.
-  void ClearTexture(GLuint texture, float level) {
+  // Clears the texture with GL to opaque grey `level`, in columns [first_column, end_column) of
+  // every row (all of it by default).
+  void ClearTexture(GLuint texture, float level, GLint first_column = 0, GLint end_column = 4) {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
     gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GLint box[4] = {};
+    gl_->GetIntegerv(GL_SCISSOR_BOX, box);
+    gl_->Enable(GL_SCISSOR_TEST);
+    gl_->Scissor(first_column, 0, end_column - first_column, 2);
     gl_->ClearColor(level, level, level, 1);
     gl_->Clear(GL_COLOR_BUFFER_BIT);
+    gl_->Disable(GL_SCISSOR_TEST);
+    gl_->Scissor(box[0], box[1], box[2], box[3]);
     gl_->ClearColor(0, 0, 0, 0);
     gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -230,10 +237,11 @@ TEST_F(GrContextOverGLTest, WrappedTextureIsReadOnceAsItsOriginSays) {
   }
 }
 
-// A half-float texture is read narrowed to 8 bits (brighter than white clamps, to its alpha)
-// and a surface over it writes its drawing back as floats, which 8-bit colour survives exactly.
-// Colour stored otherwise than the format says, or as integers, cannot be read: the wrap is
-// refused, without a GL error.
+// A half-float texture, sized or unsized (as a context without texture storage makes it), is
+// read narrowed to 8 bits (brighter than white clamps, to its alpha) and a surface over it, or
+// over a framebuffer of it, writes its drawing back as floats, which 8-bit colour survives
+// exactly. Colour stored otherwise than the format says, or as integers, cannot be read: the
+// wrap is refused, without a GL error.
 TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused) {
   struct Case {
     const char* name;
@@ -242,14 +250,21 @@ TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused)
     GLenum type;
     GLenum declared;
     bool wrapped;
+    bool framebuffer = false;
   } cases[] = {
       {"half float", GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_RGBA16F, true},
+      {"unsized half float", GL_RGBA, GL_RGBA, GL_HALF_FLOAT_OES, GL_RGBA16F, true},
+      {"half-float framebuffer", GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_RGBA16F, true, true},
+      {"unsized half-float framebuffer", GL_RGBA, GL_RGBA, GL_HALF_FLOAT_OES, GL_RGBA16F, true,
+       true},
       {"half float said to be 8-bit", GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_RGBA8, false},
       {"8-bit said to be half float", GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA16F, false},
       {"integer", GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, GL_RGBA8, false},
   };
-  // GL row 0: red twice as bright as white; row 1: half-transparent blue.
+  // GL row 0: red twice as bright as white; row 1: half-transparent blue; as floats and halves.
   const float floats[16] = {2, 0, 0, 1, 2, 0, 0, 1, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f};
+  const uint16_t halves[16] = {0x4000, 0, 0, 0x3C00, 0x4000, 0,      0, 0x3C00,
+                               0,      0, 0x3800, 0x3800, 0,  0, 0x3800, 0x3800};
   const uint8_t bytes[16] = {};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,27 +272,45 @@ TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused)
     gl_->GenTextures(1, &texture);
     textures_.push_back(texture);
     gl_->BindTexture(GL_TEXTURE_2D, texture);
+    const void* data = c.type == GL_FLOAT           ? static_cast<const void*>(floats)
+                       : c.type == GL_HALF_FLOAT_OES ? static_cast<const void*>(halves)
+                                                     : bytes;
     gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(c.internal), 2, 2, 0, c.data_format,
-                    c.type, c.type == GL_FLOAT ? static_cast<const void*>(floats) : bytes);
+                    c.type, data);
     gl_->BindTexture(GL_TEXTURE_2D, 0);
-    sk_sp<SkImage> image =
-        SkImage::MakeFromTexture(gr(), Backend(texture, c.declared), kTopLeft_GrSurfaceOrigin,
-                                 kRGBA_F16_SkColorType, kPremul_SkAlphaType, nullptr);
-    EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    ASSERT_EQ(!!image, c.wrapped);
-    if (!image) continue;
-    SkBitmap pixels;
-    ASSERT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(2, 2)));
-    ASSERT_TRUE(image->readPixels(pixels.pixmap(), 0, 0));
-    EXPECT_EQ(*pixels.getAddr32(1, 0), SkColorSetARGB(255, 255, 0, 0));
-    EXPECT_EQ(*pixels.getAddr32(1, 1), SkColorSetARGB(128, 0, 0, 128));
-
-    sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
-        gr(), Backend(texture, c.declared), kTopLeft_GrSurfaceOrigin, 1, kRGBA_F16_SkColorType,
-        nullptr, nullptr);
+    GLuint framebuffer = 0;
+    sk_sp<SkSurface> surface;
+    if (c.framebuffer) {
+      gl_->GenFramebuffers(1, &framebuffer);
+      gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+      gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+      GrGLFramebufferInfo info;
+      info.fFBOID = framebuffer;
+      info.fFormat = c.declared;
+      surface = SkSurface::MakeFromBackendRenderTarget(
+          gr(), GrBackendRenderTarget(2, 2, 1, 0, info), kTopLeft_GrSurfaceOrigin,
+          kRGBA_F16_SkColorType, nullptr, nullptr);
+    } else {
+      sk_sp<SkImage> image =
+          SkImage::MakeFromTexture(gr(), Backend(texture, c.declared), kTopLeft_GrSurfaceOrigin,
+                                   kRGBA_F16_SkColorType, kPremul_SkAlphaType, nullptr);
+      EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      ASSERT_EQ(!!image, c.wrapped);
+      if (!image) continue;
+      SkBitmap pixels;
+      ASSERT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(2, 2)));
+      ASSERT_TRUE(image->readPixels(pixels.pixmap(), 0, 0));
+      EXPECT_EQ(*pixels.getAddr32(1, 0), SkColorSetARGB(255, 255, 0, 0));
+      EXPECT_EQ(*pixels.getAddr32(1, 1), SkColorSetARGB(128, 0, 0, 128));
+      surface = SkSurface::MakeFromBackendTexture(gr(), Backend(texture, c.declared),
+                                                  kTopLeft_GrSurfaceOrigin, 1,
+                                                  kRGBA_F16_SkColorType, nullptr, nullptr);
+    }
     ASSERT_TRUE(surface);
     PaintTopRow(surface.get(), SkColorSetARGB(255, 0, 51, 0));
     surface->flushAndSubmit();
+    EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
     gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
     gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     std::array<float, 8> held{};
@@ -288,6 +321,8 @@ TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused)
     std::transform(held.begin(), held.end(), held_bytes.begin(),
                    [](float f) { return static_cast<int>(f * 255.0f + 0.5f); });
     EXPECT_EQ(held_bytes, (std::array<int, 8>{0, 51, 0, 255, 0, 0, 128, 128}));
+    surface.reset();
+    if (framebuffer) gl_->DeleteFramebuffers(1, &framebuffer);
   }
 }
 
@@ -380,7 +415,10 @@ TEST_F(GrContextOverGLTest, SurfacesKeepWhatOthersWriteToTheirTexture) {
     kReadB,
     kFlush,
     kClearWhite,
-    kClearBlack
+    kClearBlack,
+    kRedTopLeftCornerA,
+    kBlueBottomRightCornerA,
+    kClearWhiteMiddle
   };
   struct Case {
     const char* name;
@@ -400,6 +438,10 @@ TEST_F(GrContextOverGLTest, SurfacesKeepWhatOthersWriteToTheirTexture) {
       {"GL clears after a write-back",
        {kRedTopLeftA, kFlush, kClearBlack, kHalfBlueBottomRightA, kFlush},
        {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kHalfBlueOnBlack, kHalfBlueOnBlack}},
+      // Only the two corners are written back, not the box around them.
+      {"GL clears between two drawn corners after they were read",
+       {kRedTopLeftCornerA, kBlueBottomRightCornerA, kReadA, kClearWhiteMiddle, kFlush},
+       {kRed, kWhite, kWhite, kGreen, kGreen, kWhite, kWhite, kBlue}},
   };
   const WrapTarget targets[] = {
       {GL_RGBA, GL_RGBA8, false}, {kBGRA, kSizedBGRA, false}, {GL_RGBA, GL_RGBA8, true}};
@@ -428,6 +470,12 @@ TEST_F(GrContextOverGLTest, SurfacesKeepWhatOthersWriteToTheirTexture) {
             case kHalfBlueBottomRightA:
               Fill(a.get(), SkRect::MakeLTRB(2, 1, 4, 2), SkColorSetARGB(128, 0, 0, 255));
               break;
+            case kRedTopLeftCornerA:
+              Fill(a.get(), SkRect::MakeLTRB(0, 0, 1, 1), SK_ColorRED);
+              break;
+            case kBlueBottomRightCornerA:
+              Fill(a.get(), SkRect::MakeLTRB(3, 1, 4, 2), SK_ColorBLUE);
+              break;
             case kReadA:
             case kReadB: {
               SkBitmap pixels;
@@ -441,6 +489,9 @@ TEST_F(GrContextOverGLTest, SurfacesKeepWhatOthersWriteToTheirTexture) {
             case kClearWhite:
             case kClearBlack:
               ClearTexture(texture, step == kClearWhite ? 1.0f : 0.0f);
+              break;
+            case kClearWhiteMiddle:
+              ClearTexture(texture, 1.0f, 1, 3);
               break;
           }
         }

@@ -5,10 +5,12 @@
 SkDeferredDisplayList::SkDeferredDisplayList(const SkSurfaceCharacterization& characterization,
                                              skia_gpu::OpList ops)
     : SkDeferredDisplayList(characterization, std::move(ops),
-                            SkIRect::MakeWH(characterization.width(), characterization.height())) {}
+                            skia_gpu::DrawRegion(SkIRect::MakeWH(characterization.width(),
+                                                                 characterization.height()))) {}
 
 SkDeferredDisplayList::SkDeferredDisplayList(const SkSurfaceCharacterization& characterization,
-                                             skia_gpu::OpList ops, const SkIRect& bounds)
+                                             skia_gpu::OpList ops,
+                                             const skia_gpu::DrawRegion& bounds)
     : characterization_(characterization), ops_(std::move(ops)), bounds_(bounds) {}
 
 SkDeferredDisplayList::~SkDeferredDisplayList() = default;
@@ -27,7 +29,7 @@ SkDeferredDisplayListRecorder::~SkDeferredDisplayListRecorder() = default;
 sk_sp<SkDeferredDisplayList> SkDeferredDisplayListRecorder::detach() {
   if (!canvas_) return nullptr;
   skia_gpu::OpList ops = canvas_->TakeOps();
-  const SkIRect bounds = canvas_->TakeBounds();
+  const skia_gpu::DrawRegion bounds = canvas_->TakeBounds();
   canvas_.reset();
   return sk_make_sp<SkDeferredDisplayList>(characterization_, std::move(ops), bounds);
 }

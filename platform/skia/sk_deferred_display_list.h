@@ -21,7 +21,7 @@ class LOOM_PLATFORM_EXPORT SkDeferredDisplayList : public SkNVRefCnt<SkDeferredD
   // given.
   SkDeferredDisplayList(const SkSurfaceCharacterization& characterization, skia_gpu::OpList ops);
   SkDeferredDisplayList(const SkSurfaceCharacterization& characterization, skia_gpu::OpList ops,
-                        const SkIRect& bounds);
+                        const skia_gpu::DrawRegion& bounds);
   ~SkDeferredDisplayList();
 
   const SkSurfaceCharacterization& characterization() const { return characterization_; }
@@ -31,7 +31,7 @@ class LOOM_PLATFORM_EXPORT SkDeferredDisplayList : public SkNVRefCnt<SkDeferredD
 
   const SkSurfaceCharacterization characterization_;
   const skia_gpu::OpList ops_;
-  const SkIRect bounds_;
+  const skia_gpu::DrawRegion bounds_;
 };
 
 // Records one deferred display list.

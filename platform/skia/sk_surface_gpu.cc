@@ -96,7 +96,7 @@ SkSurface::SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target)
 void SkSurface::ExecutePending(const SkIRect& area) {
   if (!render_target_) return;
   render_target_->Execute();
-  render_target_->Refresh(area);
+  render_target_->Refresh(skia_gpu::DrawRegion(area));
 }
 
 bool SkSurface::draw(sk_sp<const SkDeferredDisplayList> display_list, int x, int y) {

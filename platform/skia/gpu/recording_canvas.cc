@@ -38,11 +38,11 @@ RecordingCanvas::~RecordingCanvas() = default;
 
 OpList RecordingCanvas::TakeOps() { return std::exchange(ops_, {}); }
 
-SkIRect RecordingCanvas::TakeBounds() { return std::exchange(bounds_, {}); }
+DrawRegion RecordingCanvas::TakeBounds() { return std::exchange(bounds_, {}); }
 
 void RecordingCanvas::OnCall(const Call& call) {
   using Op = Call::Op;
-  bounds_.join(DrawBounds(call, *this));
+  bounds_.Add(DrawBounds(call, *this));
   switch (call.op) {
     case Op::kSave:
       ops_.push_back([](SkCanvas* c) { c->save(); });

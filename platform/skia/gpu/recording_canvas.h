@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/skia/gpu/draw_region.h"
 #include "platform/skia/sk_forwarding_canvas.h"
 
 namespace skia_gpu {
@@ -27,7 +28,7 @@ class RecordingCanvas : public SkForwardingCanvas {
   OpList TakeOps();
   // The device pixels the calls recorded since the last time this was asked may change or read
   // back: those of the surface to read from GL before they are drawn and write to it after.
-  SkIRect TakeBounds();
+  DrawRegion TakeBounds();
   bool empty() const { return ops_.empty(); }
 
  protected:
@@ -37,7 +38,7 @@ class RecordingCanvas : public SkForwardingCanvas {
   void RecordImageSet(const Call& call);
 
   OpList ops_;
-  SkIRect bounds_;
+  DrawRegion bounds_;
 };
 
 }  // namespace skia_gpu

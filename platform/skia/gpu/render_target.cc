@@ -1,24 +1,11 @@
 #include "platform/skia/gpu/render_target.h"
 
-#include <array>
 #include <utility>
 
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_deferred_display_list.h"
 
 namespace skia_gpu {
-namespace {
-
-// `outer` less `inner`, which it contains unless empty, as up to four bands; some may be empty.
-std::array<SkIRect, 4> Around(const SkIRect& outer, const SkIRect& inner) {
-  if (inner.isEmpty()) return {outer};
-  return {SkIRect::MakeLTRB(outer.left(), outer.top(), outer.right(), inner.top()),
-          SkIRect::MakeLTRB(outer.left(), inner.bottom(), outer.right(), outer.bottom()),
-          SkIRect::MakeLTRB(outer.left(), inner.top(), inner.left(), inner.bottom()),
-          SkIRect::MakeLTRB(inner.right(), inner.top(), outer.right(), inner.bottom())};
-}
-
-}  // namespace
 
 RenderTarget::RenderTarget(sk_sp<GrDirectContext> context, sk_sp<Texture> texture,
                            const SkSurfaceCharacterization& characterization,
@@ -53,9 +40,11 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
     return false;
   }
   for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
-  SkIRect bounds = display_list->bounds_.makeOffset(x, y);
-  if (bounds.intersect(SkIRect::MakeWH(characterization_.width(), characterization_.height()))) {
-    pending_bounds_.join(bounds);
+  for (const SkIRect& rect : display_list->bounds_.rects()) {
+    SkIRect bounds = rect.makeOffset(x, y);
+    if (bounds.intersect(SkIRect::MakeWH(characterization_.width(), characterization_.height()))) {
+      pending_bounds_.Add(bounds);
+    }
   }
   pending_.push_back([display_list = std::move(display_list), x, y, texture = texture_,
                       props = characterization_.surfaceProps()](SkCanvas*) {
@@ -68,24 +57,31 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
 
 void RenderTarget::Execute() {
   for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
-  pending_bounds_.join(recorder_.TakeBounds());
+  pending_bounds_.Add(recorder_.TakeBounds());
   OpList work = std::exchange(pending_, {});
-  const SkIRect bounds = std::exchange(pending_bounds_, {});
+  // Read first where the write-back will go: past its cap the region grows to a box, which
+  // must hold GL's pixels where nothing is drawn.
+  DrawRegion drawn = unwritten_;
+  drawn.Add(std::exchange(pending_bounds_, {}));
   if (context_->abandoned()) return;
-  Refresh(bounds);
+  Refresh(drawn);
   for (const auto& op : work) op(&target_);
-  unwritten_.join(bounds);
+  unwritten_ = drawn;
 }
 
-void RenderTarget::Refresh(const SkIRect& area) {
+void RenderTarget::Refresh(const DrawRegion& area) {
   GLPixels* gl = context_->glPixels();
-  if (!gl_target_ || !gl || area.isEmpty() || fresh_.contains(area)) return;
-  SkIRect joined = fresh_;
-  joined.join(area);
+  if (!gl_target_ || !gl || area.isEmpty()) return;
+  DrawRegion joined = fresh_;
+  joined.Add(area);
   // The texture stays as it is in `fresh_`, where it may hold drawing GL does not have yet.
-  for (const SkIRect& part : Around(joined, fresh_)) {
+  for (const SkIRect& rect : joined.rects()) {
     // A target that cannot be read now is read again at the next draw.
-    if (!part.isEmpty() && !gl->Read(*gl_target_, part, &texture_->pixels)) return;
+    if (!fresh_.ForEachPartOutside(rect, [&](const SkIRect& part) {
+          return gl->Read(*gl_target_, part, &texture_->pixels);
+        })) {
+      return;
+    }
   }
   fresh_ = joined;
 }
@@ -93,8 +89,10 @@ void RenderTarget::Refresh(const SkIRect& area) {
 void RenderTarget::WriteBack() {
   GLPixels* gl = context_->glPixels();
   if (!gl_target_ || unwritten_.isEmpty() || !gl) return;
-  // A framebuffer that cannot be drawn now is tried again at the next flush.
-  if (!gl->Write(*gl_target_, unwritten_, texture_->pixels)) return;
+  for (const SkIRect& rect : unwritten_.rects()) {
+    // A framebuffer that cannot be drawn now is tried again at the next flush.
+    if (!gl->Write(*gl_target_, rect, texture_->pixels)) return;
+  }
   unwritten_.setEmpty();
   fresh_.setEmpty();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/skia/gpu/draw_region.h"
 #include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/recording_canvas.h"
 #include "platform/skia/gpu/texture_store.h"
@@ -52,7 +53,7 @@ class RenderTarget {
   void Execute();
   // Makes the texture hold what the GL target, if there is one, holds in `area`, where it may
   // have changed since the last write-back; what was drawn since stays.
-  void Refresh(const SkIRect& area);
+  void Refresh(const DrawRegion& area);
   // Writes the pixels drawn since the last write into the GL target, if there is one.
   void WriteBack();
   // Runs `callback` once the context finds the work so far complete.
@@ -70,13 +71,13 @@ class RenderTarget {
   SkCanvas target_;
   OpList pending_;
   // Where the pending work draws or reads.
-  SkIRect pending_bounds_;
+  DrawRegion pending_bounds_;
   std::optional<GLTarget> gl_target_;
   // Where the texture holds what the GL target did when last read, or newer drawing. Nothing
   // after a write-back: others may write the target from then on.
-  SkIRect fresh_;
+  DrawRegion fresh_;
   // Where pixels drawn since the last write-back may be; within `fresh_`.
-  SkIRect unwritten_;
+  DrawRegion unwritten_;
 };
 
 }  // namespace skia_gpu
