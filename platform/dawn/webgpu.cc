@@ -1,81 +1,143 @@
 #include "platform/dawn/webgpu.h"
 
-struct WGPUDeviceImpl {
-  WGPUErrorCallback uncaptured_error_callback = nullptr;
-  void* uncaptured_error_userdata = nullptr;
-};
+#include <atomic>
+#include <memory>
+#include <thread>
 
-void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device, WGPUErrorCallback callback,
-                                          void* userdata) {
-  device->uncaptured_error_callback = callback;
-  device->uncaptured_error_userdata = userdata;
-}
+#include "platform/base/logging.h"
+#include "platform/base/time/time.h"
+#include "platform/dawn/scoped_egl_restore.h"
+#include "platform/dawn/webgpu_device.h"
+
+namespace lib = webgpu_library;
 
 namespace dawn {
+namespace {
 
-WGPUDevice CreateDevice() { return new WGPUDeviceImpl(); }
+void Disconnect(const lib::Procs* procs, const Connection& connection) {
+  if (connection.adapter) procs->adapter_release(connection.adapter);
+  if (connection.instance) procs->instance_release(connection.instance);
+}
 
-void ReleaseDevice(WGPUDevice device) { delete device; }
+// An instance and its OpenGL ES adapter; a refusal is logged once.
+Connection Connect(const lib::Procs* procs) {
+  Connection connection;
+  connection.instance = procs->create_instance(nullptr);
+  if (connection.instance) {
+    struct Answer {
+      bool done = false;
+      lib::Adapter adapter = nullptr;
+    } answer;
+    const lib::RequestAdapterOptions options;
+    lib::RequestAdapterCallbackInfo callback;
+    callback.callback = [](uint32_t status, lib::Adapter adapter, lib::StringView, void* userdata,
+                           void*) {
+      auto* answer = static_cast<Answer*>(userdata);
+      answer->done = true;
+      if (status == lib::kRequestAdapterStatusSuccess) answer->adapter = adapter;
+    };
+    callback.userdata1 = &answer;
+    procs->instance_request_adapter(connection.instance, &options, callback);
+    // The instance stays: its release would answer the request into this frame, gone by then.
+    if (!WaitFor(procs, connection.instance, &answer.done)) return Connection();
+    connection.adapter = answer.adapter;
+  }
+  if (!connection.adapter) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) LOG(ERROR) << "The WebGPU library offers no adapter";
+    Disconnect(procs, connection);
+    return Connection();
+  }
+  return connection;
+}
+
+std::string AdapterTypeName(uint32_t type) {
+  switch (type) {
+    case lib::kAdapterTypeDiscreteGPU:
+      return "Discrete GPU";
+    case lib::kAdapterTypeIntegratedGPU:
+      return "Integrated GPU";
+    case lib::kAdapterTypeCPU:
+      return "CPU";
+    default:
+      return "Unknown";
+  }
+}
+
+AdapterProperties ReadAdapterProperties(const lib::Procs* procs, lib::Adapter adapter) {
+  lib::AdapterInfo info;
+  if (procs->adapter_get_info(adapter, &info) != lib::kStatusSuccess) return {};
+  AdapterProperties properties{
+      .name = lib::ToString(info.device),
+      .driver_description = lib::ToString(info.description),
+      .adapter_type = AdapterTypeName(info.adapter_type),
+      .backend_type = info.backend_type == lib::kBackendTypeOpenGLES ? "OpenGLES" : "Unknown"};
+  procs->adapter_info_free_members(info);
+  return properties;
+}
+
+}  // namespace
+
+bool WaitFor(const lib::Procs* procs, lib::Instance instance, const bool* done) {
+  const base::TimeTicks give_up = base::TimeTicks::Now() + kLibraryAnswerLimit;
+  while (!*done) {
+    procs->instance_process_events(instance);
+    if (*done) break;
+    if (base::TimeTicks::Now() > give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+WGPUDevice CreateDevice() {
+  const lib::Procs* procs = lib::GetProcs();
+  if (!procs) return nullptr;
+  ScopedEGLRestore restore;
+  auto device = std::make_unique<WGPUDeviceImpl>();
+  device->procs = procs;
+  device->connection = Connect(procs);
+  if (!device->connection.adapter) return nullptr;
+  device->device = procs->adapter_create_device(device->connection.adapter, nullptr);
+  if (!device->device) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) LOG(ERROR) << "The WebGPU adapter makes no device";
+    Disconnect(procs, device->connection);
+    return nullptr;
+  }
+  device->queue = procs->device_get_queue(device->device);
+  return device.release();
+}
+
+void ReleaseDevice(WGPUDevice device) {
+  if (!device) return;
+  ScopedEGLRestore restore;
+  const lib::Procs* procs = device->procs;
+  procs->queue_release(device->queue);
+  procs->device_release(device->device);
+  Disconnect(procs, device->connection);
+  delete device;
+}
 
 void ReportUncapturedError(WGPUDevice device, WGPUErrorType type, const char* message) {
   if (device->uncaptured_error_callback)
     device->uncaptured_error_callback(type, message, device->uncaptured_error_userdata);
 }
 
-}  // namespace dawn
-
-struct WGPUSwapChainImpl {
-  int references = 1;
-  dawn::SwapChainState state;
-};
-
-struct WGPUTextureViewImpl {
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
-WGPUSwapChain wgpuDeviceCreateSwapChain(WGPUDevice, WGPUSurface,
-                                        const WGPUSwapChainDescriptor* descriptor) {
-  if (!descriptor || !descriptor->implementation) return nullptr;
-  return new WGPUSwapChainImpl();
-}
-
-void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
-                            WGPUTextureUsageFlags usage, uint32_t width, uint32_t height) {
-  swap_chain->state.format = format;
-  swap_chain->state.usage = usage;
-  swap_chain->state.width = width;
-  swap_chain->state.height = height;
-}
-
-WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain) {
-  return new WGPUTextureViewImpl{swap_chain->state.width, swap_chain->state.height};
-}
-
-void wgpuSwapChainPresent(WGPUSwapChain swap_chain) { ++swap_chain->state.presents; }
-
-void wgpuSwapChainReference(WGPUSwapChain swap_chain) { ++swap_chain->references; }
-
-void wgpuSwapChainRelease(WGPUSwapChain swap_chain) {
-  if (--swap_chain->references == 0) delete swap_chain;
-}
-
-void wgpuTextureViewRelease(WGPUTextureView view) { delete view; }
-
-namespace dawn {
-
-AdapterProperties GetAdapterProperties() {
-  return {.name = "loom WebGPU layer",
-          .driver_description = "no GPU work: textures are memory, presents are counted",
-          .adapter_type = "CPU",
-          .backend_type = "Null"};
-}
-
-SwapChainState GetSwapChainState(WGPUSwapChain swap_chain) { return swap_chain->state; }
-
-void GetTextureViewSize(WGPUTextureView view, uint32_t* width, uint32_t* height) {
-  *width = view->width;
-  *height = view->height;
+std::optional<AdapterProperties> GetAdapterProperties() {
+  const lib::Procs* procs = lib::GetProcs();
+  if (!procs) return std::nullopt;
+  ScopedEGLRestore restore;
+  const Connection connection = Connect(procs);
+  if (!connection.adapter) return std::nullopt;
+  AdapterProperties properties = ReadAdapterProperties(procs, connection.adapter);
+  Disconnect(procs, connection);
+  return properties;
 }
 
 }  // namespace dawn
+
+void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device, WGPUErrorCallback callback,
+                                          void* userdata) {
+  device->uncaptured_error_callback = callback;
+  device->uncaptured_error_userdata = userdata;
+}

@@ -1,13 +1,18 @@
 #ifndef PLATFORM_DAWN_WEBGPU_H_
 #define PLATFORM_DAWN_WEBGPU_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/platform_export.h"
 
-// A WebGPU device. No GPU stands behind it here: it carries what its users install on it and
-// reports the errors it is given.
+// A WebGPU device over the WebGPU library loaded at run time (webgpu_library.h): OpenGL ES on
+// EGL without a display server. It has no surface to present into here, so its swap chains keep
+// textures of their own and present by copying the current one into memory that stands for the
+// window's screen.
 struct WGPUDeviceImpl;
 using WGPUDevice = WGPUDeviceImpl*;
 
@@ -53,11 +58,13 @@ LOOM_PLATFORM_EXPORT void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device
 // Null when the descriptor carries no implementation.
 LOOM_PLATFORM_EXPORT WGPUSwapChain wgpuDeviceCreateSwapChain(
     WGPUDevice device, WGPUSurface surface, const WGPUSwapChainDescriptor* descriptor);
+// Makes the chain's textures anew; a chain that cannot have them presents nothing.
 LOOM_PLATFORM_EXPORT void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
                                                  WGPUTextureUsageFlags usage, uint32_t width,
                                                  uint32_t height);
 // A new reference to the view of the texture to draw the next frame into.
 LOOM_PLATFORM_EXPORT WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain);
+// Shows the current texture on the screen and moves on to the next one.
 LOOM_PLATFORM_EXPORT void wgpuSwapChainPresent(WGPUSwapChain swap_chain);
 void wgpuSwapChainReference(WGPUSwapChain swap_chain);
 LOOM_PLATFORM_EXPORT void wgpuSwapChainRelease(WGPUSwapChain swap_chain);
@@ -65,20 +72,27 @@ LOOM_PLATFORM_EXPORT void wgpuTextureViewRelease(WGPUTextureView view);
 
 namespace dawn {
 
-// A new device, owned by the caller until ReleaseDevice.
+// A new device on the library's adapter, owned by the caller until ReleaseDevice; null when the
+// library is missing or makes no device (the reason is logged once).
 LOOM_PLATFORM_EXPORT WGPUDevice CreateDevice();
 LOOM_PLATFORM_EXPORT void ReleaseDevice(WGPUDevice device);
 // Reports an error that no error scope caught to the device's uncaptured-error callback.
 void ReportUncapturedError(WGPUDevice device, WGPUErrorType type, const char* message);
 
-// What the layer's one adapter says of itself. It runs no GPU work, as Dawn's null back end.
+// What an adapter of the library says of itself.
 struct AdapterProperties {
   std::string name;
   std::string driver_description;
   std::string adapter_type;
   std::string backend_type;
 };
-AdapterProperties GetAdapterProperties();
+// The adapter a device is made on; none when the library is missing or offers none.
+std::optional<AdapterProperties> GetAdapterProperties();
+
+// Writes a frame into the texture a view shows: `pixels` are 8-bit RGBA, premultiplied, top row
+// first, rows `row_bytes` apart, as large as the texture.
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool WriteTexture(WGPUTextureView view, const void* pixels,
+                                                     size_t row_bytes);
 
 // What a swap chain was last configured with, and how many frames it presented.
 struct SwapChainState {
@@ -89,8 +103,12 @@ struct SwapChainState {
   int presents = 0;
 };
 SwapChainState GetSwapChainState(WGPUSwapChain swap_chain);
-// The size of the texture a view shows.
-void GetTextureViewSize(WGPUTextureView view, uint32_t* width, uint32_t* height);
+
+// What the screen of the device's swap chains shows: the frame presented last, premultiplied
+// 32-bit pixels in the platform's order, top row first. False before the first present. Safe on
+// any thread.
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool ReadScreen(WGPUDevice device, uint32_t* width,
+                                                   uint32_t* height, std::vector<uint32_t>* pixels);
 
 }  // namespace dawn
 

@@ -1,10 +1,12 @@
 #include "tools/demo/demo_gpu.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
+#include "platform/dawn/webgpu.h"
 #include "platform/weft/pending_remote.h"
 #include "tools/demo/demo_task.h"
 
@@ -60,6 +62,24 @@ Image DemoGpu::ReadVulkanWindow(HWND window) {
                 *image = Image();
             },
             service_.get(), window, &image));
+  return image;
+}
+
+Image DemoGpu::ReadDawnScreen() {
+  // The screen may be read on any thread; the provider is the main thread's.
+  Image image;
+  RunOn(main_thread_.task_runner().get(),
+        base::BindOnce(
+            [](GpuServiceImpl* service, Image* image) {
+              DawnContextProvider* dawn = service->dawn_context_provider();
+              uint32_t width = 0, height = 0;
+              if (!dawn || !dawn::ReadScreen(dawn->GetDevice(), &width, &height, &image->pixels)) {
+                *image = Image();
+                return;
+              }
+              image->size = gfx::Size(static_cast<int>(width), static_cast<int>(height));
+            },
+            service_.get(), &image));
   return image;
 }
 

@@ -33,6 +33,8 @@ class DemoGpu {
   GmbVideoFramePoolContextProvider* buffer_contexts() { return buffer_contexts_.get(); }
   // What the Vulkan display presented into `window` last; empty without one.
   Image ReadVulkanWindow(HWND window);
+  // What the screen of the Dawn display's swap chain shows; empty without one.
+  Image ReadDawnScreen();
 
  private:
   void InitializeOnMain(gpu::GrContextType skia_backend);

@@ -9,7 +9,8 @@
 // the GPU outputs draw offscreen, and their last frame is a copy of the display's output.
 // --skia-backend picks what the Skia output draws with: GL (the default), Vulkan on Mesa's CPU
 // driver, which presents on screen into the window's headless surface and whose last frame is
-// read back from there, or Dawn over the WebGPU layer.
+// read back from there, or Dawn over the WebGPU library on OpenGL ES, which presents on screen
+// through its swap chain and whose last frame is what that swap chain's screen shows.
 //
 //   loom_demo [--size=WxH] [--clients=N] [--frames=N] [--out=FILE.png] [--every=N]
 //             [--transition] [--capture=N] [--capture-format=i420|nv12]

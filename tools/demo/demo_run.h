@@ -16,7 +16,8 @@ struct DemoOptions {
   gfx::Size display_size{640, 480};
   DemoOutput output = DemoOutput::kSoftware;
   // What the Skia output draws with. With Vulkan the display presents on screen, through the
-  // swap chain of its window's headless surface; GL and Dawn draw offscreen.
+  // swap chain of its window's headless surface, and with Dawn through the swap chain of the
+  // WebGPU layer; GL draws offscreen.
   gpu::GrContextType skia_backend = gpu::GrContextType::kGL;
   int clients = 4;
   // Frames each client submits before it stops.
@@ -60,8 +61,8 @@ struct DemoReport {
   // The process's CPU time from the clients' start until every one finished.
   base::TimeDelta process_cpu;
   uint64_t trace_events_dropped = 0;
-  // The last frame the window shows (with Vulkan, read back from its swap chain's screen); for
-  // an offscreen output, the final frame.
+  // The last frame the window shows (with Vulkan and Dawn, read back from the swap chain's
+  // screen); for an offscreen output, the final frame.
   Image last_frame;
   // A copy of what the display draws while every client shows its last frame that lends its
   // texture: the same frame on every output.

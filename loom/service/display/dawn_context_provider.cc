@@ -7,8 +7,8 @@ namespace {
 
 class InProcessDawnContextProvider : public DawnContextProvider {
  public:
-  explicit InProcessDawnContextProvider(GrContextSource gr_context_source)
-      : device_(dawn::CreateDevice()), gr_context_source_(std::move(gr_context_source)) {}
+  InProcessDawnContextProvider(WGPUDevice device, GrContextSource gr_context_source)
+      : device_(device), gr_context_source_(std::move(gr_context_source)) {}
   InProcessDawnContextProvider(const InProcessDawnContextProvider&) = delete;
   InProcessDawnContextProvider& operator=(const InProcessDawnContextProvider&) = delete;
   ~InProcessDawnContextProvider() override { dawn::ReleaseDevice(device_); }
@@ -26,7 +26,9 @@ class InProcessDawnContextProvider : public DawnContextProvider {
 // static
 std::unique_ptr<DawnContextProvider> DawnContextProvider::Create(
     GrContextSource gr_context_source) {
-  return std::make_unique<InProcessDawnContextProvider>(std::move(gr_context_source));
+  WGPUDevice device = dawn::CreateDevice();
+  if (!device) return nullptr;
+  return std::make_unique<InProcessDawnContextProvider>(device, std::move(gr_context_source));
 }
 
 }  // namespace loom

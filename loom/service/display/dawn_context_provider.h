@@ -15,9 +15,9 @@ class DawnContextProvider {
  public:
   using GrContextSource = base::RepeatingCallback<GrDirectContext*()>;
 
-  // A provider over a new device of the WebGPU layer. Skia's GPU half is simulated for every
-  // back end, so the Skia context is that of the display's shared context state, which
-  // `gr_context_source` gives.
+  // A provider over a new device of the WebGPU layer; null when the layer makes none. Skia's
+  // GPU half is simulated for every back end, so the Skia context is that of the display's
+  // shared context state, which `gr_context_source` gives.
   static std::unique_ptr<DawnContextProvider> Create(GrContextSource gr_context_source);
 
   virtual ~DawnContextProvider() = default;

@@ -98,8 +98,28 @@ SkSurface* SkiaOutputDeviceDawn::BeginPaint(bool, std::vector<GrBackendSemaphore
 }
 
 void SkiaOutputDeviceDawn::EndPaint() {
-  if (sk_surface_) (void)sk_surface_->flush(SkSurface::BackendSurfaceAccess::kPresent, GrFlushInfo());
+  if (sk_surface_) {
+    (void)sk_surface_->flush(SkSurface::BackendSurfaceAccess::kPresent, GrFlushInfo());
+    WriteFrameIntoTexture();
+  }
   sk_surface_ = nullptr;
+}
+
+void SkiaOutputDeviceDawn::WriteFrameIntoTexture() {
+  const SkImageInfo info = SkImageInfo::Make(sk_surface_->width(), sk_surface_->height(),
+                                             kRGBA_8888_SkColorType, kPremul_SkAlphaType);
+  if (frame_pixels_.info() != info && !frame_pixels_.tryAllocPixels(info)) {
+    LOG(ERROR) << "No memory for the frame's copy into its swap-chain texture";
+    return;
+  }
+  if (!sk_surface_->readPixels(frame_pixels_.pixmap(), 0, 0)) {
+    LOG(ERROR) << "The frame cannot be read for its swap-chain texture";
+    return;
+  }
+  WGPUTextureView view = wgpuSwapChainGetCurrentTextureView(swap_chain_);
+  if (!dawn::WriteTexture(view, frame_pixels_.getPixels(), frame_pixels_.rowBytes()))
+    LOG(ERROR) << "The frame cannot be written into its swap-chain texture";
+  wgpuTextureViewRelease(view);
 }
 
 }  // namespace loom

@@ -8,6 +8,7 @@
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "platform/dawn/native/d3d12_backend.h"
 #include "platform/dawn/webgpu.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/win/child_window_win.h"
 #include "platform/win/vsync_provider_win.h"
@@ -17,7 +18,8 @@ namespace loom {
 
 // The device of an on-screen display that draws with Dawn: it presents through a Dawn swap
 // chain into a child window of the display's window, and makes its own presentation feedback
-// from the window's vsync timing. Lives on the display's GPU thread.
+// from the window's vsync timing. Skia draws on the CPU here, so each frame is written into the
+// swap chain's current texture when it is painted. Lives on the display's GPU thread.
 class SkiaOutputDeviceDawn : public SkiaOutputDevice {
  public:
   SkiaOutputDeviceDawn(DawnContextProvider* context_provider, HWND window,
@@ -43,10 +45,14 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   void EndPaint() override;
 
  private:
+  void WriteFrameIntoTexture();
+
   DawnContextProvider* const context_provider_;
   DawnSwapChainImplementation swap_chain_implementation_;
   WGPUSwapChain swap_chain_ = nullptr;
   sk_sp<SkSurface> sk_surface_;
+  // The painted frame on its way into the swap chain's texture; kept from frame to frame.
+  SkBitmap frame_pixels_;
   std::unique_ptr<gl::VSyncProviderWin> vsync_provider_;
   gfx::Size size_;
   sk_sp<SkColorSpace> sk_color_space_;

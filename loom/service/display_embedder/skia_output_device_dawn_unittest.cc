@@ -22,6 +22,7 @@ class DawnDeviceTestContext {
   DawnDeviceTestContext() {
     EXPECT_TRUE(
         context_state_->InitializeGrContext(gpu::GpuPreferences(), gpu::GpuDriverBugWorkarounds()));
+    EXPECT_TRUE(provider_) << "scripts/setup installs the WebGPU library";
   }
 
   DawnContextProvider* provider() { return provider_.get(); }
@@ -39,6 +40,7 @@ class DawnDeviceTestContext {
 class SkiaOutputDeviceDawnTest : public testing::Test {
  protected:
   SkiaOutputDeviceDawnTest() {
+    if (!context_.provider()) return;
     device_ = std::make_unique<SkiaOutputDeviceDawn>(
         context_.provider(), window_.hwnd(), gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
         base::BindRepeating(
@@ -52,6 +54,8 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
     device_.reset();
     task_environment_.RunUntilIdle();
   }
+
+  void SetUp() override { ASSERT_TRUE(device_); }
 
   void Reshape(const gfx::Size& size) {
     ASSERT_TRUE(device_->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
@@ -123,6 +127,37 @@ TEST_F(SkiaOutputDeviceDawnTest, ReshapeReplacesTheSwapChain) {
   ASSERT_TRUE(paint);
   EXPECT_EQ(paint->sk_surface()->width(), 4);
   EXPECT_EQ(paint->sk_surface()->height(), 2);
+}
+
+// What Skia paints is written into the swap chain's texture and, once swapped, is what the
+// screen shows, pixel for pixel and upright; each swap shows its own frame.
+TEST_F(SkiaOutputDeviceDawnTest, TheScreenShowsThePaintedFrame) {
+  Reshape(kDeviceSize);
+  for (const SkColor color : {SK_ColorRED, SkColorSetARGB(128, 0, 0, 255)}) {
+    SCOPED_TRACE(color);
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+    ASSERT_TRUE(paint);
+    paint->GetCanvas()->clear(color);
+    SkPaint green;
+    green.setColor(SK_ColorGREEN);
+    paint->GetCanvas()->drawRect(SkRect::MakeXYWH(1, 2, 3, 1), green);
+    paint.reset();
+    Swap();
+
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> screen;
+    ASSERT_TRUE(dawn::ReadScreen(context_.provider()->GetDevice(), &width, &height, &screen));
+    ASSERT_EQ(width, static_cast<uint32_t>(kDeviceSize.width()));
+    ASSERT_EQ(height, static_cast<uint32_t>(kDeviceSize.height()));
+    for (int y = 0; y < kDeviceSize.height(); ++y) {
+      for (int x = 0; x < kDeviceSize.width(); ++x) {
+        const bool in_rect = x >= 1 && x < 4 && y == 2;
+        ASSERT_EQ(screen[y * kDeviceSize.width() + x],
+                  SkPreMultiplyColor(in_rect ? SK_ColorGREEN : color))
+            << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // A root sink drawing with the Skia renderer on each back end the GPU preferences can name: the
 // display gets the device of that back end (GL, Vulkan on the CPU driver, Dawn over the WebGPU
-// layer), draws the frame through it, and with Vulkan the swap chain's screen shows the frame.
-// Where no Vulkan driver answers, the GPU service runs without Vulkan and the display draws
-// with GL.
+// library), draws the frame through it, and with Vulkan and Dawn the swap chain's screen shows
+// the frame. Where no Vulkan driver answers, or the WebGPU library is missing, the GPU service
+// runs without that back end and the display draws with GL.
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,24 +86,27 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
     return test::RunFramesUntil(task_environment_, std::chrono::milliseconds(2), done);
   }
 
-  // Which device the display drew with, and, for Vulkan, what its swap chain's screen shows;
-  // read on the compositor GPU thread, where the device lives.
-  DrawnBy DeviceThatDrew(std::vector<uint32_t>* vulkan_screen) {
+  // Which device the display drew with, and, for Vulkan and Dawn, what its swap chain's screen
+  // shows; read on the compositor GPU thread, where the device lives.
+  DrawnBy DeviceThatDrew(std::vector<uint32_t>* screen) {
     RootCompositorFrameSinkImpl* root = service_->manager().GetRootFrameSinkForTesting(kBackendRoot);
     if (!root) return DrawnBy::kNone;
     auto* output_surface =
         dynamic_cast<SkiaOutputSurfaceImpl*>(root->display()->output_surface_for_testing());
     if (!output_surface) return DrawnBy::kNone;
     DrawnBy drawn_by = DrawnBy::kNone;
+    DawnContextProvider* dawn = service_->gpu_service().dawn_context_provider();
+    WGPUDevice dawn_device = dawn ? dawn->GetDevice() : nullptr;
     EXPECT_TRUE(base::test::RunOn(
         service_->gpu_service().compositor_gpu_thread()->task_runner().get(),
         base::BindOnce(
-            [](SkiaOutputSurfaceImplOnGpu* on_gpu, DrawnBy* drawn_by,
+            [](SkiaOutputSurfaceImplOnGpu* on_gpu, WGPUDevice dawn_device, DrawnBy* drawn_by,
                std::vector<uint32_t>* screen) {
               SkiaOutputDevice* device = on_gpu->output_device();
               if (dynamic_cast<SkiaOutputDeviceGL*>(device)) *drawn_by = DrawnBy::kGL;
-              if (auto* dawn = dynamic_cast<SkiaOutputDeviceDawn*>(device)) {
-                if (dawn::GetSwapChainState(dawn->swap_chain_for_testing()).presents > 0)
+              if (dynamic_cast<SkiaOutputDeviceDawn*>(device)) {
+                uint32_t width = 0, height = 0;
+                if (dawn::ReadScreen(dawn_device, &width, &height, screen))
                   *drawn_by = DrawnBy::kDawn;
               }
               if (auto* vulkan = dynamic_cast<SkiaOutputDeviceVulkan*>(device)) {
@@ -110,7 +114,7 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
                 *screen = vulkan->vulkan_surface_for_testing()->swap_chain()->ReadScreen();
               }
             },
-            output_surface->impl_on_gpu_for_testing(), &drawn_by, vulkan_screen)));
+            output_surface->impl_on_gpu_for_testing(), dawn_device, &drawn_by, screen)));
     return drawn_by;
   }
 
@@ -122,13 +126,14 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
   BrowserRootSink root_;
 };
 
-// Without a Vulkan driver, a display asked to draw with Vulkan draws with GL: CTest runs the
-// Vulkan case once more with no driver listed.
+// Without a Vulkan driver, a display asked to draw with Vulkan draws with GL, and without the
+// WebGPU library one asked to draw with Dawn: CTest runs those cases once more with no driver
+// listed and with the library's variable naming a missing file.
 TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
-  const DrawnBy expected =
-      GetParam().device == DrawnBy::kVulkan && !gpu::GetTestVulkanImplementation()
-          ? DrawnBy::kGL
-          : GetParam().device;
+  const bool without_back_end =
+      (GetParam().device == DrawnBy::kVulkan && !gpu::GetTestVulkanImplementation()) ||
+      (GetParam().device == DrawnBy::kDawn && std::getenv("LOOM_WEBGPU_LIBRARY"));
+  const DrawnBy expected = without_back_end ? DrawnBy::kGL : GetParam().device;
   // The GPU service's preferences say what its displays draw with.
   if (expected == DrawnBy::kGL) {
     EXPECT_EQ(service_->gpu_service().gpu_preferences().gr_context_type, gpu::GrContextType::kGL);
@@ -139,11 +144,11 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
   ASSERT_TRUE(RunUntil([&] { return !root_.copies.empty(); }));
   EXPECT_EQ(root_.copies[0].getColor(5, 5), kBackendColor);
 
-  std::vector<uint32_t> vulkan_screen;
-  ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&vulkan_screen) == expected; }));
-  if (expected != DrawnBy::kVulkan) return;
-  ASSERT_EQ(vulkan_screen.size(), static_cast<size_t>(kBackendDisplaySize.GetArea()));
-  for (const uint32_t pixel : vulkan_screen) ASSERT_EQ(pixel, SkPreMultiplyColor(kBackendColor));
+  std::vector<uint32_t> screen;
+  ASSERT_TRUE(RunUntil([&] { return DeviceThatDrew(&screen) == expected; }));
+  if (expected == DrawnBy::kGL) return;
+  ASSERT_EQ(screen.size(), static_cast<size_t>(kBackendDisplaySize.GetArea()));
+  for (const uint32_t pixel : screen) ASSERT_EQ(pixel, SkPreMultiplyColor(kBackendColor));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include "loom/service/gl/gpu_service_impl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "loom/service/gl/gpu_log_message_buffer.h"
@@ -56,10 +57,7 @@ GpuServiceImpl::GpuServiceImpl(
       exit_callback_(std::move(exit_callback)) {
   DCHECK(!io_runner_->BelongsToCurrentThread());
   if (gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan) InitializeVulkan();
-  if (gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn) {
-    dawn_context_provider_ = DawnContextProvider::Create(
-        base::BindRepeating(&GpuServiceImpl::GetDisplayGrContext, base::Unretained(this)));
-  }
+  if (gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn) InitializeDawn();
   weak_self_ = weak_factory_.GetWeakPtr();
   // Display changes may be told on any thread; the service hears of them on its own while it
   // lives.
@@ -89,6 +87,17 @@ void GpuServiceImpl::InitializeVulkan() {
     // framebuffer.
     gpu_preferences_.gr_context_type = gpu::GrContextType::kGL;
   }
+}
+
+void GpuServiceImpl::InitializeDawn() {
+  dawn_context_provider_ = DawnContextProvider::Create(
+      base::BindRepeating(&GpuServiceImpl::GetDisplayGrContext, base::Unretained(this)));
+  if (dawn_context_provider_) return;
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true))
+    LOG(ERROR) << "Dawn was asked for but cannot be had; displays draw with GL";
+  // As without Vulkan: the contexts and displays made from the preferences draw with GL.
+  gpu_preferences_.gr_context_type = gpu::GrContextType::kGL;
 }
 
 GrDirectContext* GpuServiceImpl::GetDisplayGrContext() {

@@ -218,6 +218,8 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   // The Vulkan implementation and context of the main thread, when the preferences ask for
   // Vulkan and the CPU driver answers; else the displays draw with GL.
   void InitializeVulkan();
+  // Without a device of the WebGPU layer, displays draw with GL; said once.
+  void InitializeDawn();
   // The Skia context of the shared context state of the display's GPU thread.
   GrDirectContext* GetDisplayGrContext();
 

@@ -176,8 +176,11 @@ TEST_F(GpuServiceRequestsTest, EachCopyOfAWrongBufferIsAnsweredWithAFailure) {
       {"a buffer of another type", buffer_of(64), base::UnsafeSharedMemoryRegion::Create(64)},
       {"no buffer and a small region", gfx::GpuMemoryBufferHandle(),
        base::UnsafeSharedMemoryRegion::Create(1)},
+      {"a shared-memory buffer without a region", buffer_of(64),
+       base::UnsafeSharedMemoryRegion::Create(64)},
   };
   cases[2].buffer.type = gfx::EMPTY_BUFFER;
+  cases[4].buffer.region = base::UnsafeSharedMemoryRegion();
   std::vector<std::optional<bool>> results(std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     remote_->CopyGpuMemoryBuffer(
@@ -325,11 +328,12 @@ TEST_F(GpuServiceRequestsTest, InformationRequestsAreAnswered) {
   remote_->GetDawnInfo(base::BindOnce(
       [](bool* arrived, std::vector<std::string> info) {
         *arrived = true;
-        // The WebGPU layer's one adapter, which runs no GPU work.
-        EXPECT_EQ(info, (std::vector<std::string>{
-                            "CPU Null backend",
-                            "loom WebGPU layer - no GPU work: textures are memory, presents are "
-                            "counted"}));
+        // The WebGPU library's one adapter: OpenGL ES on the CPU rasteriser, which does not
+        // tell its kind.
+        ASSERT_EQ(info.size(), 2u);
+        EXPECT_EQ(info[0], "Unknown OpenGLES backend");
+        EXPECT_EQ(info[1].rfind("llvmpipe", 0), 0u) << info[1];
+        EXPECT_NE(info[1].find(" - OpenGL version OpenGL ES 3."), std::string::npos) << info[1];
       },
       &dawn_arrived));
   EXPECT_TRUE(RunUntil([&] { return stats_arrived && peak_arrived && hdr_arrived && dawn_arrived; }));

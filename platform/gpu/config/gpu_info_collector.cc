@@ -70,10 +70,11 @@ bool CollectGraphicsInfoGL(GPUInfo* gpu_info) {
 }
 
 void CollectDawnInfo(const GpuPreferences&, std::vector<std::string>* dawn_info_list) {
-  // The WebGPU layer has one adapter and no toggles to report.
-  const dawn::AdapterProperties adapter = dawn::GetAdapterProperties();
-  dawn_info_list->push_back(adapter.adapter_type + " " + adapter.backend_type + " backend");
-  dawn_info_list->push_back(adapter.name + " - " + adapter.driver_description);
+  // The WebGPU layer has at most one adapter, and no toggles to report.
+  const std::optional<dawn::AdapterProperties> adapter = dawn::GetAdapterProperties();
+  if (!adapter) return;
+  dawn_info_list->push_back(adapter->adapter_type + " " + adapter->backend_type + " backend");
+  dawn_info_list->push_back(adapter->name + " - " + adapter->driver_description);
 }
 
 void CollectHardwareOverlayInfo(OverlayInfo* overlay_info) {

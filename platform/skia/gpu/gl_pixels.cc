@@ -91,8 +91,8 @@ void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
 }
 
 // How the bound read framebuffer's colour is stored, which decides the reads it takes: 8-bit
-// ones when normalized, float ones when float, none when integer. A default framebuffer is
-// normalized.
+// ones when normalized, float ones when float, none when integer. A default framebuffer (no
+// attachment) is normalized; a framebuffer object is as its attachment, a texture or not.
 GLint ColorComponentType(const GrGLInterface::Functions& gl, bool attachment) {
   GLint component_type = GL_UNSIGNED_NORMALIZED;
   if (!attachment || !gl.fGetFramebufferAttachmentParameteriv) return component_type;
@@ -125,6 +125,12 @@ GLPixels::~GLPixels() {
   if (staging_texture_) gl.fDeleteTextures(1, &staging_texture_);
 }
 
+void GLPixels::DropKeptMemory() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  pool_->DropKept();
+  std::vector<uint8_t>().swap(band_);
+}
+
 void GLPixels::Abandon() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   framebuffers_[0] = framebuffers_[1] = 0;
@@ -153,7 +159,7 @@ bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixel
   // The format says how to read; colour GL stores otherwise would refuse the read, and is not
   // read.
   const bool floats = IsHalfFloat(target.format);
-  const bool read = complete && ColorComponentType(gl, target.texture != 0) ==
+  const bool read = complete && ColorComponentType(gl, framebuffer != 0) ==
                                     (floats ? GL_FLOAT : GL_UNSIGNED_NORMALIZED);
   if (read && !area.isEmpty()) ReadBound(target, area, floats, pixels);
   if (target.texture) {

@@ -65,6 +65,8 @@ class GLPixels {
     DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
     return PixelPool::Alloc(pool_, width, height, pixels);
   }
+  // Frees the memory kept for later reads and writes.
+  void DropKeptMemory();
   // Forgets the GL objects without deleting them, as when the context is lost.
   void Abandon();
 

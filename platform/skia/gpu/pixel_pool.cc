@@ -20,6 +20,22 @@ PixelPool::~PixelPool() {
   for (const Buffer& buffer : free_) std::free(buffer.memory);
 }
 
+void PixelPool::DropKept() {
+  std::vector<Buffer> kept;
+  {
+    base::AutoLock hold(lock_);
+    kept.swap(free_);
+  }
+  for (const Buffer& buffer : kept) std::free(buffer.memory);
+}
+
+size_t PixelPool::kept_bytes() {
+  base::AutoLock hold(lock_);
+  size_t bytes = 0;
+  for (const Buffer& buffer : free_) bytes += buffer.bytes;
+  return bytes;
+}
+
 bool PixelPool::Alloc(const sk_sp<PixelPool>& pool, int width, int height, SkBitmap* bitmap) {
   const SkImageInfo info = SkImageInfo::MakeN32Premul(width, height);
   if (width <= 0 || height <= 0) return false;

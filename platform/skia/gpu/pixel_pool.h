@@ -23,6 +23,10 @@ class PixelPool : public SkNVRefCnt<PixelPool> {
 
   ~PixelPool();
 
+  // Frees the memory kept for reuse; memory still lent comes back as usual.
+  void DropKept();
+  size_t kept_bytes();
+
  private:
   struct Buffer {
     void* memory;

@@ -1,0 +1,151 @@
+#include "platform/dawn/webgpu_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dawn/scoped_egl_restore.h"
+
+namespace webgpu_library {
+namespace {
+
+// Runs the library's events until `*done`, a bounded number of times.
+bool Settle(const Procs* procs, Instance instance, const bool* done) {
+  for (int i = 0; i < 100000 && !*done; ++i) procs->instance_process_events(instance);
+  return *done;
+}
+
+class WebGPULibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    procs_ = GetProcs();
+    ASSERT_TRUE(procs_) << "scripts/setup installs the WebGPU library";
+    instance_ = procs_->create_instance(nullptr);
+    ASSERT_TRUE(instance_);
+    bool done = false;
+    RequestAdapterCallbackInfo callback;
+    callback.callback = [](uint32_t status, Adapter adapter, StringView, void* out, void* done) {
+      if (status == kRequestAdapterStatusSuccess) *static_cast<Adapter*>(out) = adapter;
+      *static_cast<bool*>(done) = true;
+    };
+    callback.userdata1 = &adapter_;
+    callback.userdata2 = &done;
+    const RequestAdapterOptions options;
+    procs_->instance_request_adapter(instance_, &options, callback);
+    ASSERT_TRUE(Settle(procs_, instance_, &done));
+    ASSERT_TRUE(adapter_);
+    device_ = procs_->adapter_create_device(adapter_, nullptr);
+    ASSERT_TRUE(device_);
+    queue_ = procs_->device_get_queue(device_);
+  }
+
+  void TearDown() override {
+    if (queue_) procs_->queue_release(queue_);
+    if (device_) procs_->device_release(device_);
+    if (adapter_) procs_->adapter_release(adapter_);
+    if (instance_) procs_->instance_release(instance_);
+  }
+
+  // The library leaves its EGL context current on the thread; the tests after these must not
+  // find it there.
+  dawn::ScopedEGLRestore restore_;
+  const Procs* procs_ = nullptr;
+  Instance instance_ = nullptr;
+  Adapter adapter_ = nullptr;
+  Device device_ = nullptr;
+  Queue queue_ = nullptr;
+};
+
+// The adapter is the OpenGL ES one asked for, on the CPU rasteriser: the adapter options, the
+// information's layout and the back-end and adapter-type values agree with the library.
+TEST_F(WebGPULibraryTest, TheAdapterIsOpenGLESOnTheCPU) {
+  AdapterInfo info;
+  ASSERT_EQ(procs_->adapter_get_info(adapter_, &info), kStatusSuccess);
+  EXPECT_EQ(info.backend_type, kBackendTypeOpenGLES);
+  // The OpenGL ES back end does not tell what kind of adapter it runs on.
+  EXPECT_EQ(info.adapter_type, kAdapterTypeUnknown);
+  // The fields after the strings are where this layout has them.
+  EXPECT_GE(info.subgroup_min_size, 1u);
+  EXPECT_GE(info.subgroup_max_size, info.subgroup_min_size);
+  EXPECT_LE(info.subgroup_max_size, 128u);
+  EXPECT_NE(ToString(info.device).find("llvmpipe"), std::string::npos) << ToString(info.device);
+  EXPECT_NE(ToString(info.description).find("OpenGL ES"), std::string::npos)
+      << ToString(info.description);
+  procs_->adapter_info_free_members(info);
+}
+
+// A texture of the pinned format and usages, cleared by a render pass, copied into a mappable
+// buffer and read: every byte is where RGBA8Unorm puts it. A wrong format, usage, load or store
+// value, or a wrong layout of any descriptor on the way, loses or moves the colour.
+TEST_F(WebGPULibraryTest, AClearedTextureReadsBackInItsFormat) {
+  constexpr uint32_t kWidth = 5, kHeight = 3;
+  TextureDescriptor texture_descriptor;
+  texture_descriptor.usage = kTextureUsageRenderAttachment | kTextureUsageCopySrc;
+  texture_descriptor.size = {kWidth, kHeight, 1};
+  Texture texture = procs_->device_create_texture(device_, &texture_descriptor);
+  ASSERT_TRUE(texture);
+  TextureView view = procs_->texture_create_view(texture, nullptr);
+  BufferDescriptor buffer_descriptor;
+  buffer_descriptor.usage = kBufferUsageMapRead | kBufferUsageCopyDst;
+  buffer_descriptor.size = uint64_t{kCopyBytesPerRowAlignment} * kHeight;
+  Buffer buffer = procs_->device_create_buffer(device_, &buffer_descriptor);
+  ASSERT_TRUE(buffer);
+
+  CommandEncoder encoder = procs_->device_create_command_encoder(device_, nullptr);
+  RenderPassColorAttachment attachment;
+  attachment.view = view;
+  attachment.clear_value = {1.0, 0.5, 0.0, 1.0};
+  RenderPassDescriptor pass_descriptor;
+  pass_descriptor.color_attachment_count = 1;
+  pass_descriptor.color_attachments = &attachment;
+  RenderPassEncoder pass = procs_->command_encoder_begin_render_pass(encoder, &pass_descriptor);
+  procs_->render_pass_encoder_end(pass);
+  procs_->render_pass_encoder_release(pass);
+  TexelCopyTextureInfo source;
+  source.texture = texture;
+  TexelCopyBufferInfo destination;
+  destination.layout.bytes_per_row = kCopyBytesPerRowAlignment;
+  destination.layout.rows_per_image = kHeight;
+  destination.buffer = buffer;
+  const Extent3D size{kWidth, kHeight, 1};
+  procs_->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
+  CommandBuffer commands = procs_->command_encoder_finish(encoder, nullptr);
+  procs_->queue_submit(queue_, 1, &commands);
+  procs_->command_buffer_release(commands);
+  procs_->command_encoder_release(encoder);
+
+  struct Mapped {
+    bool done = false;
+    uint32_t status = 0;
+  } mapped;
+  BufferMapCallbackInfo callback;
+  callback.callback = [](uint32_t status, StringView, void* out, void*) {
+    *static_cast<Mapped*>(out) = {true, status};
+  };
+  callback.userdata1 = &mapped;
+  procs_->buffer_map_async(buffer, kMapModeRead, 0, buffer_descriptor.size, callback);
+  ASSERT_TRUE(Settle(procs_, instance_, &mapped.done));
+  ASSERT_EQ(mapped.status, kMapAsyncStatusSuccess);
+  const auto* bytes = static_cast<const uint8_t*>(
+      procs_->buffer_get_const_mapped_range(buffer, 0, buffer_descriptor.size));
+  ASSERT_TRUE(bytes);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const uint8_t* p = bytes + y * kCopyBytesPerRowAlignment + x * 4;
+      ASSERT_EQ(p[0], 255) << x << "," << y;
+      ASSERT_NEAR(p[1], 128, 1) << x << "," << y;
+      ASSERT_EQ(p[2], 0) << x << "," << y;
+      ASSERT_EQ(p[3], 255) << x << "," << y;
+    }
+  }
+  procs_->buffer_unmap(buffer);
+  procs_->buffer_destroy(buffer);
+  procs_->buffer_release(buffer);
+  procs_->texture_view_release(view);
+  procs_->texture_destroy(texture);
+  procs_->texture_release(texture);
+}
+
+}  // namespace
+}  // namespace webgpu_library

@@ -1,0 +1,242 @@
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/logging.h"
+#include "platform/dawn/scoped_egl_restore.h"
+#include "platform/dawn/webgpu.h"
+#include "platform/dawn/webgpu_device.h"
+
+namespace lib = webgpu_library;
+
+namespace {
+
+// Two textures: one shown, one drawn into.
+constexpr size_t kChainLength = 2;
+
+uint32_t AlignedRowBytes(uint32_t width) {
+  const uint32_t bytes = width * 4;
+  return (bytes + lib::kCopyBytesPerRowAlignment - 1) / lib::kCopyBytesPerRowAlignment *
+         lib::kCopyBytesPerRowAlignment;
+}
+
+// The library's usages for the layer's; only those the layer names.
+lib::Flags ToLibraryUsage(WGPUTextureUsageFlags usage) {
+  lib::Flags flags = 0;
+  if (usage & WGPUTextureUsage_CopySrc) flags |= lib::kTextureUsageCopySrc;
+  if (usage & WGPUTextureUsage_RenderAttachment) flags |= lib::kTextureUsageRenderAttachment;
+  return flags;
+}
+
+}  // namespace
+
+struct WGPUSwapChainImpl {
+  int references = 1;
+  WGPUDevice device = nullptr;
+  dawn::SwapChainState state;
+  std::vector<lib::Texture> textures;
+  size_t current = 0;
+  // Where a presented texture is copied to be read.
+  lib::Buffer readback = nullptr;
+};
+
+struct WGPUTextureViewImpl {
+  WGPUSwapChain swap_chain = nullptr;
+  // Null when the chain has no textures.
+  lib::Texture texture = nullptr;
+};
+
+namespace {
+
+void DropTextures(WGPUSwapChain swap_chain) {
+  const lib::Procs* procs = swap_chain->device->procs;
+  for (lib::Texture texture : swap_chain->textures) {
+    procs->texture_destroy(texture);
+    procs->texture_release(texture);
+  }
+  swap_chain->textures.clear();
+  swap_chain->current = 0;
+  if (swap_chain->readback) {
+    procs->buffer_destroy(swap_chain->readback);
+    procs->buffer_release(swap_chain->readback);
+    swap_chain->readback = nullptr;
+  }
+}
+
+[[nodiscard]] bool MakeTextures(WGPUSwapChain swap_chain) {
+  WGPUDevice device = swap_chain->device;
+  const dawn::SwapChainState& state = swap_chain->state;
+  // The layer's one format.
+  if (state.format != WGPUTextureFormat_RGBA8Unorm) return false;
+  lib::TextureDescriptor texture;
+  // Frames drawn on the CPU are written into the textures, and presents read them.
+  texture.usage =
+      ToLibraryUsage(state.usage) | lib::kTextureUsageCopyDst | lib::kTextureUsageCopySrc;
+  texture.size = {state.width, state.height, 1};
+  texture.format = lib::kTextureFormatRGBA8Unorm;
+  for (size_t i = 0; i < kChainLength; ++i) {
+    lib::Texture made = device->procs->device_create_texture(device->device, &texture);
+    if (!made) return false;
+    swap_chain->textures.push_back(made);
+  }
+  lib::BufferDescriptor buffer;
+  buffer.usage = lib::kBufferUsageMapRead | lib::kBufferUsageCopyDst;
+  buffer.size = uint64_t{AlignedRowBytes(state.width)} * state.height;
+  swap_chain->readback = device->procs->device_create_buffer(device->device, &buffer);
+  return swap_chain->readback != nullptr;
+}
+
+// Copies the current texture into the readback buffer and waits until it can be read.
+[[nodiscard]] bool CopyToReadback(WGPUSwapChain swap_chain) {
+  WGPUDevice device = swap_chain->device;
+  const lib::Procs* procs = device->procs;
+  const uint32_t width = swap_chain->state.width;
+  const uint32_t height = swap_chain->state.height;
+  lib::CommandEncoder encoder = procs->device_create_command_encoder(device->device, nullptr);
+  lib::TexelCopyTextureInfo source;
+  source.texture = swap_chain->textures[swap_chain->current];
+  lib::TexelCopyBufferInfo destination;
+  destination.layout.bytes_per_row = AlignedRowBytes(width);
+  destination.layout.rows_per_image = height;
+  destination.buffer = swap_chain->readback;
+  const lib::Extent3D size{width, height, 1};
+  procs->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
+  lib::CommandBuffer commands = procs->command_encoder_finish(encoder, nullptr);
+  procs->queue_submit(device->queue, 1, &commands);
+  procs->command_buffer_release(commands);
+  procs->command_encoder_release(encoder);
+
+  struct Answer {
+    bool done = false;
+    bool mapped = false;
+  };
+  // Outlives a wait that gives up: the library may still answer into it.
+  auto* answer = new Answer();
+  lib::BufferMapCallbackInfo callback;
+  callback.callback = [](uint32_t status, lib::StringView, void* userdata, void*) {
+    auto* answer = static_cast<Answer*>(userdata);
+    answer->done = true;
+    answer->mapped = status == lib::kMapAsyncStatusSuccess;
+  };
+  callback.userdata1 = answer;
+  procs->buffer_map_async(swap_chain->readback, lib::kMapModeRead, 0,
+                          size_t{destination.layout.bytes_per_row} * height, callback);
+  if (!dawn::WaitFor(procs, device->connection.instance, &answer->done)) {
+    LOG(ERROR) << "The WebGPU library never mapped a presented frame";
+    return false;
+  }
+  const bool mapped = answer->mapped;
+  delete answer;
+  return mapped;
+}
+
+// The mapped readback buffer onto the device's screen, as 32-bit pixels in the platform's order.
+void ShowReadback(WGPUSwapChain swap_chain) {
+  WGPUDevice device = swap_chain->device;
+  const uint32_t width = swap_chain->state.width;
+  const uint32_t height = swap_chain->state.height;
+  const uint32_t row_bytes = AlignedRowBytes(width);
+  const auto* rgba = static_cast<const uint8_t*>(device->procs->buffer_get_const_mapped_range(
+      swap_chain->readback, 0, size_t{row_bytes} * height));
+  if (!rgba) return;
+  base::AutoLock lock(device->screen_lock);
+  device->screen_width = width;
+  device->screen_height = height;
+  device->screen.resize(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rgba + size_t{y} * row_bytes;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = row + x * 4;
+      device->screen[size_t{y} * width + x] =
+          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+}
+
+}  // namespace
+
+WGPUSwapChain wgpuDeviceCreateSwapChain(WGPUDevice device, WGPUSurface,
+                                        const WGPUSwapChainDescriptor* descriptor) {
+  if (!device || !descriptor || !descriptor->implementation) return nullptr;
+  auto* swap_chain = new WGPUSwapChainImpl();
+  swap_chain->device = device;
+  return swap_chain;
+}
+
+void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
+                            WGPUTextureUsageFlags usage, uint32_t width, uint32_t height) {
+  dawn::ScopedEGLRestore restore;
+  DropTextures(swap_chain);
+  swap_chain->state.format = format;
+  swap_chain->state.usage = usage;
+  swap_chain->state.width = width;
+  swap_chain->state.height = height;
+  if (width == 0 || height == 0) return;
+  if (!MakeTextures(swap_chain)) {
+    LOG(ERROR) << "The WebGPU library makes no " << width << "x" << height << " swap chain";
+    DropTextures(swap_chain);
+  }
+}
+
+WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain) {
+  wgpuSwapChainReference(swap_chain);
+  return new WGPUTextureViewImpl{
+      swap_chain, swap_chain->textures.empty() ? nullptr : swap_chain->textures[swap_chain->current]};
+}
+
+void wgpuSwapChainPresent(WGPUSwapChain swap_chain) {
+  ++swap_chain->state.presents;
+  if (swap_chain->textures.empty()) return;
+  dawn::ScopedEGLRestore restore;
+  if (CopyToReadback(swap_chain)) {
+    ShowReadback(swap_chain);
+    swap_chain->device->procs->buffer_unmap(swap_chain->readback);
+  }
+  swap_chain->current = (swap_chain->current + 1) % swap_chain->textures.size();
+}
+
+void wgpuSwapChainReference(WGPUSwapChain swap_chain) { ++swap_chain->references; }
+
+void wgpuSwapChainRelease(WGPUSwapChain swap_chain) {
+  if (--swap_chain->references > 0) return;
+  dawn::ScopedEGLRestore restore;
+  DropTextures(swap_chain);
+  delete swap_chain;
+}
+
+void wgpuTextureViewRelease(WGPUTextureView view) {
+  wgpuSwapChainRelease(view->swap_chain);
+  delete view;
+}
+
+namespace dawn {
+
+bool WriteTexture(WGPUTextureView view, const void* pixels, size_t row_bytes) {
+  const SwapChainState& state = view->swap_chain->state;
+  if (!view->texture || row_bytes < size_t{state.width} * 4) return false;
+  WGPUDevice device = view->swap_chain->device;
+  ScopedEGLRestore restore;
+  lib::TexelCopyTextureInfo destination;
+  destination.texture = view->texture;
+  lib::TexelCopyBufferLayout layout;
+  layout.bytes_per_row = static_cast<uint32_t>(row_bytes);
+  layout.rows_per_image = state.height;
+  const lib::Extent3D size{state.width, state.height, 1};
+  device->procs->queue_write_texture(device->queue, &destination, pixels,
+                                     row_bytes * state.height, &layout, &size);
+  return true;
+}
+
+SwapChainState GetSwapChainState(WGPUSwapChain swap_chain) { return swap_chain->state; }
+
+bool ReadScreen(WGPUDevice device, uint32_t* width, uint32_t* height,
+                std::vector<uint32_t>* pixels) {
+  base::AutoLock lock(device->screen_lock);
+  if (device->screen.empty()) return false;
+  *width = device->screen_width;
+  *height = device->screen_height;
+  *pixels = device->screen;
+  return true;
+}
+
+}  // namespace dawn
