@@ -11,9 +11,12 @@
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/task/thread_pool.h"
 #include "platform/base/test/run_on.h"
+#include "platform/base/test/run_until.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/thread.h"
+#include "platform/weft/off_sequence_reader.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "platform/weft/test/pipe_peer.h"
@@ -51,7 +54,9 @@ class LoggingToy : public Toy {
   void BindChild(PendingReceiver<Toy>) override {}
   void SetClient(PendingRemote<toy::wire::ToyClient>) override {}
   void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
-  void SendLayers(std::vector<toy::wire::Layer>) override {}
+  void SendLayers(std::vector<toy::wire::Layer> layers) override {
+    log_->Add(name_ + ":layers " + std::to_string(layers.size()));
+  }
   void SendLink(toy::wire::Link) override {}
   void SendEven(toy::EvenNumber, SendEvenCallback) override {}
 
@@ -83,6 +88,11 @@ class Guests : public Host {
   }
   void BindPending(size_t index) {
     receivers_[index]->Bind(std::move(pending_[index]));
+    if (reader_runner) {
+      receivers_[index]->ReadLargeRequestsOn(
+          reader_runner, kLargeRequestBytes,
+          std::make_shared<CapturingReader<Toy, toy::wire::ToyCapture>>(toys_[index].get()));
+    }
     receivers_[index]->set_disconnect_with_reason_handler(base::BindOnce(
         [](Log* log, std::string name, uint32_t reason, const std::string& text) {
           log->Add(name + ":closed " + std::to_string(reason) + " " + text);
@@ -90,7 +100,11 @@ class Guests : public Host {
         log_, "g" + std::to_string(index)));
   }
 
+  static constexpr size_t kLargeRequestBytes = 4096;
+
   bool bind_at_once = true;
+  // Set: the guests read their large requests on this sequence.
+  base::scoped_refptr<base::SequencedTaskRunner> reader_runner;
   std::vector<std::unique_ptr<LoggingToy>> toys_;
   std::vector<std::unique_ptr<AssociatedReceiver<Toy>>> receivers_;
   std::vector<PendingAssociatedReceiver<Toy>> pending_;
@@ -126,6 +140,24 @@ TEST_F(AssociatedEndpointTest, MessagesKeepThePipeOrderAcrossEndpoints) {
   // AddGuests binds the second guest first: g0 is `second`, g1 is `first`.
   EXPECT_EQ(log_.entries(),
             (std::vector<std::string>{"g1:0", "g0:1", "host:2", "g1:3", "g0:4"}));
+}
+
+// Read on another sequence, a guest's large request still keeps the pipe's order with the host's
+// messages and the guest's own.
+TEST_F(AssociatedEndpointTest, ALargeRequestReadElsewhereKeepsThePipeOrder) {
+  guests_.reader_runner = base::ThreadPool::CreateSequencedTaskRunner({});
+  AssociatedRemote<Toy> guest;
+  host_->AddGuest(guest.BindNewPipeAndPassReceiver());
+  host_->Mark(1);
+  guest->SendLayers(std::vector<toy::wire::Layer>(400));
+  host_->Mark(2);
+  guest->Ping(3);
+  guest->SendLayers(std::vector<toy::wire::Layer>(400));
+  host_->Mark(4);
+  const std::vector<std::string> expected = {"host:1", "g0:layers 400", "host:2",
+                                             "g0:3",   "g0:layers 400", "host:4"};
+  EXPECT_TRUE(base::test::RunUntil([&] { return log_.entries().size() >= expected.size(); }));
+  EXPECT_EQ(log_.entries(), expected);
 }
 
 TEST_F(AssociatedEndpointTest, MessagesForAnEndpointBoundLateWaitInPipeOrder) {

@@ -56,6 +56,9 @@ struct Side {
   MessagePipeEndpoint::Client* client = nullptr;
   // Nothing is delivered, nor posted for delivery, until resumed.
   bool paused = false;
+  // Endpoints holding delivery here, the same way (this end's own, or an associated endpoint it
+  // carries, while a message of theirs is handled elsewhere).
+  int holds = 0;
   // Tasks of an earlier binding find a different generation and do nothing.
   uint64_t generation = 0;
   std::shared_ptr<SyncWaiter> waiter;
@@ -119,8 +122,18 @@ struct Delivery {
 
 // Call with the lock held; post the returned delivery after releasing it.
 Delivery NextDelivery(Side& side) {
-  if (!side.client || side.paused) return {};
+  if (!side.client || side.paused || side.holds) return {};
   return {side.runner.get(), side.deliver};
+}
+
+// Ends one hold of end `index` of `pipe`; `pending` is what the delivery returned must be
+// posted for.
+Delivery EndHold(PipeState& pipe, int index, size_t* pending)
+    EXCLUSIVE_LOCKS_REQUIRED(pipe.lock) {
+  Side& side = pipe.sides[index];
+  --side.holds;
+  *pending = side.queue.size() + (pipe.sides[1 - index].closed ? 1 : 0);
+  return NextDelivery(side);
 }
 
 void Post(Delivery delivery, size_t count = 1) {
@@ -149,7 +162,7 @@ void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
     peer.close_reason = reason;
     Side& side = state->sides[index];
     waiter = side.waiter;
-    if (in_order && side.client && !side.paused && side.queue.empty() &&
+    if (in_order && side.client && !side.paused && !side.holds && side.queue.empty() &&
         !side.peer_closed_delivered &&
         side.runner->RunsTasksInCurrentSequence()) {
       side.peer_closed_delivered = true;
@@ -262,7 +275,36 @@ class InProcessEndpoint : public MessagePipeEndpoint {
     Post(std::move(delivery), pending);
   }
 
+  void HoldDispatch() override {
+    if (std::exchange(holding_, true)) return;
+    base::AutoLock hold(state_->lock);
+    ++self().holds;
+    if (!state_->route) return;
+    base::AutoLock parent(state_->route->pipe->lock);
+    ++state_->route->pipe->sides[state_->route->side].holds;
+  }
+
+  void ReleaseDispatch() override {
+    if (!std::exchange(holding_, false)) return;
+    size_t pending = 0;
+    size_t parent_pending = 0;
+    Delivery delivery;
+    Delivery parent_delivery;
+    {
+      base::AutoLock hold(state_->lock);
+      delivery = EndHold(*state_, index_, &pending);
+      if (state_->route) {
+        base::AutoLock parent(state_->route->pipe->lock);
+        parent_delivery = EndHold(*state_->route->pipe, state_->route->side, &parent_pending);
+      }
+    }
+    Post(std::move(delivery), pending);
+    Post(std::move(parent_delivery), parent_pending);
+  }
+
   void CloseWithReason(DisconnectReason reason) override {
+    // A hold on the parent pipe would stop it for good.
+    ReleaseDispatch();
     std::deque<Message> dropped;
     Delivery delivery;
     std::shared_ptr<SyncWaiter> waiter;
@@ -354,6 +396,8 @@ class InProcessEndpoint : public MessagePipeEndpoint {
 
   const std::shared_ptr<PipeState> state_;
   const int index_;
+  // This endpoint holds delivery (HoldDispatch); on the bound sequence only.
+  bool holding_ = false;
 };
 
 // Joins the associated endpoints `message` carries to end `side` of `pipe`. Their pair locks
@@ -518,7 +562,7 @@ void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, 
   base::ReleasableAutoLock hold(endpoint->lock);
   Side& side = endpoint->sides[index];
   if (side.closed) return;
-  if (side.client && !side.paused && side.queue.empty() &&
+  if (side.client && !side.paused && !side.holds && side.queue.empty() &&
       side.runner->RunsTasksInCurrentSequence()) {
     MessagePipeEndpoint::Client* client = side.client;
     hold.Release();
@@ -536,7 +580,7 @@ void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_
                 const base::scoped_refptr<base::SequencedTaskRunner>& /*runner*/) {
   base::ReleasableAutoLock hold(state->lock);
   Side& side = state->sides[side_index];
-  if (!side.client || side.paused || side.generation != generation) return;
+  if (!side.client || side.paused || side.holds || side.generation != generation) return;
   MessagePipeEndpoint::Client* client = side.client;
   if (!side.queue.empty()) {
     Message message = std::move(side.queue.front());

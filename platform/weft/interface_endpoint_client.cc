@@ -174,7 +174,9 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
     if (receiver->pipe_.is_valid() && !receiver->encountered_error_ && !receiver->paused_ &&
         !receiver->reading_elsewhere_ &&
         receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
-      receiver->HandleIncoming(&request);
+      // Read here, whatever its size: this thread waits, so a read elsewhere could not come
+      // back to make its call until the wait ends, which may need that very call.
+      receiver->HandleHere(&request);
       return true;
     }
   }
@@ -250,14 +252,14 @@ void InterfaceEndpointClient::PauseDispatch() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (paused_ || !pipe_.is_valid()) return;
   paused_ = true;
-  if (!reading_elsewhere_) pipe_.get()->PauseDispatch();
+  pipe_.get()->PauseDispatch();
 }
 
 void InterfaceEndpointClient::ResumeDispatch() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (!paused_) return;
   paused_ = false;
-  if (!reading_elsewhere_ && pipe_.is_valid()) pipe_.get()->ResumeDispatch();
+  if (pipe_.is_valid()) pipe_.get()->ResumeDispatch();
 }
 
 void InterfaceEndpointClient::SetOffSequenceReading(
@@ -320,6 +322,10 @@ bool InterfaceEndpointClient::HandleIncoming(Message* message) {
     ReadElsewhere(std::move(*message));
     return true;
   }
+  return HandleHere(message);
+}
+
+bool InterfaceEndpointClient::HandleHere(Message* message) {
   TRACE_EVENT1("weft", config_.method_name ? config_.method_name(*message) : "Receive weft message",
                "method_hash", config_.method_hash ? config_.method_hash(*message) : 0u);
   return Dispatch(message, base::OnceClosure());
@@ -351,7 +357,7 @@ bool InterfaceEndpointClient::Dispatch(Message* message, base::OnceClosure call)
 }
 
 void InterfaceEndpointClient::ReadElsewhere(Message message) {
-  if (!paused_ && !reading_elsewhere_) pipe_.get()->PauseDispatch();
+  pipe_.get()->HoldDispatch();
   reading_elsewhere_ = true;
   std::unique_ptr<MessageReceiverWithStatus> responder;
   if (message.has_flag(Message::kFlagExpectsResponse))
@@ -394,9 +400,9 @@ void InterfaceEndpointClient::OnReadElsewhere(base::OnceClosure call) {
     NotifyError(std::nullopt);
     return;
   }
-  base::WeakPtr<InterfaceEndpointClient> alive = GetWeakPtr();
-  if (!Dispatch(nullptr, std::move(call)) || !alive) return;
-  if (!paused_ && pipe_.is_valid()) pipe_.get()->ResumeDispatch();
+  // What the pipe holds is delivered by tasks posted now, so after the call.
+  pipe_.get()->ReleaseDispatch();
+  Dispatch(nullptr, std::move(call));
 }
 
 bool InterfaceEndpointClient::DispatchValidated(Message* message) {

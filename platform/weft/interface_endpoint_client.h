@@ -88,7 +88,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   void ResumeDispatch();
 
   // Requests of `min_bytes` or more are validated and read by `reader` on `runner`; the call
-  // each makes runs here in the request's turn, the pipe waiting meanwhile.
+  // each makes runs here in the request's turn, the pipe waiting meanwhile. A sync request
+  // handled while this thread waits on a sync call is read here whatever its size.
   void SetOffSequenceReading(base::scoped_refptr<base::SequencedTaskRunner> runner,
                              size_t min_bytes, std::shared_ptr<OffSequenceReader> reader);
 
@@ -130,8 +131,11 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   void OnPeerClosed(const std::optional<DisconnectReason>& reason) override;
   void OnRefused(std::string_view text) override;
 
-  // Validates and dispatches one incoming message; false when it was refused.
+  // Validates and dispatches one incoming message, or hands a large request to the reader
+  // elsewhere; false when it was refused.
   bool HandleIncoming(Message* message);
+  // The same, on this sequence whatever the message's size.
+  bool HandleHere(Message* message);
   // Dispatches `message`, or with a message read elsewhere the call it made, as the message
   // being handled.
   bool Dispatch(Message* message, base::OnceClosure call);
@@ -172,7 +176,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   bool registered_for_sync_ = false;
   bool paused_ = false;
   OffSequenceReading off_sequence_;
-  // A request is being read elsewhere; the pipe waits.
+  // A request is being read elsewhere; the pipe (and the pipe an associated endpoint travels
+  // on) waits.
   bool reading_elsewhere_ = false;
   // The innermost dispatch in progress, or null.
   DispatchFrame* dispatch_frames_ = nullptr;

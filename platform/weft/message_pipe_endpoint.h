@@ -61,6 +61,12 @@ class MessagePipeEndpoint {
   virtual void PauseDispatch() = 0;
   virtual void ResumeDispatch() = 0;
 
+  // While a message of this endpoint is handled elsewhere: holds delivery here, as a pause does,
+  // and on the pipe an associated endpoint travels on, so that nothing that pipe carries
+  // overtakes that message. Independent of the pause; closing the endpoint lets go too.
+  virtual void HoldDispatch() = 0;
+  virtual void ReleaseDispatch() = 0;
+
   // Closes this end; the peer learns `reason`.
   virtual void CloseWithReason(DisconnectReason reason) = 0;
 

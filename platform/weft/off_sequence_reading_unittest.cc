@@ -2,6 +2,7 @@
 // sequence, in the order the requests were sent.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +53,11 @@ class RecordingToy : public Toy {
     Record("add");
     std::move(callback).Run(a + b);
   }
-  void Echo(std::string text, EchoCallback callback) override { std::move(callback).Run(text); }
+  void Echo(std::string text, EchoCallback callback) override {
+    Record("echo " + std::to_string(text.size()));
+    if (on_echo) on_echo.Run();
+    std::move(callback).Run(text);
+  }
   void Describe(toy::wire::Scene scene, DescribeCallback callback) override {
     std::move(callback).Run(std::move(scene), 0);
   }
@@ -61,6 +66,7 @@ class RecordingToy : public Toy {
   void SendShape(toy::wire::Shape, toy::wire::Color, std::optional<toy::wire::Shape>) override {}
   void SendLayers(std::vector<toy::wire::Layer> layers) override {
     Record("layers " + std::to_string(layers.size()));
+    if (on_layers) on_layers.Run();
   }
   void SendLink(toy::wire::Link) override {}
   void SendEven(toy::EvenNumber, SendEvenCallback callback) override {
@@ -71,16 +77,30 @@ class RecordingToy : public Toy {
   static constexpr int32_t kPauseValue = 100;
   static constexpr int32_t kBadValue = -1;
 
+  // Unbinds and binds the same pipe again, reading as before.
+  void Rebind() {
+    receiver_.Bind(receiver_.Unbind());
+    ReadLargeRequestsElsewhere();
+  }
+
+  // Run by the calls, after recording them.
+  base::RepeatingClosure on_echo;
+  base::RepeatingClosure on_layers;
+
   Receiver<Toy>& receiver() { return receiver_; }
   const std::vector<std::string>& seen() const { return seen_; }
   bool all_on_bound_thread() const { return all_on_bound_thread_; }
 
  private:
+  void ReadLargeRequestsElsewhere();
+
   void Record(std::string what) {
     all_on_bound_thread_ &= std::this_thread::get_id() == g_read_counts->bound_thread;
     seen_.push_back(std::move(what));
   }
 
+  const size_t min_bytes_read_elsewhere_;
+  const base::scoped_refptr<base::SequencedTaskRunner> reader_runner_;
   Receiver<Toy> receiver_;
   std::vector<std::string> seen_;
   bool all_on_bound_thread_ = true;
@@ -106,10 +126,16 @@ class ToyCapture : public toy::wire::ToyCapture {
 
 RecordingToy::RecordingToy(PendingReceiver<Toy> receiver, size_t min_bytes_read_elsewhere,
                            base::scoped_refptr<base::SequencedTaskRunner> reader_runner)
-    : receiver_(this, std::move(receiver)) {
+    : min_bytes_read_elsewhere_(min_bytes_read_elsewhere),
+      reader_runner_(std::move(reader_runner)),
+      receiver_(this, std::move(receiver)) {
   receiver_.set_disconnect_handler(
       base::BindOnce([](std::vector<std::string>* seen) { seen->push_back("closed"); }, &seen_));
-  receiver_.ReadLargeRequestsOn(std::move(reader_runner), min_bytes_read_elsewhere,
+  ReadLargeRequestsElsewhere();
+}
+
+void RecordingToy::ReadLargeRequestsElsewhere() {
+  receiver_.ReadLargeRequestsOn(reader_runner_, min_bytes_read_elsewhere_,
                                 std::make_shared<CapturingReader<Toy, ToyCapture>>(this));
 }
 
@@ -119,14 +145,36 @@ std::vector<toy::wire::Layer> ManyLayers(size_t count) {
   return layers;
 }
 
+// Keeps the one message a proxy wrote.
+class Capture : public MessageReceiverWithResponder {
+ public:
+  bool Accept(Message* message) override {
+    sent = std::move(*message);
+    return true;
+  }
+  bool AcceptWithResponder(Message* message, std::unique_ptr<MessageReceiver>) override {
+    return Accept(message);
+  }
+  Message sent;
+};
+
+// The request `call` writes on a proxy, for a test to send as it likes.
+template <typename Call>
+Message Written(Call call) {
+  Capture capture;
+  toy::wire::ToyProxy proxy(&capture);
+  call(proxy);
+  return std::move(capture.sent);
+}
+
 class OffSequenceReadingTest : public testing::Test {
  protected:
   OffSequenceReadingTest() { g_read_counts = &read_counts_; }
   ~OffSequenceReadingTest() override { g_read_counts = nullptr; }
 
-  void Bind(size_t min_bytes) {
-    toy_ = std::make_unique<RecordingToy>(remote_.BindNewPipeAndPassReceiver(), min_bytes,
-                                          reader_runner_);
+  void Bind(size_t min_bytes) { BindTo(remote_.BindNewPipeAndPassReceiver(), min_bytes); }
+  void BindTo(PendingReceiver<Toy> receiver, size_t min_bytes) {
+    toy_ = std::make_unique<RecordingToy>(std::move(receiver), min_bytes, reader_runner_);
   }
 
   // Runs this thread's tasks until `toy_` has seen `count` calls (or its closing); each test
@@ -332,6 +380,50 @@ TEST_F(OffSequenceReadingTest, UnbindingWhileARequestIsReadIsRefusedUntilItsCall
   RunUntilSeen(2);
   EXPECT_EQ(toy_->seen(), (Seen{"layers 200", "ping 2"}));
   EXPECT_TRUE(toy_->receiver().Unbind().is_valid());
+}
+
+// A call made for a request read elsewhere waits on a sync call of this thread's; meanwhile a
+// sync request of the same receiver is handled, and its call unbinds and binds again. The request
+// after it is neither overtaken nor lost.
+TEST_F(OffSequenceReadingTest, UnbindingInASyncRequestHandledDuringACallReadElsewhereLosesNothing) {
+  PendingRemote<Toy> raw;
+  BindTo(raw.InitWithNewPipeAndPassReceiver(), /*min_bytes=*/4096);
+  ScopedMessagePipeHandle peer = raw.PassPipe();
+  // Bound after `toy_`: a sync wait looks at `toy_`'s requests first.
+  Remote<Toy> other_remote;
+  RecordingToy other(other_remote.BindNewPipeAndPassReceiver(), SIZE_MAX, reader_runner_);
+  toy_->on_layers = base::BindRepeating(
+      [](Remote<Toy>* other_remote) {
+        std::string out;
+        EXPECT_TRUE((*other_remote)->Echo("x", &out));
+      },
+      &other_remote);
+  toy_->on_echo = base::BindRepeating(&RecordingToy::Rebind, base::Unretained(toy_.get()));
+
+  const std::string text(5000, 't');
+  Message requests[] = {
+      Written([](toy::wire::ToyProxy& p) { p.SendLayers(ManyLayers(200)); }),
+      Written([&](toy::wire::ToyProxy& p) {
+        std::string out;
+        std::ignore = p.Echo(text, &out);
+      }),
+      Written([](toy::wire::ToyProxy& p) { p.SendLayers(ManyLayers(300)); }),
+  };
+  for (Message& request : requests) ASSERT_TRUE(peer.get()->Write(std::move(request)));
+  RunUntilSeen(3);
+  EXPECT_EQ(toy_->seen(), (Seen{"layers 200", "echo 5000", "layers 300"}));
+  EXPECT_EQ(other.seen(), (Seen{"echo 1", "echo 1"}));
+}
+
+// A sync call from this thread waits on this thread: its request is read here whatever its size.
+// (The reader here takes no work, so a request sent to it closes the pipe.)
+TEST_F(OffSequenceReadingOnAStoppedThreadTest, ASyncCallFromThisThreadIsReadHere) {
+  Bind(/*min_bytes=*/0);
+  std::string out;
+  EXPECT_TRUE(remote_->Echo("large", &out));
+  EXPECT_EQ(out, "large");
+  EXPECT_EQ(toy_->seen(), (Seen{"echo 5"}));
+  EXPECT_EQ(read_counts_.elsewhere, 0);
 }
 
 TEST_F(OffSequenceReadingTest, AReceiverGoneWhileItsRequestIsReadIsNotCalled) {

@@ -20,7 +20,9 @@ namespace weft::internal {
 // the first fault: the outcome never depends on the walk.
 //
 // A walk keeps `next`, where the next object must start, at or before `end`, the end of the
-// message's data, and reads no byte before a range test has found it inside.
+// message's data, and reads no byte before a range test has found it inside. It runs only over
+// less than 4 GiB of data, and only tests pointers of objects it has passed, so that a pointer
+// that reaches `next` has an offset below 2^32.
 
 // Whether a struct of type T lies at `next` with its header exactly {size, 0}; moves `next` past
 // it.
@@ -35,11 +37,16 @@ template <typename T>
   return header == sizeof(T);
 }
 
-// Whether `field` points at `at` (an offset of 2^32 or more is refused whatever it points at).
+// Whether `field` points at `at`. As `at` lies after the field by less than 2^32 (see above),
+// the one offset that reaches it, wrapping or not, is that distance: below 2^32.
 template <typename T>
 [[gnu::always_inline]] inline bool PointsAtNext(const Pointer<T>& field, uintptr_t at) {
-  return (field.offset < (uint64_t{1} << 32)) &
-         (reinterpret_cast<uintptr_t>(&field) + field.offset == at);
+  return reinterpret_cast<uintptr_t>(&field) + field.offset == at;
+}
+
+// Whether a walk may start at `begin`: less than 4 GiB of data follow it.
+[[gnu::always_inline]] inline bool WalkFits(uintptr_t begin, uintptr_t end) {
+  return end - begin < (uint64_t{1} << 32);
 }
 
 // Whether a run member (a fixed struct or fixed array) points at `next`; moves `next` past the
@@ -70,6 +77,7 @@ template <auto kWalk, int kLevelsBelow>
 [[gnu::always_inline]] inline bool ClaimInOnePiece(const void* data, ValidationContext* context) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
   if (begin % 8 != 0 || begin < context->first_unclaimed_byte() || begin > context->data_end() ||
+      !WalkFits(begin, context->data_end()) ||
       context->nesting_depth() + kLevelsBelow > ValidationContext::kMaxNestingDepth) {
     return false;
   }
@@ -91,6 +99,7 @@ template <auto kWalk, int kLevelsBelow, typename T>
   // The array, then its structs, one level below it.
   if (field.is_null() || field.offset >= (uint64_t{1} << 32) || begin % 8 != 0 ||
       begin < context->first_unclaimed_byte() || begin > end || end - begin < sizeof(ArrayHeader) ||
+      !WalkFits(begin, end) ||
       context->nesting_depth() + 2 + kLevelsBelow > ValidationContext::kMaxNestingDepth) {
     return false;
   }

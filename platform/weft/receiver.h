@@ -88,7 +88,8 @@ class ReceiverBase {
 
   // Requests of `min_bytes` or more are validated and read by `reader` on `runner`, so that a
   // large one does not hold this sequence up; the call each makes runs here in its turn, the
-  // pipe waiting meanwhile. Until unbound.
+  // pipe (and for an associated receiver, the pipe it travels on) waiting meanwhile. A sync
+  // request handled while this thread waits on a sync call is read here. Until unbound.
   void ReadLargeRequestsOn(base::scoped_refptr<base::SequencedTaskRunner> runner,
                            size_t min_bytes, std::shared_ptr<OffSequenceReader> reader) {
     state_.SetOffSequenceReading(std::move(runner), min_bytes, std::move(reader));

@@ -2,8 +2,10 @@
 #define PLATFORM_WEFT_VALIDATION_UTIL_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/base/platform_export.h"
@@ -176,6 +178,14 @@ template <typename T>
   return true;
 }
 
+// Whether the two words of the header at `at` are `first` and `second`, in one compare.
+[[gnu::always_inline]] inline bool HeaderWordsAre(uintptr_t at, uint32_t first, uint32_t second) {
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t words;
+  std::memcpy(&words, reinterpret_cast<const void*>(at), sizeof(words));
+  return words == (uint64_t{second} << 32 | first);
+}
+
 // Whether a fixed struct, or an array of `N` plain values (header exactly {8 + N * size, N}), lies
 // at `at` as writers lay it out. Reads only its bytes, which the caller has found inside the
 // message.
@@ -185,8 +195,7 @@ template <typename T>
 }
 template <typename T, uint32_t N>
 [[gnu::always_inline]] inline bool HasFixedLayoutAt(const FixedArrayField<T, N>&, uintptr_t at) {
-  const auto* header = reinterpret_cast<const ArrayHeader*>(at);
-  return header->num_bytes == FixedArrayField<T, N>::kNumBytes && header->num_elements == N;
+  return HeaderWordsAre(at, FixedArrayField<T, N>::kNumBytes, N);
 }
 
 // Whether `member` points at `at` and its fixed object lies there; moves `at` past it.
@@ -197,10 +206,21 @@ template <typename Member>
          HasFixedLayoutAt(member, begin);
 }
 
+// The same for a member of a fixed struct checked in place, whose caller has range-tested the
+// struct's whole extent: `at` lies past the member by less than that extent, so the one offset
+// that reaches it, wrapping or not, is that distance and below 2^32.
+template <typename Member>
+[[gnu::always_inline]] inline bool NestedFixedStructFollows(const Member& member, uintptr_t& at) {
+  const auto& field = RunField(member);
+  const uintptr_t begin = at;
+  at += FixedExtent<Member>::kBytes;
+  return (reinterpret_cast<uintptr_t>(&field) + field.offset == begin) &
+         HasFixedLayoutAt(member, begin);
+}
+
 // The header of a struct of `size` bytes at `at`: exactly {size, 0}.
 [[gnu::always_inline]] inline bool HasExactHeader(uintptr_t at, uint32_t size) {
-  const auto* header = reinterpret_cast<const StructHeader*>(at);
-  return header->num_bytes == size && header->version == 0;
+  return HeaderWordsAre(at, size, 0);
 }
 
 // Checks and claims the fixed structs and arrays that a run of fields points at. Returns false,

@@ -157,8 +157,8 @@ class SharedHeaderGenerator(GeneratorBase):
         pointers = [f for f in fields if f.type.kind in ("struct", "array")]
         checks = [f"weft::internal::HasExactHeader(at, {size})"]
         checks += [f"{data_type(f.type.ref)}::IsKnownValue(object->{f.name})" for f in enums]
-        checks += [f"weft::internal::FixedStructFollows({run_member(f.type, 'object->' + f.name)}, "
-                   "next)" for f in pointers]
+        checks += ["weft::internal::NestedFixedStructFollows("
+                   f"{run_member(f.type, 'object->' + f.name)}, next)" for f in pointers]
         if enums or pointers:
             w(f"    const auto* object = reinterpret_cast<const {name}_Data*>(at);")
         if pointers:

@@ -305,8 +305,8 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Segment_Data {
     const auto* object = reinterpret_cast<const Segment_Data*>(at);
     uintptr_t next = at + 24;
     return weft::internal::HasExactHeader(at, 24) &&
-           weft::internal::FixedStructFollows(object->from, next) &&
-           weft::internal::FixedStructFollows(object->to, next);
+           weft::internal::NestedFixedStructFollows(object->from, next) &&
+           weft::internal::NestedFixedStructFollows(object->to, next);
   }
 
   weft::internal::StructHeader header_;
@@ -451,8 +451,8 @@ struct LOOM_BINDINGS_EXPORT alignas(8) Swatch_Data {
     uintptr_t next = at + 32;
     return weft::internal::HasExactHeader(at, 32) &&
            ::toy::wire::internal::Color_Data::IsKnownValue(object->color) &&
-           weft::internal::FixedStructFollows(object->at, next) &&
-           weft::internal::FixedStructFollows(weft::internal::FixedArray<3>(object->rgb), next);
+           weft::internal::NestedFixedStructFollows(object->at, next) &&
+           weft::internal::NestedFixedStructFollows(weft::internal::FixedArray<3>(object->rgb), next);
   }
 
   weft::internal::StructHeader header_;
