@@ -184,14 +184,20 @@ void SkiaOutputDeviceVulkan::Submit(bool sync_cpu, base::OnceClosure continuatio
 void SkiaOutputDeviceVulkan::CopyFrameIntoImage(SkSurface* sk_surface) {
   // Skia draws on the CPU here: the frame reaches the swap-chain image through a copy on the
   // device queue, ordered by the image's begin and end semaphores. The frame's memory is kept
-  // from frame to frame.
+  // from frame to frame. A frame that never reaches the image is lost, so that its present
+  // fails rather than show what the image held before.
   const SkImageInfo& info = sk_surface->imageInfo();
   if (frame_pixels_.info() != info && !frame_pixels_.tryAllocPixels(info)) {
     LOG(ERROR) << "No memory for the frame's copy into its swap-chain image";
+    scoped_write_->FrameLost();
     return;
   }
-  if (!sk_surface->readPixels(frame_pixels_.pixmap(), 0, 0) ||
-      !scoped_write_->CopyFrame(frame_pixels_.getPixels(), frame_pixels_.rowBytes()))
+  if (frame_reads_fail_for_testing_ || !sk_surface->readPixels(frame_pixels_.pixmap(), 0, 0)) {
+    LOG(ERROR) << "The frame cannot be read for its swap-chain image";
+    scoped_write_->FrameLost();
+    return;
+  }
+  if (!scoped_write_->CopyFrame(frame_pixels_.getPixels(), frame_pixels_.rowBytes()))
     LOG(ERROR) << "The frame cannot be copied into its swap-chain image";
 }
 

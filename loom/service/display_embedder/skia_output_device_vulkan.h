@@ -45,6 +45,8 @@ class SkiaOutputDeviceVulkan : public SkiaOutputDevice {
                      OutputSurfaceFrame frame) override;
 
   gpu::VulkanSurface* vulkan_surface_for_testing() { return vulkan_surface_.get(); }
+  // Reading a drawn frame back from its Skia surface fails, as on a device out of memory.
+  void SetFrameReadsFailForTesting(bool fail) { frame_reads_fail_for_testing_ = fail; }
 
  protected:
   SkSurface* BeginPaint(bool allocate_frame_buffer,
@@ -77,6 +79,7 @@ class SkiaOutputDeviceVulkan : public SkiaOutputDevice {
   sk_sp<SkColorSpace> color_space_;
   SkBitmap frame_pixels_;
   bool is_new_swap_chain_ = true;
+  bool frame_reads_fail_for_testing_ = false;
   std::vector<gfx::Rect> damage_of_images_;
   base::WeakPtrFactory<SkiaOutputDeviceVulkan> weak_ptr_factory_{this};
 };

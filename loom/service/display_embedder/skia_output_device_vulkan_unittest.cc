@@ -182,6 +182,40 @@ TEST_F(SkiaOutputDeviceVulkanTest, FailedPresentDamagesTheWholeImage) {
   EXPECT_EQ(completions_.back().swap_response.result, gfx::SwapResult::FAILED);
 }
 
+// A frame the device could not read back never reaches its image: its swap fails and the screen
+// keeps the last frame shown, until a frame gets through again.
+TEST_F(SkiaOutputDeviceVulkanTest, AFrameThatCannotBeReadIsNotPresented) {
+  MakeDevice();
+  Reshape(kVulkanSize);
+  const auto present_cleared = [&](SkColor color) {
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device_->BeginScopedPaint(false);
+    ASSERT_TRUE(paint);
+    paint->GetCanvas()->clear(color);
+    device_->Submit(false, base::DoNothing());
+    paint.reset();
+    device_->PostSubBuffer(gfx::Rect(kVulkanSize), base::DoNothing(), OutputSurfaceFrame());
+    task_environment_.RunUntilIdle();
+  };
+  const auto screen_shows = [&](SkColor color) {
+    return swap_chain()->ReadScreen() ==
+           std::vector<uint32_t>(kVulkanSize.GetArea(), SkPreMultiplyColor(color));
+  };
+  present_cleared(SK_ColorRED);
+  ASSERT_EQ(completions_.back().swap_response.result, gfx::SwapResult::ACK);
+
+  device_->SetFrameReadsFailForTesting(true);
+  present_cleared(SK_ColorBLUE);
+  EXPECT_EQ(completions_.back().swap_response.result, gfx::SwapResult::FAILED);
+  EXPECT_EQ(completions_.back().frame_buffer_damage_area, gfx::Rect(kVulkanSize));
+  EXPECT_EQ(swap_chain()->presents_for_testing().size(), 1u);
+  EXPECT_TRUE(screen_shows(SK_ColorRED));
+
+  device_->SetFrameReadsFailForTesting(false);
+  present_cleared(SK_ColorGREEN);
+  EXPECT_EQ(completions_.back().swap_response.result, gfx::SwapResult::ACK);
+  EXPECT_TRUE(screen_shows(SK_ColorGREEN));
+}
+
 TEST_F(SkiaOutputDeviceVulkanTest, EmptyPresentCompletesAtOnce) {
   MakeDevice();
   Reshape(kVulkanSize);

@@ -77,6 +77,11 @@ bool VulkanSwapChain::ScopedWrite::CopyFrame(const void* pixels, size_t row_byte
   return !swap_chain_->frame_lost_;
 }
 
+void VulkanSwapChain::ScopedWrite::FrameLost() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(swap_chain_->sequence_checker_);
+  if (success_) swap_chain_->frame_lost_ = true;
+}
+
 VulkanSwapChain::VulkanSwapChain(VulkanDeviceQueue* device_queue, const gfx::Size& size,
                                  VkFormat format, uint32_t image_count, VkImageUsageFlags usage)
     : device_queue_(device_queue),

@@ -43,6 +43,9 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
     // queue, after the begin semaphore; the end semaphore is signalled when it is in. When the
     // last copy of a write fails, the frame is lost: its present fails.
     [[nodiscard]] bool CopyFrame(const void* pixels, size_t row_bytes);
+    // The frame could not be made before any copy: the image does not hold it, and its present
+    // fails.
+    void FrameLost();
 
     bool success() const { return success_; }
     VkImage image() const { return image_; }
@@ -136,7 +139,7 @@ class LOOM_PLATFORM_EXPORT VulkanSwapChain {
   VkSemaphore pending_semaphore_ = VK_NULL_HANDLE;
   bool is_writing_ = false;
   bool written_ = false;
-  // The last copy of the current write failed: the image does not hold the frame.
+  // The current write's frame was lost, or its last copy failed: the image does not hold it.
   bool frame_lost_ = false;
   std::vector<uint32_t> acquire_order_;
   size_t next_acquire_ = 0;

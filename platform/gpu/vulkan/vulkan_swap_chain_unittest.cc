@@ -122,6 +122,27 @@ TEST_F(VulkanSwapChainTest, AFrameWhoseCopyFailedIsNotPresented) {
   EXPECT_EQ(chain->presents_for_testing().back().image_index, 1u);
 }
 
+// A frame lost before any copy (its pixels could not be made) fails its present as a failed copy
+// does; a later copy in the same write brings the frame back.
+TEST_F(VulkanSwapChainTest, AFrameLostBeforeAnyCopyIsNotPresented) {
+  std::unique_ptr<VulkanSwapChain> chain = MakeChain(device_queue_.get());
+  WriteAndPresent(chain.get(), PatternFrame(1), gfx::Rect(kChainSize));
+  {
+    VulkanSwapChain::ScopedWrite write(chain.get());
+    ASSERT_TRUE(write.success());
+    write.FrameLost();
+  }
+  EXPECT_EQ(chain->PresentBuffer(gfx::Rect(kChainSize)), gfx::SwapResult::FAILED);
+  EXPECT_EQ(chain->ReadScreen(), PatternFrame(1));
+  {
+    VulkanSwapChain::ScopedWrite write(chain.get());
+    write.FrameLost();
+    ASSERT_TRUE(write.CopyFrame(PatternFrame(2).data(), kChainSize.width() * 4));
+  }
+  EXPECT_EQ(chain->PresentBuffer(gfx::Rect(kChainSize)), gfx::SwapResult::ACK);
+  EXPECT_EQ(chain->ReadScreen(), PatternFrame(2));
+}
+
 TEST_F(VulkanSwapChainTest, CompositorThreadQueueSharesTheDevice) {
   VulkanDeviceQueue shared(implementation_->instance());
   ASSERT_TRUE(shared.InitializeForCompositorGpuThread(
