@@ -6,9 +6,9 @@
 // unit being about a nanosecond), `ratio` = measured / model. The benchmark's own CPU time is the
 // process's CPU burnt over all frames of the contrast, building included.
 //
-// Drawing (client_frame_cost): the software output, and GL over the display's context. The
-// Skia output is left out: no rig draws aggregated frames through it within this benchmark's
-// reach. Receiving (FrameArrivalCost): validating, reading, submitting, activating and freeing
+// Drawing (client_frame_cost): the software output, GL over the display's context, and Skia
+// through the real Skia output surface on a GPU thread of its own, timed until that thread has
+// run the frame. Receiving (FrameArrivalCost): validating, reading, submitting, activating and freeing
 // a frame on one thread; per filter and per copy request are left out. The model has no
 // per-byte weight: `measured_per_byte` and `model_per_byte` divide the same contrast by the
 // message bytes it adds.
@@ -26,11 +26,17 @@
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -38,13 +44,16 @@
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
 #include "testing/display/gl_renderer_parts.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/display_gl_context.h"
 
 namespace loom {
@@ -305,12 +314,78 @@ void BM_DrawWeight_GL(benchmark::State& state) {
                   [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
 }
 
+class IgnoringOutputSurfaceClient : public OutputSurfaceClient {
+ public:
+  void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {}
+  void SetNeedsRedrawRect(const gfx::Rect&) override {}
+  void DidReceiveTextureInUseResponses(const std::vector<gpu::TextureInUseResponse>&) override {}
+  void DidReceiveCALayerParams(const gfx::CALayerParams&) override {}
+  void DidSwapWithSize(const gfx::Size&) override {}
+  void DidReceivePresentationFeedback(const gfx::PresentationFeedback&) override {}
+  void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>&) override {}
+};
+
+// The Skia half of a display: the real output surface on a test GPU thread's offscreen device.
+class DisplaySkia {
+ public:
+  DisplaySkia() {
+    settings_.disable_render_pass_bypassing = true;
+    if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) return;
+    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
+    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
+    std::unique_ptr<SkiaOutputSurface> output =
+        SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
+    if (!output) return;
+    output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
+    output_->BindToClient(&client_);
+    renderer_ = std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
+                                               &resource_provider_, &overlay_processor_,
+                                               output_.get());
+    renderer_->Initialize();
+    renderer_->SetVisible(true);
+  }
+  bool ok() const { return renderer_ != nullptr; }
+
+  // Draws and swaps, and returns once the GPU thread has run all of it.
+  void Draw(AggregatedRenderPassList* passes) {
+    renderer_->DecideRenderPassAllocationsForFrame(*passes);
+    renderer_->DrawFrame(passes, 1.0f, kScreen, gfx::DisplayColorSpaces(), {});
+    renderer_->SwapBuffers({});
+    base::WaitableEvent ran;
+    output_->ScheduleGpuTaskForTesting(
+        base::BindOnce([](base::WaitableEvent* ran) { ran->Signal(); }, &ran), {});
+    ran.Wait();
+  }
+
+ private:
+  base::test::TaskEnvironment task_environment_;
+  TestGpuThread gpu_;
+  RendererSettings settings_;
+  DebugRendererSettings debug_settings_;
+  IgnoringOutputSurfaceClient client_;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
+  std::unique_ptr<SkiaOutputSurfaceImpl> output_;
+  DisplayResourceProviderSkia resource_provider_;
+  OverlayProcessorStub overlay_processor_;
+  std::unique_ptr<SkiaRenderer> renderer_;
+};
+
+void BM_DrawWeight_Skia(benchmark::State& state) {
+  const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
+  // Its own task environment, as each run of the other outputs has.
+  DisplaySkia display;
+  if (!display.ok()) return state.SkipWithError("no Skia output surface");
+  RunDrawContrast(state, contrast,
+                  [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
+}
+
 void DrawWeightArgs(benchmark::internal::Benchmark* b) {
   for (size_t i = 0; i < DrawContrasts().size(); ++i) b->Arg(static_cast<int64_t>(i));
   b->ArgName("weight")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 BENCHMARK(BM_DrawWeight_Software)->Apply(DrawWeightArgs);
 BENCHMARK(BM_DrawWeight_GL)->Apply(DrawWeightArgs);
+BENCHMARK(BM_DrawWeight_Skia)->Apply(DrawWeightArgs);
 
 // ---- Receiving ------------------------------------------------------------------------------
 
