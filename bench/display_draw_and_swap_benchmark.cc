@@ -55,15 +55,7 @@ class NullDisplayClient : public DisplayClient {
 class Scene {
  public:
   Scene() {
-    for (int i = 0; i < kSurfaces; ++i) {
-      const SurfaceId id(FrameSinkId(i + 1, 1),
-                         LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
-      ids_.push_back(id);
-      surfaces_.push_back(manager_
-                              .CreateSurface(client_.GetWeakPtr(),
-                                             SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize))
-                              .surface);
-    }
+    bench::CreateSurfaceTree(manager_, client_.GetWeakPtr(), &ids_, &surfaces_);
     std::vector<SurfaceReference> references = {
         SurfaceReference(manager_.GetRootSurfaceId(), ids_[0])};
     for (int i = 1; i < kSurfaces; ++i) references.emplace_back(ids_[0], ids_[i]);

@@ -197,12 +197,7 @@ BENCHMARK(BM_GLReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Measur
 // What the software renderer does for the same request: read the canvas into a new bitmap,
 // which the result converts to BT.709 planes.
 void BM_SoftwareCopyI420(benchmark::State& state) {
-  const SkBitmap target = GradientBitmap(Gradient(), /*bottom_up=*/false);
-  if (target.drawsNothing()) {
-    state.SkipWithError("no memory");
-    return;
-  }
-  i420_copy_peer::RunSoftwareCopy(state, target);
+  i420_copy_peer::RunSoftwareCopy(state, GradientBitmap(Gradient(), /*bottom_up=*/false));
 }
 BENCHMARK(BM_SoftwareCopyI420)
     ->Unit(benchmark::kMillisecond)

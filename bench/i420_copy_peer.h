@@ -57,8 +57,12 @@ inline Planes SoftwarePlanes(const SkBitmap& target) {
 }
 
 // The software renderer's copy of `target`: read the canvas into a new bitmap, which the
-// result converts to BT.709 planes with its own converter.
+// result converts to BT.709 planes with its own converter. An empty `target` had no memory.
 inline void RunSoftwareCopy(benchmark::State& state, const SkBitmap& target) {
+  if (target.drawsNothing()) {
+    state.SkipWithError("no memory");
+    return;
+  }
   SkCanvas canvas(target);
   Planes planes;
   for (auto _ : state) {

@@ -62,6 +62,20 @@ pixman_image_t* PixmanImage(SkBitmap& bitmap) {
                                   int(bitmap.rowBytes()));
 }
 
+// Times `src_image` drawn over the whole of `dst_image` in bands, then frees both.
+void TimeOverFrame(benchmark::State& state, pixman_image_t* src_image, pixman_image_t* dst_image) {
+  for (auto _ : state) {
+    InBands(kWidth, kHeight, [&](int y0, int y1) {
+      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
+                               kWidth, y1 - y0);
+    });
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src_image);
+  pixman_image_unref(dst_image);
+  SetPixels(state, kFramePixels, kFramePixels);
+}
+
 void BM_SrcOver_Canvas(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(128);
@@ -81,16 +95,7 @@ void BM_SrcOver_Pixman(benchmark::State& state) {
   SkBitmap src = MakeLayer(128);
   pixman_image_t* dst_image = PixmanImage(dst);
   pixman_image_t* src_image = PixmanImage(src);
-  for (auto _ : state) {
-    InBands(kWidth, kHeight, [&](int y0, int y1) {
-      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
-                               kWidth, y1 - y0);
-    });
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(src_image);
-  pixman_image_unref(dst_image);
-  SetPixels(state, kFramePixels, kFramePixels);
+  TimeOverFrame(state, src_image, dst_image);
 }
 BENCHMARK(BM_SrcOver_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -138,16 +143,7 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
   pixman_image_set_transform(src_image, &transform);
   pixman_image_set_filter(src_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
-  for (auto _ : state) {
-    InBands(kWidth, kHeight, [&](int y0, int y1) {
-      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
-                               kWidth, y1 - y0);
-    });
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(src_image);
-  pixman_image_unref(dst_image);
-  SetPixels(state, kFramePixels, kFramePixels);
+  TimeOverFrame(state, src_image, dst_image);
 }
 BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -145,12 +145,7 @@ BENCHMARK(BM_SkiaRootFrameWithI420Copy)
 // The software renderer's copy of the same frame: read the canvas into a new bitmap, which
 // the result converts.
 void BM_SoftwareCopyI420(benchmark::State& state) {
-  SkBitmap target = Gradient();
-  if (target.drawsNothing()) {
-    state.SkipWithError("no memory");
-    return;
-  }
-  i420_copy_peer::RunSoftwareCopy(state, target);
+  i420_copy_peer::RunSoftwareCopy(state, Gradient());
 }
 BENCHMARK(BM_SoftwareCopyI420)
     ->Unit(benchmark::kMillisecond)

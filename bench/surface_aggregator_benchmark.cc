@@ -49,15 +49,7 @@ enum class Shape { kFlat, kThreeLevels };
 class Tree {
  public:
   explicit Tree(Shape shape) : shape_(shape) {
-    for (int i = 0; i < kSurfaces; ++i) {
-      const SurfaceId id(FrameSinkId(i + 1, 1),
-                         LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
-      ids_.push_back(id);
-      surfaces_.push_back(manager_
-                              .CreateSurface(client_.GetWeakPtr(),
-                                             SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize))
-                              .surface);
-    }
+    bench::CreateSurfaceTree(manager_, client_.GetWeakPtr(), &ids_, &surfaces_);
     for (int i = kSurfaces - 1; i >= 0; --i) Submit(i);
   }
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "loom/service/surfaces/surface_manager.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"
+#include "platform/frame/ids/surface_info.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
@@ -66,6 +68,18 @@ CompositorFrame MakeSurfaceTreeFrame(const gfx::Size& size,
   }
   frame.render_pass_list.push_back(std::move(pass));
   return frame;
+}
+
+void CreateSurfaceTree(SurfaceManager& manager, base::WeakPtr<SurfaceClient> client,
+                       std::vector<SurfaceId>* ids, std::vector<Surface*>* surfaces) {
+  for (int i = 0; i < kSurfaces; ++i) {
+    const SurfaceId id(FrameSinkId(i + 1, 1),
+                       LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+    ids->push_back(id);
+    surfaces->push_back(
+        manager.CreateSurface(client, SurfaceInfo(id, 1.f, i == 0 ? kRootSize : kChildSize))
+            .surface);
+  }
 }
 
 }  // namespace bench

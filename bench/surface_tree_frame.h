@@ -3,10 +3,17 @@
 
 #include <vector>
 
+#include "platform/base/memory/weak_ptr.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/geometry/transform.h"
+
+namespace loom {
+class Surface;
+class SurfaceClient;
+class SurfaceManager;
+}  // namespace loom
 
 namespace bench {
 
@@ -37,6 +44,11 @@ struct QuadLayout {
 loom::CompositorFrame MakeSurfaceTreeFrame(const gfx::Size& size,
                                            const std::vector<EmbeddedChild>& children,
                                            const QuadLayout& layout);
+
+// Creates the scene's kSurfaces surfaces in `manager`, each in a frame sink of its own: the root
+// of kRootSize first, then the children of kChildSize. Appends their ids and surfaces.
+void CreateSurfaceTree(loom::SurfaceManager& manager, base::WeakPtr<loom::SurfaceClient> client,
+                       std::vector<loom::SurfaceId>* ids, std::vector<loom::Surface*>* surfaces);
 
 }  // namespace bench
 

@@ -73,6 +73,12 @@ void DrawOver(const FilterImage& src, const FilterImage& dst) {
   }
 }
 
+// A new image over `area` cut to `clip`; empty where they do not meet or no image can be made.
+FilterImage ImageWithin(SkIRect area, const SkIRect& clip, const FilterContext& context) {
+  if (!area.intersect(clip)) return {};
+  return context.MakeImage(area);
+}
+
 FilterImage Blurred(const FilterImage& input, SkVector sigma, SkTileMode tile, const SkIRect& clip,
                     const FilterContext& context) {
   if (input.empty()) return {};
@@ -80,11 +86,10 @@ FilterImage Blurred(const FilterImage& input, SkVector sigma, SkTileMode tile, c
   if (tile == SkTileMode::kDecal) {
     out = Outset(out, skia_raster::BlurReach(sigma.fX), skia_raster::BlurReach(sigma.fY));
   }
-  if (!out.intersect(clip)) return {};
-  FilterImage result = context.MakeImage(out);
+  FilterImage result = ImageWithin(out, clip, context);
   if (result.empty()) return {};
-  if (!skia_raster::GaussianBlur(input.bitmap.pixmap(), input.origin, sigma.fX, sigma.fY, tile, out,
-                                 &result.bitmap)) {
+  if (!skia_raster::GaussianBlur(input.bitmap.pixmap(), input.origin, sigma.fX, sigma.fY, tile,
+                                 result.bounds(), &result.bitmap)) {
     return {};
   }
   return result;
@@ -152,10 +157,10 @@ class ColorFilterImageFilter final : public SkImageFilter {
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
     FilterImage input = FilterInput(0, context);
-    SkIRect out = filter_->affectsTransparentBlack() ? context.clip : input.bounds();
-    if (!out.intersect(context.clip)) return {};
-    FilterImage result = context.MakeImage(out);
+    FilterImage result = ImageWithin(
+        filter_->affectsTransparentBlack() ? context.clip : input.bounds(), context.clip, context);
     if (result.empty()) return {};
+    const SkIRect out = result.bounds();
     SkIRect copy = input.bounds();
     if (copy.intersect(out)) {
       for (int y = copy.fTop; y < copy.fBottom; ++y) {
@@ -209,8 +214,7 @@ class DropShadowImageFilter final : public SkImageFilter {
     }
     SkIRect out = input.bounds();
     if (!shadow.empty()) out.join(shadow.bounds());
-    if (!out.intersect(context.clip)) return {};
-    FilterImage result = context.MakeImage(out);
+    FilterImage result = ImageWithin(out, context.clip, context);
     if (result.empty()) return {};
     DrawOver(shadow, result);
     DrawOver(input, result);
@@ -297,10 +301,9 @@ class MagnifierImageFilter final : public SkImageFilter {
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
     FilterImage input = FilterInput(0, context);
-    SkIRect out = input.bounds();
-    if (!out.intersect(context.clip)) return {};
-    FilterImage result = context.MakeImage(out);
+    FilterImage result = ImageWithin(input.bounds(), context.clip, context);
     if (result.empty()) return {};
+    const SkIRect out = result.bounds();
     SkRect lens = context.ctm.mapRect(lens_);
     float inset = inset_ * std::hypot(context.ctm.getScaleX(), context.ctm.getSkewY());
     float cx = lens.centerX();
@@ -345,10 +348,9 @@ class AlphaThresholdImageFilter final : public SkImageFilter {
  protected:
   FilterImage onFilter(const FilterContext& context) const override {
     FilterImage input = FilterInput(0, context);
-    SkIRect out = input.bounds();
-    if (!out.intersect(context.clip)) return {};
-    FilterImage result = context.MakeImage(out);
+    FilterImage result = ImageWithin(input.bounds(), context.clip, context);
     if (result.empty()) return {};
+    const SkIRect out = result.bounds();
     std::vector<SkIRect> region;
     for (const SkRect& r : region_) region.push_back(context.ctm.mapRect(r).round());
     for (int y = out.fTop; y < out.fBottom; ++y) {

@@ -96,12 +96,7 @@ class LoomDebugOutputTest : public weft::test::RawPeerTest {
 
   // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
   bool Deliver(Message message) {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<LoomDebugOutput> receiver(
-        &impl_, weft::PendingReceiver<LoomDebugOutput>(std::move(pipe.handle0)));
-    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-    return !pipe.handle1.get()->IsPeerClosed();
+    return wire_test::Deliver<LoomDebugOutput>(&impl_, std::move(message), task_environment_);
   }
 
   weft::Remote<LoomDebugOutput> remote_;

@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
@@ -186,12 +187,8 @@ class FrameSinkVideoCaptureWireTest : public weft::test::RawPeerTest {
   // Hands `message` to a receiver bound to the recording capturer; true when the peer is still
   // connected afterwards.
   bool Deliver(Message message) {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<FrameSinkVideoCapturer> receiver(
-        &impl_, weft::PendingReceiver<FrameSinkVideoCapturer>(std::move(pipe.handle0)));
-    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-    return !pipe.handle1.get()->IsPeerClosed();
+    return wire_test::Deliver<FrameSinkVideoCapturer>(&impl_, std::move(message),
+                                                      task_environment_);
   }
 
   RecordingCapturer impl_;

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/frame_sink_video_capture.weft.h"
+#include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
@@ -122,12 +123,7 @@ class FrameSinkVideoConsumerWireTest : public weft::test::RawPeerTest {
   // connected afterwards.
   template <typename Interface>
   bool Deliver(Interface* impl, Message message) {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<Interface> receiver(impl,
-                                       weft::PendingReceiver<Interface>(std::move(pipe.handle0)));
-    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-    return !pipe.handle1.get()->IsPeerClosed();
+    return wire_test::Deliver<Interface>(impl, std::move(message), task_environment_);
   }
 
   // What a remote of `Interface` writes for `send`.

@@ -138,34 +138,11 @@ class AnsweringService : public InfoCollectionGpuService {
 
 // The interface's near end is the browser's remote or the service's receiver; the test reads
 // and writes raw messages at the peer end.
-class InfoCollectionWireTest : public testing::Test {
+class InfoCollectionWireTest : public weft::test::RawPeerTest {
  protected:
-  InfoCollectionWireTest() {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    near_ = std::move(pipe.handle0);
-    peer_ = std::move(pipe.handle1);
-  }
+  void BindRemote() { remote_.Bind(NearRemote<InfoCollectionGpuService>()); }
+  void BindReceiver() { receiver_.Bind(NearReceiver<InfoCollectionGpuService>()); }
 
-  void BindRemote() {
-    remote_.Bind(weft::PendingRemote<InfoCollectionGpuService>(std::move(near_), 0));
-  }
-  void BindReceiver() {
-    receiver_.Bind(weft::PendingReceiver<InfoCollectionGpuService>(std::move(near_)));
-  }
-  Message Sent() { return weft::test::TakeMessage(peer_, task_environment_); }
-  void Send(Message message) {
-    EXPECT_TRUE(peer_.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-  }
-  bool NearEndClosed() {
-    task_environment_.RunUntilIdle();
-    return peer_.get()->IsPeerClosed();
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  weft::test::ValidationErrorRecorder recorder_;
-  weft::ScopedMessagePipeHandle near_;
-  weft::ScopedMessagePipeHandle peer_;
   weft::Remote<InfoCollectionGpuService> remote_;
   AnsweringService service_;
   weft::Receiver<InfoCollectionGpuService> receiver_{&service_};

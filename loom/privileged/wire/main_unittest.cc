@@ -11,6 +11,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/privileged/wire/main.weft.h"
+#include "loom/privileged/wire/test/wire_test_support.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/base/values.h"
 #include "platform/weft/message_pipe_endpoint.h"
@@ -135,12 +136,7 @@ class LoomMainTest : public weft::test::RawPeerTest {
 
   // Delivers `message` to a fresh receiver; true when the receiver kept its pipe open.
   bool Deliver(Message message) {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    weft::Receiver<LoomMain> receiver(&impl_,
-                                      weft::PendingReceiver<LoomMain>(std::move(pipe.handle0)));
-    EXPECT_TRUE(pipe.handle1.get()->Write(std::move(message)));
-    task_environment_.RunUntilIdle();
-    return !pipe.handle1.get()->IsPeerClosed();
+    return wire_test::Deliver<LoomMain>(&impl_, std::move(message), task_environment_);
   }
 
   weft::Remote<LoomMain> remote_;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -18,6 +17,7 @@
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/skia/sk_bitmap.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display/skia_renderer_test_fixture.h"
 #include "testing/display/test_skia_output_surface.h"
 
 namespace loom {
@@ -30,40 +30,7 @@ AggregatedRenderPassId SkiaPassId(uint64_t id) {
   return AggregatedRenderPassId::FromUnsafeValue(id);
 }
 
-// Reaches the backing rules directly.
-class TestSkiaRenderer : public SkiaRenderer {
- public:
-  using SkiaRenderer::AllocateRenderPassResourceIfNeeded;
-  using SkiaRenderer::BindFramebufferToOutputSurface;
-  using SkiaRenderer::FinishDrawingFrame;
-  using SkiaRenderer::GetRenderPassBackingPixelSize;
-  using SkiaRenderer::IsRenderPassResourceAllocated;
-  using SkiaRenderer::PrepareSurfaceForPass;
-  using SkiaRenderer::SkiaRenderer;
-  using SkiaRenderer::UpdateRenderPassTextures;
-};
-
-class SkiaRendererTest : public testing::Test {
- protected:
-  void CreateRenderer() {
-    renderer_ = std::make_unique<TestSkiaRenderer>(
-        &settings_, &debug_settings_, &output_, &resource_provider_, &overlay_processor_, &output_);
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
-  }
-
-  void Draw(AggregatedRenderPassList* passes, const gfx::Size& viewport = gfx::Size(100, 100)) {
-    renderer_->DecideRenderPassAllocationsForFrame(*passes);
-    renderer_->DrawFrame(passes, 1.0f, viewport, gfx::DisplayColorSpaces(), {});
-  }
-
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  TestSkiaOutputSurface output_;
-  DisplayResourceProviderSkia resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<TestSkiaRenderer> renderer_;
-};
+using SkiaRendererTest = SkiaRendererTestBase;
 
 std::unique_ptr<CopyOutputRequest> CopyRequest() {
   return std::make_unique<CopyOutputRequest>(

@@ -48,6 +48,14 @@ class InProcessGpuMemoryBufferManagerTest : public testing::Test {
   gpu::SyncToken Token(uint64_t release) const {
     return gpu::SyncToken(kNamespace, stream_->command_buffer_id(), release);
   }
+  // Drops `buffer` on `thread`; false when that did not happen in time.
+  [[nodiscard]] static bool DestroyOn(base::Thread& thread,
+                                      std::unique_ptr<gfx::GpuMemoryBuffer> buffer) {
+    return base::test::RunOn(
+        thread.task_runner().get(),
+        base::BindOnce([](std::unique_ptr<gfx::GpuMemoryBuffer>) {}, std::move(buffer)),
+        kManagerTimeout);
+  }
   // The buffer dumps the manager reports, by name.
   std::vector<std::string> DumpedBuffers() {
     base::trace_event::ProcessMemoryDump pmd{base::trace_event::MemoryDumpArgs()};
@@ -149,15 +157,7 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, DestructionOnAnotherThreadHopsBack) 
   ASSERT_TRUE(buffer);
   base::Thread thread("BufferOwner");
   ASSERT_TRUE(thread.Start());
-  base::WaitableEvent destroyed;
-  ASSERT_TRUE(thread.task_runner()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](std::unique_ptr<gfx::GpuMemoryBuffer> buffer, base::WaitableEvent* done) {
-                       buffer.reset();
-                       done->Signal();
-                     },
-                     std::move(buffer), &destroyed)));
-  ASSERT_TRUE(destroyed.TimedWait(kManagerTimeout));
+  ASSERT_TRUE(DestroyOn(thread, std::move(buffer)));
   thread.Stop();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";
   task_environment_.RunUntilIdle();
@@ -172,28 +172,15 @@ TEST_F(InProcessGpuMemoryBufferManagerTest, AGpuReleasedTokenFreesOnTheManagersT
   base::Thread gpu("Gpu");
   ASSERT_TRUE(owner.Start());
   ASSERT_TRUE(gpu.Start());
-  base::WaitableEvent destroyed;
-  ASSERT_TRUE(owner.task_runner()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](std::unique_ptr<gfx::GpuMemoryBuffer> buffer, base::WaitableEvent* done) {
-                       buffer.reset();
-                       done->Signal();
-                     },
-                     std::move(buffer), &destroyed)));
-  ASSERT_TRUE(destroyed.TimedWait(kManagerTimeout));
+  ASSERT_TRUE(DestroyOn(owner, std::move(buffer)));
   // The destruction reaches the manager's thread, which then waits for the token.
   task_environment_.RunUntilIdle();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "held back until the GPU is done with it";
 
-  base::WaitableEvent released;
-  ASSERT_TRUE(gpu.task_runner()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](gpu::SyncPointClientState* stream, base::WaitableEvent* done) {
-                       stream->ReleaseFenceSync(1);
-                       done->Signal();
-                     },
-                     base::Unretained(stream_.get()), &released)));
-  ASSERT_TRUE(released.TimedWait(kManagerTimeout));
+  ASSERT_TRUE(base::test::RunOn(gpu.task_runner().get(),
+                                base::BindOnce(&gpu::SyncPointClientState::ReleaseFenceSync,
+                                               base::Unretained(stream_.get()), uint64_t{1}),
+                                kManagerTimeout));
   gpu.Stop();
   owner.Stop();
   EXPECT_EQ(factory_.num_buffers(), 1u) << "freed on the manager's thread only";

@@ -2,9 +2,11 @@
 #define PLATFORM_WEFT_TEST_STRUCT_IO_H_
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/weft/crash_annotation.h"
 #include "platform/weft/message.h"
 #include "platform/weft/serialization.h"
 #include "platform/weft/validation_context.h"
@@ -16,6 +18,11 @@ namespace weft::test {
 
 template <typename DataView>
 using StructData = typename internal::WireTraits<DataView>::Data;
+
+// The reason the last struct reader to refuse its data gave.
+inline std::string_view DeserializationFailureReason() {
+  return CrashAnnotation::Find("loom_deserialization")->value();
+}
 
 // Writes `value` as the struct of `DataView`; the message holds it (and any handles).
 template <typename DataView, typename T>

@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "loom/privileged/wire/fuzz/message_targets.h"
 #include "loom/privileged/wire/info_collection_gpu_service.weft.h"
 #include "platform/base/bind.h"
-#include "platform/base/test/task_environment.h"
 #include "platform/weft/message.h"
 
 namespace {
@@ -34,15 +33,6 @@ class AnsweringService : public w::InfoCollectionGpuService {
     std::move(callback).Run(3);
   }
 };
-
-Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(Message::kHeaderSize, 0);
-  bytes[0] = Message::kHeaderSize;
-  std::memcpy(&bytes[Message::kNameOffset], &name, sizeof(name));
-  std::memcpy(&bytes[Message::kFlagsOffset], &flags, sizeof(flags));
-  bytes.insert(bytes.end(), data, data + size);
-  return Message::CreateFromBytes(bytes.data(), bytes.size(), {});
-}
 
 void Request(Message& message) {
   w::InfoCollectionGpuServiceRequestValidator validator;
@@ -72,26 +62,15 @@ void VulkanReply(Message& message) {
       message, base::BindOnce([](uint32_t) {}));
 }
 
+std::vector<weft::ScopedHandle> NoHandles() { return {}; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto* task_environment =
-      new base::test::TaskEnvironment(base::test::TaskEnvironment::TimeSource::MOCK_TIME);
-  if (size < 1) return 0;
-  struct Target {
-    uint32_t name;
-    uint32_t flags;
-    void (*dispatch)(Message&);
-  };
-  static constexpr Target kTargets[] = {
-      {0x60525DDF, 1, &Request}, {0x147B7350, 1, &Request},    {0x1802C2A5, 1, &Request},
+  static constexpr loom::fuzz::MessageTarget kTargets[] = {
+      {0x60525DDF, 1, &Request},   {0x147B7350, 1, &Request},   {0x1802C2A5, 1, &Request},
       {0x60525DDF, 2, &NodeReply}, {0x147B7350, 2, &Dx12Reply}, {0x1802C2A5, 2, &VulkanReply},
   };
-  const Target& target = kTargets[data[0] % std::size(kTargets)];
-  {
-    Message message = MessageFromInput(target.name, target.flags, data + 1, size - 1);
-    target.dispatch(message);
-  }
-  task_environment->RunUntilIdle();
+  loom::fuzz::DispatchInput(kTargets, &NoHandles, data, size);
   return 0;
 }

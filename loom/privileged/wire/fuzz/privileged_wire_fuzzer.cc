@@ -46,21 +46,9 @@ constexpr uint32_t kCapturerMessages[] = {0x65A18923, 0x74C2E62B, 0x038D03E2, 0x
                                           0x300541D6, 0x04AE5B17};
 
 weft::Message MessageFromInput(uint32_t name, uint32_t flags, const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(weft::Message::kHeaderSize, 0);
-  bytes[0] = weft::Message::kHeaderSize;
-  for (int i = 0; i < 4; ++i) {
-    bytes[12 + i] = static_cast<uint8_t>(name >> (8 * i));
-    bytes[16 + i] = static_cast<uint8_t>(flags >> (8 * i));
-  }
-  bytes.insert(bytes.end(), data, data + size);
   std::vector<weft::ScopedHandle> handles;
-  for (int i = 0; i < 3; ++i) {
-    weft::MessagePipe pipe = weft::WeftCreateMessagePipe();
-    handles.emplace_back(std::move(pipe.handle0));
-    handles.emplace_back(std::move(pipe.handle1));
-  }
-  weft::Message message =
-      weft::Message::CreateFromBytes(bytes.data(), bytes.size(), std::move(handles));
+  loom::fuzz::AddPipeEnds(3, handles);
+  weft::Message message = loom::fuzz::MessageFromInput(name, flags, data, size, std::move(handles));
   for (int i = 0; i < 3; ++i) {
     message.mutable_associated_endpoints()->push_back(
         weft::WeftCreateAssociatedEndpointPair().handle0);
@@ -119,10 +107,8 @@ void DispatchCapturerRequest(const uint8_t* data, size_t size) {
   if (size < 1) return;
   const uint32_t name = kCapturerMessages[data[0] % std::size(kCapturerMessages)];
   weft::Message message = MessageFromInput(name, 0, data + 1, size - 1);
-  w::FrameSinkVideoCapturerRequestValidator validator;
-  if (!validator.Accept(&message)) return;
-  loom::fuzz::NullFrameSinkVideoCapturer capturer;
-  w::FrameSinkVideoCapturerStubDispatch::Accept(&capturer, &message);
+  loom::fuzz::DispatchRequest<w::FrameSinkVideoCapturer, loom::fuzz::NullFrameSinkVideoCapturer>(
+      message);
 }
 
 void Read(uint8_t selector, const uint8_t* data, size_t size) {

@@ -1,11 +1,9 @@
 #include "loom/public/cpp/compositing/begin_frame_traits.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "gtest/gtest.h"
 #include "loom/public/wire/begin_frame.weft.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/validation_error_recorder.h"
@@ -15,15 +13,12 @@ namespace loom {
 namespace {
 
 using weft::internal::ValidationError;
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
-
-std::string_view FailureReason() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 // A time point or duration struct holding `value`; returns its offset.
 size_t PutTime(WireWriter& w, int64_t value) {
@@ -121,7 +116,7 @@ TEST(BeginFrameTraitsTest, BeginFrameAckLayoutAndZeroSequenceNumber) {
   BeginFrameAck untouched;
   EXPECT_FALSE(ValidateAndRead<wire::BeginFrameAckDataView>(zero, &untouched));
   EXPECT_EQ(untouched, BeginFrameAck());
-  EXPECT_EQ(FailureReason(), "Invalid begin frame ack sequence number");
+  EXPECT_EQ(DeserializationFailureReason(), "Invalid begin frame ack sequence number");
 }
 
 TEST(BeginFrameTraitsTest, FrameDeadlineLayoutBothWays) {

@@ -1,7 +1,6 @@
 #include "loom/public/cpp/compositing/compositor_frame_traits.h"
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -9,7 +8,6 @@
 #include "platform/base/debug/dump_without_crashing.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 
@@ -17,14 +15,11 @@ namespace loom {
 namespace {
 
 using weft::internal::ValidationError;
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WriteStruct;
-
-std::string_view FrameFailureReason() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 // A pass of `quads` quads cycling through solid-colour, texture, tile and pass quads, with a
 // new shared quad state every ten quads.
@@ -145,7 +140,7 @@ TEST_F(CompositorFrameTraitsTest, FrameRules) {
     CompositorFrame read;
     EXPECT_EQ(ValidateAndRead<wire::CompositorFrameDataView>(message, &read), c.accepted)
         << c.what;
-    EXPECT_EQ(FrameFailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(DeserializationFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 
@@ -156,7 +151,7 @@ TEST_F(CompositorFrameTraitsTest, UnreadablePassFailsBeforeResourcesAreRead) {
   weft::Message message = WriteStruct<wire::CompositorFrameDataView>(frame);
   CompositorFrame read;
   EXPECT_FALSE(ValidateAndRead<wire::CompositorFrameDataView>(message, &read));
-  EXPECT_EQ(FrameFailureReason(), "Invalid render pass ID");
+  EXPECT_EQ(DeserializationFailureReason(), "Invalid render pass ID");
   EXPECT_TRUE(read.resource_list.empty());
 }
 

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/frame/copy_output/copy_output_texture_result.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/message_pipe_endpoint.h"
 #include "platform/weft/receiver.h"
@@ -43,15 +41,12 @@ SkBitmap BitmapFromRGBA(int width, int height, const std::vector<uint8_t>& rgba)
 }
 
 using weft::internal::ValidationError;
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
-
-std::string_view CopyFailureReason() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 size_t PutPair(WireWriter& w, int32_t a, int32_t b) {
   const size_t at = w.Alloc(16);
@@ -200,7 +195,7 @@ TEST_F(CopyOutputTraitsTest, RequestRefusals) {
     CopyOutputRequestPtr read;
     EXPECT_FALSE(ValidateAndRead<wire::CopyOutputRequestDataView>(message, &read)) << c.what;
     EXPECT_FALSE(read) << c.what;
-    EXPECT_EQ(CopyFailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(DeserializationFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/public/wire/frame_metadata.weft.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/wire_writer.h"
@@ -17,15 +15,12 @@ namespace loom {
 namespace {
 
 using weft::internal::ValidationError;
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
-
-std::string_view MetadataFailure() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 size_t PutStruct(WireWriter& w, uint32_t size) {
   const size_t at = w.Alloc(size);
@@ -219,7 +214,7 @@ TEST(FrameMetadataTraitsTest, ReadRules) {
     CompositorFrameMetadata read;
     EXPECT_EQ(ValidateAndRead<wire::CompositorFrameMetadataDataView>(message, &read), c.accepted)
         << c.what;
-    EXPECT_EQ(MetadataFailure(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(DeserializationFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 

@@ -1,12 +1,10 @@
 #include "loom/public/cpp/compositing/hit_test_traits.h"
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/public/wire/hit_test.weft.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/wire_writer.h"
@@ -14,14 +12,11 @@
 namespace loom {
 namespace {
 
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
-
-std::string_view HitTestFailureReason() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 size_t PutIntList(WireWriter& w, size_t size, std::vector<int32_t> values) {
   const size_t at = w.Alloc(size);
@@ -102,7 +97,7 @@ TEST(HitTestTraitsTest, RefusedListsNameTheirField) {
     weft::Message message = HitTestRegionListBytes(c.bytes).ToMessage(1, 0);
     HitTestRegionList read;
     EXPECT_FALSE(ValidateAndRead<wire::HitTestRegionListDataView>(message, &read)) << c.what;
-    EXPECT_EQ(HitTestFailureReason(), c.reason) << c.what;
+    EXPECT_EQ(DeserializationFailureReason(), c.reason) << c.what;
   }
 }
 
@@ -124,7 +119,7 @@ TEST(HitTestTraitsTest, AggregatedRegionWithoutFrameSinkIsRefusedSilently) {
   SetDeserializationFailureReason("earlier");
   weft::Message zero = w.ToMessage(1, 0);
   EXPECT_FALSE(ValidateAndRead<wire::AggregatedHitTestRegionDataView>(zero, &read));
-  EXPECT_EQ(HitTestFailureReason(), "earlier");
+  EXPECT_EQ(DeserializationFailureReason(), "earlier");
 }
 
 }  // namespace

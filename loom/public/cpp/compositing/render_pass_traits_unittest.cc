@@ -3,14 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "loom/public/wire/render_pass.weft.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
-#include "platform/weft/crash_annotation.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/wire_writer.h"
@@ -19,15 +17,12 @@ namespace loom {
 namespace {
 
 using weft::internal::ValidationError;
+using weft::test::DeserializationFailureReason;
 using weft::test::PayloadBytes;
 using weft::test::ValidateAndRead;
 using weft::test::ValidateStruct;
 using weft::test::WireWriter;
 using weft::test::WriteStruct;
-
-std::string_view PassFailureReason() {
-  return weft::CrashAnnotation::Find("loom_deserialization")->value();
-}
 
 void ClearFailureReason() { SetDeserializationFailureReason("earlier"); }
 
@@ -351,7 +346,7 @@ TEST_F(RenderPassTraitsTest, ReadRules) {
                   &read, &message),
               c.accepted)
         << c.what;
-    EXPECT_EQ(PassFailureReason(), c.reason ? c.reason : "earlier") << c.what;
+    EXPECT_EQ(DeserializationFailureReason(), c.reason ? c.reason : "earlier") << c.what;
   }
 }
 
