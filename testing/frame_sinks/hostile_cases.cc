@@ -11,6 +11,7 @@
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/frame/compositor_frame_builder.h"
 
@@ -121,6 +122,27 @@ CompositorFrame MakeManyQuadsFrame(const gfx::Size& size, int count) {
   return frame;
 }
 
+// `count` quads over all of the client's root pass, each showing `surface`.
+CompositorFrame MakeEmbeddingsFrame(const gfx::Size& size, const SurfaceId& surface, int count) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  const gfx::Rect rect(size);
+  SharedQuadState* state = AddState(root, rect, gfx::Transform());
+  for (int i = 0; i < count; ++i) {
+    root->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+        state, rect, rect, SurfaceRange(surface), SK_ColorWHITE,
+        /*stretch_content_to_fill_bounds=*/false);
+  }
+  return frame;
+}
+
+// Sends `count` quads with every begin frame, from each of its sinks.
+HostileClientPipeline::Behaviour SubmitsManyQuads(int count) {
+  return [count](HostileClient* client, const BeginFrameArgs& args) {
+    Submit(client, client->embedded_surface(), MakeManyQuadsFrame(client->size(), count), args);
+  };
+}
+
 cc::FilterOperations Filters(std::initializer_list<cc::FilterOperation> operations) {
   cc::FilterOperations filters;
   for (const cc::FilterOperation& operation : operations) filters.Append(operation);
@@ -216,6 +238,23 @@ std::span<const HostileCase> HostileCases() {
       {"three frames of 100,000 quads for every begin frame and more unasked",
        SubmitsThreeHeavyFrames, /*held_back=*/false, KeepsHeavyFramesInFlight,
        /*most_taken_per_good_frame=*/1},
+      // Each fits a client's budget; together they are many displays' worth.
+      {"50 clients of 2,000 quads each", SubmitsManyQuads(2000), false, {}, 0, /*clients=*/50},
+      {"one client's 10 sinks of 5,000 quads each", SubmitsManyQuads(5000), false, {}, 0,
+       /*clients=*/1, /*sinks_per_client=*/10},
+      // Its first sink shows the second's surface again and again.
+      {"a 3,001-quad surface embedded 50 times",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         const FrameSinkId& id = client->frame_sink_id();
+         if (id.sink_id() == 2) {
+           return Submit(client, client->embedded_surface(),
+                         MakeManyQuadsFrame(client->size(), 3001), args);
+         }
+         const SurfaceId shown(FrameSinkId(id.client_id(), 2), client->embedded_surface());
+         Submit(client, client->embedded_surface(), MakeEmbeddingsFrame(client->size(), shown, 50),
+                args);
+       },
+       false, {}, 0, /*clients=*/1, /*sinks_per_client=*/2},
   };
   return kCases;
 }
@@ -239,7 +278,11 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
                                   const gfx::Size& client_size, int good_frames) {
   HostileRun run;
   HostileClientPipeline pipeline;
-  if (!pipeline.Start({.frame_rate_limit = false, .output = output, .client_size = client_size},
+  if (!pipeline.Start({.frame_rate_limit = false,
+                       .output = output,
+                       .client_size = client_size,
+                       .hostile_clients = c.clients,
+                       .hostile_sinks_per_client = c.sinks_per_client},
                       c.behaviour, c.on_ack)) {
     run.failure = "the service and its clients to start";
     return run;

@@ -20,6 +20,9 @@ struct HostileCase {
   // When set: the most of its frames the service may take for each of the good client's frames
   // drawn, however many it sends.
   int most_taken_per_good_frame = 0;
+  // As many clients, and sinks of each, doing the same.
+  int clients = 1;
+  int sinks_per_client = 1;
 };
 
 // The cases for every output, and those only a GPU display reads.

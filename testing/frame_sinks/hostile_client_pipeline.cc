@@ -34,7 +34,16 @@ namespace {
 
 constexpr FrameSinkId kRootId(1, 1);
 constexpr FrameSinkId kGoodId(2, 1);
-constexpr FrameSinkId kHostileId(3, 1);
+
+// The hostile sinks, client by client.
+std::vector<FrameSinkId> HostileSinkIds(int clients, int sinks_per_client) {
+  std::vector<FrameSinkId> ids;
+  for (int client = 0; client < clients; ++client) {
+    for (int sink = 0; sink < sinks_per_client; ++sink)
+      ids.emplace_back(static_cast<uint32_t>(3 + client), static_cast<uint32_t>(1 + sink));
+  }
+  return ids;
+}
 
 SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
                           const gfx::Transform& transform, int sorting_context_id) {
@@ -105,10 +114,11 @@ class ScriptedClient : public wire::CompositorFrameSinkClient {
 class Hostile final : public HostileClientPipeline::HostileClient {
  public:
   Hostile(HostileClientPipeline::Behaviour behaviour,
-          HostileClientPipeline::AckBehaviour on_ack, const LocalSurfaceId& surface,
-          const gfx::Size& size)
+          HostileClientPipeline::AckBehaviour on_ack, const FrameSinkId& frame_sink_id,
+          const LocalSurfaceId& surface, const gfx::Size& size)
       : behaviour_(std::move(behaviour)),
         on_ack_(std::move(on_ack)),
+        frame_sink_id_(frame_sink_id),
         surface_(surface),
         size_(size),
         client_(
@@ -125,6 +135,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
   ScriptedClient& client() { return client_; }
 
   wire::CompositorFrameSink* sink() override { return client_.sink(); }
+  const FrameSinkId& frame_sink_id() const override { return frame_sink_id_; }
   const LocalSurfaceId& embedded_surface() const override { return surface_; }
   const gfx::Size& size() const override { return size_; }
   int begin_frames() const override { return begin_frames_.load(); }
@@ -134,6 +145,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
  private:
   const HostileClientPipeline::Behaviour behaviour_;
   const HostileClientPipeline::AckBehaviour on_ack_;
+  const FrameSinkId frame_sink_id_;
   const LocalSurfaceId surface_;
   const gfx::Size size_;
   std::atomic<int> begin_frames_{0};
@@ -172,13 +184,17 @@ struct HostileClientPipeline::HostileEnds {
   weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
 };
 
-// The hostile client, on a thread of its own as a process of its own would be: what it spends
-// making its frames delays nobody else's.
+// The hostile sinks, on a thread of their own as a process of their own would be: what they
+// spend making their frames delays nobody else's.
 struct HostileClientPipeline::HostileSide {
-  HostileSide(Behaviour behaviour, AckBehaviour on_ack, const LocalSurfaceId& surface,
-              const gfx::Size& size)
-      : hostile(std::move(behaviour), std::move(on_ack), surface, size) {}
-  Hostile hostile;
+  HostileSide(const Behaviour& behaviour, const AckBehaviour& on_ack,
+              const std::vector<FrameSinkId>& ids, const LocalSurfaceId& surface,
+              const gfx::Size& size) {
+    for (const FrameSinkId& id : ids)
+      hostiles.push_back(std::make_unique<Hostile>(behaviour, on_ack, id, surface, size));
+  }
+  // Their clients hold pointers to them.
+  std::vector<std::unique_ptr<Hostile>> hostiles;
 };
 
 // The browser and the good client.
@@ -206,13 +222,22 @@ struct HostileClientPipeline::Outside {
             &pipeline->good_frames_acknowledged_, &pipeline->good_resources_returned_) {}
 
   void Start(weft::PendingRemote<wire::FrameSinkManager> remote, const Options& options,
-             HostileEnds* hostile_ends) {
+             std::vector<HostileEnds>* hostile_ends) {
     const Output output = options.output;
+    const std::vector<FrameSinkId> hostile_ids =
+        HostileSinkIds(options.hostile_clients, options.hostile_sinks_per_client);
     manager.Bind(std::move(remote));
-    for (const FrameSinkId& id : {kRootId, kGoodId, kHostileId})
+    for (const FrameSinkId& id : {kRootId, kGoodId})
       manager->RegisterFrameSinkId(id, /*report_activation=*/false);
     manager->RegisterFrameSinkHierarchy(kRootId, kGoodId);
-    manager->RegisterFrameSinkHierarchy(kRootId, kHostileId);
+    std::vector<std::pair<SurfaceId, gfx::Rect>> cells = {
+        {SurfaceId(kGoodId, good_surface), gfx::Rect(client_size)}};
+    for (const FrameSinkId& id : hostile_ids) {
+      manager->RegisterFrameSinkId(id, /*report_activation=*/false);
+      manager->RegisterFrameSinkHierarchy(kRootId, id);
+      cells.emplace_back(SurfaceId(id, hostile_surface),
+                         gfx::Rect(gfx::Point(client_size.width(), 0), client_size));
+    }
 
     wire::RootCompositorFrameSinkParams params;
     params.frame_sink_id = kRootId;
@@ -229,16 +254,14 @@ struct HostileClientPipeline::Outside {
     display_private->SetDisplayVisible(true);
     root_sink->SubmitCompositorFrame(
         LocalSurfaceId(1, 1, base::UnguessableToken::Create()),
-        MakeEmbeddingFrame(display_size,
-                           {{SurfaceId(kGoodId, good_surface), gfx::Rect(client_size)},
-                            {SurfaceId(kHostileId, hostile_surface),
-                             gfx::Rect(gfx::Point(client_size.width(), 0), client_size)}}),
-        std::nullopt, 0);
+        MakeEmbeddingFrame(display_size, cells), std::nullopt, 0);
 
     good.Connect(manager.get(), kGoodId);
-    manager->CreateCompositorFrameSink(kHostileId, std::nullopt,
-                                       std::move(hostile_ends->sink_receiver),
-                                       std::move(hostile_ends->client_remote));
+    for (size_t i = 0; i < hostile_ids.size(); ++i) {
+      manager->CreateCompositorFrameSink(hostile_ids[i], std::nullopt,
+                                         std::move((*hostile_ends)[i].sink_receiver),
+                                         std::move((*hostile_ends)[i].client_remote));
+    }
   }
 
   const LocalSurfaceId hostile_surface;
@@ -294,7 +317,8 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
   weft::PendingRemote<wire::FrameSinkManager> remote;
   weft::PendingReceiver<wire::FrameSinkManager> receiver = remote.InitWithNewPipeAndPassReceiver();
   const LocalSurfaceId hostile_surface(1, 1, base::UnguessableToken::Create());
-  HostileEnds ends;
+  std::vector<HostileEnds> ends(
+      HostileSinkIds(options.hostile_clients, options.hostile_sinks_per_client).size());
   return test::RunOn(compositor_thread_.task_runner().get(),
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, Output output,
@@ -310,7 +334,7 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, const LocalSurfaceId* surface,
                             weft::PendingRemote<wire::FrameSinkManager> remote,
-                            Options options, HostileEnds* ends) {
+                            Options options, std::vector<HostileEnds>* ends) {
                            pipeline->outside_ =
                                std::make_unique<Outside>(pipeline, options, *surface);
                            pipeline->outside_->Start(std::move(remote), options, ends);
@@ -320,22 +344,36 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
                      base::BindOnce(
                          [](HostileClientPipeline* pipeline, Behaviour* hostile,
                             AckBehaviour* on_ack, const LocalSurfaceId* surface,
-                            gfx::Size size, HostileEnds* ends) {
+                            const Options* options, std::vector<HostileEnds>* ends) {
                            pipeline->hostile_side_ = std::make_unique<HostileSide>(
-                               std::move(*hostile), std::move(*on_ack), *surface, size);
-                           pipeline->hostile_side_->hostile.client().Bind(std::move(ends->sink),
-                                                                          std::move(ends->client));
+                               *hostile, *on_ack,
+                               HostileSinkIds(options->hostile_clients,
+                                              options->hostile_sinks_per_client),
+                               *surface, options->client_size);
+                           std::vector<std::unique_ptr<Hostile>>& hostiles =
+                               pipeline->hostile_side_->hostiles;
+                           for (size_t i = 0; i < hostiles.size(); ++i) {
+                             hostiles[i]->client().Bind(std::move((*ends)[i].sink),
+                                                        std::move((*ends)[i].client));
+                           }
                          },
-                         this, &hostile, &hostile_on_ack, &hostile_surface, options.client_size,
-                         &ends));
+                         this, &hostile, &hostile_on_ack, &hostile_surface, &options, &ends));
 }
 
 int HostileClientPipeline::hostile_begin_frames() const {
-  return hostile_side_ ? hostile_side_->hostile.begin_frames() : 0;
+  int count = 0;
+  if (hostile_side_) {
+    for (const auto& hostile : hostile_side_->hostiles) count += hostile->begin_frames();
+  }
+  return count;
 }
 
 int HostileClientPipeline::hostile_acknowledgements() const {
-  return hostile_side_ ? hostile_side_->hostile.acknowledgements() : 0;
+  int count = 0;
+  if (hostile_side_) {
+    for (const auto& hostile : hostile_side_->hostiles) count += hostile->acknowledgements();
+  }
+  return count;
 }
 
 base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {

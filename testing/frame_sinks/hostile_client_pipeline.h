@@ -12,6 +12,7 @@
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/local_surface_id.h"
 #include "platform/gfx/geometry/size.h"
 
@@ -22,14 +23,17 @@ namespace loom {
 // browser, whose root frame embeds two clients side by side, and a well-behaved client that
 // submits a frame lending a resource for every begin frame and counts the acknowledgements, the
 // frames presented and the resources returned; on a thread of its own, as another process would
-// be, a hostile client that does what the test says with every begin frame it is sent.
+// be, a hostile client that does what the test says with every begin frame it is sent: one sink,
+// or as many clients and sinks as the options say, all shown where the one would be.
 class HostileClientPipeline {
  public:
   // The hostile client as its behaviour sees it, on its own thread.
   class HostileClient {
    public:
     virtual wire::CompositorFrameSink* sink() = 0;
-    // The surface the browser embeds.
+    // Its sink's id: the hostile clients are 3, 4, ..., their sinks 1, 2, ...
+    virtual const FrameSinkId& frame_sink_id() const = 0;
+    // The surface the browser embeds, the same for each hostile sink.
     virtual const LocalSurfaceId& embedded_surface() const = 0;
     // Its share of the display.
     virtual const gfx::Size& size() const = 0;
@@ -58,6 +62,9 @@ class HostileClientPipeline {
     Output output = Output::kSoftware;
     // The two clients sit side by side: the display is twice as wide.
     gfx::Size client_size = kClientSize;
+    // Hostile clients, and sinks of each, every one doing what the behaviour says.
+    int hostile_clients = 1;
+    int hostile_sinks_per_client = 1;
   };
 
   HostileClientPipeline();
@@ -72,9 +79,9 @@ class HostileClientPipeline {
   int good_frames_presented() const { return good_frames_presented_.load(); }
   int good_frames_acknowledged() const { return good_frames_acknowledged_.load(); }
   int good_resources_returned() const { return good_resources_returned_.load(); }
-  // Begin frames the hostile client was sent so far; from any thread once started.
+  // Begin frames the hostile sinks were sent so far, together; from any thread once started.
   int hostile_begin_frames() const;
-  // Acknowledgements the hostile client received so far; from any thread once started.
+  // Acknowledgements the hostile sinks received so far, together; from any thread once started.
   int hostile_acknowledgements() const;
   // The CPU time the compositor thread has spent so far; from any thread once started.
   base::TimeDelta CompositorThreadCpu() const;

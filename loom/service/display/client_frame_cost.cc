@@ -132,30 +132,6 @@ int64_t PassCost(const CompositorRenderPass& pass) {
   return kCostPerPass + kCostPerPassPixel * ClampedAreaOf(pass.output_rect);
 }
 
-int64_t FrameCostBound(const CompositorRenderPassList& passes) {
-  int64_t dearest_filters = 0;
-  bool backdrop_filters = false;
-  int64_t backdrop_reach = 0;
-  for (const auto& pass : passes) {
-    dearest_filters = std::max(dearest_filters, FiltersCost(*pass));
-    backdrop_filters |= !pass->backdrop_filters.IsEmpty();
-    backdrop_reach = std::max(backdrop_reach, BlurReachOf(pass->backdrop_filters));
-  }
-  int64_t bound = 0;
-  for (const auto& pass : passes) {
-    const int64_t area = ClampedAreaOf(pass->output_rect);
-    int64_t per_quad = std::max(kCostPerQuad, kCostPerSortedQuad) + area / kCostFilledPixelsPerUnit;
-    per_quad += dearest_filters;
-    if (backdrop_filters) {
-      const gfx::Size whole = ClampedSizeOf(pass->output_rect);
-      per_quad += kCostPerBackdropDraw + kCostPerMovingFilterPixel * area +
-                  kCostPerBlurLinePixel * BlurLinePixels(whole, whole.height(), backdrop_reach);
-    }
-    bound += PassCost(*pass) + per_quad * static_cast<int64_t>(pass->quad_list.size());
-  }
-  return bound;
-}
-
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect) {
   int64_t cost = FiltersCost(drawn);

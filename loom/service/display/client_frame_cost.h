@@ -22,16 +22,16 @@ class DrawQuad;
 // whole and keeps any one client within about 20 ms of the slowest output.
 namespace client_frame_cost {
 
-// The budget of one client's frame in one display frame: about 20 ms of the slowest output.
+// The budget of one client's frames in one display frame: about 20 ms of the slowest output.
 inline constexpr int64_t kDefaultBudget = 20'000'000;
+// What all clients' frames together may cost in one display frame, shared out evenly: two
+// clients each get a whole budget, more get less each.
+inline constexpr int64_t kDefaultDisplayBudget = 2 * kDefaultBudget;
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass);
-// At least what the whole frame costs, from its passes alone: each quad taken as the dearest a
-// quad of its pass can be.
-int64_t FrameCostBound(const CompositorRenderPassList& passes);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and
 // the backdrop filtered.
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,

@@ -123,9 +123,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   resource_slots_map_version_ = map_version;
   ResourceMapping resource_mapping(child_to_parent_map, resource_slots_, ++resource_frame_,
                                    referenced_resources);
-  whole_cost_ = client_frame_cost::FrameCostBound(passes);
-  const bool cost_quads = whole_cost_ > cost_budget_;
-  if (cost_quads) whole_cost_ = 0;
+  whole_cost_.reset();
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
@@ -136,8 +134,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
-    if (cost_quads) whole_cost_ += client_frame_cost::PassCost(render_pass);
-    if (!ResolvePass(render_pass, resource_mapping, cost_quads, pass_data) ||
+    if (!ResolvePass(render_pass, resource_mapping, pass_data) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
       return used_resources_;
@@ -170,8 +167,7 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
 }
 
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
-                                    ResourceMapping& resource_mapping, bool cost_quads,
-                                    FixedPassData& pass_data) {
+                                    ResourceMapping& resource_mapping, FixedPassData& pass_data) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   pass_data.quad_data.reserve(render_pass.quad_list.size());
   size_t run_start = 0;
@@ -193,16 +189,11 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
         damage_rect_.Union(*quad_damage);
     }
-    if (cost_quads) whole_cost_ += client_frame_cost::QuadCost(*quad, render_pass.output_rect);
     if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
       // Only passes earlier in the list may be drawn, which also rules out cycles.
       const auto drawn =
           pass_by_id_.find(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
       if (drawn == pass_by_id_.end()) return false;
-      if (cost_quads) {
-        whole_cost_ += client_frame_cost::PassDrawCost(*quad, drawn->second->render_pass(),
-                                                       render_pass.output_rect);
-      }
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
     } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
@@ -223,9 +214,22 @@ void ResolvedFrameData::PruneAggregatedPassIds() {
                 [this](const auto& entry) { return !pass_by_id_.contains(entry.first); });
 }
 
+void ResolvedFrameData::ApplyCostBudget(int64_t cost_budget) {
+  CHECK(valid_);
+  if (cost_budget == cost_budget_) return;
+  const bool was_over_budget = over_budget_;
+  const int64_t was_drawn = drawn_cost_;
+  cost_budget_ = cost_budget;
+  SpendCostBudget();
+  // Kept parts are a prefix in a fixed order: the same cost is the same cut.
+  cut_changed_ |= was_over_budget != over_budget_ || (over_budget_ && was_drawn != drawn_cost_);
+}
+
 void ResolvedFrameData::SpendCostBudget() {
-  over_budget_ = whole_cost_ > cost_budget_;
+  // Once walked whole, a frame that fits needs no walk: what it costs is known.
+  over_budget_ = cost_budget_ != kNoBudget && (!whole_cost_ || *whole_cost_ > cost_budget_);
   if (!over_budget_) {
+    drawn_cost_ = cost_budget_ == kNoBudget ? 0 : *whole_cost_;
     for (ResolvedPassData& resolved_pass : resolved_passes_) {
       resolved_pass.budget_cut() = {
           .within_budget = true,
@@ -234,6 +238,7 @@ void ResolvedFrameData::SpendCostBudget() {
     }
     return;
   }
+  for (ResolvedPassData& resolved_pass : resolved_passes_) resolved_pass.budget_cut() = BudgetCut();
   int64_t left = cost_budget_;
   // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
   ResolvedPassData& root = resolved_passes_.back();
@@ -252,6 +257,8 @@ void ResolvedFrameData::SpendCostBudget() {
     within = SpendOnPassTree(resolved_pass, left);
   }
   over_budget_ = !within;
+  drawn_cost_ = cost_budget_ - std::max<int64_t>(left, 0);
+  if (within) whole_cost_ = drawn_cost_;
 }
 
 bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) {
@@ -306,6 +313,7 @@ bool ResolvedFrameData::MarkAsUsed() {
 
 bool ResolvedFrameData::CheckIfUsedAndReset() {
   for (ResolvedPassData& pass : resolved_passes_) pass.aggregation().Reset();
+  cut_changed_ = false;
   const bool was_used = used_;
   used_ = false;
   return was_used;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,10 +126,9 @@ class ResolvedFrameData {
   ResolvedFrameData& operator=(const ResolvedFrameData&) = delete;
   ~ResolvedFrameData();
 
-  // Rebuilds the record from the surface's active or interpolated frame, and cuts what costs
-  // more than `cost_budget`: in drawing order from the root pass, then the passes nothing
-  // draws, what comes after the first part beyond the budget is left out. Returns the child
-  // ids of the resources the frame's quads use; none when the frame is invalid. The set is
+  // Rebuilds the record from the surface's active or interpolated frame, and cuts it to
+  // `cost_budget` as ApplyCostBudget does. Returns the child ids of the resources the frame's
+  // quads use; none when the frame is invalid. The set is
   // kept by the record and holds until the next update. `map_version` is the provider's
   // version of `child_to_parent_map`: while it stays the same, ids mapped for an earlier
   // frame need no lookup; without it, every id is looked up.
@@ -138,6 +138,13 @@ class ResolvedFrameData {
       int64_t cost_budget = client_frame_cost::kDefaultBudget,
       std::optional<uint64_t> map_version = std::nullopt);
   void SetInvalid();
+  // Cuts what costs more than `cost_budget`: in drawing order from the root pass, then the
+  // passes nothing draws, what comes after the first part beyond the budget is left out. The
+  // same frame cut to another budget marks the cut changed until the aggregation ends.
+  // Requires a valid record.
+  void ApplyCostBudget(int64_t cost_budget);
+  // A budget that never cuts, and costs nothing: what is drawn is not walked.
+  static constexpr int64_t kNoBudget = std::numeric_limits<int64_t>::max();
 
   // True when the record was not used yet in this aggregation; marks it used.
   bool MarkAsUsed();
@@ -158,6 +165,10 @@ class ResolvedFrameData {
 
   int64_t cost_budget() const { return cost_budget_; }
   bool over_budget() const { return over_budget_; }
+  // What drawing the kept part once costs; nothing under kNoBudget.
+  int64_t drawn_cost() const { return drawn_cost_; }
+  // This aggregation cut the frame drawn before to another part of it.
+  bool cut_changed() const { return cut_changed_; }
   // This frame or the one before was cut: the client's damage may miss what the cut hides or
   // shows.
   bool cut_may_hide_damage() const { return over_budget_ || previous_over_budget_; }
@@ -180,15 +191,14 @@ class ResolvedFrameData {
   };
   using ResourceSlots = std::array<ResourceSlot, 64>;
 
-  // Fills `pass_data` for one pass and, with `cost_quads`, adds what its quads cost to
-  // `whole_cost_`; false when the pass makes the frame invalid.
+  // Fills `pass_data` for one pass; false when the pass makes the frame invalid.
   [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
-                                 ResourceMapping& resource_mapping, bool cost_quads,
-                                 FixedPassData& pass_data);
+                                 ResourceMapping& resource_mapping, FixedPassData& pass_data);
   // A pass record for the next pass of the frame being resolved, emptied, in the storage of
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
   void PruneAggregatedPassIds();
+  // Sets the passes' cuts, `over_budget_` and `drawn_cost_` for `cost_budget_`.
   void SpendCostBudget();
   // Spends on the pass's quads and the passes they draw, in drawing order; false at the cut.
   [[nodiscard]] bool SpendOnPassTree(ResolvedPassData& start, int64_t& left);
@@ -215,9 +225,11 @@ class ResolvedFrameData {
   int64_t cost_budget_ = client_frame_cost::kDefaultBudget;
   bool over_budget_ = false;
   bool previous_over_budget_ = false;
-  // What the whole frame costs: within the budget, nothing is cut and the walk is not needed.
-  // Quads are costed one by one only when their passes' bound does not fit.
-  int64_t whole_cost_ = 0;
+  bool cut_changed_ = false;
+  int64_t drawn_cost_ = 0;
+  // What the whole frame costs, once a walk went through all of it. The walk stops at the
+  // budget, which a quad's least cost makes a few thousand quads at most.
+  std::optional<int64_t> whole_cost_;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.
   std::vector<ResolvedPassData*> budget_walk_;
 };

@@ -61,6 +61,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   }
   CheckFrameSinksChanged(*surface);
   stats_.emplace();
+  StartClientBudgets();
   const base::TimeTicks prewalk_start = base::TimeTicks::Now();
 
   ResolvedFrameData* resolved_frame = GetResolvedFrame(surface, /*mark_as_used=*/true);
@@ -170,10 +171,7 @@ void SurfaceAggregator::SetMaxRenderTargetSize(int max_size) { max_render_target
 
 void SurfaceAggregator::SetClientCostBudget(int64_t budget) { client_cost_budget_ = budget; }
 
-int64_t SurfaceAggregator::DrawBudgetOf(const Surface& surface) const {
-  // What receiving the frame cost was spent from the same budget.
-  return std::max<int64_t>(client_cost_budget_ - surface.GetActiveFrameArrivalCost(), 0);
-}
+void SurfaceAggregator::SetDisplayCostBudget(int64_t budget) { display_cost_budget_ = budget; }
 
 bool SurfaceAggregator::HasFrameAnnotator() const { return frame_annotator_ != nullptr; }
 
@@ -213,6 +211,11 @@ void SurfaceAggregator::ReleaseResources(const SurfaceId& surface_id) {
 }
 
 ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used) {
+  return GetResolvedFrame(surface, mark_as_used, nullptr);
+}
+
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used,
+                                                       const Surface* drawn_by) {
   if (!surface || !surface->HasActiveFrame()) return nullptr;
   auto it = resolved_frames_.find(surface);
   // A new surface at the address of a destroyed one starts a record of its own.
@@ -224,14 +227,23 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
     it = resolved_frames_.try_emplace(surface, surface->surface_id(), surface).first;
 
   ResolvedFrameData& resolved_frame = it->second;
-  if (mark_as_used && !resolved_frame.MarkAsUsed()) return &resolved_frame;
+  if (mark_as_used && !resolved_frame.MarkAsUsed()) {
+    // Drawn again: paid again, or left out.
+    if (drawn_by && resolved_frame.is_valid() && !PayForDraw(resolved_frame, drawn_by))
+      return nullptr;
+    return &resolved_frame;
+  }
   if (resolved_frame.frame_index() != surface->GetActiveFrameIndex() ||
-      surface->HasSurfaceAnimationDamage() ||
-      resolved_frame.cost_budget() != DrawBudgetOf(*surface)) {
+      surface->HasSurfaceAnimationDamage()) {
     const base::TimeTicks start = base::TimeTicks::Now();
     ProcessResolvedFrame(resolved_frame);
     // Outside an aggregation there is no statistics record to add to.
     if (stats_) stats_->declare_resources_time += base::TimeTicks::Now() - start;
+  }
+  // Budgets are spent only by what an aggregation draws.
+  if (mark_as_used && stats_ && resolved_frame.is_valid()) {
+    CutToClientBudget(resolved_frame);
+    if (!PayForDraw(resolved_frame, drawn_by)) return nullptr;
   }
   return &resolved_frame;
 }
@@ -243,6 +255,16 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& qu
     return it->second;
   ResolvedFrameData* resolved_frame = GetResolvedFrame(
       manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true);
+  resolved_surface_quads_.emplace(&quad, resolved_frame);
+  return resolved_frame;
+}
+
+ResolvedFrameData* SurfaceAggregator::GetPaidResolvedFrame(const SurfaceDrawQuad& quad,
+                                                           const Surface& embedder) {
+  if (auto it = resolved_surface_quads_.find(&quad); it != resolved_surface_quads_.end())
+    return it->second;
+  ResolvedFrameData* resolved_frame = GetResolvedFrame(
+      manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true, &embedder);
   resolved_surface_quads_.emplace(&quad, resolved_frame);
   return resolved_frame;
 }
@@ -260,7 +282,7 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
   const base::flat_set<ResourceId>& used_resources = resolved_frame.UpdateForActiveFrame(
       provider_->GetChildToParentMap(child_id), render_pass_id_generator_,
-      DrawBudgetOf(*surface), provider_->GetChildToParentMapVersion(child_id));
+      resolved_frame.cost_budget(), provider_->GetChildToParentMapVersion(child_id));
   // An invalid frame uses nothing, which gives every resource of the child back.
   provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
 }

@@ -95,10 +95,14 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces);
   // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
   void SetMaxRenderTargetSize(int max_size);
-  // What each surface's frame may cost the display in one frame, in the units of
-  // client_frame_cost, receiving it included; what lies beyond is left out of that surface
-  // alone.
+  // What each client's frames may cost the display in one frame, in the units of client_frame_cost:
+  // receiving them included, and every draw of a surface, paid by the client whose frame draws
+  // it (by the surface's own client where the browser embeds it). What lies beyond is left out
+  // of that client alone, in drawing order. The browser's frames are never cut.
   void SetClientCostBudget(int64_t budget);
+  // What all clients' frames together may cost in one frame: each client's budget is at most
+  // an even share of it among the clients drawn in the frame before.
+  void SetDisplayCostBudget(int64_t budget);
   bool HasFrameAnnotator() const;
   // Replaces (and destroys) the annotator held before.
   void SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator);
@@ -132,13 +136,26 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
 
   // Resolution of surfaces into records (surface_aggregator.cc).
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
+  // `drawn_by`: the surface whose quad draws it, which pays for every draw; null for the root
+  // and for surfaces only referenced, whose first use their client pays.
+  ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used,
+                                      const Surface* drawn_by);
   // What the quad's surface range resolves to.
   ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad);
+  // The same, for a quad of `embedder`'s frame, paid for: null when the client paying for the
+  // draw has too little left.
+  ResolvedFrameData* GetPaidResolvedFrame(const SurfaceDrawQuad& quad, const Surface& embedder);
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
-  // The client's budget less what receiving the surface's active frame cost.
-  int64_t DrawBudgetOf(const Surface& surface) const;
+  // The client budgets of the aggregation under way (surface_aggregator_budget.cc).
+  void StartClientBudgets();
+  // Cuts the surface's frame, met first in this aggregation, to what its client has left once
+  // receiving the frame is paid.
+  void CutToClientBudget(ResolvedFrameData& resolved_frame);
+  // Whether the client paying for a draw of `drawn` by a quad of `drawn_by` (its own client
+  // when null or the browser's) can pay for it; if so, it pays.
+  [[nodiscard]] bool PayForDraw(const ResolvedFrameData& drawn, const Surface* drawn_by);
   bool IsRootSurface(const Surface* surface) const;
   void ProcessAddedAndRemovedSurfaces();
   void TakeLatencyInfo(AggregatedFrame& frame);
@@ -287,6 +304,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   gfx::DisplayColorSpaces display_color_spaces_;
   int max_render_target_size_ = 0;
   int64_t client_cost_budget_ = client_frame_cost::kDefaultBudget;
+  int64_t display_cost_budget_ = client_frame_cost::kDefaultDisplayBudget;
+  // Each client's budget in the aggregation under way, and the browser's client, never cut.
+  int64_t client_share_ = client_frame_cost::kDefaultBudget;
+  uint32_t browser_client_id_ = 0;
+  // What each client drawn spent in the aggregation under way, or the last one; kept to reuse
+  // its storage.
+  base::flat_map<uint32_t, int64_t> client_spent_;
   AggregatedRenderPassId color_conversion_render_pass_id_;
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;

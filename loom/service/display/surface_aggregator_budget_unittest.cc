@@ -370,5 +370,162 @@ TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromACutOneIsDrawnWhole) {
       gfx::Rect(gfx::Point(960, 80), kPageSize)));
 }
 
+// Clients of small pages: a budget with room for a page's root pass and 160 of its tiles.
+class SurfaceAggregatorClientBudgetTest : public SurfaceAggregatorBudgetTest {
+ protected:
+  static constexpr gfx::Size kSmallPage{100, 100};
+  static constexpr int64_t kSmallBudget = 1'378'000;
+
+  SurfaceAggregatorClientBudgetTest() { aggregator_.SetClientCostBudget(kSmallBudget); }
+
+  // `count` 10 x 10 tiles of `color` over a small page; `in_undrawn_pass`: in a pass of the
+  // page that nothing draws.
+  static CompositorFrame TilesFrame(int count, SkColor color, bool in_undrawn_pass = false) {
+    CompositorFrame frame = MakeFrame();
+    const gfx::Rect page(kSmallPage);
+    CompositorRenderPass* tiles = in_undrawn_pass ? AddPass(frame, 2, page, page) : nullptr;
+    CompositorRenderPass* root = AddPass(frame, 1, page, page);
+    if (!tiles) tiles = root;
+    AddState(tiles, page);
+    for (int i = 0; i < count; ++i)
+      AddSolidQuad(tiles, gfx::Rect(i % 10 * 10, i / 10 % 10 * 10, 10, 10), color);
+    return frame;
+  }
+
+  // A frame of `own_quads` quads of the browser's over the surfaces, each in a small cell.
+  static CompositorFrame EmbeddingFrame(const std::vector<SurfaceId>& surfaces, int own_quads = 0) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root =
+        AddPass(frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+    AddState(root, gfx::Rect(kBrowserSize));
+    for (int i = 0; i < own_quads; ++i)
+      AddSolidQuad(root, gfx::Rect(i % 100, 0, 1, 1), kBrowserColor);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+      AddState(root, gfx::Rect(kSmallPage),
+               gfx::Transform::MakeTranslation(static_cast<float>(i % 19 * 100),
+                                               static_cast<float>(i / 19 * 100)));
+      AddSurfaceQuad(root, gfx::Rect(kSmallPage), surfaces[i])->allow_merge = false;
+    }
+    return frame;
+  }
+
+  // A surface of the sink showing `frame`.
+  SurfaceId Show(const FrameSinkId& sink, CompositorFrame frame) {
+    const SurfaceId id = MakeId(sink);
+    Submit(CreateSurface(other_client_, id, kSmallPage), std::move(frame));
+    return id;
+  }
+
+  AggregatedFrame AggregateBrowser(CompositorFrame browser_frame) {
+    Submit(browser_, std::move(browser_frame));
+    return Aggregate(browser_id_);
+  }
+};
+
+// More sinks buy a client no more: its surfaces together keep what one of them keeps alone,
+// the first drawn first, at the same place every frame; the good client is whole.
+TEST_F(SurfaceAggregatorClientBudgetTest, AClientsSinksShareOneBudget) {
+  int kept_by_one_sink = 0;
+  for (const uint32_t sinks : {1u, 4u}) {
+    SCOPED_TRACE(sinks);
+    // Sinks of their own, beside those of the fixture.
+    std::vector<SurfaceId> shown = {Show(FrameSinkId(2, 100 + sinks), TilesFrame(10, kGoodColor))};
+    for (uint32_t sink = 0; sink < sinks; ++sink)
+      shown.push_back(
+          Show(FrameSinkId(3, 100 + 10 * sinks + sink), TilesFrame(300, kHostileColor)));
+    int kept_before = -1;
+    for (int frame_number = 0; frame_number < 2; ++frame_number) {
+      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown));
+
+      ExpectWhole(frame);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+      const int kept = CountSolidQuads(frame, kHostileColor);
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, 300);
+      if (kept_before >= 0) {
+        EXPECT_EQ(kept, kept_before);
+      }
+      kept_before = kept;
+    }
+    if (sinks == 1) kept_by_one_sink = kept_before;
+    EXPECT_EQ(kept_before, kept_by_one_sink);
+  }
+}
+
+// Many clients get no more than the display's budget together: each one's share shrinks as
+// clients are added, whether its tiles are drawn or sit in a pass nothing draws, while the
+// browser's own quads are never cut.
+TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysBudget) {
+  aggregator_.SetDisplayCostBudget(4 * kSmallBudget);
+  for (const bool in_undrawn_pass : {false, true}) {
+    SCOPED_TRACE(in_undrawn_pass ? "tiles in a pass nothing draws" : "tiles drawn");
+    int kept_alone = 0;
+    for (const uint32_t clients : {1u, 7u}) {
+      SCOPED_TRACE(clients);
+      const uint32_t first_client = in_undrawn_pass ? 100 : 10;
+      std::vector<SurfaceId> shown = {
+          Show(FrameSinkId(2, first_client + clients), TilesFrame(10, kGoodColor))};
+      for (uint32_t client = 0; client < clients; ++client) {
+        shown.push_back(Show(FrameSinkId(first_client + 10 * clients + client, 1),
+                             TilesFrame(300, kHostileColor, in_undrawn_pass)));
+      }
+      // The clients of the frame before share the display.
+      (void)AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
+      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
+
+      if (!in_undrawn_pass) ExpectWhole(frame);
+      EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 1000);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+      const int kept = CountSolidQuads(frame, kHostileColor);
+      if (clients == 1) {
+        EXPECT_GT(kept, 0);
+        kept_alone = kept;
+      } else {
+        EXPECT_LT(kept / static_cast<int>(clients), kept_alone);
+        // Eight clients share four budgets.
+        EXPECT_LE(kept, 4 * kept_alone);
+      }
+    }
+  }
+}
+
+// A surface drawn again is paid again, by the client whose frame draws it: what it shows many
+// times costs it as much as many surfaces would, and showing another client's surface spends
+// nothing of that client's budget.
+TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDrawingIt) {
+  struct Case {
+    const char* what;
+    uint32_t embedder_client;
+    bool owner_whole;
+  } const cases[] = {
+      {"by its own client", 3, false},
+      {"by another client", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t row = static_cast<uint32_t>(&c - cases) * 10;
+    // Fits the owner's budget once, beside the embedder's page, not twice.
+    const SurfaceId shown_often = Show(FrameSinkId(3, 10 + row), TilesFrame(30, kHostileColor));
+    const SurfaceId owners_page = Show(FrameSinkId(3, 11 + row), TilesFrame(30, kGoodColor));
+    CompositorFrame embedder_frame = MakeFrame();
+    CompositorRenderPass* root =
+        AddPass(embedder_frame, 1, gfx::Rect(kSmallPage), gfx::Rect(kSmallPage));
+    AddState(root, gfx::Rect(kSmallPage));
+    // Merged: each draw copies the surface's quads anew.
+    for (int i = 0; i < 5; ++i) AddSurfaceQuad(root, gfx::Rect(kSmallPage), shown_often);
+    const SurfaceId embedder =
+        Show(FrameSinkId(c.embedder_client, 12 + row), std::move(embedder_frame));
+
+    // Walked back to front: the embedder first.
+    const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame({owners_page, embedder}));
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 30);
+    if (c.owner_whole) {
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 30);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace loom::test

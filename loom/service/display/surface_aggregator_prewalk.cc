@@ -207,7 +207,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
                                                 const SurfaceDrawQuad& quad,
                                                 const gfx::Rect& damage_under,
                                                 PrewalkResult& result) {
-  ResolvedFrameData* embedded = GetResolvedFrame(quad);
+  ResolvedFrameData* embedded = GetPaidResolvedFrame(quad, *resolved_frame.surface());
   if (!embedded) return quad.rect;
 
   gfx::Rect quad_damage;
@@ -253,7 +253,10 @@ gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resol
   if (surface.HasSurfaceAnimationDamage()) return resolved_frame.GetOutputRect();
 
   auto it = previous_contained_surfaces_.find(surface.surface_id());
-  if (it != previous_contained_surfaces_.end() && it->second == frame_index) return gfx::Rect();
+  if (it != previous_contained_surfaces_.end() && it->second == frame_index &&
+      !resolved_frame.cut_changed()) {
+    return gfx::Rect();
+  }
 
   // The surface whose frame this one replaced: itself (found already), or the surface it took
   // over from.

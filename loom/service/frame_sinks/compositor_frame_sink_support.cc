@@ -36,6 +36,7 @@ CompositorFrameSinkSupport::CompositorFrameSinkSupport(wire::CompositorFrameSink
       frame_sink_id_(frame_sink_id),
       is_root_(is_root),
       allow_copy_output_requests_(is_root),
+      arrival_debt_(frame_sink_manager->ArrivalDebtOfClient(frame_sink_id.client_id())),
       surface_animation_manager_(frame_sink_manager->shared_bitmap_manager()),
       power_mode_voter_(is_root ? nullptr
                                 : power_scheduler::PowerModeArbiter::GetInstance()->NewVoter(
@@ -100,7 +101,7 @@ SubmitResult CompositorFrameSinkSupport::MaybeSubmitCompositorFrame(
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
                          "ReceiveCompositorFrame", "FrameSinkId", frame_sink_id_.ToString());
   const int64_t arrival_cost = is_root_ ? 0 : FrameArrivalCost(frame);
-  arrival_debt_.Charge(arrival_cost);
+  arrival_debt_->Charge(arrival_cost);
   UpdateArrivalBudgetSpent();
   if (!callback_received_begin_frame_ || !callback_received_receive_ack_) {
     RefuseFrameWhileReplyPending(std::move(frame), std::move(callback));

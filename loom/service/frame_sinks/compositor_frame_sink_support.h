@@ -189,7 +189,7 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   // What receiving the client's frames may cost in one display frame before its begin frames
   // are withheld.
   void SetArrivalBudgetForTesting(int64_t budget) {
-    arrival_debt_.set_budget_per_display_frame(budget);
+    arrival_debt_->set_budget_per_display_frame(budget);
   }
   // Run with true when receiving the client's frames has used up its budget for a display
   // frame, so that its pipes wait unread, and with false once display frames have paid enough.
@@ -282,10 +282,10 @@ class LOOM_SERVICE_EXPORT CompositorFrameSinkSupport : public BeginFrameObserver
   bool callback_received_receive_ack_ = true;
   uint32_t trace_sequence_ = 0;
   BeginFrameTracker begin_frame_tracker_;
-  // What receiving a client's frames cost; root sinks, the browser's, are not charged.
-  FrameArrivalDebt arrival_debt_;
+  // What receiving the client's frames cost, shared by all of its sinks; root sinks, the
+  // browser's, are not charged.
+  const base::scoped_refptr<FrameArrivalDebt> arrival_debt_;
   bool arrival_budget_spent_ = false;
-  BeginFrameId last_paid_frame_id_;
   base::RepeatingCallback<void(bool)> arrival_budget_spent_callback_;
   base::flat_map<uint32_t, base::TimeTicks> pending_received_frame_times_;
   FrameTimingDetailsMap frame_timing_details_;

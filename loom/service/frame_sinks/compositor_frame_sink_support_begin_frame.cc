@@ -128,12 +128,10 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
     HandleCallback();
   }
   CheckPendingSurfaces();
-  // Once per display frame: observing anew hands over the frame already seen as missed.
-  if (args.frame_id != last_paid_frame_id_) {
-    last_paid_frame_id_ = args.frame_id;
-    arrival_debt_.PayForDisplayFrame();
-    UpdateArrivalBudgetSpent();
-  }
+  // Once per display frame, whichever of the client's sinks sees it first: observing anew
+  // hands over the frame already seen as missed.
+  arrival_debt_->PayOnceForDisplayFrame(args.frame_id);
+  UpdateArrivalBudgetSpent();
   const bool sent_to_client = client_ && MaybeSendBeginFrameToClient(args);
   const bool finished = AdvanceAnimations(args, sent_to_client);
   // Nobody answers a begin frame withheld from the client, so it is finished at once: a source
@@ -142,7 +140,7 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
 }
 
 void CompositorFrameSinkSupport::UpdateArrivalBudgetSpent() {
-  const bool spent = arrival_debt_.budget_spent();
+  const bool spent = arrival_debt_->budget_spent();
   if (spent == arrival_budget_spent_) return;
   arrival_budget_spent_ = spent;
   // First: observing the source may hand over a missed display frame, which pays at once.
@@ -213,7 +211,7 @@ bool CompositorFrameSinkSupport::ShouldSendBeginFrame(base::TimeTicks frame_time
   const base::TimeDelta since_last = frame_time - last_frame_time_;
   const bool throttled = ShouldThrottleBeginFrameAsRequested(frame_time);
   // Before anything else: timing details wait in the map until the debt is paid.
-  if (arrival_debt_.owes()) return RecordBeginFrameDecision("ThrottleArrivalDebt", false);
+  if (arrival_debt_->owes()) return RecordBeginFrameDecision("ThrottleArrivalDebt", false);
   if (!throttled && !frame_timing_details_.empty())
     return RecordBeginFrameDecision("SendFrameTiming", true);
   if (!client_needs_begin_frame_) return RecordBeginFrameDecision("StopNotRequested", false);

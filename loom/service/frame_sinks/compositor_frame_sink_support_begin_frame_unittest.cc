@@ -97,6 +97,53 @@ TEST_F(CompositorFrameSinkSupportBeginFrameTest, BeginFramesWaitUntilReceivingAF
   }
 }
 
+// All sinks of one client owe together, and each display frame pays once for all of them: a
+// frame from each of two sinks of one client holds both back a display frame longer than one
+// frame each from two clients.
+TEST_F(CompositorFrameSinkSupportBeginFrameTest, AClientsSinksShareOneArrivalDebt) {
+  struct Case {
+    const char* what;
+    FrameSinkId second_sink;
+    int withheld;
+  } const cases[] = {
+      {"two sinks of one client", FrameSinkId(kSinkId.client_id(), 7), 1},
+      {"sinks of two clients", FrameSinkId(9, 1), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCompositorFrameSinkClient client;
+    client_.Clear();
+    std::unique_ptr<CompositorFrameSinkSupport> second = MakeSupport(c.second_sink, false, &client);
+    ObserveSource();
+    second->SetBeginFrameSource(&source_);
+    second->SetNeedsBeginFrame(true);
+    const int64_t cost = FrameArrivalCost(MakeFrame());
+    support_->SetArrivalBudgetForTesting(cost);
+    second->SetArrivalBudgetForTesting(cost);
+    TickAfter();
+    ASSERT_FALSE(client_.begin_frames().empty());
+    ASSERT_FALSE(client.begin_frames().empty());
+    const std::pair<CompositorFrameSinkSupport*, FakeCompositorFrameSinkClient*> sinks[] = {
+        {support_.get(), &client_}, {second.get(), &client}};
+    for (auto [support, sink_client] : sinks) {
+      CompositorFrame frame = MakeFrame();
+      frame.metadata.begin_frame_ack = BeginFrameAck(sink_client->begin_frames().back().args, true);
+      sink_client->Clear();
+      const LocalSurfaceId surface(1, 1, base::UnguessableToken::Create());
+      ASSERT_EQ(support->MaybeSubmitCompositorFrame(surface, std::move(frame), std::nullopt, 0, {}),
+                SubmitResult::kAccepted);
+    }
+
+    int withheld = 0;
+    while (client_.begin_frames().empty() && withheld < 10) {
+      TickAfter();
+      EXPECT_EQ(client.begin_frames().size(), client_.begin_frames().size());
+      if (client_.begin_frames().empty()) ++withheld;
+    }
+    EXPECT_EQ(withheld, c.withheld);
+  }
+}
+
 TEST_F(CompositorFrameSinkSupportBeginFrameTest, TraceIdCarriesSinkIdsAndSequence) {
   FakeCompositorFrameSinkClient client;
   support_ = MakeSupport(FrameSinkId(0x12345, 0x6789A), /*is_root=*/false, &client);

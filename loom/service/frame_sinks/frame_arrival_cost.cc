@@ -38,4 +38,10 @@ void FrameArrivalDebt::PayForDisplayFrame() {
   owed_ = std::max<int64_t>(owed_ - budget_per_display_frame_, 0);
 }
 
+void FrameArrivalDebt::PayOnceForDisplayFrame(const BeginFrameId& frame_id) {
+  if (frame_id == last_paid_frame_id_) return;
+  last_paid_frame_id_ = frame_id;
+  PayForDisplayFrame();
+}
+
 }  // namespace loom

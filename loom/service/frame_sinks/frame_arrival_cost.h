@@ -5,6 +5,8 @@
 
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/service_export.h"
+#include "platform/base/memory/ref_counted.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/frame/compositor_frame.h"
 
 namespace loom {
@@ -18,7 +20,8 @@ LOOM_SERVICE_EXPORT int64_t FrameArrivalCost(const CompositorFrame& frame);
 // What a client owes for receiving its frames, paid off by a budget for every display frame.
 // While it owes anything it is sent no begin frames, so a client whose frames cost more to
 // receive than its budget gets fewer of them taken; one whose frames fit is never held back.
-class LOOM_SERVICE_EXPORT FrameArrivalDebt {
+// All sinks of one client share one debt, so that more sinks buy no more frames.
+class LOOM_SERVICE_EXPORT FrameArrivalDebt : public base::RefCounted<FrameArrivalDebt> {
  public:
   explicit FrameArrivalDebt(int64_t budget_per_display_frame = client_frame_cost::kDefaultBudget)
       : budget_per_display_frame_(budget_per_display_frame) {}
@@ -27,6 +30,9 @@ class LOOM_SERVICE_EXPORT FrameArrivalDebt {
   void Charge(int64_t cost) { owed_ += cost; }
   // A display frame began: its budget pays off what is owed.
   void PayForDisplayFrame();
+  // Pays for the display frame `frame_id` unless it was paid for already: each of the client's
+  // sinks sees the same display frame.
+  void PayOnceForDisplayFrame(const BeginFrameId& frame_id);
   bool owes() const { return owed_ > 0; }
   // It owes at least what the next display frame pays off: receiving its frames has used up
   // that frame's budget, so what it sends next should wait unread.
@@ -37,6 +43,7 @@ class LOOM_SERVICE_EXPORT FrameArrivalDebt {
  private:
   int64_t budget_per_display_frame_;
   int64_t owed_ = 0;
+  BeginFrameId last_paid_frame_id_;
 };
 
 }  // namespace loom

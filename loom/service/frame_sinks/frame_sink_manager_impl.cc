@@ -229,6 +229,18 @@ void FrameSinkManagerImpl::RegisterCompositorFrameSinkSupport(const FrameSinkId&
     observer.OnCreatedCompositorFrameSink(frame_sink_id, support->IsRoot());
 }
 
+base::scoped_refptr<FrameArrivalDebt> FrameSinkManagerImpl::ArrivalDebtOfClient(
+    uint32_t client_id) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  auto it = arrival_debts_.find(client_id);
+  if (it != arrival_debts_.end()) return it->second;
+  // Only here does the map grow: those nobody holds that are paid go first.
+  base::EraseIf(arrival_debts_, [](const auto& entry) {
+    return entry.second->HasOneRef() && !entry.second->owes();
+  });
+  return arrival_debts_.emplace(client_id, base::MakeRefCounted<FrameArrivalDebt>()).first->second;
+}
+
 void FrameSinkManagerImpl::UnregisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   for (FrameSinkObserver& observer : observers_)

@@ -11,6 +11,7 @@
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/public/wire/frame_sink_bundle.weft.h"
+#include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_observer.h"
 #include "loom/service/frame_sinks/large_frame_reading.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
@@ -167,6 +168,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
                                           CompositorFrameSinkSupport* support);
   void UnregisterCompositorFrameSinkSupport(const FrameSinkId& frame_sink_id);
 
+  // What receiving the frames of the client `client_id` cost, shared by all of its sinks.
+  base::scoped_refptr<FrameArrivalDebt> ArrivalDebtOfClient(uint32_t client_id);
+
   // Lookups; null when absent.
   CompositorFrameSinkSupport* GetFrameSinkForId(const FrameSinkId& frame_sink_id) const;
   CompositorFrameSinkImpl* GetFrameSinkImpl(const FrameSinkId& frame_sink_id) const;
@@ -270,6 +274,9 @@ class LOOM_SERVICE_EXPORT FrameSinkManagerImpl : public SurfaceObserver,
   base::flat_map<BeginFrameSource*, FrameSinkId> begin_frame_sources_;
   base::flat_map<FrameSinkId, HierarchyNode> hierarchy_;
   base::flat_map<FrameSinkId, CompositorFrameSinkSupport*> supports_;
+  // Kept while a sink of the client holds it or it is owed, so that a client closing its sinks
+  // and opening new ones still owes what it did.
+  base::flat_map<uint32_t, base::scoped_refptr<FrameArrivalDebt>> arrival_debts_;
   OutputSurfaceProvider* const output_surface_provider_;
   const uint32_t restart_id_;
   const bool draw_when_all_surfaces_ready_;
