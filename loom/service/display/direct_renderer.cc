@@ -11,6 +11,7 @@
 #include "loom/service/display/overlay_candidate.h"
 #include "platform/base/check.h"
 #include "platform/base/metrics/histogram_functions.h"
+#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/numerics/safe_conversions.h"
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -88,7 +89,7 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
         pass->id, RenderPassRequirements{CalculateTextureSizeForRenderPass(pass.get()),
                                          pass->generate_mipmap});
   }
-  AdmitRenderPasses(root ? root->id : AggregatedRenderPassId(), &requirements);
+  AdmitRenderPasses(render_passes_in_draw_order, &requirements);
   base::UmaHistogramCustomCounts("Compositing.Display.FlattenedRenderPassCount",
                                  base::saturated_cast<int>(render_passes_in_draw_order.size() -
                                                            render_pass_bypass_quads_.size()),
@@ -121,31 +122,37 @@ void DirectRenderer::FindFilteredPassesShownRepeatedly(
   }
 }
 
-void DirectRenderer::AdmitRenderPasses(AggregatedRenderPassId root_id,
+void DirectRenderer::AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
                                        RenderPassRequirementsMap* requirements) {
-  std::vector<std::pair<int64_t, AggregatedRenderPassId>> by_size;
+  struct Candidate {
+    int64_t pixels;
+    AggregatedRenderPassId id;
+    FrameCapShares::Client client;
+  };
+  std::vector<Candidate> by_size;
   by_size.reserve(requirements->size());
-  for (const auto& [id, requirement] : *requirements) {
+  pass_shares_.Reset({kMostPassBackingsPerFrame, FrameBudgetPixels()});
+  for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
     // The root draws into the output surface.
-    if (id == root_id) continue;
-    int64_t pixels = requirement.size.GetArea();
-    if (IsRenderPassResourceAllocated(id))
-      pixels = std::max(pixels, GetRenderPassBackingPixelSize(id).GetArea());
-    by_size.emplace_back(pixels, id);
-  }
-  std::sort(by_size.begin(), by_size.end());
-  std::vector<AggregatedRenderPassId> refused;
-  int64_t left = FrameBudgetPixels();
-  int64_t admitted = 0;
-  for (const auto& [pixels, id] : by_size) {
+    if (pass == render_passes.back()) continue;
+    auto requirement = requirements->find(pass->id);
+    if (requirement == requirements->end()) continue;
+    int64_t pixels = requirement->second.size.GetArea();
+    if (IsRenderPassResourceAllocated(pass->id))
+      pixels = std::max(pixels, GetRenderPassBackingPixelSize(pass->id).GetArea());
+    by_size.push_back({pixels, pass->id, pass->client_id});
     // Each backing costs a target switch, a clear and a sampling however small it is: tiny
     // passes cannot take the frame by their number either.
-    if (pixels <= left && admitted < kMostPassBackingsPerFrame) {
-      left -= pixels;
-      ++admitted;
-      continue;
-    }
-    refused.push_back(id);
+    pass_shares_.AddDemand(pass->client_id, {1, pixels});
+  }
+  pass_shares_.Divide();
+  std::sort(by_size.begin(), by_size.end(), [](const Candidate& a, const Candidate& b) {
+    return a.pixels != b.pixels ? a.pixels < b.pixels : a.id < b.id;
+  });
+  std::vector<AggregatedRenderPassId> refused;
+  for (const Candidate& candidate : by_size) {
+    if (!pass_shares_.Spend(candidate.client, {1, candidate.pixels}))
+      refused.push_back(candidate.id);
   }
   refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
   // In one sweep: a client may send thousands of passes.
@@ -165,14 +172,13 @@ int64_t DirectRenderer::FilterBudgetPixels() const {
   return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
 }
 
-bool DirectRenderer::SpendFilterPixels(int64_t pixels) {
+bool DirectRenderer::SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels) {
   // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
   // it is: tiny ones cannot take the frame by their number either.
-  if (filter_operations_ >= kMostFilterOperationsPerFrame) return false;
-  if (pixels > FilterBudgetPixels() - filter_pixels_spent_) return false;
-  filter_pixels_spent_ += pixels;
-  ++filter_operations_;
-  return true;
+  auto client = pass_clients_.find(render_pass_id);
+  return filter_shares_.Spend(client == pass_clients_.end() ? FrameCapShares::Client()
+                                                            : client->second,
+                              {1, pixels});
 }
 
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
@@ -211,8 +217,6 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   current_frame_.display_color_spaces = display_color_spaces;
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
-  filter_pixels_spent_ = 0;
-  filter_operations_ = 0;
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 
@@ -249,6 +253,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   render_passes_in_draw_order->clear();
   render_pass_bypass_quads_.clear();
   render_pass_filters_.clear();
+  pass_clients_.clear();
   render_pass_backdrop_filters_.clear();
   render_pass_backdrop_filter_bounds_.clear();
   backdrop_filter_output_rects_.clear();
@@ -257,9 +262,17 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
 }
 
 void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& render_passes) {
+  filter_shares_.Reset({kMostFilterOperationsPerFrame, FilterBudgetPixels()});
+  std::vector<std::pair<AggregatedRenderPassId, FrameCapShares::Client>> pass_clients;
+  pass_clients.reserve(render_passes.size());
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
-    if (!pass->filters.IsEmpty()) render_pass_filters_.insert_or_assign(pass->id, &pass->filters);
+    pass_clients.emplace_back(pass->id, pass->client_id);
+    if (!pass->filters.IsEmpty()) {
+      render_pass_filters_.insert_or_assign(pass->id, &pass->filters);
+      filter_shares_.AddDemand(pass->client_id, {1, FilterPixelsAskedBy(*pass)});
+    }
     if (pass->backdrop_filters.IsEmpty()) continue;
+    filter_shares_.AddDemand(pass->client_id, {1, FilterPixelsAskedBy(*pass)});
     render_pass_backdrop_filters_.insert_or_assign(pass->id, &pass->backdrop_filters);
     render_pass_backdrop_filter_bounds_.insert_or_assign(pass->id, pass->backdrop_filter_bounds);
     if (pass->backdrop_filters.HasFilterThatMovesPixels()) {
@@ -268,6 +281,18 @@ void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& re
           cc::MathUtil::MapEnclosingClippedRect(pass->transform_to_root_target, pass->output_rect));
     }
   }
+  filter_shares_.Divide();
+  // Sorted once rather than inserted one by one: a client may send thousands of passes.
+  pass_clients_ =
+      base::flat_map<AggregatedRenderPassId, FrameCapShares::Client>(std::move(pass_clients));
+}
+
+// The pass's size on the display, twice over: a filter reads and writes about that much. A
+// client whose filters outgrow the guess spends the rest from what no share holds.
+int64_t DirectRenderer::FilterPixelsAskedBy(const AggregatedRenderPass& pass) {
+  const gfx::Rect shown =
+      cc::MathUtil::MapEnclosingClippedRect(pass.transform_to_root_target, pass.output_rect);
+  return base::ClampMul(shown.size().GetArea(), int64_t{2});
 }
 
 void DirectRenderer::ProcessOverlays(AggregatedRenderPassList* render_passes,

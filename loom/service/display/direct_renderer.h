@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loom/service/display/dc_layer_overlay.h"
+#include "loom/service/display/frame_cap_shares.h"
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
@@ -55,7 +56,8 @@ class DirectRenderer {
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;
   // However small they are, no more passes than this get a backing in one frame, and no more
-  // filtered results and backdrop copies than this are made.
+  // filtered results and backdrop copies than this are made. Both caps, with the frame's pixel
+  // budgets, are shared among the clients whose passes the frame draws.
   static constexpr int64_t kMostPassBackingsPerFrame = 128;
   static constexpr int64_t kMostFilterOperationsPerFrame = 32;
 
@@ -123,7 +125,7 @@ class DirectRenderer {
 
   void SetCurrentFrameForTesting(const DrawingFrame& frame);
   bool HasAllocatedResourcesForTesting(AggregatedRenderPassId render_pass_id) const;
-  int64_t filter_pixels_spent_for_testing() const { return filter_pixels_spent_; }
+  int64_t filter_pixels_spent_for_testing() const { return filter_shares_.spent().pixels; }
 
   bool use_partial_swap() const { return use_partial_swap_; }
   bool allow_empty_swap() const { return allow_empty_swap_; }
@@ -159,9 +161,9 @@ class DirectRenderer {
   // too, but with a floor of its own, since each is work (several passes over its pixels) and
   // a small display must not let a client's filters cost the time of hundreds of screens.
   int64_t FilterBudgetPixels() const;
-  // Takes `pixels` and one operation from this frame's filter budget; false, taking nothing,
-  // when either does not fit.
-  bool SpendFilterPixels(int64_t pixels);
+  // Takes `pixels` and one operation from this frame's filter budget, on the share of the
+  // client whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
+  [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels);
   // Whether more than one quad of this frame shows the pass, and its filters move pixels: its
   // filtered content is worth making once for all of them rather than for each.
   bool IsFilteredPassShownRepeatedly(AggregatedRenderPassId render_pass_id) const {
@@ -259,7 +261,9 @@ class DirectRenderer {
  private:
   using FilterOperationsMap = OverlayProcessorInterface::FilterOperationsMap;
 
+  // Also shares the frame's filter budget among the clients whose passes ask for filters.
   void CollectRenderPassFilters(const AggregatedRenderPassList& render_passes);
+  static int64_t FilterPixelsAskedBy(const AggregatedRenderPass& pass);
   void ProcessOverlays(AggregatedRenderPassList* render_passes, const gfx::Size& surface_size,
                        gfx::BufferFormat buffer_format, const gfx::ColorSpace& color_space,
                        std::vector<gfx::Rect> surface_damage_rect_list);
@@ -272,9 +276,11 @@ class DirectRenderer {
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
   // Chooses the passes but the root that may hold a backing this frame, the smallest first as
   // long as the frame's budget of pixels and of backings lasts, and takes the others out of
-  // `requirements`. However many huge passes one client sends, wherever they come in the frame,
-  // they deny backings only to passes at least as large as they are.
-  void AdmitRenderPasses(AggregatedRenderPassId root_id, RenderPassRequirementsMap* requirements);
+  // `requirements`. The budget is shared among clients: however many passes one client sends,
+  // wherever they come in the frame, they cannot take another client's share, and among one
+  // client's passes they deny backings only to passes at least as large as they are.
+  void AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
+                         RenderPassRequirementsMap* requirements);
   void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
   // The longest side of a copy result the output can make.
   int LargestCopyResultSide() const;
@@ -293,9 +299,10 @@ class DirectRenderer {
   // Scratch of FindFilteredPassesShownRepeatedly.
   std::vector<AggregatedRenderPassId> filtered_passes_scratch_;
   std::vector<int> times_shown_scratch_;
-  // Of this frame's filter budget.
-  int64_t filter_pixels_spent_ = 0;
-  int64_t filter_operations_ = 0;
+  FrameCapShares pass_shares_;
+  FrameCapShares filter_shares_;
+  // The client of each of this frame's passes, whose share its filters spend.
+  base::flat_map<AggregatedRenderPassId, FrameCapShares::Client> pass_clients_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>

@@ -153,7 +153,8 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
         if (rpdq_params.unplaced_image_filter && !rpdq_params.color_filter) {
           const FilteredPassCache::Need need =
               FilterNeedOfQuad(*quad, *rpdq_params.unplaced_image_filter);
-          if (need.bounds.isEmpty() || !SpendFilterPixels(need.pixels)) return;
+          if (need.bounds.isEmpty() || !SpendFilterPixels(quad->render_pass_id, need.pixels))
+            return;
         }
         DrawQuadInternal(bypass->second, &rpdq_params, params);
         return;
@@ -212,7 +213,7 @@ const FilteredPassCache::Entry* SkiaRenderer::FilterPassForQuad(
   if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
     return kept;
   }
-  if (!SpendFilterPixels(need.pixels)) return nullptr;
+  if (!SpendFilterPixels(quad->render_pass_id, need.pixels)) return nullptr;
   // Made where the pass's pixels are, when the first quad showing it is drawn.
   return &filtered_passes_.Keep(*quad, need.bounds,
                                 SkImage::MakeFromGenerator(std::make_unique<FilteredImageGenerator>(
@@ -293,7 +294,7 @@ SkiaRenderer::DrawRPDQParams SkiaRenderer::CalculateRPDQParams(
         gfx::Vector2dF(static_cast<float>(offset_x), static_cast<float>(offset_y))));
     // Each backdrop is a filtered copy of what lies behind the quad: past the frame's filter
     // budget, the quad is drawn without one.
-    if (backdrop && SpendFilterPixels(clipped.size().GetArea()))
+    if (backdrop && SpendFilterPixels(quad->render_pass_id, clipped.size().GetArea()))
       rpdq.backdrop_filter = backdrop->makeWithLocalMatrix(local_matrix);
   }
 

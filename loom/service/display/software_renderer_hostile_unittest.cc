@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "platform/base/test/task_environment.h"
@@ -179,6 +180,57 @@ TEST_F(SoftwareRendererHostileTest, HugePassesFirstInTheFrameLeaveTheGoodClientI
     const SkBitmap pixels = DrawWithGoodClient(first);
     EXPECT_EQ(pixels.getColor(125, 125), SK_ColorWHITE) << frame;
     EXPECT_LE(rig_.renderer().render_pass_pixels_for_testing(), kLeastBudget);
+  }
+}
+
+// The frame's caps on pass backings and filters are shared per client: clients that each ask
+// for less than the whole cap, but together for more, come first in the frame and leave a good
+// client, or the browser, its filtered card.
+TEST_F(SoftwareRendererHostileTest, ClientsSharingTheCapsLeaveEachOtherTheirFilteredPasses) {
+  constexpr SkColor kCardColor = 0xFFD75FAF;
+  const gfx::Rect kCardRect(100, 100, 50, 50);
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> card_client;
+    int clients;
+    int passes_each;
+    bool filtered;
+  };
+  const Case kCases[] = {
+      {"5 clients x 30 tiny passes", 7, 5, 30, false},
+      {"3 clients x 12 filtered passes", 7, 3, 12, true},
+      {"the browser's card beside 5 clients x 30 tiny passes", std::nullopt, 5, 30, false},
+      {"the browser's card beside 3 clients x 12 filtered passes", std::nullopt, 3, 12, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const HostileCase crowded{"", [&c, &kCardRect](AggregatedRenderPassList* passes,
+                                                   AggregatedRenderPass* root) {
+      // The card is in front, drawn after the others.
+      constexpr uint64_t kCard = 500;
+      AggregatedRenderPass* card =
+          AddRenderPass(passes, kCard, gfx::Rect(kCardRect.size()), gfx::Rect(kCardRect.size()));
+      card->client_id = c.card_client;
+      card->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
+      AddSolidQuad(card, gfx::Rect(kCardRect.size()), {}, kCardColor);
+      gfx::Transform transform;
+      transform.Translate(kCardRect.x(), kCardRect.y());
+      ShowPass(root, kCard, gfx::Rect(kCardRect.size()), {.transform = transform});
+      uint64_t id = 1;
+      for (int client = 0; client < c.clients; ++client) {
+        for (int i = 0; i < c.passes_each; ++i, ++id) {
+          AggregatedRenderPass* pass = AddRedPass(passes, id, gfx::Size(2, 2));
+          pass->client_id = static_cast<uint32_t>(client + 1);
+          if (c.filtered) pass->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
+          ShowPass(root, id, gfx::Rect(2, 2));
+        }
+      }
+    }};
+    rig_.NewRenderer();
+    const SkBitmap pixels = DrawWithGoodClient(crowded);
+    EXPECT_EQ(pixels.getColor(kCardRect.CenterPoint().x(), kCardRect.CenterPoint().y()),
+              kCardColor);
+    EXPECT_EQ(pixels.getColor(175, 175), SK_ColorGREEN);
   }
 }
 

@@ -125,7 +125,7 @@ const FilteredPassCache::Entry* SoftwareRenderer::FilterPassForQuad(
   if (const FilteredPassCache::Entry* kept = filtered_passes_.Find(*quad, need.bounds)) {
     return kept;
   }
-  if (!SpendFilterPixels(need.pixels)) return nullptr;
+  if (!SpendFilterPixels(quad->render_pass_id, need.pixels)) return nullptr;
   const sk_sp<SkImage> image = ImageOverPixels(source);
   SkIRect image_rect = need.bounds;
   sk_sp<SkImage> filtered = CutTransparentEdges(
@@ -199,7 +199,7 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
 
   // Every backdrop read, copy and filter of the frame is paid from one budget; past it the
   // backdrop filter is skipped.
-  if (!SpendFilterPixels(backdrop_rect.size().GetArea())) return nullptr;
+  if (!SpendFilterPixels(quad->render_pass_id, backdrop_rect.size().GetArea())) return nullptr;
   SkBitmap backdrop_bitmap = GetBackdropBitmap(backdrop_rect);
   if (backdrop_bitmap.drawsNothing()) return nullptr;
   gfx::Vector2d clip_offset;

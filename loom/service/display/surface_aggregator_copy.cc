@@ -137,6 +137,7 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
                  source.cache_render_pass,
                  resolved_pass.aggregation().has_damage_from_contributing_content,
                  source.generate_mipmap);
+    pass->client_id = surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
     if (resolved_pass.is_root() && needs_surface_damage_rect_list_) {
       AddSurfaceDamageToDamageList(gfx::Rect(), surface_transform, std::nullopt,
                                    pass->transform_to_root_target, &resolved_frame);

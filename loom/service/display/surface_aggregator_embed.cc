@@ -299,6 +299,7 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   pass->transform_to_root_target = Concat(to_root_target, source.transform_to_root_target);
   resolved_pass.aggregation().copied = true;
   const Surface* surface = resolved_frame.surface();
+  pass->client_id = surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
   CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
                   surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
                   gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,

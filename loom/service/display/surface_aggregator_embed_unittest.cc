@@ -154,6 +154,31 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
   }
 }
 
+// The renderer shares its per-frame caps by client: each copied pass carries the client of the
+// surface it comes from, none for the browser's own.
+TEST_F(SurfaceAggregatorEmbedTest, EachCopiedPassCarriesTheClientOfItsSurface) {
+  CompositorFrame child_frame = MakeFrame();
+  CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  AddState(inner, gfx::Rect(10, 10));
+  AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
+  CompositorRenderPass* child_root =
+      AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
+  AddState(child_root, gfx::Rect(10, 10));
+  AddPassQuad(child_root, gfx::Rect(10, 10), 2);
+  Submit(child_, std::move(child_frame));
+  Submit(other_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
+  Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
+                               {{child_id_, gfx::Transform(), {}, /*allow_merge=*/false},
+                                {other_id_, gfx::Transform::MakeTranslation(50, 40), {}, false}}));
+
+  AggregatedFrame frame = Aggregate(root_id_);
+
+  std::vector<std::optional<uint32_t>> clients;
+  for (const auto& pass : frame.render_passes) clients.push_back(pass->client_id);
+  EXPECT_THAT(clients, ElementsAre(kChildSink.client_id(), kChildSink.client_id(),
+                                   kOtherSink.client_id(), std::nullopt));
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
   for (bool allow_merge : {false, true}) {
     SCOPED_TRACE(allow_merge);

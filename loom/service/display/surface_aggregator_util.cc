@@ -15,6 +15,12 @@ bool NeedsFullRedraw(const AggregationPassData& data) {
          data.in_pixel_moving_filter_pass;
 }
 
+std::optional<uint32_t> ClientOfPass(const SurfaceId& surface, const SurfaceId& root_surface) {
+  const uint32_t client = surface.frame_sink_id().client_id();
+  if (client == root_surface.frame_sink_id().client_id()) return std::nullopt;
+  return client;
+}
+
 namespace {
 
 bool IsFiniteTranslation(const gfx::Transform& transform) {

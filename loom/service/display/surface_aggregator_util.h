@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
 #define LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ namespace surface_aggregator_util {
 
 // A pass that must be redrawn whole: its damage is not narrowed to the frame's.
 bool NeedsFullRedraw(const AggregationPassData& data);
+
+// The client a pass of `surface` is counted against in the renderer's per-frame caps: none when
+// the surface is the browser's, a client id of the root surface's.
+std::optional<uint32_t> ClientOfPass(const SurfaceId& surface, const SurfaceId& root_surface);
 
 // a × b; most transforms met while copying are the identity or translations, which cost no
 // 4x4 product.

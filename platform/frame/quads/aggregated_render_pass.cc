@@ -50,6 +50,7 @@ std::unique_ptr<AggregatedRenderPass> AggregatedRenderPass::Copy(
   copy->id = new_id;
   copy->content_color_usage = content_color_usage;
   copy->is_color_conversion_pass = is_color_conversion_pass;
+  copy->client_id = client_id;
   return copy;
 }
 

@@ -2,6 +2,7 @@
 #define PLATFORM_FRAME_QUADS_AGGREGATED_RENDER_PASS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -70,6 +71,9 @@ class LOOM_PLATFORM_EXPORT AggregatedRenderPass : public RenderPassInternal {
   gfx::ContentColorUsage content_color_usage = gfx::ContentColorUsage::kSRGB;
   // The pass the aggregator adds last to convert the frame into the output's colour space.
   bool is_color_conversion_pass = false;
+  // The client whose surface the pass comes from, among which the renderer shares its per-frame
+  // caps; none for the browser's own passes and those the display adds.
+  std::optional<uint32_t> client_id;
 };
 
 // A display frame's passes in drawing order, the root pass last.
