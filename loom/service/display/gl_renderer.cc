@@ -316,6 +316,8 @@ void GLRenderer::UseCurrentProgram() {
 void GLRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                                      std::unique_ptr<CopyOutputRequest> request) {
   TRACE_EVENT0("loom", "GLRenderer::CopyDrawnRenderPass");
+  // Nothing read from a lost context is trusted: the request goes, answered empty.
+  if (IsContextLost()) return;
   uint32_t texture = 0;
   gfx::Size texture_size;
   if (current_framebuffer_texture_) {

@@ -78,6 +78,24 @@ void EnsurePlaneTargets(gpu::gles2::GLES2Interface* gl, const gfx::Size& size,
   *recorded_size = size;
 }
 
+// Whether the source a scaled result reads, its selection scaled back, is at most about twice
+// the region it copies on each axis. The scale comes from outside: a result pixel covering far
+// more than the whole region would have the scaler halve a source into intermediates larger
+// than any texture, and no such result shows anything of the pass.
+bool ScaledReadFitsTheSource(const CopyOutputRequest& request,
+                             const copy_output::RenderPassGeometry& geometry) {
+  if (!request.is_scaled()) return true;
+  const auto fits = [](int selected, int from, int to, int copied) {
+    return to > 0 && static_cast<double>(selected) * from / to <= 2.0 * copied + 2.0;
+  };
+  const gfx::Rect& selection = geometry.result_selection;
+  const gfx::Size& copied = geometry.sampling_bounds.size();
+  return fits(selection.width(), request.scale_from().x(), request.scale_to().x(),
+              copied.width()) &&
+         fits(selection.height(), request.scale_from().y(), request.scale_to().y(),
+              copied.height());
+}
+
 }  // namespace
 
 struct GLRendererCopier::ReusableThings {
@@ -187,6 +205,8 @@ void GLRendererCopier::CopyFromTextureOrFramebuffer(
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // Without signals no readback could ever finish: the request goes unanswered at once.
   if (!context_provider_->ContextSupport()) return;
+  // Refused as it goes, the request is answered empty.
+  if (!ScaledReadFitsTheSource(*request, geometry)) return;
   const bool bitmap_in_memory =
       request->result_format() == CopyOutputRequest::ResultFormat::RGBA &&
       request->result_destination() == CopyOutputRequest::ResultDestination::kSystemMemory;
@@ -411,6 +431,12 @@ void GLRendererCopier::StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRe
 
 void GLRendererCopier::FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  auto finished = [workflow](const auto& w) { return w.get() == workflow; };
+  // Dropped with its request, which then answers empty.
+  if (ContextIsLost()) {
+    std::erase_if(read_pixels_workflows_, finished);
+    return;
+  }
   auto result = std::make_unique<ReadPixelsResult>(
       workflow->result_rect, workflow->color_space, weak_factory_.GetWeakPtr(), context_provider_,
       std::exchange(workflow->transfer_buffer, 0), workflow->flipped_output,
@@ -420,7 +446,7 @@ void GLRendererCopier::FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow) {
     static_cast<void>(result->ScopedAccessSkBitmap().bitmap());
   }
   workflow->request->SendResult(std::move(result));
-  std::erase_if(read_pixels_workflows_, [workflow](const auto& w) { return w.get() == workflow; });
+  std::erase_if(read_pixels_workflows_, finished);
 }
 
 void GLRendererCopier::RenderAndSendTextureResult(std::unique_ptr<CopyOutputRequest> request,
@@ -520,6 +546,12 @@ void GLRendererCopier::StartPlanesReadback(std::unique_ptr<CopyOutputRequest> re
 
 void GLRendererCopier::FinishReadPlanesWorkflow(ReadPlanesWorkflow* workflow) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  auto finished = [workflow](const auto& w) { return w.get() == workflow; };
+  // Dropped with its request, which then answers empty.
+  if (ContextIsLost()) {
+    std::erase_if(read_planes_workflows_, finished);
+    return;
+  }
   const auto format = workflow->request->result_format();
   std::unique_ptr<CopyOutputResult> result;
   if (format == CopyOutputRequest::ResultFormat::I420_PLANES) {
@@ -532,19 +564,22 @@ void GLRendererCopier::FinishReadPlanesWorkflow(ReadPlanesWorkflow* workflow) {
         weak_factory_.GetWeakPtr(), context_provider_, std::exchange(workflow->transfer_buffer, 0));
   }
   workflow->request->SendResult(std::move(result));
-  std::erase_if(read_planes_workflows_,
-                [workflow](const auto& w) { return w.get() == workflow; });
+  std::erase_if(read_planes_workflows_, finished);
 }
 
 bool GLRendererCopier::ShouldSwapRedAndBlueForBitmapReadback() {
   return GetOptimalReadbackFormat() != GL_BGRA_EXT;
 }
 
+bool GLRendererCopier::ContextIsLost() {
+  return context_provider_->ContextGL()->GetGraphicsResetStatusKHR() != GL_NO_ERROR;
+}
+
 uint32_t GLRendererCopier::GetOptimalReadbackFormat() {
   if (readback_format_) return readback_format_;
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   // A lost context answers nothing useful; ask again once it is back.
-  if (gl->GetGraphicsResetStatusKHR() != GL_NO_ERROR) return GL_RGBA;
+  if (ContextIsLost()) return GL_RGBA;
   GLint type = 0;
   GLint format = 0;
   gl->GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);

@@ -112,6 +112,8 @@ class GLRendererCopier {
                            const gfx::Rect& result_rect, ReusableThings* things);
   bool ShouldSwapRedAndBlueForBitmapReadback();
   uint32_t GetOptimalReadbackFormat();
+  // Nothing read back from a lost context is trusted.
+  bool ContextIsLost();
   void FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow);
   void FinishReadPlanesWorkflow(ReadPlanesWorkflow* workflow);
 

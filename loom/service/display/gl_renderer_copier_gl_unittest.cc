@@ -16,6 +16,7 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/display_color_spaces.h"
+#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
@@ -379,6 +380,65 @@ TEST_P(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmp
              &holder);
   ASSERT_EQ(holder.answers, 1);
   EXPECT_EQ(holder.result->rect().size(), gfx::Size(16, 16));
+}
+
+// A shrink whose result pixel covers far more than the whole pass would have the scaler read,
+// and make intermediates for, more than any texture holds: it is answered empty, leaving the
+// context without an error, and the copies after it are still made.
+TEST_P(GLRendererCopierGLTest, AShrinkFarPastThePassIsAnsweredEmptyWithoutAGLError) {
+  constexpr int kHuge = 1 << 30;
+  const CopyCase cases[] = {
+      {"RGBA", false, Format::RGBA, Destination::kSystemMemory, std::nullopt, std::nullopt,
+       {kHuge, kHuge}, {1, 1}},
+      {"RGBA texture, one axis", false, Format::RGBA, Destination::kNativeTextures, std::nullopt,
+       std::nullopt, {kHuge, 1}, {1, 1}},
+      {"I420 of the child", true, Format::I420_PLANES, Destination::kSystemMemory, std::nullopt,
+       std::nullopt, {1, kHuge}, {1, 1}},
+      {"NV12", false, Format::NV12_PLANES, Destination::kSystemMemory, std::nullopt, std::nullopt,
+       {kHuge, kHuge}, {3, 3}},
+  };
+  for (const CopyCase& copy_case : cases) {
+    SCOPED_TRACE(copy_case.name);
+    ResultHolder holder;
+    DrawWithGL(copy_case, &holder);
+    ASSERT_EQ(holder.answers, 1);
+    EXPECT_TRUE(holder.result->IsEmpty());
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  // A thumbnail of the whole pass is still made.
+  ResultHolder holder;
+  DrawWithGL({"RGBA thumbnail", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
+              std::nullopt, {40, 40}, {1, 1}},
+             &holder);
+  ASSERT_EQ(holder.answers, 1);
+  EXPECT_EQ(holder.result->rect().size(), gfx::Size(1, 1));
+}
+
+// A read-back that the context loses before it is done is answered, and empty: nothing read from
+// a lost context is trusted.
+TEST_P(GLRendererCopierGLTest, ACopyInFlightWhenTheContextIsLostIsAnsweredEmpty) {
+  const CopyCase cases[] = {
+      {"RGBA"},
+      {"I420 of the child", true, Format::I420_PLANES},
+      {"NV12", false, Format::NV12_PLANES},
+  };
+  auto* context = static_cast<gpu::gles2::GLES2ImplementationEGL*>(gl());
+  for (const CopyCase& copy_case : cases) {
+    SCOPED_TRACE(copy_case.name);
+    ResultHolder holder;
+    AggregatedRenderPassList passes =
+        MakeFrame(MakeRequest(copy_case, &holder), copy_case.of_child);
+    DrawPasses(&passes, kOddSize);
+    // The read-back finishes in a later task; the loss comes before it. The loss is simulated,
+    // so the display's context, shared by every test here, can be given back.
+    ASSERT_EQ(holder.answers, 0);
+    context->SimulateGraphicsResetForTesting(GL_GUILTY_CONTEXT_RESET);
+    WaitForAnswer(&holder);
+    context->SimulateGraphicsResetForTesting(GL_NO_ERROR);
+    ASSERT_EQ(holder.answers, 1);
+    EXPECT_TRUE(holder.result->IsEmpty());
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_P(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {

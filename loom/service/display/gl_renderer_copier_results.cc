@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "libyuv/planar_functions.h"
+#include "loom/service/display/gl_renderer_copier.h"
 #include "platform/base/process/memory.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/frame/gpu/gl_yuv_packer.h"

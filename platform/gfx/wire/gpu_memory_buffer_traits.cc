@@ -60,7 +60,9 @@ bool UnionTraits<gfx::wire::GpuMemoryBufferPlatformHandleDataView, base::UnsafeS
 std::optional<base::UnsafeSharedMemoryRegion>
 StructTraits<gfx::wire::GpuMemoryBufferHandleDataView, gfx::GpuMemoryBufferHandle>::platform_handle(
     gfx::GpuMemoryBufferHandle& input) {
-  if (input.type != gfx::SHARED_MEMORY_BUFFER) return std::nullopt;
+  // A shared-memory buffer without a region reaches nothing: it goes as the empty buffer, which
+  // the receiver refuses as a wrong buffer rather than as a malformed message.
+  if (input.type != gfx::SHARED_MEMORY_BUFFER || !input.region.IsValid()) return std::nullopt;
   return std::move(input.region);
 }
 

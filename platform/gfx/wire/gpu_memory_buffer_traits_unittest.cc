@@ -73,16 +73,23 @@ TEST(GpuMemoryBufferTraitsTest, SharedMemoryHandleLayoutBothWays) {
 }
 
 TEST(GpuMemoryBufferTraitsTest, EmptyHandleHasANullPlatformHandle) {
-  GpuMemoryBufferHandle handle;
-  handle.id = GenericSharedMemoryId(-1);
-  weft::Message written =
-      weft::test::WriteStruct<wire::GpuMemoryBufferHandleDataView>(std::move(handle));
-  EXPECT_EQ(weft::test::PayloadBytes(written), HandleBytes(-1, 0, 0, std::nullopt).payload());
-  GpuMemoryBufferHandle read(base::UnsafeSharedMemoryRegion::Create(16));
-  ASSERT_TRUE(weft::test::ValidateAndRead<wire::GpuMemoryBufferHandleDataView>(written, &read));
-  EXPECT_TRUE(read.is_null());
-  EXPECT_FALSE(read.region.IsValid());
-  EXPECT_EQ(read.id, GenericSharedMemoryId(-1));
+  // A shared-memory handle whose region is gone reaches nothing either: it is written, and
+  // read, as the empty handle.
+  for (const GpuMemoryBufferType type : {EMPTY_BUFFER, SHARED_MEMORY_BUFFER}) {
+    SCOPED_TRACE(type);
+    GpuMemoryBufferHandle handle;
+    handle.type = type;
+    handle.id = GenericSharedMemoryId(-1);
+    weft::Message written =
+        weft::test::WriteStruct<wire::GpuMemoryBufferHandleDataView>(std::move(handle));
+    EXPECT_EQ(weft::test::PayloadBytes(written), HandleBytes(-1, 0, 0, std::nullopt).payload());
+    EXPECT_TRUE(written.handles().empty());
+    GpuMemoryBufferHandle read(base::UnsafeSharedMemoryRegion::Create(16));
+    ASSERT_TRUE(weft::test::ValidateAndRead<wire::GpuMemoryBufferHandleDataView>(written, &read));
+    EXPECT_TRUE(read.is_null());
+    EXPECT_FALSE(read.region.IsValid());
+    EXPECT_EQ(read.id, GenericSharedMemoryId(-1));
+  }
 }
 
 TEST(GpuMemoryBufferTraitsTest, Refusals) {
