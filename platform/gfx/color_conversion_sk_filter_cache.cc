@@ -58,8 +58,10 @@ bool IsUsable(float luminance) { return std::isfinite(luminance) && luminance > 
 
 // Unusable luminances keep the defaults.
 ColorTransform::Options OptionsFor(const ColorSpace& dst, float sdr_max_luminance_nits,
-                                   float dst_max_luminance_relative) {
+                                   float dst_max_luminance_relative, int src_bit_depth) {
   ColorTransform::Options options;
+  // As the transform clamps it, so that a client's depth cannot grow the cache.
+  options.src_bit_depth = std::clamp(src_bit_depth, 8, 16);
   options.tone_map_pq_and_hlg_to_dst = true;
   if (IsUsable(sdr_max_luminance_nits)) options.sdr_max_luminance_nits = sdr_max_luminance_nits;
   // An SDR destination shows nothing past SDR white, whatever the display could.
@@ -78,17 +80,19 @@ sk_sp<SkColorFilter> ColorConversionSkFilterCache::Get(const ColorSpace& src, co
                                                        float resource_offset,
                                                        float resource_multiplier,
                                                        float sdr_max_luminance_nits,
-                                                       float dst_max_luminance_relative) {
+                                                       float dst_max_luminance_relative,
+                                                       int src_bit_depth) {
   // Not-a-number would break the key's ordering.
   if (!std::isfinite(resource_offset) || !std::isfinite(resource_multiplier)) return nullptr;
   const ColorTransform::Options options =
-      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative);
+      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative, src_bit_depth);
   const Key key{src,
                 dst,
                 resource_offset,
                 resource_multiplier,
                 options.sdr_max_luminance_nits,
-                options.dst_max_luminance_relative};
+                options.dst_max_luminance_relative,
+                options.src_bit_depth};
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
   sk_sp<SkColorFilter> filter = MakeFilter(src, dst, resource_offset, resource_multiplier, options);

@@ -15,8 +15,9 @@ namespace gfx {
 // arguments. Each undoes `resource_offset` and `resource_multiplier` (sample = (value - offset) *
 // multiplier), then converts by `ColorTransform`: matrix and range, transfer functions and
 // primaries, with PQ taken relative to `sdr_max_luminance_nits` and PQ and HLG content tone
-// mapped under `dst_max_luminance_relative` (1 for an SDR destination). Null when nothing
-// changes or an argument is not finite.
+// mapped under `dst_max_luminance_relative` (1 for an SDR destination). `src_bit_depth` is that
+// of the samples before they were normalised to [0, 1]: limited-range offsets depend on it. Null
+// when nothing changes or an argument is not finite.
 class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
  public:
   ColorConversionSkFilterCache();
@@ -26,10 +27,10 @@ class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
 
   sk_sp<SkColorFilter> Get(const ColorSpace& src, const ColorSpace& dst, float resource_offset,
                            float resource_multiplier, float sdr_max_luminance_nits,
-                           float dst_max_luminance_relative);
+                           float dst_max_luminance_relative, int src_bit_depth = 8);
 
  private:
-  using Key = std::tuple<ColorSpace, ColorSpace, float, float, float, float>;
+  using Key = std::tuple<ColorSpace, ColorSpace, float, float, float, float, int>;
   std::map<Key, sk_sp<SkColorFilter>> cache_;
 };
 

@@ -51,7 +51,8 @@ class GLRendererParts {
 
   // Imports the image at `mailbox` as the child's next resource; its id in the display.
   ResourceId Import(const gpu::Mailbox& mailbox, const gfx::Size& size,
-                    bool read_lock_fences = false) {
+                    bool read_lock_fences = false,
+                    const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(next_child_id_++);
     resource.size = size;
@@ -59,6 +60,7 @@ class GLRendererParts {
     resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
     resource.filter = GL_LINEAR;
     resource.read_lock_fences_enabled = read_lock_fences;
+    resource.color_space = color_space;
     provider_->ReceiveFromChild(child_, {resource});
     return provider_->GetChildToParentMap(child_).at(resource.id);
   }

@@ -197,8 +197,9 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
   }
 
   // Imports a shared image holding `pixels` (premultiplied, top row first) as a resource of
-  // the child, whose id in the display is returned.
-  ResourceId ImportImage(const SkBitmap& pixels) {
+  // the child in `color_space`, whose id in the display is returned.
+  ResourceId ImportImage(const SkBitmap& pixels,
+                         const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
     const gfx::Size size(pixels.width(), pixels.height());
     const gpu::Mailbox mailbox = CreateImage(size);
     std::vector<uint8_t> rgba;
@@ -222,7 +223,7 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     access.reset();
-    return Import(mailbox, size, false);
+    return Import(mailbox, size, false, color_space);
   }
   // A zeroed image of `size` whose client may ask for read-lock fences.
   ResourceId ImportBlankImage(const gfx::Size& size, bool read_lock_fences) {

@@ -321,11 +321,32 @@ class GLRenderer : public DirectRenderer {
   void UseCurrentProgram();
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                      const gfx::ColorSpace& destination, bool adjust_source_white_level = false,
-                     const std::optional<gfx::HDRMetadata>& hdr_metadata = std::nullopt);
+                     const std::optional<gfx::HDRMetadata>& hdr_metadata = std::nullopt,
+                     int source_bit_depth = 8);
   const Program* current_program() const { return program_cache_.current_program(); }
   bool ShouldDrawWithBlending(const DrawQuad* quad) const;
   static bool IsEdge(const DrawQuad* quad);
   bool HasOutputColorMatrix() const;
+
+  // Quads other than render passes in a mode the context has no blend equation for: the shader
+  // blends them against a copy of the window rectangle under them.
+  struct QuadBackdrop {
+    BlendMode mode = kBlendModeNone;
+    gfx::Rect rect;
+    uint32_t texture = 0;
+  };
+  // The backdrop `quad` blends against, charged to the frame's filter budget. None when a blend
+  // function or equation does the mode; none either, and the quad draws source-over, when it
+  // covers nothing or the budget is spent.
+  QuadBackdrop PlanQuadBackdrop(const DrawQuad* quad, bool anti_aliased);
+  // Copies the planned rectangle out of the bound framebuffer; binds no texture.
+  void CopyQuadBackdrop(QuadBackdrop* backdrop);
+  // Feeds the copy to the current program; the blended colour replaces the destination unless
+  // rounded corners cut it.
+  void UseQuadBackdrop(const QuadBackdrop& backdrop, bool rounded_corner);
+  void DeleteQuadBackdrop(QuadBackdrop* backdrop);
+  // The mode the shaders blend by; kBlendModeNone for modes they cannot do.
+  static BlendMode ShaderBlendMode(SkBlendMode mode);
 
   // Blending.
   void SetBlendEnabled(bool enabled);

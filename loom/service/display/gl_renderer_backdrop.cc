@@ -1,5 +1,7 @@
-// Backdrop reading: what lies under a render-pass quad that blends in its shader, copied out of
-// the bound framebuffer into a texture of its own before the quad is drawn.
+// Backdrop reading: what lies under a quad that blends in its shader, copied out of the bound
+// framebuffer into a texture of its own before the quad is drawn. Render passes blend so in the
+// modes blend functions cannot do; solid-colour, tile and texture quads in the modes the context
+// has no advanced blend equation for.
 
 #include <optional>
 
@@ -35,6 +37,8 @@ namespace {
 
 // A mapped box no wider or taller than this covers no pixel.
 constexpr float kEmptyExtent = 9.536743e-7f;
+// The unit of a quad's backdrop copy: the quads' own textures sit on unit 0.
+constexpr int kQuadBackdropTextureUnit = 1;
 
 // How a backdrop copy of an internal format is described to Skia.
 struct BackdropWrap {
@@ -306,6 +310,57 @@ uint32_t GLRenderer::GetFramebufferCopyTextureFormat() {
     return GLCopyTextureInternalFormat(CurrentRenderPassResourceFormat());
   }
   return output_surface_->GetFramebufferCopyTextureFormat();
+}
+
+GLRenderer::QuadBackdrop GLRenderer::PlanQuadBackdrop(const DrawQuad* quad, bool anti_aliased) {
+  QuadBackdrop backdrop;
+  const SkBlendMode mode = quad->shared_quad_state->blend_mode;
+  const BlendMode shader_mode = ShaderBlendMode(mode);
+  if (shader_mode == kBlendModeNone || UsesAdvancedBlendEquation(mode) ||
+      CanApplyBlendModeUsingBlendFunc(mode)) {
+    return backdrop;
+  }
+  const gfx::RectF box =
+      cc::MathUtil::MapClippedRect(DeviceTransform(quad), gfx::RectF(quad->visible_rect));
+  if (box.width() <= kEmptyExtent || box.height() <= kEmptyExtent) return backdrop;
+  gfx::Rect rect = gfx::ToEnclosingRect(box);
+  // Anti-aliased edges reach a pixel beyond the quad.
+  if (anti_aliased) rect.Outset(1);
+  rect.Intersect(MoveFromDrawToWindowSpace(current_frame().current_render_pass->output_rect));
+  if (rect.IsEmpty() ||
+      !SpendFilterPixels(current_frame().current_render_pass->id, rect.size().GetArea())) {
+    return backdrop;
+  }
+  backdrop.mode = shader_mode;
+  backdrop.rect = rect;
+  return backdrop;
+}
+
+void GLRenderer::CopyQuadBackdrop(QuadBackdrop* backdrop) {
+  if (backdrop->mode == kBlendModeNone) return;
+  uint32_t internal_format = 0;
+  backdrop->texture = GetBackdropTexture(backdrop->rect, 1.0f, &internal_format);
+}
+
+void GLRenderer::UseQuadBackdrop(const QuadBackdrop& backdrop, bool rounded_corner) {
+  const Program* program = current_program();
+  if (backdrop.mode == kBlendModeNone || !program) return;
+  const FragmentShader& fragment = program->fragment_shader();
+  if (fragment.backdrop_location() == -1) return;
+  SetBlendEnabled(rounded_corner);
+  gl_->ActiveTexture(GL_TEXTURE0 + kQuadBackdropTextureUnit);
+  gl_->BindTexture(GL_TEXTURE_2D, backdrop.texture);
+  gl_->ActiveTexture(GL_TEXTURE0);
+  gl_->Uniform1i(fragment.backdrop_location(), kQuadBackdropTextureUnit);
+  const gfx::Rect& rect = backdrop.rect;
+  gl_->Uniform4f(fragment.backdrop_rect_location(), static_cast<float>(rect.x()),
+                 static_cast<float>(rect.y()), 1.0f / static_cast<float>(rect.width()),
+                 1.0f / static_cast<float>(rect.height()));
+}
+
+void GLRenderer::DeleteQuadBackdrop(QuadBackdrop* backdrop) {
+  if (backdrop->texture) gl_->DeleteTextures(1, &backdrop->texture);
+  backdrop->texture = 0;
 }
 
 }  // namespace loom

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,43 @@ int BlendMismatches(const std::vector<RGBA>& drawn, const SkBitmap& golden) {
   return mismatches;
 }
 
-class GLRendererBlendQuadsGLTest : public GLRendererGLTest {};
+class GLRendererBlendQuadsGLTest : public GLRendererGLTest {
+ protected:
+  void ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer();
+};
 
 TEST_P(GLRendererBlendQuadsGLTest, EveryModeOnEveryQuadKindDrawsAsTheSoftwareRendererDoes) {
+  ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer();
+}
+
+// A context without advanced blend equations: the quads blend in their shaders against a copy
+// of their backdrop, as render passes do.
+class GLRendererBlendQuadsWithoutBlendEquationsGLTest : public GLRendererBlendQuadsGLTest {
+ protected:
+  void SetUp() override {
+    GLRendererBlendQuadsGLTest::SetUp();
+    if (!context_) return;
+    gpu::Capabilities& caps = context_->capabilities_for_testing();
+    made_caps_ = caps;
+    caps.blend_equation_advanced = false;
+    caps.blend_equation_advanced_coherent = false;
+    MakeRenderer();
+  }
+
+  void TearDown() override {
+    if (made_caps_) context_->capabilities_for_testing() = *made_caps_;
+    GLRendererBlendQuadsGLTest::TearDown();
+  }
+
+  std::optional<gpu::Capabilities> made_caps_;
+};
+
+TEST_P(GLRendererBlendQuadsWithoutBlendEquationsGLTest,
+       EveryModeOnEveryQuadKindDrawsAsTheSoftwareRendererDoes) {
+  ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer();
+}
+
+void GLRendererBlendQuadsGLTest::ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer() {
   const ResourceId gl_image = ImportImage(MakeBlendImage());
   SoftwareRendererRig rig;
   const ResourceId software_image =
@@ -153,6 +188,7 @@ TEST_P(GLRendererBlendQuadsGLTest, EveryModeOnEveryQuadKindDrawsAsTheSoftwareRen
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererBlendQuadsGLTest);
+INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererBlendQuadsWithoutBlendEquationsGLTest);
 
 }  // namespace
 }  // namespace loom

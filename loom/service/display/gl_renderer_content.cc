@@ -48,6 +48,9 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
   if (!device_transform.IsInvertible()) return;
   ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_, "kTiledContentAA");
   const SharedQuadState* state = quad->shared_quad_state;
+  // Copied before the tile's texture is bound: the copy leaves no texture bound.
+  QuadBackdrop backdrop = PlanQuadBackdrop(quad, /*anti_aliased=*/true);
+  CopyQuadBackdrop(&backdrop);
 
   const gfx::Rect& tile_rect = quad->visible_rect;
   const gfx::RectF tex_coord_rect = cc::MathUtil::ScaleRectProportional(
@@ -100,6 +103,7 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
                        quad->is_premultiplied ? kPremultipliedAlpha : kNonPremultipliedAlpha, false,
                        false, tint_gl_composited_content_, ShouldApplyRoundedCorner(quad));
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  key.set_shader_blend_mode(backdrop.mode);
   SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
   SetShaderTintColorMatrix();
   const Program* program = current_program();
@@ -114,8 +118,10 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
   SetShaderOpacity(state->opacity);
   SetShaderRoundedCornerIfNeeded(quad);
   ApplyBlendModeUsingBlendFunc(state->blend_mode);
+  UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
   DrawQuadGeometryWithAA(quad, &local_quad, tile_rect);
   RestoreBlendFuncToDefault(state->blend_mode);
+  DeleteQuadBackdrop(&backdrop);
 }
 
 void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId resource_id,
@@ -126,6 +132,8 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
   const float tex_to_geom_x = quad->rect.width() / quad->tex_coord_rect.width();
   const float tex_to_geom_y = quad->rect.height() / quad->tex_coord_rect.height();
   ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_, "kTiledContent");
+  QuadBackdrop backdrop = PlanQuadBackdrop(quad, /*anti_aliased=*/false);
+  CopyQuadBackdrop(&backdrop);
 
   // Texels that land one to one on whole pixels need no filtering.
   const bool scaled = tex_to_geom_x != 1.0f || tex_to_geom_y != 1.0f;
@@ -154,12 +162,15 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
 
   const TexCoordPrecision precision = TexCoordPrecisionRequired(
       gl_, &highp_threshold_cache_, settings_->highp_threshold_min, quad->texture_size);
+  // A tile blended in its shader is never opaque: the blend writes the destination.
+  const bool opaque = !ShouldDrawWithBlending(quad) && backdrop.mode == kBlendModeNone;
   ProgramKey key =
       ProgramKey::Tile(precision, sampler, kNoAA,
                        quad->is_premultiplied ? kPremultipliedAlpha : kNonPremultipliedAlpha,
-                       !ShouldDrawWithBlending(quad), has_clamp, tint_gl_composited_content_,
+                       opaque, has_clamp, tint_gl_composited_content_,
                        ShouldApplyRoundedCorner(quad));
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  key.set_shader_blend_mode(backdrop.mode);
   SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
   SetShaderTintColorMatrix();
   const Program* program = current_program();
@@ -171,6 +182,7 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
                  tex_coord_rect.y(), tex_coord_rect.width(), tex_coord_rect.height());
   SetBlendEnabled(ShouldDrawWithBlending(quad));
   ApplyBlendModeUsingBlendFunc(state->blend_mode);
+  UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
   SetShaderOpacity(state->opacity);
   SetShaderRoundedCornerIfNeeded(quad);
 
@@ -198,6 +210,7 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
   gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
   num_triangles_drawn_ += 2;
   RestoreBlendFuncToDefault(state->blend_mode);
+  DeleteQuadBackdrop(&backdrop);
 }
 
 }  // namespace loom

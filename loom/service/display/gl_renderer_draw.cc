@@ -155,7 +155,8 @@ void GLRenderer::PrepareGeometry(BoundGeometry binding) {
 
 void GLRenderer::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                                const gfx::ColorSpace& destination, bool adjust_source_white_level,
-                               const std::optional<gfx::HDRMetadata>& hdr_metadata) {
+                               const std::optional<gfx::HDRMetadata>& hdr_metadata,
+                               int source_bit_depth) {
   ProgramCache::FrameState frame;
   frame.sdr_white_level = current_frame().display_color_spaces.GetSDRMaxLuminanceNits();
   frame.is_root_render_pass =
@@ -163,7 +164,7 @@ void GLRenderer::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& sou
   frame.output_color_matrix = output_surface_->color_matrix();
   frame.window_space_viewport = current_window_space_viewport();
   program_cache_.SetUseProgram(key, source, destination, adjust_source_white_level, hdr_metadata,
-                               frame);
+                               frame, source_bit_depth);
 }
 
 bool GLRenderer::ShouldDrawWithBlending(const DrawQuad* quad) const {

@@ -110,6 +110,9 @@ void Program::DescribeShaders(const ProgramKey& key) {
       f.uv_texture_mode_ = key.uv_texture_mode();
       break;
   }
+  // A draw that blends in its shader writes the blended colour, whatever its quad's kind.
+  if (key.blend_mode() != kBlendModeNone)
+    f.frag_color_mode_ = FragmentShader::kFragColorModeApplyBlendMode;
 }
 
 }  // namespace loom

@@ -1,5 +1,6 @@
 #include "loom/service/display/gl_renderer_program_cache.h"
 
+#include <algorithm>
 #include <compare>
 
 #include "platform/frame/context/context_provider.h"
@@ -12,13 +13,14 @@ bool operator<(const ColorTransformKey& a, const ColorTransformKey& b) {
   if (b.src < a.src) return false;
   if (a.dst < b.dst) return true;
   if (b.dst < a.dst) return false;
+  if (a.src_bit_depth != b.src_bit_depth) return a.src_bit_depth < b.src_bit_depth;
   // A total order, so that a NaN white level from the display cannot break the map.
   return std::strong_order(a.sdr_white_level, b.sdr_white_level) < 0;
 }
 
 bool operator==(const ColorTransformKey& a, const ColorTransformKey& b) {
   return std::strong_order(a.sdr_white_level, b.sdr_white_level) == 0 && a.src == b.src &&
-         a.dst == b.dst;
+         a.dst == b.dst && a.src_bit_depth == b.src_bit_depth;
 }
 
 ProgramCache::ProgramCache(ContextProvider* context_provider)
@@ -31,7 +33,7 @@ ProgramCache::~ProgramCache() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker
 void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                                  const gfx::ColorSpace& destination, bool adjust_source_white_level,
                                  const std::optional<gfx::HDRMetadata>& hdr_metadata,
-                                 const FrameState& frame) {
+                                 const FrameState& frame, int source_bit_depth) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   gfx::ColorSpace adjusted_source = source;
   if (adjust_source_white_level && source.IsHDR())
@@ -39,7 +41,7 @@ void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& s
 
   ProgramKey completed = key;
   completed.SetColorTransform(
-      GetColorTransform(adjusted_source, destination, frame.sdr_white_level));
+      GetColorTransform(adjusted_source, destination, frame.sdr_white_level, source_bit_depth));
   const bool use_output_color_matrix = key.type() != kProgramTypeSolidColor &&
                                        frame.is_root_render_pass &&
                                        frame.output_color_matrix != SkM44();
@@ -76,14 +78,18 @@ void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& s
 
 const gfx::ColorTransform* ProgramCache::GetColorTransform(const gfx::ColorSpace& source,
                                                            const gfx::ColorSpace& destination,
-                                                           float sdr_white_level) {
+                                                           float sdr_white_level,
+                                                           int source_bit_depth) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  ColorTransformKey key{source, destination, sdr_white_level};
+  // The transform clamps the depth to what it handles: the key does too, so that a client's
+  // depth cannot grow the cache.
+  ColorTransformKey key{source, destination, sdr_white_level,
+                        std::clamp(source_bit_depth, 8, 16)};
   if (last_color_transform_ && key == last_color_transform_key_) return last_color_transform_;
   std::unique_ptr<gfx::ColorTransform>& entry = color_transforms_[key];
   if (!entry) {
     gfx::ColorTransform::Options options;
-    options.src_bit_depth = 8;
+    options.src_bit_depth = key.src_bit_depth;
     options.dst_bit_depth = 8;
     options.tone_map_pq_and_hlg_to_dst = !destination.IsHDR();
     options.sdr_max_luminance_nits = sdr_white_level;

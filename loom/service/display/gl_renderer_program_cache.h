@@ -24,6 +24,8 @@ struct ColorTransformKey {
   gfx::ColorSpace src;
   gfx::ColorSpace dst;
   float sdr_white_level = gfx::ColorSpace::kDefaultSDRWhiteLevel;
+  // Bits per channel of the source's samples, on which limited-range offsets depend.
+  int src_bit_depth = 8;
 
   friend bool operator<(const ColorTransformKey& a, const ColorTransformKey& b);
   friend bool operator==(const ColorTransformKey& a, const ColorTransformKey& b);
@@ -50,15 +52,17 @@ class ProgramCache {
 
   // Makes the program of `key`, converting from `source` to `destination`, the current one,
   // building it first when the key is new, and sets its per-frame uniforms. `hdr_metadata` is
-  // accepted for the callers' sake and not used.
+  // accepted for the callers' sake and not used. `source_bit_depth` is that of the source's
+  // samples (10 for P010 video), normalised to [0, 1] by the draw.
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                      const gfx::ColorSpace& destination, bool adjust_source_white_level,
-                     const std::optional<gfx::HDRMetadata>& hdr_metadata, const FrameState& frame);
+                     const std::optional<gfx::HDRMetadata>& hdr_metadata, const FrameState& frame,
+                     int source_bit_depth = 8);
 
   // Owned by the cache; valid until Cleanup.
   const gfx::ColorTransform* GetColorTransform(const gfx::ColorSpace& source,
                                                const gfx::ColorSpace& destination,
-                                               float sdr_white_level);
+                                               float sdr_white_level, int source_bit_depth = 8);
   // The cached program of `key` as given, or null when the key has no entry.
   const Program* GetProgramIfInitialized(const ProgramKey& key) const;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -157,7 +158,29 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
           key.set_has_advanced_blend_equation(advanced_blend);
           keys.push_back(key);
         }
+        base.push_back(ProgramKey::SolidColor(aa, tint, rounded));
       }
+    }
+  }
+  // Solid colours, tiles and textures that blend in their shaders, where the context has no
+  // advanced equations. The blend code shares nothing with the colour conversion nor with the
+  // other modes: every shape is built with the mode of the most code, without conversion, and
+  // every mode on the first shape of each kind.
+  std::vector<std::pair<ProgramType, AAMode>> kinds_seen;
+  for (ProgramKey key : base) {
+    if (key.has_advanced_blend_equation()) continue;
+    if (key.type() != kProgramTypeSolidColor && key.type() != kProgramTypeTexture &&
+        (key.type() != kProgramTypeTile || key.is_opaque())) {
+      continue;
+    }
+    key.set_shader_blend_mode(kBlendModeHue);
+    keys.push_back(key);
+    const std::pair<ProgramType, AAMode> kind(key.type(), key.aa_mode());
+    if (std::find(kinds_seen.begin(), kinds_seen.end(), kind) != kinds_seen.end()) continue;
+    kinds_seen.push_back(kind);
+    for (int blend = kBlendModeOverlay; blend <= kLastBlendMode; ++blend) {
+      key.set_shader_blend_mode(static_cast<BlendMode>(blend));
+      if (blend != kBlendModeHue) keys.push_back(key);
     }
   }
   return keys;

@@ -52,6 +52,9 @@ class ProgramKey {
   // The draw blends with an advanced blend equation, which only shaders that declare it may
   // feed: the program is written in GLSL ES 3.00.
   void set_has_advanced_blend_equation(bool value) { has_advanced_blend_equation_ = value; }
+  // A solid-colour, tile or texture draw blends `mode` in its shader against a copy of its
+  // backdrop, where the context has no blend equation for it.
+  void set_shader_blend_mode(BlendMode mode) { blend_mode_ = mode; }
 
   ProgramType type() const { return type_; }
   TexCoordPrecision precision() const { return precision_; }

@@ -15,6 +15,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/gr_backend_surface.h"
@@ -44,8 +45,10 @@ void ComposeColorMatrices(const float outer[20], const float inner[20], float re
   }
 }
 
-// The mode the render-pass shader blends by; kBlendModeNone for modes it cannot do.
-BlendMode ShaderBlendMode(SkBlendMode mode) {
+}  // namespace
+
+// static
+BlendMode GLRenderer::ShaderBlendMode(SkBlendMode mode) {
   switch (mode) {
     case SkBlendMode::kSrcOver:
       return kBlendModeNormal;
@@ -85,8 +88,6 @@ BlendMode ShaderBlendMode(SkBlendMode mode) {
       return kBlendModeNone;
   }
 }
-
-}  // namespace
 
 void GLRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
                                     const gfx::QuadF* clip_region) {
@@ -201,7 +202,8 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
     // Each backdrop is a copy of what lies behind the quad: past the frame's filter budget, the
     // quad is blended without one.
     if (params->backdrop_rect.IsEmpty() ||
-        !SpendFilterPixels(params->backdrop_rect.size().GetArea())) {
+        !SpendFilterPixels(params->quad->render_pass_id,
+                           params->backdrop_rect.size().GetArea())) {
       params->blend_with_shaders = false;
       params->blend_mode = SkBlendMode::kSrcOver;
     } else {
@@ -272,7 +274,8 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   if (params->draw_rect.IsEmpty() || !context) return false;
   // The filter writes what is shown and reads about as much: past the frame's filter budget,
   // the quad draws nothing.
-  if (!SpendFilterPixels(2 * gfx::ToEnclosingRect(params->draw_rect).size().GetArea()))
+  if (!SpendFilterPixels(params->quad->render_pass_id,
+                         2 * gfx::ToEnclosingRect(params->draw_rect).size().GetArea()))
     return false;
 
   SkIPoint offset;

@@ -211,12 +211,19 @@ std::string FragmentShader::GetBlendFunctions() const {
   s += "  result.rgb = " + ResultColor(blend_mode_) + ";\n";
   s += "  return result;\n";
   s += "}\n";
+  // Window coordinates: at medium precision a driver may round them off a texel's centre,
+  // which the linear filter then mixes with a neighbour.
+  s += "#ifdef GL_FRAGMENT_PRECISION_HIGH\n";
+  s += "#define BackdropPrecision highp\n";
+  s += "#else\n";
+  s += "#define BackdropPrecision mediump\n";
+  s += "#endif\n";
   s += "uniform sampler2D s_backdropTexture;\n";
   s += "uniform sampler2D s_originalBackdropTexture;\n";
-  s += "uniform TexCoordPrecision vec4 backdropRect;\n";
+  s += "uniform BackdropPrecision vec4 backdropRect;\n";
   s += mask_for_background_ ? "vec4 ApplyBlendMode(vec4 src, float mask) {\n"
                             : "vec4 ApplyBlendMode(vec4 src) {\n";
-  s += "  TexCoordPrecision vec2 bgTexCoord = gl_FragCoord.xy - backdropRect.xy;\n";
+  s += "  BackdropPrecision vec2 bgTexCoord = gl_FragCoord.xy - backdropRect.xy;\n";
   s += "  bgTexCoord *= backdropRect.zw;\n";
   s += "  vec4 backdrop = texture2D(s_backdropTexture, bgTexCoord);\n";
   if (mask_for_background_) {

@@ -72,9 +72,12 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
                                       &local_quad, edge);
 
   const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
+  QuadBackdrop backdrop = PlanQuadBackdrop(quad, use_aa);
+  CopyQuadBackdrop(&backdrop);
   ProgramKey key = ProgramKey::SolidColor(use_aa ? kUseAA : kNoAA, tint_gl_composited_content_,
                                           ShouldApplyRoundedCorner(quad));
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
+  key.set_shader_blend_mode(backdrop.mode);
   SetUseProgram(key, pass_color_space, pass_color_space);
   SkColor color = quad->color;
   const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
@@ -102,10 +105,12 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
       gl_->Uniform3fv(current_program()->vertex_shader().edge_location(), 8, edge);
       SetBlendEnabled(true);
       ApplyBlendModeUsingBlendFunc(state->blend_mode);
+      UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
       DrawQuadGeometryWithAA(quad, &local_quad, tile_rect);
     } else {
       SetBlendEnabled(ShouldDrawWithBlending(quad));
       ApplyBlendModeUsingBlendFunc(state->blend_mode);
+      UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
       PrepareGeometry(kSharedBinding);
       SetShaderQuadF(local_quad);
       SetShaderMatrix(current_frame().projection_matrix * state->quad_to_target_transform);
@@ -136,6 +141,7 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
     gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(),
                  scissor_rect_.height());
   }
+  DeleteQuadBackdrop(&backdrop);
   AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
 }
 

@@ -29,6 +29,8 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
       ShouldApplyRoundedCorner(quad));
   const bool advanced_blend = UsesAdvancedBlendEquation(state->blend_mode);
   key.set_has_advanced_blend_equation(advanced_blend);
+  const QuadBackdrop backdrop = PlanQuadBackdrop(quad, /*anti_aliased=*/false);
+  key.set_shader_blend_mode(backdrop.mode);
   const bool needs_blending = ShouldDrawWithBlending(quad);
   const gfx::RRectF& rounded_corner_bounds = state->mask_filter_info.rounded_corner_bounds();
 
@@ -53,6 +55,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     batch.background_color = quad->background_color;
     batch.rounded_corner_bounds = rounded_corner_bounds;
     batch.is_video_frame = quad->is_video_frame;
+    batch.backdrop_rect = backdrop.rect;
   }
 
   const gfx::RectF uv = gfx::BoundingRect(quad->uv_top_left, quad->uv_bottom_right);
@@ -100,9 +103,11 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     PrepareGeometry(kClippedBinding);
     clipped_geometry_->InitializeCustomQuadWithUVs(region, uvs);
     FlushTextureQuadCache(kClippedBinding);
-  } else if (need_clamp || (advanced_blend && !use_blend_equation_advanced_coherent_)) {
+  } else if (need_clamp || (advanced_blend && !use_blend_equation_advanced_coherent_) ||
+             backdrop.mode != kBlendModeNone) {
     // The clamp rectangle is a single uniform: no later quad may share it. Without coherent
-    // advanced blending, a quad over another of the same draw would not see it.
+    // advanced blending, a quad over another of the same draw would not see it; a quad that
+    // blends in its shader reads a backdrop copied for it alone.
     FlushTextureQuadCache(kSharedBinding);
   }
 }
@@ -113,6 +118,9 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
                          "kTextureContentFlush");
   PrepareGeometry(flush_binding);
+  // Copied before the batch's texture is bound: the copy leaves no texture bound.
+  QuadBackdrop backdrop{batch.program_key.blend_mode(), batch.backdrop_rect};
+  CopyQuadBackdrop(&backdrop);
   // Another mode composites even an opaque quad with what lies below, as a cross-fade's
   // snapshot adds itself to it.
   SetBlendEnabled(batch.needs_blending || batch.blend_mode != SkBlendMode::kSrcOver);
@@ -124,6 +132,7 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
                 batch.is_video_frame);
   SetShaderRoundedCorner(batch.rounded_corner_bounds, ScreenTransform());
   gl_->BindTexture(lock.target(), lock.texture_id());
+  UseQuadBackdrop(backdrop, batch.program_key.has_rounded_corner());
 
   const Program* program = current_program();
   const GLsizei count = static_cast<GLsizei>(batch.quad_count());
@@ -152,6 +161,7 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   gl_->DrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_SHORT, nullptr);
   num_triangles_drawn_ += 2 * count;
   RestoreBlendFuncToDefault(batch.blend_mode);
+  DeleteQuadBackdrop(&backdrop);
 
   batch.is_empty = true;
   batch.resource_id = ResourceId();
@@ -160,6 +170,7 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   batch.matrix_data.clear();
   batch.tex_clamp_rect = {0, 0, 0, 0};
   batch.is_video_frame = false;
+  batch.backdrop_rect = gfx::Rect();
   if (flush_binding == kClippedBinding && bound_geometry_ != kSharedBinding) {
     shared_geometry_->PrepareForDraw();
     bound_geometry_ = kSharedBinding;

@@ -9,6 +9,7 @@
 #include "loom/service/display/gl_renderer_program_key.h"
 #include "loom/service/display/gl_renderer_shader.h"
 #include "platform/frame/ids/resource_id.h"
+#include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/size.h"
@@ -45,6 +46,8 @@ struct TextureQuadBatch {
   // Left, top, right, bottom.
   std::array<float, 4> tex_clamp_rect = {0, 0, 0, 0};
   bool is_video_frame = false;
+  // Where the program blends in its shader: the window rectangle its one quad blends against.
+  gfx::Rect backdrop_rect;
 };
 
 // The sampler that reads a texture of `target`.

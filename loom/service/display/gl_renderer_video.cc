@@ -112,7 +112,7 @@ void GLRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF
                                      has_alpha ? kYUVHasAlphaTexture : kYUVNoAlphaTexture,
                                      one_uv_texture ? kUVTextureModeUV : kUVTextureModeUAndV,
                                      tint_gl_composited_content_, ShouldApplyRoundedCorner(quad)),
-                source, destination, true);
+                source, destination, true, std::nullopt, static_cast<int>(quad->bits_per_channel));
   SetShaderTintColorMatrix();
   SetShaderRoundedCornerIfNeeded(quad);
 

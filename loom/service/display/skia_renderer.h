@@ -102,11 +102,12 @@ class SkiaRenderer : public DirectRenderer {
   void SetDelegatedInkPointRendererSkiaForTest(
       std::unique_ptr<DelegatedInkPointRendererSkia> renderer);
 
-  // Converts from `src` (with the frame's SDR white level) to `dst`.
+  // Converts from `src` (with the frame's SDR white level), sampled at `src_bit_depth`, to `dst`.
   sk_sp<SkColorFilter> GetColorSpaceConversionFilter(const gfx::ColorSpace& src,
                                                      const gfx::ColorSpace& dst,
                                                      float resource_offset,
-                                                     float resource_multiplier);
+                                                     float resource_multiplier,
+                                                     int src_bit_depth = 8);
 
   // `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
   static DrawQuadParams CalculateDrawQuadParams(const RendererSettings& settings,

@@ -301,7 +301,8 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQ
   if (!image) return;
   params->vis_tex_coords = VisibleTexCoords(quad->ya_tex_coord_rect, *quad, *params);
   sk_sp<SkColorFilter> filter = GetColorSpaceConversionFilter(
-      src_color_space, dst_color_space, quad->resource_offset, quad->resource_multiplier);
+      src_color_space, dst_color_space, quad->resource_offset, quad->resource_multiplier,
+      static_cast<int>(quad->bits_per_channel));
   if (sk_sp<SkColorFilter> content = GetContentColorFilter()) {
     filter = SkColorFilters::Compose(std::move(content), std::move(filter));
   }
@@ -364,12 +365,13 @@ void SkiaRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, DrawQuad
 sk_sp<SkColorFilter> SkiaRenderer::GetColorSpaceConversionFilter(const gfx::ColorSpace& src,
                                                                  const gfx::ColorSpace& dst,
                                                                  float resource_offset,
-                                                                 float resource_multiplier) {
+                                                                 float resource_multiplier,
+                                                                 int src_bit_depth) {
   const gfx::DisplayColorSpaces& spaces = current_frame().display_color_spaces;
   const float sdr_white_level = spaces.GetSDRMaxLuminanceNits();
   return color_filter_cache_.Get(src.GetWithSDRWhiteLevel(sdr_white_level), dst, resource_offset,
                                  resource_multiplier, sdr_white_level,
-                                 spaces.GetHDRMaxLuminanceRelative());
+                                 spaces.GetHDRMaxLuminanceRelative(), src_bit_depth);
 }
 
 }  // namespace loom

@@ -61,6 +61,11 @@ class LoomProcessContextProvider : public ContextProvider,
   const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override;
   gpu::gles2::GLES2Interface* ContextGL() override;
 
+  // For tests that take away what the driver offers; users made later see the change.
+  gpu::Capabilities& capabilities_for_testing() {
+    return command_buffer_->capabilities_for_testing();
+  }
+
   void SetUpdateVSyncParametersCallback(
       gpu::InProcessCommandBuffer::UpdateVSyncParametersCallback callback);
   void SetGpuVSyncCallback(gpu::InProcessCommandBuffer::UpdateVSyncParametersCallback callback);

@@ -4,6 +4,7 @@
 // and a checker lent unpremultiplied.
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "platform/skia/sk_surface.h"
 #include "testing/display/drawn_shared_image.h"
 #include "testing/display/golden_frame.h"
+#include "testing/display/hdr_video_row.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
@@ -41,6 +43,7 @@ namespace {
 
 constexpr gfx::Size kFrame(kGoldenFrameSize, kGoldenFrameSize);
 constexpr int kTolerance = 1;
+constexpr int kHDRTolerance = 1;
 
 class NullOutputSurfaceClient : public OutputSurfaceClient {
  public:
@@ -117,16 +120,19 @@ class SkiaOutputGoldenTest : public testing::Test {
         }));
   }
 
-  // A shared image of `size` that `draw` fills, as the client lends it; its id in the display.
-  ResourceId LendTexture(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw) {
+  // A shared image of `size` that `draw` fills, as the client lends it with `color_space`; its
+  // id in the display.
+  ResourceId LendTexture(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw,
+                         const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
     const gpu::MailboxHolder image = MakeDrawnSharedImage(
         output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size, std::move(draw));
 
     TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(1);
+    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
     resource.size = size;
     resource.format = ResourceFormat::RGBA_8888;
     resource.mailbox_holder = image;
+    resource.color_space = color_space;
     resource_provider_.ReceiveFromChild(child_, {resource});
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
   }
@@ -168,6 +174,7 @@ class SkiaOutputGoldenTest : public testing::Test {
   OverlayProcessorStub overlay_processor_;
   std::unique_ptr<SkiaRenderer> renderer_;
   int child_ = 0;
+  uint32_t next_resource_id_ = 1;
 };
 
 TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
@@ -202,6 +209,34 @@ TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
   if (mismatches) {
     EXPECT_TRUE(WritePng(drawn, "skia_golden.png"));
     ADD_FAILURE() << mismatches << " pixels differ; the drawn frame is in skia_golden.png";
+  }
+}
+
+// HDR video lent as RGB textures, one texel per code, drawn on an sRGB display: each pixel is
+// what the published curves give, tone mapped under SDR white. The codes are exact, so only the
+// output's rounding (half a step) and the float maths of the conversion (well under one) stand
+// between the two: one step.
+TEST_F(SkiaOutputGoldenTest, HDRVideoDrawsAsThePublishedCurvesOnAnSRGBDisplay) {
+  for (const HDRVideoCase& c : kHDRVideoCases) {
+    SCOPED_TRACE(c.name);
+    const gfx::Size size(static_cast<int>(std::size(kHDRVideoCodes)), 1);
+    const ResourceId texture = LendTexture(size, base::BindOnce([](SkCanvas* canvas) {
+                                             SkPaint copy;
+                                             copy.setBlendMode(SkBlendMode::kSrc);
+                                             canvas->drawImage(SkImage::MakeFromBitmap(
+                                                                   MakeHDRVideoCodeRow()),
+                                                               0, 0, SkSamplingOptions(), &copy);
+                                           }),
+                                           c.color_space);
+    AggregatedRenderPassList passes;
+    BuildHDRVideoFrame(&passes, texture, size);
+    const SkBitmap drawn = DrawAndRead(&passes, size);
+    for (size_t i = 0; i < std::size(kHDRVideoCodes); ++i) {
+      const SkColor actual = drawn.getColor(static_cast<int>(i), 0);
+      const SkColor expected = HDRVideoCodeOnSRGB(c, kHDRVideoCodes[i]);
+      EXPECT_TRUE(ChannelsAreClose(actual, expected, kHDRTolerance))
+          << "code " << i << ": " << std::hex << actual << " against " << expected;
+    }
   }
 }
 

@@ -92,6 +92,8 @@ class LOOM_PLATFORM_EXPORT InProcessCommandBuffer : public CommandBuffer, public
 
   // GpuControl:
   const Capabilities& GetCapabilities() const override { return capabilities_; }
+  // For tests that take away what the driver offers, as a driver-bug workaround would.
+  Capabilities& capabilities_for_testing() { return capabilities_; }
   gl::GLContext* GetGLContext() const override { return context_.get(); }
   gl::GLSurface* GetGLSurface() const override { return surface_.get(); }
   SharedImageRepresentationFactory* GetSharedImageRepresentationFactory() const override {
