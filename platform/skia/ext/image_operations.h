@@ -11,7 +11,8 @@ namespace skia {
 class LOOM_PLATFORM_EXPORT ImageOperations {
  public:
   // Quality methods; the numbers are the ones callers pass.
-  enum ResizeMethod {
+  // A fixed underlying type: any value a caller passes is one the resize can refuse.
+  enum ResizeMethod : int {
     // A triangle filter widened to the scale: smooth, no ringing.
     RESIZE_BETTER = 1,
     // Lanczos (3 lobes) widened to the scale: sharpest.
