@@ -702,5 +702,99 @@ TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
   }
 }
 
+// A surface blends over part of GL's texture that reaches its right and bottom edges, is an odd
+// number of pixels wide and spans several bands of rows and a partial one: it reads exactly
+// that part, in both channel orders and origins, also on a GL that cannot read BGRA or turn
+// rows over, and writes back only there.
+TEST_F(GrContextOverGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
+  // A band holds 64 rows this wide.
+  constexpr int kWidth = 1023;
+  constexpr int kHeight = 150;
+  const SkIRect area = SkIRect::MakeLTRB(517, 37, kWidth, kHeight);
+  SkBitmap pattern;
+  ASSERT_TRUE(pattern.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      *pattern.getAddr32(x, y) =
+          SkColorSetARGB(255, static_cast<unsigned>(x & 0xFF), static_cast<unsigned>(y + (x >> 8)),
+                         static_cast<unsigned>(255 - (x * 7 & 0xFF)));
+    }
+  }
+  // What the raster canvas makes of the same blend.
+  SkBitmap expected;
+  ASSERT_TRUE(expected.tryAllocPixels(pattern.info()));
+  ASSERT_TRUE(pattern.readPixels(expected.info(), expected.getPixels(), expected.rowBytes(), 0, 0));
+  {
+    SkCanvas canvas(expected);
+    SkPaint paint;
+    paint.setColor(SkColorSetARGB(128, 0, 0, 0));
+    canvas.drawRect(SkRect::Make(area), paint);
+  }
+  std::string kept_names;
+  const sk_sp<GrDirectContext> bare = GrDirectContext::MakeGL(WithoutExtensions(
+      gl_.get(), {"GL_EXT_read_format_bgra", "GL_ANGLE_pack_reverse_row_order"}, &kept_names));
+  ASSERT_TRUE(bare);
+  for (GrDirectContext* context : {gr(), bare.get()}) {
+    for (const GLenum format : {static_cast<GLenum>(GL_RGBA), kBGRA}) {
+      for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+        SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format << " origin " << origin
+                                        << (context == gr() ? "" : " without extensions"));
+        const auto gl_row = [&](int y) {
+          return origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
+        };
+        // The pattern in GL's row order and the texture's channel order.
+        std::vector<uint8_t> texels(static_cast<size_t>(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            const SkColor color = pattern.getColor(x, y);
+            uint8_t* texel = texels.data() + (static_cast<size_t>(gl_row(y)) * kWidth + x) * 4;
+            texel[0] =
+                static_cast<uint8_t>(format == kBGRA ? SkColorGetB(color) : SkColorGetR(color));
+            texel[1] = static_cast<uint8_t>(SkColorGetG(color));
+            texel[2] =
+                static_cast<uint8_t>(format == kBGRA ? SkColorGetR(color) : SkColorGetB(color));
+            texel[3] = 255;
+          }
+        }
+        GLuint texture = 0;
+        gl_->GenTextures(1, &texture);
+        textures_.push_back(texture);
+        gl_->BindTexture(GL_TEXTURE_2D, texture);
+        gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format == kBGRA ? kBGRA : GL_RGBA8),
+                        kWidth, kHeight, 0, format, GL_UNSIGNED_BYTE, texels.data());
+        gl_->BindTexture(GL_TEXTURE_2D, 0);
+        GrGLTextureInfo info;
+        info.fTarget = GL_TEXTURE_2D;
+        info.fID = texture;
+        info.fFormat = format == kBGRA ? kSizedBGRA : GL_RGBA8;
+        sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+            context, GrBackendTexture(kWidth, kHeight, GrMipmapped::kNo, info), origin, 1,
+            kBGRA_8888_SkColorType, nullptr, nullptr);
+        ASSERT_TRUE(surface);
+        Fill(surface.get(), SkRect::Make(area), SkColorSetARGB(128, 0, 0, 0));
+        surface->flushAndSubmit();
+
+        std::vector<uint8_t> held(texels.size());
+        gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
+        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            const SkColor color = expected.getColor(x, y);
+            const uint8_t* rgba = held.data() + (static_cast<size_t>(gl_row(y)) * kWidth + x) * 4;
+            wrong += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
+                     rgba[2] != SkColorGetB(color) || rgba[3] != SkColorGetA(color);
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skia_bindings
