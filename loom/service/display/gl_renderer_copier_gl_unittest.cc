@@ -16,7 +16,6 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/display_color_spaces.h"
-#include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
@@ -412,33 +411,6 @@ TEST_P(GLRendererCopierGLTest, AShrinkFarPastThePassIsAnsweredEmptyWithoutAGLErr
              &holder);
   ASSERT_EQ(holder.answers, 1);
   EXPECT_EQ(holder.result->rect().size(), gfx::Size(1, 1));
-}
-
-// A read-back that the context loses before it is done is answered, and empty: nothing read from
-// a lost context is trusted.
-TEST_P(GLRendererCopierGLTest, ACopyInFlightWhenTheContextIsLostIsAnsweredEmpty) {
-  const CopyCase cases[] = {
-      {"RGBA"},
-      {"I420 of the child", true, Format::I420_PLANES},
-      {"NV12", false, Format::NV12_PLANES},
-  };
-  auto* context = static_cast<gpu::gles2::GLES2ImplementationEGL*>(gl());
-  for (const CopyCase& copy_case : cases) {
-    SCOPED_TRACE(copy_case.name);
-    ResultHolder holder;
-    AggregatedRenderPassList passes =
-        MakeFrame(MakeRequest(copy_case, &holder), copy_case.of_child);
-    DrawPasses(&passes, kOddSize);
-    // The read-back finishes in a later task; the loss comes before it. The loss is simulated,
-    // so the display's context, shared by every test here, can be given back.
-    ASSERT_EQ(holder.answers, 0);
-    context->SimulateGraphicsResetForTesting(GL_GUILTY_CONTEXT_RESET);
-    WaitForAnswer(&holder);
-    context->SimulateGraphicsResetForTesting(GL_NO_ERROR);
-    ASSERT_EQ(holder.answers, 1);
-    EXPECT_TRUE(holder.result->IsEmpty());
-    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
 }
 
 TEST_P(GLRendererCopierGLTest, ScaledPlanesMatchTheSoftwareCopyInsideBlocks) {

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/display.h"
+#include "loom/service/display/display_observer.h"
 #include "loom/service/display/output_surface.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
@@ -74,6 +75,31 @@ CompositorFrame FrameWithCopies(const std::vector<std::pair<gfx::Vector2d, gfx::
   }
   return frame;
 }
+
+// Loses the display's context once it has drawn a frame: after the read-backs of that frame's
+// copies began and before they end, which a later task sees.
+class LoseTheContextAfterADraw : public DisplayObserver {
+ public:
+  LoseTheContextAfterADraw(Display* display, gpu::gles2::GLES2ImplementationEGL* gl)
+      : display_(display), gl_(gl) {
+    display_->AddObserver(this);
+  }
+  ~LoseTheContextAfterADraw() override {
+    if (display_) display_->RemoveObserver(this);
+  }
+
+  void OnDisplayDidFinishFrame(const BeginFrameAck& ack) override {
+    if (ack.has_damage) gl_->SimulateGraphicsResetForTesting(GL_GUILTY_CONTEXT_RESET);
+  }
+  void OnDisplayDestroyed() override {
+    display_->RemoveObserver(this);
+    display_ = nullptr;
+  }
+
+ private:
+  Display* display_;
+  gpu::gles2::GLES2ImplementationEGL* const gl_;
+};
 
 class RootSinkGLCopyTest : public testing::TestWithParam<bool> {
  protected:
@@ -161,6 +187,24 @@ TEST_P(RootSinkGLCopyTest, EveryCopyOfALostDisplayIsAnsweredEmpty) {
   EXPECT_EQ(answers.non_empty, 0);
   ASSERT_TRUE(RunUntil([&] { return root->copies.size() == 2; }));
   EXPECT_TRUE(root->copies[1].drawsNothing());
+}
+
+// Read-backs the context loses before they end are answered, and empty.
+TEST_P(RootSinkGLCopyTest, CopiesInFlightWhenTheContextIsLostAreAnsweredEmpty) {
+  std::unique_ptr<BrowserRootSink> root = Show();
+  ASSERT_TRUE(root);
+  ContextProvider* context = DisplayContext();
+  ASSERT_TRUE(context);
+  LoseTheContextAfterADraw lose(
+      service_->manager().GetRootFrameSinkForTesting(kGLRoot)->display(),
+      static_cast<gpu::gles2::GLES2ImplementationEGL*>(context->ContextGL()));
+  Answers answers;
+  const std::vector<std::pair<gfx::Vector2d, gfx::Vector2d>> scales = {{{1, 1}, {1, 1}},
+                                                                       {{2, 2}, {1, 1}}};
+  root->Submit(FrameWithCopies(scales, &answers));
+  ASSERT_TRUE(RunUntil([&] { return answers.count == static_cast<int>(scales.size()); }))
+      << answers.count << " of " << scales.size() << " answered";
+  EXPECT_EQ(answers.non_empty, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RootSinkGLCopyTest, testing::Bool(),
