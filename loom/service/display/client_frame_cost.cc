@@ -15,8 +15,11 @@
 namespace loom::client_frame_cost {
 namespace {
 
-// About the slowest output's time in release, measured through the running service beside the
-// frame of a client that sends nothing (GL on llvmpipe; see the notes).
+// About the slowest output's time in release. The fixed costs were measured through the
+// running service beside the frame of a client that sends nothing (GL on llvmpipe); the filter
+// weights by bench/client_frame_cost_benchmark on all three outputs on a loaded 8-CPU machine,
+// each at no less than two thirds of the least of the slowest output's medians over runs that
+// varied by up to three times.
 // A draw call: GL spends about 5 us on each quad.
 constexpr int64_t kCostPerQuad = 5'000;
 // Quads in a 3-D sorting context are split and ordered against each other as well.
@@ -31,19 +34,24 @@ constexpr int64_t kCostPerPassPixel = 2;
 // A pass's filters are applied anew for each quad that shows it, GL filtering the part each
 // draw shows: it spends 500-900 us on each draw of a blurred pass.
 constexpr int64_t kCostPerFilteredDraw = 700'000;
-// The backdrop read back, filtered and drawn again: GL spends 800-950 us on each.
-constexpr int64_t kCostPerBackdropDraw = 950'000;
-// Filters that move pixels (blurs, shadows) read many pixels for each one they write.
-constexpr int64_t kCostPerMovingFilterPixel = 8;
+// The backdrop read back, filtered and drawn again: GL spends 600-950 us on each of 16 x 16 and
+// about 1.5 ms on each of 100 x 100 through the service.
+constexpr int64_t kCostPerBackdropDraw = 1'400'000;
+// Filters that move pixels (blurs, shadows) read many pixels for each one they write: a blur of
+// a pass costs 33-68 ns a pixel on each output (the software one the slowest), a colour filter
+// 20-29 ns on the software output and less on the others.
+constexpr int64_t kCostPerMovingFilterPixel = 30;
+constexpr int64_t kCostPerColorFilterPixel = 14;
 // A backdrop blur runs along every row of the backdrop within its reach of the draw and then
-// down every column of the draw, each line padded by the reach at both ends: the Skia output
-// spends 3-4 ns on each pixel of those lines. The blur reaches about 5 sigma each way, and
-// no further than its largest sigma (532) takes it; for a large sigma that dwarfs the area
-// drawn.
+// down every column of the draw, each line padded by the reach at both ends. The lines are the
+// blur's work; each pixel drawn is then only read back and filled again. The Skia output spends
+// 8-12 ns on each pixel of those lines on that machine, the others 1-5: the weight stays below
+// that so that a full-screen page with a backdrop-blurred header stays within a budget. The blur
+// reaches about 5 sigma each way, and no further than its largest sigma (532) takes it; for a
+// large sigma that dwarfs the area drawn.
 constexpr int64_t kCostPerBlurLinePixel = 3;
 constexpr float kBlurReachPerSigma = 5;
 constexpr int64_t kCostLargestBlurReach = 2660;
-constexpr int64_t kCostPerColorFilterPixel = 2;
 // No output makes a target larger than this on a side; larger passes are cut to it.
 constexpr int64_t kCostLargestSide = 16384;
 
@@ -106,26 +114,49 @@ int64_t FiltersCost(const CompositorRenderPass& pass) {
   return kCostPerFilteredDraw + FilterPixelCost(pass.filters) * ClampedAreaOf(pass.output_rect);
 }
 
-// The pixels the quad covers in its pass, at most the pass and its clip.
-int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
-  const SharedQuadState& state = *quad.shared_quad_state;
-  int64_t limit = ClampedAreaOf(pass_rect);
-  if (state.clip_rect) limit = std::min(limit, ClampedAreaOf(*state.clip_rect));
+// The most a quad of `state` covers in a pass of `pass_area` pixels: the pass and its clip.
+int64_t DrawnAreaLimit(const SharedQuadState& state, int64_t pass_area) {
+  if (!state.clip_rect) return pass_area;
+  return std::min(pass_area, ClampedAreaOf(*state.clip_rect));
+}
+
+// How much the state's transform scales an area.
+double AreaScale(const SharedQuadState& state) {
   const gfx::Transform& transform = state.quad_to_target_transform;
-  const double scale = std::abs(transform.rc(0, 0) * transform.rc(1, 1) -
-                                transform.rc(0, 1) * transform.rc(1, 0));
-  const double area = static_cast<double>(ClampedAreaOf(quad.visible_rect)) * scale;
+  return std::abs(transform.rc(0, 0) * transform.rc(1, 1) -
+                  transform.rc(0, 1) * transform.rc(1, 0));
+}
+
+int64_t DrawnArea(const gfx::Rect& visible_rect, int64_t limit, double scale) {
+  const double area = static_cast<double>(ClampedAreaOf(visible_rect)) * scale;
   // Not a number, or beyond what the pass holds: the whole pass.
   if (!(area < static_cast<double>(limit))) return limit;
   return static_cast<int64_t>(area);
 }
 
+// The pixels the quad covers in its pass, at most the pass and its clip.
+int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
+  const SharedQuadState& state = *quad.shared_quad_state;
+  return DrawnArea(quad.visible_rect, DrawnAreaLimit(state, ClampedAreaOf(pass_rect)),
+                   AreaScale(state));
+}
+
 }  // namespace
 
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
-  const int64_t fixed =
-      quad.shared_quad_state->sorting_context_id != 0 ? kCostPerSortedQuad : kCostPerQuad;
-  return fixed + DrawnAreaOf(quad, pass_rect) / kCostFilledPixelsPerUnit;
+  return PassQuadCosts(pass_rect).Of(quad);
+}
+
+PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect) : pass_area_(ClampedAreaOf(pass_rect)) {}
+
+int64_t PassQuadCosts::Of(const DrawQuad& quad) {
+  if (quad.shared_quad_state != state_) {
+    state_ = quad.shared_quad_state;
+    fixed_ = state_->sorting_context_id != 0 ? kCostPerSortedQuad : kCostPerQuad;
+    limit_ = DrawnAreaLimit(*state_, pass_area_);
+    scale_ = AreaScale(*state_);
+  }
+  return fixed_ + DrawnArea(quad.visible_rect, limit_, scale_) / kCostFilledPixelsPerUnit;
 }
 
 int64_t PassCost(const CompositorRenderPass& pass) {
@@ -136,9 +167,11 @@ int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
                      const gfx::Rect& pass_rect) {
   int64_t cost = FiltersCost(drawn);
   if (!drawn.backdrop_filters.IsEmpty()) {
-    cost += kCostPerBackdropDraw +
-            FilterPixelCost(drawn.backdrop_filters) * DrawnAreaOf(quad, pass_rect);
-    if (const int64_t reach = BlurReachOf(drawn.backdrop_filters)) {
+    const int64_t reach = BlurReachOf(drawn.backdrop_filters);
+    const int64_t area = DrawnAreaOf(quad, pass_rect);
+    cost += kCostPerBackdropDraw + (reach > 0 ? 2 * area / kCostFilledPixelsPerUnit
+                                              : FilterPixelCost(drawn.backdrop_filters) * area);
+    if (reach > 0) {
       cost += kCostPerBlurLinePixel * BlurLinePixels(DrawnSizeOf(quad, pass_rect),
                                                      ClampedSizeOf(pass_rect).height(), reach);
     }

@@ -4,15 +4,13 @@
 #include <cstdint>
 
 #include "platform/frame/frame/compositor_frame.h"
-
-namespace gfx {
-class Rect;
-}
+#include "platform/gfx/geometry/rect.h"
 
 namespace loom {
 
 class CompositorRenderPass;
 class DrawQuad;
+class SharedQuadState;
 
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
 // the slowest output's time. Each part costs a fixed amount plus the pixels it touches: a pass
@@ -30,6 +28,23 @@ inline constexpr int64_t kDefaultDisplayBudget = 2 * kDefaultBudget;
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
+
+// QuadCost of one pass's quads taken in order: what the pass and each quad's state fix is read
+// once for a run of quads under one state.
+class PassQuadCosts {
+ public:
+  explicit PassQuadCosts(const gfx::Rect& pass_rect);
+
+  int64_t Of(const DrawQuad& quad);
+
+ private:
+  const int64_t pass_area_;
+  const SharedQuadState* state_ = nullptr;
+  int64_t fixed_ = 0;
+  // The most a quad of the state covers, and how the state scales an area.
+  int64_t limit_ = 0;
+  double scale_ = 0;
+};
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and

@@ -84,6 +84,7 @@ void AggregationPassData::Reset() {
   in_cached_render_pass = false;
   has_damage_from_contributing_content = false;
   will_draw = false;
+  drawn_for_copy = false;
   copied = false;
 }
 
@@ -144,6 +145,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
 
   frame_index_ = surface_->GetActiveFrameIndex();
   PruneAggregatedPassIds();
+  MarkPassesReachedFromRoot();
   SpendCostBudget();
   valid_ = true;
   // Quads mostly name their resources in order, which leaves nothing to sort.
@@ -160,6 +162,7 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   ResolvedPassData& pass = resolved_passes_.emplace_back(std::move(spare_passes_.back()));
   spare_passes_.pop_back();
   pass.fixed_.embedding_quads.clear();
+  pass.fixed_.reached_from_root = false;
   pass.fixed_.quad_data.clear();
   pass.aggregation().Reset();
   pass.budget_cut() = BudgetCut();
@@ -214,6 +217,23 @@ void ResolvedFrameData::PruneAggregatedPassIds() {
                 [this](const auto& entry) { return !pass_by_id_.contains(entry.first); });
 }
 
+void ResolvedFrameData::MarkPassesReachedFromRoot() {
+  resolved_passes_.back().fixed_.reached_from_root = true;
+  has_unreached_passes_ = false;
+  // A pass draws only passes before it: one walk back from the root reaches them all.
+  for (auto pass = resolved_passes_.rbegin(); pass != resolved_passes_.rend(); ++pass) {
+    if (!pass->reached_from_root()) {
+      has_unreached_passes_ = true;
+      continue;
+    }
+    for (const DrawQuad* quad : pass->embedding_quads()) {
+      if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
+      GetRenderPassDataById(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id)
+          .fixed_.reached_from_root = true;
+    }
+  }
+}
+
 void ResolvedFrameData::ApplyCostBudget(int64_t cost_budget) {
   CHECK(valid_);
   if (cost_budget == cost_budget_) return;
@@ -245,7 +265,7 @@ void ResolvedFrameData::SpendCostBudget() {
   root.budget_cut().within_budget = true;
   left -= client_frame_cost::PassCost(root.render_pass());
   bool within = left >= 0 && SpendOnPassTree(root, left);
-  // Renderers draw the passes nothing shows all the same.
+  // A copy request draws a pass that nothing shows: those are paid for too.
   for (ResolvedPassData& resolved_pass : resolved_passes_) {
     if (!within) break;
     if (resolved_pass.budget_cut().within_budget) continue;
@@ -266,33 +286,37 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
   while (!budget_walk_.empty()) {
     BudgetCut& cut = budget_walk_.back()->budget_cut();
     const CompositorRenderPass& pass = budget_walk_.back()->render_pass();
-    if (cut.kept_quads == pass.quad_list.size()) {
+    const size_t quad_count = pass.quad_list.size();
+    client_frame_cost::PassQuadCosts quad_costs(pass.output_rect);
+    // The pass's quads up to the end or to one that draws a pass not paid for yet, which is
+    // walked first.
+    ResolvedPassData* newly_drawn = nullptr;
+    while (!newly_drawn && cut.kept_quads < quad_count) {
+      const DrawQuad& quad = *pass.quad_list.ElementAt(cut.kept_quads);
+      int64_t cost = quad_costs.Of(quad);
+      if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
+        ResolvedPassData& drawn =
+            *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
+        cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect);
+        if (!drawn.budget_cut().within_budget) {
+          newly_drawn = &drawn;
+          cost += client_frame_cost::PassCost(drawn.render_pass());
+        }
+      }
+      if (cost > left) return false;
+      left -= cost;
+      ++cut.kept_quads;
+      if (quad.material == DrawQuad::Material::kCompositorRenderPass ||
+          quad.material == DrawQuad::Material::kSurfaceContent) {
+        ++cut.kept_embedding_quads;
+      }
+    }
+    if (!newly_drawn) {
       budget_walk_.pop_back();
       continue;
     }
-    const DrawQuad& quad = *pass.quad_list.ElementAt(cut.kept_quads);
-    int64_t cost = client_frame_cost::QuadCost(quad, pass.output_rect);
-    ResolvedPassData* newly_drawn = nullptr;
-    if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
-      ResolvedPassData& drawn =
-          *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
-      cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect);
-      if (!drawn.budget_cut().within_budget) {
-        newly_drawn = &drawn;
-        cost += client_frame_cost::PassCost(drawn.render_pass());
-      }
-    }
-    if (cost > left) return false;
-    left -= cost;
-    ++cut.kept_quads;
-    if (quad.material == DrawQuad::Material::kCompositorRenderPass ||
-        quad.material == DrawQuad::Material::kSurfaceContent) {
-      ++cut.kept_embedding_quads;
-    }
-    if (newly_drawn) {
-      newly_drawn->budget_cut().within_budget = true;
-      budget_walk_.push_back(newly_drawn);
-    }
+    newly_drawn->budget_cut().within_budget = true;
+    budget_walk_.push_back(newly_drawn);
   }
   return true;
 }

@@ -51,6 +51,8 @@ struct FixedPassData {
   std::vector<DrawQuad*> embedding_quads;
   AggregatedRenderPassId remapped_id;
   bool is_root = false;
+  // Drawn from the root pass through render-pass quads, or the root pass itself.
+  bool reached_from_root = false;
   // One per quad, in quad-list order.
   std::vector<ResolvedQuadData> quad_data;
 };
@@ -72,6 +74,9 @@ struct AggregationPassData {
   bool in_cached_render_pass = false;
   bool has_damage_from_contributing_content = false;
   bool will_draw = false;
+  // Nothing reaches the pass from its frame's root pass, but a copy of it or of a pass that
+  // draws it is requested.
+  bool drawn_for_copy = false;
   // The pass is in the frame being built; a surface embedded again draws it from there
   // instead of adding it a second time under the same id.
   bool copied = false;
@@ -98,6 +103,9 @@ class ResolvedPassData {
   const CompositorRenderPass& render_pass() const { return *fixed_.render_pass; }
   AggregatedRenderPassId remapped_id() const { return fixed_.remapped_id; }
   bool is_root() const { return fixed_.is_root; }
+  bool reached_from_root() const { return fixed_.reached_from_root; }
+  // Whether the pass goes into the aggregated frame: a pass nothing draws costs nothing.
+  bool IsDrawn() const { return fixed_.reached_from_root || aggregation_.drawn_for_copy; }
   const std::vector<DrawQuad*>& embedding_quads() const { return fixed_.embedding_quads; }
   const std::vector<ResolvedQuadData>& quad_data() const { return fixed_.quad_data; }
 
@@ -176,6 +184,8 @@ class ResolvedFrameData {
   const SurfaceId& surface_id() const { return surface_id_; }
   Surface* surface() const { return surface_; }
   bool is_valid() const { return valid_; }
+  // Some pass is not reached from the root pass.
+  bool has_unreached_passes() const { return has_unreached_passes_; }
   uint64_t frame_index() const { return frame_index_; }
   std::vector<ResolvedPassData>& resolved_passes() { return resolved_passes_; }
   const std::vector<ResolvedPassData>& resolved_passes() const { return resolved_passes_; }
@@ -198,6 +208,8 @@ class ResolvedFrameData {
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
   void PruneAggregatedPassIds();
+  // Sets each pass's `reached_from_root` and `has_unreached_passes_`.
+  void MarkPassesReachedFromRoot();
   // Sets the passes' cuts, `over_budget_` and `drawn_cost_` for `cost_budget_`.
   void SpendCostBudget();
   // Spends on the pass's quads and the passes they draw, in drawing order; false at the cut.
@@ -206,6 +218,7 @@ class ResolvedFrameData {
   const SurfaceId surface_id_;
   Surface* const surface_;
   bool valid_ = false;
+  bool has_unreached_passes_ = false;
   uint64_t frame_index_ = 0;
   std::vector<ResolvedPassData> resolved_passes_;
   base::flat_map<CompositorRenderPassId, ResolvedPassData*> pass_by_id_;

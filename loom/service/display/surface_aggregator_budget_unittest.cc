@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
+#include "platform/base/bind.h"
 #include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 
 namespace loom::test {
@@ -453,8 +456,8 @@ TEST_F(SurfaceAggregatorClientBudgetTest, AClientsSinksShareOneBudget) {
 }
 
 // Many clients get no more than the display's budget together: each one's share shrinks as
-// clients are added, whether its tiles are drawn or sit in a pass nothing draws, while the
-// browser's own quads are never cut.
+// clients are added, whether its tiles are drawn or sit in a pass nothing draws but a copy,
+// while the browser's own quads are never cut.
 TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysBudget) {
   aggregator_.SetDisplayCostBudget(4 * kSmallBudget);
   for (const bool in_undrawn_pass : {false, true}) {
@@ -469,8 +472,23 @@ TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysBudget) {
         shown.push_back(Show(FrameSinkId(first_client + 10 * clients + client, 1),
                              TilesFrame(300, kHostileColor, in_undrawn_pass)));
       }
+      // A pass nothing draws is drawn only for a copy of it.
+      const auto request_copies = [&] {
+        if (!in_undrawn_pass) return;
+        for (size_t i = 1; i < shown.size(); ++i) {
+          Surface* hostile = manager_.GetSurfaceForId(shown[i]);
+          ASSERT_TRUE(hostile->RequestCopyOfOutputOnActiveFrameRenderPassId(
+              std::make_unique<CopyOutputRequest>(
+                  CopyOutputRequest::ResultFormat::RGBA,
+                  CopyOutputRequest::ResultDestination::kSystemMemory,
+                  base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})),
+              CompositorRenderPassId::FromUnsafeValue(2)));
+        }
+      };
       // The clients of the frame before share the display.
+      request_copies();
       (void)AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
+      request_copies();
       const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
 
       if (!in_undrawn_pass) ExpectWhole(frame);

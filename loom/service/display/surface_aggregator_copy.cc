@@ -27,6 +27,7 @@ namespace loom {
 
 using surface_aggregator_util::AppendTransformedSharedQuadState;
 using surface_aggregator_util::Concat;
+using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 using surface_aggregator_util::NeedsFullRedraw;
 
@@ -108,9 +109,10 @@ void SurfaceAggregator::CopyPasses(ResolvedFrameData& resolved_frame) {
         surface->TakeDelegatedInkMetadata());
   }
 
+  MarkPassesDrawnForCopies(resolved_frame, copy_requests);
   bool root_baked_transform = true;
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
-    if (!resolved_pass.budget_cut().within_budget) continue;
+    if (!resolved_pass.budget_cut().within_budget || !resolved_pass.IsDrawn()) continue;
     resolved_pass.aggregation().copied = true;
     const CompositorRenderPass& source = resolved_pass.render_pass();
     std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);

@@ -21,6 +21,7 @@ namespace loom {
 
 using surface_aggregator_util::AppendTransformedSharedQuadState;
 using surface_aggregator_util::Concat;
+using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 
 namespace {
@@ -211,9 +212,10 @@ void SurfaceAggregator::EmitSurfaceContent(
   const gfx::Transform to_root_target = dest_pass->transform_to_root_target * combined_transform;
   ResolvedPassData& root_resolved_pass = resolved_frame.GetRootRenderPassData();
   const bool root_was_copied = root_resolved_pass.aggregation().copied;
+  MarkPassesDrawnForCopies(resolved_frame, copy_requests);
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
     if (merge && resolved_pass.is_root()) continue;
-    if (!resolved_pass.budget_cut().within_budget) continue;
+    if (!resolved_pass.budget_cut().within_budget || !resolved_pass.IsDrawn()) continue;
     if (resolved_pass.aggregation().copied) {
       FullyDamageCopiedPasses(resolved_pass);
       continue;

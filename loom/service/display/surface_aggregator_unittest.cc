@@ -1,6 +1,7 @@
 #include "loom/service/display/surface_aggregator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/display_damage_tracker.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
+#include "loom/service/surfaces/pending_copy_output_request.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/frame/copy_output/copy_output_request.h"
@@ -329,6 +331,86 @@ TEST_F(SurfaceAggregatorTest, ASurfaceReachedByDrawingAndByReferenceIsCopiedOnce
   ASSERT_NE(child_pass, frame.render_passes.end());
   EXPECT_EQ((*child_pass)->transform_to_root_target, gfx::Transform::MakeTranslation(50, 40));
   EXPECT_EQ((*child_pass)->copy_requests.size(), 1u);
+}
+
+// Passes that nothing draws from their frame's root pass cost a display frame nothing: they are
+// left out, however many quads they hold, unless a copy (of a pass id or of a captured subtree)
+// draws them or a pass that draws them; then they are in the frame that answers the copy only.
+TEST_F(SurfaceAggregatorTest, APassNothingDrawsIsLeftOutUnlessACopyDrawsIt) {
+  constexpr SkColor kUndrawnColor = SK_ColorBLUE;
+  constexpr int kUndrawnQuads = 50;
+  constexpr uint64_t kOuter = 10;
+  constexpr uint64_t kInner = 11;
+  constexpr SubtreeCaptureId kCaptured(4);
+  enum class Copy { kNone, kOuter, kInner, kCapturedOuter };
+  struct Case {
+    bool in_child;
+    Copy copy;
+    // Undrawn passes, and their quads, in the frame that answers the copy.
+    size_t copied_passes;
+    int copied_quads;
+  } const cases[] = {
+      {false, Copy::kNone, 0, 0},
+      {true, Copy::kNone, 0, 0},
+      {false, Copy::kOuter, 2, 1 + kUndrawnQuads},
+      {true, Copy::kOuter, 2, 1 + kUndrawnQuads},
+      {false, Copy::kInner, 1, kUndrawnQuads},
+      {true, Copy::kInner, 1, kUndrawnQuads},
+      {false, Copy::kCapturedOuter, 2, 1 + kUndrawnQuads},
+      {true, Copy::kCapturedOuter, 2, 1 + kUndrawnQuads},
+  };
+  const auto undrawn_quads = [&](const AggregatedFrame& frame) {
+    int count = 0;
+    for (const auto& pass : frame.render_passes) {
+      for (const DrawQuad* quad : pass->quad_list) {
+        count += quad->material == DrawQuad::Material::kSolidColor &&
+                 SolidColorDrawQuad::MaterialCast(quad)->color == kUndrawnColor;
+        count += quad->material == DrawQuad::Material::kAggregatedRenderPass &&
+                 pass->output_rect == gfx::Rect(7, 7);
+      }
+    }
+    return count;
+  };
+  // Inner holds the quads; outer draws inner; nothing draws outer.
+  const auto add_undrawn_passes = [&](CompositorFrame& frame) {
+    CompositorRenderPass* inner = AddPass(frame, kInner, gfx::Rect(6, 6), gfx::Rect(6, 6));
+    AddState(inner, gfx::Rect(6, 6));
+    for (int i = 0; i < kUndrawnQuads; ++i) AddSolidQuad(inner, gfx::Rect(6, 6), kUndrawnColor);
+    CompositorRenderPass* outer = AddPass(frame, kOuter, gfx::Rect(7, 7), gfx::Rect(7, 7));
+    outer->subtree_capture_id = kCaptured;
+    AddState(outer, gfx::Rect(7, 7));
+    AddPassQuad(outer, gfx::Rect(6, 6), kInner);
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.in_child << " " << static_cast<int>(test.copy));
+    CompositorFrame child_frame = ChildFrame();
+    CompositorFrame root_frame = RootFrame();
+    CompositorFrame undrawn = MakeFrame();
+    add_undrawn_passes(undrawn);
+    CompositorRenderPassList& holder = (test.in_child ? child_frame : root_frame).render_pass_list;
+    holder.insert(holder.begin(), std::make_move_iterator(undrawn.render_pass_list.begin()),
+                  std::make_move_iterator(undrawn.render_pass_list.end()));
+    Submit(child_, std::move(child_frame));
+    Submit(root_, std::move(root_frame));
+    Surface* holder_surface = test.in_child ? child_ : root_;
+    if (test.copy == Copy::kOuter || test.copy == Copy::kInner) {
+      ASSERT_TRUE(holder_surface->RequestCopyOfOutputOnActiveFrameRenderPassId(
+          MakeCopyRequest(),
+          CompositorRenderPassId::FromUnsafeValue(test.copy == Copy::kOuter ? kOuter : kInner)));
+    } else if (test.copy == Copy::kCapturedOuter) {
+      (test.in_child ? child_client_ : root_client_)
+          .AddCopyOutputRequest(PendingCopyOutputRequest(
+              holder_surface->surface_id().local_surface_id(), kCaptured, MakeCopyRequest()));
+    }
+
+    const AggregatedFrame copied = Aggregate(root_id_);
+    EXPECT_EQ(undrawn_quads(copied), test.copied_quads);
+    EXPECT_EQ(copied.has_copy_requests, test.copy != Copy::kNone);
+    // What the tree draws is all there: the root's two passes and the child's.
+    EXPECT_EQ(copied.render_passes.size(), 3u + test.copied_passes);
+    // Answered: the passes cost nothing again.
+    EXPECT_EQ(undrawn_quads(Aggregate(root_id_)), 0);
+  }
 }
 
 TEST_F(SurfaceAggregatorTest, LatestFrameDataOutsideAnAggregation) {

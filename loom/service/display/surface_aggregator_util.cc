@@ -6,6 +6,8 @@
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
 
 namespace loom::surface_aggregator_util {
@@ -19,6 +21,28 @@ std::optional<uint32_t> ClientOfPass(const SurfaceId& surface, const SurfaceId& 
   const uint32_t client = surface.frame_sink_id().client_id();
   if (client == root_surface.frame_sink_id().client_id()) return std::nullopt;
   return client;
+}
+
+void MarkPassesDrawnForCopies(ResolvedFrameData& resolved_frame,
+                              const Surface::CopyRequestsMap& copy_requests) {
+  if (!resolved_frame.has_unreached_passes()) return;
+  std::vector<ResolvedPassData>& passes = resolved_frame.resolved_passes();
+  // A pass draws only passes before it: one walk back reaches all that a copied pass draws.
+  for (auto pass = passes.rbegin(); pass != passes.rend(); ++pass) {
+    if (pass->reached_from_root()) continue;
+    const CompositorRenderPass& render_pass = pass->render_pass();
+    AggregationPassData& data = pass->aggregation();
+    data.drawn_for_copy |=
+        !render_pass.copy_requests.empty() || copy_requests.contains(render_pass.id);
+    if (!data.drawn_for_copy) continue;
+    for (const DrawQuad* quad : pass->embedding_quads()) {
+      if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
+      resolved_frame
+          .GetRenderPassDataById(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id)
+          .aggregation()
+          .drawn_for_copy = true;
+    }
+  }
 }
 
 namespace {

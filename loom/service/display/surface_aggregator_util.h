@@ -37,6 +37,11 @@ gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
 void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
                             std::vector<std::unique_ptr<CopyOutputRequest>>& destination);
 
+// Marks the passes that nothing reaches from the root pass of `resolved_frame` but that a copy
+// draws: those with requests, in `copy_requests` or still on the pass, and what they draw.
+void MarkPassesDrawnForCopies(ResolvedFrameData& resolved_frame,
+                              const Surface::CopyRequestsMap& copy_requests);
+
 // Appends a copy of `source` placed by `target_transform` × `quad_to_target_transform`, its
 // clip mapped into the target and narrowed by `added_clip_rect`, under `mask_filter_info`.
 SharedQuadState* AppendTransformedSharedQuadState(
