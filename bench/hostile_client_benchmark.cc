@@ -6,11 +6,17 @@
 #include "testing/frame_sinks/hostile_cases.h"
 
 // Every hostile client beside the good one on every output, on a full-HD display (each client
-// half of it), through the running service with the frame-rate limit off: the time per good
-// frame, its longest gap, the compositor thread's CPU per good frame and how much of the hostile
-// client the service took. The floor is the first case, a client that never sends a frame: each
-// case's "x_floor" is its time per good frame over the floor's on the same output, in the same
-// run. The tests run the same cases small and short; these are the figures.
+// half of it), through the running service with the frame-rate limit off. The time column is the
+// time per good frame over only the stretches in which the hostile client was sent begin frames
+// or had frames taken (its own frames drawn in them counted): what it costs while at work.
+// Counters: "x_floor", that over the floor's on the same output, in the same run, the floor
+// being the first case, a client that never sends a frame; "all_ms", the time per good frame
+// over every stretch, those in which its sink held it back too; "hostile_share", the good
+// frames in the stretches at work over all; "longest_ms", the longest gap between good frames;
+// "cpu_ms", the compositor thread's CPU per good frame; "hostile_bf" and "hostile_taken", the
+// hostile client's begin frames and frames taken per good frame, and "taken_at_work" those
+// taken in the stretches at work per good frame in them. The tests run the same cases small
+// and short; these are the figures.
 namespace loom {
 namespace {
 
@@ -25,7 +31,7 @@ base::TimeDelta FloorOf(Output output) {
   auto [it, inserted] = floors.try_emplace(output);
   if (inserted) {
     it->second = RunBesideTheGoodClient(HostileCases().front(), output, kClientSize, kGoodFrames)
-                     .per_good_frame;
+                     .per_good_frame_while_hostile;
   }
   return it->second;
 }
@@ -38,8 +44,16 @@ void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
       state.SkipWithError(("waited in vain for " + run.failure).c_str());
       return;
     }
-    state.SetIterationTime(run.per_good_frame.InSecondsF());
-    if (floor.is_positive()) state.counters["x_floor"] = run.per_good_frame / floor;
+    // No stretch at work: the client was held back throughout, and costs what all frames do.
+    const int at_work = run.good_frames_while_hostile;
+    const base::TimeDelta per_frame = at_work > 0 ? run.per_good_frame_while_hostile
+                                                  : run.per_good_frame;
+    state.SetIterationTime(per_frame.InSecondsF());
+    if (floor.is_positive()) state.counters["x_floor"] = per_frame / floor;
+    state.counters["all_ms"] = run.per_good_frame.InMillisecondsF();
+    state.counters["hostile_share"] = static_cast<double>(at_work) / kGoodFrames;
+    state.counters["taken_at_work"] =
+        at_work > 0 ? static_cast<double>(run.hostile_frames_taken_while_hostile) / at_work : 0;
     state.counters["longest_ms"] = run.longest_good_frame_gap.InMillisecondsF();
     state.counters["cpu_ms"] = run.compositor_cpu_per_good_frame.InMillisecondsF();
     state.counters["hostile_bf"] = static_cast<double>(run.hostile_begin_frames) / kGoodFrames;

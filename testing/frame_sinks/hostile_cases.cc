@@ -175,6 +175,41 @@ constexpr uint32_t kNamedTargets[] = {
     0x84F5 /* rectangle */, 0x806F /* 3-D */, 0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
     GL_TEXTURE_EXTERNAL_OES};
 
+// Waits for `good_frames` more of the good client's frames, one presentation at a time, and
+// adds up in `run` the stretches in which the hostile client was sent begin frames or had its
+// frames taken.
+[[nodiscard]] bool WatchTheGoodFrames(HostileClientPipeline& pipeline, int good_frames,
+                                      HostileRun& run) {
+  const int target = pipeline.good_frames_presented() + good_frames;
+  int presented = pipeline.good_frames_presented();
+  int begin_frames = pipeline.hostile_begin_frames();
+  int taken = pipeline.hostile_acknowledgements();
+  base::TimeTicks last = base::TimeTicks::Now();
+  base::TimeDelta while_hostile;
+  while (presented < target) {
+    if (!pipeline.WaitUntil([&] { return pipeline.good_frames_presented() > presented; },
+                            base::test::kThreadTimeout)) {
+      return false;
+    }
+    const base::TimeTicks now = base::TimeTicks::Now();
+    const int now_presented = pipeline.good_frames_presented();
+    const int now_begin_frames = pipeline.hostile_begin_frames();
+    const int now_taken = pipeline.hostile_acknowledgements();
+    if (now_begin_frames > begin_frames || now_taken > taken) {
+      while_hostile += now - last;
+      run.good_frames_while_hostile += now_presented - presented;
+      run.hostile_frames_taken_while_hostile += now_taken - taken;
+    }
+    last = now;
+    presented = now_presented;
+    begin_frames = now_begin_frames;
+    taken = now_taken;
+  }
+  if (run.good_frames_while_hostile > 0)
+    run.per_good_frame_while_hostile = while_hostile / run.good_frames_while_hostile;
+  return true;
+}
+
 }  // namespace
 
 std::span<const HostileCase> HostileCases() {
@@ -301,7 +336,7 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   const base::TimeTicks start = base::TimeTicks::Now();
   const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   pipeline.ResetLongestGoodFrameGap();
-  if (!pipeline.WaitForGoodFrames(good_frames, base::test::kThreadTimeout)) {
+  if (!WatchTheGoodFrames(pipeline, good_frames, run)) {
     run.failure = "the good client's frames to be presented";
     return run;
   }

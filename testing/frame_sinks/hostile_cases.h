@@ -37,6 +37,12 @@ struct HostileRun {
   base::TimeDelta per_good_frame;
   base::TimeDelta longest_good_frame_gap;
   base::TimeDelta compositor_cpu_per_good_frame;
+  // Only over the stretches between two presentations of the good client in which the hostile
+  // client was sent a begin frame or had a frame taken: what it costs while it is at work, not
+  // while its sink holds it back.
+  base::TimeDelta per_good_frame_while_hostile;
+  int good_frames_while_hostile = 0;
+  int hostile_frames_taken_while_hostile = 0;
   // Over the measured frames.
   int hostile_begin_frames = 0;
   int hostile_frames_taken = 0;
