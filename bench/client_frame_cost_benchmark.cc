@@ -28,7 +28,6 @@
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/output_surface_client.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
@@ -50,6 +49,7 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
+#include "testing/display/null_output_surface_client.h"
 #include "testing/display/gl_renderer_parts.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
@@ -314,17 +314,6 @@ void BM_DrawWeight_GL(benchmark::State& state) {
                   [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
 }
 
-class IgnoringOutputSurfaceClient : public OutputSurfaceClient {
- public:
-  void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {}
-  void SetNeedsRedrawRect(const gfx::Rect&) override {}
-  void DidReceiveTextureInUseResponses(const std::vector<gpu::TextureInUseResponse>&) override {}
-  void DidReceiveCALayerParams(const gfx::CALayerParams&) override {}
-  void DidSwapWithSize(const gfx::Size&) override {}
-  void DidReceivePresentationFeedback(const gfx::PresentationFeedback&) override {}
-  void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>&) override {}
-};
-
 // The Skia half of a display: the real output surface on a test GPU thread's offscreen device.
 class DisplaySkia {
  public:
@@ -362,7 +351,7 @@ class DisplaySkia {
   TestGpuThread gpu_;
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
-  IgnoringOutputSurfaceClient client_;
+  NullOutputSurfaceClient client_;
   std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
   std::unique_ptr<SkiaOutputSurfaceImpl> output_;
   DisplayResourceProviderSkia resource_provider_;

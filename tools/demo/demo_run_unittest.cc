@@ -391,56 +391,40 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   }
 }
 
-// The Skia display draws the scene through Vulkan: what its window's surface shows, read back
-// from the swap chain's screen, is the frame the Skia display draws with GL, within two steps
-// per channel.
-TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
-  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+// The Skia display draws the scene through `backend`: what its screen shows (the Vulkan window
+// surface's, or the Dawn swap chain's) is the frame the Skia display draws with GL, within two
+// steps per channel.
+void ExpectTheScreenShowsTheGLFrame(gpu::GrContextType backend) {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
   options.clients = 3;
   options.frames = 30;
   options.output = DemoOutput::kSkia;
   std::vector<DemoReport> reports;
-  for (gpu::GrContextType backend : {gpu::GrContextType::kGL, gpu::GrContextType::kVulkan}) {
-    SCOPED_TRACE(static_cast<int>(backend));
-    options.skia_backend = backend;
+  for (gpu::GrContextType each : {gpu::GrContextType::kGL, backend}) {
+    SCOPED_TRACE(static_cast<int>(each));
+    options.skia_backend = each;
     reports.push_back(RunDemo(options));
     ASSERT_TRUE(reports.back().completed);
     EXPECT_GT(reports.back().frames_drawn, 0);
   }
   const Image& gl = reports[0].final_frame;
-  const Image& vulkan = reports[1].last_frame;
+  const Image& screen = reports[1].last_frame;
   ASSERT_EQ(gl.size, options.display_size);
-  ASSERT_EQ(vulkan.size, options.display_size);
+  ASSERT_EQ(screen.size, options.display_size);
   const SceneLayout layout(options.display_size, options.clients);
-  EXPECT_EQ(CountMismatches(vulkan, gl, layout, options.clients, /*rounded_edges_differ=*/false),
+  EXPECT_EQ(CountMismatches(screen, gl, layout, options.clients, /*rounded_edges_differ=*/false),
             0);
 }
 
-// The Skia display draws the scene through Dawn, on the WebGPU library's OpenGL ES device: what
-// its swap chain's screen shows is the frame the Skia display draws with GL, within two steps
-// per channel.
+TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
+  if (!gpu::GetTestVulkanImplementation()) GTEST_SKIP() << gpu::kNoVulkanDriverMessage;
+  ExpectTheScreenShowsTheGLFrame(gpu::GrContextType::kVulkan);
+}
+
+// On the WebGPU library's OpenGL ES device, which scripts/setup installs.
 TEST(DemoRunTest, DawnPresentsTheFrameTheGLBackEndDraws) {
-  DemoOptions options;
-  options.display_size = gfx::Size(240, 160);
-  options.clients = 3;
-  options.frames = 30;
-  options.output = DemoOutput::kSkia;
-  std::vector<DemoReport> reports;
-  for (gpu::GrContextType backend : {gpu::GrContextType::kGL, gpu::GrContextType::kDawn}) {
-    SCOPED_TRACE(static_cast<int>(backend));
-    options.skia_backend = backend;
-    reports.push_back(RunDemo(options));
-    ASSERT_TRUE(reports.back().completed);
-    EXPECT_GT(reports.back().frames_drawn, 0);
-  }
-  const Image& gl = reports[0].final_frame;
-  const Image& dawn = reports[1].last_frame;
-  ASSERT_EQ(gl.size, options.display_size);
-  ASSERT_EQ(dawn.size, options.display_size) << "scripts/setup installs the WebGPU library";
-  const SceneLayout layout(options.display_size, options.clients);
-  EXPECT_EQ(CountMismatches(dawn, gl, layout, options.clients, /*rounded_edges_differ=*/false), 0);
+  ExpectTheScreenShowsTheGLFrame(gpu::GrContextType::kDawn);
 }
 
 struct CaptureCase {

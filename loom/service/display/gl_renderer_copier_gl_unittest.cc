@@ -130,6 +130,18 @@ class GLRendererCopierGLTest : public GLRendererGLTest {
     WaitForAnswer(holder);
   }
 
+  template <size_t N>
+  void ExpectEachAnsweredEmptyWithoutAGLError(const CopyCase (&cases)[N]) {
+    for (const CopyCase& copy_case : cases) {
+      SCOPED_TRACE(copy_case.name);
+      ResultHolder holder;
+      DrawWithGL(copy_case, &holder);
+      ASSERT_EQ(holder.answers, 1);
+      EXPECT_TRUE(holder.result->IsEmpty());
+      EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+  }
+
   void WaitForAnswer(ResultHolder* holder) {
     const base::TimeTicks deadline = base::TimeTicks::Now() + kTimeout;
     while (!holder->answers && base::TimeTicks::Now() < deadline) {
@@ -364,14 +376,7 @@ TEST_P(GLRendererCopierGLTest, AResultLargerThanTheContextsTexturesIsAnsweredEmp
       {"NV12", false, Format::NV12_PLANES, Destination::kSystemMemory, std::nullopt,
        std::nullopt, {1, 1}, {1 << 20, 1}},
   };
-  for (const CopyCase& copy_case : cases) {
-    SCOPED_TRACE(copy_case.name);
-    ResultHolder holder;
-    DrawWithGL(copy_case, &holder);
-    ASSERT_EQ(holder.answers, 1);
-    EXPECT_TRUE(holder.result->IsEmpty());
-    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
+  ExpectEachAnsweredEmptyWithoutAGLError(cases);
   // A selection the context can hold is still answered.
   ResultHolder holder;
   DrawWithGL({"RGBA selected", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,
@@ -396,14 +401,7 @@ TEST_P(GLRendererCopierGLTest, AShrinkFarPastThePassIsAnsweredEmptyWithoutAGLErr
       {"NV12", false, Format::NV12_PLANES, Destination::kSystemMemory, std::nullopt, std::nullopt,
        {kHuge, kHuge}, {3, 3}},
   };
-  for (const CopyCase& copy_case : cases) {
-    SCOPED_TRACE(copy_case.name);
-    ResultHolder holder;
-    DrawWithGL(copy_case, &holder);
-    ASSERT_EQ(holder.answers, 1);
-    EXPECT_TRUE(holder.result->IsEmpty());
-    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
+  ExpectEachAnsweredEmptyWithoutAGLError(cases);
   // A thumbnail of the whole pass is still made.
   ResultHolder holder;
   DrawWithGL({"RGBA thumbnail", false, Format::RGBA, Destination::kSystemMemory, std::nullopt,

@@ -12,7 +12,6 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/display_resource_provider_skia.h"
-#include "loom/service/display/output_surface_client.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
@@ -29,6 +28,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
+#include "testing/display/null_output_surface_client.h"
 #include "testing/display/drawn_shared_image.h"
 #include "testing/display/golden_frame.h"
 #include "testing/display/hdr_video_row.h"
@@ -44,17 +44,6 @@ namespace {
 constexpr gfx::Size kFrame(kGoldenFrameSize, kGoldenFrameSize);
 constexpr int kTolerance = 1;
 constexpr int kHDRTolerance = 1;
-
-class NullOutputSurfaceClient : public OutputSurfaceClient {
- public:
-  void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {}
-  void SetNeedsRedrawRect(const gfx::Rect&) override {}
-  void DidReceiveTextureInUseResponses(const std::vector<gpu::TextureInUseResponse>&) override {}
-  void DidReceiveCALayerParams(const gfx::CALayerParams&) override {}
-  void DidSwapWithSize(const gfx::Size&) override {}
-  void DidReceivePresentationFeedback(const gfx::PresentationFeedback&) override {}
-  void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>&) override {}
-};
 
 RendererSettings NoBypassSettings() {
   RendererSettings settings;
