@@ -170,32 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// Limited range is 16-235 (chroma 16-240) of 255 at 8 bits and the same codes scaled by 4 at 10
-// bits (64-940 of 1023), by 16 at 12: each depth's black, white and a colour decode by its own.
+// Each depth's limited-range black, white and a colour decode by that depth's offsets.
 TEST(ColorConversionSkFilterCacheMiscTest, LimitedRangeOffsetsFollowTheSamplesBitDepth) {
-  struct DepthCase {
-    int depth;
-    double y, u, v;
-  };
-  const DepthCase cases[] = {{8, 16, 128, 128},     {8, 235, 128, 128},     {8, 120, 90, 150},
-                             {10, 64, 512, 512},    {10, 940, 512, 512},    {10, 502, 300, 700},
-                             {12, 256, 2048, 2048}, {12, 3760, 2048, 2048}, {12, 2000, 1500, 2600}};
   ColorConversionSkFilterCache cache;
-  for (const DepthCase& c : cases) {
+  for (const test::DepthCode& c : test::kLimitedRangeCodes) {
     SCOPED_TRACE(testing::Message() << c.depth << "-bit " << c.y << " " << c.u << " " << c.v);
     sk_sp<SkColorFilter> filter = cache.Get(ColorSpace::CreateREC709(), ColorSpace::CreateSRGB(),
                                             0.f, 1.f, 203.f, 1.f, c.depth);
     ASSERT_NE(filter, nullptr);
-    const double max = std::ldexp(1.0, c.depth) - 1;
+    const Rgb in = test::Normalized(c);
     const SkColor4f out = filter->filterColor4f(
-        {float(c.y / max), float(c.u / max), float(c.v / max), 1.f}, nullptr, nullptr);
-    // The reference decodes 8-bit codes: a deeper code is that code scaled down.
-    const double to_8_bit = 255 * std::ldexp(1.0, c.depth - 8);
-    const Rgb want = ToSrgb(
-        Map(test::YuvToRgb({c.y / to_8_bit, c.u / to_8_bit, c.v / to_8_bit}, kKrBT709, kKbBT709,
-                           true),
-            test::Bt709ToLinear),
-        test::kBT709Primaries);
+        {float(in[0]), float(in[1]), float(in[2]), 1.f}, nullptr, nullptr);
+    const Rgb want = test::Bt709LimitedToSrgb(c);
     // A tenth of an 8-bit step: an offset or scale of another depth is off by several.
     EXPECT_NEAR(out.fR, std::clamp(want[0], 0.0, 1.0), 4e-4);
     EXPECT_NEAR(out.fG, std::clamp(want[1], 0.0, 1.0), 4e-4);

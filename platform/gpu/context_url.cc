@@ -8,7 +8,7 @@ namespace gpu {
 void ContextUrl::SetActiveUrl(const ContextUrl& url) {
   static base::debug::CrashKeyString* const key =
       base::debug::AllocateCrashKeyString("gpu-active-url", base::debug::CrashKeySize::Size256);
-  base::debug::SetCrashKeyString(key, url.url().spec());
+  base::debug::SetCrashKeyString(key, url.url().text());
 }
 
 }  // namespace gpu

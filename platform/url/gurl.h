@@ -8,15 +8,15 @@
 class GURL {
  public:
   GURL() = default;
-  explicit GURL(std::string spec) : spec_(std::move(spec)) {}
+  explicit GURL(std::string text) : text_(std::move(text)) {}
 
-  const std::string& spec() const { return spec_; }
-  bool is_empty() const { return spec_.empty(); }
+  const std::string& text() const { return text_; }
+  bool is_empty() const { return text_.empty(); }
 
   friend bool operator==(const GURL&, const GURL&) = default;
 
  private:
-  std::string spec_;
+  std::string text_;
 };
 
 #endif  // PLATFORM_URL_GURL_H_

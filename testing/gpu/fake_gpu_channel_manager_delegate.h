@@ -34,14 +34,14 @@ class FakeGpuChannelManagerDelegate : public GpuChannelManagerDelegate {
   void LoseAllContexts() override { Record("LoseAllContexts"); }
   void DidCreateContextSuccessfully() override { Record("DidCreateContextSuccessfully"); }
   void DidCreateOffscreenContext(const GURL& url) override {
-    Record("DidCreateOffscreenContext(" + url.spec() + ")");
+    Record("DidCreateOffscreenContext(" + url.text() + ")");
   }
   void DidDestroyChannel(int client_id) override {
     Record("DidDestroyChannel(" + std::to_string(client_id) + ")");
   }
   void DidDestroyAllChannels() override { Record("DidDestroyAllChannels"); }
   void DidDestroyOffscreenContext(const GURL& url) override {
-    Record("DidDestroyOffscreenContext(" + url.spec() + ")");
+    Record("DidDestroyOffscreenContext(" + url.text() + ")");
   }
   void DidLoseContext(bool offscreen, error::ContextLostReason reason, const GURL& url) override {
     Record("DidLoseContext(" + std::to_string(offscreen) + "," + std::to_string(reason) + ")");

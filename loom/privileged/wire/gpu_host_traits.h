@@ -30,11 +30,11 @@ struct EnumTraits<loom::wire::ContextLostReason, gpu::error::ContextLostReason> 
 
 template <>
 struct StructTraits<loom::wire::UrlDataView, GURL> {
-  static const std::string& url(const GURL& input) { return input.spec(); }
+  static const std::string& url(const GURL& input) { return input.text(); }
   static bool Read(loom::wire::UrlDataView data, GURL* output) {
-    std::string spec;
-    if (!data.ReadUrl(&spec)) return false;
-    *output = GURL(std::move(spec));
+    std::string text;
+    if (!data.ReadUrl(&text)) return false;
+    *output = GURL(std::move(text));
     return true;
   }
 };

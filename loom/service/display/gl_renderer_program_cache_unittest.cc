@@ -103,33 +103,18 @@ TEST_F(ProgramCacheTest, AnotherWhiteLevelGivesAnotherTransform) {
   EXPECT_EQ(cache_.GetColorTransform(hdr, kSRGB, 203.f), first);
 }
 
-// Limited range is 16-235 (chroma 16-240) of 255 at 8 bits and the same codes scaled by 4 at 10
-// bits (64-940 of 1023), by 16 at 12: each depth's black, white and a colour decode by its own.
+// Each depth's limited-range black, white and a colour decode by that depth's offsets.
 TEST_F(ProgramCacheTest, LimitedRangeOffsetsFollowTheSamplesBitDepth) {
-  struct Case {
-    int depth;
-    double y, u, v;
-  };
-  const Case cases[] = {{8, 16, 128, 128},    {8, 235, 128, 128},    {8, 120, 90, 150},
-                        {10, 64, 512, 512},   {10, 940, 512, 512},   {10, 502, 300, 700},
-                        {12, 256, 2048, 2048}, {12, 3760, 2048, 2048}, {12, 2000, 1500, 2600}};
   const gfx::ColorSpace video = gfx::ColorSpace::CreateREC709();
-  for (const Case& c : cases) {
+  for (const gfx::test::DepthCode& c : gfx::test::kLimitedRangeCodes) {
     SCOPED_TRACE(testing::Message() << c.depth << "-bit " << c.y << " " << c.u << " " << c.v);
     const gfx::ColorTransform* transform =
         cache_.GetColorTransform(video, kSRGB, frame_.sdr_white_level, c.depth);
-    const double max = std::ldexp(1.0, c.depth) - 1;
-    gfx::ColorTransform::TriStim color(static_cast<float>(c.y / max),
-                                       static_cast<float>(c.u / max),
-                                       static_cast<float>(c.v / max));
+    const gfx::test::Rgb in = gfx::test::Normalized(c);
+    gfx::ColorTransform::TriStim color(static_cast<float>(in[0]), static_cast<float>(in[1]),
+                                       static_cast<float>(in[2]));
     transform->Transform(&color, 1);
-    // The reference decodes 8-bit codes: a deeper code is that code scaled down.
-    const double to_8_bit = 255 * std::ldexp(1.0, c.depth - 8);
-    const gfx::test::Rgb expected = gfx::test::Map(
-        gfx::test::Map(gfx::test::YuvToRgb({c.y / to_8_bit, c.u / to_8_bit, c.v / to_8_bit},
-                                           0.2126, 0.0722, /*limited=*/true),
-                       gfx::test::Bt709ToLinear),
-        gfx::test::SrgbFromLinear);
+    const gfx::test::Rgb expected = gfx::test::Bt709LimitedToSrgb(c);
     // A tenth of an 8-bit step: an offset or scale of another depth is off by several.
     EXPECT_NEAR(color.x(), expected[0], 4e-4);
     EXPECT_NEAR(color.y(), expected[1], 4e-4);

@@ -113,6 +113,19 @@ class SurfaceAggregatorEmbedTest : public SurfaceAggregatorTestBase {
     return frame;
   }
 
+  // The child: a 10x10 red pass of its own (id 2), drawn by its root pass.
+  void SubmitChildWithAnInnerPass() {
+    CompositorFrame child_frame = MakeFrame();
+    CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    AddState(inner, gfx::Rect(10, 10));
+    AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
+    CompositorRenderPass* child_root =
+        AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
+    AddState(child_root, gfx::Rect(10, 10));
+    AddPassQuad(child_root, gfx::Rect(10, 10), 2);
+    Submit(child_, std::move(child_frame));
+  }
+
   const SurfaceId root_id_;
   const SurfaceId child_id_;
   const SurfaceId other_id_;
@@ -125,15 +138,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
   for (bool allow_merge : {false, true}) {
     SCOPED_TRACE(allow_merge);
     // The child has a pass of its own besides its root, so even merging copies a pass.
-    CompositorFrame child_frame = MakeFrame();
-    CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
-    AddState(inner, gfx::Rect(10, 10));
-    AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
-    CompositorRenderPass* child_root =
-        AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
-    AddState(child_root, gfx::Rect(10, 10));
-    AddPassQuad(child_root, gfx::Rect(10, 10), 2);
-    Submit(child_, std::move(child_frame));
+    SubmitChildWithAnInnerPass();
     Submit(root_,
            FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                           {{child_id_, gfx::Transform::MakeTranslation(0, 0), {}, allow_merge},
@@ -157,15 +162,7 @@ TEST_F(SurfaceAggregatorEmbedTest, ASurfaceEmbeddedTwiceIsCopiedOnce) {
 // The renderer shares its per-frame caps by client: each copied pass carries the client of the
 // surface it comes from, none for the browser's own.
 TEST_F(SurfaceAggregatorEmbedTest, EachCopiedPassCarriesTheClientOfItsSurface) {
-  CompositorFrame child_frame = MakeFrame();
-  CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
-  AddState(inner, gfx::Rect(10, 10));
-  AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
-  CompositorRenderPass* child_root =
-      AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
-  AddState(child_root, gfx::Rect(10, 10));
-  AddPassQuad(child_root, gfx::Rect(10, 10), 2);
-  Submit(child_, std::move(child_frame));
+  SubmitChildWithAnInnerPass();
   Submit(other_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
   Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
                                {{child_id_, gfx::Transform(), {}, /*allow_merge=*/false},
@@ -446,15 +443,7 @@ TEST_F(SurfaceAggregatorEmbedTest, AnEmbeddedRootPassWithNothingVisibleIsDropped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CompositorFrame child_frame = MakeFrame();
-    CompositorRenderPass* inner = AddPass(child_frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
-    AddState(inner, gfx::Rect(10, 10));
-    AddSolidQuad(inner, gfx::Rect(10, 10), SK_ColorRED);
-    CompositorRenderPass* child_root =
-        AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
-    AddState(child_root, gfx::Rect(10, 10));
-    AddPassQuad(child_root, gfx::Rect(10, 10), 2);
-    Submit(child_, std::move(child_frame));
+    SubmitChildWithAnInnerPass();
     CompositorFrame root_frame = MakeFrame();
     CompositorRenderPass* root =
         AddPass(root_frame, 1, gfx::Rect(kEmbedRootSize), gfx::Rect(kEmbedRootSize));

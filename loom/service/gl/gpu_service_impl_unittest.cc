@@ -68,10 +68,10 @@ class RecordingGpuHost : public wire::GpuHost {
   void DidFailInitialization() override { Record("DidFailInitialization"); }
   void DidCreateContextSuccessfully() override { Record("DidCreateContextSuccessfully"); }
   void DidCreateOffscreenContext(GURL url) override {
-    Record("DidCreateOffscreenContext(" + url.spec() + ")");
+    Record("DidCreateOffscreenContext(" + url.text() + ")");
   }
   void DidDestroyOffscreenContext(GURL url) override {
-    Record("DidDestroyOffscreenContext(" + url.spec() + ")");
+    Record("DidDestroyOffscreenContext(" + url.text() + ")");
   }
   void DidDestroyChannel(int32_t client_id) override {
     Record("DidDestroyChannel(" + std::to_string(client_id) + ")");
@@ -79,7 +79,7 @@ class RecordingGpuHost : public wire::GpuHost {
   void DidDestroyAllChannels() override { Record("DidDestroyAllChannels"); }
   void DidLoseContext(bool offscreen, gpu::error::ContextLostReason reason, GURL url) override {
     Record("DidLoseContext(" + std::to_string(offscreen) + "," + std::to_string(reason) + "," +
-           url.spec() + ")");
+           url.text() + ")");
   }
   void DidChangeGPUInfo(gpu::GPUInfo) override { Record("DidChangeGPUInfo"); }
   void DidUpdateOverlayInfo(gpu::OverlayInfo info) override {

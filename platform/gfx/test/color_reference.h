@@ -124,6 +124,33 @@ inline Rgb ToneMap(const Rgb& c, double max_input, double max_output) {
   return {c[0] * scale, c[1] * scale, c[2] * scale};
 }
 
+// Limited-range codes of a bit depth: 16-235 (chroma 16-240) of 255 at 8 bits, the same codes
+// scaled by 4 at 10 bits (64-940 of 1023) and by 16 at 12; black, white and a colour at each.
+struct DepthCode {
+  int depth;
+  double y, u, v;
+};
+inline constexpr DepthCode kLimitedRangeCodes[] = {
+    {8, 16, 128, 128},    {8, 235, 128, 128},    {8, 120, 90, 150},
+    {10, 64, 512, 512},   {10, 940, 512, 512},   {10, 502, 300, 700},
+    {12, 256, 2048, 2048}, {12, 3760, 2048, 2048}, {12, 2000, 1500, 2600}};
+
+// The code as samples of its depth, from 0 to 1.
+inline Rgb Normalized(const DepthCode& c) {
+  const double max = std::ldexp(1.0, c.depth) - 1;
+  return {c.y / max, c.u / max, c.v / max};
+}
+
+// What a BT.709 limited-range code shows on an sRGB display, sRGB-encoded and unclamped: a
+// deeper code decodes as the 8-bit code it scales.
+inline Rgb Bt709LimitedToSrgb(const DepthCode& c) {
+  const double to_8_bit = 255 * std::ldexp(1.0, c.depth - 8);
+  return Map(Map(YuvToRgb({c.y / to_8_bit, c.u / to_8_bit, c.v / to_8_bit}, 0.2126, 0.0722,
+                          /*limited=*/true),
+                 Bt709ToLinear),
+             SrgbFromLinear);
+}
+
 }  // namespace gfx::test
 
 #endif  // PLATFORM_GFX_TEST_COLOR_REFERENCE_H_
