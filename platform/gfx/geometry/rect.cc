@@ -10,29 +10,15 @@
 namespace gfx {
 namespace {
 
-// The largest length not beyond `length` that keeps `origin + length` within the int range.
-int SaturatedLength(int origin, int length) {
-  if (length <= 0) return 0;
-  if (origin > 0 && length > internal::kIntMax - origin) return internal::kIntMax - origin;
-  return length;
-}
-
 int ClampedLength(int64_t start, int64_t end) {
   return end > start ? internal::SaturateToInt(end - start) : 0;
 }
 
 }  // namespace
 
-void Rect::SetRect(int x, int y, int width, int height) {
-  origin_.SetPoint(x, y);
-  size_.SetSize(SaturatedLength(x, width), SaturatedLength(y, height));
-}
-
 void Rect::SetByBounds(int left, int top, int right, int bottom) {
   SetRect(left, top, ClampedLength(left, right), ClampedLength(top, bottom));
 }
-
-bool Rect::Intersects(const Rect& rect) const { return internal::RectsIntersect(*this, rect); }
 
 void Rect::Intersect(const Rect& rect) { internal::IntersectRect(*this, rect); }
 

@@ -1,9 +1,11 @@
 #ifndef PLATFORM_GFX_GEOMETRY_RECT_H_
 #define PLATFORM_GFX_GEOMETRY_RECT_H_
 
+#include <algorithm>
 #include <string>
 
 #include "platform/base/platform_export.h"
+#include "platform/gfx/geometry/clamped_int.h"
 #include "platform/gfx/geometry/insets.h"
 #include "platform/gfx/geometry/point.h"
 #include "platform/gfx/geometry/size.h"
@@ -39,7 +41,11 @@ class LOOM_PLATFORM_EXPORT Rect {
   void set_height(int height) { SetRect(x(), y(), width(), height); }
   void set_origin(const Point& origin) { SetRect(origin.x(), origin.y(), width(), height()); }
   void set_size(const Size& size) { SetRect(x(), y(), size.width(), size.height()); }
-  void SetRect(int x, int y, int width, int height);
+  // Inline: wire readers set two rectangles per quad.
+  void SetRect(int x, int y, int width, int height) {
+    origin_.SetPoint(x, y);
+    size_.SetSize(SaturatedLength(x, width), SaturatedLength(y, height));
+  }
   // The rectangle spanning [left, right) x [top, bottom); the size saturates.
   void SetByBounds(int left, int top, int right, int bottom);
 
@@ -60,8 +66,11 @@ class LOOM_PLATFORM_EXPORT Rect {
     return rect.x() >= x() && rect.right() <= right() && rect.y() >= y() &&
            rect.bottom() <= bottom();
   }
-  // Empty rectangles intersect nothing.
-  bool Intersects(const Rect& rect) const;
+  // Empty rectangles intersect nothing. Inline: aggregation tests every quad against damage.
+  bool Intersects(const Rect& rect) const {
+    return !IsEmpty() && !rect.IsEmpty() && rect.x() < right() && x() < rect.right() &&
+           rect.y() < bottom() && y() < rect.bottom();
+  }
 
   // Becomes the overlap, or the empty rectangle at the origin when there is none.
   void Intersect(const Rect& rect);
@@ -97,6 +106,12 @@ class LOOM_PLATFORM_EXPORT Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 
  private:
+  // The largest length not beyond `length` that keeps `origin + length` within the int range;
+  // branch-free, as wire readers call it for every rectangle they read.
+  static constexpr int SaturatedLength(int origin, int length) {
+    return std::min(std::max(length, 0), internal::kIntMax - std::max(origin, 0));
+  }
+
   Point origin_;
   Size size_;
 };

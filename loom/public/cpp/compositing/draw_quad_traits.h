@@ -21,6 +21,8 @@
 
 namespace loom {
 
+class CompositorRenderPass;
+
 // A quad as the quad-list writer hands it over: with the shared quad state it carries, or
 // none when an earlier quad of its run carries it.
 struct QuadWithState {
@@ -28,9 +30,13 @@ struct QuadWithState {
   const SharedQuadState* sqs;
 };
 
-// Builds a default quad of the kind `tag` names in `quad_list`, its material set; null for a
-// tag without a kind.
-DrawQuad* AllocateAndConstruct(wire::DrawQuadStateDataView::Tag tag, QuadList& quad_list);
+// Reads `quads`, which must have been validated, into `pass`: each quad is built in place at
+// the end of its quad list, of the kind its union's tag names, and points at the shared quad
+// state carried by itself or by the nearest earlier quad that carried one. Refuses a tag
+// without a kind ("AllocateAndConstruct quad failed"), a first quad without a shared quad state
+// ("No shared quad state") and whatever the traits below refuse; what was read stays.
+[[nodiscard]] bool ReadQuadList(const weft::ArrayDataView<wire::DrawQuadDataView>& quads,
+                                CompositorRenderPass& pass);
 
 }  // namespace loom
 

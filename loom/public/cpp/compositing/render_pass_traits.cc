@@ -11,37 +11,6 @@ namespace {
 // Most passes share a few states among their quads; more grow the list as they come.
 constexpr size_t kStatesToReserve = 32;
 
-// Builds the pass's quads in place, each pointing at the shared quad state carried by itself
-// or by the nearest earlier quad that carried one.
-bool ReadQuads(const ArrayDataView<loom::wire::DrawQuadDataView>& quads,
-               loom::CompositorRenderPass& pass) {
-  loom::SharedQuadState* current = nullptr;
-  for (size_t i = 0; i < quads.size(); ++i) {
-    loom::wire::internal::DrawQuad_Data* element = quads.data()->at(i).Get();
-    loom::wire::DrawQuadDataView quad_data(element, quads.message());
-    loom::wire::DrawQuadStateDataView state(&element->draw_quad_state, quads.message());
-    loom::DrawQuad* quad = loom::AllocateAndConstruct(state.tag(), pass.quad_list);
-    if (!quad) {
-      loom::SetDeserializationFailureReason("AllocateAndConstruct quad failed");
-      return false;
-    }
-    if (!StructTraits<loom::wire::DrawQuadDataView, loom::DrawQuad>::Read(quad_data, quad))
-      return false;
-    loom::wire::SharedQuadStateDataView sqs;
-    quad_data.GetSqsDataView(&sqs);
-    if (!sqs.is_null()) {
-      current = pass.CreateAndAppendSharedQuadState();
-      if (!quad_data.ReadSqs(current)) return false;
-    }
-    if (!current) {
-      loom::SetDeserializationFailureReason("No shared quad state");
-      return false;
-    }
-    quad->shared_quad_state = current;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRenderPassPtr>::Read(
@@ -76,7 +45,7 @@ bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRend
   pass.cache_render_pass = data.cache_render_pass();
   pass.has_damage_from_contributing_content = data.has_damage_from_contributing_content();
   pass.generate_mipmap = data.generate_mipmap();
-  return ReadQuads(quads, pass);
+  return loom::ReadQuadList(quads, pass);
 }
 
 }  // namespace weft
