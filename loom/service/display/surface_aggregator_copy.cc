@@ -85,6 +85,27 @@ std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& tr
   return gfx::Rect(static_cast<int>(left), static_cast<int>(top), rect.width(), rect.height());
 }
 
+// Non-empty damage as its edges, which a quad's rect is tested against without reading the
+// damage's size again for every quad.
+class DamageEdges {
+ public:
+  DamageEdges() = default;
+  explicit DamageEdges(const gfx::Rect& damage)
+      : left_(damage.x()), top_(damage.y()), right_(damage.right()), bottom_(damage.bottom()) {}
+
+  // gfx::Rect::Intersects, for damage that is not empty.
+  bool Overlaps(const gfx::Rect& rect) const {
+    return !rect.IsEmpty() && rect.x() < right_ && left_ < rect.right() && rect.y() < bottom_ &&
+           top_ < rect.bottom();
+  }
+
+ private:
+  int left_ = 0;
+  int top_ = 0;
+  int right_ = 0;
+  int bottom_ = 0;
+};
+
 bool IsValidEmbedding(const SurfaceId& id) {
   const LocalSurfaceId& local_id = id.local_surface_id();
   return id.frame_sink_id().is_valid() && local_id.parent_sequence_number() != 0 &&
@@ -215,8 +236,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const CompositorRenderPass& source_pass = resolved_pass.render_pass();
   const AggregationPassData& pass_data = resolved_pass.aggregation();
   const bool ignore_undamaged = IgnoresUndamaged(pass_data);
-  gfx::Rect damage_rect_in_quad_space;
-  bool damage_rect_in_quad_space_valid = false;
+  // The root damage in the space of the current state's quads, which they are tested against.
+  DamageEdges damage_in_quad_space;
+  bool test_damage = false;
   const SharedQuadState* last_source_state = nullptr;
   // The copy of `last_source_state`, the last state of `dest_pass`.
   const SharedQuadState* dest_state = nullptr;
@@ -234,6 +256,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       mask_filter_info.mask_filter_info.IsEmpty() ? nullptr : &mask_filter_info;
   gfx::Transform state_to_root_scratch;
   const QuadList& quads = source_pass.quad_list;
+  const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
   // What lies beyond the client's cost budget is left out.
   const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
   for (size_t index = 0; index < kept_quads; ++index) {
@@ -277,51 +300,56 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
           state_to_root = &state_to_root_scratch;
         }
         const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(*state_to_root);
-        damage_rect_in_quad_space_valid = damage.has_value();
-        if (damage) damage_rect_in_quad_space = *damage;
+        test_damage = damage.has_value();
         // No quad intersects empty damage: the rest of the state's run is skipped unread.
         if (damage && damage->IsEmpty()) {
-          const size_t run_end = resolved_pass.quad_data()[index].state_run_end;
+          const size_t run_end = quad_data[index].state_run_end;
           CHECK_GT(run_end, index);
           index = run_end - 1;
           continue;
         }
+        if (damage) damage_in_quad_space = DamageEdges(*damage);
       }
     }
-    if (ignore_undamaged && damage_rect_in_quad_space_valid &&
-        !damage_rect_in_quad_space.Intersects(quad->visible_rect)) {
-      continue;
-    }
+    if (test_damage && !damage_in_quad_space.Overlaps(quad->visible_rect)) continue;
 
-    const DrawQuad::Resources& remapped_resources =
-        resolved_pass.quad_data()[index].remapped_resources;
-    // The material was just tested: a plain cast spares the checked one.
-    if (quad->material == DrawQuad::Material::kTextureContent &&
-        static_cast<const TextureDrawQuad*>(quad)->secure_output_only &&
-        (!output_is_secure_ || pass_data.in_copy_request_pass)) {
-      auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-      black->SetNew(dest_pass->shared_quad_state_list.back(), quad->rect, quad->visible_rect,
-                    SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
-      black->resources = remapped_resources;
-    } else if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
-      const auto* pass_quad = CompositorRenderPassDrawQuad::MaterialCast(quad);
-      AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
-          pass_quad, resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
-      copy->resources = remapped_resources;
-      if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
-        AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
-                                              dest_root_target_clip_rect,
-                                              dest_pass->transform_to_root_target);
+    const DrawQuad::Resources& remapped_resources = quad_data[index].remapped_resources;
+    // The material is tested once: plain casts spare the checked ones.
+    switch (quad->material) {
+      case DrawQuad::Material::kTextureContent: {
+        const auto& texture_quad = *static_cast<const TextureDrawQuad*>(quad);
+        if (texture_quad.secure_output_only &&
+            (!output_is_secure_ || pass_data.in_copy_request_pass)) {
+          auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+          black->SetNew(dest_pass->shared_quad_state_list.back(), quad->rect, quad->visible_rect,
+                        SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
+          black->resources = remapped_resources;
+        } else {
+          AppendAggregatedCopy(texture_quad, dest_state, remapped_resources, *dest_pass);
+        }
+        break;
       }
-    } else if (quad->material == DrawQuad::Material::kTextureContent) {
-      AppendAggregatedCopy(*static_cast<const TextureDrawQuad*>(quad), dest_state,
-                           remapped_resources, *dest_pass);
-    } else if (quad->material == DrawQuad::Material::kSolidColor) {
-      AppendAggregatedCopy(*static_cast<const SolidColorDrawQuad*>(quad), dest_state,
-                           remapped_resources, *dest_pass);
-    } else {
-      // Built with its state and the display's resource ids in one go.
-      dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
+      case DrawQuad::Material::kSolidColor:
+        AppendAggregatedCopy(*static_cast<const SolidColorDrawQuad*>(quad), dest_state,
+                             remapped_resources, *dest_pass);
+        break;
+      case DrawQuad::Material::kCompositorRenderPass: {
+        const auto* pass_quad = static_cast<const CompositorRenderPassDrawQuad*>(quad);
+        AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
+            pass_quad,
+            resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
+        copy->resources = remapped_resources;
+        if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
+          AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
+                                                dest_root_target_clip_rect,
+                                                dest_pass->transform_to_root_target);
+        }
+        break;
+      }
+      default:
+        // Built with its state and the display's resource ids in one go.
+        dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
+        break;
     }
   }
 }

@@ -639,6 +639,47 @@ TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageOnlyWhatDamageCannotBeMappedOnto
   EXPECT_THAT(SolidColors(*undamaged.render_passes[0]), ElementsAre(SK_ColorGREEN, SK_ColorBLUE));
 }
 
+TEST_F(SurfaceAggregatorEmbedTest, AQuadIsCopiedOnlyWhereItOverlapsTheDamage) {
+  // Around damage at (20, 20), 10 x 10: a quad that only touches it, or is empty, is left out.
+  struct Case {
+    gfx::Rect rect;
+    SkColor color;
+    bool copied;
+  };
+  const Case kQuads[] = {
+      {gfx::Rect(10, 20, 10, 10), 0xFF000001, false},
+      {gfx::Rect(30, 20, 5, 5), 0xFF000002, false},
+      {gfx::Rect(20, 10, 10, 10), 0xFF000003, false},
+      {gfx::Rect(20, 30, 10, 10), 0xFF000004, false},
+      {gfx::Rect(25, 25, 0, 5), 0xFF000005, false},
+      {gfx::Rect(19, 19, 2, 2), 0xFF000006, true},
+      {gfx::Rect(29, 29, 5, 5), 0xFF000007, true},
+      {gfx::Rect(0, 0, 90, 70), 0xFF000008, true},
+  };
+  std::vector<SkColor> copied;
+  for (const Case& c : kQuads) {
+    if (c.copied) copied.push_back(c.color);
+  }
+  // The quads' state moves them; the damage is brought into their space.
+  for (const gfx::Vector2d offset : {gfx::Vector2d(), gfx::Vector2d(-7, 3)}) {
+    SCOPED_TRACE(offset.ToString());
+    SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+    auto submit = [&](const gfx::Rect& damage) {
+      CompositorFrame frame = MakeFrame();
+      CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), damage);
+      AddState(root, gfx::Rect(kEmbedRootSize),
+               gfx::Transform::MakeTranslation(offset.x(), offset.y()));
+      for (const Case& c : kQuads) AddSolidQuad(root, c.rect - offset, c.color);
+      Submit(root_, std::move(frame));
+      return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                  gfx::Rect(), -1);
+    };
+    submit(gfx::Rect(kEmbedRootSize));
+    EXPECT_THAT(SolidColors(*submit(gfx::Rect(20, 20, 10, 10)).render_passes.back()),
+                ElementsAreArray(copied));
+  }
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, ARangeIsResolvedAfreshInEachAggregation) {
   // The root asks for a newer child surface than there is and is shown the older one.
   const SurfaceId newer_id = MakeId(kChildSink, 2);
