@@ -8,10 +8,11 @@
 //
 // Drawing (client_frame_cost): the software output, GL over the display's context, and Skia
 // through the real Skia output surface on a GPU thread of its own, timed until that thread has
-// run the frame. Receiving (FrameArrivalCost): validating, reading, submitting, activating and freeing
-// a frame on one thread; per filter and per copy request are left out. The model has no
-// per-byte weight: `measured_per_byte` and `model_per_byte` divide the same contrast by the
-// message bytes it adds.
+// run the frame, each priced by its own output's weights; "full_screen_page" prices a whole page
+// at once, the budget's yardstick. Receiving (FrameArrivalCost): validating, reading, submitting,
+// activating and freeing a frame on one thread; per filter and per copy request are left out. The
+// model has no per-byte weight: `measured_per_byte` and `model_per_byte` divide the same contrast
+// by the message bytes it adds.
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +27,13 @@
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/skia_renderer.h"
-#include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
+#include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
@@ -49,8 +51,8 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
-#include "testing/display/null_output_surface_client.h"
 #include "testing/display/gl_renderer_parts.h"
+#include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
@@ -174,6 +176,43 @@ FrameBuilder BackdropBlur(float sigma) {
   };
 }
 
+// A page over the whole screen as sites make them: two layers of tiles over a background, two
+// blurred cards and a header with a backdrop blur across it; or only its background.
+FrameBuilder Page(bool whole) {
+  return [whole] {
+    AggregatedRenderPassList passes;
+    const gfx::Rect header(kScreen.width(), 100);
+    if (whole) {
+      for (uint64_t card = 0; card < 2; ++card) {
+        AggregatedRenderPass* pass =
+            AddRenderPass(&passes, 10 + card, gfx::Rect(160, 160), gfx::Rect(160, 160));
+        pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
+        for (int row = 0; row < 4; ++row) AddSolidQuad(pass, gfx::Rect(0, row * 40, 160, 40));
+      }
+      AddChild(&passes, 2, header.size(), header.size())
+          ->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
+    }
+    AggregatedRenderPass* root = AddRoot(&passes);
+    if (whole) {
+      ShowPass(root, 2, header);
+      for (uint64_t card = 0; card < 2; ++card) {
+        AddRenderPassQuad(root, gfx::Rect(160, 160), 10 + card,
+                          {.transform = gfx::Transform::MakeTranslation(card * 240.f, 150)})
+            ->filters_scale = gfx::Vector2dF(1, 1);
+      }
+      for (int layer = 0; layer < 2; ++layer) {
+        for (int y = 0; y < kScreen.height(); y += 256) {
+          for (int x = 0; x < kScreen.width(); x += 256) {
+            AddSolidQuad(root, gfx::Rect(x, y, 256, 256), {}, SkColorSetARGB(200, 0, 128, 0));
+          }
+        }
+      }
+    }
+    AddSolidQuad(root, gfx::Rect(kScreen), {}, SK_ColorWHITE);
+    return passes;
+  };
+}
+
 // The lines a backdrop blur of `sigma` runs along for a draw of `side` x `side`, as the model
 // counts them (a reach of 5 sigma each way).
 double BlurLinePixels(double side, double pass_rows, double sigma) {
@@ -212,12 +251,15 @@ std::vector<DrawContrast> DrawContrasts() {
       {"blur_line_pixel",
        {{+1, BackdropBlur(40)}, {-1, BackdropBlur(10)}},
        BlurLinePixels(256, kScreen.height(), 40) - BlurLinePixels(256, kScreen.height(), 10)},
+      // Not a weight: the whole page, less its background, against what the model makes of it.
+      {"full_screen_page", {{+1, Page(true)}, {-1, Page(false)}}, 1},
   };
 }
 
 // What the model charges for drawing `passes`: each pass once, each quad, and what each draw
 // of a pass adds.
-double ModelDrawCost(const AggregatedRenderPassList& passes) {
+double ModelDrawCost(const AggregatedRenderPassList& passes,
+                     const client_frame_cost::Weights& weights) {
   std::map<AggregatedRenderPassId, std::unique_ptr<CompositorRenderPass>> priced;
   for (const auto& pass : passes) {
     auto model = CompositorRenderPass::Create();
@@ -228,13 +270,13 @@ double ModelDrawCost(const AggregatedRenderPassList& passes) {
   }
   int64_t cost = 0;
   for (const auto& pass : passes) {
-    cost += client_frame_cost::PassCost(*priced[pass->id]);
+    cost += client_frame_cost::PassCost(*priced[pass->id], weights);
     for (const DrawQuad* quad : pass->quad_list) {
-      cost += client_frame_cost::QuadCost(*quad, pass->output_rect);
+      cost += client_frame_cost::QuadCost(*quad, pass->output_rect, weights);
       if (quad->material == DrawQuad::Material::kAggregatedRenderPass) {
         const auto* draw = AggregatedRenderPassDrawQuad::MaterialCast(quad);
         cost += client_frame_cost::PassDrawCost(*quad, *priced[draw->render_pass_id],
-                                                pass->output_rect);
+                                                pass->output_rect, weights);
       }
     }
   }
@@ -244,10 +286,11 @@ double ModelDrawCost(const AggregatedRenderPassList& passes) {
 // Times each frame of the contrast in turn, so drift falls on all alike, and reports the
 // measured and modelled weight.
 void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
+                     const client_frame_cost::Weights& weights,
                      const std::function<void(AggregatedRenderPassList*)>& draw) {
   double model = 0;
   for (const auto& [sign, build] : contrast.frames) {
-    model += sign * ModelDrawCost(build());
+    model += sign * ModelDrawCost(build(), weights);
     AggregatedRenderPassList warm = build();
     draw(&warm);
   }
@@ -275,7 +318,7 @@ void BM_DrawWeight_Software(benchmark::State& state) {
   // A pass of one quad would be drawn straight into its parent: every pass is to cost its own.
   settings.disable_render_pass_bypassing = true;
   SoftwareRendererRig rig(settings);
-  RunDrawContrast(state, contrast,
+  RunDrawContrast(state, contrast, client_frame_cost::kSoftwareWeights,
                   [&](AggregatedRenderPassList* passes) { rig.DrawAndSwap(passes, kScreen); });
 }
 
@@ -310,7 +353,7 @@ void BM_DrawWeight_GL(benchmark::State& state) {
   const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
-  RunDrawContrast(state, contrast,
+  RunDrawContrast(state, contrast, client_frame_cost::kGLWeights,
                   [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
 }
 
@@ -364,7 +407,7 @@ void BM_DrawWeight_Skia(benchmark::State& state) {
   // Its own task environment, as each run of the other outputs has.
   DisplaySkia display;
   if (!display.ok()) return state.SkipWithError("no Skia output surface");
-  RunDrawContrast(state, contrast,
+  RunDrawContrast(state, contrast, client_frame_cost::kSkiaWeights,
                   [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
 }
 

@@ -15,48 +15,22 @@
 namespace loom::client_frame_cost {
 namespace {
 
-// About the slowest output's time in release. The fixed costs were measured through the
-// running service beside the frame of a client that sends nothing (GL on llvmpipe); the filter
-// weights by bench/client_frame_cost_benchmark on all three outputs on a loaded 8-CPU machine,
-// each at no less than two thirds of the least of the slowest output's medians over runs that
-// varied by up to three times.
-// A draw call: GL spends about 5 us on each quad.
-constexpr int64_t kCostPerQuad = 5'000;
-// Quads in a 3-D sorting context are split and ordered against each other as well.
-constexpr int64_t kCostPerSortedQuad = 6'000;
-// A target made, bound, cleared and drawn into: GL spends 450-550 us on each.
-constexpr int64_t kCostPerPass = 550'000;
-// Filling a pixel costs about half a nanosecond on the raster outputs and on llvmpipe: a quad
-// pays that for what it covers. A pass pays more: the Skia output clears a pass no opaque quad
-// covers at about 10 ns a pixel, which a target larger than a screen turns into many ms.
-constexpr int64_t kCostFilledPixelsPerUnit = 2;
-constexpr int64_t kCostPerPassPixel = 2;
-// A pass's filters are applied anew for each quad that shows it, GL filtering the part each
-// draw shows: it spends 500-900 us on each draw of a blurred pass.
-constexpr int64_t kCostPerFilteredDraw = 700'000;
-// The backdrop read back, filtered and drawn again: GL spends 600-950 us on each of 16 x 16 and
-// about 1.5 ms on each of 100 x 100 through the service.
-constexpr int64_t kCostPerBackdropDraw = 1'400'000;
-// Filters that move pixels (blurs, shadows) read many pixels for each one they write: a blur of
-// a pass costs 33-68 ns a pixel on each output (the software one the slowest), a colour filter
-// 20-29 ns on the software output and less on the others.
-constexpr int64_t kCostPerMovingFilterPixel = 30;
-constexpr int64_t kCostPerColorFilterPixel = 14;
 // A backdrop blur runs along every row of the backdrop within its reach of the draw and then
 // down every column of the draw, each line padded by the reach at both ends. The lines are the
-// blur's work; each pixel drawn is then only read back and filled again. The Skia output spends
-// 8-12 ns on each pixel of those lines on that machine, the others 1-5: the weight stays below
-// that so that a full-screen page with a backdrop-blurred header stays within a budget. The blur
-// reaches about 5 sigma each way, and no further than its largest sigma (532) takes it; for a
-// large sigma that dwarfs the area drawn.
-constexpr int64_t kCostPerBlurLinePixel = 3;
+// blur's work; each pixel drawn is then only read back and filled again. The blur reaches about
+// 5 sigma each way, and no further than its largest sigma (532) takes it; for a large sigma
+// that dwarfs the area drawn.
 constexpr float kBlurReachPerSigma = 5;
 constexpr int64_t kCostLargestBlurReach = 2660;
 // No output makes a target larger than this on a side; larger passes are cut to it.
 constexpr int64_t kCostLargestSide = 16384;
 
-int64_t FilterPixelCost(const cc::FilterOperations& filters) {
-  return filters.HasFilterThatMovesPixels() ? kCostPerMovingFilterPixel : kCostPerColorFilterPixel;
+// What `pixels` cost at `sixteenths` of a unit each.
+int64_t PixelsCost(int64_t pixels, int64_t sixteenths) { return pixels * sixteenths / 16; }
+
+int64_t FilterPixelWeight(const cc::FilterOperations& filters, const Weights& weights) {
+  return filters.HasFilterThatMovesPixels() ? weights.moving_filter_pixel_16ths
+                                            : weights.color_filter_pixel_16ths;
 }
 
 gfx::Size ClampedSizeOf(const gfx::Rect& rect) {
@@ -109,9 +83,10 @@ gfx::Size DrawnSizeOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
 }
 
 // One application of the pass's filters, at most over all of it.
-int64_t FiltersCost(const CompositorRenderPass& pass) {
+int64_t FiltersCost(const CompositorRenderPass& pass, const Weights& weights) {
   if (pass.filters.IsEmpty()) return 0;
-  return kCostPerFilteredDraw + FilterPixelCost(pass.filters) * ClampedAreaOf(pass.output_rect);
+  return weights.filtered_draw +
+         PixelsCost(ClampedAreaOf(pass.output_rect), FilterPixelWeight(pass.filters, weights));
 }
 
 // The most a quad of `state` covers in a pass of `pass_area` pixels: the pass and its clip.
@@ -143,37 +118,41 @@ int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
 
 }  // namespace
 
-int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect) {
-  return PassQuadCosts(pass_rect).Of(quad);
+int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights& weights) {
+  return PassQuadCosts(pass_rect, weights).Of(quad);
 }
 
-PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect) : pass_area_(ClampedAreaOf(pass_rect)) {}
+PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights)
+    : pass_area_(ClampedAreaOf(pass_rect)), weights_(weights) {}
 
 int64_t PassQuadCosts::Of(const DrawQuad& quad) {
   if (quad.shared_quad_state != state_) {
     state_ = quad.shared_quad_state;
-    fixed_ = state_->sorting_context_id != 0 ? kCostPerSortedQuad : kCostPerQuad;
+    fixed_ = state_->sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
     limit_ = DrawnAreaLimit(*state_, pass_area_);
     scale_ = AreaScale(*state_);
   }
-  return fixed_ + DrawnArea(quad.visible_rect, limit_, scale_) / kCostFilledPixelsPerUnit;
+  return fixed_ +
+         PixelsCost(DrawnArea(quad.visible_rect, limit_, scale_), weights_.filled_pixel_16ths);
 }
 
-int64_t PassCost(const CompositorRenderPass& pass) {
-  return kCostPerPass + kCostPerPassPixel * ClampedAreaOf(pass.output_rect);
+int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {
+  return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_16ths);
 }
 
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
-                     const gfx::Rect& pass_rect) {
-  int64_t cost = FiltersCost(drawn);
+                     const gfx::Rect& pass_rect, const Weights& weights) {
+  int64_t cost = FiltersCost(drawn, weights);
   if (!drawn.backdrop_filters.IsEmpty()) {
     const int64_t reach = BlurReachOf(drawn.backdrop_filters);
     const int64_t area = DrawnAreaOf(quad, pass_rect);
-    cost += kCostPerBackdropDraw + (reach > 0 ? 2 * area / kCostFilledPixelsPerUnit
-                                              : FilterPixelCost(drawn.backdrop_filters) * area);
+    cost += weights.backdrop_draw +
+            PixelsCost(area, reach > 0 ? 2 * weights.filled_pixel_16ths
+                                       : FilterPixelWeight(drawn.backdrop_filters, weights));
     if (reach > 0) {
-      cost += kCostPerBlurLinePixel * BlurLinePixels(DrawnSizeOf(quad, pass_rect),
-                                                     ClampedSizeOf(pass_rect).height(), reach);
+      cost += PixelsCost(
+          BlurLinePixels(DrawnSizeOf(quad, pass_rect), ClampedSizeOf(pass_rect).height(), reach),
+          weights.blur_line_pixel_16ths);
     }
   }
   return cost;

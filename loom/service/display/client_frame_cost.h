@@ -13,32 +13,57 @@ class DrawQuad;
 class SharedQuadState;
 
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
-// the slowest output's time. Each part costs a fixed amount plus the pixels it touches: a pass
-// its target once a frame, each draw of it what the draw adds: its filters applied again and
-// its backdrop filtered.
+// its output's time, by that output's weights (client_frame_cost_weights.h). Each part costs a
+// fixed amount plus the pixels it touches: a pass its target once a frame, each draw of it what
+// the draw adds: its filters applied again and its backdrop filtered.
 // The default budget lets a page of a few filtered and backdrop-filtered layers over tiles draw
-// whole and keeps any one client within about 20 ms of the slowest output.
+// whole and keeps any one client within about 20 ms of the output.
 namespace client_frame_cost {
 
-// The budget of one client's frames in one display frame: about 20 ms of the slowest output.
+// What each part costs one output. Filling a pixel costs less than a unit, so the per-pixel
+// weights are in sixteenths of a unit.
+struct Weights {
+  // A draw call; quads in a 3-D sorting context are split and ordered against each other too.
+  int64_t quad = 0;
+  int64_t sorted_quad = 0;
+  // A target made, bound, cleared and drawn into.
+  int64_t pass = 0;
+  // A pass's filters applied for one quad that shows it.
+  int64_t filtered_draw = 0;
+  // A backdrop read back, filtered and drawn again.
+  int64_t backdrop_draw = 0;
+  // Sixteenths of a unit a pixel: one a quad fills, one of a pass's target, one a filter that
+  // moves pixels (blurs, shadows) or only changes colour writes, one of the lines a backdrop
+  // blur runs along.
+  int64_t filled_pixel_16ths = 0;
+  int64_t pass_pixel_16ths = 0;
+  int64_t moving_filter_pixel_16ths = 0;
+  int64_t color_filter_pixel_16ths = 0;
+  int64_t blur_line_pixel_16ths = 0;
+
+  bool operator==(const Weights&) const = default;
+};
+
+// The budget of one client's frames in one display frame: about 20 ms of the output.
 inline constexpr int64_t kDefaultBudget = 20'000'000;
 // What all clients' frames together may cost in one display frame, shared out evenly: two
 // clients each get a whole budget, more get less each.
 inline constexpr int64_t kDefaultDisplayBudget = 2 * kDefaultBudget;
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
-int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect);
+int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights& weights);
 
 // QuadCost of one pass's quads taken in order: what the pass and each quad's state fix is read
 // once for a run of quads under one state.
 class PassQuadCosts {
  public:
-  explicit PassQuadCosts(const gfx::Rect& pass_rect);
+  PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights);
 
   int64_t Of(const DrawQuad& quad);
 
  private:
   const int64_t pass_area_;
+  const Weights& weights_;
   const SharedQuadState* state_ = nullptr;
   int64_t fixed_ = 0;
   // The most a quad of the state covers, and how the state scales an area.
@@ -46,11 +71,11 @@ class PassQuadCosts {
   double scale_ = 0;
 };
 // What a pass costs once a frame: its target made and cleared.
-int64_t PassCost(const CompositorRenderPass& pass);
+int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and
 // the backdrop filtered.
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
-                     const gfx::Rect& pass_rect);
+                     const gfx::Rect& pass_rect, const Weights& weights);
 
 }  // namespace client_frame_cost
 }  // namespace loom

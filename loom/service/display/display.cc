@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_draw_time_estimate.h"
@@ -138,6 +139,8 @@ void Display::InitializeRenderer(bool enable_shared_images) {
         << "no renderer for this output surface";
     resource_provider_ = std::make_unique<DisplayResourceProviderNull>();
   }
+  // A budget is the output's own time: each output prices a frame with what it spends.
+  client_frame_cost::Weights cost_weights = client_frame_cost::kUnmeasuredOutputWeights;
   if (renderer_factory_for_testing_) {
     renderer_ = std::move(renderer_factory_for_testing_)
                     .Run(output_surface_.get(), resource_provider_.get(), overlay_processor_.get());
@@ -145,14 +148,17 @@ void Display::InitializeRenderer(bool enable_shared_images) {
     renderer_ = std::make_unique<SkiaRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                skia_resource_provider, overlay_processor_.get(),
                                                skia_output_surface_);
+    cost_weights = client_frame_cost::kSkiaWeights;
   } else if (gl_resource_provider) {
     renderer_ = std::make_unique<GLRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                              gl_resource_provider, overlay_processor_.get(),
                                              current_task_runner_);
+    cost_weights = client_frame_cost::kGLWeights;
   } else if (software_resource_provider) {
     renderer_ =
         std::make_unique<SoftwareRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                            software_resource_provider, overlay_processor_.get());
+    cost_weights = client_frame_cost::kSoftwareWeights;
   } else {
     renderer_ = std::make_unique<NullRenderer>(&settings_, debug_settings_, output_surface_.get(),
                                                resource_provider_.get(), overlay_processor_.get());
@@ -167,6 +173,7 @@ void Display::InitializeRenderer(bool enable_shared_images) {
       surface_manager_, resource_provider_.get(), output_partial_list,
       overlay_processor_->NeedsSurfaceDamageRectList(),
       ExtraPassForReadback(output_surface_->capabilities()));
+  aggregator_->SetCostWeights(cost_weights);
   aggregator_->set_output_is_secure(secure_output_);
   aggregator_->SetDisplayColorSpaces(display_color_spaces_);
   aggregator_->SetMaxRenderTargetSize(output_surface_->capabilities().max_render_target_size);

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/debugger/loom_debug_output.h"
 #include "loom/service/debugger/loom_debugger.h"
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_observer.h"
@@ -580,6 +581,38 @@ TEST_F(DisplayTest, SoftwareOutputDrawsRealPixelsThroughTheSoftwareRenderer) {
   ASSERT_FALSE(pixels.drawsNothing());
   EXPECT_EQ(pixels.getColor(0, 0), SK_ColorBLUE);
   EXPECT_EQ(pixels.getColor(kSize.width() - 1, kSize.height() - 1), SK_ColorBLUE);
+}
+
+// A budget is the output's own time: each output prices clients' frames with its own weights.
+TEST_F(DisplayTest, EachOutputPricesFramesWithItsOwnWeights) {
+  struct Output {
+    const char* name;
+    std::function<std::unique_ptr<OutputSurface>()> make;
+    const client_frame_cost::Weights* weights;
+  } const outputs[] = {
+      {"Skia", [] { return std::make_unique<TestSkiaOutputSurface>(); },
+       &client_frame_cost::kSkiaWeights},
+      {"GL",
+       [] {
+         return std::make_unique<FakeOutputSurface>(base::MakeRefCounted<TestContextProvider>());
+       },
+       &client_frame_cost::kGLWeights},
+      {"software",
+       [] {
+         return std::make_unique<FakeSoftwareOutputSurface>(
+             std::make_unique<SoftwareOutputDevice>());
+       },
+       &client_frame_cost::kSoftwareWeights},
+  };
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.name);
+    CreateDisplay(output.make(), /*renderer_from_test=*/false);
+    EXPECT_EQ(display_->aggregator_for_testing()->cost_weights(), *output.weights);
+  }
+  // A renderer a test makes is none of them.
+  CreateDisplay(outputs[2].make());
+  EXPECT_EQ(display_->aggregator_for_testing()->cost_weights(),
+            client_frame_cost::kUnmeasuredOutputWeights);
 }
 
 TEST_F(DisplayTest, DestructionRunsAKeptDrainedCallback) {

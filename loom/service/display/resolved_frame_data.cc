@@ -93,8 +93,9 @@ ResolvedPassData::ResolvedPassData(ResolvedPassData&& other) = default;
 ResolvedPassData& ResolvedPassData::operator=(ResolvedPassData&& other) = default;
 ResolvedPassData::~ResolvedPassData() = default;
 
-ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surface)
-    : surface_id_(surface_id), surface_(surface) {}
+ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surface,
+                                     const client_frame_cost::Weights& cost_weights)
+    : surface_id_(surface_id), surface_(surface), cost_weights_(cost_weights) {}
 
 ResolvedFrameData::~ResolvedFrameData() = default;
 
@@ -263,13 +264,13 @@ void ResolvedFrameData::SpendCostBudget() {
   // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
   ResolvedPassData& root = resolved_passes_.back();
   root.budget_cut().within_budget = true;
-  left -= client_frame_cost::PassCost(root.render_pass());
+  left -= client_frame_cost::PassCost(root.render_pass(), cost_weights_);
   bool within = left >= 0 && SpendOnPassTree(root, left);
   // A copy request draws a pass that nothing shows: those are paid for too.
   for (ResolvedPassData& resolved_pass : resolved_passes_) {
     if (!within) break;
     if (resolved_pass.budget_cut().within_budget) continue;
-    const int64_t cost = client_frame_cost::PassCost(resolved_pass.render_pass());
+    const int64_t cost = client_frame_cost::PassCost(resolved_pass.render_pass(), cost_weights_);
     within = cost <= left;
     if (!within) break;
     left -= cost;
@@ -287,7 +288,7 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
     BudgetCut& cut = budget_walk_.back()->budget_cut();
     const CompositorRenderPass& pass = budget_walk_.back()->render_pass();
     const size_t quad_count = pass.quad_list.size();
-    client_frame_cost::PassQuadCosts quad_costs(pass.output_rect);
+    client_frame_cost::PassQuadCosts quad_costs(pass.output_rect, cost_weights_);
     // The pass's quads up to the end or to one that draws a pass not paid for yet, which is
     // walked first.
     ResolvedPassData* newly_drawn = nullptr;
@@ -297,10 +298,11 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
       if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
         ResolvedPassData& drawn =
             *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
-        cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect);
+        cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect,
+                                                cost_weights_);
         if (!drawn.budget_cut().within_budget) {
           newly_drawn = &drawn;
-          cost += client_frame_cost::PassCost(drawn.render_pass());
+          cost += client_frame_cost::PassCost(drawn.render_pass(), cost_weights_);
         }
       }
       if (cost > left) return false;

@@ -10,6 +10,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
@@ -129,7 +130,10 @@ class ResolvedFrameData {
  public:
   using ChildToParentMap = absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>;
 
-  ResolvedFrameData(const SurfaceId& surface_id, Surface* surface);
+  // `cost_weights` price the frame for the budget; they outlive the record.
+  ResolvedFrameData(
+      const SurfaceId& surface_id, Surface* surface,
+      const client_frame_cost::Weights& cost_weights = client_frame_cost::kUnmeasuredOutputWeights);
   ResolvedFrameData(const ResolvedFrameData&) = delete;
   ResolvedFrameData& operator=(const ResolvedFrameData&) = delete;
   ~ResolvedFrameData();
@@ -217,6 +221,7 @@ class ResolvedFrameData {
 
   const SurfaceId surface_id_;
   Surface* const surface_;
+  const client_frame_cost::Weights& cost_weights_;
   bool valid_ = false;
   bool has_unreached_passes_ = false;
   uint64_t frame_index_ = 0;

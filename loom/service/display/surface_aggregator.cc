@@ -224,7 +224,7 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
     it = resolved_frames_.end();
   }
   if (it == resolved_frames_.end())
-    it = resolved_frames_.try_emplace(surface, surface->surface_id(), surface).first;
+    it = resolved_frames_.try_emplace(surface, surface->surface_id(), surface, cost_weights_).first;
 
   ResolvedFrameData& resolved_frame = it->second;
   if (mark_as_used && !resolved_frame.MarkAsUsed()) {

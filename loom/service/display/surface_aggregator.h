@@ -9,6 +9,7 @@
 
 #include "loom/service/display/aggregated_frame.h"
 #include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "loom/service/display/resolved_frame_data.h"
 #include "loom/service/display/surface_aggregator_base.h"
 #include "loom/service/surfaces/surface.h"
@@ -103,6 +104,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // What all clients' frames together may cost in one frame: each client's budget is at most
   // an even share of it among the clients drawn in the frame before.
   void SetDisplayCostBudget(int64_t budget);
+  // How the display's output prices a frame for those budgets; set before the first
+  // aggregation.
+  void SetCostWeights(const client_frame_cost::Weights& weights);
+  const client_frame_cost::Weights& cost_weights() const { return cost_weights_; }
   bool HasFrameAnnotator() const;
   // Replaces (and destroys) the annotator held before.
   void SetFrameAnnotator(std::unique_ptr<FrameAnnotator> frame_annotator);
@@ -305,6 +310,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   int max_render_target_size_ = 0;
   int64_t client_cost_budget_ = client_frame_cost::kDefaultBudget;
   int64_t display_cost_budget_ = client_frame_cost::kDefaultDisplayBudget;
+  // Every resolved frame prices itself with these.
+  client_frame_cost::Weights cost_weights_ = client_frame_cost::kUnmeasuredOutputWeights;
   // Each client's budget in the aggregation under way, and the browser's client, never cut.
   int64_t client_share_ = client_frame_cost::kDefaultBudget;
   uint32_t browser_client_id_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "loom/service/display/surface_aggregator.h"
+#include "platform/base/check.h"
 
 namespace loom {
 
@@ -24,6 +25,12 @@ void SurfaceAggregator::CutToClientBudget(ResolvedFrameData& resolved_frame) {
   // What receiving the frame cost was spent from the same budget.
   spent += surface.GetActiveFrameArrivalCost();
   resolved_frame.ApplyCostBudget(std::max<int64_t>(client_share_ - spent, 0));
+}
+
+void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights) {
+  // A frame resolved already was priced with the weights before.
+  DCHECK(resolved_frames_.empty());
+  cost_weights_ = weights;
 }
 
 bool SurfaceAggregator::PayForDraw(const ResolvedFrameData& drawn, const Surface* drawn_by) {

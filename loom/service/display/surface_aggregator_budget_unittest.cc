@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/client_frame_cost_weights.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
 #include "platform/base/bind.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -235,8 +236,18 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsCutAtTheSamePlaceEveryFrameT
   }
 }
 
-// Over the whole of a 1080p display, a page of two layers and two cards is whole too.
-TEST_F(SurfaceAggregatorBudgetTest, AFullScreenPageIsWhole) {
+struct OutputWeights {
+  const char* output;
+  const client_frame_cost::Weights* weights;
+};
+
+class SurfaceAggregatorOutputBudgetTest : public SurfaceAggregatorBudgetTest,
+                                          public testing::WithParamInterface<OutputWeights> {};
+
+// Over the whole of a 1080p display, a page of two layers and two cards is whole too, priced
+// by any output.
+TEST_P(SurfaceAggregatorOutputBudgetTest, AFullScreenPageIsWhole) {
+  aggregator_.SetCostWeights(*GetParam().weights);
   const SurfaceId page_id = MakeId(kChildSink, /*parent=*/2);
   Surface* page = CreateSurface(child_client_, page_id, kBrowserSize);
   int page_quads = 0;
@@ -254,6 +265,14 @@ TEST_F(SurfaceAggregatorBudgetTest, AFullScreenPageIsWhole) {
   EXPECT_EQ(CountSolidQuads(frame, kGoodColor), page_quads);
   EXPECT_FALSE(aggregator_.GetLatestFrameData(page_id)->over_budget());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SurfaceAggregatorOutputBudgetTest,
+    testing::Values(OutputWeights{"Software", &client_frame_cost::kSoftwareWeights},
+                    OutputWeights{"GL", &client_frame_cost::kGLWeights},
+                    OutputWeights{"Skia", &client_frame_cost::kSkiaWeights},
+                    OutputWeights{"Unmeasured", &client_frame_cost::kUnmeasuredOutputWeights}),
+    [](const testing::TestParamInfo<OutputWeights>& info) { return info.param.output; });
 
 // A client's budget is its own: two clients sending the same heavy frame are cut alike, the
 // one drawn first taking nothing from the other, and the browser's frame is whole.
