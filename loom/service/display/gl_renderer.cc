@@ -71,6 +71,8 @@ void GLRenderer::InitializeSharedObjects() {
   gl_->GenFramebuffers(1, &offscreen_framebuffer_id_);
   shared_geometry_ = std::make_unique<StaticGeometryBinding>(gl_, QuadVertexRect());
   clipped_geometry_ = std::make_unique<DynamicGeometryBinding>(gl_);
+  solid_color_batch_geometry_ =
+      std::make_unique<SolidColorBatchBinding>(gl_, SolidColorQuadBatch::kMaxQuads);
 }
 
 void GLRenderer::CleanupSharedObjects() {
@@ -79,6 +81,7 @@ void GLRenderer::CleanupSharedObjects() {
   cached_backdrop_images_.clear();
   if (stencil_buffer_id_) gl_->DeleteRenderbuffers(1, &stencil_buffer_id_);
   shared_geometry_.reset();
+  solid_color_batch_geometry_.reset();
   gl_->ReleaseShaderCompiler();
   program_cache_.Cleanup();
   if (offscreen_framebuffer_id_) gl_->DeleteFramebuffers(1, &offscreen_framebuffer_id_);
@@ -149,6 +152,7 @@ void GLRenderer::ReinitializeGLState() {
 }
 
 void GLRenderer::RestoreGLState() {
+  if (bound_geometry_ == kSolidColorBatchBinding) solid_color_batch_geometry_->Unbind();
   bound_geometry_ = kNoBinding;
   shared_geometry_->PrepareForDraw();
   bound_geometry_ = kSharedBinding;
@@ -244,14 +248,14 @@ void GLRenderer::BindFramebufferToOutputSurface() {
 
 void GLRenderer::EnsureScissorTestEnabled() {
   if (is_scissor_enabled_) return;
-  FlushTextureQuadCache(kSharedBinding);
+  FlushPendingQuads();
   gl_->Enable(GL_SCISSOR_TEST);
   is_scissor_enabled_ = true;
 }
 
 void GLRenderer::EnsureScissorTestDisabled() {
   if (!is_scissor_enabled_) return;
-  FlushTextureQuadCache(kSharedBinding);
+  FlushPendingQuads();
   gl_->Disable(GL_SCISSOR_TEST);
   is_scissor_enabled_ = false;
 }
@@ -259,8 +263,8 @@ void GLRenderer::EnsureScissorTestDisabled() {
 void GLRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {
   EnsureScissorTestEnabled();
   if (scissor_rect == scissor_rect_) return;
+  FlushPendingQuads();
   scissor_rect_ = scissor_rect;
-  FlushTextureQuadCache(kSharedBinding);
   gl_->Scissor(scissor_rect.x(), scissor_rect.y(), scissor_rect.width(), scissor_rect.height());
 }
 

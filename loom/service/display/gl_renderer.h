@@ -12,16 +12,18 @@
 
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_gl.h"
-#include "loom/service/display/gl_renderer_dynamic_geometry_binding.h"
 #include "loom/service/display/gl_renderer_copier.h"
+#include "loom/service/display/gl_renderer_dynamic_geometry_binding.h"
 #include "loom/service/display/gl_renderer_program_cache.h"
 #include "loom/service/display/gl_renderer_scoped_render_pass_texture.h"
+#include "loom/service/display/gl_renderer_solid_color_batch.h"
+#include "loom/service/display/gl_renderer_solid_color_batch_binding.h"
 #include "loom/service/display/gl_renderer_static_geometry_binding.h"
 #include "loom/service/display/gl_renderer_sync_query_collection.h"
 #include "loom/service/display/gl_renderer_texture_deleter.h"
 #include "loom/service/display/gl_renderer_texture_quad_batch.h"
-#include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/circular_deque.h"
+#include "platform/base/containers/flat_map.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/numerics/checked_math.h"
@@ -34,9 +36,9 @@
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/transform.h"
 #include "platform/gfx/hdr_metadata.h"
+#include "platform/skia/gr_types.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
-#include "platform/skia/gr_types.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -75,6 +77,7 @@ class GLRenderer : public DirectRenderer {
     kNoBinding = 0,
     kSharedBinding = 1,
     kClippedBinding = 2,
+    kSolidColorBatchBinding = 3,
   };
 
   // None of the pointers is owned; the output surface must have a context provider.
@@ -155,6 +158,8 @@ class GLRenderer : public DirectRenderer {
   void DrawDebugBorderQuad(const DebugBorderDrawQuad* quad);
   void DrawSolidColorQuad(const SolidColorDrawQuad* quad, const gfx::QuadF* clip_region);
   bool CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const;
+  // Draws the solid-colour quads waiting to share a draw call.
+  void FlushSolidColorBatch();
   void EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region);
   void FlushTextureQuadCache(BoundGeometry flush_binding);
   void DrawContentQuad(const ContentDrawQuadBase* quad, ResourceId resource_id,
@@ -317,6 +322,20 @@ class GLRenderer : public DirectRenderer {
   ResourceFormat CurrentRenderPassResourceFormat() const;
 
   void PrepareGeometry(BoundGeometry binding);
+  // Draws every quad waiting in a batch, before anything that is not drawn in that batch.
+  void FlushPendingQuads();
+  // How `quad` is drawn with `color` (converted to the pass's colour space) when no
+  // anti-aliasing, rounded corner or blend mode other than kSrcOver and kSrc asks for more.
+  SolidColorQuadDraw PlanSolidColorQuad(const SolidColorDrawQuad* quad,
+                                        const gfx::Transform& device_transform,
+                                        const gfx::QuadF& local_quad, SkColor color);
+  // Whether the geometry of a quad the fast path clears covers exactly `clear_rect`.
+  bool ClearCoversTheQuadsPixels(const gfx::RectF& device_rect, const gfx::Rect& clear_rect) const;
+  void DrawSolidColorQuadAlone(const SolidColorQuadDraw& draw);
+  // `color` as the solid-colour program takes it: in the pass's colour space, through the
+  // output's colour matrix on the root pass.
+  SkColor ColorInPassSpace(SkColor color);
+  void ClearSolidColorRect(const gfx::Rect& window_rect, const float rgba[4]);
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
@@ -397,6 +416,7 @@ class GLRenderer : public DirectRenderer {
   gfx::Size stencil_buffer_size_;
   std::unique_ptr<StaticGeometryBinding> shared_geometry_;
   std::unique_ptr<DynamicGeometryBinding> clipped_geometry_;
+  std::unique_ptr<SolidColorBatchBinding> solid_color_batch_geometry_;
   gfx::QuadF shared_geometry_quad_;
 
   gpu::gles2::GLES2Interface* gl_;
@@ -432,6 +452,7 @@ class GLRenderer : public DirectRenderer {
   BoundGeometry bound_geometry_ = kNoBinding;
   int num_triangles_drawn_ = 0;
   TextureQuadBatch draw_cache_;
+  SolidColorQuadBatch solid_color_batch_;
   int highp_threshold_cache_ = 0;
   base::circular_deque<TimerQuery> timer_queries_;
   // Target-space rectangles drawn in the current pass.

@@ -112,10 +112,12 @@ GLRenderer::ScopedTimerQuery::~ScopedTimerQuery() {
 
 void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {
   if (quad->material == DrawQuad::Material::kTextureContent) {
+    FlushSolidColorBatch();
     EnqueueTextureQuad(TextureDrawQuad::MaterialCast(quad), clip_region);
     return;
   }
   FlushTextureQuadCache(kSharedBinding);
+  if (quad->material != DrawQuad::Material::kSolidColor) FlushSolidColorBatch();
   switch (quad->material) {
     case DrawQuad::Material::kDebugBorder:
       DrawDebugBorderQuad(DebugBorderDrawQuad::MaterialCast(quad));
@@ -148,8 +150,10 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
 
 void GLRenderer::PrepareGeometry(BoundGeometry binding) {
   if (binding == bound_geometry_) return;
+  if (bound_geometry_ == kSolidColorBatchBinding) solid_color_batch_geometry_->Unbind();
   if (binding == kSharedBinding) shared_geometry_->PrepareForDraw();
   if (binding == kClippedBinding) clipped_geometry_->PrepareForDraw();
+  if (binding == kSolidColorBatchBinding) solid_color_batch_geometry_->PrepareForDraw();
   bound_geometry_ = binding;
 }
 

@@ -49,7 +49,7 @@ void GLRenderer::SetupOverdrawFeedback() {
 }
 
 void GLRenderer::FinishDrawingQuadList() {
-  FlushTextureQuadCache(kSharedBinding);
+  FlushPendingQuads();
   if (!overdraw_query_id_) return;
   base::CheckedNumeric<int> maximum = current_surface_size().width();
   maximum *= current_surface_size().height();

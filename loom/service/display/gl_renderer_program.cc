@@ -46,6 +46,12 @@ void Program::DescribeShaders(const ProgramKey& key) {
       f.frag_color_mode_ = FragmentShader::kFragColorModeDefault;
       break;
     case kProgramTypeSolidColor:
+      if (key.has_vertex_color()) {
+        v.has_vertex_color_ = true;
+        f.input_color_type_ = FragmentShader::kInputColorSourceVarying;
+        f.frag_color_mode_ = FragmentShader::kFragColorModeDefault;
+        break;
+      }
       v.position_source_ = VertexShader::kPositionSourceAttributeIndexedUniform;
       f.input_color_type_ = FragmentShader::kInputColorSourceUniform;
       f.frag_color_mode_ = FragmentShader::kFragColorModeDefault;

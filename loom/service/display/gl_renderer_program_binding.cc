@@ -1,5 +1,6 @@
 #include "loom/service/display/gl_renderer_program_binding.h"
 
+#include "loom/service/display/gl_renderer_solid_color_batch_binding.h"
 #include "platform/base/trace_event/trace_event.h"
 
 namespace loom {
@@ -57,6 +58,8 @@ unsigned ProgramBindingBase::CreateShaderProgram(gpu::gles2::GLES2Interface* gl,
   gl->BindAttribLocation(program, 0, "a_position");
   gl->BindAttribLocation(program, 1, "a_texCoord");
   gl->BindAttribLocation(program, 2, "a_index");
+  gl->BindAttribLocation(program, kMatrixAttribLocation, "a_matrix");
+  gl->BindAttribLocation(program, kColorAttribLocation, "a_color");
   return program;
 }
 

@@ -162,6 +162,7 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
       }
     }
   }
+  for (bool tint : flags) keys.push_back(ProgramKey::SolidColorBatch(tint));
   // Solid colours, tiles and textures that blend in their shaders, where the context has no
   // advanced equations. The blend code shares nothing with the colour conversion nor with the
   // other modes: every shape is built with the mode of the most code, without conversion, and

@@ -21,6 +21,12 @@ ProgramKey ProgramKey::SolidColor(AAMode aa_mode, bool tint_color, bool rounded_
   return key;
 }
 
+ProgramKey ProgramKey::SolidColorBatch(bool tint_color) {
+  ProgramKey key = SolidColor(kNoAA, tint_color, false);
+  key.has_vertex_color_ = true;
+  return key;
+}
+
 ProgramKey ProgramKey::Tile(TexCoordPrecision precision, SamplerType sampler, AAMode aa_mode,
                             PremultipliedAlphaMode premultiplied_alpha, bool is_opaque,
                             bool has_tex_clamp_rect, bool tint_color, bool rounded_corner) {
@@ -120,7 +126,7 @@ size_t ProgramKeyHash::operator()(const ProgramKey& key) const {
       field(key.uv_texture_mode(), 25) ^ field(key.color_conversion_mode(), 26) ^
       field(key.has_advanced_blend_equation(), 27) ^ field(key.has_tex_clamp_rect(), 28) ^
       field(key.has_output_color_matrix(), 29) ^ field(key.has_tint_color_matrix(), 30) ^
-      field(key.has_rounded_corner(), 31);
+      field(key.has_rounded_corner(), 31) ^ field(key.has_vertex_color(), 32);
   return static_cast<size_t>(hash);
 }
 

@@ -29,6 +29,9 @@ class ProgramKey {
 
   static ProgramKey DebugBorder();
   static ProgramKey SolidColor(AAMode aa_mode, bool tint_color, bool rounded_corner);
+  // Quads of many colours and transforms in one draw: each vertex brings its quad's matrix
+  // and colour.
+  static ProgramKey SolidColorBatch(bool tint_color);
   static ProgramKey Tile(TexCoordPrecision precision, SamplerType sampler, AAMode aa_mode,
                          PremultipliedAlphaMode premultiplied_alpha, bool is_opaque,
                          bool has_tex_clamp_rect, bool tint_color, bool rounded_corner);
@@ -76,6 +79,7 @@ class ProgramKey {
   bool has_tint_color_matrix() const { return has_tint_color_matrix_; }
   bool has_rounded_corner() const { return has_rounded_corner_; }
   bool has_advanced_blend_equation() const { return has_advanced_blend_equation_; }
+  bool has_vertex_color() const { return has_vertex_color_; }
 
   friend bool operator==(const ProgramKey&, const ProgramKey&) = default;
 
@@ -101,6 +105,7 @@ class ProgramKey {
   bool has_tint_color_matrix_ = false;
   bool has_rounded_corner_ = false;
   bool has_advanced_blend_equation_ = false;
+  bool has_vertex_color_ = false;
 };
 
 // XORs the fields at fixed shifts; the colour transform is left out, since keys that differ only

@@ -59,6 +59,20 @@ class GLRendererQuadsTest : public GLRendererTest {
     renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
   }
 
+  // Whether GL_BLEND was on at the frame's last draw.
+  bool BlendingAtTheLastDraw() const {
+    bool blending = false;
+    bool at_draw = false;
+    for (const Call& call : CallsAmong({"Enable", "Disable", "DrawElements"})) {
+      if (call.name == "DrawElements") {
+        at_draw = blending;
+      } else if (call.args[0] == GL_BLEND) {
+        blending = call.name == "Enable";
+      }
+    }
+    return at_draw;
+  }
+
   // The index counts of the frame's triangle draws.
   std::vector<int> TriangleDraws() const {
     std::vector<int> counts;
@@ -124,6 +138,123 @@ TEST_F(GLRendererQuadsTest, TexturesQuadsShareADrawUntilSomethingTheyShareChange
     });
     EXPECT_EQ(TriangleDraws(), c.draws);
   }
+}
+
+TEST_F(GLRendererQuadsTest, SolidColourQuadsShareADrawUntilTheyNeedOtherState) {
+  struct Case {
+    const char* name;
+    int quad_count;
+    bool fast_path;
+    // Changes the second quad drawn.
+    std::function<void(SolidColorDrawQuad*, SharedQuadState*)> change;
+    std::vector<int> draws;
+  };
+  const SkColor translucent = SkColorSetARGB(0x80, 0, 0xFF, 0);
+  const auto rotate = [](SolidColorDrawQuad*, SharedQuadState* s) {
+    s->quad_to_target_transform.Rotate(30);
+  };
+  const Case cases[] = {
+      {"ThreeAlike", 3, false, [](SolidColorDrawQuad*, SharedQuadState*) {}, {18}},
+      {"OtherColourOpacityAndTransform",
+       3,
+       false,
+       [&](SolidColorDrawQuad* q, SharedQuadState* s) {
+         q->color = translucent;
+         s->opacity = 0.5f;
+         s->quad_to_target_transform.Translate(3, 4);
+       },
+       {18}},
+      {"RotatedWithoutAntiAliasing",
+       3,
+       false,
+       [&](SolidColorDrawQuad* q, SharedQuadState* s) {
+         rotate(q, s);
+         q->force_anti_aliasing_off = true;
+       },
+       {18}},
+      // Past what one draw holds.
+      {"ManyAlike",
+       static_cast<int>(SolidColorQuadBatch::kMaxQuads) + 1,
+       false,
+       [](SolidColorDrawQuad*, SharedQuadState*) {},
+       {6 * static_cast<int>(SolidColorQuadBatch::kMaxQuads), 6}},
+      {"AntiAliased", 3, false, rotate, {6, 6, 6}},
+      {"RoundedCorners",
+       3,
+       false,
+       [](SolidColorDrawQuad*, SharedQuadState* s) {
+         s->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(0, 0, 5, 5), 2));
+       },
+       {6, 6, 6}},
+      {"BlendMode",
+       3,
+       false,
+       [](SolidColorDrawQuad*, SharedQuadState* s) { s->blend_mode = SkBlendMode::kScreen; },
+       {6, 6, 6}},
+      // Translucent quads that blend and one that must not: the opaque ones go with either.
+      {"TranslucentWithoutBlendingAmongBlended",
+       3,
+       false,
+       [&](SolidColorDrawQuad* q, SharedQuadState*) {
+         q->color = translucent;
+         q->needs_blending = false;
+       },
+       {6, 12}},
+      {"ClearedAlike", 3, true, [](SolidColorDrawQuad*, SharedQuadState*) {}, {18}},
+      // Its edges on pixel centres, a clear covers other pixels than its geometry would: it is
+      // cleared alone, and so are its neighbours, each the only quad of its batch.
+      {"ClearedOnPixelCentres",
+       3,
+       true,
+       [](SolidColorDrawQuad* q, SharedQuadState* s) {
+         s->quad_to_target_transform.Translate(0.5f, 0);
+         q->force_anti_aliasing_off = true;
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::test::ScopedFeatureList features;
+    if (c.fast_path) {
+      features.InitAndEnableFeature(features::kFastSolidColorDraw);
+    } else {
+      features.InitAndDisableFeature(features::kFastSolidColorDraw);
+    }
+    MakeDrawingRenderer();
+    DrawRoot([&](AggregatedRenderPass* root) {
+      std::vector<SolidColorDrawQuad*> quads;
+      for (int i = 0; i < c.quad_count; ++i) {
+        const gfx::Rect rect(i % 100, i / 100 * 2, 1, 1);
+        quads.push_back(AddSolidQuad(root, rect, {}, SK_ColorWHITE));
+      }
+      // Quads are drawn from the back of the list; the last is drawn first.
+      quads.back()->color = translucent;
+      quads.back()->needs_blending = true;
+      SolidColorDrawQuad* second = quads[quads.size() - 2];
+      c.change(second, const_cast<SharedQuadState*>(second->shared_quad_state));
+    });
+    EXPECT_EQ(TriangleDraws(), c.draws);
+  }
+}
+
+TEST_F(GLRendererQuadsTest, AnyOtherQuadEndsTheSolidColourBatch) {
+  base::test::ScopedFeatureList features;
+  features.InitAndDisableFeature(features::kFastSolidColorDraw);
+  MakeDrawingRenderer();
+  const ResourceId texture = Import(1);
+  DrawRoot([&](AggregatedRenderPass* root) {
+    AddSolidQuad(root, gfx::Rect(0, 0, 5, 5));
+    AddSolidQuad(root, gfx::Rect(5, 0, 5, 5));
+    const gfx::Rect rect(5, 5, 5, 5);
+    root->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(AddQuadState(root, rect), rect, rect,
+                                                             false, gfx::RectF(rect), rect.size(),
+                                                             rect, 1.0f, nullptr);
+    AddSolidQuad(root, gfx::Rect(10, 0, 5, 5));
+    AddTextureQuad(root, gfx::Rect(15, 0, 5, 5), texture);
+    AddSolidQuad(root, gfx::Rect(20, 0, 5, 5));
+    AddSolidQuad(root, gfx::Rect(25, 0, 5, 5));
+  });
+  EXPECT_EQ(TriangleDraws(), (std::vector<int>{12, 6, 6, 12}));
 }
 
 TEST_F(GLRendererQuadsTest, AnyOtherQuadFlushesTheBatchFirstEvenWhenItDrawsNothing) {
@@ -201,12 +332,10 @@ TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsIsBlendedByTheProgra
         AddSolidQuad(root, gfx::Rect(x, y, 1, 1), {}, SK_ColorBLUE);
       }
     });
-    const std::vector<Call> clears = CallsAmong({"ClearColor"});
-    const bool cleared = std::any_of(clears.begin(), clears.end(), [](const Call& call) {
-      return call.args[3] > 0.4 && call.args[3] < 0.6;
-    });
-    EXPECT_EQ(cleared, earlier <= kMaxDrawnRectsUnderAFastClear);
-    EXPECT_EQ(TriangleDraws().size(), cleared ? 0u : 1u);
+    // The blue quads and the translucent one share a draw, which blends only where the
+    // translucent colour could not have been cleared.
+    EXPECT_EQ(TriangleDraws(), std::vector<int>{6 * static_cast<int>(earlier + 1)});
+    EXPECT_EQ(BlendingAtTheLastDraw(), earlier > kMaxDrawnRectsUnderAFastClear);
   }
 }
 

@@ -57,7 +57,7 @@ void VertexShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int* n
     uniforms.push_back({"uvTexScale", &uv_tex_scale_location_});
     uniforms.push_back({"uvTexOffset", &uv_tex_offset_location_});
   }
-  uniforms.push_back({"matrix", &matrix_location_});
+  if (!has_vertex_color_) uniforms.push_back({"matrix", &matrix_location_});
   if (has_vertex_opacity_) uniforms.push_back({"opacity", &vertex_opacity_location_});
   if (aa_mode_ == kUseAA) {
     uniforms.push_back({"viewport", &viewport_location_});
@@ -93,7 +93,13 @@ std::string VertexShader::GetShaderString() const {
     main += "  vec4 pos = vec4(quad[vertex_index], a_position.z, a_position.w);\n";
   }
 
-  if (use_uniform_arrays_) {
+  if (has_vertex_color_) {
+    head += "attribute mat4 a_matrix;\n";
+    head += "attribute vec4 a_color;\n";
+    head += "varying vec4 v_color;\n";
+    main += "  gl_Position = a_matrix * pos;\n";
+    main += "  v_color = a_color;\n";
+  } else if (use_uniform_arrays_) {
     head += "uniform mat4 matrix[NUM_QUADS];\n";
     main += "  gl_Position = matrix[quad_index] * pos;\n";
   } else {

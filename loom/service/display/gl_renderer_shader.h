@@ -137,6 +137,9 @@ class VertexShader {
 
   // Per-quad uniforms are arrays of NUM_QUADS entries indexed by the quad index.
   bool use_uniform_arrays_ = false;
+  // Each vertex brings its quad's matrix (`a_matrix`) and colour (`a_color`, passed on as
+  // `v_color`), so that one draw shows quads of any transform and colour.
+  bool has_vertex_color_ = false;
   PositionSource position_source_ = kPositionSourceAttribute;
   TexCoordSource tex_coord_source_ = kTexCoordSourceNone;
   TexCoordTransform tex_coord_transform_ = kTexCoordTransformNone;
@@ -171,6 +174,8 @@ class FragmentShader {
     kInputColorSourceRGBATexture = 0,
     kInputColorSourceYUVTextures = 1,
     kInputColorSourceUniform = 2,
+    // `v_color` from the vertex shader.
+    kInputColorSourceVarying = 3,
   };
 
   FragmentShader();

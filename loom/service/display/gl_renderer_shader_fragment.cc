@@ -34,6 +34,8 @@ void FragmentShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int*
     case kInputColorSourceUniform:
       uniforms.push_back({"color", &color_location_});
       break;
+    case kInputColorSourceVarying:
+      break;
     case kInputColorSourceYUVTextures:
       uniforms.push_back({"y_texture", &y_texture_location_});
       if (uv_texture_mode_ == kUVTextureModeUV) {
@@ -143,6 +145,10 @@ std::string FragmentShader::GetShaderSource() const {
     case kInputColorSourceUniform:
       head += "uniform vec4 color;\n";
       main += "  vec4 texColor = color;\n";
+      break;
+    case kInputColorSourceVarying:
+      head += "varying vec4 v_color;\n";
+      main += "  vec4 texColor = v_color;\n";
       break;
     case kInputColorSourceYUVTextures:
       head += "uniform SamplerType y_texture;\n";

@@ -1,5 +1,7 @@
-// Debug-border and solid-colour quads, with the solid colour's scissored-clear fast path.
+// Debug-border and solid-colour quads: the solid colour's scissored-clear fast path, and how a quad
+// joins the draw it shares with the solid colours around it.
 
+#include <cmath>
 #include <limits>
 
 #include "loom/service/display/gl_renderer.h"
@@ -38,6 +40,7 @@ void GLRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad) {
                     gfx::RectF(quad->rect));
   SetShaderMatrix(current_frame().projection_matrix * quad_rect_matrix);
   SetShaderColor(quad->color, 1.0f);
+  PrepareGeometry(kSharedBinding);
   gl_->LineWidth(static_cast<float>(quad->width));
   gl_->DrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_SHORT, nullptr);
 }
@@ -64,13 +67,27 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
         device_transform, gfx::QuadF(gfx::RectF(state->visible_quad_layer_rect)), &clipped);
     use_aa = ShouldAntialiasQuad(device_layer_quad, clipped, false);
   }
-  ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
-                         use_aa ? "kSolidColorAA" : "kSolidColor");
   float edge[24];
   SetupQuadForClippingAndAntialiasing(device_transform, quad,
                                       use_aa ? &device_layer_quad : nullptr, clip_region,
                                       &local_quad, edge);
+  const SkColor color = ColorInPassSpace(quad->color);
+  const bool tracing = CompositeTimeTracingEnabled();
 
+  if (!use_aa && !ShouldApplyRoundedCorner(quad) &&
+      (state->blend_mode == SkBlendMode::kSrcOver || state->blend_mode == SkBlendMode::kSrc)) {
+    const SolidColorQuadDraw draw = PlanSolidColorQuad(quad, device_transform, local_quad, color);
+    ScopedTimerQuery timer(tracing, gl_, &timer_queries_, "kSolidColor");
+    if (!solid_color_batch_.Accepts(draw)) FlushSolidColorBatch();
+    solid_color_batch_.Append(draw);
+    // A timed draw is drawn within its own timer.
+    if (tracing) FlushSolidColorBatch();
+    AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
+    return;
+  }
+
+  FlushSolidColorBatch();
+  ScopedTimerQuery timer(tracing, gl_, &timer_queries_, use_aa ? "kSolidColorAA" : "kSolidColor");
   const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
   QuadBackdrop backdrop = PlanQuadBackdrop(quad, use_aa);
   CopyQuadBackdrop(&backdrop);
@@ -79,7 +96,32 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
   key.set_shader_blend_mode(backdrop.mode);
   SetUseProgram(key, pass_color_space, pass_color_space);
-  SkColor color = quad->color;
+  SetShaderColor(color, opacity);
+  SetShaderRoundedCornerIfNeeded(quad);
+  SetShaderTintColorMatrix();
+  if (use_aa) {
+    gl_->Uniform3fv(current_program()->vertex_shader().edge_location(), 8, edge);
+    SetBlendEnabled(true);
+    ApplyBlendModeUsingBlendFunc(state->blend_mode);
+    UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
+    DrawQuadGeometryWithAA(quad, &local_quad, tile_rect);
+  } else {
+    SetBlendEnabled(ShouldDrawWithBlending(quad));
+    ApplyBlendModeUsingBlendFunc(state->blend_mode);
+    UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
+    PrepareGeometry(kSharedBinding);
+    SetShaderQuadF(local_quad);
+    SetShaderMatrix(current_frame().projection_matrix * state->quad_to_target_transform);
+    gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    num_triangles_drawn_ += 2;
+  }
+  RestoreBlendFuncToDefault(state->blend_mode);
+  DeleteQuadBackdrop(&backdrop);
+  AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
+}
+
+SkColor GLRenderer::ColorInPassSpace(SkColor color) {
+  const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
   const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
   if (srgb != pass_color_space) {
     SkColor4f c = SkColor4f::FromColor(color);
@@ -96,53 +138,64 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
     const SkV4 mapped = output_surface_->color_matrix().map(c.fR, c.fG, c.fB, c.fA);
     color = SkColor4f{mapped.x, mapped.y, mapped.z, mapped.w}.toSkColor();
   }
+  return color;
+}
 
-  if (use_aa || !CanUseFastSolidColorDraw(quad)) {
-    SetShaderColor(color, opacity);
-    SetShaderRoundedCornerIfNeeded(quad);
-    SetShaderTintColorMatrix();
-    if (use_aa) {
-      gl_->Uniform3fv(current_program()->vertex_shader().edge_location(), 8, edge);
-      SetBlendEnabled(true);
-      ApplyBlendModeUsingBlendFunc(state->blend_mode);
-      UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
-      DrawQuadGeometryWithAA(quad, &local_quad, tile_rect);
-    } else {
-      SetBlendEnabled(ShouldDrawWithBlending(quad));
-      ApplyBlendModeUsingBlendFunc(state->blend_mode);
-      UseQuadBackdrop(backdrop, ShouldApplyRoundedCorner(quad));
-      PrepareGeometry(kSharedBinding);
-      SetShaderQuadF(local_quad);
-      SetShaderMatrix(current_frame().projection_matrix * state->quad_to_target_transform);
-      gl_->DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-      num_triangles_drawn_ += 2;
-    }
-    RestoreBlendFuncToDefault(state->blend_mode);
-  } else {
+SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad,
+                                                  const gfx::Transform& device_transform,
+                                                  const gfx::QuadF& local_quad, SkColor color) {
+  using Blending = SolidColorQuadDraw::Blending;
+  const SharedQuadState* state = quad->shared_quad_state;
+  SolidColorQuadDraw draw;
+  draw.blend_mode = state->blend_mode;
+  PremultipliedColor(color, state->opacity, draw.color);
+  ToGLMatrix(draw.matrix, current_frame().projection_matrix * state->quad_to_target_transform);
+  const bool opaque = draw.color[3] == 1.0f;
+  draw.clear = CanUseFastSolidColorDraw(quad);
+  if (draw.clear) {
     // The scissor is in window space: the rect goes through the same device transform as the
     // program path's vertices, which flips it on flipped targets and moves it by the pass's
     // offset.
-    float rgba[4];
-    PremultipliedColor(color, opacity, rgba);
-    gfx::Rect device_rect =
-        gfx::ToRoundedRect(device_transform.MapRect(gfx::RectF(quad->visible_rect)));
+    const gfx::RectF device_rect = device_transform.MapRect(gfx::RectF(quad->visible_rect));
+    draw.clear_rect = gfx::ToRoundedRect(device_rect);
     if (is_scissor_enabled_ && scissor_rect_.width() != 0 && scissor_rect_.height() != 0) {
-      device_rect.Intersect(scissor_rect_);
+      draw.clear_rect.Intersect(scissor_rect_);
     }
-    gl_->Enable(GL_SCISSOR_TEST);
-    gl_->Scissor(device_rect.x(), device_rect.y(), device_rect.width(), device_rect.height());
-    gl_->ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-    gl_->Clear(GL_COLOR_BUFFER_BIT);
-    if (is_scissor_enabled_) {
-      gl_->Enable(GL_SCISSOR_TEST);
-    } else {
-      gl_->Disable(GL_SCISSOR_TEST);
-    }
-    gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(),
-                 scissor_rect_.height());
+    // The clear leaves the clip region out, and so does the geometry standing for it. A colour
+    // scaled by an opacity could round otherwise in a draw than in a clear.
+    draw.local_quad = gfx::QuadF(gfx::RectF(quad->visible_rect));
+    draw.alone = state->opacity != 1.0f || !ClearCoversTheQuadsPixels(device_rect, draw.clear_rect);
+    draw.batch_blending = opaque ? Blending::kEither : Blending::kOff;
+    return draw;
   }
-  DeleteQuadBackdrop(&backdrop);
-  AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
+  draw.local_quad = local_quad;
+  draw.blending = ShouldDrawWithBlending(quad);
+  if (opaque) {
+    draw.batch_blending = Blending::kEither;
+  } else {
+    // kSrc blends by (GL_ONE, GL_ZERO), which is no blending.
+    draw.batch_blending = draw.blending && state->blend_mode == SkBlendMode::kSrcOver
+                              ? Blending::kOn
+                              : Blending::kOff;
+  }
+  return draw;
+}
+
+bool GLRenderer::ClearCoversTheQuadsPixels(const gfx::RectF& device_rect,
+                                           const gfx::Rect& clear_rect) const {
+  // A draw covers the pixels whose centres its edges hold, after the rasteriser snaps them to a
+  // sub-pixel grid; an edge that rounds to the nearest pixel boundary gives the same pixels
+  // unless it lies on a centre.
+  constexpr float kCentreMargin = 1.0f / 64.0f;
+  for (const float edge :
+       {device_rect.x(), device_rect.y(), device_rect.right(), device_rect.bottom()}) {
+    if (std::abs(edge - std::floor(edge) - 0.5f) < kCentreMargin) return false;
+  }
+  // The clear reaches past an empty scissor and the viewport, where a draw does not.
+  if (is_scissor_enabled_ && (scissor_rect_.width() == 0 || scissor_rect_.height() == 0)) {
+    return false;
+  }
+  return clear_rect.IsEmpty() || current_window_space_viewport().Contains(clear_rect);
 }
 
 bool GLRenderer::CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const {
