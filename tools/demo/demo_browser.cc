@@ -20,12 +20,11 @@ constexpr SkColor kDesktopColor = SkColorSetARGB(255, 32, 32, 36);
 }  // namespace
 
 DemoBrowser::DemoBrowser(const gfx::Size& display_size, DemoOutput output,
-                         gpu::SurfaceHandle window, const std::atomic<bool>* freeze,
-                         int snapshot_every, SnapshotCallback on_snapshot)
+                         gpu::SurfaceHandle window, int snapshot_every,
+                         SnapshotCallback on_snapshot)
     : display_size_(display_size),
       output_(output),
       window_(window),
-      freeze_(freeze),
       snapshot_every_(snapshot_every),
       on_snapshot_(std::move(on_snapshot)),
       root_local_surface_id_(1, 1, base::UnguessableToken::Create()) {}
@@ -168,9 +167,16 @@ void DemoBrowser::OnAllocatedSharedMemory(gfx::Size pixel_size,
   canvas_size_ = canvas_.IsValid() && canvas_.size() >= needed ? pixel_size : gfx::Size();
 }
 
+void DemoBrowser::KeepNextDrawnFrame(base::OnceClosure kept) { keep_next_ = std::move(kept); }
+
 void DemoBrowser::Draw(DrawCallback callback) {
   ++draws_;
-  if (!freeze_->load(std::memory_order_acquire)) CopyPixels(&last_frame_);
+  // Only on request: the display waits for this answer, so a copy of every frame would be part
+  // of every frame's presentation.
+  if (keep_next_) {
+    CopyPixels(&last_frame_);
+    std::move(keep_next_).Run();
+  }
   if (snapshot_every_ > 0 && draws_ % snapshot_every_ == 0 && on_snapshot_) {
     Image snapshot;
     CopyPixels(&snapshot);

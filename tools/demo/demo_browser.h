@@ -1,7 +1,6 @@
 #ifndef TOOLS_DEMO_DEMO_BROWSER_H_
 #define TOOLS_DEMO_DEMO_BROWSER_H_
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
 #include "loom/privileged/wire/layered_window_updater.weft.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "platform/base/callback.h"
 #include "platform/base/memory/shared_memory_mapping.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -42,10 +42,10 @@ class DemoBrowser : public wire::DisplayClient,
   using SnapshotCallback = std::function<void(int draw_index, const Image& image)>;
   using CopyCallback = PendingCopies::Callback;
 
-  // `freeze` stops the keeping of presented frames once set. A software output draws into
-  // `window` through the browser; a null `window` makes the display offscreen.
+  // A software output draws into `window` through the browser; a null `window` makes the
+  // display offscreen.
   DemoBrowser(const gfx::Size& display_size, DemoOutput output, gpu::SurfaceHandle window,
-              const std::atomic<bool>* freeze, int snapshot_every, SnapshotCallback on_snapshot);
+              int snapshot_every, SnapshotCallback on_snapshot);
   DemoBrowser(const DemoBrowser&) = delete;
   DemoBrowser& operator=(const DemoBrowser&) = delete;
   ~DemoBrowser() override;
@@ -67,7 +67,9 @@ class DemoBrowser : public wire::DisplayClient,
   void StartCapture(DemoCaptureFormat format, int every, DemoCapture::CaptureCallback on_capture);
 
   int draws() const { return draws_; }
-  // The last frame kept before the freeze.
+  // Keeps the next frame the display draws into the window as last_frame(), then runs `kept`.
+  void KeepNextDrawnFrame(base::OnceClosure kept);
+  // The frame kept last; empty before.
   const Image& last_frame() const { return last_frame_; }
   // Null unless capturing.
   const DemoCapture* capture() const { return capture_.get(); }
@@ -101,7 +103,6 @@ class DemoBrowser : public wire::DisplayClient,
   const gfx::Size display_size_;
   const DemoOutput output_;
   const gpu::SurfaceHandle window_;
-  const std::atomic<bool>* const freeze_;
   const int snapshot_every_;
   const SnapshotCallback on_snapshot_;
   weft::Remote<wire::FrameSinkManager> manager_;
@@ -118,6 +119,7 @@ class DemoBrowser : public wire::DisplayClient,
   gfx::Size canvas_size_;
   base::WritableSharedMemoryMapping canvas_;
   int draws_ = 0;
+  base::OnceClosure keep_next_;
   Image last_frame_;
   FrameSinkId root_id_;
   std::unique_ptr<DemoCapture> capture_;

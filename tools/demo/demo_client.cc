@@ -125,14 +125,12 @@ SkColor SquareColor(uint64_t frame_index) {
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
                        std::optional<SurfaceId> embedded, int frames, bool transition,
-                       std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu,
-                       const std::atomic<bool>* drain_gate)
+                       GmbVideoFramePoolContextProvider* gpu, const std::atomic<bool>* drain_gate)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
       embedded_(embedded),
       frames_(frames),
-      freeze_(freeze),
       drain_gate_(drain_gate),
       transition_phase_(transition ? TransitionPhase::kBefore : TransitionPhase::kNone),
       bitmap_(MakeCheckerBitmap()),
@@ -242,10 +240,7 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
     sink_->DidNotProduceFrame(BeginFrameAck(args, false));
     return;
   }
-  if (drain) {
-    drained_ = true;
-    freeze_->store(true, std::memory_order_release);
-  }
+  if (drain) drained_ = true;
   CompositorFrame frame = BuildFrame(args, /*lend_bitmap=*/!drain);
   submit_times_[frame.metadata.frame_token] = base::TimeTicks::Now();
   ack_pending_ = true;

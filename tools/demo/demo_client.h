@@ -57,14 +57,13 @@ struct ClientStats {
 // card from its old place to its new one. Lives on its own thread.
 class DemoClient : public wire::CompositorFrameSinkClient {
  public:
-  // `freeze` is set as the first client stops drawing its content, so that the browser keeps
-  // the last frame that shows everything. With `gpu` the texture is a shared image made
-  // through a context of it, for a display that composites on the GPU; without, a shared
-  // bitmap. With `drain_gate` the client holds its last frame that lends the texture until the
-  // gate opens, so that a copy of the display taken meanwhile shows everything.
+  // With `gpu` the texture is a shared image made through a context of it, for a display that
+  // composites on the GPU; without, a shared bitmap. With `drain_gate` the client holds its
+  // last frame that lends the texture until the gate opens, so that a copy of the display taken
+  // meanwhile shows everything.
   DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
              std::optional<SurfaceId> embedded, int frames, bool transition,
-             std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu = nullptr,
+             GmbVideoFramePoolContextProvider* gpu = nullptr,
              const std::atomic<bool>* drain_gate = nullptr);
   DemoClient(const DemoClient&) = delete;
   DemoClient& operator=(const DemoClient&) = delete;
@@ -103,7 +102,6 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   const gfx::Size size_;
   const std::optional<SurfaceId> embedded_;
   const int frames_;
-  std::atomic<bool>* const freeze_;
   const std::atomic<bool>* const drain_gate_;
   TransitionPhase transition_phase_;
   bool saved_ = false;

@@ -212,7 +212,6 @@ DemoReport RunDemo(const DemoOptions& options) {
 
   FakeWindow window(options.display_size.width(), options.display_size.height(),
                     /*layered=*/true);
-  std::atomic<bool> freeze{false};
   std::atomic<bool> drain_gate{false};
   base::Thread compositor_thread("compositor");
   base::Thread browser_thread("browser");
@@ -256,21 +255,20 @@ DemoReport RunDemo(const DemoOptions& options) {
   RunOn(browser_runner,
         base::BindOnce(
             [](std::unique_ptr<DemoBrowser>* browser, const DemoOptions* options, HWND window,
-               const std::atomic<bool>* freeze, weft::PendingRemote<wire::FrameSinkManager> manager,
-               const FrameSinkId* root_id, const std::vector<SurfaceId>* surfaces,
-               const std::vector<gfx::Rect>* cells) {
-              *browser = std::make_unique<DemoBrowser>(options->display_size, options->output,
-                                                       reinterpret_cast<gpu::SurfaceHandle>(window),
-                                                       freeze, options->snapshot_every,
-                                                       options->on_snapshot);
+               weft::PendingRemote<wire::FrameSinkManager> manager, const FrameSinkId* root_id,
+               const std::vector<SurfaceId>* surfaces, const std::vector<gfx::Rect>* cells) {
+              *browser =
+                  std::make_unique<DemoBrowser>(options->display_size, options->output,
+                                                reinterpret_cast<gpu::SurfaceHandle>(window),
+                                                options->snapshot_every, options->on_snapshot);
               (*browser)->Start(std::move(manager), *root_id, *surfaces, *cells);
               if (options->capture_every > 0) {
                 (*browser)->StartCapture(options->capture_format, options->capture_every,
                                          options->on_capture);
               }
             },
-            &browser, &options, display_window, &freeze, std::move(manager_remote), &root_id,
-            &surfaces, &cells));
+            &browser, &options, display_window, std::move(manager_remote), &root_id, &surfaces,
+            &cells));
   // The browser's request for the root sink is queued on the compositor thread before this.
   RunOn(compositor, base::BindOnce(
                         [](Service* service, const FrameSinkId* root_id) {
@@ -293,16 +291,15 @@ DemoReport RunDemo(const DemoOptions& options) {
           base::BindOnce(
               [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
                  std::optional<SurfaceId> embedded, int frames, bool transition,
-                 std::atomic<bool>* freeze, GmbVideoFramePoolContextProvider* gpu,
-                 const std::atomic<bool>* drain_gate,
+                 GmbVideoFramePoolContextProvider* gpu, const std::atomic<bool>* drain_gate,
                  weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
                 client_thread->client = std::make_unique<DemoClient>(
-                    index, surface, size, embedded, frames, transition, freeze, gpu, drain_gate);
+                    index, surface, size, embedded, frames, transition, gpu, drain_gate);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
-              options.transition, &freeze,
+              options.transition,
               // A software display draws shared bitmaps only.
               gpu_output ? gpu->buffer_contexts() : nullptr, &drain_gate, std::move(sink),
               std::move(client)));
@@ -313,7 +310,19 @@ DemoReport RunDemo(const DemoOptions& options) {
   // everything back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
   WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
+  // The window keeps the frame that the copy draws: it shows what the copy shows.
+  auto kept = std::make_shared<base::WaitableEvent>();
+  if (!gpu_output) {
+    RunOn(browser_runner,
+          base::BindOnce(
+              [](DemoBrowser* browser, std::shared_ptr<base::WaitableEvent> kept) {
+                browser->KeepNextDrawnFrame(base::BindOnce(
+                    [](std::shared_ptr<base::WaitableEvent> kept) { kept->Signal(); }, kept));
+              },
+              browser.get(), kept));
+  }
   report.final_frame = CopyDisplay(browser_runner, browser.get(), give_up);
+  if (!gpu_output) kept->TimedWait(std::max(give_up - base::TimeTicks::Now(), base::TimeDelta()));
   // The copied frame was presented in the same GPU task.
   Image presented;
   if (vulkan) presented = gpu->ReadVulkanWindow(window.hwnd());

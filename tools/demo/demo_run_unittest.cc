@@ -89,6 +89,8 @@ TEST(DemoRunTest, ThreeClientsForSixtyFramesEndToEnd) {
   EXPECT_TRUE(ColorNear(at(kEmbeddingClient, 0.95f, 0.35f), BackgroundColor(kEmbeddedClient)));
   // Outside the clients' cells the browser's own frame shows.
   EXPECT_TRUE(ColorNear(at(3, 0.5f, 0.5f), SkColorSetARGB(255, 32, 32, 36)));
+  // The window kept the frame the final copy was taken of.
+  EXPECT_EQ(image.pixels, report.final_frame.pixels);
 }
 
 // Two clients of 60 frames, each running its shared-element transition.

@@ -105,24 +105,6 @@ void SoftwareRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pa
   current_canvas_ = current_framebuffer_canvas_.get();
 }
 
-void SoftwareRenderer::ClearFramebuffer() {
-  if (current_frame().current_render_pass->has_transparent_background) {
-    ClearCanvas(SK_ColorTRANSPARENT);
-  }
-}
-
-void SoftwareRenderer::ClearCanvas(SkColor color) {
-  if (!current_canvas_) return;
-  if (is_scissor_enabled_) {
-    SkPaint paint;
-    paint.setColor(color);
-    paint.setBlendMode(SkBlendMode::kSrc);
-    current_canvas_->drawRect(gfx::RectToSkRect(scissor_rect_), paint);
-  } else {
-    current_canvas_->clear(color);
-  }
-}
-
 const SkBitmap* SoftwareRenderer::RenderPassBitmap(AggregatedRenderPassId render_pass_id) const {
   auto it = render_pass_bitmaps_.find(render_pass_id);
   return it == render_pass_bitmaps_.end() ? nullptr : &it->second;

@@ -11,6 +11,7 @@
 #include "loom/service/display/filtered_pass_cache.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/cc/base/region.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
@@ -70,7 +71,8 @@ class SoftwareRenderer : public DirectRenderer {
   void BindFramebufferToOutputSurface() override;
   void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) override;
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
-  // Only passes with a transparent background are cleared; opaque ones are covered anyway.
+  // Only passes with a transparent background are cleared, and only where no opaque quad of
+  // theirs paints; opaque passes are covered anyway.
   void ClearFramebuffer() override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_region) override;
   void BeginDrawingFrame() override;
@@ -95,7 +97,15 @@ class SoftwareRenderer : public DirectRenderer {
 
   void SetClipRect(const gfx::Rect& rect);
   void SetClipRRect(const gfx::RRectF& rrect);
-  void ClearCanvas(SkColor color);
+  // Pixels of `target` (window space) that quads of `pass` paint opaque whatever lies below
+  // them, as far as a bounded number of large rectangles shows; none when a quad of the pass
+  // reads its backdrop.
+  cc::Region OpaqueCover(const AggregatedRenderPass& pass, const gfx::Rect& target) const;
+  // The window-space pixels of `target` that `quad`, a quad that paints opaque, covers fully;
+  // empty unless it is drawn as a rectangle.
+  gfx::Rect OpaqueQuadRect(const DrawQuad& quad, const gfx::Rect& target) const;
+  // The matrix that maps the unit quad to where `quad` is drawn on the current canvas.
+  SkMatrix QuadDeviceMatrix(const DrawQuad& quad) const;
   bool IsSoftwareResource(ResourceId resource_id) const;
   // Sets the paint's anti-aliasing, sampling, alpha and blend mode for `quad`.
   void PrepareQuadPaint(const DrawQuad* quad, const SkMatrix& device_matrix);

@@ -118,12 +118,7 @@ void SoftwareRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_r
   if (is_scissor_enabled_) SetClipRect(scissor_rect_);
   if (apply_rounded_corner) SetClipRRect(state.mask_filter_info.rounded_corner_bounds());
 
-  gfx::Transform quad_rect_matrix;
-  QuadRectTransform(&quad_rect_matrix, state.quad_to_target_transform, gfx::RectF(quad->rect));
-  gfx::Transform device_transform =
-      current_frame().window_matrix * current_frame().projection_matrix * quad_rect_matrix;
-  device_transform.FlattenTo2d();
-  const SkMatrix device_matrix = gfx::TransformToFlattenedSkMatrix(device_transform);
+  const SkMatrix device_matrix = QuadDeviceMatrix(*quad);
   current_canvas_->setMatrix(device_matrix);
 
   PrepareQuadPaint(quad, device_matrix);
@@ -175,6 +170,16 @@ void SoftwareRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* draw_r
 
   current_canvas_->resetMatrix();
   if (needs_save) current_canvas_->restoreToCount(saved_count);
+}
+
+SkMatrix SoftwareRenderer::QuadDeviceMatrix(const DrawQuad& quad) const {
+  gfx::Transform quad_rect_matrix;
+  QuadRectTransform(&quad_rect_matrix, quad.shared_quad_state->quad_to_target_transform,
+                    gfx::RectF(quad.rect));
+  gfx::Transform device_transform =
+      current_frame().window_matrix * current_frame().projection_matrix * quad_rect_matrix;
+  device_transform.FlattenTo2d();
+  return gfx::TransformToFlattenedSkMatrix(device_transform);
 }
 
 void SoftwareRenderer::PrepareQuadPaint(const DrawQuad* quad, const SkMatrix& device_matrix) {

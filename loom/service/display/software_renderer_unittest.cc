@@ -1,6 +1,7 @@
 #include "loom/service/display/software_renderer.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -22,6 +23,8 @@
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/geometry/mask_filter_info.h"
+#include "platform/gfx/geometry/rrect_f.h"
 #include "platform/skia/raster/parallel.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
@@ -525,6 +528,124 @@ TEST_F(SoftwareRendererTest, FrameDrawnInBandsMatchesTheFrameDrawnOnOneThread) {
   for (int y = 0; y < size.height(); ++y) {
     ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), size.width() * 4), 0)
         << "row " << y;
+  }
+}
+
+// Fills pass 1 (120 x 100) and the 240 x 160 root with `pixel` as a frame would leave them.
+void AddFilledFrame(AggregatedRenderPassList* passes, SoftwareRendererRig& rig,
+                    const std::function<SkPMColor(int x, int y)>& pixel) {
+  const float opacity[4] = {1, 1, 1, 1};
+  for (const auto& [id, size] : {std::pair{1, gfx::Size(120, 100)}, {2, gfx::Size(240, 160)}}) {
+    AggregatedRenderPass* pass = AddRenderPass(passes, id, gfx::Rect(size), gfx::Rect(size));
+    const gfx::Rect rect(size);
+    auto* fill = pass->CreateAndAppendDrawQuad<TextureDrawQuad>();
+    fill->SetNew(AddState(pass, rect, 1.0f), rect, rect, /*needs_blending=*/false,
+                 rig.ImportSoftwareResource(size, pixel), true, gfx::PointF(), gfx::PointF(1, 1),
+                 SK_ColorTRANSPARENT, opacity, false, /*nearest_neighbor=*/true, false,
+                 gfx::ProtectedVideoType::kClear);
+    if (id == 2) AddPassQuad(pass, gfx::Rect(120, 100), 1, 1.0f);
+  }
+}
+
+// A pass with a transparent background is cleared only where no opaque quad paints over, so
+// nothing of what the frame before left may show: drawn over the pixels of a noisy frame, every
+// case gives the pixels it gives over cleared ones.
+TEST_F(SoftwareRendererTest, TransparentPassesShowNothingOfTheFrameBefore) {
+  rig_.settings().disable_render_pass_bypassing = true;
+  const auto translate = [](float x, float y) { return gfx::Transform::MakeTranslation(x, y); };
+  gfx::Transform third = translate(5, 5);
+  third.Scale(1.0f / 3, 1.0f / 3);
+  gfx::Transform quarter_turn = translate(150.5f, 10.25f);
+  quarter_turn.Rotate(90);
+  using Add = std::function<void(AggregatedRenderPass * child, AggregatedRenderPass * root)>;
+  const struct {
+    const char* name;
+    Add add;
+  } kCases[] = {
+      {"on whole pixels",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 100, 80}, {}, kRed);
+       }},
+      {"between pixels",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 100, 80}, {translate(10.3f, 20.6f)}, kRed);
+       }},
+      {"scaled by a third",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 301, 241}, {third}, kRed);
+       }},
+      {"turned a quarter",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 100, 80}, {quarter_turn}, kRed);
+       }},
+      {"clipped",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {.clip_rect = gfx::Rect(30, 25, 90, 60)}, kRed);
+       }},
+      {"partly visible",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->visible_rect = {40, 10, 120, 70};
+       }},
+      {"with rounded corners",
+       [](auto*, auto* root) {
+         const_cast<SharedQuadState*>(
+             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
+             ->mask_filter_info =
+             gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(10, 10, 150, 120), 30));
+       }},
+      {"at an opacity of 0.99",
+       [](auto*, auto* root) {
+         const_cast<SharedQuadState*>(
+             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
+             ->opacity = 0.99f;
+       }},
+      {"of alpha 254",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {}, 0xFEFF0000);
+       }},
+      {"multiplied",
+       [](auto*, auto* root) {
+         const_cast<SharedQuadState*>(
+             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
+             ->blend_mode = SkBlendMode::kMultiply;
+       }},
+      {"in a pass the root shows",
+       [&](auto* child, auto*) {
+         AddSolidQuad(child, {0, 0, 90, 70}, {translate(10.5f, 7.5f)}, kRed);
+       }},
+      {"over a backdrop blur",
+       [](auto* child, auto* root) {
+         child->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(6.0f));
+         AddSolidQuad(root, {100, 0, 140, 160}, {}, kRed);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SkBitmap drawn[2];
+    for (bool noisy : {false, true}) {
+      AggregatedRenderPassList passes;
+      AddFilledFrame(&passes, rig_, [noisy](int x, int y) {
+        return noisy ? SkPreMultiplyColor(SkColorSetARGB((x * 37 + y * 11) % 256, x * 13 % 256,
+                                                         y * 29 % 256, (x ^ y) * 7 % 256))
+                     : 0;
+      });
+      rig_.Draw(&passes, gfx::Size(240, 160));
+      AggregatedRenderPass* child =
+          AddRenderPass(&passes, 1, gfx::Rect(120, 100), gfx::Rect(120, 100));
+      AggregatedRenderPass* root =
+          AddRenderPass(&passes, 2, gfx::Rect(240, 160), gfx::Rect(240, 160));
+      c.add(child, root);
+      AddSolidQuad(child, gfx::Rect(120, 100), {}, 0x8000FF00);
+      AggregatedRenderPassDrawQuad* shown = AddPassQuad(root, gfx::Rect(120, 100), 1, 1.0f);
+      const_cast<SharedQuadState*>(shown->shared_quad_state)
+          ->quad_to_target_transform.Translate(40, 30);
+      AddSolidQuad(root, gfx::Rect(240, 160), {}, 0x80FF0000);
+      drawn[noisy] = rig_.Draw(&passes, gfx::Size(240, 160));
+    }
+    for (int y = 0; y < 160; ++y) {
+      ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), 240 * 4), 0)
+          << "row " << y;
+    }
   }
 }
 
