@@ -510,7 +510,8 @@ void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode) {
 void SkCanvas::onDrawPaint(const SkPaint& paint) {
   if (DrawsNothing()) return;
   AutoFilterLayer layer(this, paint);
-  DrawShape(nullptr, layer.paint(paint));
+  skia_raster::BlitParts parts;
+  DrawShape(nullptr, layer.paint(paint), &parts);
 }
 
 std::unique_ptr<skia_raster::Coverage> SkCanvas::PathShape(const SkPath& path,
@@ -545,8 +546,9 @@ void SkCanvas::onDrawRect(const SkRect& rect, const SkPaint& paint) {
   }
   SkPath path;
   path.addRect(rect);
-  std::unique_ptr<skia_raster::Coverage> shape = PathShape(path, p);
-  if (shape) DrawShape(shape.get(), p);
+  skia_raster::BlitParts parts;
+  parts.shape = PathShape(path, p);
+  if (parts.shape) DrawShape(parts.shape.get(), p, &parts);
 }
 
 void SkCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
@@ -559,8 +561,9 @@ void SkCanvas::onDrawRRect(const SkRRect& rrect, const SkPaint& paint) {
 void SkCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
   if (DrawsNothing()) return;
   AutoFilterLayer layer(this, paint);
-  std::unique_ptr<skia_raster::Coverage> shape = PathShape(path, layer.paint(paint));
-  if (shape) DrawShape(shape.get(), layer.paint(paint));
+  skia_raster::BlitParts parts;
+  parts.shape = PathShape(path, layer.paint(paint));
+  if (parts.shape) DrawShape(parts.shape.get(), layer.paint(paint), &parts);
 }
 
 void SkCanvas::onDrawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint) {
@@ -689,11 +692,12 @@ void SkCanvas::DrawImageQuad(const SkImage* image, const SkRect& src, const SkRe
 void SkCanvas::onDrawEdgeAAQuad(const SkRect& rect, const SkPoint clip[4], QuadAAFlags aa_flags,
                                 const SkColor4f& color, SkBlendMode mode) {
   if (DrawsNothing()) return;
-  std::unique_ptr<skia_raster::Coverage> shape = QuadShape(rect, top().matrix, clip, aa_flags);
-  if (!shape) return;
+  skia_raster::BlitParts parts;
+  parts.shape = QuadShape(rect, top().matrix, clip, aa_flags);
+  if (!parts.shape) return;
   skia_raster::Source source;
   source.color = PremulBytes(color);
-  DrawShapeWithSource(shape.get(), source, mode);
+  DrawShapeWithSource(parts.shape.get(), source, mode, &parts);
 }
 
 void SkCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,

@@ -65,7 +65,7 @@ struct LOOM_PLATFORM_EXPORT SkIRect {
   friend bool operator==(const SkIRect&, const SkIRect&) = default;
 };
 
-struct SkRect {
+struct LOOM_PLATFORM_EXPORT SkRect {
   float fLeft = 0;
   float fTop = 0;
   float fRight = 0;

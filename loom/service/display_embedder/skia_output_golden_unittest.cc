@@ -4,6 +4,7 @@
 // and a checker lent unpremultiplied.
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,19 +21,25 @@
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
+#include "platform/gfx/geometry/mask_filter_info.h"
+#include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
+#include "platform/skia/raster/parallel.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_surface.h"
-#include "testing/display/null_output_surface_client.h"
 #include "testing/display/drawn_shared_image.h"
 #include "testing/display/golden_frame.h"
 #include "testing/display/hdr_video_row.h"
+#include "testing/display/null_output_surface_client.h"
 #include "testing/display/png_writer.h"
+#include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display/unpremultiplied_checker.h"
@@ -60,6 +67,60 @@ bool ChannelsAreClose(SkColor actual, SkColor expected, int tolerance) {
     }
   }
   return true;
+}
+
+// A quad drawing `pass` at (x, y) of `root` with `opacity`; its state, to change further.
+SharedQuadState* PlacePassQuad(AggregatedRenderPass* root, const gfx::Rect& rect, uint64_t pass,
+                               int x, int y, float opacity) {
+  AggregatedRenderPassDrawQuad* quad =
+      AddRenderPassQuad(root, rect, pass, {.transform = gfx::Transform::MakeTranslation(x, y)});
+  auto* state = const_cast<SharedQuadState*>(quad->shared_quad_state);
+  state->opacity = opacity;
+  state->are_contents_opaque = false;
+  return state;
+}
+
+// A frame large enough that its root pass is drawn in row bands on several threads: textures
+// scaled, rotated and translucent across the bands' edges, anti-aliased edges and rounded
+// corners, a blurred pass, a pass that blurs its backdrop and a multiplied pass.
+void BuildBandedFrame(AggregatedRenderPassList* passes, ResourceId image, const gfx::Size& size) {
+  AggregatedRenderPass* blurred = AddRenderPass(passes, 1, gfx::Rect(120, 90), gfx::Rect(120, 90));
+  AddSolidQuad(blurred, gfx::Rect(20, 20, 80, 50), {}, SK_ColorRED);
+  blurred->filters.Append(cc::FilterOperation::CreateBlurFilter(6.0f));
+  AggregatedRenderPass* backdrop =
+      AddRenderPass(passes, 2, gfx::Rect(300, 160), gfx::Rect(300, 160));
+  AddSolidQuad(backdrop, gfx::Rect(40, 40, 60, 60), {}, 0x8000FF00);
+  backdrop->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(4.0f));
+  AggregatedRenderPass* multiplied =
+      AddRenderPass(passes, 3, gfx::Rect(200, 300), gfx::Rect(200, 300));
+  AddSolidQuad(multiplied, gfx::Rect(200, 300), {}, 0xFF80C040);
+  AggregatedRenderPass* root = AddRenderPass(passes, 4, gfx::Rect(size), gfx::Rect(size));
+  PlacePassQuad(root, gfx::Rect(300, 160), 2, 350, 420, 1.0f);
+  PlacePassQuad(root, gfx::Rect(120, 90), 1, 61, 333, 0.75f);
+  PlacePassQuad(root, gfx::Rect(200, 300), 3, 700, 150, 1.0f)->blend_mode = SkBlendMode::kMultiply;
+  const float opacity[4] = {1, 1, 1, 1};
+  for (int i = 0; i < 24; ++i) {
+    gfx::Transform transform;
+    transform.Translate(37 * i % 900, 41 * i % 850);
+    if (i % 3 == 0) transform.Rotate(11.0 * i);
+    if (i % 5 == 1) transform.Scale(1.7, 0.6);
+    const gfx::Rect rect(0, 0, 50 + 7 * i, 35 + 5 * i);
+    SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+    state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                  /*are_contents_opaque=*/false, i % 4 == 0 ? 0.6f : 1.0f, SkBlendMode::kSrcOver,
+                  0);
+    if (i % 7 == 2)
+      state->mask_filter_info = gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(rect), 12));
+    root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        state, rect, rect, /*needs_blending=*/true, image, /*premultiplied_alpha=*/true,
+        gfx::PointF(), gfx::PointF(1, 1), SK_ColorTRANSPARENT, opacity, false,
+        /*nearest_neighbor=*/i % 2 == 0, false, gfx::ProtectedVideoType::kClear);
+  }
+  gfx::Transform rotated;
+  rotated.Translate(500, 100);
+  rotated.Rotate(30);
+  AddSolidQuad(root, gfx::Rect(400, 300), {rotated}, 0xC0336699);
+  AddSolidQuad(root, gfx::Rect(size), {}, SK_ColorBLUE);
 }
 
 // A display's Skia half: the output surface on the offscreen device of a test GPU thread, its
@@ -198,6 +259,43 @@ TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
   if (mismatches) {
     EXPECT_TRUE(WritePng(drawn, "skia_golden.png"));
     ADD_FAILURE() << mismatches << " pixels differ; the drawn frame is in skia_golden.png";
+  }
+}
+
+TEST_F(SkiaOutputGoldenTest, FrameDrawnInBandsMatchesTheFrameDrawnOnOneThread) {
+  const gfx::Size size(1040, 1010);
+  const gfx::Size texture_size(37, 29);
+  SkBitmap texels;
+  ASSERT_TRUE(texels.tryAllocN32Pixels(texture_size.width(), texture_size.height()));
+  for (int y = 0; y < texture_size.height(); ++y) {
+    for (int x = 0; x < texture_size.width(); ++x) {
+      *texels.getAddr32(x, y) = SkPreMultiplyColor(
+          SkColorSetARGB(64 + (x * 5 + y * 7) % 192, x * 7 % 256, y * 9 % 256, (x + y) * 3 % 256));
+    }
+  }
+  const ResourceId image =
+      LendTexture(texture_size, base::BindOnce(
+                                    [](const SkBitmap& texels, SkCanvas* canvas) {
+                                      SkPaint copy;
+                                      copy.setBlendMode(SkBlendMode::kSrc);
+                                      canvas->drawImage(SkImage::MakeFromBitmap(texels), 0, 0,
+                                                        SkSamplingOptions(), &copy);
+                                    },
+                                    texels));
+  SkBitmap drawn[2];
+  for (const int width_cap : {1, 0}) {
+    skia_raster::SetParallelWidthForTesting(width_cap);
+    AggregatedRenderPassList passes;
+    BuildBandedFrame(&passes, image, size);
+    drawn[width_cap == 0] = DrawAndRead(&passes, size);
+  }
+  skia_raster::SetParallelWidthForTesting(0);
+  // The texture and the passes show, so the frame is not merely the background.
+  EXPECT_NE(drawn[0].getColor(20, 20), drawn[0].getColor(1030, 1000));
+  EXPECT_NE(drawn[0].getColor(800, 300), drawn[0].getColor(1030, 1000));
+  for (int y = 0; y < size.height(); ++y) {
+    ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), size.width() * 4), 0)
+        << "row " << y;
   }
 }
 

@@ -49,8 +49,12 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
   pending_.push_back([display_list = std::move(display_list), x, y, texture = texture_,
                       props = characterization_.surfaceProps()](SkCanvas*) {
     SkCanvas canvas(texture->pixels, props);
+    // A list holds many small draws: they wait and are drawn together, in row bands on
+    // several threads, before the list's images are let go.
+    canvas.setDeferDraws(true);
     canvas.translate(static_cast<float>(x), static_cast<float>(y));
     Replay(display_list->ops_, &canvas);
+    canvas.flushDraws();
   });
   return true;
 }

@@ -31,12 +31,9 @@ SharedImageRepresentationSkia::ScopedWriteAccess::ScopedWriteAccess(
     : representation_(representation), texture_(texture), surface_(std::move(surface)) {}
 
 SharedImageRepresentationSkia::ScopedWriteAccess::~ScopedWriteAccess() {
-  if (representation_->LiveContext()) {
-    surface_->flushAndSubmit();
-    // A failed read leaves the image as it was before the access.
-    [[maybe_unused]] const bool read =
-        surface_->readPixels(representation_->backing()->pixmap(), 0, 0);
-  }
+  if (representation_->LiveContext()) surface_->flushAndSubmit();
+  // The surface draws into the image's memory: nothing of it may run once the access ends.
+  surface_.reset();
   representation_->DeleteTexture(texture_);
   representation_->backing()->EndWriteAccess();
 }
@@ -91,17 +88,14 @@ GrBackendFormat SharedImageRepresentationSkia::Format() {
   return GrBackendFormat::MakeGL(kGLRGBA8, kGLTexture2D);
 }
 
-// The writer draws into a copy of the pixels, which goes back into the image when it ends.
+// The writer draws straight into the image's memory: a write access is exclusive, and a
+// snapshot still held keeps the old pixels (the backing moved to a copy when the write began).
 GrBackendTexture SharedImageRepresentationSkia::WriteTexture(int sample_count,
                                                              const SkSurfaceProps& props,
                                                              sk_sp<SkSurface>* surface) {
   GrDirectContext* context = LiveContext();
-  const SkPixmap& pixmap = backing()->pixmap();
   SkBitmap pixels;
-  if (!pixels.tryAllocPixels(pixmap.info()) ||
-      !pixmap.readPixels(pixels.info(), pixels.getPixels(), pixels.rowBytes(), 0, 0)) {
-    return GrBackendTexture();
-  }
+  if (!pixels.installPixels(backing()->pixmap())) return GrBackendTexture();
   const GrBackendTexture texture = context->createBackendTextureOver(pixels, Format());
   if (!texture.isValid()) return texture;
   *surface =

@@ -49,7 +49,7 @@ class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRep
                       sk_sp<SkSurface> surface);
     ScopedWriteAccess(const ScopedWriteAccess&) = delete;
     ScopedWriteAccess& operator=(const ScopedWriteAccess&) = delete;
-    // Copies what was drawn back into the image's memory.
+    // Draws what is still recorded into the image's memory, then ends the access.
     ~ScopedWriteAccess();
 
     SkSurface* surface() const { return surface_.get(); }
@@ -57,7 +57,7 @@ class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRep
    private:
     SharedImageRepresentationSkia* const representation_;
     const GrBackendTexture texture_;
-    const sk_sp<SkSurface> surface_;
+    sk_sp<SkSurface> surface_;
   };
 
   SharedImageRepresentationSkia(base::scoped_refptr<SharedImageBacking> backing,
@@ -79,7 +79,7 @@ class LOOM_PLATFORM_EXPORT SharedImageRepresentationSkia : public SharedImageRep
  private:
   GrDirectContext* LiveContext() const;
   static GrBackendFormat Format();
-  // A texture of the context holding the image's pixels, and a surface drawing into it.
+  // A texture of the context over the image's own memory, and a surface drawing into it.
   GrBackendTexture WriteTexture(int sample_count, const SkSurfaceProps& props,
                                 sk_sp<SkSurface>* surface);
   void DeleteTexture(const GrBackendTexture& texture);
