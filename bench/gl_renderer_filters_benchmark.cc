@@ -13,6 +13,7 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_paint.h"
@@ -26,8 +27,8 @@
 // GL renderer on the context a GL display gets (the blur done by Skia over that context) and by
 // the software renderer; and the two transfers the Skia context over GL adds per wrapped
 // texture, wrapping a 1080p texture (a read) and drawing all of a surface over one and flushing
-// it (a read and a write), beside
-// one ReadPixels and one TexSubImage2D of the same size and format through the same GL; RGBA
+// it (a read and a write), beside one ReadPixels and one TexSubImage2D of the same size and
+// format through the same GL and, for the flush, both with the same drawing between them; RGBA
 // and BGRA textures, top-left and bottom-left. Every benchmark here is timed by one pair of
 // clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock) and
 // paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID), since
@@ -211,7 +212,8 @@ void BM_Skia_Flush1080pSurface(benchmark::State& state) {
   paint.setColor(SK_ColorRED);
   for (auto _ : state) {
     // A surface reads what it is about to draw over and writes back only that: the whole frame
-    // is drawn, so that each round reads and writes all of it, as its two GL peers together do.
+    // is drawn, so that each round reads and writes all of it, as its floor
+    // (BM_GL_ReadDrawWrite1080p) does.
     surface->getCanvas()->drawRect(SkRect::MakeWH(kFrame.width(), kFrame.height()), paint);
     surface->flushAndSubmit();
     display.gl()->Finish();
@@ -237,6 +239,40 @@ void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GL_TexSubImage2D1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bgra")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The floor of a flush: what a surface's flush cannot do with less, the whole texture read into
+// memory and written back by the two GL calls in the texture's own format and row order, and
+// the same drawing on a raster canvas in between. The channels are drawn in the order GL gave
+// them, which costs the same.
+void BM_GL_ReadDrawWrite1080p(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl(), IsBGRA(state));
+  SkBitmap pixels;
+  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height()))) {
+    return state.SkipWithError("no memory");
+  }
+  SkCanvas canvas(pixels);
+  SkPaint paint;
+  paint.setColor(SK_ColorRED);
+  display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
+  display.gl()->BindTexture(GL_TEXTURE_2D, texture.texture());
+  for (auto _ : state) {
+    display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(),
+                             GL_UNSIGNED_BYTE, pixels.getPixels());
+    canvas.drawRect(SkRect::MakeWH(kFrame.width(), kFrame.height()), paint);
+    display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(),
+                                texture.format(), GL_UNSIGNED_BYTE, pixels.getPixels());
+    display.gl()->Finish();
+  }
+}
+BENCHMARK(BM_GL_ReadDrawWrite1080p)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("bgra")

@@ -610,9 +610,42 @@ sk_sp<const GrGLInterface> WithoutExtensions(gpu::gles2::GLES2ImplementationEGL*
   return bare;
 }
 
+// The contexts every pixel transfer path runs on, over the same real GL: the display's, one whose
+// GL reads BGRA but cannot turn rows over, and one whose GL can do neither.
+class TransferContexts {
+ public:
+  struct Named {
+    GrDirectContext* context;
+    const char* name;
+  };
+
+  TransferContexts(gpu::gles2::GLES2ImplementationEGL* gl, GrDirectContext* full)
+      : full_(full),
+        unturned_(GrDirectContext::MakeGL(WithoutExtensions(gl, {kTurn}, &kept_names_[0]))),
+        bare_(GrDirectContext::MakeGL(
+            WithoutExtensions(gl, {"GL_EXT_read_format_bgra", kTurn}, &kept_names_[1]))) {}
+  TransferContexts(const TransferContexts&) = delete;
+  TransferContexts& operator=(const TransferContexts&) = delete;
+
+  bool ok() const { return unturned_ && bare_; }
+  std::array<Named, 3> all() const {
+    return {{{full_, ""},
+             {unturned_.get(), " without turning rows"},
+             {bare_.get(), " without extensions"}}};
+  }
+
+ private:
+  static constexpr char kTurn[] = "GL_ANGLE_pack_reverse_row_order";
+  GrDirectContext* const full_;
+  // What the narrowed interfaces read their extensions from, for as long as they live.
+  std::string kept_names_[2];
+  const sk_sp<GrDirectContext> unturned_;
+  const sk_sp<GrDirectContext> bare_;
+};
+
 // Wide textures move through the band that converts rows on their way to and from GL, more than
 // one band of rows and a partial one: every pixel lands in its place and channel, in both
-// channel orders, both origins, and on a GL that cannot read BGRA or turn rows over itself.
+// channel orders, both origins, and on GLs that cannot turn rows over or read BGRA either.
 TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
   // Odd, so that rows end in pixels the wide steps leave over.
   constexpr int kWidth = 2045;
@@ -627,10 +660,8 @@ TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
                                                 static_cast<unsigned>(255 - (x * 7 & 0xFF)));
     }
   }
-  std::string kept_names;
-  const sk_sp<GrDirectContext> bare = GrDirectContext::MakeGL(WithoutExtensions(
-      gl_.get(), {"GL_EXT_read_format_bgra", "GL_ANGLE_pack_reverse_row_order"}, &kept_names));
-  ASSERT_TRUE(bare);
+  const TransferContexts contexts(gl_.get(), gr());
+  ASSERT_TRUE(contexts.ok());
   struct Format {
     GLenum internal;
     GLenum data;
@@ -639,11 +670,11 @@ TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
   } formats[] = {{GL_RGBA8, GL_RGBA, GL_RGBA8, kBGRA_8888_SkColorType},
                  {kBGRA, kBGRA, kSizedBGRA, kBGRA_8888_SkColorType},
                  {GL_RGB8, GL_RGB, GL_RGB8, kRGB_888x_SkColorType}};
-  for (GrDirectContext* context : {gr(), bare.get()}) {
+  for (const auto& [context, context_name] : contexts.all()) {
     for (const Format& format : formats) {
       for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
         SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format.sized << " origin "
-                                        << origin << (context == gr() ? "" : " without extensions"));
+                                        << origin << context_name);
         GLuint texture = 0;
         gl_->GenTextures(1, &texture);
         textures_.push_back(texture);
@@ -704,12 +735,12 @@ TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
 
 // A surface blends over part of GL's texture that reaches its right and bottom edges, is an odd
 // number of pixels wide and spans several bands of rows and a partial one: it reads exactly
-// that part, in both channel orders and origins, also on a GL that cannot read BGRA or turn
-// rows over, and writes back only there.
+// that part, in both channel orders and origins, also on GLs that cannot turn rows over or read
+// BGRA either, and writes back only there.
 TEST_F(GrContextOverGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
-  // A band holds 64 rows this wide.
+  // A band holds 129 rows as wide as the part, which spans two and a partial one.
   constexpr int kWidth = 1023;
-  constexpr int kHeight = 150;
+  constexpr int kHeight = 300;
   const SkIRect area = SkIRect::MakeLTRB(517, 37, kWidth, kHeight);
   SkBitmap pattern;
   ASSERT_TRUE(pattern.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)));
@@ -730,15 +761,13 @@ TEST_F(GrContextOverGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
     paint.setColor(SkColorSetARGB(128, 0, 0, 0));
     canvas.drawRect(SkRect::Make(area), paint);
   }
-  std::string kept_names;
-  const sk_sp<GrDirectContext> bare = GrDirectContext::MakeGL(WithoutExtensions(
-      gl_.get(), {"GL_EXT_read_format_bgra", "GL_ANGLE_pack_reverse_row_order"}, &kept_names));
-  ASSERT_TRUE(bare);
-  for (GrDirectContext* context : {gr(), bare.get()}) {
+  const TransferContexts contexts(gl_.get(), gr());
+  ASSERT_TRUE(contexts.ok());
+  for (const auto& [context, context_name] : contexts.all()) {
     for (const GLenum format : {static_cast<GLenum>(GL_RGBA), kBGRA}) {
       for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
-        SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format << " origin " << origin
-                                        << (context == gr() ? "" : " without extensions"));
+        SCOPED_TRACE(testing::Message()
+                     << "format 0x" << std::hex << format << " origin " << origin << context_name);
         const auto gl_row = [&](int y) {
           return origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
         };

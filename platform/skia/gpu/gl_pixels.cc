@@ -1,13 +1,14 @@
 #include "platform/skia/gpu/gl_pixels.h"
 
-#include "platform/skia/gpu/pixel_rows.h"
-#include "platform/skia/gr_direct_context.h"
-
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
+
+#include "platform/skia/gpu/pixel_rows.h"
+#include "platform/skia/gr_direct_context.h"
 
 namespace skia_gpu {
 namespace {
@@ -173,43 +174,83 @@ bool GLPixels::CanWrite(GrGLenum format) {
 }
 
 // GL hands over a texture's rows fastest in the texture's own channel order, so an RGBA
-// texture is read as RGBA and swapped here rather than read as BGRA. Float colour is read as
-// the floats every float framebuffer gives, and narrowed here.
+// texture is read as RGBA and swapped here rather than read as BGRA. 8-bit rows land where they
+// belong, a band at a time, and are swapped or turned over there while the band is still in the
+// CPU's cache, with no copy out of a band on the side.
 void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool floats,
                          SkBitmap* pixels) {
+  if (floats) return ReadFloats(target, area, pixels);
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = area.width();
   const int height = area.height();
-  const bool bgra = !floats && bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
-  const GrGLenum type = floats ? GL_FLOAT : GL_UNSIGNED_BYTE;
-  const GrGLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
+  const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
   // GL's first row is the bottom one of a bottom-left image; GL turns it over itself where it can.
+  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
+  const bool gl_flips = flip && reverse_reads_;
+  const bool turn = flip && !gl_flips;
+  const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
+  ScopedPixelTransferState state(gl);
+  ClearPackState(state);
+  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
+  state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  const int band_rows =
+      bgra && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
+  if (turn) band_.resize(std::max(band_.size(), row_bytes));
+  for (int y = 0; y < height; y += band_rows) {
+    const int rows = std::min(band_rows, height - y);
+    const int top = flip ? area.bottom() - y - rows : area.top() + y;
+    auto* first = reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), top));
+    gl.fReadPixels(area.left(), gl_top + y, width, rows, bgra ? GL_BGRA_EXT : GL_RGBA,
+                   GL_UNSIGNED_BYTE, first);
+    FixRows(!bgra, turn, first, pixels->rowBytes(), width, rows);
+  }
+}
+
+// Swaps red and blue in `rows` rows of `width` pixels from `first`, `row_bytes` apart, and
+// turns their order over when `turn`; the band holds one row on its way.
+void GLPixels::FixRows(bool swap, bool turn, uint8_t* first, size_t row_bytes, int width,
+                       int rows) {
+  const auto row = [&](int r) { return first + row_bytes * static_cast<size_t>(r); };
+  int r = 0;
+  if (turn) {
+    const RowConversion conversion = swap ? RowConversion::kSwapRedBlue : RowConversion::kCopy;
+    for (; r < rows - 1 - r; ++r) {
+      ConvertRow(conversion, row(r), band_.data(), width);
+      ConvertRow(conversion, row(rows - 1 - r), row(r), width);
+      std::memcpy(row(rows - 1 - r), band_.data(), static_cast<size_t>(width) * 4);
+    }
+  }
+  if (!swap) return;
+  // Rows not yet swapped: all of them, or the middle one of a turned band.
+  for (const int end = turn ? rows - r : rows; r < end; ++r) {
+    ConvertRow(RowConversion::kSwapRedBlue, row(r), row(r), width);
+  }
+}
+
+// Float colour is read as the floats every float framebuffer gives, and narrowed here, through
+// the band.
+void GLPixels::ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
+  const GrGLInterface::Functions& gl = gl_->fFunctions;
+  const int width = area.width();
+  const int height = area.height();
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
   const bool gl_flips = flip && reverse_reads_;
   const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
   if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
-  if (bgra && flip == gl_flips) {
-    state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
-    gl.fReadPixels(area.left(), gl_top, width, height, format, GL_UNSIGNED_BYTE,
-                   pixels->getAddr32(area.left(), area.top()));
-    return;
-  }
-  const size_t band_row_bytes = static_cast<size_t>(width) * (floats ? 16 : 4);
+  const size_t band_row_bytes = static_cast<size_t>(width) * 16;
   const int band_rows = BandRows(band_row_bytes);
-  const RowConversion conversion = floats ? RowConversion::kFromFloatRGBA
-                                   : bgra ? RowConversion::kCopy
-                                          : RowConversion::kSwapRedBlue;
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
-    gl.fReadPixels(area.left(), gl_top + y, width, rows, format, type, band_.data());
+    gl.fReadPixels(area.left(), gl_top + y, width, rows, GL_RGBA, GL_FLOAT, band_.data());
     for (int r = 0; r < rows; ++r) {
       const int gl_row = gl_flips ? y + rows - 1 - r : y + r;
       const int row = flip ? height - 1 - gl_row : gl_row;
-      ConvertRow(conversion, band_.data() + band_row_bytes * static_cast<size_t>(r),
-                 reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), area.top() + row)),
-                 width);
+      ConvertRow(
+          RowConversion::kFromFloatRGBA, band_.data() + band_row_bytes * static_cast<size_t>(r),
+          reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), area.top() + row)), width);
     }
   }
 }

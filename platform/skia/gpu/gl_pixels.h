@@ -74,6 +74,8 @@ class GLPixels {
   // Reads `area` of the bound read framebuffer, which holds the target's pixels, as floats when
   // its colour is float.
   void ReadBound(const GLTarget& target, const SkIRect& area, bool floats, SkBitmap* pixels);
+  void FixRows(bool swap, bool turn, uint8_t* first, size_t row_bytes, int width, int rows);
+  void ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
   // Makes the band hold as many rows of `row_bytes` as fit its size, at least one; returns how
   // many.
   int BandRows(size_t row_bytes);

@@ -11,7 +11,8 @@ namespace skia_gpu {
 // clamped to what 8 bits hold.
 enum class RowConversion { kCopy, kSwapRedBlue, kToRGB, kToFloatRGBA, kFromFloatRGBA };
 
-// Converts `count` pixels of a row from `from` into `to`; the rows do not overlap.
+// Converts `count` pixels of a row from `from` into `to`; the rows do not overlap, except that
+// a swap of red and blue may turn a row in place (`from` == `to`).
 void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count);
 
 }  // namespace skia_gpu
