@@ -9,6 +9,7 @@
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/raster/image_shader.h"
+#include "platform/skia/raster/mask_cache.h"
 #include "platform/skia/raster/paint_source.h"
 #include "platform/skia/raster/polygon_coverage.h"
 #include "platform/skia/raster/stroke.h"
@@ -141,7 +142,9 @@ void SkCanvas::Init(const SkBitmap& bitmap, const SkIRect& device_bounds) {
   base_ = std::make_unique<Layer>();
   if (Drawable(bitmap)) base_->bitmap = bitmap;
   device_bounds_ = device_bounds;
-  auto state = std::make_unique<State>(State{SkMatrix(), skia_raster::Clip(device_bounds_), nullptr});
+  // Without pixels nothing reads the clip's coverage: only its bounds are kept.
+  auto state = std::make_unique<State>(
+      State{SkMatrix(), skia_raster::Clip(device_bounds_, !base_->bitmap.drawsNothing()), nullptr});
   states_.push_back(std::move(state));
 }
 
@@ -353,6 +356,8 @@ void SkCanvas::onClipShader(sk_sp<SkShader> shader, SkClipOp op) {
     if (op == SkClipOp::kIntersect) top().clip.IntersectRect(SkIRect::MakeEmpty());
     return;
   }
+  // Its mask spans the bounds as they are, so they stay.
+  if (!top().clip.keeps_coverage()) return;
   skia_raster::MaskCoverage mask(bounds);
   std::vector<uint32_t> colors(size_t(bounds.width()));
   for (int y = bounds.fTop; y < bounds.fBottom; ++y) {
@@ -391,12 +396,18 @@ void SkCanvas::onClipPath(const SkPath& path, SkClipOp op, bool anti_alias) {
     }
     return ClipShape(polygon.get(), op, false);
   }
-  std::unique_ptr<skia_raster::MaskCoverage> shape;
-  if (path.isFinite()) {
-    shape = skia_raster::FillPolygons(skia_raster::FlattenPath(path, top().matrix),
-                                      path.getFillType(), anti_alias, device_bounds_);
+  const skia_raster::ClipOp clip_op = op == SkClipOp::kIntersect ? skia_raster::ClipOp::kIntersect
+                                                                 : skia_raster::ClipOp::kDifference;
+  if (!path.isFinite()) return top().clip.CombineBounds(SkIRect::MakeEmpty(), clip_op);
+  const std::vector<std::vector<SkPoint>> contours = skia_raster::FlattenPath(path, top().matrix);
+  if (!top().clip.keeps_coverage()) {
+    return top().clip.CombineBounds(
+        skia_raster::FilledBounds(contours, path.getFillType(), device_bounds_), clip_op);
   }
-  ClipShape(shape.get(), op, false);
+  // Clips such as rounded corners come again at every frame with the same geometry.
+  top().clip.CombineMask(
+      skia_raster::MaskCache::Get().Fill(contours, path.getFillType(), anti_alias, device_bounds_),
+      clip_op);
 }
 
 SkIRect SkCanvas::getDeviceClipBounds() const { return top().clip.bounds(); }

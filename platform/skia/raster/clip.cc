@@ -18,6 +18,7 @@ void Clip::IntersectRect(const SkIRect& rect) {
 void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   if (IsEmpty()) return;
   SkIRect shape_bounds = shape ? shape->bounds() : SkIRect::MakeEmpty();
+  if (!keeps_coverage_) return CombineBounds(shape_bounds, op);
   if (op == ClipOp::kIntersect) {
     if (shape_bounds.isEmpty() || !SkIRect::Intersects(bounds_, shape_bounds)) {
       IntersectRect(SkIRect::MakeEmpty());
@@ -76,6 +77,21 @@ void Clip::Combine(const Coverage* shape, ClipOp op, bool whole_pixels) {
   bounds_ = new_bounds;
   mask_ = std::move(mask);
   polygon_.reset();
+}
+
+void Clip::CombineBounds(const SkIRect& shape_bounds, ClipOp op) {
+  // A difference can leave any pixel of the bounds partly covered.
+  if (op == ClipOp::kIntersect) IntersectRect(shape_bounds);
+}
+
+void Clip::CombineMask(std::shared_ptr<const MaskCoverage> shape, ClipOp op) {
+  // Intersected with a whole rectangle, the mask's coverage is the result as it is.
+  if (op == ClipOp::kIntersect && keeps_coverage_ && IsRect() && shape &&
+      bounds_.intersect(shape->bounds())) {
+    mask_ = std::move(shape);
+    return;
+  }
+  Combine(shape.get(), op, false);
 }
 
 void Clip::IntersectKept(std::shared_ptr<const PolygonCoverage> polygon) {

@@ -251,18 +251,24 @@ void FillCenters(const std::vector<std::vector<SkPoint>>& contours, SkPathFillTy
 
 }  // namespace
 
-std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint>>& contours,
-                                           SkPathFillType fill_type, bool anti_alias,
-                                           const SkIRect& clip_bounds) {
+namespace {
+
+// The contours with every point clamped into the coordinate range, and the pixels they may cover
+// inside `clip_bounds`; false when a point is not finite.
+bool ClampContours(const std::vector<std::vector<SkPoint>>& contours, SkPathFillType fill_type,
+                   const SkIRect& clip_bounds, std::vector<std::vector<SkPoint>>* clamped,
+                   SkIRect* bounds) {
   bool inverse =
       fill_type == SkPathFillType::kInverseWinding || fill_type == SkPathFillType::kInverseEvenOdd;
-  std::vector<std::vector<SkPoint>> clamped = contours;
+  if (clamped) *clamped = contours;
   SkRect bounds_f = SkRect::MakeEmpty();
   bool first = true;
-  for (auto& contour : clamped) {
-    for (SkPoint& p : contour) {
-      if (!p.isFinite()) return nullptr;
+  for (size_t c = 0; c < contours.size(); ++c) {
+    for (size_t i = 0; i < contours[c].size(); ++i) {
+      SkPoint p = contours[c][i];
+      if (!p.isFinite()) return false;
       p = {ClampCoord(p.fX), ClampCoord(p.fY)};
+      if (clamped) (*clamped)[c][i] = p;
       if (first) {
         bounds_f = {p.fX, p.fY, p.fX, p.fY};
         first = false;
@@ -271,9 +277,31 @@ std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint
                   std::max(bounds_f.fRight, p.fX), std::max(bounds_f.fBottom, p.fY)};
     }
   }
-  SkIRect bounds = inverse ? clip_bounds : bounds_f.roundOut();
-  if (first && !inverse) return nullptr;
-  if (!bounds.intersect(clip_bounds)) return nullptr;
+  *bounds = inverse ? clip_bounds : bounds_f.roundOut();
+  if (first && !inverse) *bounds = SkIRect::MakeEmpty();
+  if (!bounds->intersect(clip_bounds)) *bounds = SkIRect::MakeEmpty();
+  return true;
+}
+
+}  // namespace
+
+SkIRect FilledBounds(const std::vector<std::vector<SkPoint>>& contours, SkPathFillType fill_type,
+                     const SkIRect& clip_bounds) {
+  SkIRect bounds;
+  const bool finite = ClampContours(contours, fill_type, clip_bounds, nullptr, &bounds);
+  return finite ? bounds : SkIRect::MakeEmpty();
+}
+
+std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint>>& contours,
+                                           SkPathFillType fill_type, bool anti_alias,
+                                           const SkIRect& clip_bounds) {
+  bool inverse =
+      fill_type == SkPathFillType::kInverseWinding || fill_type == SkPathFillType::kInverseEvenOdd;
+  std::vector<std::vector<SkPoint>> clamped;
+  SkIRect bounds;
+  if (!ClampContours(contours, fill_type, clip_bounds, &clamped, &bounds) || bounds.isEmpty()) {
+    return nullptr;
+  }
   auto mask = std::make_unique<MaskCoverage>(bounds);
   if (anti_alias) {
     Accumulator acc(bounds.width(), bounds.height());

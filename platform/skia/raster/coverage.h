@@ -93,6 +93,10 @@ class QuadCoverage final : public Coverage {
 // The device-space polygons of a path: each contour closed, curves flattened.
 std::vector<std::vector<SkPoint>> FlattenPath(const SkPath& path, const SkMatrix& matrix);
 
+// The bounds of the mask FillPolygons gives for these arguments; empty when it gives null.
+SkIRect FilledBounds(const std::vector<std::vector<SkPoint>>& contours, SkPathFillType fill_type,
+                     const SkIRect& clip_bounds);
+
 // Fills polygons inside `clip_bounds`: exact-area anti-aliasing, or pixel centres inside.
 // Null when nothing is covered.
 std::unique_ptr<MaskCoverage> FillPolygons(const std::vector<std::vector<SkPoint>>& contours,
