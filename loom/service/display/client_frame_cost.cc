@@ -22,8 +22,6 @@ namespace {
 // that dwarfs the area drawn.
 constexpr float kBlurReachPerSigma = 5;
 constexpr int64_t kCostLargestBlurReach = 2660;
-// No output makes a target larger than this on a side; larger passes are cut to it.
-constexpr int64_t kCostLargestSide = 16384;
 
 // What `pixels` cost at `sixteenths` of a unit each.
 int64_t PixelsCost(int64_t pixels, int64_t sixteenths) { return pixels * sixteenths / 16; }
@@ -58,7 +56,7 @@ int64_t BlurReachOf(const cc::FilterOperations& filters) {
              : one >= 0                              ? kCostLargestBlurReach
                                                      : 0;
   }
-  return std::min(reach, kCostLargestSide);
+  return std::min<int64_t>(reach, kCostLargestSide);
 }
 
 // The pixels of the lines a blur of `reach` runs along to filter the backdrop of a draw of
@@ -123,17 +121,15 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights
 }
 
 PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights)
-    : pass_area_(ClampedAreaOf(pass_rect)), weights_(weights) {}
+    : pass_area_(ClampedAreaOf(pass_rect)),
+      weights_(weights),
+      filled_pixel_16ths_(weights.filled_pixel_16ths) {}
 
-int64_t PassQuadCosts::Of(const DrawQuad& quad) {
-  if (quad.shared_quad_state != state_) {
-    state_ = quad.shared_quad_state;
-    fixed_ = state_->sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
-    limit_ = DrawnAreaLimit(*state_, pass_area_);
-    scale_ = AreaScale(*state_);
-  }
-  return fixed_ +
-         PixelsCost(DrawnArea(quad.visible_rect, limit_, scale_), weights_.filled_pixel_16ths);
+void PassQuadCosts::SetState(const SharedQuadState& state) {
+  state_ = &state;
+  fixed_ = state.sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
+  limit_ = DrawnAreaLimit(state, pass_area_);
+  scale_ = AreaScale(state);
 }
 
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {

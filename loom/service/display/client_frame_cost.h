@@ -1,15 +1,16 @@
 #ifndef LOOM_SERVICE_DISPLAY_CLIENT_FRAME_COST_H_
 #define LOOM_SERVICE_DISPLAY_CLIENT_FRAME_COST_H_
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/rect.h"
 
 namespace loom {
 
 class CompositorRenderPass;
-class DrawQuad;
 class SharedQuadState;
 
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
@@ -49,6 +50,8 @@ inline constexpr int64_t kDefaultBudget = 20'000'000;
 // What all clients' frames together may cost in one display frame, shared out evenly: two
 // clients each get a whole budget, more get less each.
 inline constexpr int64_t kDefaultDisplayBudget = 2 * kDefaultBudget;
+// No output makes a target larger than this on a side; larger rects are priced cut to it.
+inline constexpr int kCostLargestSide = 16384;
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights& weights);
@@ -59,11 +62,24 @@ class PassQuadCosts {
  public:
   PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights);
 
-  int64_t Of(const DrawQuad& quad);
+  // Inline: the budget walk prices every quad of a frame; only a new state costs a call.
+  int64_t Of(const DrawQuad& quad) {
+    if (quad.shared_quad_state != state_) SetState(*quad.shared_quad_state);
+    const gfx::Rect& rect = quad.visible_rect;
+    const int64_t clamped_area = int64_t{std::min(rect.width(), kCostLargestSide)} *
+                                 std::min(rect.height(), kCostLargestSide);
+    const double area = static_cast<double>(clamped_area) * scale_;
+    // Not a number, or beyond what the pass holds: the whole pass.
+    const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
+    return fixed_ + drawn * filled_pixel_16ths_ / 16;
+  }
 
  private:
+  void SetState(const SharedQuadState& state);
+
   const int64_t pass_area_;
   const Weights& weights_;
+  const int64_t filled_pixel_16ths_;
   const SharedQuadState* state_ = nullptr;
   int64_t fixed_ = 0;
   // The most a quad of the state covers, and how the state scales an area.

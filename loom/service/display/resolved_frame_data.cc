@@ -126,6 +126,11 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   ResourceMapping resource_mapping(child_to_parent_map, resource_slots_, ++resource_frame_,
                                    referenced_resources);
   whole_cost_.reset();
+  // Priced as it is resolved, in the same pass over the quads: a frame that fits its budget
+  // then needs no walk. Every part of a frame is paid once whatever the order, so the sum is
+  // what a walk through all of it spends.
+  const bool priced = cost_budget_ != kNoBudget;
+  int64_t whole_cost = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
     AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
@@ -136,13 +141,15 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     pass_data.render_pass = &render_pass;
     pass_data.remapped_id = remapped_id;
     pass_data.is_root = i == passes.size() - 1;
-    if (!ResolvePass(render_pass, resource_mapping, pass_data) ||
+    const bool pricing = priced && whole_cost < kLargestPricedCost;
+    if (!ResolvePass(render_pass, resource_mapping, pass_data, pricing ? &whole_cost : nullptr) ||
         !pass_by_id_.try_emplace(render_pass.id, &resolved_pass).second) {
       SetInvalid();
       return used_resources_;
     }
   }
   spare_passes_.clear();
+  if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
   frame_index_ = surface_->GetActiveFrameIndex();
   PruneAggregatedPassIds();
@@ -171,9 +178,13 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
 }
 
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
-                                    ResourceMapping& resource_mapping, FixedPassData& pass_data) {
+                                    ResourceMapping& resource_mapping, FixedPassData& pass_data,
+                                    int64_t* whole_cost) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   pass_data.quad_data.reserve(render_pass.quad_list.size());
+  client_frame_cost::PassQuadCosts quad_costs(render_pass.output_rect, cost_weights_);
+  int64_t pass_cost =
+      whole_cost ? client_frame_cost::PassCost(render_pass, cost_weights_) : int64_t{0};
   size_t run_start = 0;
   const SharedQuadState* run_state = nullptr;
   auto end_run = [&pass_data, &run_start, &run_state](size_t end) {
@@ -199,6 +210,16 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
           pass_by_id_.find(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
       if (drawn == pass_by_id_.end()) return false;
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+      // What a draw of a pass costs grows with the pass's filters; once over the budget the
+      // walk is needed anyway, which stops at the cut.
+      if (whole_cost && *whole_cost + pass_cost > cost_budget_) {
+        *whole_cost = kLargestPricedCost;
+        whole_cost = nullptr;
+      }
+      if (whole_cost) {
+        pass_cost += client_frame_cost::PassDrawCost(*quad, drawn->second->render_pass(),
+                                                     render_pass.output_rect, cost_weights_);
+      }
     } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
     }
@@ -208,8 +229,11 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     for (ResourceId& id : quad_data.remapped_resources) {
       if (!resource_mapping.Map(id)) return false;
     }
+    if (whole_cost) pass_cost += quad_costs.Of(*quad);
   }
   end_run(pass_data.quad_data.size());
+  // No pass holds quads enough to overflow its own sum; the frame's stops at the limit.
+  if (whole_cost) *whole_cost = std::min(*whole_cost, kLargestPricedCost - pass_cost) + pass_cost;
   return true;
 }
 
@@ -292,8 +316,15 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
     // The pass's quads up to the end or to one that draws a pass not paid for yet, which is
     // walked first.
     ResolvedPassData* newly_drawn = nullptr;
-    while (!newly_drawn && cut.kept_quads < quad_count) {
-      const DrawQuad& quad = *pass.quad_list.ElementAt(cut.kept_quads);
+    // Counted in locals, which stay in registers, and stored once the pass stops.
+    uint32_t kept_quads = cut.kept_quads;
+    uint32_t kept_embedding_quads = cut.kept_embedding_quads;
+    auto store_cut = [&] {
+      cut.kept_quads = kept_quads;
+      cut.kept_embedding_quads = kept_embedding_quads;
+    };
+    while (!newly_drawn && kept_quads < quad_count) {
+      const DrawQuad& quad = *pass.quad_list.ElementAt(kept_quads);
       int64_t cost = quad_costs.Of(quad);
       if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
         ResolvedPassData& drawn =
@@ -305,14 +336,18 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
           cost += client_frame_cost::PassCost(drawn.render_pass(), cost_weights_);
         }
       }
-      if (cost > left) return false;
+      if (cost > left) {
+        store_cut();
+        return false;
+      }
       left -= cost;
-      ++cut.kept_quads;
+      ++kept_quads;
       if (quad.material == DrawQuad::Material::kCompositorRenderPass ||
           quad.material == DrawQuad::Material::kSurfaceContent) {
-        ++cut.kept_embedding_quads;
+        ++kept_embedding_quads;
       }
     }
+    store_cut();
     if (!newly_drawn) {
       budget_walk_.pop_back();
       continue;

@@ -205,9 +205,12 @@ class ResolvedFrameData {
   };
   using ResourceSlots = std::array<ResourceSlot, 64>;
 
-  // Fills `pass_data` for one pass; false when the pass makes the frame invalid.
+  // Fills `pass_data` for one pass; false when the pass makes the frame invalid. Adds what
+  // the pass and its quads cost to `whole_cost` unless null, or sets it to
+  // kLargestPricedCost once the frame is over its budget.
   [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
-                                 ResourceMapping& resource_mapping, FixedPassData& pass_data);
+                                 ResourceMapping& resource_mapping, FixedPassData& pass_data,
+                                 int64_t* whole_cost);
   // A pass record for the next pass of the frame being resolved, emptied, in the storage of
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
@@ -245,9 +248,12 @@ class ResolvedFrameData {
   bool previous_over_budget_ = false;
   bool cut_changed_ = false;
   int64_t drawn_cost_ = 0;
-  // What the whole frame costs, once a walk went through all of it. The walk stops at the
-  // budget, which a quad's least cost makes a few thousand quads at most.
+  // What the whole frame costs, once a walk went through all of it or the frame was priced as
+  // it was resolved. The walk stops at the budget, which a quad's least cost makes a few
+  // thousand quads at most.
   std::optional<int64_t> whole_cost_;
+  // A frame priced at this or more while resolved is left to the walk.
+  static constexpr int64_t kLargestPricedCost = std::numeric_limits<int64_t>::max() / 2;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.
   std::vector<ResolvedPassData*> budget_walk_;
 };

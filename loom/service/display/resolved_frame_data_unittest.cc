@@ -9,6 +9,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
+#include "platform/cc/paint/filter_operation.h"
 
 namespace loom::test {
 namespace {
@@ -317,6 +318,65 @@ TEST_F(ResolvedFrameDataTest, OnlyTheRootPassAddsDamageOfItsOwnQuads) {
 
     EXPECT_EQ(data.GetDamageRect(true), c.expected);
     EXPECT_EQ(data.GetDamageRect(false), gfx::Rect(5, 5));
+  }
+}
+
+// A frame is priced as it is resolved; a frame resolved without a budget is priced by the
+// walk once it gets one. Both come to the same cost, and that cost is exactly what fits.
+TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) {
+  auto make_frame = [] {
+    CompositorFrame frame = MakeFrame();
+    // Blurred, drawn twice; backdrop-blurred; drawn by nothing.
+    CompositorRenderPass* blurred = AddPass(frame, 1, gfx::Rect(30, 20), gfx::Rect());
+    blurred->filters.Append(cc::FilterOperation::CreateBlurFilter(3.f));
+    AddState(blurred, gfx::Rect(30, 20));
+    AddSolidQuad(blurred, gfx::Rect(30, 20));
+    CompositorRenderPass* backdrop = AddPass(frame, 2, gfx::Rect(40, 40), gfx::Rect());
+    backdrop->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
+    AddState(backdrop, gfx::Rect(40, 40));
+    AddPassQuad(backdrop, gfx::Rect(30, 20), 1);
+    AddSolidQuad(backdrop, gfx::Rect(5, 5, 20, 20));
+    CompositorRenderPass* unreached = AddPass(frame, 3, gfx::Rect(50, 10), gfx::Rect());
+    AddState(unreached, gfx::Rect(50, 10));
+    AddSolidQuad(unreached, gfx::Rect(50, 10));
+    CompositorRenderPass* root = AddPass(frame, 4, gfx::Rect(kSize), gfx::Rect(kSize));
+    AddState(root, gfx::Rect(kSize), gfx::Transform::MakeScale(1.5f, 0.5f));
+    AddPassQuad(root, gfx::Rect(40, 40), 2);
+    AddTextureQuad(root, gfx::Rect(3, 4, 50, 60), 1);
+    AddState(root, gfx::Rect(kSize))->clip_rect = gfx::Rect(10, 10, 20, 20);
+    AddPassQuad(root, gfx::Rect(30, 20), 1);
+    AddSolidQuad(root, gfx::Rect(kSize));
+    AddState(root, gfx::Rect(kSize))->sorting_context_id = 3;
+    AddSolidQuad(root, gfx::Rect(7, 9));
+    return frame;
+  };
+  auto resolve = [&](ResolvedFrameData& data, int64_t budget) {
+    Submit(surface_, make_frame());
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, budget);
+    return data.is_valid();
+  };
+
+  ResolvedFrameData walked(surface_->surface_id(), surface_);
+  ASSERT_TRUE(resolve(walked, ResolvedFrameData::kNoBudget));
+  walked.ApplyCostBudget(client_frame_cost::kDefaultBudget);
+  ASSERT_FALSE(walked.over_budget());
+  const int64_t cost = walked.drawn_cost();
+  ASSERT_GT(cost, 0);
+
+  const struct {
+    int64_t budget;
+    bool over_budget;
+  } kCases[] = {{client_frame_cost::kDefaultBudget, false}, {cost, false}, {cost - 1, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.budget);
+    ResolvedFrameData priced(surface_->surface_id(), surface_);
+    ASSERT_TRUE(resolve(priced, c.budget));
+    EXPECT_EQ(priced.over_budget(), c.over_budget);
+    if (c.over_budget) {
+      EXPECT_LT(priced.drawn_cost(), cost);
+    } else {
+      EXPECT_EQ(priced.drawn_cost(), cost);
+    }
   }
 }
 
