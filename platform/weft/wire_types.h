@@ -27,7 +27,12 @@ struct Pointer {
   bool is_null() const { return offset == 0; }
   // Only for validated data (or data this process wrote).
   T* Get() const {
-    return offset ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + offset) : nullptr;
+    if (!offset) return nullptr;
+    T* target = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + offset);
+    // A set offset lands inside the message, never at address 0. Saying so spares every
+    // reader of a nested struct its second null test.
+    if (!target) __builtin_unreachable();
+    return target;
   }
   void Set(const void* target) {
     offset = target ? reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(this) : 0;

@@ -185,15 +185,20 @@ class ListContainer {
   }
 
  private:
+  // Inlined with the message kept out of line: lists are filled an element at a time, and
+  // this runs for each.
   template <typename DerivedElementType>
-  void CheckFits() const {
+  [[gnu::always_inline]] void CheckFits() const {
     static_assert(std::is_base_of_v<BaseElementType, DerivedElementType>);
     static_assert(Destroyer::template kCanDestroy<DerivedElementType>,
                   "the destroyer must be able to destroy every element");
-    // One plain test: lists are filled an element at a time, and this runs for each.
-    CHECK(sizeof(DerivedElementType) <= helper_.max_size_for_derived_class() &&
-          alignof(DerivedElementType) <= helper_.max_alignment())
-        << "an element of " << sizeof(DerivedElementType) << " bytes does not fit the list";
+    if (sizeof(DerivedElementType) > helper_.max_size_for_derived_class() ||
+        alignof(DerivedElementType) > helper_.max_alignment()) [[unlikely]] {
+      FailToFit(sizeof(DerivedElementType));
+    }
+  }
+  [[gnu::cold, gnu::noinline]] static void FailToFit(size_t size) {
+    CHECK(false) << "an element of " << size << " bytes does not fit the list";
   }
 
   static void* AsBase(BaseElementType* element) { return element; }

@@ -124,6 +124,31 @@ TEST_F(ListContainerTest, EraseReturnsTheNextElementAndReusesStorage) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "d", "e"}));
 }
 
+// Too big or too aligned for the list's slots: building one would overrun its slot.
+class HugeElement : public Element {
+ public:
+  using Element::Element;
+  double payload[64] = {};
+};
+class alignas(4 * kMaxAlign) OveralignedElement : public Element {
+ public:
+  using Element::Element;
+};
+
+using ListContainerDeathTest = ListContainerTest;
+
+TEST_F(ListContainerDeathTest, EveryWayInRefusesAnElementItsSlotsCannotHold) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  EXPECT_DEATH(list_.AllocateAndConstruct<HugeElement>(&log_, "b"), "does not fit");
+  EXPECT_DEATH(list_.AllocateAndConstruct<OveralignedElement>(&log_, "b"), "does not fit");
+  EXPECT_DEATH(list_.ReplaceExistingElement<HugeElement>(list_.begin(), &log_, "b"),
+               "does not fit");
+  EXPECT_DEATH(list_.InsertBeforeAndInvalidateAllPointers<HugeElement>(list_.begin(), 1,
+                                                                       HugeElement(&log_, "b")),
+               "does not fit");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(ListContainerTest, ReplaceDestroysTheOldElementOnce) {
   list_.AllocateAndConstruct<SmallElement>(&log_, "a");
   list_.AllocateAndConstruct<SmallElement>(&log_, "b");

@@ -4,8 +4,6 @@
 
 namespace loom {
 
-ContentDrawQuadBase::ContentDrawQuadBase(Material material) : DrawQuad(material) {}
-
 void ContentDrawQuadBase::SetAllContent(const SharedQuadState* shared_quad_state,
                                         const gfx::Rect& rect, const gfx::Rect& visible_rect,
                                         bool needs_blending, const gfx::RectF& tex_coord_rect,

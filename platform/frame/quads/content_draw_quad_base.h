@@ -18,7 +18,7 @@ class LOOM_PLATFORM_EXPORT ContentDrawQuadBase : public DrawQuad {
   bool force_anti_aliasing_off = false;
 
  protected:
-  explicit ContentDrawQuadBase(Material material);
+  explicit ContentDrawQuadBase(Material material) : DrawQuad(material) {}
 
   void SetAllContent(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                      const gfx::Rect& visible_rect, bool needs_blending,

@@ -5,8 +5,6 @@
 
 namespace loom {
 
-DebugBorderDrawQuad::DebugBorderDrawQuad() : DrawQuad(kMaterial) {}
-
 void DebugBorderDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                                  const gfx::Rect& visible_rect, SkColor color, int width) {
   SetAll(shared_quad_state, rect, visible_rect, SkColorGetA(color) != SK_AlphaOPAQUE, color, width);

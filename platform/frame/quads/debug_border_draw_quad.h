@@ -12,7 +12,7 @@ class LOOM_PLATFORM_EXPORT DebugBorderDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kDebugBorder;
 
-  DebugBorderDrawQuad();
+  DebugBorderDrawQuad() : DrawQuad(kMaterial) {}
 
   // Blends unless the colour is opaque.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

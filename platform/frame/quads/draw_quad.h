@@ -73,6 +73,7 @@ class DrawQuad {
 
  protected:
   DrawQuad() = default;
+  // The kinds' constructors are inline too: readers build a quad per element they read.
   explicit DrawQuad(Material material) : material(material) {}
   // Not virtual: a quad list destroys each quad as the kind its `material` names, and not at
   // all when that kind holds nothing to release, which spares a call per quad.

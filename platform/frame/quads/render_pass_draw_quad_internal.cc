@@ -4,8 +4,6 @@
 
 namespace loom {
 
-RenderPassDrawQuadInternal::RenderPassDrawQuadInternal(Material material) : DrawQuad(material) {}
-
 void RenderPassDrawQuadInternal::SetAllInternal(
     const SharedQuadState* shared_quad_state, const gfx::Rect& rect, const gfx::Rect& visible_rect,
     bool needs_blending, ResourceId mask_resource_id, const gfx::RectF& mask_uv_rect,

@@ -31,7 +31,7 @@ class LOOM_PLATFORM_EXPORT RenderPassDrawQuadInternal : public DrawQuad {
   bool intersects_damage_under = true;
 
  protected:
-  explicit RenderPassDrawQuadInternal(Material material);
+  explicit RenderPassDrawQuadInternal(Material material) : DrawQuad(material) {}
 
   // A mask id of 0 means no mask, so no resource.
   void SetAllInternal(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

@@ -12,10 +12,6 @@ RenderPassInternal::RenderPassInternal(size_t shared_quad_state_list_size, size_
 
 RenderPassInternal::~RenderPassInternal() = default;
 
-SharedQuadState* RenderPassInternal::CreateAndAppendSharedQuadState() {
-  return shared_quad_state_list.AllocateAndConstruct<SharedQuadState>();
-}
-
 void RenderPassInternal::CopyPropertiesFrom(const RenderPassInternal& other) {
   output_rect = other.output_rect;
   damage_rect = other.damage_rect;

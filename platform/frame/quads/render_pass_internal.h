@@ -28,8 +28,11 @@ class LOOM_PLATFORM_EXPORT RenderPassInternal {
   RenderPassInternal(const RenderPassInternal&) = delete;
   RenderPassInternal& operator=(const RenderPassInternal&) = delete;
 
-  // Appended at the end; quads appended by copy afterwards point at it.
-  SharedQuadState* CreateAndAppendSharedQuadState();
+  // Appended at the end; quads appended by copy afterwards point at it. Inline: readers make
+  // one for every run of quads.
+  SharedQuadState* CreateAndAppendSharedQuadState() {
+    return shared_quad_state_list.AllocateAndConstruct<SharedQuadState>();
+  }
 
   // In the pass's own space.
   gfx::Rect output_rect;

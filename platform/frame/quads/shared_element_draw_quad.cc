@@ -5,8 +5,6 @@
 
 namespace loom {
 
-SharedElementDrawQuad::SharedElementDrawQuad() : DrawQuad(kMaterial) {}
-
 void SharedElementDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                                    const gfx::Rect& visible_rect,
                                    const SharedElementResourceId& resource_id) {

@@ -13,7 +13,7 @@ class LOOM_PLATFORM_EXPORT SharedElementDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSharedElement;
 
-  SharedElementDrawQuad();
+  SharedElementDrawQuad() : DrawQuad(kMaterial) {}
 
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
               const gfx::Rect& visible_rect, const SharedElementResourceId& resource_id);

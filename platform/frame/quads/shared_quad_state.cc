@@ -4,7 +4,6 @@
 
 namespace loom {
 
-SharedQuadState::SharedQuadState() = default;
 SharedQuadState::SharedQuadState(const SharedQuadState& other) = default;
 SharedQuadState& SharedQuadState::operator=(const SharedQuadState& other) = default;
 

@@ -20,7 +20,8 @@ namespace loom {
 // target, how they are clipped, masked and blended.
 class LOOM_PLATFORM_EXPORT SharedQuadState {
  public:
-  SharedQuadState();
+  // Inline: readers build one for every run of quads.
+  SharedQuadState() = default;
   SharedQuadState(const SharedQuadState& other);
   SharedQuadState& operator=(const SharedQuadState& other);
   ~SharedQuadState() = default;

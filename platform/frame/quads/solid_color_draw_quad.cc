@@ -5,8 +5,6 @@
 
 namespace loom {
 
-SolidColorDrawQuad::SolidColorDrawQuad() : DrawQuad(kMaterial) {}
-
 void SolidColorDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                                 const gfx::Rect& visible_rect, SkColor color,
                                 bool force_anti_aliasing_off) {

@@ -12,7 +12,7 @@ class LOOM_PLATFORM_EXPORT SolidColorDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSolidColor;
 
-  SolidColorDrawQuad();
+  SolidColorDrawQuad() : DrawQuad(kMaterial) {}
 
   // Blends unless the colour is opaque.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

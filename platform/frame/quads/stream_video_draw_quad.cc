@@ -5,8 +5,6 @@
 
 namespace loom {
 
-StreamVideoDrawQuad::StreamVideoDrawQuad() : DrawQuad(kMaterial) {}
-
 void StreamVideoDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                                  const gfx::Rect& visible_rect, ResourceId resource_id,
                                  const gfx::Size& resource_size_in_pixels,

@@ -15,7 +15,7 @@ class LOOM_PLATFORM_EXPORT StreamVideoDrawQuad final : public DrawQuad {
   static constexpr Material kMaterial = Material::kStreamVideoContent;
   static constexpr size_t kResourceIdIndex = 0;
 
-  StreamVideoDrawQuad();
+  StreamVideoDrawQuad() : DrawQuad(kMaterial) {}
 
   // Opaque content: no blending of its own.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

@@ -5,8 +5,6 @@
 
 namespace loom {
 
-SurfaceDrawQuad::SurfaceDrawQuad() : DrawQuad(kMaterial) {}
-
 void SurfaceDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                              const gfx::Rect& visible_rect, const SurfaceRange& surface_range,
                              SkColor default_background_color,

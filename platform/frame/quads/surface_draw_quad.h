@@ -14,7 +14,7 @@ class LOOM_PLATFORM_EXPORT SurfaceDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kSurfaceContent;
 
-  SurfaceDrawQuad();
+  SurfaceDrawQuad() : DrawQuad(kMaterial) {}
 
   // The embedded content may be translucent, so it blends; not a reflection; may be merged.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

@@ -7,8 +7,6 @@
 
 namespace loom {
 
-TextureDrawQuad::TextureDrawQuad() : DrawQuad(kMaterial) {}
-
 void TextureDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                              const gfx::Rect& visible_rect, bool needs_blending,
                              ResourceId resource_id, bool premultiplied_alpha,

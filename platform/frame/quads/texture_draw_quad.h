@@ -21,7 +21,7 @@ class LOOM_PLATFORM_EXPORT TextureDrawQuad final : public DrawQuad {
   static constexpr Material kMaterial = Material::kTextureContent;
   static constexpr size_t kResourceIdIndex = 0;
 
-  TextureDrawQuad();
+  TextureDrawQuad() : DrawQuad(kMaterial) {}
 
   // The resource's size stays unknown (0 x 0).
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

@@ -4,8 +4,6 @@
 
 namespace loom {
 
-TileDrawQuad::TileDrawQuad() : ContentDrawQuadBase(kMaterial) {}
-
 void TileDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                           const gfx::Rect& visible_rect, bool needs_blending,
                           ResourceId resource_id, const gfx::RectF& tex_coord_rect,

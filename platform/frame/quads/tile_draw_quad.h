@@ -13,7 +13,7 @@ class LOOM_PLATFORM_EXPORT TileDrawQuad final : public ContentDrawQuadBase {
   static constexpr Material kMaterial = Material::kTiledContent;
   static constexpr size_t kResourceIdIndex = 0;
 
-  TileDrawQuad();
+  TileDrawQuad() : ContentDrawQuadBase(kMaterial) {}
 
   // Premultiplied, filtered, anti-aliased.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

@@ -5,8 +5,6 @@
 
 namespace loom {
 
-VideoHoleDrawQuad::VideoHoleDrawQuad() : DrawQuad(kMaterial) {}
-
 void VideoHoleDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                                const gfx::Rect& visible_rect,
                                const base::UnguessableToken& overlay_plane_id) {

@@ -13,7 +13,7 @@ class LOOM_PLATFORM_EXPORT VideoHoleDrawQuad final : public DrawQuad {
  public:
   static constexpr Material kMaterial = Material::kVideoHole;
 
-  VideoHoleDrawQuad();
+  VideoHoleDrawQuad() : DrawQuad(kMaterial) {}
 
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
               const gfx::Rect& visible_rect, const base::UnguessableToken& overlay_plane_id);

@@ -5,8 +5,6 @@
 
 namespace loom {
 
-YUVVideoDrawQuad::YUVVideoDrawQuad() : DrawQuad(kMaterial) {}
-
 void YUVVideoDrawQuad::SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,
                               const gfx::Rect& visible_rect, bool needs_blending,
                               const gfx::RectF& ya_tex_coord_rect,

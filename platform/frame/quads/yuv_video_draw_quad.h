@@ -25,7 +25,7 @@ class LOOM_PLATFORM_EXPORT YUVVideoDrawQuad final : public DrawQuad {
   static constexpr size_t kVPlaneResourceIdIndex = 2;
   static constexpr size_t kAPlaneResourceIdIndex = 3;
 
-  YUVVideoDrawQuad();
+  YUVVideoDrawQuad() : DrawQuad(kMaterial) {}
 
   // Clear content without HDR metadata.
   void SetNew(const SharedQuadState* shared_quad_state, const gfx::Rect& rect,

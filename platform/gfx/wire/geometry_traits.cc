@@ -13,10 +13,16 @@ bool StructTraits<gfx::wire::RRectFDataView, gfx::RRectF>::Read(gfx::wire::RRect
                                                                  gfx::RRectF* output) {
   gfx::RectF rect;
   if (!data.ReadRect(&rect)) return false;
+  const gfx::wire::RRectFType type = data.type();
+  // No radii, nothing to fit: the plain shape is what the builder would make, for less.
+  if (type == gfx::wire::RRectFType::kEmpty || type == gfx::wire::RRectFType::kRect) {
+    *output = gfx::RRectF(rect);
+    return true;
+  }
   gfx::RRectFBuilder builder;
   builder.set_rect(rect);
   gfx::Vector2dF upper_left;
-  switch (data.type()) {
+  switch (type) {
     case gfx::wire::RRectFType::kSingle:
     case gfx::wire::RRectFType::kSimple:
       if (!data.ReadUpperLeft(&upper_left)) return false;

@@ -44,14 +44,14 @@ void PutVector2dF(WireWriter& w, size_t at, float x, float y) {
   w.F32(at + 12, y);
 }
 
-// An RRectF of `type` over (1, 2, 30, 40) with corner radii (2, 3), (4, 5), (6, 7), (9, 9).
-WireWriter RRectFBytes(uint32_t type) {
+// An RRectF of `type` over `bounds` with corner radii (2, 3), (4, 5), (6, 7), (9, 9).
+WireWriter RRectFBytes(uint32_t type, const RectF& bounds = RectF(1, 2, 30, 40)) {
   WireWriter w;
   const size_t rrect = w.Alloc(56);
   w.StructHeader(rrect, 56);
   w.U32(rrect + 8, type);
   const size_t rect = w.Alloc(24);
-  PutRectF(w, rect, 1, 2, 30, 40);
+  PutRectF(w, rect, bounds.x(), bounds.y(), bounds.width(), bounds.height());
   w.Pointer(rrect + 16, rect);
   const float radii[4][2] = {{2, 3}, {4, 5}, {6, 7}, {9, 9}};
   for (int i = 0; i < 4; ++i) {
@@ -96,6 +96,29 @@ TEST(GeometryTraitsTest, SimpleRRectFTakesTheUpperLeftRadiiForEveryCorner) {
   for (auto corner : {RRectF::Corner::kUpperLeft, RRectF::Corner::kUpperRight,
                       RRectF::Corner::kLowerRight, RRectF::Corner::kLowerLeft}) {
     EXPECT_EQ(read.GetCornerRadii(corner), Vector2dF(2, 3));
+  }
+}
+
+// The radii on the wire are ignored, and the shape is the one the builder makes of the bounds.
+TEST(GeometryTraitsTest, RRectFWithoutRadiiIsThePlainShape) {
+  struct Case {
+    uint32_t type;
+    RectF bounds;
+    RRectF::Type expected_type;
+  } cases[] = {
+      {0, RectF(1, 2, 30, 40), RRectF::Type::kRect},
+      {1, RectF(1, 2, 30, 40), RRectF::Type::kRect},
+      {1, RectF(1, 2, 0, 40), RRectF::Type::kEmpty},
+      {0, RectF(-3, 2, 30, 0), RRectF::Type::kEmpty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.bounds.ToString());
+    weft::Message message = ToMessage(RRectFBytes(c.type, c.bounds));
+    RRectF read(RectF(5, 5, 5, 5), 2);
+    ASSERT_TRUE(ValidateAndRead<wire::RRectFDataView>(message, &read));
+    EXPECT_EQ(read, RRectFBuilder().set_rect(c.bounds).Build());
+    EXPECT_EQ(read.GetType(), c.expected_type);
+    EXPECT_EQ(read.GetCornerRadii(RRectF::Corner::kLowerLeft), Vector2dF());
   }
 }
 
