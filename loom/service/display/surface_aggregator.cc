@@ -59,7 +59,6 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
     ResetAfterAggregate();
     return AggregatedFrame();
   }
-  CheckFrameSinksChanged(*surface);
   stats_.emplace();
   StartClientBudgets();
   const base::TimeTicks prewalk_start = base::TimeTicks::Now();
@@ -145,6 +144,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   // Before anything is released, while every surface met is surely alive.
   TakeLatencyInfo(frame);
   ProcessAddedAndRemovedSurfaces();
+  CollectContainedFrameSinks();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
   ResetAfterAggregate();

@@ -161,6 +161,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Whether the client paying for a draw of `drawn` by a quad of `drawn_by` (its own client
   // when null or the browser's) can pay for it; if so, it pays.
   [[nodiscard]] bool PayForDraw(const ResolvedFrameData& drawn, const Surface* drawn_by);
+  // The client's entry in `client_spent_`, made when missing.
+  int64_t& SpentBy(uint32_t client);
   bool IsRootSurface(const Surface* surface) const;
   void ProcessAddedAndRemovedSurfaces();
   void TakeLatencyInfo(AggregatedFrame& frame);
@@ -187,6 +189,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool CutMayHideDamage(const ResolvedFrameData& resolved_frame) const;
   // Records the surface as contained in this aggregation.
   bool CheckFrameSinksChanged(Surface& surface);
+  // Fills `contained_frame_sinks_` from `contained_surfaces_`.
+  void CollectContainedFrameSinks();
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
   // Logs the surface to the debug stream while its source there is active.
@@ -318,6 +322,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // What each client drawn spent in the aggregation under way, or the last one; kept to reuse
   // its storage.
   base::flat_map<uint32_t, int64_t> client_spent_;
+  // The entry SpentBy gave last, and its client; null once the map is cleared.
+  int64_t* last_spent_ = nullptr;
+  uint32_t last_spent_client_ = 0;
   AggregatedRenderPassId color_conversion_render_pass_id_;
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;

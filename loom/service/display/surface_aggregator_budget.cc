@@ -14,6 +14,16 @@ void SurfaceAggregator::StartClientBudgets() {
   const auto clients = std::max<int64_t>(static_cast<int64_t>(client_spent_.size()), 1);
   client_share_ = std::min(client_cost_budget_, display_cost_budget_ / clients);
   client_spent_.clear();
+  last_spent_ = nullptr;
+}
+
+int64_t& SurfaceAggregator::SpentBy(uint32_t client) {
+  // A surface's draw is mostly paid by the client whose frame was just met. Only this and
+  // StartClientBudgets change the map, so the entry kept stays where it was.
+  if (last_spent_ && last_spent_client_ == client) return *last_spent_;
+  last_spent_client_ = client;
+  last_spent_ = &client_spent_[client];
+  return *last_spent_;
 }
 
 void SurfaceAggregator::CutToClientBudget(ResolvedFrameData& resolved_frame) {
@@ -21,7 +31,7 @@ void SurfaceAggregator::CutToClientBudget(ResolvedFrameData& resolved_frame) {
   const uint32_t client = surface.surface_id().frame_sink_id().client_id();
   if (client == browser_client_id_)
     return resolved_frame.ApplyCostBudget(ResolvedFrameData::kNoBudget);
-  int64_t& spent = client_spent_[client];
+  int64_t& spent = SpentBy(client);
   // What receiving the frame cost was spent from the same budget.
   spent += surface.GetActiveFrameArrivalCost();
   resolved_frame.ApplyCostBudget(std::max<int64_t>(client_share_ - spent, 0));
@@ -39,7 +49,7 @@ bool SurfaceAggregator::PayForDraw(const ResolvedFrameData& drawn, const Surface
   // A client showing another's surface pays for it, as often as it shows it; what the browser
   // embeds pays for itself.
   const uint32_t embedder = drawn_by ? drawn_by->surface_id().frame_sink_id().client_id() : owner;
-  int64_t& spent = client_spent_[embedder == browser_client_id_ ? owner : embedder];
+  int64_t& spent = SpentBy(embedder == browser_client_id_ ? owner : embedder);
   if (drawn.drawn_cost() > std::max<int64_t>(client_share_ - spent, 0)) return false;
   spent += drawn.drawn_cost();
   return true;

@@ -288,10 +288,21 @@ bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {
     contained_surface_list_.insert(
         contained_surface_list_.begin() + (contained - contained_surfaces_.begin()), &surface);
   }
-  const bool changed = !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
-  LocalSurfaceId& largest = contained_frame_sinks_[surface_id.frame_sink_id()];
-  largest = std::max(largest, surface_id.local_surface_id());
-  return changed;
+  return !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
+}
+
+void SurfaceAggregator::CollectContainedFrameSinks() {
+  // In id order, a frame sink's surfaces come together: one walk finds each one's largest id.
+  // Emptied when the last aggregation ended; only its storage is taken.
+  FrameSinkIdMap::container_type frame_sinks = std::move(contained_frame_sinks_).extract();
+  for (const auto& [surface_id, frame_index] : contained_surfaces_) {
+    if (frame_sinks.empty() || frame_sinks.back().first != surface_id.frame_sink_id())
+      frame_sinks.emplace_back(surface_id.frame_sink_id(), LocalSurfaceId());
+    LocalSurfaceId& largest = frame_sinks.back().second;
+    largest = std::max(largest, surface_id.local_surface_id());
+  }
+  // Sorted and unique already; the storage goes back to the map.
+  contained_frame_sinks_.replace(std::move(frame_sinks));
 }
 
 void SurfaceAggregator::MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass) {

@@ -290,6 +290,30 @@ TEST_F(SurfaceAggregatorPrewalkTest, RecordsContainedSinksAndNoticesNewOnes) {
   EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), 2);
 }
 
+TEST_F(SurfaceAggregatorPrewalkTest, ContainedSinksAreThoseOfTheLastAggregationOnly) {
+  const SurfaceId child_id = MakeId(kChildSink);
+  const SurfaceId other_id = MakeId(kOtherSink);
+  Submit(CreateSurface(child_client_, child_id, kPrewalkChildSize), ChildFrame());
+  Submit(CreateSurface(other_client_, other_id, kPrewalkChildSize), ChildFrame());
+  const auto all_three = ElementsAre(Pair(kRootSink, root_id_.local_surface_id()),
+                                     Pair(kChildSink, child_id.local_surface_id()),
+                                     Pair(kOtherSink, other_id.local_surface_id()));
+
+  // The record's storage is reused from one aggregation to the next; nothing of one is left in
+  // the next.
+  Submit(root_, RootFrame({{other_id, {50, 40}}, {child_id, {0, 0}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_THAT(aggregator_.previous_contained_frame_sinks(), all_three);
+  Submit(root_, RootFrame({{other_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_THAT(aggregator_.previous_contained_frame_sinks(),
+              ElementsAre(Pair(kRootSink, root_id_.local_surface_id()),
+                          Pair(kOtherSink, other_id.local_surface_id())));
+  Submit(root_, RootFrame({{child_id, {0, 0}}, {other_id, {50, 40}}}));
+  (void)Aggregate(root_id_);
+  EXPECT_THAT(aggregator_.previous_contained_frame_sinks(), all_three);
+}
+
 TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDrawn) {
   const SurfaceId child_id = MakeId(kChildSink);
   Surface* child = CreateSurface(child_client_, child_id, kPrewalkChildSize);
