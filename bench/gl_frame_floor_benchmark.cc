@@ -1,10 +1,13 @@
 // The GL renderer's whole frame on the software rasteriser, beside its floor: the least GL work
 // that gives the same pixels in the same context (one clear, one draw of every solid quad and one
 // draw per image, no blending, which the non-overlapping quads on a transparent target do not
-// need, and nearest sampling where it reads what linear does), so that the renderer cannot beat it. The frame is the 2,000 quads of
-// bench/quad_grid_frame.h, textured from four shared images that a client lent through
-// shared memory and does not change (the argument: their width and height, 20 as the quads or
-// 256 as a tile drawn scaled down); each figure runs until the rasteriser has finished (glFinish).
+// need, and nearest sampling where it reads what linear does). It is a floor in GL work, not in
+// the rasteriser's: llvmpipe spends more instructions on these trivial shaders than on the
+// renderer's programs, so process CPU can put the renderer near or under it. The frame is the
+// 2,000 quads of bench/quad_grid_frame.h, textured from four shared images that a client lent
+// through shared memory and does not change (the argument: their width and height, 20 as the
+// quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has finished
+// (glFinish).
 // The renderer's frame is built with the timer paused, as drawing takes it.
 // "max_channel_difference" compares the two outputs' pixels.
 
@@ -203,10 +206,14 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     texture_vertices_ = MakeVertexBuffer(textured);
     // Drawn at their size, the images' texels meet the pixels' centres.
     const GLint filter = image_size_ == kQuadSize ? GL_NEAREST : GL_LINEAR;
+    // The textures the renderer samples hold the images' own BGRA bytes where the context takes
+    // that order, as does this one.
+    const bool bgra = context_->ContextCapabilities().texture_format_bgra8888;
+    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
     gl->GenTextures(kImages, floor_textures_);
     for (int i = 0; i < kImages; ++i) {
       std::vector<uint8_t> rgba;
-      for (int y = 0; y < image_size_; ++y) {
+      for (int y = 0; !bgra && y < image_size_; ++y) {
         for (int x = 0; x < image_size_; ++x) {
           const uint32_t pixel = *pixels_[i].getAddr32(x, y);
           rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel),
@@ -218,8 +225,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_size_, image_size_, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba.data());
+      gl->TexImage2D(GL_TEXTURE_2D, 0, format, image_size_, image_size_, 0, format,
+                     GL_UNSIGNED_BYTE, bgra ? pixels_[i].getPixels() : rgba.data());
     }
   }
 
