@@ -86,13 +86,20 @@ class GrContextOverGLTest : public testing::Test {
     return texture;
   }
 
-  // The first pixel of each GL row of the texture, read by the test's own framebuffer.
-  Rows ReadRows(GLuint texture, int height) {
+  // Runs `use` with `texture` attached to the test's own framebuffer, bound.
+  template <typename Use>
+  void OnTexture(GLuint texture, Use use) {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
     gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    Rows rows = ReadBound(height);
+    use();
     gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The first pixel of each GL row of the texture, read by the test's own framebuffer.
+  Rows ReadRows(GLuint texture, int height) {
+    Rows rows;
+    OnTexture(texture, [&] { rows = ReadBound(height); });
     return rows;
   }
 
@@ -161,29 +168,24 @@ class GrContextOverGLTest : public testing::Test {
   // Clears the texture with GL to opaque grey `level`, in columns [first_column, end_column) of
   // every row (all of it by default).
   void ClearTexture(GLuint texture, float level, GLint first_column = 0, GLint end_column = 4) {
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    GLint box[4] = {};
-    gl_->GetIntegerv(GL_SCISSOR_BOX, box);
-    gl_->Enable(GL_SCISSOR_TEST);
-    gl_->Scissor(first_column, 0, end_column - first_column, 2);
-    gl_->ClearColor(level, level, level, 1);
-    gl_->Clear(GL_COLOR_BUFFER_BIT);
-    gl_->Disable(GL_SCISSOR_TEST);
-    gl_->Scissor(box[0], box[1], box[2], box[3]);
-    gl_->ClearColor(0, 0, 0, 0);
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    OnTexture(texture, [&] {
+      GLint box[4] = {};
+      gl_->GetIntegerv(GL_SCISSOR_BOX, box);
+      gl_->Enable(GL_SCISSOR_TEST);
+      gl_->Scissor(first_column, 0, end_column - first_column, 2);
+      gl_->ClearColor(level, level, level, 1);
+      gl_->Clear(GL_COLOR_BUFFER_BIT);
+      gl_->Disable(GL_SCISSOR_TEST);
+      gl_->Scissor(box[0], box[1], box[2], box[3]);
+      gl_->ClearColor(0, 0, 0, 0);
+    });
   }
 
   // The RGBA texel at column `x` of GL row `y`.
   std::array<uint8_t, 4> ReadTexel(GLuint texture, int x, int y) {
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     std::array<uint8_t, 4> texel{};
-    gl_->ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    OnTexture(texture,
+              [&] { gl_->ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel.data()); });
     return texel;
   }
 
@@ -311,12 +313,8 @@ TEST_F(GrContextOverGLTest, HalfFloatTexturesAreReadAndWrittenBackOthersRefused)
     PaintTopRow(surface.get(), SkColorSetARGB(255, 0, 51, 0));
     surface->flushAndSubmit();
     EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     std::array<float, 8> held{};
-    gl_->ReadPixels(0, 0, 1, 2, GL_RGBA, GL_FLOAT, held.data());
-    gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    OnTexture(texture, [&] { gl_->ReadPixels(0, 0, 1, 2, GL_RGBA, GL_FLOAT, held.data()); });
     std::array<int, 8> held_bytes{};
     std::transform(held.begin(), held.end(), held_bytes.begin(),
                    [](float f) { return static_cast<int>(f * 255.0f + 0.5f); });
@@ -696,11 +694,9 @@ TEST_F(GrContextOverGLTest, WideTexturesRoundTripEveryPixelExactly) {
 
         // What GL holds, GL row by GL row, in RGBA.
         std::vector<uint8_t> held(static_cast<size_t>(kWidth) * kHeight * 4);
-        gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
-        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
-        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        OnTexture(texture, [&] {
+          gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        });
         int wrong_in_gl = 0;
         for (int y = 0; y < kHeight; ++y) {
           const int row = origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
@@ -804,11 +800,9 @@ TEST_F(GrContextOverGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
         surface->flushAndSubmit();
 
         std::vector<uint8_t> held(texels.size());
-        gl_->BindFramebuffer(GL_FRAMEBUFFER, read_framebuffer_);
-        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
-        gl_->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        OnTexture(texture, [&] {
+          gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        });
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y) {
           for (int x = 0; x < kWidth; ++x) {
