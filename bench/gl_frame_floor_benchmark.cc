@@ -1,13 +1,14 @@
 // The GL renderer's whole frame on the software rasteriser, beside its floor: the least GL work
 // that gives the same pixels in the same context (one clear, one draw of every solid quad and one
 // draw per image, no blending, which the non-overlapping quads on a transparent target do not
-// need, and nearest sampling where it reads what linear does). It is a floor in GL work, not in
-// the rasteriser's: llvmpipe spends more instructions on these trivial shaders than on the
-// renderer's programs, so process CPU can put the renderer near or under it. The frame is the
-// 2,000 quads of bench/quad_grid_frame.h, textured from four shared images that a client lent
-// through shared memory and does not change (the argument: their width and height, 20 as the
-// quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has finished
-// (glFinish).
+// need, and nearest sampling where it reads what linear does), drawn into a target of the
+// renderer's output format (BGRA where the context takes it: the rasteriser writes that order on
+// a cheaper path than RGBA). It is a floor in GL calls; in the rasteriser's instructions, images
+// scaled down still cost its trivial shader a little more than the renderer's programs. The
+// frame is the 2,000 quads of bench/quad_grid_frame.h, textured from four shared images that a
+// client lent through shared memory and does not change (the argument: their width and height,
+// 20 as the quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has
+// finished (glFinish).
 // The renderer's frame is built with the timer paused, as drawing takes it.
 // "max_channel_difference" compares the two outputs' pixels.
 
@@ -182,8 +183,11 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
  private:
   void MakeFloor() {
     gpu::gles2::GLES2Interface* gl = this->gl();
-    floor_framebuffer_ =
-        MakeTextureFramebuffer(gl, kFloorViewport.width(), kFloorViewport.height(), &floor_target_);
+    // The textures the renderer samples, and the one its output is, hold BGRA bytes where the
+    // context takes that order, as the floor's do: the rasteriser has faster paths for it.
+    const bool bgra = context_->ContextCapabilities().texture_format_bgra8888;
+    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
+    floor_framebuffer_ = MakeFloorTarget(format);
     solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
     texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorTextureShader);
     std::vector<FloorVertex> solid;
@@ -206,10 +210,6 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     texture_vertices_ = MakeVertexBuffer(textured);
     // Drawn at their size, the images' texels meet the pixels' centres.
     const GLint filter = image_size_ == kQuadSize ? GL_NEAREST : GL_LINEAR;
-    // The textures the renderer samples hold the images' own BGRA bytes where the context takes
-    // that order, as does this one.
-    const bool bgra = context_->ContextCapabilities().texture_format_bgra8888;
-    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
     gl->GenTextures(kImages, floor_textures_);
     for (int i = 0; i < kImages; ++i) {
       std::vector<uint8_t> rgba;
@@ -228,6 +228,20 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
       gl->TexImage2D(GL_TEXTURE_2D, 0, format, image_size_, image_size_, 0, format,
                      GL_UNSIGNED_BYTE, bgra ? pixels_[i].getPixels() : rgba.data());
     }
+  }
+
+  // A framebuffer drawing into a texture of `format`, as the output surface's is.
+  GLuint MakeFloorTarget(GLenum format) {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    gl->GenTextures(1, &floor_target_);
+    gl->BindTexture(GL_TEXTURE_2D, floor_target_);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, format == GL_RGBA ? GL_RGBA8 : format, kFloorViewport.width(),
+                   kFloorViewport.height(), 0, format, GL_UNSIGNED_BYTE, nullptr);
+    GLuint framebuffer = 0;
+    gl->GenFramebuffers(1, &framebuffer);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, floor_target_, 0);
+    return framebuffer;
   }
 
   GLuint MakeVertexBuffer(const std::vector<FloorVertex>& vertices) {

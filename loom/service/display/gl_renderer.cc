@@ -73,6 +73,7 @@ void GLRenderer::InitializeSharedObjects() {
   clipped_geometry_ = std::make_unique<DynamicGeometryBinding>(gl_);
   solid_color_batch_geometry_ =
       std::make_unique<SolidColorBatchBinding>(gl_, SolidColorQuadBatch::kMaxQuads);
+  texture_batch_geometry_ = std::make_unique<TextureBatchBinding>(gl_, TextureQuadBatch::kMaxQuads);
 }
 
 void GLRenderer::CleanupSharedObjects() {
@@ -82,6 +83,7 @@ void GLRenderer::CleanupSharedObjects() {
   if (stencil_buffer_id_) gl_->DeleteRenderbuffers(1, &stencil_buffer_id_);
   shared_geometry_.reset();
   solid_color_batch_geometry_.reset();
+  texture_batch_geometry_.reset();
   gl_->ReleaseShaderCompiler();
   program_cache_.Cleanup();
   if (offscreen_framebuffer_id_) gl_->DeleteFramebuffers(1, &offscreen_framebuffer_id_);
@@ -152,7 +154,7 @@ void GLRenderer::ReinitializeGLState() {
 }
 
 void GLRenderer::RestoreGLState() {
-  if (bound_geometry_ == kSolidColorBatchBinding) solid_color_batch_geometry_->Unbind();
+  UnbindBatchGeometry();
   bound_geometry_ = kNoBinding;
   shared_geometry_->PrepareForDraw();
   bound_geometry_ = kSharedBinding;

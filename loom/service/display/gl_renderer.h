@@ -20,6 +20,7 @@
 #include "loom/service/display/gl_renderer_solid_color_batch_binding.h"
 #include "loom/service/display/gl_renderer_static_geometry_binding.h"
 #include "loom/service/display/gl_renderer_sync_query_collection.h"
+#include "loom/service/display/gl_renderer_texture_batch_binding.h"
 #include "loom/service/display/gl_renderer_texture_deleter.h"
 #include "loom/service/display/gl_renderer_texture_quad_batch.h"
 #include "platform/base/containers/circular_deque.h"
@@ -78,6 +79,7 @@ class GLRenderer : public DirectRenderer {
     kSharedBinding = 1,
     kClippedBinding = 2,
     kSolidColorBatchBinding = 3,
+    kTextureBatchBinding = 4,
   };
 
   // None of the pointers is owned; the output surface must have a context provider.
@@ -162,6 +164,8 @@ class GLRenderer : public DirectRenderer {
   void FlushSolidColorBatch();
   void EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region);
   void FlushTextureQuadCache(BoundGeometry flush_binding);
+  // Sets the per-quad uniforms of a batch of one, or writes every quad's vertices; then draws.
+  void DrawTextureQuadBatch(const Program* program);
   void DrawContentQuad(const ContentDrawQuadBase* quad, ResourceId resource_id,
                        const gfx::QuadF* clip_region);
   void DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId resource_id,
@@ -322,6 +326,8 @@ class GLRenderer : public DirectRenderer {
   ResourceFormat CurrentRenderPassResourceFormat() const;
 
   void PrepareGeometry(BoundGeometry binding);
+  // Turns off the attributes only a batch's geometry feeds, when one is bound.
+  void UnbindBatchGeometry();
   // Draws every quad waiting in a batch, before anything that is not drawn in that batch.
   void FlushPendingQuads();
   // How `quad` is drawn with `color` (converted to the pass's colour space) when no
@@ -417,6 +423,7 @@ class GLRenderer : public DirectRenderer {
   std::unique_ptr<StaticGeometryBinding> shared_geometry_;
   std::unique_ptr<DynamicGeometryBinding> clipped_geometry_;
   std::unique_ptr<SolidColorBatchBinding> solid_color_batch_geometry_;
+  std::unique_ptr<TextureBatchBinding> texture_batch_geometry_;
   gfx::QuadF shared_geometry_quad_;
 
   gpu::gles2::GLES2Interface* gl_;

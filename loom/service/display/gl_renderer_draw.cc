@@ -150,11 +150,17 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
 
 void GLRenderer::PrepareGeometry(BoundGeometry binding) {
   if (binding == bound_geometry_) return;
-  if (bound_geometry_ == kSolidColorBatchBinding) solid_color_batch_geometry_->Unbind();
+  UnbindBatchGeometry();
   if (binding == kSharedBinding) shared_geometry_->PrepareForDraw();
   if (binding == kClippedBinding) clipped_geometry_->PrepareForDraw();
   if (binding == kSolidColorBatchBinding) solid_color_batch_geometry_->PrepareForDraw();
+  if (binding == kTextureBatchBinding) texture_batch_geometry_->PrepareForDraw();
   bound_geometry_ = binding;
+}
+
+void GLRenderer::UnbindBatchGeometry() {
+  if (bound_geometry_ == kSolidColorBatchBinding) solid_color_batch_geometry_->Unbind();
+  if (bound_geometry_ == kTextureBatchBinding) texture_batch_geometry_->Unbind();
 }
 
 void GLRenderer::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,

@@ -78,7 +78,8 @@ void Program::DescribeShaders(const ProgramKey& key) {
       v.tex_coord_source_ = VertexShader::kTexCoordSourceAttribute;
       v.tex_coord_transform_ = VertexShader::kTexCoordTransformVec4;
       v.has_vertex_opacity_ = true;
-      v.use_uniform_arrays_ = !key.has_tex_clamp_rect();
+      v.use_uniform_arrays_ = !key.has_tex_clamp_rect() && !key.has_vertex_quad();
+      v.has_vertex_quad_ = key.has_vertex_quad();
       f.has_varying_alpha_ = true;
       f.has_background_color_ = key.has_background_color();
       f.has_tex_clamp_rect_ = key.has_tex_clamp_rect();

@@ -1,6 +1,7 @@
 #include "loom/service/display/gl_renderer_program_binding.h"
 
 #include "loom/service/display/gl_renderer_solid_color_batch_binding.h"
+#include "loom/service/display/gl_renderer_texture_batch_binding.h"
 #include "platform/base/trace_event/trace_event.h"
 
 namespace loom {
@@ -60,6 +61,8 @@ unsigned ProgramBindingBase::CreateShaderProgram(gpu::gles2::GLES2Interface* gl,
   gl->BindAttribLocation(program, 2, "a_index");
   gl->BindAttribLocation(program, kMatrixAttribLocation, "a_matrix");
   gl->BindAttribLocation(program, kColorAttribLocation, "a_color");
+  gl->BindAttribLocation(program, kTexTransformAttribLocation, "a_texTransform");
+  gl->BindAttribLocation(program, kOpacityAttribLocation, "a_opacity");
   return program;
 }
 

@@ -150,6 +150,16 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
       }
     }
   }
+  // Texture quads sharing a draw bring their quads' data with their vertices. Only the vertex
+  // shader differs, which colour conversion, precision and tint do not reach.
+  for (ProgramKey key : base) {
+    if (key.type() != kProgramTypeTexture || key.has_tex_clamp_rect() ||
+        key.precision() != kTexCoordPrecisionMedium || !key.has_tint_color_matrix()) {
+      continue;
+    }
+    key.set_has_vertex_quad(true);
+    keys.push_back(key);
+  }
   for (AAMode aa : {kNoAA, kUseAA}) {
     for (bool tint : flags) {
       for (bool rounded : flags) {

@@ -58,6 +58,9 @@ class ProgramKey {
   // A solid-colour, tile or texture draw blends `mode` in its shader against a copy of its
   // backdrop, where the context has no blend equation for it.
   void set_shader_blend_mode(BlendMode mode) { blend_mode_ = mode; }
+  // Texture quads of many transforms and opacities in one draw: each vertex brings its quad's
+  // matrix, texture transform and opacity.
+  void set_has_vertex_quad(bool value) { has_vertex_quad_ = value; }
 
   ProgramType type() const { return type_; }
   TexCoordPrecision precision() const { return precision_; }
@@ -80,6 +83,7 @@ class ProgramKey {
   bool has_rounded_corner() const { return has_rounded_corner_; }
   bool has_advanced_blend_equation() const { return has_advanced_blend_equation_; }
   bool has_vertex_color() const { return has_vertex_color_; }
+  bool has_vertex_quad() const { return has_vertex_quad_; }
 
   friend bool operator==(const ProgramKey&, const ProgramKey&) = default;
 
@@ -106,6 +110,7 @@ class ProgramKey {
   bool has_rounded_corner_ = false;
   bool has_advanced_blend_equation_ = false;
   bool has_vertex_color_ = false;
+  bool has_vertex_quad_ = false;
 };
 
 // XORs the fields at fixed shifts; the colour transform is left out, since keys that differ only

@@ -92,31 +92,45 @@ TEST_F(GLRendererQuadsTest, TexturesQuadsShareADrawUntilSomethingTheyShareChange
     std::vector<int> draws;
   };
   const Case cases[] = {
-      {"TenAlike", 10, [](TextureDrawQuad*, ResourceId) {}, {54, 6}},
-      {"OtherVertexOpacity", 3, [](TextureDrawQuad* q, ResourceId) { q->vertex_opacity[0] = 0.5f; },
+      {"TenAlike", 10, [](TextureDrawQuad*, ResourceId) {}, {60}},
+      // A draw holds 1,024 quads.
+      {"ManyAlike", 1025, [](TextureDrawQuad*, ResourceId) {}, {6144, 6}},
+      {"OtherVertexOpacity",
+       3,
+       [](TextureDrawQuad* q, ResourceId) { q->vertex_opacity[0] = 0.5f; },
        {18}},
-      {"OtherTransform", 3,
+      {"OtherTransform",
+       3,
        [](TextureDrawQuad* q, ResourceId) {
          const_cast<SharedQuadState*>(q->shared_quad_state)->quad_to_target_transform.Translate(3, 4);
        },
        {18}},
-      {"OtherTexture", 3, [](TextureDrawQuad* q, ResourceId other) { q->resources.ids[0] = other; },
+      {"OtherTexture",
+       3,
+       [](TextureDrawQuad* q, ResourceId other) { q->resources.ids[0] = other; },
        {6, 6, 6}},
-      {"NearestNeighbour", 3, [](TextureDrawQuad* q, ResourceId) { q->nearest_neighbor = true; },
+      {"NearestNeighbour",
+       3,
+       [](TextureDrawQuad* q, ResourceId) { q->nearest_neighbor = true; },
        {6, 6, 6}},
-      {"BackgroundColour", 3,
+      {"BackgroundColour",
+       3,
        [](TextureDrawQuad* q, ResourceId) { q->background_color = SK_ColorRED; },
        {6, 6, 6}},
-      {"NeedsBlending", 3, [](TextureDrawQuad* q, ResourceId) { q->needs_blending = true; },
+      {"NeedsBlending",
+       3,
+       [](TextureDrawQuad* q, ResourceId) { q->needs_blending = true; },
        {6, 6, 6}},
-      {"RoundedCorners", 3,
+      {"RoundedCorners",
+       3,
        [](TextureDrawQuad* q, ResourceId) {
          const_cast<SharedQuadState*>(q->shared_quad_state)->mask_filter_info =
              gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(0, 0, 5, 5), 0));
        },
        {6, 6, 6}},
       // A clamp rectangle is one uniform: the quad is drawn at once, alone.
-      {"ClampedSubRectangle", 3,
+      {"ClampedSubRectangle",
+       3,
        [](TextureDrawQuad* q, ResourceId) {
          q->resource_size_in_pixels = gfx::Size(10, 10);
          q->uv_bottom_right = gfx::PointF(0.5f, 0.5f);
@@ -131,7 +145,8 @@ TEST_F(GLRendererQuadsTest, TexturesQuadsShareADrawUntilSomethingTheyShareChange
     DrawRoot([&](AggregatedRenderPass* root) {
       std::vector<TextureDrawQuad*> quads;
       for (int i = 0; i < c.quad_count; ++i) {
-        quads.push_back(AddTextureQuad(root, gfx::Rect(i * 5, 0, 5, 5), texture));
+        quads.push_back(
+            AddTextureQuad(root, gfx::Rect(i % 20 * 5, i / 20 % 20 * 5, 5, 5), texture));
       }
       // Quads are drawn from the back of the list.
       c.change(quads[quads.size() - 2], other);

@@ -45,8 +45,8 @@ VertexShader::VertexShader() = default;
 
 void VertexShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int* next_location) {
   std::vector<UniformBinding> uniforms;
-  if (tex_coord_transform_ == kTexCoordTransformVec4 ||
-      tex_coord_transform_ == kTexCoordTransformTranslatedVec4) {
+  if (!has_vertex_quad_ && (tex_coord_transform_ == kTexCoordTransformVec4 ||
+                            tex_coord_transform_ == kTexCoordTransformTranslatedVec4)) {
     uniforms.push_back({"vertexTexTransform", &vertex_tex_transform_location_});
   } else if (tex_coord_transform_ == kTexCoordTransformMatrix) {
     uniforms.push_back({"texMatrix", &tex_matrix_location_});
@@ -57,8 +57,10 @@ void VertexShader::Init(gpu::gles2::GLES2Interface* gl, unsigned program, int* n
     uniforms.push_back({"uvTexScale", &uv_tex_scale_location_});
     uniforms.push_back({"uvTexOffset", &uv_tex_offset_location_});
   }
-  if (!has_vertex_color_) uniforms.push_back({"matrix", &matrix_location_});
-  if (has_vertex_opacity_) uniforms.push_back({"opacity", &vertex_opacity_location_});
+  if (!has_vertex_color_ && !has_vertex_quad_) uniforms.push_back({"matrix", &matrix_location_});
+  if (has_vertex_opacity_ && !has_vertex_quad_) {
+    uniforms.push_back({"opacity", &vertex_opacity_location_});
+  }
   if (aa_mode_ == kUseAA) {
     uniforms.push_back({"viewport", &viewport_location_});
     uniforms.push_back({"edge", &edge_location_});
@@ -78,8 +80,8 @@ std::string VertexShader::GetShaderString() const {
   std::string main = "void main() {\n";
 
   if (use_uniform_arrays_) head += "#define NUM_QUADS 9\n";
-  if (use_uniform_arrays_ || has_vertex_opacity_ ||
-      position_source_ == kPositionSourceAttributeIndexedUniform) {
+  if (!has_vertex_quad_ && (use_uniform_arrays_ || has_vertex_opacity_ ||
+                            position_source_ == kPositionSourceAttributeIndexedUniform)) {
     head += "attribute float a_index;\n";
     main += "  int vertex_index = int(a_index);\n";
     if (use_uniform_arrays_) main += "  int quad_index = int(a_index * 0.25);\n";
@@ -93,18 +95,20 @@ std::string VertexShader::GetShaderString() const {
     main += "  vec4 pos = vec4(quad[vertex_index], a_position.z, a_position.w);\n";
   }
 
-  if (has_vertex_color_) {
+  if (has_vertex_color_ || has_vertex_quad_) {
     head += "attribute mat4 a_matrix;\n";
-    head += "attribute vec4 a_color;\n";
-    head += "varying vec4 v_color;\n";
     main += "  gl_Position = a_matrix * pos;\n";
-    main += "  v_color = a_color;\n";
   } else if (use_uniform_arrays_) {
     head += "uniform mat4 matrix[NUM_QUADS];\n";
     main += "  gl_Position = matrix[quad_index] * pos;\n";
   } else {
     head += "uniform mat4 matrix;\n";
     main += "  gl_Position = matrix * pos;\n";
+  }
+  if (has_vertex_color_) {
+    head += "attribute vec4 a_color;\n";
+    head += "varying vec4 v_color;\n";
+    main += "  v_color = a_color;\n";
   }
 
   if (aa_mode_ == kUseAA) {
@@ -141,7 +145,10 @@ std::string VertexShader::GetShaderString() const {
         main += "  texCoord = texCoord + vec2(0.5);\n";
         [[fallthrough]];
       case kTexCoordTransformVec4:
-        if (use_uniform_arrays_) {
+        if (has_vertex_quad_) {
+          head += "attribute TexCoordPrecision vec4 a_texTransform;\n";
+          main += "  TexCoordPrecision vec4 texTrans = a_texTransform;\n";
+        } else if (use_uniform_arrays_) {
           head += "uniform TexCoordPrecision vec4 vertexTexTransform[NUM_QUADS];\n";
           main += "  TexCoordPrecision vec4 texTrans = vertexTexTransform[quad_index];\n";
         } else {
@@ -167,7 +174,11 @@ std::string VertexShader::GetShaderString() const {
     }
   }
 
-  if (has_vertex_opacity_) {
+  if (has_vertex_opacity_ && has_vertex_quad_) {
+    head += "varying float v_alpha;\n";
+    head += "attribute float a_opacity;\n";
+    main += "  v_alpha = a_opacity;\n";
+  } else if (has_vertex_opacity_) {
     head += "varying float v_alpha;\n";
     head += use_uniform_arrays_ ? "uniform float opacity[NUM_QUADS * 4];\n"
                                 : "uniform float opacity[4];\n";

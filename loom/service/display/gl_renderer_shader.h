@@ -140,6 +140,9 @@ class VertexShader {
   // Each vertex brings its quad's matrix (`a_matrix`) and colour (`a_color`, passed on as
   // `v_color`), so that one draw shows quads of any transform and colour.
   bool has_vertex_color_ = false;
+  // Each vertex brings its quad's matrix (`a_matrix`), texture transform (`a_texTransform`) and
+  // its corner's opacity (`a_opacity`), so that one draw shows texture quads of any of them.
+  bool has_vertex_quad_ = false;
   PositionSource position_source_ = kPositionSourceAttribute;
   TexCoordSource tex_coord_source_ = kTexCoordSourceNone;
   TexCoordTransform tex_coord_transform_ = kTexCoordTransformNone;

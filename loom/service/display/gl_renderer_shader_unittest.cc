@@ -134,6 +134,23 @@ TEST_F(ShaderTest, ATextureProgramWithAClampRectDrawsOneQuadPerCall) {
   EXPECT_TRUE(Contains(vertex, "uniform float opacity[NUM_QUADS * 4];"));
 }
 
+TEST_F(ShaderTest, ATextureProgramOfManyQuadsReadsEachQuadFromItsVertices) {
+  ProgramKey key = ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D,
+                                       kPremultipliedAlpha, false, false, false, false);
+  key.set_has_vertex_quad(true);
+  const Program& program = Build(key);
+  const std::string vertex = program.vertex_shader().GetShaderString();
+  for (const char* attribute :
+       {"attribute mat4 a_matrix;", "a_texTransform;", "attribute float a_opacity;"}) {
+    EXPECT_TRUE(Contains(vertex, attribute)) << attribute;
+  }
+  EXPECT_FALSE(Contains(vertex, "uniform"));
+  EXPECT_FALSE(Contains(vertex, "a_index"));
+  EXPECT_EQ(program.vertex_shader().matrix_location(), -1);
+  EXPECT_EQ(program.vertex_shader().vertex_tex_transform_location(), -1);
+  EXPECT_EQ(program.vertex_shader().vertex_opacity_location(), -1);
+}
+
 TEST_F(ShaderTest, AnAAProgramWithoutPrecisionGetsMediumTexCoords) {
   const std::string aa =
       Build(ProgramKey::SolidColor(kUseAA, false, false)).fragment_shader().GetShaderString();

@@ -1,5 +1,6 @@
 // Texture quads, batched: consecutive quads that share program, texture, filter, blending, blend
-// mode and uniforms are drawn by one call over the shared geometry's nine quads.
+// mode and uniforms are drawn by one call; a quad alone over the shared geometry, several over a
+// vertex stream.
 
 #include "loom/service/display/gl_renderer.h"
 #include "platform/cc/base/math_util.h"
@@ -117,7 +118,8 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   if (batch.is_empty) return;
   ScopedTimerQuery timer(CompositeTimeTracingEnabled(), gl_, &timer_queries_,
                          "kTextureContentFlush");
-  PrepareGeometry(flush_binding);
+  const bool stream = batch.quad_count() > 1;
+  PrepareGeometry(stream ? kTextureBatchBinding : flush_binding);
   // Copied before the batch's texture is bound: the copy leaves no texture bound.
   QuadBackdrop backdrop{batch.program_key.blend_mode(), batch.backdrop_rect};
   CopyQuadBackdrop(&backdrop);
@@ -128,18 +130,14 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
   DisplayResourceProviderGL::ScopedSamplerGL lock(
       resource_provider_gl(), batch.resource_id,
       batch.nearest_neighbor ? GL_NEAREST : GL_LINEAR);
-  SetUseProgram(batch.program_key, lock.color_space(), CurrentRenderPassColorSpace(),
-                batch.is_video_frame);
+  ProgramKey key = batch.program_key;
+  key.set_has_vertex_quad(stream);
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace(), batch.is_video_frame);
   SetShaderRoundedCorner(batch.rounded_corner_bounds, ScreenTransform());
   gl_->BindTexture(lock.target(), lock.texture_id());
   UseQuadBackdrop(backdrop, batch.program_key.has_rounded_corner());
 
   const Program* program = current_program();
-  const GLsizei count = static_cast<GLsizei>(batch.quad_count());
-  gl_->UniformMatrix4fv(program->vertex_shader().matrix_location(), count, false,
-                        batch.matrix_data.front().data());
-  gl_->Uniform4fv(program->vertex_shader().vertex_tex_transform_location(), count,
-                  batch.uv_xform_data.front().data());
   SetShaderTintColorMatrix();
   if (program->fragment_shader().tex_clamp_rect_location() != -1) {
     gl_->Uniform4f(program->fragment_shader().tex_clamp_rect_location(), batch.tex_clamp_rect[0],
@@ -156,10 +154,7 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
     };
     gl_->Uniform4fv(program->fragment_shader().background_color_location(), 1, values);
   }
-  gl_->Uniform1fv(program->vertex_shader().vertex_opacity_location(), 4 * count,
-                  batch.vertex_opacity_data.data());
-  gl_->DrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_SHORT, nullptr);
-  num_triangles_drawn_ += 2 * count;
+  DrawTextureQuadBatch(program);
   RestoreBlendFuncToDefault(batch.blend_mode);
   DeleteQuadBackdrop(&backdrop);
 
@@ -175,6 +170,24 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
     shared_geometry_->PrepareForDraw();
     bound_geometry_ = kSharedBinding;
   }
+}
+
+void GLRenderer::DrawTextureQuadBatch(const Program* program) {
+  TextureQuadBatch& batch = draw_cache_;
+  const GLsizei count = static_cast<GLsizei>(batch.quad_count());
+  if (count > 1) {
+    batch.WriteVertices(QuadVertexRect());
+    texture_batch_geometry_->WriteVertices(batch.vertices.data(), batch.vertices.size());
+  } else {
+    gl_->UniformMatrix4fv(program->vertex_shader().matrix_location(), 1, false,
+                          batch.matrix_data.front().data());
+    gl_->Uniform4fv(program->vertex_shader().vertex_tex_transform_location(), 1,
+                    batch.uv_xform_data.front().data());
+    gl_->Uniform1fv(program->vertex_shader().vertex_opacity_location(), 4,
+                    batch.vertex_opacity_data.data());
+  }
+  gl_->DrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_SHORT, nullptr);
+  num_triangles_drawn_ += 2 * count;
 }
 
 }  // namespace loom

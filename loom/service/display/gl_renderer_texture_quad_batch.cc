@@ -1,5 +1,7 @@
 #include "loom/service/display/gl_renderer_texture_quad_batch.h"
 
+#include <algorithm>
+
 #include "platform/gl/gl_bindings.h"
 
 namespace loom {
@@ -16,6 +18,29 @@ float HalfTexel(int size) {
 }
 
 }  // namespace
+
+void TextureQuadBatch::WriteVertices(const gfx::RectF& vertex_rect) {
+  struct Corner {
+    float x, y, u, v;
+  };
+  const Corner corners[4] = {{vertex_rect.x(), vertex_rect.bottom(), 0, 1},
+                             {vertex_rect.x(), vertex_rect.y(), 0, 0},
+                             {vertex_rect.right(), vertex_rect.y(), 1, 0},
+                             {vertex_rect.right(), vertex_rect.bottom(), 1, 1}};
+  vertices.clear();
+  for (size_t quad = 0; quad < quad_count(); ++quad) {
+    for (size_t i = 0; i < 4; ++i) {
+      TextureBatchVertex& vertex = vertices.emplace_back();
+      vertex.position[0] = corners[i].x;
+      vertex.position[1] = corners[i].y;
+      vertex.tex_coord[0] = corners[i].u;
+      vertex.tex_coord[1] = corners[i].v;
+      std::copy(matrix_data[quad].begin(), matrix_data[quad].end(), vertex.matrix);
+      std::copy(uv_xform_data[quad].begin(), uv_xform_data[quad].end(), vertex.tex_transform);
+      vertex.opacity = vertex_opacity_data[4 * quad + i];
+    }
+  }
+}
 
 SamplerType SamplerTypeFromTextureTarget(uint32_t target) {
   switch (target) {

@@ -8,6 +8,7 @@
 
 #include "loom/service/display/gl_renderer_program_key.h"
 #include "loom/service/display/gl_renderer_shader.h"
+#include "loom/service/display/gl_renderer_texture_batch_binding.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
@@ -18,19 +19,24 @@
 
 namespace loom {
 
-// Texture quads waiting to be drawn together: one program, one texture, one draw call, each
-// quad reading its own matrix, texture transform and vertex opacities from uniform arrays.
+// Texture quads waiting to be drawn together: one program, one texture, one draw call. A quad
+// alone reads its matrix, texture transform and vertex opacities from the program's uniforms;
+// several share a draw of a vertex stream, each vertex bringing its quad's.
 struct TextureQuadBatch {
-  // The texture programs declare their per-quad uniform arrays for this many quads.
-  static constexpr size_t kMaxQuads = 9;
+  // The quads one draw holds; a batch's vertices stay within 16-bit indices.
+  static constexpr size_t kMaxQuads = 1024;
 
   TextureQuadBatch() {
     uv_xform_data.reserve(kMaxQuads);
     vertex_opacity_data.reserve(kMaxQuads * 4);
     matrix_data.reserve(kMaxQuads);
+    vertices.reserve(kMaxQuads * 4);
   }
 
   size_t quad_count() const { return matrix_data.size(); }
+  // Fills `vertices` with the corners of every quad pending, as the shared geometry's quad
+  // `vertex_rect` places them and in its order.
+  void WriteVertices(const gfx::RectF& vertex_rect);
 
   bool is_empty = true;
   ProgramKey program_key;
@@ -48,6 +54,8 @@ struct TextureQuadBatch {
   bool is_video_frame = false;
   // Where the program blends in its shader: the window rectangle its one quad blends against.
   gfx::Rect backdrop_rect;
+  // Kept between batches, so that a frame allocates nothing per quad.
+  std::vector<TextureBatchVertex> vertices;
 };
 
 // The sampler that reads a texture of `target`.
