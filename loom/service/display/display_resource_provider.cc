@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/base/check.h"
@@ -27,13 +29,21 @@ constexpr size_t kMaxSpareResources = 4096;
 // A frame mostly uses every resource its child has sent. The used ids are distinct, so when
 // as many of them are known as the child has resources, none of those is unused: one lookup
 // per used id instead of a search of the used ids per resource.
-bool UsesEveryResource(
+bool UsesEveryResourceOf(
     const base::flat_set<ResourceId>& resources_from_child,
     const absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>& child_to_parent_map) {
   if (resources_from_child.size() < child_to_parent_map.size()) return false;
   size_t known = 0;
   for (ResourceId id : resources_from_child) known += child_to_parent_map.contains(id);
   return known == child_to_parent_map.size();
+}
+
+bool AreSameIds(const base::flat_set<ResourceId>& set, const std::vector<ResourceId>& ids) {
+  // Ids have no padding: equal bytes are equal ids. The set's storage is one array.
+  static_assert(std::has_unique_object_representations_v<ResourceId>);
+  return set.size() == ids.size() &&
+         (ids.empty() ||
+          std::memcmp(&*set.begin(), ids.data(), ids.size() * sizeof(ResourceId)) == 0);
 }
 
 }  // namespace
@@ -177,40 +187,76 @@ void DisplayResourceProvider::ReceiveFromChild(int child_id,
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   Child* child = FindChild(child_id);
   CHECK(child);
-  for (const TransferableResource& resource : resources) {
-    if (auto known = child->records.find(resource.id); known != child->records.end()) {
-      ChildResource* imported = known->second;
-      imported->marked_for_deletion = false;
-      ++imported->imported_count;
+  size_t i = 0;
+  if (child->last_import_version == child->map_version) {
+    // The part of the list sent as before, in a loop of its own.
+    const size_t known = std::min(resources.size(), child->last_import.size());
+    const Child::ImportedRecord* last = child->last_import.data();
+    for (; i < known && last[i].id == resources[i].id; ++i) ImportAgain(*last[i].record);
+  } else {
+    child->last_import.clear();
+  }
+  // The client's callback may reach back into the provider, and erase records.
+  bool remembered = true;
+  for (; i < resources.size(); ++i) {
+    const TransferableResource& resource = resources[i];
+    if (i < child->last_import.size() && child->last_import[i].id == resource.id) {
+      ImportAgain(*child->last_import[i].record);
       continue;
     }
-    if (IsInvalid(resource)) {
+    ChildResource* imported = nullptr;
+    if (auto known = child->records.find(resource.id); known != child->records.end()) {
+      imported = known->second;
+      ImportAgain(*imported);
+    } else if (IsInvalid(resource)) {
       TRACE_EVENT0("loom", "DisplayResourceProvider::ReceiveFromChild dropping invalid");
       std::vector<ReturnedResource> to_return;
       to_return.push_back(resource.ToReturnedResource());
-      // The client may reach back into the provider from the callback.
       const ReturnCallback return_callback = child->return_callback;
       return_callback.Run(std::move(to_return));
       child = FindChild(child_id);
       // Destroyed from the callback: nothing is left to import into.
       if (!child) return;
+      child->last_import.clear();
+      remembered = false;
       continue;
-    }
-    const ResourceId local_id = AllocateResourceId();
-    std::unique_ptr<ChildResource> entry;
-    if (spare_resources_.empty()) {
-      entry = std::make_unique<ChildResource>(child_id, resource);
     } else {
-      entry = std::move(spare_resources_.back());
-      spare_resources_.pop_back();
-      std::destroy_at(entry.get());
-      std::construct_at(entry.get(), child_id, resource);
+      imported = Import(*child, resource);
     }
-    child->records.emplace(resource.id, entry.get());
-    resources_.emplace(local_id, std::move(entry));
-    child->child_to_parent_map.emplace(resource.id, local_id);
-    child->map_version = ++last_map_version_;
+    if (!remembered) continue;
+    // Every earlier index has its entry.
+    if (i < child->last_import.size()) {
+      child->last_import[i] = {resource.id, imported};
+    } else {
+      child->last_import.push_back({resource.id, imported});
+    }
   }
+  if (!remembered) {
+    child->last_import_version = 0;
+    return;
+  }
+  child->last_import.resize(resources.size());
+  child->last_import_version = child->map_version;
+}
+
+DisplayResourceProvider::ChildResource* DisplayResourceProvider::Import(
+    Child& child, const TransferableResource& resource) {
+  const ResourceId local_id = AllocateResourceId();
+  std::unique_ptr<ChildResource> entry;
+  if (spare_resources_.empty()) {
+    entry = std::make_unique<ChildResource>(child.id, resource);
+  } else {
+    entry = std::move(spare_resources_.back());
+    spare_resources_.pop_back();
+    std::destroy_at(entry.get());
+    std::construct_at(entry.get(), child.id, resource);
+  }
+  ChildResource* record = entry.get();
+  child.records.emplace(resource.id, record);
+  resources_.emplace(local_id, std::move(entry));
+  child.child_to_parent_map.emplace(resource.id, local_id);
+  child.map_version = ++last_map_version_;
+  return record;
 }
 
 DisplayResourceProvider::Child* DisplayResourceProvider::FindChild(int child_id) {
@@ -225,7 +271,7 @@ void DisplayResourceProvider::DeclareUsedResourcesFromChild(
   CHECK(child_it != children_.end());
   const auto& child_to_parent_map = child_it->second.child_to_parent_map;
   std::vector<ResourceId> unused;
-  if (UsesEveryResource(resources_from_child, child_to_parent_map)) {
+  if (UsesEveryResource(child_it->second, resources_from_child)) {
     DeleteAndReturnUnusedResourcesToChild(child_it, kNormal, unused);
     return;
   }
@@ -236,6 +282,18 @@ void DisplayResourceProvider::DeclareUsedResourcesFromChild(
     unused.push_back(local_id);
   }
   DeleteAndReturnUnusedResourcesToChild(child_it, kNormal, unused);
+}
+
+bool DisplayResourceProvider::UsesEveryResource(
+    Child& child, const base::flat_set<ResourceId>& resources_from_child) {
+  if (child.fully_used_version == child.map_version &&
+      AreSameIds(resources_from_child, child.fully_used)) {
+    return true;
+  }
+  if (!UsesEveryResourceOf(resources_from_child, child.child_to_parent_map)) return false;
+  child.fully_used.assign(resources_from_child.begin(), resources_from_child.end());
+  child.fully_used_version = child.map_version;
+  return true;
 }
 
 ResourceId DisplayResourceProvider::AllocateResourceId() {

@@ -191,6 +191,19 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
     SurfaceId surface_id;
     bool marked_for_deletion = false;
     uint64_t map_version = 0;
+    // The records the last import named, in its order, valid while `map_version` is
+    // `last_import_version` (every erase of a record changes the version): a client sends
+    // mostly the same list with every frame, and an entry that still matches needs no lookup.
+    struct ImportedRecord {
+      ResourceId id;
+      ChildResource* record;
+    };
+    std::vector<ImportedRecord> last_import;
+    uint64_t last_import_version = 0;
+    // The last declaration found to use every resource, and the map version it was found at:
+    // the same declaration at the same version needs no lookup.
+    std::vector<ResourceId> fully_used;
+    uint64_t fully_used_version = 0;
   };
 
   // Resources sit behind pointers so that locks may keep them across imports; erased ones
@@ -247,6 +260,14 @@ class DisplayResourceProvider : public base::trace_event::MemoryDumpProvider {
 
   // Null for an unknown id.
   Child* FindChild(int child_id);
+  // A known resource sent again: counted, and kept if it was on its way back.
+  static void ImportAgain(ChildResource& resource) {
+    resource.marked_for_deletion = false;
+    ++resource.imported_count;
+  }
+  // Records a resource the child sends for the first time.
+  ChildResource* Import(Child& child, const TransferableResource& resource);
+  bool UsesEveryResource(Child& child, const base::flat_set<ResourceId>& resources_from_child);
   ResourceId AllocateResourceId();
   bool IsInvalid(const TransferableResource& resource) const;
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,6 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
 ResourceId ProviderId(uint32_t value) { return ResourceId::FromUnsafeValue(value); }
@@ -254,6 +256,112 @@ TEST_F(DisplayResourceProviderTest, MapVersionChangesWithTheMapOnly) {
   provider_->ReceiveFromChild(child, {GpuResource(10)});
   EXPECT_TRUE(changed()) << "a returned resource sent again";
   EXPECT_NE(version, provider_->GetChildToParentMapVersion(other));
+}
+
+// A child sends mostly the same list with every frame, and declares the same resources used;
+// what the provider remembers of the last list and declaration must not outlive a change of
+// the map. Each sequence runs on a provider that has seen others before it, and every return
+// is checked against counting sends: a resource goes back with the number of times it was
+// sent since it came.
+TEST_F(DisplayResourceProviderTest, ResentListsAndDeclarationsCountAsTheFirstDid) {
+  struct Step {
+    bool send;  // Else declare `ids` used.
+    std::vector<uint32_t> ids;
+  };
+  auto send = [](std::vector<uint32_t> ids) { return Step{true, std::move(ids)}; };
+  auto use = [](std::vector<uint32_t> ids) { return Step{false, std::move(ids)}; };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case kCases[] = {
+      {"the same list", {send({1, 2, 3}), use({1, 2, 3}), send({1, 2, 3}), use({1, 2, 3})}},
+      {"reordered", {send({1, 2, 3}), send({3, 2, 1}), use({1, 2, 3}), send({1, 2, 3})}},
+      {"grown and shrunk", {send({1, 2}), send({1, 2, 3}), send({1}), send({1, 2, 3})}},
+      {"one returned between equal lists",
+       {send({1, 2, 3}), use({1, 3}), send({1, 2, 3}), use({1, 2, 3})}},
+      {"one returned and another sent in its place",
+       {send({1, 2, 3}), use({1, 3}), send({1, 4, 3}), use({1, 4, 3}), send({1, 2, 3})}},
+      {"an id twice in a list", {send({1, 1, 2}), send({1, 1, 2}), use({1, 2})}},
+      {"the same declaration after the map grew",
+       {send({1, 2}), use({1, 2}), send({1, 2, 3}), use({1, 2})}},
+      {"the same declaration after a return and a resend",
+       {send({1, 2}), use({1, 2}), use({1}), send({1, 2}), use({1, 2}), use({1})}},
+      {"everything returned, then the same list", {send({1, 2}), use({}), send({1, 2})}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Returns case_returns;
+    const int child = CreateChild(case_returns);
+    std::map<uint32_t, int> sent;  // Times each held resource was sent.
+    std::vector<std::pair<uint32_t, int>> expected;
+    auto returned = [&] {
+      std::vector<std::pair<uint32_t, int>> all;
+      for (const std::vector<ReturnedResource>& call : case_returns.calls) {
+        for (const ReturnedResource& resource : call)
+          all.emplace_back(resource.id.GetUnsafeValue(), resource.count);
+      }
+      return all;
+    };
+    for (const Step& step : c.steps) {
+      if (step.send) {
+        std::vector<TransferableResource> list;
+        for (uint32_t id : step.ids) {
+          list.push_back(GpuResource(id));
+          ++sent[id];
+        }
+        provider_->ReceiveFromChild(child, list);
+      } else {
+        base::flat_set<ResourceId> used;
+        for (uint32_t id : step.ids) used.insert(ProviderId(id));
+        provider_->DeclareUsedResourcesFromChild(child, used);
+        for (auto it = sent.begin(); it != sent.end();) {
+          if (used.contains(ProviderId(it->first))) {
+            ++it;
+            continue;
+          }
+          expected.emplace_back(*it);
+          it = sent.erase(it);
+        }
+      }
+      EXPECT_THAT(returned(), UnorderedElementsAreArray(expected));
+      EXPECT_EQ(provider_->GetChildToParentMap(child).size(), sent.size());
+    }
+    provider_->DestroyChild(child);
+    expected.insert(expected.end(), sent.begin(), sent.end());
+    EXPECT_THAT(returned(), UnorderedElementsAreArray(expected));
+  }
+}
+
+// A callback for an invalid resource may return the child's other resources: the rest of the
+// list, though it names them where the last list did, finds them gone and sends them anew.
+TEST_F(DisplayResourceProviderTest, ResourcesReturnedFromACallbackDuringAnImportAreSentAnew) {
+  int child = 0;
+  std::vector<std::pair<uint32_t, int>> returned;
+  auto declare_nothing = [](TestProvider* provider, int* child,
+                            std::vector<std::pair<uint32_t, int>>* returned,
+                            std::vector<ReturnedResource> resources) {
+    for (const ReturnedResource& resource : resources)
+      returned->emplace_back(resource.id.GetUnsafeValue(), resource.count);
+    if (resources.size() == 1 && resources[0].id == ProviderId(9))
+      provider->DeclareUsedResourcesFromChild(*child, {});
+  };
+  child = provider_->CreateChild(
+      base::BindRepeating(declare_nothing, provider_.get(), &child, &returned), {});
+  TransferableResource invalid = GpuResource(9);
+  invalid.mailbox_holder.mailbox.SetZero();
+  provider_->ReceiveFromChild(child,
+                              {GpuResource(1), GpuResource(2), GpuResource(8), GpuResource(3)});
+  provider_->ReceiveFromChild(child, {GpuResource(1), GpuResource(2), invalid, GpuResource(3)});
+  EXPECT_THAT(returned, UnorderedElementsAre(std::pair(9u, 1), std::pair(1u, 2), std::pair(2u, 2),
+                                             std::pair(8u, 1), std::pair(3u, 1)));
+  EXPECT_EQ(provider_->GetChildToParentMap(child).size(), 1u);
+  EXPECT_TRUE(provider_->GetChildToParentMap(child).contains(ProviderId(3)));
+
+  returned.clear();
+  provider_->ReceiveFromChild(child, {GpuResource(3)});
+  provider_->DeclareUsedResourcesFromChild(child, {});
+  EXPECT_THAT(returned, ElementsAre(std::pair(3u, 2)));
 }
 
 TEST_F(DisplayResourceProviderTest, LockedResourceIsKeptUntilItsLastUnlock) {

@@ -90,10 +90,16 @@ SharedQuadState* AppendTransformedSharedQuadState(
       clip_rect = source_clip;
     }
   }
-  state->SetAll(Concat(target_transform, quad_to_target_transform), quad_layer_rect,
-                visible_quad_layer_rect, mask_filter_info.mask_filter_info, clip_rect,
-                source.are_contents_opaque, source.opacity, source.blend_mode,
-                source.sorting_context_id);
+  // Field by field, inline: a call with every field as an argument costs more than the stores.
+  state->quad_to_target_transform = Concat(target_transform, quad_to_target_transform);
+  state->quad_layer_rect = quad_layer_rect;
+  state->visible_quad_layer_rect = visible_quad_layer_rect;
+  state->mask_filter_info = mask_filter_info.mask_filter_info;
+  state->clip_rect = clip_rect;
+  state->are_contents_opaque = source.are_contents_opaque;
+  state->opacity = source.opacity;
+  state->blend_mode = source.blend_mode;
+  state->sorting_context_id = source.sorting_context_id;
   state->is_fast_rounded_corner = mask_filter_info.is_fast_rounded_corner;
   state->de_jelly_delta_y = source.de_jelly_delta_y;
   return state;

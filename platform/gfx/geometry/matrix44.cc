@@ -49,6 +49,17 @@ bool Matrix44::IsScaleOrTranslation() const {
   return AllOf(zero_off_diagonal) && m_[15] == 1;
 }
 
+bool Matrix44::IsIdentityOrTranslation() const {
+  // The first three columns are the identity's; the last may hold anything above its 1.
+  const Pair one_zero = {1, 0};
+  const Pair zero_one = {0, 1};
+  const Pair zeros = {0, 0};
+  const PairMask equal = (PairAt(m_, 0) == one_zero) & (PairAt(m_, 2) == zeros) &
+                         (PairAt(m_, 4) == zero_one) & (PairAt(m_, 6) == zeros) &
+                         (PairAt(m_, 8) == zeros) & (PairAt(m_, 10) == one_zero);
+  return AllOf(equal) && m_[15] == 1;
+}
+
 void Matrix44::asColMajorf(float out[16]) const {
   for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m_[i]);
 }

@@ -18,6 +18,8 @@ class LOOM_PLATFORM_EXPORT Matrix44 {
   bool IsIdentity() const;
   // Nothing but scales on the diagonal and a translation: no rotation, skew or perspective.
   bool IsScaleOrTranslation() const;
+  // Nothing but a translation, if any.
+  bool IsIdentityOrTranslation() const;
 
   // The 16 elements as floats, column by column (the layout of GL uniforms and of the wire).
   void asColMajorf(float out[16]) const;

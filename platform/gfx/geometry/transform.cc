@@ -68,11 +68,6 @@ Transform Transform::MakeScale(float x_scale, float y_scale) {
   return result;
 }
 
-bool Transform::IsIdentityOrTranslation() const {
-  // The matrix's own shape test compares pairs of elements at once; a scale of 1 is none.
-  return matrix_.IsScaleOrTranslation() && rc(0, 0) == 1 && rc(1, 1) == 1 && rc(2, 2) == 1;
-}
-
 bool Transform::IsIdentityOrIntegerTranslation() const {
   return IsIdentityOrTranslation() && IsWhole(rc(0, 3)) && IsWhole(rc(1, 3)) && IsWhole(rc(2, 3));
 }

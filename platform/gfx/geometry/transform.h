@@ -45,7 +45,7 @@ class LOOM_PLATFORM_EXPORT Transform {
 
   void MakeIdentity() { matrix_ = Matrix44(); }
   bool IsIdentity() const { return matrix_.IsIdentity(); }
-  bool IsIdentityOrTranslation() const;
+  bool IsIdentityOrTranslation() const { return matrix_.IsIdentityOrTranslation(); }
   bool IsIdentityOrIntegerTranslation() const;
   // Whether the transform only scales the axes (by any factor) and translates.
   bool IsScaleOrTranslation() const;

@@ -73,7 +73,7 @@ TEST(TransformTest, PropertiesOfTheMatrixTable) {
 }
 
 // Each element in turn takes each value, the others those of the identity or of a
-// translation: both answers are those of comparing element by element with ==, so that -0
+// translation: every answer is that of comparing element by element with ==, so that -0
 // counts as 0 and NaN as nothing.
 TEST(TransformTest, IdentityAndScaleOrTranslationLookAtEveryElement) {
   const double kValues[] = {0,
@@ -94,14 +94,17 @@ TEST(TransformTest, IdentityAndScaleOrTranslationLookAtEveryElement) {
           t.set_rc(row, col, value);
           bool identity = true;
           bool scale_or_translation = t.rc(3, 3) == 1;
+          bool translation = t.rc(3, 3) == 1;
           for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c) {
               identity &= t.rc(r, c) == (r == c ? 1 : 0);
               if (c < 3 && r != c) scale_or_translation &= t.rc(r, c) == 0;
+              if (c < 3) translation &= t.rc(r, c) == (r == c ? 1 : 0);
             }
           }
           EXPECT_EQ(t.IsIdentity(), identity);
           EXPECT_EQ(t.IsScaleOrTranslation(), scale_or_translation);
+          EXPECT_EQ(t.IsIdentityOrTranslation(), translation);
         }
       }
     }
