@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,10 @@
 // and BGRA textures, top-left and bottom-left. Every benchmark here is timed by one pair of
 // clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock) and
 // paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID), since
-// the rasteriser's threads do the GL work and the calling thread's CPU time would miss it.
+// the rasteriser's threads do the GL work and the calling thread's CPU time would miss it. The
+// "...BesideItsFloor" benchmarks run a transfer and its floor in turns within each round, so
+// that both see the same load on a shared machine, and report each one's process CPU time a
+// round and their ratio as counters.
 namespace loom {
 namespace {
 
@@ -276,6 +280,108 @@ BENCHMARK(BM_GL_ReadDrawWrite1080p)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("bgra")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+double ProcessCPUSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `measured` and `floor` once each a round, which goes first alternating, and reports the
+// process CPU time of each a round, in milliseconds, and the first's over the second's.
+template <typename Measured, typename Floor>
+void RunBesideFloor(benchmark::State& state, Measured measured, Floor floor) {
+  double seconds[2] = {0, 0};
+  bool measured_first = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool run_measured = (turn == 0) == measured_first;
+      const double start = ProcessCPUSeconds();
+      run_measured ? measured() : floor();
+      seconds[run_measured ? 0 : 1] += ProcessCPUSeconds() - start;
+    }
+    measured_first = !measured_first;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["measured_ms"] = seconds[0] * 1e3 / rounds;
+  state.counters["floor_ms"] = seconds[1] * 1e3 / rounds;
+  state.counters["ratio"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
+}
+
+// A wrap (BM_Skia_Wrap1080pTexture) beside its floor, one ReadPixels of the texture in its own
+// format (BM_GL_ReadPixels1080p).
+void BM_Skia_WrapBesideItsFloor(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl(), IsBGRA(state));
+  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
+  RunBesideFloor(
+      state,
+      [&] {
+        sk_sp<SkImage> image =
+            SkImage::MakeFromTexture(display.gr(), texture.backend(), OriginOf(state),
+                                     kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
+        benchmark::DoNotOptimize(image.get());
+      },
+      [&] {
+        display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
+        display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(),
+                                 GL_UNSIGNED_BYTE, pixels.data());
+        display.gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        benchmark::DoNotOptimize(pixels.data());
+      });
+}
+BENCHMARK(BM_Skia_WrapBesideItsFloor)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bgra", "bottom_left"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// A flush (BM_Skia_Flush1080pSurface) beside its floor (BM_GL_ReadDrawWrite1080p).
+void BM_Skia_FlushBesideItsFloor(benchmark::State& state) {
+  DisplayGL& display = Display();
+  if (!display.ok()) return state.SkipWithError("no display context");
+  const FramedTexture texture(display.gl(), IsBGRA(state));
+  sk_sp<SkSurface> surface = SkSurface::MakeFromBackendTexture(
+      display.gr(), texture.backend(), OriginOf(state), 0,
+      IsBGRA(state) ? kBGRA_8888_SkColorType : kRGBA_8888_SkColorType, nullptr, nullptr);
+  SkBitmap pixels;
+  if (!surface) return state.SkipWithError("no surface over the texture");
+  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height()))) {
+    return state.SkipWithError("no memory");
+  }
+  SkCanvas canvas(pixels);
+  SkPaint paint;
+  paint.setColor(SK_ColorRED);
+  const SkRect frame = SkRect::MakeWH(kFrame.width(), kFrame.height());
+  RunBesideFloor(
+      state,
+      [&] {
+        surface->getCanvas()->drawRect(frame, paint);
+        surface->flushAndSubmit();
+        display.gl()->Finish();
+      },
+      [&] {
+        gpu::gles2::GLES2Interface* gl = display.gl();
+        gl->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
+        gl->BindTexture(GL_TEXTURE_2D, texture.texture());
+        gl->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(), GL_UNSIGNED_BYTE,
+                       pixels.getPixels());
+        canvas.drawRect(frame, paint);
+        gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(), texture.format(),
+                          GL_UNSIGNED_BYTE, pixels.getPixels());
+        gl->Finish();
+        gl->BindTexture(GL_TEXTURE_2D, 0);
+        gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+      });
+}
+BENCHMARK(BM_Skia_FlushBesideItsFloor)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bgra", "bottom_left"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

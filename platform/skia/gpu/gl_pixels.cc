@@ -184,9 +184,11 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
   const int width = area.width();
   const int height = area.height();
   const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
-  // GL's first row is the bottom one of a bottom-left image; GL turns it over itself where it can.
+  // GL's first row is the bottom one of a bottom-left image. GL turns it over itself where it
+  // can, unless the rows are swapped here anyway: turning them in the same pass costs nothing
+  // more, and llvmpipe's turned read costs more than its plain one.
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-  const bool gl_flips = flip && reverse_reads_;
+  const bool gl_flips = flip && reverse_reads_ && bgra;
   const bool turn = flip && !gl_flips;
   const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
   ScopedPixelTransferState state(gl);
