@@ -131,18 +131,6 @@ void SkiaRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {
   scissor_rect_ = scissor_rect;
 }
 
-void SkiaRenderer::ClearFramebuffer() {
-  if (!current_canvas_ || !current_frame().current_render_pass->has_transparent_background) {
-    return;
-  }
-  if (is_scissor_enabled_) {
-    current_canvas_->save();
-    current_canvas_->clipRect(gfx::RectToSkRect(scissor_rect_), /*anti_alias=*/false);
-  }
-  current_canvas_->drawColor(SkColors::kTransparent, SkBlendMode::kSrc);
-  if (is_scissor_enabled_) current_canvas_->restore();
-}
-
 void SkiaRenderer::BeginDrawingFrame() { TRACE_EVENT0("loom", "SkiaRenderer::BeginDrawingFrame"); }
 
 void SkiaRenderer::FinishDrawingQuadList() {

@@ -136,7 +136,8 @@ class SkiaRenderer : public DirectRenderer {
   void BindFramebufferToOutputSurface() override;
   void BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) override;
   void SetScissorTestRect(const gfx::Rect& scissor_rect) override;
-  // Only passes with a transparent background are cleared; opaque ones are covered anyway.
+  // Only passes with a transparent background are cleared, and only where no opaque quad of
+  // the pass paints over the pixels; opaque passes are covered anyway.
   void ClearFramebuffer() override;
   void DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) override;
   void BeginDrawingFrame() override;
@@ -165,6 +166,10 @@ class SkiaRenderer : public DirectRenderer {
   // Sends the recorded work to the GPU thread and unlocks what it read behind its token.
   void FlushOutputSurface();
   void InstallNewReadLockFence();
+
+  // The pixels of `target` (window space) that `quad`, a quad that paints opaque, covers fully
+  // as it is drawn on the current canvas.
+  gfx::Rect OpaqueQuadRect(const DrawQuad& quad, const gfx::Rect& target) const;
 
   // Quad drawing.
   DrawQuadParams CalculateDrawQuadParams(const gfx::Transform& device_transform,

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rrect_f.h"
+#include "platform/gfx/surface_origin.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
@@ -144,11 +146,22 @@ class SkiaOutputGoldenTest : public testing::Test {
             },
             &returned_),
         SurfaceId());
+    MakeRenderer();
+  }
+
+  void MakeRenderer() {
     renderer_ =
         std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
                                        &resource_provider_, &overlay_processor_, output_.get());
     renderer_->Initialize();
     renderer_->SetVisible(true);
+  }
+
+  // An output storing its rows with `origin`, behind a renderer that has drawn nothing yet.
+  void UseOrigin(gfx::SurfaceOrigin origin) {
+    renderer_.reset();
+    output_->SetCapabilitiesForTesting(origin);
+    MakeRenderer();
   }
 
   void TearDown() override {
@@ -282,20 +295,35 @@ TEST_F(SkiaOutputGoldenTest, FrameDrawnInBandsMatchesTheFrameDrawnOnOneThread) {
                                                         SkSamplingOptions(), &copy);
                                     },
                                     texels));
-  SkBitmap drawn[2];
-  for (const int width_cap : {1, 0}) {
-    skia_raster::SetParallelWidthForTesting(width_cap);
-    AggregatedRenderPassList passes;
-    BuildBandedFrame(&passes, image, size);
-    drawn[width_cap == 0] = DrawAndRead(&passes, size);
+  // On one thread, then in bands: on an output storing its top row first, then its bottom row.
+  SkBitmap drawn[2][2];
+  for (const gfx::SurfaceOrigin origin :
+       {gfx::SurfaceOrigin::kTopLeft, gfx::SurfaceOrigin::kBottomLeft}) {
+    UseOrigin(origin);
+    for (const int width_cap : {1, 0}) {
+      skia_raster::SetParallelWidthForTesting(width_cap);
+      AggregatedRenderPassList passes;
+      BuildBandedFrame(&passes, image, size);
+      drawn[origin == gfx::SurfaceOrigin::kBottomLeft][width_cap == 0] = DrawAndRead(&passes, size);
+    }
+    // The GPU half has run every task: its device is the one of this origin.
+    EXPECT_EQ(
+        output_->impl_on_gpu_for_testing()->output_device()->capabilities().output_surface_origin,
+        origin);
   }
   skia_raster::SetParallelWidthForTesting(0);
   // The texture and the passes show, so the frame is not merely the background.
-  EXPECT_NE(drawn[0].getColor(20, 20), drawn[0].getColor(1030, 1000));
-  EXPECT_NE(drawn[0].getColor(800, 300), drawn[0].getColor(1030, 1000));
-  for (int y = 0; y < size.height(); ++y) {
-    ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), size.width() * 4), 0)
-        << "row " << y;
+  const SkBitmap& first = drawn[0][0];
+  EXPECT_NE(first.getColor(20, 20), first.getColor(1030, 1000));
+  EXPECT_NE(first.getColor(800, 300), first.getColor(1030, 1000));
+  for (int i = 1; i < 4; ++i) {
+    const SkBitmap& other = drawn[i / 2][i % 2];
+    SCOPED_TRACE(testing::Message() << (i / 2 ? "bottom-left" : "top-left") << " output, "
+                                    << (i % 2 ? "in bands" : "on one thread"));
+    for (int y = 0; y < size.height(); ++y) {
+      ASSERT_EQ(std::memcmp(first.getAddr32(0, y), other.getAddr32(0, y), size.width() * 4), 0)
+          << "row " << y;
+    }
   }
 }
 
@@ -380,6 +408,134 @@ INSTANTIATE_TEST_SUITE_P(Quads, SkiaOutputUnpremultipliedTest, testing::ValuesIn
                          [](const testing::TestParamInfo<CheckerQuad>& info) {
                            return std::string(info.param.name);
                          });
+
+// A pass with a transparent background is cleared only where no opaque quad paints over, so
+// nothing of what the frames before left may show: drawn over passes and outputs filled with an
+// opaque colour, every case gives the pixels it gives over cleared ones.
+TEST_F(SkiaOutputGoldenTest, TransparentPassesShowNothingOfTheFramesBefore) {
+  const gfx::Size size(240, 160);
+  const auto translate = [](float x, float y) { return gfx::Transform::MakeTranslation(x, y); };
+  const auto state_of = [](const DrawQuad* quad) {
+    return const_cast<SharedQuadState*>(quad->shared_quad_state);
+  };
+  gfx::Transform third = translate(5, 5);
+  third.Scale(1.0f / 3, 1.0f / 3);
+  gfx::Transform half = translate(20.25f, 3.5f);
+  half.Scale(0.5f, 0.75f);
+  gfx::Transform quarter_turn = translate(150.5f, 10.25f);
+  quarter_turn.Rotate(90);
+  gfx::Transform slanted = translate(60.5f, 10.25f);
+  slanted.Rotate(30);
+  using Add = std::function<void(AggregatedRenderPass * child, AggregatedRenderPass * root)>;
+  const struct {
+    const char* name;
+    Add add;
+  } kCases[] = {
+      {"on whole pixels",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 100, 80}, {}, SK_ColorRED);
+       }},
+      {"between pixels",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 100, 80}, {translate(10.3f, 20.6f)}, SK_ColorRED);
+       }},
+      {"scaled by a third",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 301, 241}, {third}, SK_ColorRED);
+       }},
+      {"scaled unevenly between pixels",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {1, 1, 299, 181}, {half}, SK_ColorRED);
+       }},
+      {"turned a quarter",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 100, 80}, {quarter_turn}, SK_ColorRED);
+       }},
+      {"turned 30 degrees",
+       [&](auto*, auto* root) {
+         AddSolidQuad(root, {0, 0, 120, 90}, {slanted}, SK_ColorRED);
+       }},
+      {"clipped",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {.clip_rect = gfx::Rect(30, 25, 90, 60)},
+                      SK_ColorRED);
+       }},
+      {"partly visible",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {}, SK_ColorRED)->visible_rect = {40, 10, 120, 70};
+       }},
+      {"with rounded corners",
+       [&](auto*, auto* root) {
+         state_of(AddSolidQuad(root, {10, 10, 150, 120}, {}, SK_ColorRED))->mask_filter_info =
+             gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(10, 10, 150, 120), 30));
+       }},
+      {"at an opacity of 0.99",
+       [&](auto*, auto* root) {
+         state_of(AddSolidQuad(root, {10, 10, 150, 120}, {}, SK_ColorRED))->opacity = 0.99f;
+       }},
+      {"of alpha 254",
+       [](auto*, auto* root) {
+         AddSolidQuad(root, {10, 10, 150, 120}, {}, 0xFEFF0000);
+       }},
+      {"multiplied",
+       [&](auto*, auto* root) {
+         state_of(AddSolidQuad(root, {10, 10, 150, 120}, {}, SK_ColorRED))->blend_mode =
+             SkBlendMode::kMultiply;
+       }},
+      {"in a pass the root shows",
+       [&](auto* child, auto*) {
+         AddSolidQuad(child, {0, 0, 90, 70}, {translate(10.5f, 7.5f)}, SK_ColorRED);
+       }},
+      {"over a backdrop blur",
+       [](auto* child, auto* root) {
+         child->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(6.0f));
+         AddSolidQuad(root, {100, 0, 140, 160}, {}, SK_ColorRED);
+       }},
+  };
+  // The passes of the frame, as a frame that paints them `fill` leaves them.
+  const auto fill_passes = [&](SkColor fill) {
+    for (int frame = 0; frame < 3; ++frame) {
+      AggregatedRenderPassList passes;
+      for (const auto& [id, pass_size] : {std::pair{1, gfx::Size(120, 100)}, {2, size}}) {
+        AggregatedRenderPass* pass =
+            AddRenderPass(&passes, id, gfx::Rect(pass_size), gfx::Rect(pass_size));
+        if (id == 2) AddRenderPassQuad(pass, gfx::Rect(120, 100), 1);
+        state_of(AddSolidQuad(pass, gfx::Rect(pass_size), {}, fill))->blend_mode =
+            SkBlendMode::kSrc;
+      }
+      DrawAndRead(&passes, size);
+    }
+  };
+  for (const gfx::SurfaceOrigin origin :
+       {gfx::SurfaceOrigin::kTopLeft, gfx::SurfaceOrigin::kBottomLeft}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.name
+                   << (origin == gfx::SurfaceOrigin::kTopLeft ? ", top-left" : ", bottom-left"));
+      UseOrigin(origin);
+      SkBitmap drawn[2];
+      for (const bool filled : {false, true}) {
+        fill_passes(filled ? 0xFF3366CC : SK_ColorTRANSPARENT);
+        AggregatedRenderPassList passes;
+        AggregatedRenderPass* child =
+            AddRenderPass(&passes, 1, gfx::Rect(120, 100), gfx::Rect(120, 100));
+        AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(size), gfx::Rect(size));
+        c.add(child, root);
+        AddSolidQuad(child, gfx::Rect(120, 100), {}, 0x8000FF00);
+        AddRenderPassQuad(root, gfx::Rect(120, 100), 1, {translate(40, 30)});
+        AddSolidQuad(root, gfx::Rect(size), {}, 0x80FF0000);
+        drawn[filled] = DrawAndRead(&passes, size);
+      }
+      // The child pass shows, so the frame is not merely the background.
+      EXPECT_NE(drawn[0].getColor(60, 45), drawn[0].getColor(235, 155));
+      for (int y = 0; y < size.height(); ++y) {
+        ASSERT_EQ(std::memcmp(drawn[0].getAddr32(0, y), drawn[1].getAddr32(0, y), size.width() * 4),
+                  0)
+            << "row " << y;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace loom
