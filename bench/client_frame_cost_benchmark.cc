@@ -8,11 +8,12 @@
 //
 // Drawing (client_frame_cost): the software output, GL over the display's context, and Skia
 // through the real Skia output surface on a GPU thread of its own, timed until that thread has
-// run the frame, each priced by its own output's weights; "full_screen_page" prices a whole page
-// at once, the budget's yardstick. Receiving (FrameArrivalCost): validating, reading, submitting,
-// activating and freeing a frame on one thread; per filter and per copy request are left out. The
-// model has no per-byte weight: `measured_per_byte` and `model_per_byte` divide the same contrast
-// by the message bytes it adds.
+// run the frame, each priced by its own output's weights; "chained_pass" is a pass of a chain
+// as a hostile client sends it, and the "_page" rows the budget tests' pages (`measured` and
+// `model` for all of each), the budget's yardstick. Receiving (FrameArrivalCost): validating,
+// reading, submitting, activating and freeing a frame on one thread; per filter and per copy
+// request are left out. The model has no per-byte weight: `measured_per_byte` and
+// `model_per_byte` divide the same contrast by the message bytes it adds.
 
 #include <benchmark/benchmark.h>
 
@@ -176,39 +177,69 @@ FrameBuilder BackdropBlur(float sigma) {
   };
 }
 
-// A page over the whole screen as sites make them: two layers of tiles over a background, two
-// blurred cards and a header with a backdrop blur across it; or only its background.
-FrameBuilder Page(bool whole) {
-  return [whole] {
+// A page as the budget tests make it, as the display gets it from a client embedded in a pass
+// of its own: blurred cards and a header with a backdrop blur over layers of opaque tiles and an
+// opaque background; or nothing.
+struct PageShape {
+  gfx::Size size;
+  int layers = 0;
+  int cards = 0;
+};
+
+FrameBuilder Page(const PageShape& shape, bool whole) {
+  return [shape, whole] {
     AggregatedRenderPassList passes;
-    const gfx::Rect header(kScreen.width(), 100);
+    const gfx::Rect page_rect(shape.size);
     if (whole) {
-      for (uint64_t card = 0; card < 2; ++card) {
+      const gfx::Rect header(shape.size.width(), 100);
+      for (int card = 0; card < shape.cards; ++card) {
+        const gfx::Rect card_rect(160, 160);
         AggregatedRenderPass* pass =
-            AddRenderPass(&passes, 10 + card, gfx::Rect(160, 160), gfx::Rect(160, 160));
+            AddRenderPass(&passes, 10 + static_cast<uint64_t>(card), card_rect, card_rect);
         pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
-        for (int row = 0; row < 4; ++row) AddSolidQuad(pass, gfx::Rect(0, row * 40, 160, 40));
+        for (int row = 0; row < 4; ++row) {
+          AddSolidQuad(pass, gfx::Rect(0, row * 40, 160, 40), {}, SK_ColorGREEN);
+        }
       }
-      AddChild(&passes, 2, header.size(), header.size())
-          ->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
-    }
-    AggregatedRenderPass* root = AddRoot(&passes);
-    if (whole) {
-      ShowPass(root, 2, header);
-      for (uint64_t card = 0; card < 2; ++card) {
-        AddRenderPassQuad(root, gfx::Rect(160, 160), 10 + card,
+      AggregatedRenderPass* header_pass = AddRenderPass(&passes, 2, header, header);
+      header_pass->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
+      AddSolidQuad(header_pass, header, {}, SK_ColorGREEN);
+      AggregatedRenderPass* page = AddRenderPass(&passes, 3, page_rect, page_rect);
+      ShowPass(page, 2, header);
+      for (int card = 0; card < shape.cards; ++card) {
+        AddRenderPassQuad(page, gfx::Rect(160, 160), 10 + static_cast<uint64_t>(card),
                           {.transform = gfx::Transform::MakeTranslation(card * 240.f, 150)})
             ->filters_scale = gfx::Vector2dF(1, 1);
       }
-      for (int layer = 0; layer < 2; ++layer) {
-        for (int y = 0; y < kScreen.height(); y += 256) {
-          for (int x = 0; x < kScreen.width(); x += 256) {
-            AddSolidQuad(root, gfx::Rect(x, y, 256, 256), {}, SkColorSetARGB(200, 0, 128, 0));
+      for (int layer = 0; layer < shape.layers; ++layer) {
+        for (int y = 0; y < shape.size.height(); y += 256) {
+          for (int x = 0; x < shape.size.width(); x += 256) {
+            AddSolidQuad(page, gfx::Rect(x, y, 256, 256), {}, SK_ColorGREEN);
           }
         }
       }
+      AddSolidQuad(page, page_rect, {}, SK_ColorGREEN);
     }
-    AddSolidQuad(root, gfx::Rect(kScreen), {}, SK_ColorWHITE);
+    AggregatedRenderPass* root = AddRoot(&passes);
+    if (whole) ShowPass(root, 3, page_rect);
+    return passes;
+  };
+}
+
+// `n` passes of 100 x 100, each drawing the one before it over a red quad of its own, the last
+// shown by the root: a hostile client's chain.
+FrameBuilder ChainedPasses(int n) {
+  return [n] {
+    AggregatedRenderPassList passes;
+    const gfx::Rect rect(100, 100);
+    for (int i = 0; i < n; ++i) {
+      const uint64_t id = 2 + static_cast<uint64_t>(i);
+      AggregatedRenderPass* pass = AddRenderPass(&passes, id, rect, rect);
+      pass->has_transparent_background = true;
+      if (i > 0) ShowPass(pass, id - 1, rect);
+      AddSolidQuad(pass, rect, {}, SK_ColorRED);
+    }
+    ShowPass(AddRoot(&passes), 1 + static_cast<uint64_t>(n), rect);
     return passes;
   };
 }
@@ -251,8 +282,16 @@ std::vector<DrawContrast> DrawContrasts() {
       {"blur_line_pixel",
        {{+1, BackdropBlur(40)}, {-1, BackdropBlur(10)}},
        BlurLinePixels(256, kScreen.height(), 40) - BlurLinePixels(256, kScreen.height(), 10)},
-      // Not a weight: the whole page, less its background, against what the model makes of it.
-      {"full_screen_page", {{+1, Page(true)}, {-1, Page(false)}}, 1},
+      // Not weights: a pass in a chain, each drawing the one before, as the pass weight should
+      // price it; and the budget tests' pages, the whole of each against what the model makes
+      // of it: a full-screen page, and a client's half of the screen.
+      {"chained_pass", {{+1, ChainedPasses(60)}, {-1, ChainedPasses(30)}}, 30},
+      {"full_screen_page",
+       {{+1, Page({kScreen, 2, 2}, true)}, {-1, Page({kScreen, 2, 2}, false)}},
+       1},
+      {"half_screen_page",
+       {{+1, Page({{960, 1000}, 3, 4}, true)}, {-1, Page({{960, 1000}, 3, 4}, false)}},
+       1},
   };
 }
 
@@ -284,10 +323,13 @@ double ModelDrawCost(const AggregatedRenderPassList& passes,
 }
 
 // Times each frame of the contrast in turn, so drift falls on all alike, and reports the
-// measured and modelled weight.
+// measured and modelled weight. Frames differing in their passes make and free targets each
+// time; with `steady` (the benchmark's second argument) each frame is first drawn untimed, so
+// its targets are kept as for a client drawing the same passes frame after frame.
 void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
                      const client_frame_cost::Weights& weights,
                      const std::function<void(AggregatedRenderPassList*)>& draw) {
+  const bool steady = state.range(1) != 0;
   double model = 0;
   for (const auto& [sign, build] : contrast.frames) {
     model += sign * ModelDrawCost(build(), weights);
@@ -297,6 +339,10 @@ void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
   double measured = 0;
   for (auto _ : state) {
     for (const auto& [sign, build] : contrast.frames) {
+      if (steady) {
+        AggregatedRenderPassList before = build();
+        draw(&before);
+      }
       AggregatedRenderPassList passes = build();
       const Clock::time_point start = Clock::now();
       draw(&passes);
@@ -412,8 +458,13 @@ void BM_DrawWeight_Skia(benchmark::State& state) {
 }
 
 void DrawWeightArgs(benchmark::internal::Benchmark* b) {
-  for (size_t i = 0; i < DrawContrasts().size(); ++i) b->Arg(static_cast<int64_t>(i));
-  b->ArgName("weight")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  for (size_t i = 0; i < DrawContrasts().size(); ++i) {
+    for (const int64_t steady : {0, 1}) b->Args({static_cast<int64_t>(i), steady});
+  }
+  b->ArgNames({"weight", "steady"})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
 }
 BENCHMARK(BM_DrawWeight_Software)->Apply(DrawWeightArgs);
 BENCHMARK(BM_DrawWeight_GL)->Apply(DrawWeightArgs);
