@@ -68,6 +68,9 @@ class PassQuadCosts {
     const gfx::Rect& rect = quad.visible_rect;
     const int64_t clamped_area = int64_t{std::min(rect.width(), kCostLargestSide)} *
                                  std::min(rect.height(), kCostLargestSide);
+    // An unscaled area is whole and far below 2^53: in doubles it would compare and convert back
+    // exactly, whatever the limit.
+    if (unit_scale_) return fixed_ + std::min(clamped_area, limit_) * filled_pixel_16ths_ / 16;
     const double area = static_cast<double>(clamped_area) * scale_;
     // Not a number, or beyond what the pass holds: the whole pass.
     const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
@@ -85,6 +88,7 @@ class PassQuadCosts {
   // The most a quad of the state covers, and how the state scales an area.
   int64_t limit_ = 0;
   double scale_ = 0;
+  bool unit_scale_ = false;
 };
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);

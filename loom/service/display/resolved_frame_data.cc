@@ -51,6 +51,12 @@ class ResolvedFrameData::ResourceMapping {
       id = slot.parent_id;
       return true;
     }
+    return MapFromMap(slot, id);
+  }
+
+ private:
+  // Out of line, so that the quads' loop keeps its registers for the slots' answers.
+  [[nodiscard, gnu::noinline]] bool MapFromMap(ResourceSlot& slot, ResourceId& id) {
     auto it = child_to_parent_map_.find(id);
     if (it == child_to_parent_map_.end()) return false;
     referenced_resources_.push_back(id);
@@ -59,7 +65,6 @@ class ResolvedFrameData::ResourceMapping {
     return true;
   }
 
- private:
   const ChildToParentMap& child_to_parent_map_;
   ResourceSlots& slots_;
   const uint64_t frame_;
@@ -181,18 +186,20 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
                                     ResourceMapping& resource_mapping, FixedPassData& pass_data,
                                     int64_t* whole_cost) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
-  pass_data.quad_data.reserve(render_pass.quad_list.size());
+  // Sized once and filled by index: an append per quad tests the room each time.
+  pass_data.quad_data.resize(render_pass.quad_list.size());
+  ResolvedQuadData* const quad_data = pass_data.quad_data.data();
   client_frame_cost::PassQuadCosts quad_costs(render_pass.output_rect, cost_weights_);
   int64_t pass_cost =
       whole_cost ? client_frame_cost::PassCost(render_pass, cost_weights_) : int64_t{0};
   size_t run_start = 0;
   const SharedQuadState* run_state = nullptr;
-  auto end_run = [&pass_data, &run_start, &run_state](size_t end) {
-    if (run_state) pass_data.quad_data[run_start].state_run_end = static_cast<uint32_t>(end);
+  auto end_run = [quad_data, &run_start, &run_state](size_t end) {
+    if (run_state) quad_data[run_start].state_run_end = static_cast<uint32_t>(end);
     run_state = nullptr;
   };
+  size_t index = 0;
   for (const DrawQuad* quad : render_pass.quad_list) {
-    const size_t index = pass_data.quad_data.size();
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       end_run(index);
     } else if (quad->shared_quad_state != run_state) {
@@ -225,13 +232,15 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
-    ResolvedQuadData& quad_data = pass_data.quad_data.emplace_back(*quad);
-    for (ResourceId& id : quad_data.remapped_resources) {
+    DrawQuad::Resources& remapped = quad_data[index].remapped_resources;
+    remapped = quad->resources;
+    for (ResourceId& id : remapped) {
       if (!resource_mapping.Map(id)) return false;
     }
     if (whole_cost) pass_cost += quad_costs.Of(*quad);
+    ++index;
   }
-  end_run(pass_data.quad_data.size());
+  end_run(index);
   // No pass holds quads enough to overflow its own sum; the frame's stops at the limit.
   if (whole_cost) *whole_cost = std::min(*whole_cost, kLargestPricedCost - pass_cost) + pass_cost;
   return true;

@@ -28,8 +28,6 @@ class Surface;
 
 // A quad's resource list translated into the display resource provider's ids.
 struct ResolvedQuadData {
-  explicit ResolvedQuadData(const DrawQuad& quad) : remapped_resources(quad.resources) {}
-
   DrawQuad::Resources remapped_resources;
   // At the first quad of a run that shares one state and holds no surface's content: one past
   // the run's last quad. An aggregation that finds nothing of the run damaged skips to there.

@@ -86,8 +86,8 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
       gfx::OverlayTransformToTransform(display_transform, gfx::SizeF(root_size));
   // Keeps the lists of the frame sinks referenced last time, emptied, to reuse their storage;
   // an empty list refers to nothing, like a missing one.
-  base::EraseIf(referenced_ranges_by_frame_sink_,
-                [](const auto& entry) { return entry.second.empty(); });
+  absl::erase_if(referenced_ranges_by_frame_sink_,
+                 [](const auto& entry) { return entry.second.empty(); });
   for (auto& entry : referenced_ranges_by_frame_sink_) entry.second.clear();
 
   ResolvedPassData& root_pass_data = resolved_frame->GetRootRenderPassData();
@@ -103,7 +103,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
         root_surface_transform_, gfx::Rect(root_size));
     root_content_color_usage_ = prewalk.content_color_usage;
   }
-  if (prewalk.frame_sinks_changed) manager_->AggregatedFrameSinksChanged();
+  if (CollectContainedFrameSinks()) manager_->AggregatedFrameSinksChanged();
 
   frame.color_usage = prewalk.content_color_usage;
   frame.has_copy_requests = take_copy_requests_ && has_copy_requests_;
@@ -144,7 +144,6 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   // Before anything is released, while every surface met is surely alive.
   TakeLatencyInfo(frame);
   ProcessAddedAndRemovedSurfaces();
-  CollectContainedFrameSinks();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
   ResetAfterAggregate();
@@ -311,6 +310,11 @@ void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
   // Both maps are in id order: one walk over the two finds the surfaces no longer drawn.
   auto contained = contained_surfaces_.begin();
   for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
+    // Mostly the same surfaces as the last time: an equal id needs no ordering test.
+    if (contained != contained_surfaces_.end() && contained->first == surface_id) {
+      ++contained;
+      continue;
+    }
     while (contained != contained_surfaces_.end() && contained->first < surface_id) ++contained;
     if (contained == contained_surfaces_.end() || contained->first != surface_id)
       ReleaseResources(surface_id);
@@ -325,9 +329,8 @@ void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
   }
 }
 
-AggregateStatistics& SurfaceAggregator::stats() {
-  CHECK(stats_) << "statistics are kept only during an aggregation";
-  return *stats_;
+void SurfaceAggregator::NoStatistics() {
+  NOTREACHED() << "statistics are kept only during an aggregation";
 }
 
 void SurfaceAggregator::RecordStatHistograms() {

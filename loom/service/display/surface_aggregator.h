@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
+#include "absl/hash/hash.h"
 #include "loom/service/display/aggregated_frame.h"
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/client_frame_cost_weights.h"
@@ -128,16 +130,28 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void ReleaseResources(const SurfaceId& surface_id) override;
 
  private:
+  // Both halves mixed: the ids' own hash keeps the client in its high bits, which a hash
+  // table's small mask drops.
+  struct MixedFrameSinkIdHash {
+    size_t operator()(const FrameSinkId& id) const {
+      return absl::HashOf(id.client_id(), id.sink_id());
+    }
+  };
   struct PrewalkResult {
     base::flat_set<SurfaceId> undrawn_surfaces;
     bool video_capture_enabled = false;
     bool may_contain_video = false;
-    bool frame_sinks_changed = false;
     gfx::ContentColorUsage content_color_usage = gfx::ContentColorUsage::kSRGB;
   };
 
   // The record of the aggregation under way; there is none outside an aggregation.
-  AggregateStatistics& stats();
+  AggregateStatistics& stats() {
+    if (!stats_) [[unlikely]]
+      NoStatistics();
+    return *stats_;
+  }
+  // Ends the process; out of line, so that stats() stays small enough to inline.
+  static void NoStatistics();
 
   // Resolution of surfaces into records (surface_aggregator.cc).
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
@@ -162,7 +176,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // when null or the browser's) can pay for it; if so, it pays.
   [[nodiscard]] bool PayForDraw(const ResolvedFrameData& drawn, const Surface* drawn_by);
   // The client's entry in `client_spent_`, made when missing.
-  int64_t& SpentBy(uint32_t client);
+  int64_t& SpentBy(uint32_t client) {
+    // A surface's draw is mostly paid by the client whose frame was just met.
+    if (last_spent_ && last_spent_client_ == client) return *last_spent_;
+    return SpentByAnother(client);
+  }
+  // The same for a client other than the last one asked for, out of line.
+  int64_t& SpentByAnother(uint32_t client);
   bool IsRootSurface(const Surface* surface) const;
   void ProcessAddedAndRemovedSurfaces();
   void TakeLatencyInfo(AggregatedFrame& frame);
@@ -188,9 +208,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // took over from: the client's damage may not cover what the cut hid or shows.
   bool CutMayHideDamage(const ResolvedFrameData& resolved_frame) const;
   // Records the surface as contained in this aggregation.
-  bool CheckFrameSinksChanged(Surface& surface);
-  // Fills `contained_frame_sinks_` from `contained_surfaces_`.
-  void CollectContainedFrameSinks();
+  void AddContainedSurface(Surface& surface);
+  // Fills `contained_frame_sinks_` from `contained_surfaces_`; whether it holds a frame sink
+  // that the last aggregation did not.
+  [[nodiscard]] bool CollectContainedFrameSinks();
   void MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass);
   static bool CanPotentiallyMergePass(const SurfaceDrawQuad& quad);
   // Logs the surface to the debug stream while its source there is active.
@@ -346,15 +367,17 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
   // What each surface quad's range resolved to in the aggregation under way, by the quad's
-  // address: a pointer compares faster than a range, and the quads stay in their frames until
-  // the aggregation ends.
-  base::flat_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
+  // address: a pointer hashes faster than a range compares, and the quads stay in their frames
+  // until the aggregation ends.
+  absl::flat_hash_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;
   bool has_copy_requests_ = false;
   bool has_pixel_moving_backdrop_filter_ = false;
-  base::flat_map<FrameSinkId, std::vector<SurfaceRange>> referenced_ranges_by_frame_sink_;
+  // The ranges the frames of the last aggregation referenced, by the frame sinks they name.
+  absl::flat_hash_map<FrameSinkId, std::vector<SurfaceRange>, MixedFrameSinkIdHash>
+      referenced_ranges_by_frame_sink_;
   std::unique_ptr<FrameAnnotator> frame_annotator_;
   base::flat_set<SurfaceId> new_frame_surfaces_;
   bool last_frame_had_jelly_ = false;

@@ -17,10 +17,8 @@ void SurfaceAggregator::StartClientBudgets() {
   last_spent_ = nullptr;
 }
 
-int64_t& SurfaceAggregator::SpentBy(uint32_t client) {
-  // A surface's draw is mostly paid by the client whose frame was just met. Only this and
-  // StartClientBudgets change the map, so the entry kept stays where it was.
-  if (last_spent_ && last_spent_client_ == client) return *last_spent_;
+int64_t& SurfaceAggregator::SpentByAnother(uint32_t client) {
+  // Only this and StartClientBudgets change the map, so the entry kept stays where it was.
   last_spent_client_ = client;
   last_spent_ = &client_spent_[client];
   return *last_spent_;

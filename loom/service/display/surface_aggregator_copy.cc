@@ -259,8 +259,12 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
   // What lies beyond the client's cost budget is left out.
   const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
-  for (size_t index = 0; index < kept_quads; ++index) {
-    const DrawQuad* quad = quads.ElementAt(index);
+  // Bounded once here: the loop walks the list by position, with no test of it per quad.
+  CHECK_LE(kept_quads, quads.size());
+  for (QuadList::ConstIterator position = quads.begin(); position.index() < kept_quads;
+       ++position) {
+    const size_t index = position.index();
+    const DrawQuad* quad = *position;
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       const auto* surface_quad = SurfaceDrawQuad::MaterialCast(quad);
       if (IsValidEmbedding(surface_quad->surface_range.end())) {
@@ -305,7 +309,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
         if (damage && damage->IsEmpty()) {
           const size_t run_end = quad_data[index].state_run_end;
           CHECK_GT(run_end, index);
-          index = run_end - 1;
+          position = quads.IteratorAt(run_end - 1);
           continue;
         }
         if (damage) damage_in_quad_space = DamageEdges(*damage);

@@ -50,7 +50,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   const SurfaceId& surface_id = surface->surface_id();
   // Already on the path: a cycle.
   if (IsOnPath(surface_id)) return gfx::Rect();
-  result.frame_sinks_changed |= CheckFrameSinksChanged(*surface);
+  AddContainedSurface(*surface);
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
   DebugLogSurface(*surface, resolved_frame.WillDraw());
@@ -60,8 +60,10 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
 
   gfx::Rect damage = DamageRectForSurface(resolved_frame, /*include_per_quad_damage=*/true);
   referenced_surfaces_.push_back(surface_id);
-  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage, damage_from_parent,
-                                 gfx::Transform(), embedder_pass, result));
+  // Built once: an identity transform is sixteen stores.
+  static const gfx::Transform kIdentity;
+  damage.Union(PrewalkRenderPass(resolved_frame, root_pass, damage, damage_from_parent, kIdentity,
+                                 embedder_pass, result));
   if (embedder_pass && root_pass.aggregation().has_damage_from_contributing_content)
     embedder_pass->aggregation().has_damage_from_contributing_content = true;
 
@@ -279,19 +281,17 @@ bool SurfaceAggregator::CutMayHideDamage(const ResolvedFrameData& resolved_frame
          it->second.over_budget();
 }
 
-bool SurfaceAggregator::CheckFrameSinksChanged(Surface& surface) {
-  const SurfaceId& surface_id = surface.surface_id();
-  auto [contained, inserted] = contained_surfaces_.try_emplace(surface_id);
+void SurfaceAggregator::AddContainedSurface(Surface& surface) {
+  auto [contained, inserted] = contained_surfaces_.try_emplace(surface.surface_id());
   contained->second = surface.GetActiveFrameIndex();
   // At the same place as in the map, so that the list stays in id order.
   if (inserted) {
     contained_surface_list_.insert(
         contained_surface_list_.begin() + (contained - contained_surfaces_.begin()), &surface);
   }
-  return !previous_contained_frame_sinks_.contains(surface_id.frame_sink_id());
 }
 
-void SurfaceAggregator::CollectContainedFrameSinks() {
+bool SurfaceAggregator::CollectContainedFrameSinks() {
   // In id order, a frame sink's surfaces come together: one walk finds each one's largest id.
   // Emptied when the last aggregation ended; only its storage is taken.
   FrameSinkIdMap::container_type frame_sinks = std::move(contained_frame_sinks_).extract();
@@ -301,8 +301,20 @@ void SurfaceAggregator::CollectContainedFrameSinks() {
     LocalSurfaceId& largest = frame_sinks.back().second;
     largest = std::max(largest, surface_id.local_surface_id());
   }
+  // Both in id order: one walk finds a sink not drawn the frame before.
+  bool added = false;
+  auto previous = previous_contained_frame_sinks_.begin();
+  for (const auto& [frame_sink_id, largest] : frame_sinks) {
+    while (previous != previous_contained_frame_sinks_.end() && previous->first < frame_sink_id)
+      ++previous;
+    if (previous == previous_contained_frame_sinks_.end() || previous->first != frame_sink_id) {
+      added = true;
+      break;
+    }
+  }
   // Sorted and unique already; the storage goes back to the map.
   contained_frame_sinks_.replace(std::move(frame_sinks));
+  return added;
 }
 
 void SurfaceAggregator::MarkAndPropagateCopyRequestPasses(ResolvedPassData& resolved_pass) {

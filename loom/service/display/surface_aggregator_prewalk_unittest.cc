@@ -304,14 +304,18 @@ TEST_F(SurfaceAggregatorPrewalkTest, ContainedSinksAreThoseOfTheLastAggregationO
   Submit(root_, RootFrame({{other_id, {50, 40}}, {child_id, {0, 0}}}));
   (void)Aggregate(root_id_);
   EXPECT_THAT(aggregator_.previous_contained_frame_sinks(), all_three);
+  const int news = delegate_.aggregated_frame_sinks_changed_count();
+  // A sink gone, between two that stay, is no news; back again, it is.
   Submit(root_, RootFrame({{other_id, {50, 40}}}));
   (void)Aggregate(root_id_);
   EXPECT_THAT(aggregator_.previous_contained_frame_sinks(),
               ElementsAre(Pair(kRootSink, root_id_.local_surface_id()),
                           Pair(kOtherSink, other_id.local_surface_id())));
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), news);
   Submit(root_, RootFrame({{child_id, {0, 0}}, {other_id, {50, 40}}}));
   (void)Aggregate(root_id_);
   EXPECT_THAT(aggregator_.previous_contained_frame_sinks(), all_three);
+  EXPECT_EQ(delegate_.aggregated_frame_sinks_changed_count(), news + 1);
 }
 
 TEST_F(SurfaceAggregatorPrewalkTest, ReferencedButUndrawnSurfacesAreWalkedNotDrawn) {

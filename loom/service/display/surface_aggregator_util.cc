@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/base/check.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
@@ -47,24 +48,45 @@ void MarkPassesDrawnForCopies(ResolvedFrameData& resolved_frame,
 
 namespace {
 
-bool IsFiniteTranslation(const gfx::Transform& transform) {
-  return transform.IsIdentityOrTranslation() && std::isfinite(transform.rc(0, 3)) &&
-         std::isfinite(transform.rc(1, 3)) && std::isfinite(transform.rc(2, 3));
+// For a transform that is the identity or a translation: whether it is the identity.
+bool TranslatesByZero(const gfx::Transform& translation) {
+  return translation.rc(0, 3) == 0 && translation.rc(1, 3) == 0 && translation.rc(2, 3) == 0;
+}
+
+bool HasFiniteOffset(const gfx::Transform& translation) {
+  return std::isfinite(translation.rc(0, 3)) && std::isfinite(translation.rc(1, 3)) &&
+         std::isfinite(translation.rc(2, 3));
+}
+
+// Sets `identity`, which holds the identity, to a × b: a product of translations then writes
+// only its offset.
+void SetToConcat(const gfx::Transform& a, const gfx::Transform& b, gfx::Transform& identity) {
+  // Each shape is asked once: the identity is the translation by zero.
+  const bool a_translates = a.IsIdentityOrTranslation();
+  if (a_translates && TranslatesByZero(a)) {
+    identity = b;
+    return;
+  }
+  const bool b_translates = b.IsIdentityOrTranslation();
+  if (b_translates && TranslatesByZero(b)) {
+    identity = a;
+    return;
+  }
+  if (a_translates && b_translates && HasFiniteOffset(a) && HasFiniteOffset(b)) {
+    // The product's offset is 0 + b's + a's, the terms of the other elements adding only
+    // zeros: the same bits without the 4x4 sum.
+    for (int row = 0; row < 3; ++row) identity.set_rc(row, 3, (0.0 + b.rc(row, 3)) + a.rc(row, 3));
+    return;
+  }
+  identity = a * b;
 }
 
 }  // namespace
 
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
-  if (a.IsIdentity()) return b;
-  if (b.IsIdentity()) return a;
-  if (IsFiniteTranslation(a) && IsFiniteTranslation(b)) {
-    // The product's offset is 0 + b's + a's, the terms of the other elements adding only
-    // zeros: the same bits without the 4x4 sum.
-    gfx::Transform product;
-    for (int row = 0; row < 3; ++row) product.set_rc(row, 3, (0.0 + b.rc(row, 3)) + a.rc(row, 3));
-    return product;
-  }
-  return a * b;
+  gfx::Transform product;
+  SetToConcat(a, b, product);
+  return product;
 }
 
 void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
@@ -91,7 +113,9 @@ SharedQuadState* AppendTransformedSharedQuadState(
     }
   }
   // Field by field, inline: a call with every field as an argument costs more than the stores.
-  state->quad_to_target_transform = Concat(target_transform, quad_to_target_transform);
+  // A new state's transform is the identity.
+  DCHECK(state->quad_to_target_transform.IsIdentity());
+  SetToConcat(target_transform, quad_to_target_transform, state->quad_to_target_transform);
   state->quad_layer_rect = quad_layer_rect;
   state->visible_quad_layer_rect = visible_quad_layer_rect;
   state->mask_filter_info = mask_filter_info.mask_filter_info;

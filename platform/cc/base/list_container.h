@@ -121,6 +121,10 @@ class ListContainer {
     CHECK_LE(index, size());
     return Iterator(&helper_, index);
   }
+  ConstIterator IteratorAt(size_t index) const {
+    CHECK_LE(index, size());
+    return ConstIterator(&helper_, index);
+  }
 
   // Appends a `DerivedElementType` built from `args`.
   template <typename DerivedElementType, typename... Args>

@@ -43,6 +43,7 @@ void ListContainerHelper::InsertBefore(size_t index, size_t count) {
 void ListContainerHelper::EraseAt(size_t index) {
   CHECK_LT(index, entries_.size());
   free_slots_.push_back(entries_[index].slot);
+  UpdateAppendEnd();
   entries_.erase(entries_.begin() + index);
 }
 
@@ -54,12 +55,14 @@ void ListContainerHelper::Clear() {
     chunks_.erase(chunks_.begin(), chunks_.end() - 1);
   }
   if (!chunks_.empty()) next_slot_ = chunks_.back().data;
+  UpdateAppendEnd();
 }
 
 void* ListContainerHelper::TakeSlot() {
   if (!free_slots_.empty()) {
     void* slot = free_slots_.back();
     free_slots_.pop_back();
+    UpdateAppendEnd();
     return slot;
   }
   if (chunks_.empty()) {
@@ -76,6 +79,7 @@ void ListContainerHelper::AddChunk(size_t capacity) {
   chunks_.push_back({data, capacity});
   next_slot_ = data;
   chunk_end_ = data + slot_size_ * capacity;
+  UpdateAppendEnd();
 }
 
 void ListContainerHelper::FreeChunk(const Chunk& chunk) {

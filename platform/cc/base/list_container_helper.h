@@ -23,7 +23,7 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   // Returns uninitialised storage for the next element; the caller builds the element in it
   // and then appends it with Append. Inline: lists are filled a quad at a time.
   void* TakeSlotForAppend() {
-    if (next_slot_ == chunk_end_ || !free_slots_.empty()) [[unlikely]]
+    if (next_slot_ == append_end_) [[unlikely]]
       return TakeSlotForAppendSlow();
     return TakeNextSlot();
   }
@@ -65,6 +65,7 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   }
   void AddChunk(size_t capacity);
   void FreeChunk(const Chunk& chunk);
+  void UpdateAppendEnd() { append_end_ = free_slots_.empty() ? chunk_end_ : next_slot_; }
 
   const size_t max_alignment_;
   const size_t max_size_for_derived_class_;
@@ -76,6 +77,9 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   // The last chunk's first slot not handed out yet, and its end.
   std::byte* next_slot_ = nullptr;
   std::byte* chunk_end_ = nullptr;
+  // Where appending stops taking the next slot: the chunk's end, or the next slot itself while
+  // freed slots wait to be reused. One test an append instead of two.
+  std::byte* append_end_ = nullptr;
   std::vector<void*> free_slots_;
   std::vector<Entry> entries_;
 };

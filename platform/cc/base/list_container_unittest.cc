@@ -124,6 +124,46 @@ TEST_F(ListContainerTest, EraseReturnsTheNextElementAndReusesStorage) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "d", "e"}));
 }
 
+// Freed slots are taken before fresh ones, wherever the next fresh slot is: the middle of a
+// chunk or its very end.
+TEST(ListContainerSlotReuseTest, AppendsFillFreedSlotsFirstThenFreshOnes) {
+  struct Case {
+    size_t appended;
+    size_t erased;
+  };
+  for (const Case& c : {Case{3, 1}, Case{4, 1}, Case{4, 2}, Case{5, 3}, Case{8, 8}}) {
+    SCOPED_TRACE(testing::Message() << c.appended << " appended, " << c.erased << " erased");
+    std::vector<std::string> log;
+    ListContainer<Element> list(kMaxAlign, kMaxSize, 4);
+    std::vector<const void*> freed;
+    for (size_t i = 0; i < c.appended; ++i) list.AllocateAndConstruct<SmallElement>(&log, "x");
+    for (size_t i = 0; i < c.erased; ++i) {
+      freed.push_back(list.front());
+      list.EraseAndInvalidateAllPointers(list.begin());
+    }
+    // Last freed, first reused.
+    for (auto slot = freed.rbegin(); slot != freed.rend(); ++slot)
+      EXPECT_EQ(list.AllocateAndConstruct<SmallElement>(&log, "y"), *slot);
+    const Element* fresh = list.AllocateAndConstruct<SmallElement>(&log, "z");
+    EXPECT_EQ(std::count(freed.begin(), freed.end(), fresh), 0);
+    EXPECT_EQ(list.size(), c.appended + 1);
+  }
+}
+
+TEST(ListContainerSlotReuseTest, AClearedListAppendsFromTheStartOfItsChunk) {
+  std::vector<std::string> log;
+  ListContainer<Element> list(kMaxAlign, kMaxSize, 4);
+  const Element* first = list.AllocateAndConstruct<SmallElement>(&log, "a");
+  list.AllocateAndConstruct<SmallElement>(&log, "b");
+  list.EraseAndInvalidateAllPointers(list.begin());
+  list.clear();
+  EXPECT_EQ(list.AllocateAndConstruct<SmallElement>(&log, "c"), first);
+  // On past the chunk's end, which a stale limit would overrun.
+  for (int i = 0; i < 8; ++i) list.AllocateAndConstruct<LargeElement>(&log, "d");
+  EXPECT_EQ(list.size(), 9u);
+  for (const Element* element : list) EXPECT_NE(element->name(), "");
+}
+
 // Too big or too aligned for the list's slots: building one would overrun its slot.
 class HugeElement : public Element {
  public:
