@@ -125,13 +125,15 @@ SkColor SquareColor(uint64_t frame_index) {
 
 DemoClient::DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
                        std::optional<SurfaceId> embedded, int frames, bool transition,
-                       GmbVideoFramePoolContextProvider* gpu, const std::atomic<bool>* drain_gate)
+                       GmbVideoFramePoolContextProvider* gpu, const std::atomic<bool>* drain_gate,
+                       ClientProgress* progress)
     : index_(index),
       surface_id_(surface_id),
       size_(size),
       embedded_(embedded),
       frames_(frames),
       drain_gate_(drain_gate),
+      progress_(progress),
       transition_phase_(transition ? TransitionPhase::kBefore : TransitionPhase::kNone),
       bitmap_(MakeCheckerBitmap()),
       bitmap_id_(SharedBitmap::GenerateId()) {
@@ -189,6 +191,11 @@ bool DemoClient::done() const {
 void DemoClient::OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence_id) {
   stats_.finished_directives.push_back(sequence_id);
   if (sequence_id == kSaveSequenceId) saved_ = true;
+  ReportProgress();
+}
+
+void DemoClient::ReportProgress() const {
+  if (progress_) progress_->Report(index_, holding_last_frame(), done());
 }
 
 ClientStats DemoClient::stats() const {
@@ -201,10 +208,12 @@ void DemoClient::DidReceiveCompositorFrameAck(std::vector<ReturnedResource> reso
   ack_pending_ = false;
   ++stats_.acks;
   TakeReturns(resources);
+  ReportProgress();
 }
 
 void DemoClient::ReturnResources(std::vector<ReturnedResource> resources) {
   TakeReturns(resources);
+  ReportProgress();
 }
 
 void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
@@ -238,6 +247,7 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
   if (ack_pending_ || drained_ || (drain && !submit_times_.empty()) ||
       (drain && drain_gate_ && !drain_gate_->load(std::memory_order_acquire))) {
     sink_->DidNotProduceFrame(BeginFrameAck(args, false));
+    ReportProgress();
     return;
   }
   if (drain) drained_ = true;
@@ -247,6 +257,7 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
   ++stats_.frames_submitted;
   sink_->SubmitCompositorFrame(surface_id_.local_surface_id(), std::move(frame), std::nullopt,
                                /*submit_time=*/0);
+  ReportProgress();
 }
 
 CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bitmap) {

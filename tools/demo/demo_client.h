@@ -20,6 +20,7 @@
 #include "platform/weft/pending_remote.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "tools/demo/client_progress.h"
 #include "tools/demo/duration_summary.h"
 
 namespace loom::demo {
@@ -60,11 +61,12 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   // With `gpu` the texture is a shared image made through a context of it, for a display that
   // composites on the GPU; without, a shared bitmap. With `drain_gate` the client holds its
   // last frame that lends the texture until the gate opens, so that a copy of the display taken
-  // meanwhile shows everything.
+  // meanwhile shows everything. With `progress` the client tells it where it is (see done()
+  // and holding_last_frame()) whenever that may have changed.
   DemoClient(int index, const SurfaceId& surface_id, const gfx::Size& size,
              std::optional<SurfaceId> embedded, int frames, bool transition,
              GmbVideoFramePoolContextProvider* gpu = nullptr,
-             const std::atomic<bool>* drain_gate = nullptr);
+             const std::atomic<bool>* drain_gate = nullptr, ClientProgress* progress = nullptr);
   DemoClient(const DemoClient&) = delete;
   DemoClient& operator=(const DemoClient&) = delete;
   ~DemoClient() override;
@@ -94,6 +96,7 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   void AddCard(CompositorFrame& frame, CompositorRenderPass* root);
   void AddTransitionDirective(CompositorFrame& frame);
   void TakeReturns(const std::vector<ReturnedResource>& resources);
+  void ReportProgress() const;
   // The checker texture as a shared image in a GPU memory buffer.
   void MakeGpuTexture(GmbVideoFramePoolContextProvider* gpu);
 
@@ -103,6 +106,7 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   const std::optional<SurfaceId> embedded_;
   const int frames_;
   const std::atomic<bool>* const drain_gate_;
+  ClientProgress* const progress_;
   TransitionPhase transition_phase_;
   bool saved_ = false;
   base::MappedReadOnlyRegion bitmap_;

@@ -11,10 +11,10 @@
 #include <utility>
 #include <variant>
 
-#include "loom/service/display_embedder/output_surface_provider_impl.h"
-#include "loom/service/display_embedder/server_shared_bitmap_manager.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_observer.h"
+#include "loom/service/display_embedder/output_surface_provider_impl.h"
+#include "loom/service/display_embedder/server_shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "platform/base/bind.h"
@@ -24,6 +24,7 @@
 #include "platform/base/trace_event/trace_recorder.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/win/fake_window.h"
+#include "tools/demo/client_progress.h"
 #include "tools/demo/demo_gpu.h"
 #include "tools/demo/demo_scene.h"
 #include "tools/demo/demo_task.h"
@@ -112,25 +113,6 @@ Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* bro
   return answer->copied.IsSignaled() ? answer->copy : Image();
 }
 
-// Waits until every client answers `condition`, or until `give_up`; true when all did.
-bool WaitForClients(const std::vector<std::unique_ptr<ClientThread>>& client_threads,
-                    base::TimeTicks give_up, bool (DemoClient::*condition)() const) {
-  while (base::TimeTicks::Now() < give_up) {
-    bool all = true;
-    for (const auto& client_thread : client_threads) {
-      bool answer = false;
-      RunOn(client_thread->thread.task_runner().get(),
-            base::BindOnce([](ClientThread* t, bool (DemoClient::*condition)() const,
-                              bool* answer) { *answer = (t->client.get()->*condition)(); },
-                           client_thread.get(), condition, &answer));
-      all = all && answer;
-    }
-    if (all) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 // The durations of the display's aggregations and renderer draws in the recorded events.
 void ReadDrawTimes(const std::vector<base::trace_event::RecordedTraceEvent>& events,
                    DemoReport* report) {
@@ -213,6 +195,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   FakeWindow window(options.display_size.width(), options.display_size.height(),
                     /*layered=*/true);
   std::atomic<bool> drain_gate{false};
+  ClientProgress progress(options.clients);
   base::Thread compositor_thread("compositor");
   base::Thread browser_thread("browser");
   compositor_thread.Start();
@@ -292,24 +275,25 @@ DemoReport RunDemo(const DemoOptions& options) {
               [](ClientThread* client_thread, int index, SurfaceId surface, gfx::Size size,
                  std::optional<SurfaceId> embedded, int frames, bool transition,
                  GmbVideoFramePoolContextProvider* gpu, const std::atomic<bool>* drain_gate,
-                 weft::PendingRemote<wire::CompositorFrameSink> sink,
+                 ClientProgress* progress, weft::PendingRemote<wire::CompositorFrameSink> sink,
                  weft::PendingReceiver<wire::CompositorFrameSinkClient> client) {
                 client_thread->client = std::make_unique<DemoClient>(
-                    index, surface, size, embedded, frames, transition, gpu, drain_gate);
+                    index, surface, size, embedded, frames, transition, gpu, drain_gate, progress);
                 client_thread->client->Start(std::move(sink), std::move(client));
               },
               client_thread, i, surfaces[i], cells[i].size(), embedded, options.frames,
               options.transition,
               // A software display draws shared bitmaps only.
-              gpu_output ? gpu->buffer_contexts() : nullptr, &drain_gate, std::move(sink),
-              std::move(client)));
+              gpu_output ? gpu->buffer_contexts() : nullptr, &drain_gate, &progress,
+              std::move(sink), std::move(client)));
   }
 
   // The final frame is a copy taken while every client shows its last frame that lends its
   // texture, the same frame on every output; then the clients send the frames that give
   // everything back.
   const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
-  WaitForClients(client_threads, give_up, &DemoClient::holding_last_frame);
+  // Without every client there, the copy below still comes, of whatever the display shows.
+  (void)progress.WaitForAll(ClientProgress::Stage::kHoldingLastFrame, give_up);
   // The window keeps the frame that the copy draws: it shows what the copy shows.
   auto kept = std::make_shared<base::WaitableEvent>();
   if (!gpu_output) {
@@ -328,7 +312,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   if (vulkan) presented = gpu->ReadVulkanWindow(window.hwnd());
   if (dawn) presented = gpu->ReadDawnScreen();
   drain_gate.store(true, std::memory_order_release);
-  report.completed = WaitForClients(client_threads, give_up, &DemoClient::done);
+  report.completed = progress.WaitForAll(ClientProgress::Stage::kDone, give_up);
   report.process_cpu = DemoProcessCpuTime() - cpu_before;
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
