@@ -10,7 +10,8 @@
 // 20 as the quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has
 // finished (glFinish).
 // The renderer's frame is built with the timer paused, as drawing takes it.
-// "max_channel_difference" compares the two outputs' pixels.
+// "max_channel_difference" compares the two outputs' pixels. `BM_GLRendererFullScreenPass`
+// and its floor do the same for a viewport-sized pass holding one opaque quad.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
 #include "testing/display/gl_renderer_parts.h"
+#include "testing/display/render_pass_test_util.h"
 #include "testing/display_embedder/display_gl_context.h"
 #include "testing/display_embedder/display_shared_images.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
@@ -171,6 +173,33 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Finish();
   }
 
+  // The full-screen pass's floor: its pixels filled by one clear, then drawn onto the cleared
+  // target by the trivial texture program, one texel a pixel, blended as the renderer blends.
+  void DrawPassFloorFrame() {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    gl->BindFramebuffer(GL_FRAMEBUFFER, pass_framebuffer_);
+    gl->Viewport(0, 0, kFloorViewport.width(), kFloorViewport.height());
+    gl->ClearColor(1, 0, 0, 1);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
+    gl->ClearColor(0, 0, 0, 0);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    gl->BindBuffer(GL_ARRAY_BUFFER, pass_vertices_);
+    gl->EnableVertexAttribArray(0);
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
+    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
+                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    gl->UseProgram(texture_program_);
+    gl->BindTexture(GL_TEXTURE_2D, pass_target_);
+    gl->Enable(GL_BLEND);
+    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl->DrawArrays(GL_TRIANGLES, 0, 6);
+    gl->Disable(GL_BLEND);
+    gl->DisableVertexAttribArray(1);
+    gl->Finish();
+  }
+
   std::vector<RGBA> ReadRendererOutput() {
     output_->BindFramebuffer();
     return ReadFloorPixels();
@@ -187,7 +216,10 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     // context takes that order, as the floor's do: the rasteriser has faster paths for it.
     const bool bgra = context_->ContextCapabilities().texture_format_bgra8888;
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    floor_framebuffer_ = MakeFloorTarget(format);
+    floor_framebuffer_ = MakeFloorTarget(format, &floor_target_);
+    pass_framebuffer_ = MakeFloorTarget(format, &pass_target_);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
     texture_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorTextureShader);
     std::vector<FloorVertex> solid;
@@ -206,6 +238,12 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
       }
     }
     solid_vertex_count_ = static_cast<GLsizei>(solid.size());
+    std::vector<FloorVertex> pass;
+    for (const auto& [x, y] : {std::pair(0, 0), std::pair(1, 0), std::pair(0, 1), std::pair(0, 1),
+                               std::pair(1, 0), std::pair(1, 1)}) {
+      pass.push_back({{x * 2.0f - 1.0f, y * 2.0f - 1.0f}, {float(x), float(y), 0, 0}});
+    }
+    pass_vertices_ = MakeVertexBuffer(pass);
     solid_vertices_ = MakeVertexBuffer(solid);
     texture_vertices_ = MakeVertexBuffer(textured);
     // Drawn at their size, the images' texels meet the pixels' centres.
@@ -231,16 +269,16 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   }
 
   // A framebuffer drawing into a texture of `format`, as the output surface's is.
-  GLuint MakeFloorTarget(GLenum format) {
+  GLuint MakeFloorTarget(GLenum format, GLuint* texture) {
     gpu::gles2::GLES2Interface* gl = this->gl();
-    gl->GenTextures(1, &floor_target_);
-    gl->BindTexture(GL_TEXTURE_2D, floor_target_);
+    gl->GenTextures(1, texture);
+    gl->BindTexture(GL_TEXTURE_2D, *texture);
     gl->TexImage2D(GL_TEXTURE_2D, 0, format == GL_RGBA ? GL_RGBA8 : format, kFloorViewport.width(),
                    kFloorViewport.height(), 0, format, GL_UNSIGNED_BYTE, nullptr);
     GLuint framebuffer = 0;
     gl->GenFramebuffers(1, &framebuffer);
     gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, floor_target_, 0);
+    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
     return framebuffer;
   }
 
@@ -296,6 +334,9 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   std::vector<ResourceId> images_;
   GLuint floor_framebuffer_ = 0;
   GLuint floor_target_ = 0;
+  GLuint pass_framebuffer_ = 0;
+  GLuint pass_target_ = 0;
+  GLuint pass_vertices_ = 0;
   GLuint solid_program_ = 0;
   GLuint texture_program_ = 0;
   GLuint solid_vertices_ = 0;
@@ -361,6 +402,62 @@ void BM_HandWrittenFloorFrame(benchmark::State& state) {
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
 BENCHMARK(BM_HandWrittenFloorFrame)->Apply(FloorSizes);
+
+// A full-screen pass holding one opaque quad, shown by the root (argument 1), beside its peer,
+// the same quad drawn straight into the root (argument 0): the difference is what the pass
+// costs, its quad's draw onto the root most of it. Process CPU beside real time, as above.
+AggregatedRenderPassList PassFrame(bool in_pass) {
+  AggregatedRenderPassList passes;
+  const gfx::Rect screen(kFloorViewport);
+  if (in_pass) {
+    AggregatedRenderPass* pass = AddRenderPass(&passes, 2, screen, screen);
+    pass->has_transparent_background = true;
+    AddSolidQuad(pass, screen, {}, SK_ColorRED);
+  }
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, screen, screen);
+  if (in_pass) {
+    AddRenderPassQuad(root, screen, 2);
+  } else {
+    AddSolidQuad(root, screen, {}, SK_ColorRED);
+  }
+  return passes;
+}
+
+void BM_GLRendererFullScreenPass(benchmark::State& state) {
+  FloorScene* scene = Scene(kQuadSize);
+  if (!scene) return state.SkipWithError("no GL");
+  const bool in_pass = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AggregatedRenderPassList passes = PassFrame(in_pass);
+    state.ResumeTiming();
+    scene->DrawRendererFrame(&passes);
+  }
+  if (in_pass) {
+    scene->DrawPassFloorFrame();
+    state.counters["max_channel_difference"] =
+        MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
+  }
+  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+BENCHMARK(BM_GLRendererFullScreenPass)
+    ->ArgName("in_pass")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+void BM_HandWrittenFullScreenPassFloor(benchmark::State& state) {
+  FloorScene* scene = Scene(kQuadSize);
+  if (!scene) return state.SkipWithError("no GL");
+  for (auto _ : state) scene->DrawPassFloorFrame();
+  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+BENCHMARK(BM_HandWrittenFullScreenPassFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace loom

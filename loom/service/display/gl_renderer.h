@@ -222,6 +222,8 @@ class GLRenderer : public DirectRenderer {
     bool color_matrix_in_shader = false;
     SkBlendMode blend_mode = SkBlendMode::kSrcOver;
     bool anti_aliased = false;
+    // Each pixel centre lands on a texel centre of the pass's content.
+    bool texel_aligned = false;
     gfx::RectF draw_rect;
     std::optional<DisplayResourceProviderGL::ScopedSamplerGL> bypass_lock;
     std::optional<DisplayResourceProviderGL::ScopedSamplerGL> mask_lock;
@@ -264,6 +266,8 @@ class GLRenderer : public DirectRenderer {
   [[nodiscard]] bool InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params);
   void UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params);
   [[nodiscard]] bool UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params);
+  static bool IsRPDQTexelAligned(const DrawRenderPassDrawQuadParams& params);
+  void SetBoundTextureFilter(uint32_t filter);
   void UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params);
   void UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params);
   void ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
@@ -405,6 +409,8 @@ class GLRenderer : public DirectRenderer {
                            std::vector<gfx::Rect>* drawn_rects);
   // The transform from the quad's space to window pixels, flattened.
   gfx::Transform DeviceTransform(const DrawQuad* quad) const;
+  // `outer` after `inner`; after an identity, `outer` itself, the very product without its cost.
+  static gfx::Transform ConcatTransforms(const gfx::Transform& outer, const gfx::Transform& inner);
   gfx::Transform ScreenTransform() const;
 
   // The overlay locks go last on destruction, returning their resources after the GL objects

@@ -200,9 +200,15 @@ gfx::Transform GLRenderer::ScreenTransform() const {
   return current_frame().window_matrix * current_frame().projection_matrix;
 }
 
+// static
+gfx::Transform GLRenderer::ConcatTransforms(const gfx::Transform& outer,
+                                            const gfx::Transform& inner) {
+  return inner.IsIdentity() ? outer : outer * inner;
+}
+
 gfx::Transform GLRenderer::DeviceTransform(const DrawQuad* quad) const {
   gfx::Transform device_transform =
-      ScreenTransform() * quad->shared_quad_state->quad_to_target_transform;
+      ConcatTransforms(ScreenTransform(), quad->shared_quad_state->quad_to_target_transform);
   device_transform.FlattenTo2d();
   return device_transform;
 }

@@ -100,7 +100,7 @@ void Program::DescribeShaders(const ProgramKey& key) {
       f.has_color_matrix_ = key.has_color_matrix();
       // Backings are rounded up past the pass's content, and the anti-aliasing margin reaches
       // beyond it: sampling stays within the content.
-      f.has_tex_clamp_rect_ = true;
+      f.has_tex_clamp_rect_ = key.has_tex_clamp_rect();
       // The pass's own texture is always 2D; the sampler type is the mask's.
       if (key.mask_mode() == kHasMask) f.ignore_sampler_type_ = true;
       break;

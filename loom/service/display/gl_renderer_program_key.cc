@@ -74,6 +74,7 @@ ProgramKey ProgramKey::RenderPass(TexCoordPrecision precision, SamplerType sampl
   key.has_color_matrix_ = has_color_matrix;
   key.has_tint_color_matrix_ = tint_color;
   key.has_rounded_corner_ = rounded_corner;
+  key.has_tex_clamp_rect_ = true;
   return key;
 }
 

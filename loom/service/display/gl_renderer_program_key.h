@@ -61,6 +61,8 @@ class ProgramKey {
   // Texture quads of many transforms and opacities in one draw: each vertex brings its quad's
   // matrix, texture transform and opacity.
   void set_has_vertex_quad(bool value) { has_vertex_quad_ = value; }
+  // A render pass is sampled within its content by a clamp unless each pixel reads one texel.
+  void set_has_tex_clamp_rect(bool value) { has_tex_clamp_rect_ = value; }
 
   ProgramType type() const { return type_; }
   TexCoordPrecision precision() const { return precision_; }

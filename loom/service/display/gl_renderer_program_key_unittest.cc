@@ -90,11 +90,11 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
   const Case cases[] = {
       // Only the default alpha-texture mode (1 << 24).
       {ProgramKey::DebugBorder(), 0x1000000},
-      // Type 4, precision 2, sampler 3, blend 17, AA, mask, for background, colour matrix.
+      // Type 4, precision 2, sampler 3, blend 17, AA, mask, for background, colour matrix, clamp.
       {ProgramKey::RenderPass(kTexCoordPrecisionHigh, kSamplerTypeExternalOES, kBlendModeLuminosity,
                               kUseAA, kHasMask, true, true, false, false),
        4 ^ (2 << 3) ^ (3 << 6) ^ (17 << 9) ^ (1 << 15) ^ (1 << 21) ^ (1 << 22) ^ (1 << 23) ^
-           (1 << 24)},
+           (1 << 24) ^ (1 << 28)},
       // Type 2, precision 1, sampler 2, opaque, not premultiplied, clamp.
       {ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2DRect, kNoAA, kNonPremultipliedAlpha,
                         true, true, false, false),

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/gl_renderer_texture_quad_batch.h"
+#include "loom/service/display/skia_helper.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
@@ -130,6 +131,7 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   UseRenderPass(current_frame().current_render_pass);
   SetViewport();
   if (!filtered) return;
+  params->texel_aligned = IsRPDQTexelAligned(*params);
   UpdateRPDQTexturesForSampling(params);
   UpdateRPDQBlendMode(params);
   ChooseRPDQProgram(params, CurrentRenderPassColorSpace());
@@ -137,6 +139,10 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   DrawQuadGeometry(current_frame().projection_matrix, params->quad_to_target_transform,
                    params->draw_rect);
   if (params->filtered_image) gl_->Flush();
+  if (params->texel_aligned) {
+    gl_->BindTexture(GL_TEXTURE_2D, params->pass_texture->id());
+    SetBoundTextureFilter(GL_LINEAR);
+  }
   if (!params->blend_with_shaders) RestoreBlendFuncToDefault(params->blend_mode);
   AddDrawnRect(params->quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
 }
@@ -336,6 +342,25 @@ uint32_t GLRenderer::TextureOfImage(const SkImage* image) {
   return image->getBackendTexture(true).getGLTextureInfo(&info) ? info.fID : 0;
 }
 
+// Texels that land one to one on whole pixels are read as they are, without filtering or a
+// clamp: every pixel centre the quad covers falls on a texel centre inside the sampled rect.
+bool GLRenderer::IsRPDQTexelAligned(const DrawRenderPassDrawQuadParams& params) {
+  if (!params.pass_texture || params.filtered_image || params.anti_aliased) return false;
+  if (params.pass_texture->mipmap_state() != ScopedRenderPassTexture::kNoMipmaps) return false;
+  if (!params.quad_to_target_transform.IsIdentityOrIntegerTranslation()) return false;
+  const gfx::RectF& tex = params.tex_coord_rect;
+  return params.draw_rect == gfx::RectF(params.quad->rect) &&
+         tex.size() == params.draw_rect.size() && tex.x() == std::floor(tex.x()) &&
+         tex.y() == std::floor(tex.y());
+}
+
+// Pass backings are sampled linearly unless a draw says otherwise for itself.
+void GLRenderer::SetBoundTextureFilter(uint32_t filter) {
+  const GLint value = static_cast<GLint>(filter);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, value);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, value);
+}
+
 void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params) {
   const ResourceId mask = params->quad->mask_resource_id();
   if (mask != kInvalidResourceId) {
@@ -354,6 +379,7 @@ void GLRenderer::UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* par
   }
   if (params->pass_texture) {
     params->pass_texture->BindForSampling();
+    if (params->texel_aligned) SetBoundTextureFilter(GL_NEAREST);
     params->contents_color_space = params->pass_texture->color_space();
   } else {
     params->bypass_lock.emplace(resource_provider_gl(), params->bypass_resource_id, GL_LINEAR);
@@ -381,13 +407,13 @@ void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
   const SamplerType sampler = params->mask_lock
                                   ? SamplerTypeFromTextureTarget(params->mask_lock->target())
                                   : kSamplerType2D;
-  const ProgramKey key = ProgramKey::RenderPass(
+  ProgramKey key = ProgramKey::RenderPass(
       precision, sampler,
       params->blend_with_shaders ? ShaderBlendMode(params->blend_mode) : kBlendModeNone,
-      params->anti_aliased ? kUseAA : kNoAA,
-      params->mask_lock ? kHasMask : kNoMask, params->mask_applies_to_backdrop,
-      params->color_matrix_in_shader, tint_gl_composited_content_,
+      params->anti_aliased ? kUseAA : kNoAA, params->mask_lock ? kHasMask : kNoMask,
+      params->mask_applies_to_backdrop, params->color_matrix_in_shader, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(params->quad));
+  key.set_has_tex_clamp_rect(!params->texel_aligned);
   SetUseProgram(key, params->contents_color_space, target_color_space);
 }
 

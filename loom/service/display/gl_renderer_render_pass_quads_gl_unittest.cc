@@ -468,6 +468,89 @@ TEST_P(GLRendererRenderPassQuadsGLTest, ABackdropBlurRegionBlendsWithTheBackdrop
   }
 }
 
+// A translucent image that differs in every texel.
+SkBitmap MakeNoisyBitmap(const gfx::Size& size) {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(size.width(), size.height()));
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      const uint32_t alpha = 0xC0;
+      *bitmap.getAddr32(x, y) = alpha << 24 | uint32_t(x * 37 % alpha) << 16 |
+                                uint32_t(y * 53 % alpha) << 8 | uint32_t((x + y) * 29 % alpha);
+    }
+  }
+  return bitmap;
+}
+
+// A pass read one texel a pixel skips filtering and the clamp; any other draw keeps both. Either
+// way it shows what the filtered, clamped sampling of a mipmapped backing shows, which at its
+// full size reads the backing itself.
+TEST_P(GLRendererRenderPassQuadsGLTest, APassReadTexelForPixelShowsWhatFilteredSamplingShows) {
+  const gfx::Rect pass_rect(12, 10);
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    gfx::Rect shown;
+    float opacity;
+    bool over_backdrop;
+    bool anti_aliasing_off = false;
+    bool anti_aliasing_forced = false;
+    // Added to the origin of the texels the quad shows.
+    gfx::Vector2dF texel_offset;
+  };
+  gfx::Transform scaled = gfx::Transform::MakeTranslation(1, 2);
+  scaled.Scale(1.25f, 1.0f);
+  const Case cases[] = {
+      {"whole, moved by whole pixels", gfx::Transform::MakeTranslation(3, 2), pass_rect, 1.0f,
+       false},
+      {"translucent over a backdrop", gfx::Transform::MakeTranslation(1, 4), pass_rect, 0.5f, true},
+      {"part of the pass", gfx::Transform::MakeTranslation(2, 1), gfx::Rect(3, 2, 6, 5), 1.0f,
+       true},
+      {"moved by half a pixel", gfx::Transform::MakeTranslation(2.5f, 1), pass_rect, 1.0f, true},
+      {"moved by half a pixel, not anti-aliased", gfx::Transform::MakeTranslation(2.5f, 1),
+       pass_rect, 1.0f, true, true},
+      {"anti-aliased on whole pixels", gfx::Transform::MakeTranslation(3, 2), pass_rect, 1.0f, true,
+       false, true},
+      {"texels half a texel off", gfx::Transform::MakeTranslation(2, 1), gfx::Rect(3, 2, 6, 5),
+       1.0f, false, true, false, gfx::Vector2dF(0.5f, 0)},
+      {"scaled", scaled, pass_rect, 1.0f, false},
+  };
+  const SkBitmap noise = MakeNoisyBitmap(pass_rect.size());
+  auto draw = [&](const Case& c, bool mipmapped) {
+    settings_.force_antialiasing = c.anti_aliasing_forced;
+    MakeRenderer();
+    const ResourceId image = ImportImage(noise);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* child = AddRenderPass(&passes, kPassQuadsChildId, pass_rect, pass_rect);
+    child->has_transparent_background = true;
+    child->generate_mipmap = mipmapped;
+    SharedQuadState* state = child->CreateAndAppendSharedQuadState();
+    state->SetAll(gfx::Transform(), pass_rect, pass_rect, gfx::MaskFilterInfo(), std::nullopt,
+                  /*are_contents_opaque=*/false, 1.0f, SkBlendMode::kSrcOver, 0);
+    child->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+        state, pass_rect, pass_rect, true, image, gfx::RectF(pass_rect), pass_rect.size(),
+        /*is_premultiplied=*/true, /*nearest_neighbor=*/true, /*force_anti_aliasing_off=*/false);
+    AggregatedRenderPass* root = AddRoot(&passes);
+    AggregatedRenderPassDrawQuad* quad =
+        AddRenderPassQuad(root, c.shown, kPassQuadsChildId, {.transform = c.transform});
+    quad->force_anti_aliasing_off = c.anti_aliasing_off;
+    quad->tex_coord_rect.Offset(c.texel_offset);
+    root->shared_quad_state_list.back()->opacity = c.opacity;
+    if (c.over_backdrop) {
+      AddSolidQuad(root, gfx::Rect(kPassQuadsOutput), {}, SkColorSetARGB(255, 40, 90, 200));
+    }
+    DrawPasses(&passes, kPassQuadsOutput);
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return OutputPixels(kPassQuadsOutput);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RGBA> drawn = draw(c, false);
+    EXPECT_NE(drawn, std::vector<RGBA>(drawn.size(), kTransparent));
+    EXPECT_EQ(drawn, draw(c, true));
+  }
+}
+
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererRenderPassQuadsGLTest);
 
 }  // namespace

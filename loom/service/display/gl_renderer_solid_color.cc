@@ -149,7 +149,8 @@ SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad
   SolidColorQuadDraw draw;
   draw.blend_mode = state->blend_mode;
   PremultipliedColor(color, state->opacity, draw.color);
-  ToGLMatrix(draw.matrix, current_frame().projection_matrix * state->quad_to_target_transform);
+  ToGLMatrix(draw.matrix,
+             ConcatTransforms(current_frame().projection_matrix, state->quad_to_target_transform));
   const bool opaque = draw.color[3] == 1.0f;
   draw.clear = CanUseFastSolidColorDraw(quad);
   if (draw.clear) {
