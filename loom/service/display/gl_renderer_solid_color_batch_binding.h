@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "loom/service/display/gl_renderer_quad_batch_buffers.h"
 #include "platform/gl/gl_bindings.h"
 
 namespace gpu::gles2 {
@@ -25,14 +26,12 @@ struct SolidColorBatchVertex {
 };
 static_assert(sizeof(SolidColorBatchVertex) == 88);
 
-// The buffers a batch of solid-colour quads is drawn from: vertices written before each draw,
-// and the triangles of every quad slot, written once.
+// The buffers a batch of solid-colour quads is drawn from, and what its program reads from them.
 class SolidColorBatchBinding {
  public:
   SolidColorBatchBinding(gpu::gles2::GLES2Interface* gl, size_t max_quads);
   SolidColorBatchBinding(const SolidColorBatchBinding&) = delete;
   SolidColorBatchBinding& operator=(const SolidColorBatchBinding&) = delete;
-  ~SolidColorBatchBinding();
 
   // Binds the buffers and points the position, matrix and colour attributes at them.
   void PrepareForDraw();
@@ -43,8 +42,7 @@ class SolidColorBatchBinding {
 
  private:
   gpu::gles2::GLES2Interface* gl_;
-  GLuint vertices_vbo_ = 0;
-  GLuint elements_vbo_ = 0;
+  QuadBatchBuffers buffers_;
 };
 
 }  // namespace loom

@@ -13,15 +13,17 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/settings/display_features.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display_embedder/gl_batch_test_scene.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {
 
-constexpr gfx::Size kOutput(48, 40);
-constexpr uint64_t kRootId = 1;
-constexpr uint64_t kChildId = 2;
-const gfx::Rect kChildRect(6, 4, 30, 26);
+using gl_batch_test::AddBatchBreak;
+using gl_batch_test::AddSceneTarget;
+using gl_batch_test::ExpectSamePixels;
+using gl_batch_test::kOutput;
+using gl_batch_test::Numbers;
 
 // One solid-colour quad of a scene.
 struct Solid {
@@ -35,18 +37,6 @@ struct Solid {
   std::optional<gfx::Rect> clip;
 };
 
-// Small deterministic numbers, so that every run draws the same scene.
-class Numbers {
- public:
-  int Next(int bound) {
-    state_ = state_ * 1103515245u + 12345u;
-    return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(bound));
-  }
-
- private:
-  uint32_t state_ = 7;
-};
-
 SkColor SomeColor(Numbers* numbers, bool opaque) {
   const int alpha = opaque ? 0xFF : 0x20 + numbers->Next(0xC0);
   return SkColorSetARGB(alpha, numbers->Next(256), numbers->Next(256), numbers->Next(256));
@@ -55,7 +45,7 @@ SkColor SomeColor(Numbers* numbers, bool opaque) {
 // Opaque and translucent cells side by side: more quads than the cleared translucent colours
 // are checked against, so later ones are blended.
 std::vector<Solid> Grid() {
-  Numbers numbers;
+  Numbers numbers(7);
   std::vector<Solid> quads;
   for (int y = 0; y < kOutput.height(); y += 4) {
     for (int x = 0; x < kOutput.width(); x += 4) {
@@ -67,7 +57,7 @@ std::vector<Solid> Grid() {
 
 // Translucent quads over each other and over opaque ones, blended in their order.
 std::vector<Solid> Overlapping() {
-  Numbers numbers;
+  Numbers numbers(7);
   std::vector<Solid> quads;
   for (int i = 0; i < 40; ++i) {
     quads.push_back({.rect = gfx::Rect(numbers.Next(36), numbers.Next(30), 4 + numbers.Next(12),
@@ -81,7 +71,7 @@ std::vector<Solid> Overlapping() {
 // Positions, scales and turns whose edges fall between pixels or on their centres, with and
 // without anti-aliasing.
 std::vector<Solid> Transformed() {
-  Numbers numbers;
+  Numbers numbers(7);
   std::vector<Solid> quads;
   const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.3f};
   for (int i = 0; i < 30; ++i) {
@@ -102,7 +92,7 @@ std::vector<Solid> Transformed() {
 // Opacities, kSrc, a translucent colour drawn without blending, clips and quads past the
 // output's edges.
 std::vector<Solid> Mixed() {
-  Numbers numbers;
+  Numbers numbers(7);
   std::vector<Solid> quads;
   for (int i = 0; i < 40; ++i) {
     Solid quad{.rect = gfx::Rect(numbers.Next(52) - 6, numbers.Next(44) - 6, 2 + numbers.Next(14),
@@ -126,16 +116,6 @@ void AddQuad(AggregatedRenderPass* pass, const Solid& solid) {
   quad->needs_blending = quad->needs_blending || solid.needs_blending;
 }
 
-// A quad that draws nothing but, as every quad of another kind, ends the batch before it.
-void AddBatchBreak(AggregatedRenderPass* pass) {
-  const gfx::Rect rect(0, 0, 1, 1);
-  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
-                SkBlendMode::kSrcOver, 0);
-  pass->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(
-      state, rect, rect, false, gfx::RectF(rect), rect.size(), rect, 1.0f, nullptr);
-}
-
 class SolidColorBatchGLTest : public GLRendererGLTest {
  protected:
   // The output after drawing `quads` into the root, or into a child pass the root shows, each
@@ -143,19 +123,8 @@ class SolidColorBatchGLTest : public GLRendererGLTest {
   std::vector<RGBA> Draw(const std::vector<Solid>& quads, bool in_child_pass, bool transparent,
                          bool one_a_draw) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* target = nullptr;
-    if (in_child_pass) {
-      target = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
-      target->has_transparent_background = transparent;
-    }
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, kRootId, gfx::Rect(kOutput), gfx::Rect(kOutput));
-    root->has_transparent_background = transparent;
-    if (in_child_pass) {
-      AddRenderPassQuad(root, kChildRect, kChildId);
-    } else {
-      target = root;
-    }
+    AggregatedRenderPass* target = AddSceneTarget(&passes, in_child_pass, transparent);
+    AggregatedRenderPass* root = passes.back().get();
     for (const Solid& quad : quads) {
       if (one_a_draw) AddBatchBreak(target);
       AddQuad(target, quad);
@@ -195,11 +164,7 @@ TEST_P(SolidColorBatchGLTest, QuadsSharingADrawGiveThePixelsOfOneDrawEach) {
                                           << (transparent ? ", transparent" : ", opaque"));
           const std::vector<RGBA> batched = Draw(quads, in_child_pass, transparent, false);
           const std::vector<RGBA> alone = Draw(quads, in_child_pass, transparent, true);
-          ASSERT_EQ(batched.size(), alone.size());
-          for (size_t i = 0; i < batched.size(); ++i) {
-            ASSERT_EQ(batched[i], alone[i])
-                << "at " << i % kOutput.width() << ", " << i / kOutput.width();
-          }
+          ExpectSamePixels(batched, alone);
         }
       }
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "loom/service/display/gl_renderer_quad_batch_buffers.h"
 #include "loom/service/display/gl_renderer_solid_color_batch_binding.h"
 #include "platform/gl/gl_bindings.h"
 
@@ -31,14 +32,12 @@ struct TextureBatchVertex {
 };
 static_assert(sizeof(TextureBatchVertex) == 100);
 
-// The buffers a batch of texture quads is drawn from: vertices written before each draw, and
-// the triangles of every quad slot, written once.
+// The buffers a batch of texture quads is drawn from, and what its program reads from them.
 class TextureBatchBinding {
  public:
   TextureBatchBinding(gpu::gles2::GLES2Interface* gl, size_t max_quads);
   TextureBatchBinding(const TextureBatchBinding&) = delete;
   TextureBatchBinding& operator=(const TextureBatchBinding&) = delete;
-  ~TextureBatchBinding();
 
   // Binds the buffers and points every attribute the program reads at them.
   void PrepareForDraw();
@@ -49,8 +48,7 @@ class TextureBatchBinding {
 
  private:
   gpu::gles2::GLES2Interface* gl_;
-  GLuint vertices_vbo_ = 0;
-  GLuint elements_vbo_ = 0;
+  QuadBatchBuffers buffers_;
 };
 
 }  // namespace loom

@@ -11,6 +11,7 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display_embedder/gl_batch_test_scene.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
@@ -18,10 +19,11 @@ namespace loom {
 namespace texture_batch_gl_test {
 namespace {
 
-constexpr gfx::Size kOutput(48, 40);
-constexpr uint64_t kRootId = 1;
-constexpr uint64_t kChildId = 2;
-const gfx::Rect kChildRect(6, 4, 30, 26);
+using gl_batch_test::AddBatchBreak;
+using gl_batch_test::AddSceneTarget;
+using gl_batch_test::ExpectSamePixels;
+using gl_batch_test::kOutput;
+using gl_batch_test::Numbers;
 
 // One texture quad of a scene, drawn from image 0 or 1.
 struct Textured {
@@ -41,19 +43,6 @@ struct Textured {
   std::optional<gfx::Rect> clip;
 };
 
-// Small deterministic numbers, so that every run draws the same scene.
-class Numbers {
- public:
-  int Next(int bound) {
-    state_ = state_ * 1103515245u + 12345u;
-    return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(bound));
-  }
-  float Fraction() { return static_cast<float>(Next(64)) / 64.0f; }
-
- private:
-  uint32_t state_ = 11;
-};
-
 // Translucent texels that differ from their neighbours; `size` squared.
 SkBitmap ImagePixels(int index, const gfx::Size& size) {
   SkBitmap bitmap;
@@ -71,7 +60,7 @@ SkBitmap ImagePixels(int index, const gfx::Size& size) {
 // Cells of one image side by side, each with its own corner opacities, texture rectangle and
 // flip, sampled nearest and linearly in runs.
 std::vector<Textured> Grid() {
-  Numbers numbers;
+  Numbers numbers(11);
   std::vector<Textured> quads;
   for (int y = 0; y < kOutput.height(); y += 5) {
     for (int x = 0; x < kOutput.width(); x += 6) {
@@ -88,7 +77,7 @@ std::vector<Textured> Grid() {
 
 // Translucent quads of both images over each other, in runs of one image, blended in order.
 std::vector<Textured> Overlapping() {
-  Numbers numbers;
+  Numbers numbers(11);
   std::vector<Textured> quads;
   for (int i = 0; i < 40; ++i) {
     quads.push_back({.rect = gfx::Rect(numbers.Next(36), numbers.Next(30), 4 + numbers.Next(12),
@@ -103,7 +92,7 @@ std::vector<Textured> Overlapping() {
 // quads shown; quads drawn without blending, unpremultiplied or kSrc; clips; and a clamped
 // texture rectangle, which is drawn alone.
 std::vector<Textured> Transformed() {
-  Numbers numbers;
+  Numbers numbers(11);
   std::vector<Textured> quads;
   const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.3f};
   for (int i = 0; i < 36; ++i) {
@@ -146,16 +135,6 @@ void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color) 
   pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, color, false);
 }
 
-// A quad that draws nothing but, as every quad of another kind, ends the batch before it.
-void AddBatchBreak(AggregatedRenderPass* pass) {
-  const gfx::Rect rect(0, 0, 1, 1);
-  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
-                SkBlendMode::kSrcOver, 0);
-  pass->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(
-      state, rect, rect, false, gfx::RectF(rect), rect.size(), rect, 1.0f, nullptr);
-}
-
 class TextureBatchGLTest : public GLRendererGLTest {
  protected:
   void SetUp() override {
@@ -169,19 +148,8 @@ class TextureBatchGLTest : public GLRendererGLTest {
   std::vector<RGBA> Draw(const std::vector<Textured>& quads, bool in_child_pass, bool transparent,
                          bool one_a_draw) {
     AggregatedRenderPassList passes;
-    AggregatedRenderPass* target = nullptr;
-    if (in_child_pass) {
-      target = AddRenderPass(&passes, kChildId, kChildRect, kChildRect);
-      target->has_transparent_background = transparent;
-    }
-    AggregatedRenderPass* root =
-        AddRenderPass(&passes, kRootId, gfx::Rect(kOutput), gfx::Rect(kOutput));
-    root->has_transparent_background = transparent;
-    if (in_child_pass) {
-      AddRenderPassQuad(root, kChildRect, kChildId);
-    } else {
-      target = root;
-    }
+    AggregatedRenderPass* target = AddSceneTarget(&passes, in_child_pass, transparent);
+    AggregatedRenderPass* root = passes.back().get();
     for (const Textured& quad : quads) {
       if (one_a_draw) AddBatchBreak(target);
       AddQuad(target, quad, images_[quad.image]);
@@ -214,11 +182,7 @@ TEST_P(TextureBatchGLTest, QuadsSharingADrawGiveThePixelsOfOneDrawEach) {
                                         << (transparent ? ", transparent" : ", opaque"));
         const std::vector<RGBA> batched = Draw(quads, in_child_pass, transparent, false);
         const std::vector<RGBA> alone = Draw(quads, in_child_pass, transparent, true);
-        ASSERT_EQ(batched.size(), alone.size());
-        for (size_t i = 0; i < batched.size(); ++i) {
-          ASSERT_EQ(batched[i], alone[i])
-              << "at " << i % kOutput.width() << ", " << i / kOutput.width();
-        }
+        ExpectSamePixels(batched, alone);
       }
     }
   }

@@ -1,0 +1,73 @@
+#ifndef TESTING_DISPLAY_EMBEDDER_GL_BATCH_TEST_SCENE_H_
+#define TESTING_DISPLAY_EMBEDDER_GL_BATCH_TEST_SCENE_H_
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/frame/quads/aggregated_render_pass.h"
+#include "platform/frame/quads/picture_draw_quad.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "testing/display/render_pass_test_util.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
+
+// Scenes for tests that draw quads many to a draw and one to a draw and compare the pixels.
+namespace loom::gl_batch_test {
+
+inline constexpr gfx::Size kOutput(48, 40);
+inline constexpr uint64_t kRootId = 1;
+inline constexpr uint64_t kChildId = 2;
+inline const gfx::Rect kChildRect(6, 4, 30, 26);
+
+// Small deterministic numbers, so that every run draws the same scene.
+class Numbers {
+ public:
+  explicit Numbers(uint32_t seed) : state_(seed) {}
+  int Next(int bound) {
+    state_ = state_ * 1103515245u + 12345u;
+    return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(bound));
+  }
+  float Fraction() { return static_cast<float>(Next(64)) / 64.0f; }
+
+ private:
+  uint32_t state_;
+};
+
+// A quad that draws nothing but, as every quad of another kind, ends the batch before it.
+inline void AddBatchBreak(AggregatedRenderPass* pass) {
+  const gfx::Rect rect(0, 0, 1, 1);
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
+                SkBlendMode::kSrcOver, 0);
+  pass->CreateAndAppendDrawQuad<PictureDrawQuad>()->SetNew(
+      state, rect, rect, false, gfx::RectF(rect), rect.size(), rect, 1.0f, nullptr);
+}
+
+// The pass a scene's quads go into: the root of `passes`, or a child pass the root shows.
+inline AggregatedRenderPass* AddSceneTarget(AggregatedRenderPassList* passes, bool in_child_pass,
+                                            bool transparent) {
+  AggregatedRenderPass* child = nullptr;
+  if (in_child_pass) {
+    child = AddRenderPass(passes, kChildId, kChildRect, kChildRect);
+    child->has_transparent_background = transparent;
+  }
+  AggregatedRenderPass* root =
+      AddRenderPass(passes, kRootId, gfx::Rect(kOutput), gfx::Rect(kOutput));
+  root->has_transparent_background = transparent;
+  if (!child) return root;
+  AddRenderPassQuad(root, kChildRect, kChildId);
+  return child;
+}
+
+// Every pixel of the output drawn in batches is the one drawn a quad a draw.
+inline void ExpectSamePixels(const std::vector<RGBA>& batched, const std::vector<RGBA>& alone) {
+  ASSERT_EQ(batched.size(), alone.size());
+  for (size_t i = 0; i < batched.size(); ++i) {
+    ASSERT_EQ(batched[i], alone[i]) << "at " << i % kOutput.width() << ", " << i / kOutput.width();
+  }
+}
+
+}  // namespace loom::gl_batch_test
+
+#endif  // TESTING_DISPLAY_EMBEDDER_GL_BATCH_TEST_SCENE_H_
