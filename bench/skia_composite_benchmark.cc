@@ -147,6 +147,133 @@ void BM_ScaledLinear_Pixman(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One colour over the frame less a pixel at each side, so that rows start inside a cache line as
+// quads' rows mostly do: opaque (a fill) or translucent (source-over of one colour). Pixman's
+// fill and solid composite of the same rectangle are the peers; wall time, as every figure here.
+constexpr SkColor kSolidColors[] = {SkColorSetARGB(255, 40, 120, 200),
+                                    SkColorSetARGB(128, 40, 120, 200)};
+constexpr int kSolidInset = 1;
+constexpr int kSolidWidth = kWidth - 2 * kSolidInset;
+
+void BM_Solid_Canvas(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkCanvas canvas(dst);
+  SkPaint paint;
+  paint.setColor(kSolidColors[state.range(0)]);
+  const SkRect rect = SkRect::MakeXYWH(kSolidInset, 0, kSolidWidth, kHeight);
+  for (auto _ : state) {
+    canvas.drawRect(rect, paint);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, int64_t{kSolidWidth} * kHeight, int64_t{kSolidWidth} * kHeight);
+}
+BENCHMARK(BM_Solid_Canvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Solid_Pixman(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  pixman_image_t* dst_image = PixmanImage(dst);
+  const SkColor color = kSolidColors[state.range(0)];
+  const uint32_t alpha = SkColorGetA(color);
+  // Pixman's colours are 16 bits a channel, unpremultiplied.
+  const pixman_color_t solid = {uint16_t(SkColorGetR(color) * 257),
+                                uint16_t(SkColorGetG(color) * 257),
+                                uint16_t(SkColorGetB(color) * 257), uint16_t(alpha * 257)};
+  pixman_image_t* src_image = pixman_image_create_solid_fill(&solid);
+  const uint32_t premultiplied = SkPreMultiplyColor(color);
+  for (auto _ : state) {
+    InBands(kSolidWidth, kHeight, [&](int y0, int y1) {
+      if (alpha == 255) {
+        pixman_fill(static_cast<uint32_t*>(dst.getPixels()), int(dst.rowBytes() / 4), 32,
+                    kSolidInset, y0, kSolidWidth, y1 - y0, premultiplied);
+      } else {
+        pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, 0, 0, 0,
+                                 kSolidInset, y0, kSolidWidth, y1 - y0);
+      }
+    });
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src_image);
+  pixman_image_unref(dst_image);
+  SetPixels(state, int64_t{kSolidWidth} * kHeight, int64_t{kSolidWidth} * kHeight);
+}
+BENCHMARK(BM_Solid_Pixman)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A layer multiplied onto the frame, and a small image scaled up four times with nearest
+// sampling drawn over it; pixman's multiply and nearest-filtered composite are the peers.
+void BM_Multiply_Canvas(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src = MakeLayer(200);
+  src.setImmutable();
+  sk_sp<SkImage> image = src.asImage();
+  SkCanvas canvas(dst);
+  SkPaint paint;
+  paint.setBlendMode(SkBlendMode::kMultiply);
+  for (auto _ : state) {
+    canvas.drawImage(image.get(), 0, 0, SkSamplingOptions(), &paint);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, kFramePixels, kFramePixels);
+}
+BENCHMARK(BM_Multiply_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Multiply_Pixman(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src = MakeLayer(200);
+  pixman_image_t* dst_image = PixmanImage(dst);
+  pixman_image_t* src_image = PixmanImage(src);
+  for (auto _ : state) {
+    InBands(kWidth, kHeight, [&](int y0, int y1) {
+      pixman_image_composite32(PIXMAN_OP_MULTIPLY, src_image, nullptr, dst_image, 0, y0, 0, 0, 0,
+                               y0, kWidth, y1 - y0);
+    });
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src_image);
+  pixman_image_unref(dst_image);
+  SetPixels(state, kFramePixels, kFramePixels);
+}
+BENCHMARK(BM_Multiply_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kSmallWidth = kWidth / 4;
+constexpr int kSmallHeight = kHeight / 4;
+
+void BM_ScaledNearest_Canvas(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src;
+  if (!src.tryAllocN32Pixels(kSmallWidth, kSmallHeight)) return;
+  SkBitmap full = MakeLayer(128);
+  for (int y = 0; y < kSmallHeight; ++y) {
+    std::memcpy(src.getAddr32(0, y), full.getAddr32(0, y), kSmallWidth * 4);
+  }
+  src.setImmutable();
+  sk_sp<SkImage> image = src.asImage();
+  SkCanvas canvas(dst);
+  for (auto _ : state) {
+    canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight),
+                         SkSamplingOptions(SkFilterMode::kNearest));
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state, kFramePixels, kFramePixels);
+}
+BENCHMARK(BM_ScaledNearest_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScaledNearest_Pixman(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src = MakeLayer(128);
+  pixman_image_t* dst_image = PixmanImage(dst);
+  pixman_image_t* src_image =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSmallWidth, kSmallHeight,
+                               static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kSmallWidth) / kWidth),
+                              pixman_double_to_fixed(double(kSmallHeight) / kHeight));
+  pixman_image_set_transform(src_image, &transform);
+  pixman_image_set_filter(src_image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
+  TimeOverFrame(state, src_image, dst_image);
+}
+BENCHMARK(BM_ScaledNearest_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One opaque and four translucent full-screen layers, whole frame or a 10% damage rectangle.
 constexpr uint32_t kSceneAlphas[] = {255, 96, 128, 160, 200};
 // 608 x 341 is 10% of the frame.

@@ -26,6 +26,9 @@ elseif(NOT LOOM_SANITIZE STREQUAL "")
 endif()
 add_compile_options(${LOOM_SANITIZER_FLAGS})
 add_link_options(${LOOM_SANITIZER_FLAGS})
+# Code built for a wider instruction set must give the bytes the plain code gives, so no
+# multiply and add is fused where only the wider set has the instruction for it.
+add_compile_options(-ffp-contract=off)
 
 # Options of test and benchmark code in debug builds. The framework's macros make optimising it
 # the largest cost of a build, and it gains nothing from it. For the same reason it goes without

@@ -196,30 +196,6 @@ uint32_t BlendGeneric(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t cov
   return out;
 }
 
-// Four pixels a store: the compiler leaves std::fill of 32-bit values a pixel at a time, and
-// opaque quads spend most of their time here.
-void FillRow(uint32_t* dst, uint32_t color, int count) {
-  const __m128i c = _mm_set1_epi32(static_cast<int>(color));
-  int i = 0;
-  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
-  for (; i < count; ++i) dst[i] = color;
-}
-
-void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
-  if ((src >> 24) == 255) {
-    FillRow(dst, src, count);
-    return;
-  }
-  if (src == 0) return;
-  const __m128i s = _mm_set1_epi32(static_cast<int>(src));
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
-  }
-  for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
-}
-
 // Source mode under partial coverage: the generic blend's arithmetic, whose blended colour is
 // the source itself, without its per-mode dispatch (the edges of every opaque quad come here).
 // The four channels go through the same float operations side by side.
@@ -337,6 +313,82 @@ constexpr std::array<float, 256> kCoverageFractions = [] {
   return fractions;
 }();
 
+// The masked forms of the intrinsics below with every lane set are the plain instructions; the
+// plain intrinsics start from undefined vectors, which some compilers warn about.
+constexpr __mmask16 kAllLanes = 0xFFFF;
+
+// The channels of four pixels as fractions, in one vector.
+__attribute__((target("avx512f"))) inline __m512 Fractions4(__m128i pixels) {
+  const __m512i channels = _mm512_maskz_cvtepu8_epi32(kAllLanes, pixels);
+  return _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(kAllLanes, channels), _mm512_set1_ps(1 / 255.0f));
+}
+
+// Clamped to [0, 1] as std::clamp and the one-pixel code do: max first, then min.
+__attribute__((target("avx512f"))) inline __m512 Unit(__m512 v) {
+  return _mm512_maskz_min_ps(kAllLanes, _mm512_maskz_max_ps(kAllLanes, v, _mm512_setzero_ps()),
+                             _mm512_set1_ps(1.0f));
+}
+
+// MultiplyLerp of four pixels, one to each 128-bit lane, through the same float operations in
+// the same order, so that the bytes are the same. `coverage` holds each pixel's fraction in its
+// lanes.
+__attribute__((target("avx512f,avx512bw"))) inline __m128i Multiply4(__m128i src, __m128i dst,
+                                                                     __m512 coverage) {
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 s = Fractions4(src);
+  const __m512 d = Fractions4(dst);
+  const __m512 sa = _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m512 da = _mm512_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m512 colour = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(s, _mm512_sub_ps(one, da)),
+                                                    _mm512_mul_ps(d, _mm512_sub_ps(one, sa))),
+                                      _mm512_mul_ps(s, d));
+  const __m512 alpha = _mm512_sub_ps(_mm512_add_ps(sa, da), _mm512_mul_ps(sa, da));
+  constexpr __mmask16 kAlphaLanes = 0x8888;
+  __m512 v = _mm512_mask_blend_ps(kAlphaLanes, colour, alpha);
+  v = Unit(v);
+  v = Unit(_mm512_add_ps(d, _mm512_mul_ps(_mm512_sub_ps(v, d), coverage)));
+  v = _mm512_add_ps(_mm512_mul_ps(v, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f));
+  // Saturated to bytes as the two packs of the one-pixel code saturate.
+  const __m512i out = _mm512_maskz_max_epi32(kAllLanes, _mm512_maskz_cvttps_epi32(kAllLanes, v),
+                                             _mm512_setzero_si512());
+  return _mm512_maskz_cvtusepi32_epi8(kAllLanes, out);
+}
+
+// Multiplies four pixels a step where the CPU has AVX-512: `src`, or `solid` where it is null,
+// under `coverage`, or whole coverage where it is null. Returns how many pixels it did.
+__attribute__((target("avx512f,avx512bw"))) int MultiplyRowAvx512(
+    uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage, int count) {
+  // Each pixel's coverage byte spread over its four lanes.
+  const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m128i solid4 = _mm_set1_epi32(static_cast<int>(solid));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = src ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)) : solid4;
+    __m512 c = _mm512_set1_ps(1.0f);
+    if (coverage) {
+      const __m128 fractions =
+          _mm_setr_ps(kCoverageFractions[coverage[i]], kCoverageFractions[coverage[i + 1]],
+                      kCoverageFractions[coverage[i + 2]], kCoverageFractions[coverage[i + 3]]);
+      c = _mm512_maskz_permutexvar_ps(kAllLanes, spread, _mm512_zextps128_ps512(fractions));
+    }
+    auto* at = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(at, Multiply4(s, _mm_loadu_si128(at), c));
+  }
+  return i;
+}
+
+// kMultiply over a row as MultiplyLerp gives it pixel by pixel.
+void MultiplyRow(uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
+                 int count) {
+  int i = BestSrcOverPath() == SrcOverPath::kAvx512
+              ? MultiplyRowAvx512(dst, src, solid, coverage, count)
+              : 0;
+  for (; i < count; ++i) {
+    dst[i] = MultiplyLerp(src ? src[i] : solid, dst[i],
+                          coverage ? kCoverageFractions[coverage[i]] : 1.0f);
+  }
+}
+
 uint32_t BlendOne(SkBlendMode mode, uint32_t src, uint32_t dst, uint32_t coverage) {
   if (coverage == 0) return dst;
   switch (mode) {
@@ -407,8 +459,7 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
       return;
     }
     if (mode == SkBlendMode::kMultiply) {
-      for (int i = 0; i < count; ++i) dst[i] = MultiplyLerp(src[i], dst[i], 1.0f);
-      return;
+      return MultiplyRow(dst, src, 0, nullptr, count);
     }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src[i], dst[i], 255);
     return;
@@ -420,10 +471,7 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
           return SrcOverCoveredRow(dst + at, src + at, coverage + at, n);
         }
         if (mode == SkBlendMode::kMultiply) {
-          for (int i = at; i < at + n; ++i) {
-            dst[i] = MultiplyLerp(src[i], dst[i], kCoverageFractions[coverage[i]]);
-          }
-          return;
+          return MultiplyRow(dst + at, src + at, 0, coverage + at, n);
         }
         for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src[i], dst[i], coverage[i]);
       });
@@ -449,8 +497,7 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
       return;
     }
     if (mode == SkBlendMode::kMultiply) {
-      for (int i = 0; i < count; ++i) dst[i] = MultiplyLerp(src, dst[i], 1.0f);
-      return;
+      return MultiplyRow(dst, nullptr, src, nullptr, count);
     }
     for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], 255);
     return;
@@ -462,10 +509,7 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
           return SrcOverCoveredSolidRow(dst + at, src, coverage + at, n);
         }
         if (mode == SkBlendMode::kMultiply) {
-          for (int i = at; i < at + n; ++i) {
-            dst[i] = MultiplyLerp(src, dst[i], kCoverageFractions[coverage[i]]);
-          }
-          return;
+          return MultiplyRow(dst + at, nullptr, src, coverage + at, n);
         }
         for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
       });

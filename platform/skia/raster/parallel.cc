@@ -14,7 +14,9 @@ namespace skia_raster {
 
 namespace {
 
-constexpr int kMaxWidth = 4;
+// Eight, not four: a full-HD root pass of many small draws still gains from the second four
+// threads (its banded flush takes about a sixth less time).
+constexpr int kMaxWidth = 8;
 
 // One ParallelFor call: indices are handed out from `next`; the caller waits until `done`
 // reaches `count`. A worker that wakes late finds every index taken and leaves without touching

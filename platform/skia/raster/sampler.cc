@@ -98,6 +98,22 @@ inline uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
 }
 
+// The run [first, last] of the samples i whose coordinate fu + step_u * i lies in [lo, hi];
+// first is `count` and last `count - 1` when there are none.
+void InsideRun(int64_t fu, int64_t step_u, int64_t lo, int64_t hi, int count, int* first,
+               int* last) {
+  *first = count;
+  *last = -1;
+  if (step_u > 0 && lo <= hi) {
+    *first = int(std::clamp<int64_t>(fu >= lo ? 0 : (lo - fu + step_u - 1) / step_u, 0, count));
+    *last = int(std::clamp<int64_t>(hi < fu ? -1 : (hi - fu) / step_u, -1, count - 1));
+  }
+  if (*first > *last) {
+    *first = count;
+    *last = count - 1;
+  }
+}
+
 }  // namespace
 
 bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const {
@@ -160,24 +176,34 @@ bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_
       out[i] = Lerp(column[xa], column[xb], uint32_t((cu >> 8) & 0xFF)) | opaque;
     };
     // Samples whose two texels both lie inside need no clamping: find that run of i.
-    int first = count;
-    int last = -1;
-    const int64_t lo = std::max(u_lo, int64_t{left} << 16);
-    const int64_t hi = std::min(u_hi, (int64_t{right} << 16) - 1);
-    if (step_u > 0 && lo <= hi) {
-      first = int(std::clamp<int64_t>(fu >= lo ? 0 : (lo - fu + step_u - 1) / step_u, 0, count));
-      last = int(std::clamp<int64_t>(hi < fu ? -1 : (hi - fu) / step_u, -1, count - 1));
-    }
-    if (first > last) {
-      first = count;
-      last = count - 1;
-    }
+    int first;
+    int last;
+    InsideRun(fu, step_u, std::max(u_lo, int64_t{left} << 16),
+              std::min(u_hi, (int64_t{right} << 16) - 1), count, &first, &last);
     for (int i = 0; i < first; ++i) clamped(i);
     int64_t cu = fu + step_u * first;
     for (int i = first; i <= last; ++i, cu += step_u) {
       const int x = int(cu >> 16);
       out[i] = Lerp(column[x], column[x + 1], uint32_t((cu >> 8) & 0xFF)) | opaque;
     }
+    for (int i = last + 1; i < count; ++i) clamped(i);
+    return true;
+  }
+  // Nearest rows that keep to one source row (small images scaled up, as many clients draw
+  // them): one texel read a sample, clamped only outside the run that stays inside.
+  if (nearest && step_v == 0) {
+    const uint32_t* texels = row(std::clamp(int(std::clamp(fv, v_lo, v_hi) >> 16), top, bottom));
+    auto clamped = [&](int i) {
+      const int x = int(std::clamp(fu + step_u * i, u_lo, u_hi) >> 16);
+      out[i] = texels[std::clamp(x, left, right)] | opaque;
+    };
+    int first;
+    int last;
+    InsideRun(fu, step_u, std::max(u_lo, int64_t{left} << 16),
+              std::min(u_hi, (int64_t{right} << 16) | 0xFFFF), count, &first, &last);
+    for (int i = 0; i < first; ++i) clamped(i);
+    int64_t cu = fu + step_u * first;
+    for (int i = first; i <= last; ++i, cu += step_u) out[i] = texels[cu >> 16] | opaque;
     for (int i = last + 1; i < count; ++i) clamped(i);
     return true;
   }

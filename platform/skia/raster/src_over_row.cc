@@ -116,6 +116,73 @@ __attribute__((target("avx512f,avx512bw"))) void SrcOverRowAvx512(uint32_t* dst,
   if (i < count) SrcOverMasked(dst + i, src + i, static_cast<__mmask16>((1u << (count - i)) - 1));
 }
 
+void FillRowSse2(uint32_t* dst, uint32_t color, int count) {
+  const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+  for (; i < count; ++i) dst[i] = color;
+}
+
+__attribute__((target("avx2"))) void FillRowAvx2(uint32_t* dst, uint32_t color, int count) {
+  const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), c);
+  for (; i < count; ++i) dst[i] = color;
+}
+
+// The number of pixels from `dst` to its next 64-byte boundary, at most `count`.
+inline int PixelsToLine(const uint32_t* dst, int count) {
+  return std::min(count, static_cast<int>((64 - reinterpret_cast<uintptr_t>(dst) % 64) % 64 / 4));
+}
+
+inline __mmask16 FirstPixels(int n) { return static_cast<__mmask16>((1u << n) - 1); }
+
+// Whole cache lines a store: fills are bound by stores, and a store split over two lines costs
+// two.
+__attribute__((target("avx512f"))) void FillRowAvx512(uint32_t* dst, uint32_t color, int count) {
+  const __m512i c = _mm512_set1_epi32(static_cast<int>(color));
+  const int head = PixelsToLine(dst, count);
+  if (head > 0) _mm512_mask_storeu_epi32(dst, FirstPixels(head), c);
+  int i = head;
+  for (; i + 16 <= count; i += 16) _mm512_store_si512(dst + i, c);
+  if (i < count) _mm512_mask_storeu_epi32(dst + i, FirstPixels(count - i), c);
+}
+
+void SrcOverSolidRowSse2(uint32_t* dst, uint32_t src, int count) {
+  const __m128i s = _mm_set1_epi32(static_cast<int>(src));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SrcOver4(s, d));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline void SrcOverSolidMasked(uint32_t* dst, __m512i s,
+                                                                           __mmask16 mask) {
+  _mm512_mask_storeu_epi32(dst, mask, SrcOver16(s, _mm512_maskz_loadu_epi32(mask, dst)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) void SrcOverSolidRowAvx512(uint32_t* dst, uint32_t src,
+                                                                       int count) {
+  const __m512i s = _mm512_set1_epi32(static_cast<int>(src));
+  const int head = PixelsToLine(dst, count);
+  if (head > 0) SrcOverSolidMasked(dst, s, FirstPixels(head));
+  int i = head;
+  for (; i + 16 <= count; i += 16) {
+    _mm512_store_si512(dst + i, SrcOver16(s, _mm512_load_si512(dst + i)));
+  }
+  if (i < count) SrcOverSolidMasked(dst + i, s, FirstPixels(count - i));
+}
+
+// The row kernels agree on a colour only when none of its channels exceeds its alpha: past it,
+// SSE2 saturates where AVX-512 wraps.
+bool IsPremultiplied(uint32_t color) {
+  const uint32_t alpha = color >> 24;
+  return (color & 0xFF) <= alpha && ((color >> 8) & 0xFF) <= alpha &&
+         ((color >> 16) & 0xFF) <= alpha;
+}
+
 SrcOverPath DetectPath() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
     return SrcOverPath::kAvx512;
@@ -148,6 +215,37 @@ void SrcOverRowOn(SrcOverPath path, uint32_t* dst, const uint32_t* src, int coun
       SrcOverRowSse2(dst, src, count);
       return;
   }
+}
+
+void FillRow(uint32_t* dst, uint32_t color, int count) {
+  FillRowOn(BestSrcOverPath(), dst, color, count);
+}
+
+void FillRowOn(SrcOverPath path, uint32_t* dst, uint32_t color, int count) {
+  switch (std::min(path, BestSrcOverPath())) {
+    case SrcOverPath::kAvx512:
+      FillRowAvx512(dst, color, count);
+      return;
+    case SrcOverPath::kAvx2:
+      FillRowAvx2(dst, color, count);
+      return;
+    case SrcOverPath::kSse2:
+      FillRowSse2(dst, color, count);
+      return;
+  }
+}
+
+void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
+  SrcOverSolidRowOn(BestSrcOverPath(), dst, src, count);
+}
+
+void SrcOverSolidRowOn(SrcOverPath path, uint32_t* dst, uint32_t src, int count) {
+  if ((src >> 24) == 255) return FillRowOn(path, dst, src, count);
+  if (src == 0) return;
+  if (std::min(path, BestSrcOverPath()) == SrcOverPath::kAvx512 && IsPremultiplied(src)) {
+    return SrcOverSolidRowAvx512(dst, src, count);
+  }
+  SrcOverSolidRowSse2(dst, src, count);
 }
 
 }  // namespace skia_raster

@@ -45,6 +45,16 @@ void SrcOverRow(uint32_t* dst, const uint32_t* src, int count);
 // sources every path gives the same pixels, and tests compare them.
 void SrcOverRowOn(SrcOverPath path, uint32_t* dst, const uint32_t* src, int count);
 
+// Sets `count` pixels to `color`, on the best path or on `path` as above: every path writes the
+// same pixels.
+void FillRow(uint32_t* dst, uint32_t color, int count);
+void FillRowOn(SrcOverPath path, uint32_t* dst, uint32_t color, int count);
+
+// Source-over of one premultiplied colour onto `count` pixels, on the best path or on `path` as
+// above. A colour with a channel above its alpha takes the SSE2 path on every path.
+void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count);
+void SrcOverSolidRowOn(SrcOverPath path, uint32_t* dst, uint32_t src, int count);
+
 }  // namespace skia_raster
 
 #endif  // PLATFORM_SKIA_RASTER_SRC_OVER_ROW_H_

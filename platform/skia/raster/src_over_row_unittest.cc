@@ -172,5 +172,70 @@ TEST(SrcOverRowTest, RowsOfAnyLengthAndAlignmentMatchThePixelReference) {
   }
 }
 
+// A 64-byte aligned copy of `pixels` with room to spare, so that an offset into it says where a
+// row starts in a cache line.
+struct AlignedPixels {
+  explicit AlignedPixels(const std::vector<uint32_t>& pixels) : storage(pixels.size() + 16) {
+    base = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / 4;
+    std::copy(pixels.begin(), pixels.end(), base);
+  }
+  std::vector<uint32_t> Get(size_t size) const { return {base, base + size}; }
+
+  std::vector<uint32_t> storage;
+  uint32_t* base;
+};
+
+// One colour filled or drawn over rows of every length around the vector widths and at every
+// offset within a cache line, inside margins that must stay untouched. A colour with a channel
+// above its alpha gets what the SSE2 kernel gives it on every path.
+TEST(SrcOverRowTest, SolidRowsOfAnyLengthAndAlignmentMatchThePixelReference) {
+  const struct {
+    const char* name;
+    uint32_t color;
+  } colors[] = {
+      {"opaque", 0xFF336699u},      {"transparent", 0u},
+      {"translucent", 0x80402010u}, {"alpha one", 0x01010001u},
+      {"alpha 254", 0xFEFE00FDu},   {"a channel above alpha", 0x40FF2010u},
+  };
+  constexpr int kCounts[] = {0, 1, 3, 7, 15, 16, 17, 31, 33, 45, 255, 256, 1001, 1923};
+  constexpr int kMargin = 32;
+  std::mt19937 random(46);
+  for (const int count : kCounts) {
+    for (int dst_offset = 0; dst_offset < 16; ++dst_offset) {
+      const int size = count + 2 * kMargin;
+      const int at = kMargin / 2 + dst_offset;
+      const std::vector<uint32_t> dst = RandomRow(random, size, RowContent::kRuns);
+      for (const auto& color : colors) {
+        std::vector<uint32_t> filled = dst;
+        std::fill(filled.begin() + at, filled.begin() + at + count, color.color);
+        std::vector<uint32_t> over = dst;
+        bool premultiplied = true;
+        for (int shift = 0; shift < 24; shift += 8) {
+          premultiplied &= ((color.color >> shift) & 0xFF) <= color.color >> 24;
+        }
+        if (premultiplied) {
+          for (int i = at; i < at + count; ++i) over[i] = SrcOverPixel(color.color, dst[i]);
+        } else {
+          SrcOverSolidRowOn(SrcOverPath::kSse2, over.data() + at, color.color, count);
+        }
+        for (SrcOverPath path : kSrcOverPaths) {
+          AlignedPixels fill(dst);
+          FillRowOn(path, fill.base + at, color.color, count);
+          AlignedPixels blend(dst);
+          SrcOverSolidRowOn(path, blend.base + at, color.color, count);
+          const int fill_mismatch = FirstMismatch(filled, fill.Get(size));
+          const int over_mismatch = FirstMismatch(over, blend.Get(size));
+          const std::string where = " on " + SrcOverPathName(path) + ", " + std::to_string(count) +
+                                    " pixels at offset " + std::to_string(dst_offset) + ": pixel ";
+          EXPECT_EQ(fill_mismatch, -1)
+              << "fill of " << color.name << where << fill_mismatch - at << " of the row";
+          EXPECT_EQ(over_mismatch, -1)
+              << color.name << " over" << where << over_mismatch - at << " of the row";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skia_raster
