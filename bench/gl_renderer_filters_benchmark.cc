@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -36,7 +38,9 @@
 // the rasteriser's threads do the GL work and the calling thread's CPU time would miss it. The
 // "...BesideItsFloor" benchmarks run a transfer and its floor in turns within each round, so
 // that both see the same load on a shared machine, and report each one's process CPU time a
-// round and their ratio as counters.
+// round and their ratio as counters. The floors' pixels are on huge pages, as the memory the
+// Skia context reads into and draws in is: a floor on small pages, which miss the TLB more, would
+// not be a floor.
 namespace loom {
 namespace {
 
@@ -138,6 +142,18 @@ GrSurfaceOrigin OriginOf(const benchmark::State& state) {
   return state.range(1) ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin;
 }
 
+// Gives `pixels` a 1080p frame on huge pages; false when there is no memory.
+bool AllocHugePagePixels(SkBitmap* pixels) {
+  const SkImageInfo info = SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height());
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t bytes = (info.computeMinByteSize() + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = nullptr;
+  if (posix_memalign(&memory, kHugePage, bytes) != 0) return false;
+  static_cast<void>(madvise(memory, bytes, MADV_HUGEPAGE));
+  return pixels->installPixels(
+      info, memory, info.minRowBytes(), [](void* block, void*) { std::free(block); }, nullptr);
+}
+
 void BM_GLRenderer_1080pFrameWithABlurredPass(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
@@ -186,12 +202,13 @@ void BM_GL_ReadPixels1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
   const FramedTexture texture(display.gl(), IsBGRA(state));
-  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
+  SkBitmap pixels;
+  if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
   display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
   for (auto _ : state) {
     display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(),
-                             GL_UNSIGNED_BYTE, pixels.data());
-    benchmark::DoNotOptimize(pixels.data());
+                             GL_UNSIGNED_BYTE, pixels.getPixels());
+    benchmark::DoNotOptimize(pixels.getPixels());
   }
 }
 BENCHMARK(BM_GL_ReadPixels1080p)
@@ -234,11 +251,13 @@ void BM_GL_TexSubImage2D1080p(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
   const FramedTexture texture(display.gl(), IsBGRA(state));
-  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4, 0x40);
+  SkBitmap pixels;
+  if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
+  pixels.eraseColor(SkColorSetARGB(0x40, 0xFF, 0xFF, 0xFF));
   display.gl()->BindTexture(GL_TEXTURE_2D, texture.texture());
   for (auto _ : state) {
     display.gl()->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrame.width(), kFrame.height(),
-                                texture.format(), GL_UNSIGNED_BYTE, pixels.data());
+                                texture.format(), GL_UNSIGNED_BYTE, pixels.getPixels());
     display.gl()->Finish();
   }
 }
@@ -259,9 +278,7 @@ void BM_GL_ReadDrawWrite1080p(benchmark::State& state) {
   if (!display.ok()) return state.SkipWithError("no display context");
   const FramedTexture texture(display.gl(), IsBGRA(state));
   SkBitmap pixels;
-  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height()))) {
-    return state.SkipWithError("no memory");
-  }
+  if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
   SkCanvas canvas(pixels);
   SkPaint paint;
   paint.setColor(SK_ColorRED);
@@ -317,7 +334,8 @@ void BM_Skia_WrapBesideItsFloor(benchmark::State& state) {
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
   const FramedTexture texture(display.gl(), IsBGRA(state));
-  std::vector<uint8_t> pixels(static_cast<size_t>(kFrame.GetArea()) * 4);
+  SkBitmap pixels;
+  if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
   RunBesideFloor(
       state,
       [&] {
@@ -329,9 +347,9 @@ void BM_Skia_WrapBesideItsFloor(benchmark::State& state) {
       [&] {
         display.gl()->BindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer());
         display.gl()->ReadPixels(0, 0, kFrame.width(), kFrame.height(), texture.format(),
-                                 GL_UNSIGNED_BYTE, pixels.data());
+                                 GL_UNSIGNED_BYTE, pixels.getPixels());
         display.gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.getPixels());
       });
 }
 BENCHMARK(BM_Skia_WrapBesideItsFloor)
@@ -351,9 +369,7 @@ void BM_Skia_FlushBesideItsFloor(benchmark::State& state) {
       IsBGRA(state) ? kBGRA_8888_SkColorType : kRGBA_8888_SkColorType, nullptr, nullptr);
   SkBitmap pixels;
   if (!surface) return state.SkipWithError("no surface over the texture");
-  if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(kFrame.width(), kFrame.height()))) {
-    return state.SkipWithError("no memory");
-  }
+  if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
   SkCanvas canvas(pixels);
   SkPaint paint;
   paint.setColor(SK_ColorRED);

@@ -1,5 +1,8 @@
 #include "platform/skia/gpu/pixel_pool.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -8,6 +11,20 @@ namespace {
 
 // Two frames' worth: an image read while the last one is still held.
 constexpr size_t kKeptBuffers = 2;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A frame's pixels are walked whole several times a frame (GL's copy, the red/blue swap, the
+// drawing, the write-back): on huge pages those walks miss the TLB far less. A tail of at least
+// half a huge page is rounded up to a whole one, a shorter one stays on small pages.
+void* AllocMemory(size_t bytes) {
+  if (bytes < kHugePage) return std::malloc(bytes);
+  const size_t huge_bytes = (bytes + kHugePage / 2) / kHugePage * kHugePage;
+  void* memory = nullptr;
+  if (posix_memalign(&memory, kHugePage, std::max(bytes, huge_bytes)) != 0) return nullptr;
+  // Only advice: memory without huge pages works the same.
+  static_cast<void>(madvise(memory, huge_bytes, MADV_HUGEPAGE));
+  return memory;
+}
 
 }  // namespace
 
@@ -50,7 +67,7 @@ bool PixelPool::Alloc(const sk_sp<PixelPool>& pool, int width, int height, SkBit
       break;
     }
   }
-  if (!memory) memory = std::malloc(bytes);
+  if (!memory) memory = AllocMemory(bytes);
   if (!memory) return false;
   // A refused install gives the memory back itself.
   return bitmap->installPixels(info, memory, info.minRowBytes(), &PixelPool::Return,

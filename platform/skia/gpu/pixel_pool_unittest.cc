@@ -1,5 +1,7 @@
 #include "platform/skia/gpu/pixel_pool.h"
 
+#include <cstring>
+
 #include "gtest/gtest.h"
 
 namespace skia_gpu {
@@ -26,6 +28,33 @@ TEST(PixelPoolTest, KeepsGivenBackMemoryUntilDropped) {
   EXPECT_EQ(pool->kept_bytes(), kBytes);
   pool->DropKept();
   EXPECT_EQ(pool->kept_bytes(), 0u);
+}
+
+// Frame-sized buffers, whose ends fall short of, past, or on a huge page boundary, hold every
+// pixel of their size, and are kept and lent again by that size.
+TEST(PixelPoolTest, FrameSizedMemoryHoldsEveryPixelAndIsReused) {
+  struct Case {
+    int width;
+    int height;
+  } cases[] = {{1920, 1080}, {1024, 600}, {1024, 512}, {1024, 513}, {511, 1025}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const sk_sp<PixelPool> pool = sk_make_sp<PixelPool>();
+    const size_t bytes = static_cast<size_t>(c.width) * c.height * 4;
+    void* lent = nullptr;
+    {
+      SkBitmap bitmap;
+      ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, &bitmap));
+      ASSERT_EQ(bitmap.computeByteSize(), bytes);
+      std::memset(bitmap.getPixels(), 0xA5, bytes);
+      lent = bitmap.getPixels();
+    }
+    EXPECT_EQ(pool->kept_bytes(), bytes);
+    SkBitmap again;
+    ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, &again));
+    EXPECT_EQ(again.getPixels(), lent);
+    std::memset(again.getPixels(), 0x5A, bytes);
+  }
 }
 
 }  // namespace
