@@ -130,7 +130,7 @@ void PassQuadCosts::SetState(const SharedQuadState& state) {
   fixed_ = state.sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
   limit_ = DrawnAreaLimit(state, pass_area_);
   scale_ = AreaScale(state);
-  unit_scale_ = scale_ == 1.0;
+  unscaled_ = scale_ == 1.0 && filled_pixel_16ths_ >= 0;
 }
 
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {

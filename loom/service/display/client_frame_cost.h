@@ -65,12 +65,21 @@ class PassQuadCosts {
   // Inline: the budget walk prices every quad of a frame; only a new state costs a call.
   int64_t Of(const DrawQuad& quad) {
     if (quad.shared_quad_state != state_) SetState(*quad.shared_quad_state);
-    const gfx::Rect& rect = quad.visible_rect;
-    const int64_t clamped_area = int64_t{std::min(rect.width(), kCostLargestSide)} *
-                                 std::min(rect.height(), kCostLargestSide);
+    const int width = quad.visible_rect.width();
+    const int height = quad.visible_rect.height();
+    // Sizes are not negative: one test finds both sides within the largest.
+    const int64_t clamped_area =
+        (width | height) <= kCostLargestSide
+            ? int64_t{width} * height
+            : int64_t{std::min(width, kCostLargestSide)} * std::min(height, kCostLargestSide);
     // An unscaled area is whole and far below 2^53: in doubles it would compare and convert back
-    // exactly, whatever the limit.
-    if (unit_scale_) return fixed_ + std::min(clamped_area, limit_) * filled_pixel_16ths_ / 16;
+    // exactly, whatever the limit. With a weight that is not negative, the product is not
+    // either, and divides as an unsigned number: by a shift.
+    if (unscaled_) {
+      const auto pixels_16ths =
+          static_cast<uint64_t>(std::min(clamped_area, limit_) * filled_pixel_16ths_);
+      return fixed_ + static_cast<int64_t>(pixels_16ths / 16);
+    }
     const double area = static_cast<double>(clamped_area) * scale_;
     // Not a number, or beyond what the pass holds: the whole pass.
     const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
@@ -88,7 +97,8 @@ class PassQuadCosts {
   // The most a quad of the state covers, and how the state scales an area.
   int64_t limit_ = 0;
   double scale_ = 0;
-  bool unit_scale_ = false;
+  // The scale is 1 and the pixel weight not negative.
+  bool unscaled_ = false;
 };
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);

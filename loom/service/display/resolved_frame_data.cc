@@ -176,7 +176,8 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   spare_passes_.pop_back();
   pass.fixed_.embedding_quads.clear();
   pass.fixed_.reached_from_root = false;
-  pass.fixed_.quad_data.clear();
+  // Quad data is kept: ResolvePass writes every record, so a frame of the same size as the
+  // last one needs no fill.
   pass.aggregation().Reset();
   pass.budget_cut() = BudgetCut();
   return pass;
@@ -186,7 +187,8 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
                                     ResourceMapping& resource_mapping, FixedPassData& pass_data,
                                     int64_t* whole_cost) {
   const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
-  // Sized once and filled by index: an append per quad tests the room each time.
+  // Sized once and filled by index: an append per quad tests the room each time. Only records
+  // beyond the last frame's are built; every one is written below.
   pass_data.quad_data.resize(render_pass.quad_list.size());
   ResolvedQuadData* const quad_data = pass_data.quad_data.data();
   client_frame_cost::PassQuadCosts quad_costs(render_pass.output_rect, cost_weights_);
@@ -232,6 +234,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
+    quad_data[index].state_run_end = 0;
     DrawQuad::Resources& remapped = quad_data[index].remapped_resources;
     remapped = quad->resources;
     for (ResourceId& id : remapped) {

@@ -30,8 +30,11 @@ class Surface;
 struct ResolvedQuadData {
   DrawQuad::Resources remapped_resources;
   // At the first quad of a run that shares one state and holds no surface's content: one past
-  // the run's last quad. An aggregation that finds nothing of the run damaged skips to there.
+  // the run's last quad, 0 at every other quad. An aggregation that finds nothing of the run
+  // damaged skips to there.
   uint32_t state_run_end = 0;
+
+  friend bool operator==(const ResolvedQuadData&, const ResolvedQuadData&) = default;
 };
 
 // What one active frame fixes for one of its render passes.

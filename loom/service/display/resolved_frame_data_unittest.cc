@@ -215,6 +215,49 @@ TEST_F(ResolvedFrameDataTest, MarksWhereEachRunOfQuadsSharingAStateEnds) {
   EXPECT_EQ(quads[4].state_run_end, 6u);
 }
 
+// A pass's records are built in the storage of the last frame's: whatever shape that frame
+// had, the new one reads as it would in a record of its own. A frame is written as one pass:
+// 's' a new state, 't' a texture quad (its resource cycling through 1 to 3), 'c' a solid colour
+// quad, 'u' a surface's content.
+TEST_F(ResolvedFrameDataTest, AFrameResolvedAfterAnotherShowsNothingOfIt) {
+  auto frame_of = [this](const std::string& shape) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+    uint32_t resource = 0;
+    for (char part : shape) {
+      if (part == 's') AddState(root, gfx::Rect(kSize));
+      if (part == 't') AddTextureQuad(root, gfx::Rect(5, 5), 1 + resource++ % 3);
+      if (part == 'c') AddSolidQuad(root, gfx::Rect(5, 5));
+      if (part == 'u') AddSurfaceQuad(root, gfx::Rect(30, 30), MakeId(kChildSink));
+    }
+    return frame;
+  };
+  const struct {
+    std::string before;
+    std::string after;
+  } kCases[] = {
+      {"stttsttsttt", "sctc"},        // fewer quads, runs ending elsewhere
+      {"sttsuttsct", "stctctctttc"},  // more quads, one run where there were three
+      {"sctcsctc", "scscscsc"},       // same size, a run at every other quad
+      {"stttt", "sutut"},             // a surface's content where a run went on
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before + " then " + c.after);
+    ResolvedFrameData reused(surface_->surface_id(), surface_);
+    Submit(surface_, frame_of(c.before));
+    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_);
+    Submit(surface_, frame_of(c.after));
+    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_);
+    ResolvedFrameData fresh(surface_->surface_id(), surface_);
+    (void)fresh.UpdateForActiveFrame(child_to_parent_, generator_);
+
+    ASSERT_TRUE(reused.is_valid());
+    ASSERT_TRUE(fresh.is_valid());
+    EXPECT_EQ(reused.GetRootRenderPassData().quad_data(),
+              fresh.GetRootRenderPassData().quad_data());
+  }
+}
+
 // An id the child never sent is refused even where nothing was looked up yet, 0 included.
 TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
   for (uint32_t unsent : {0u, 4u, 65u}) {

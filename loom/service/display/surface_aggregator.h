@@ -278,8 +278,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // root damage.
   bool IgnoresUndamaged(const AggregationPassData& pass_data) const;
   // The root damage in the space of what `to_root_target` draws; nullopt when that transform
-  // has no inverse.
-  std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target) const;
+  // has no inverse. `translates` says it is known to be the identity or a translation.
+  std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target,
+                                               bool translates = false) const;
   void AddSurfaceDamageToDamageList(const gfx::Rect& default_damage_rect,
                                     const gfx::Transform& parent_target_transform,
                                     const std::optional<gfx::Rect>& dest_root_target_clip_rect,

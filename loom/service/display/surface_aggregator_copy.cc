@@ -30,6 +30,7 @@ using surface_aggregator_util::Concat;
 using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 using surface_aggregator_util::NeedsFullRedraw;
+using surface_aggregator_util::Placement;
 
 namespace {
 
@@ -64,10 +65,11 @@ void AppendAggregatedCopy(const Kind& quad, const SharedQuadState* state,
 
 // `rect` through the inverse of `transform`, when that only translates by whole pixels: every
 // edge moves by the same whole number, which is all that inverting and projecting come to.
-// nullopt for any other transform, and where an edge would leave the int range.
+// nullopt for any other transform, and where an edge would leave the int range. `translates`
+// says the transform is known to be the identity or a translation.
 std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& transform,
-                                                        const gfx::Rect& rect) {
-  if (!transform.IsIdentityOrTranslation()) return std::nullopt;
+                                                        const gfx::Rect& rect, bool translates) {
+  if (!translates && !transform.IsIdentityOrTranslation()) return std::nullopt;
   constexpr double kLargestOffset = 1 << 30;
   const double dx = transform.rc(0, 3);
   const double dy = transform.rc(1, 3);
@@ -209,15 +211,16 @@ bool SurfaceAggregator::IgnoresUndamaged(const AggregationPassData& pass_data) c
 }
 
 std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
-    const gfx::Transform& to_root_target) const {
+    const gfx::Transform& to_root_target, bool translates) const {
   // A point maps to a point, which intersects nothing: an undamaged frame needs no inverse.
+  // Every translation has one.
   if (root_damage_rect_.width() == 0 && root_damage_rect_.height() == 0) {
-    if (!to_root_target.IsInvertible()) return std::nullopt;
+    if (!translates && !to_root_target.IsInvertible()) return std::nullopt;
     return gfx::Rect();
   }
   // Most of what is drawn is placed by whole pixels.
   if (std::optional<gfx::Rect> moved =
-          MovedByInverseWholeTranslation(to_root_target, root_damage_rect_))
+          MovedByInverseWholeTranslation(to_root_target, root_damage_rect_, translates))
     return moved;
   gfx::Transform inverse;
   if (!to_root_target.GetInverse(&inverse)) return std::nullopt;
@@ -255,6 +258,8 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const MaskFilterInfoExt* mask_from_above =
       mask_filter_info.mask_filter_info.IsEmpty() ? nullptr : &mask_filter_info;
   gfx::Transform state_to_root_scratch;
+  // Placed once for all the pass's states.
+  const Placement placement(target_transform);
   const QuadList& quads = source_pass.quad_list;
   const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
   // What lies beyond the client's cost budget is left out.
@@ -280,10 +285,12 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
 
     const SharedQuadState& source_state = *quad->shared_quad_state;
     if (&source_state != last_source_state) {
+      bool state_translates = false;
       SharedQuadState* state = AppendTransformedSharedQuadState(
-          source_state, source_state.quad_to_target_transform, target_transform,
+          source_state, source_state.quad_to_target_transform, placement,
           source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-          EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass);
+          EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass,
+          &state_translates);
       const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad);
       if (source_pass.has_per_quad_damage && quad_damage && pass_data.will_draw) {
         state->overlay_damage_index = surface_damage_rect_list_->size();
@@ -302,8 +309,10 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
           state_to_root_scratch =
               Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform);
           state_to_root = &state_to_root_scratch;
+          state_translates = false;
         }
-        const std::optional<gfx::Rect> damage = RootDamageInSpaceOf(*state_to_root);
+        const std::optional<gfx::Rect> damage =
+            RootDamageInSpaceOf(*state_to_root, state_translates);
         test_damage = damage.has_value();
         // No quad intersects empty damage: the rest of the state's run is skipped unread.
         if (damage && damage->IsEmpty()) {

@@ -23,6 +23,7 @@ using surface_aggregator_util::AppendTransformedSharedQuadState;
 using surface_aggregator_util::Concat;
 using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
+using surface_aggregator_util::Placement;
 
 namespace {
 
@@ -113,7 +114,7 @@ void SurfaceAggregator::EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* qu
                quad->surface_range.ToString());
   const SharedQuadState& source_state = *quad->shared_quad_state;
   SharedQuadState* state = AppendTransformedSharedQuadState(
-      source_state, source_state.quad_to_target_transform, target_transform,
+      source_state, source_state.quad_to_target_transform, Placement(target_transform),
       source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
       mask_filter_info, dest_pass);
   auto* color_quad = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
@@ -140,7 +141,8 @@ void SurfaceAggregator::EmitGutterQuadsIfNecessary(
     if (!wanted[i]) continue;
     SharedQuadState* state = AppendTransformedSharedQuadState(
         *primary_shared_quad_state, primary_shared_quad_state->quad_to_target_transform,
-        target_transform, gutters[i], gutters[i], clip_rect, mask_filter_info, dest_pass);
+        Placement(target_transform), gutters[i], gutters[i], clip_rect, mask_filter_info,
+        dest_pass);
     auto* gutter_quad = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
     gutter_quad->SetNew(state, gutters[i], gutters[i], background_color,
                         /*force_anti_aliasing_off=*/false);
@@ -169,9 +171,14 @@ void SurfaceAggregator::EmitSurfaceContent(
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
   if (ignore_undamaged) {
+    gfx::Transform target_to_root;
+    const bool target_translates = Placement(dest_pass->transform_to_root_target)
+                                       .SetToConcat(target_transform, target_to_root);
+    gfx::Transform quad_to_root;
+    const bool translates = Placement(target_to_root, target_translates)
+                                .SetToConcat(quad_state.quad_to_target_transform, quad_to_root);
     const std::optional<gfx::Rect> damage_in_quad_space =
-        RootDamageInSpaceOf(Concat(Concat(dest_pass->transform_to_root_target, target_transform),
-                                   quad_state.quad_to_target_transform));
+        RootDamageInSpaceOf(quad_to_root, translates);
     // Nothing of the surface is damaged: it keeps its copy requests for a later frame.
     if (damage_in_quad_space && !damage_in_quad_space->Intersects(quad->visible_rect)) return;
   }
@@ -254,7 +261,7 @@ void SurfaceAggregator::EmitRootPassQuad(ResolvedPassData& root_resolved_pass,
   const float inverse_x_scale = 1.f / x_scale;
   const float inverse_y_scale = 1.f / y_scale;
   SharedQuadState* state = AppendTransformedSharedQuadState(
-      quad_state, scaled_quad_to_target, target_transform,
+      quad_state, scaled_quad_to_target, Placement(target_transform),
       gfx::ScaleToEnclosingRect(quad_state.quad_layer_rect, inverse_x_scale, inverse_y_scale),
       gfx::ScaleToEnclosingRect(quad_state.visible_quad_layer_rect, inverse_x_scale,
                                 inverse_y_scale),

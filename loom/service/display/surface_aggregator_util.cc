@@ -58,34 +58,38 @@ bool HasFiniteOffset(const gfx::Transform& translation) {
          std::isfinite(translation.rc(2, 3));
 }
 
-// Sets `identity`, which holds the identity, to a × b: a product of translations then writes
-// only its offset.
-void SetToConcat(const gfx::Transform& a, const gfx::Transform& b, gfx::Transform& identity) {
-  // Each shape is asked once: the identity is the translation by zero.
-  const bool a_translates = a.IsIdentityOrTranslation();
-  if (a_translates && TranslatesByZero(a)) {
+}  // namespace
+
+Placement::Placement(const gfx::Transform& transform, bool translates)
+    : transform_(transform),
+      translates_(translates || transform.IsIdentityOrTranslation()),
+      by_zero_(translates_ && TranslatesByZero(transform)) {}
+
+bool Placement::SetToConcat(const gfx::Transform& b, gfx::Transform& identity) const {
+  if (by_zero_) {
     identity = b;
-    return;
+    return b.IsIdentityOrTranslation();
   }
+  // Each shape is asked once: the identity is the translation by zero.
   const bool b_translates = b.IsIdentityOrTranslation();
   if (b_translates && TranslatesByZero(b)) {
-    identity = a;
-    return;
+    identity = transform_;
+    return translates_;
   }
-  if (a_translates && b_translates && HasFiniteOffset(a) && HasFiniteOffset(b)) {
+  if (translates_ && b_translates && HasFiniteOffset(transform_) && HasFiniteOffset(b)) {
     // The product's offset is 0 + b's + a's, the terms of the other elements adding only
     // zeros: the same bits without the 4x4 sum.
-    for (int row = 0; row < 3; ++row) identity.set_rc(row, 3, (0.0 + b.rc(row, 3)) + a.rc(row, 3));
-    return;
+    for (int row = 0; row < 3; ++row)
+      identity.set_rc(row, 3, (0.0 + b.rc(row, 3)) + transform_.rc(row, 3));
+    return true;
   }
-  identity = a * b;
+  identity = transform_ * b;
+  return false;
 }
-
-}  // namespace
 
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b) {
   gfx::Transform product;
-  SetToConcat(a, b, product);
+  Placement(a).SetToConcat(b, product);
   return product;
 }
 
@@ -98,14 +102,14 @@ void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequest
 
 SharedQuadState* AppendTransformedSharedQuadState(
     const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
-    const gfx::Transform& target_transform, const gfx::Rect& quad_layer_rect,
+    const Placement& target, const gfx::Rect& quad_layer_rect,
     const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
-    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass) {
+    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass, bool* translates) {
   SharedQuadState* state = dest_pass->CreateAndAppendSharedQuadState();
   std::optional<gfx::Rect> clip_rect = added_clip_rect;
   if (source.clip_rect) {
     const gfx::Rect source_clip =
-        cc::MathUtil::MapEnclosingClippedRect(target_transform, *source.clip_rect);
+        cc::MathUtil::MapEnclosingClippedRect(target.transform(), *source.clip_rect);
     if (clip_rect) {
       clip_rect->Intersect(source_clip);
     } else {
@@ -115,7 +119,9 @@ SharedQuadState* AppendTransformedSharedQuadState(
   // Field by field, inline: a call with every field as an argument costs more than the stores.
   // A new state's transform is the identity.
   DCHECK(state->quad_to_target_transform.IsIdentity());
-  SetToConcat(target_transform, quad_to_target_transform, state->quad_to_target_transform);
+  const bool known_translation =
+      target.SetToConcat(quad_to_target_transform, state->quad_to_target_transform);
+  if (translates) *translates = known_translation;
   state->quad_layer_rect = quad_layer_rect;
   state->visible_quad_layer_rect = visible_quad_layer_rect;
   state->mask_filter_info = mask_filter_info.mask_filter_info;

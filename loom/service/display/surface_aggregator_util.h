@@ -33,6 +33,24 @@ std::optional<uint32_t> ClientOfPass(const SurfaceId& surface, const SurfaceId& 
 // 4x4 product.
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
 
+// A transform that places many states, with its shape asked once for all their products.
+class Placement {
+ public:
+  // `translates` says the transform is known to be the identity or a translation already.
+  explicit Placement(const gfx::Transform& transform, bool translates = false);
+
+  const gfx::Transform& transform() const { return transform_; }
+  // Sets `identity`, which holds the identity, to transform() × b, as Concat does. Returns
+  // whether the product is known to be the identity or a translation.
+  bool SetToConcat(const gfx::Transform& b, gfx::Transform& identity) const;
+
+ private:
+  const gfx::Transform& transform_;
+  const bool translates_;
+  // The identity: a translation by zero.
+  const bool by_zero_;
+};
+
 // Moves the requests filed under `pass_id`, in order, to the end of `destination`.
 void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequestsMap& copy_requests,
                             std::vector<std::unique_ptr<CopyOutputRequest>>& destination);
@@ -42,13 +60,16 @@ void MoveCopyRequestsOfPass(CompositorRenderPassId pass_id, Surface::CopyRequest
 void MarkPassesDrawnForCopies(ResolvedFrameData& resolved_frame,
                               const Surface::CopyRequestsMap& copy_requests);
 
-// Appends a copy of `source` placed by `target_transform` × `quad_to_target_transform`, its
-// clip mapped into the target and narrowed by `added_clip_rect`, under `mask_filter_info`.
+// Appends a copy of `source` placed by `target` × `quad_to_target_transform`, its clip mapped
+// into the target and narrowed by `added_clip_rect`, under `mask_filter_info`. Sets
+// `*translates`, unless null, to whether the state's transform is known to be the identity or
+// a translation.
 SharedQuadState* AppendTransformedSharedQuadState(
     const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
-    const gfx::Transform& target_transform, const gfx::Rect& quad_layer_rect,
+    const Placement& target, const gfx::Rect& quad_layer_rect,
     const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
-    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass);
+    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass,
+    bool* translates = nullptr);
 
 }  // namespace surface_aggregator_util
 }  // namespace loom
