@@ -12,6 +12,9 @@
 // The renderer's frame is built with the timer paused, as drawing takes it.
 // "max_channel_difference" compares the two outputs' pixels. `BM_GLRendererFullScreenPass`
 // and its floor do the same for a viewport-sized pass holding one opaque quad.
+// The "...BesideItsFloor" benchmarks draw the renderer's frame and the floor's in turns within
+// each round, so that both see the same load on a shared machine, and report each one's process
+// CPU time a round and their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -150,6 +154,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gpu::gles2::GLES2Interface* gl = this->gl();
     gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
     gl->Viewport(0, 0, kFloorViewport.width(), kFloorViewport.height());
+    gl->Disable(GL_BLEND);
     gl->ClearColor(0, 0, 0, 0);
     gl->Clear(GL_COLOR_BUFFER_BIT);
     gl->BindBuffer(GL_ARRAY_BUFFER, solid_vertices_);
@@ -173,8 +178,9 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Finish();
   }
 
-  // The full-screen pass's floor: its pixels filled by one clear, then drawn onto the cleared
-  // target by the trivial texture program, one texel a pixel, blended as the renderer blends.
+  // The full-screen pass's floor: its pixels filled by one clear, then drawn over the whole
+  // target by the trivial texture program, one texel a pixel, without blending, which over
+  // pixels that nothing else draws gives what blending over a clear target gives.
   void DrawPassFloorFrame() {
     gpu::gles2::GLES2Interface* gl = this->gl();
     gl->BindFramebuffer(GL_FRAMEBUFFER, pass_framebuffer_);
@@ -182,8 +188,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->ClearColor(1, 0, 0, 1);
     gl->Clear(GL_COLOR_BUFFER_BIT);
     gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
-    gl->ClearColor(0, 0, 0, 0);
-    gl->Clear(GL_COLOR_BUFFER_BIT);
+    gl->Disable(GL_BLEND);
     gl->BindBuffer(GL_ARRAY_BUFFER, pass_vertices_);
     gl->EnableVertexAttribArray(0);
     gl->EnableVertexAttribArray(1);
@@ -192,10 +197,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
                             reinterpret_cast<void*>(offsetof(FloorVertex, data)));
     gl->UseProgram(texture_program_);
     gl->BindTexture(GL_TEXTURE_2D, pass_target_);
-    gl->Enable(GL_BLEND);
-    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl->DrawArrays(GL_TRIANGLES, 0, 6);
-    gl->Disable(GL_BLEND);
     gl->DisableVertexAttribArray(1);
     gl->Finish();
   }
@@ -458,6 +460,57 @@ BENCHMARK(BM_HandWrittenFullScreenPassFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+double ProcessCPUSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Draws the renderer's frame (made by `make_frame` outside the time taken) and the floor's once
+// each a round, which goes first alternating, and reports the process CPU time of each a round,
+// in milliseconds, and the first's over the second's.
+template <typename MakeFrame, typename DrawFloor>
+void RunBesideFloor(benchmark::State& state, FloorScene* scene, MakeFrame make_frame,
+                    DrawFloor draw_floor) {
+  double seconds[2] = {0, 0};
+  bool renderer_first = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool renderer = (turn == 0) == renderer_first;
+      AggregatedRenderPassList passes;
+      if (renderer) passes = make_frame();
+      const double start = ProcessCPUSeconds();
+      renderer ? scene->DrawRendererFrame(&passes) : draw_floor();
+      seconds[renderer ? 0 : 1] += ProcessCPUSeconds() - start;
+    }
+    renderer_first = !renderer_first;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["renderer_ms"] = seconds[0] * 1e3 / rounds;
+  state.counters["floor_ms"] = seconds[1] * 1e3 / rounds;
+  state.counters["ratio"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
+  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+
+void BM_GLRendererFrameBesideItsFloor(benchmark::State& state) {
+  FloorScene* scene = SceneOrSkip(state);
+  if (!scene) return;
+  RunBesideFloor(
+      state, scene, [scene] { return scene->MakeFrame(); }, [scene] { scene->DrawFloorFrame(); });
+}
+BENCHMARK(BM_GLRendererFrameBesideItsFloor)
+    ->Arg(kQuadSize)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_GLRendererFullScreenPassBesideItsFloor(benchmark::State& state) {
+  FloorScene* scene = Scene(kQuadSize);
+  if (!scene) return state.SkipWithError("no GL");
+  RunBesideFloor(
+      state, scene, [] { return PassFrame(true); }, [scene] { scene->DrawPassFloorFrame(); });
+}
+BENCHMARK(BM_GLRendererFullScreenPassBesideItsFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loom

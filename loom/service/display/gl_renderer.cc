@@ -200,6 +200,9 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
   }
   // What was drawn before a preserving pass stays, and so does its record.
   if (initialization_mode != kPreserve) drawn_rects_.clear();
+  // Only a whole clear to transparent black leaves every pixel known.
+  drawn_area_.Reset(initialization_mode == kFullSurfaceClear &&
+                    current_frame().current_render_pass->has_transparent_background);
 }
 
 void GLRenderer::SetViewport() {

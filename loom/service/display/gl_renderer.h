@@ -13,6 +13,7 @@
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_gl.h"
 #include "loom/service/display/gl_renderer_copier.h"
+#include "loom/service/display/gl_renderer_drawn_area.h"
 #include "loom/service/display/gl_renderer_dynamic_geometry_binding.h"
 #include "loom/service/display/gl_renderer_program_cache.h"
 #include "loom/service/display/gl_renderer_scoped_render_pass_texture.h"
@@ -339,8 +340,8 @@ class GLRenderer : public DirectRenderer {
   SolidColorQuadDraw PlanSolidColorQuad(const SolidColorDrawQuad* quad,
                                         const gfx::Transform& device_transform,
                                         const gfx::QuadF& local_quad, SkColor color);
-  // Whether the geometry of a quad the fast path clears covers exactly `clear_rect`.
-  bool ClearCoversTheQuadsPixels(const gfx::RectF& device_rect, const gfx::Rect& clear_rect) const;
+  // Whether the geometry of a quad the fast path clears covers exactly the pixels its clear does.
+  bool ClearCoversTheQuadsPixels(const gfx::RectF& device_rect) const;
   void DrawSolidColorQuadAlone(const SolidColorQuadDraw& draw);
   // `color` as the solid-colour program takes it: in the pass's colour space, through the
   // output's colour matrix on the root pass.
@@ -354,6 +355,12 @@ class GLRenderer : public DirectRenderer {
                      int source_bit_depth = 8);
   const Program* current_program() const { return program_cache_.current_program(); }
   bool ShouldDrawWithBlending(const DrawQuad* quad) const;
+  // Whether every pixel `quad` may write is still as the clear left it, transparent black, onto
+  // which source-over blending gives the source: the draw needs no blending.
+  bool DrawsOntoClearPixels(const DrawQuad* quad) const;
+  // The target-space pixels `quad` may change (anti-aliased edges included).
+  static gfx::Rect PixelsChangedBy(const DrawQuad* quad);
+  void RecordDrawnPixels(const DrawQuad* quad);
   static bool IsEdge(const DrawQuad* quad);
   bool HasOutputColorMatrix() const;
 
@@ -470,6 +477,8 @@ class GLRenderer : public DirectRenderer {
   base::circular_deque<TimerQuery> timer_queries_;
   // Target-space rectangles drawn in the current pass.
   std::vector<gfx::Rect> drawn_rects_;
+  // The pixels of the current pass drawn since its clear.
+  DrawnArea drawn_area_;
   // Filtered backdrops of passes whose quads had nothing changed under them.
   base::flat_map<AggregatedRenderPassId, sk_sp<SkImage>> cached_backdrop_images_;
 

@@ -114,6 +114,7 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
   if (quad->material == DrawQuad::Material::kTextureContent) {
     FlushSolidColorBatch();
     EnqueueTextureQuad(TextureDrawQuad::MaterialCast(quad), clip_region);
+    RecordDrawnPixels(quad);
     return;
   }
   FlushTextureQuadCache(kSharedBinding);
@@ -146,6 +147,40 @@ void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region)
     case DrawQuad::Material::kVideoHole:
       break;
   }
+  RecordDrawnPixels(quad);
+}
+
+void GLRenderer::RecordDrawnPixels(const DrawQuad* quad) {
+  // A filtered pass draws beyond its quad: what it changes is not worth bounding.
+  if (quad->material == DrawQuad::Material::kAggregatedRenderPass) {
+    const AggregatedRenderPassId id =
+        AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+    if (FiltersForPass(id) || BackdropFiltersForPass(id)) {
+      drawn_area_.Reset(/*cleared=*/false);
+      return;
+    }
+  }
+  drawn_area_.Add(PixelsChangedBy(quad));
+}
+
+gfx::Rect GLRenderer::PixelsChangedBy(const DrawQuad* quad) {
+  const gfx::Transform& transform = quad->shared_quad_state->quad_to_target_transform;
+  gfx::RectF rect(quad->visible_rect);
+  if (transform.IsIdentityOrTranslation()) {
+    rect.Offset(transform.To2dTranslation());
+  } else {
+    rect = cc::MathUtil::MapClippedRect(transform, rect);
+  }
+  gfx::Rect pixels = gfx::ToEnclosingRect(rect);
+  // An anti-aliased edge reaches half a pixel past the quad; one on a pixel boundary changes
+  // nothing beyond it.
+  if (gfx::RectF(pixels) != rect || !transform.Preserves2dAxisAlignment()) pixels.Outset(1);
+  return pixels;
+}
+
+bool GLRenderer::DrawsOntoClearPixels(const DrawQuad* quad) const {
+  return quad->shared_quad_state->blend_mode == SkBlendMode::kSrcOver &&
+         !drawn_area_.Touches(PixelsChangedBy(quad));
 }
 
 void GLRenderer::PrepareGeometry(BoundGeometry binding) {

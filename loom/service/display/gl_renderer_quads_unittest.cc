@@ -47,12 +47,14 @@ class GLRendererQuadsTest : public GLRendererTest {
     renderer_->draw_quads = true;
   }
 
-  // Draws one transparent root pass whose quads `add_quads` appends, front to back.
-  void DrawRoot(const std::function<void(AggregatedRenderPass*)>& add_quads) {
+  // Draws one root pass, transparent unless said otherwise, whose quads `add_quads` appends,
+  // front to back.
+  void DrawRoot(const std::function<void(AggregatedRenderPass*)>& add_quads,
+                bool transparent = true) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
-    root->has_transparent_background = true;
+    root->has_transparent_background = transparent;
     add_quads(root);
     gl().ClearCalls();
     renderer_->DecideRenderPassAllocationsForFrame(passes);
@@ -144,9 +146,10 @@ TEST_F(GLRendererQuadsTest, TexturesQuadsShareADrawUntilSomethingTheyShareChange
     const ResourceId other = Import(2);
     DrawRoot([&](AggregatedRenderPass* root) {
       std::vector<TextureDrawQuad*> quads;
+      // Each overlaps its neighbours: a quad that needs blending lies on drawn pixels.
       for (int i = 0; i < c.quad_count; ++i) {
         quads.push_back(
-            AddTextureQuad(root, gfx::Rect(i % 20 * 5, i / 20 % 20 * 5, 5, 5), texture));
+            AddTextureQuad(root, gfx::Rect(i % 20 * 5, i / 20 % 20 * 5, 6, 6), texture));
       }
       // Quads are drawn from the back of the list.
       c.change(quads[quads.size() - 2], other);
@@ -236,18 +239,22 @@ TEST_F(GLRendererQuadsTest, SolidColourQuadsShareADrawUntilTheyNeedOtherState) {
       features.InitAndDisableFeature(features::kFastSolidColorDraw);
     }
     MakeDrawingRenderer();
-    DrawRoot([&](AggregatedRenderPass* root) {
-      std::vector<SolidColorDrawQuad*> quads;
-      for (int i = 0; i < c.quad_count; ++i) {
-        const gfx::Rect rect(i % 100, i / 100 * 2, 1, 1);
-        quads.push_back(AddSolidQuad(root, rect, {}, SK_ColorWHITE));
-      }
-      // Quads are drawn from the back of the list; the last is drawn first.
-      quads.back()->color = translucent;
-      quads.back()->needs_blending = true;
-      SolidColorDrawQuad* second = quads[quads.size() - 2];
-      c.change(second, const_cast<SharedQuadState*>(second->shared_quad_state));
-    });
+    // The fast path clears a transparent pass; on an opaque one, which is not cleared, no pixel
+    // is known clear and a translucent colour always blends.
+    DrawRoot(
+        [&](AggregatedRenderPass* root) {
+          std::vector<SolidColorDrawQuad*> quads;
+          for (int i = 0; i < c.quad_count; ++i) {
+            const gfx::Rect rect(i % 100, i / 100 * 2, 1, 1);
+            quads.push_back(AddSolidQuad(root, rect, {}, SK_ColorWHITE));
+          }
+          // Quads are drawn from the back of the list; the last is drawn first.
+          quads.back()->color = translucent;
+          quads.back()->needs_blending = true;
+          SolidColorDrawQuad* second = quads[quads.size() - 2];
+          c.change(second, const_cast<SharedQuadState*>(second->shared_quad_state));
+        },
+        /*transparent=*/c.fast_path);
     EXPECT_EQ(TriangleDraws(), c.draws);
   }
 }
@@ -329,28 +336,31 @@ TEST_F(GLRendererQuadsTest, TheFastSolidColourClearsAWindowSpaceRectAndPutsTheSc
   EXPECT_TRUE(CallsAmong({"DrawElements"}).empty());
 }
 
-// A translucent colour on a transparent pass is cleared only where nothing was drawn before it;
-// past a bound on the rects to check, the program draws it, with the same pixels.
-TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsIsBlendedByTheProgram) {
+// A translucent colour on a transparent pass is cleared, or drawn without blending, only where
+// nothing was drawn before it, however many quads were: on a drawn pixel it blends.
+TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsBlendsOnlyOverDrawnPixels) {
   base::test::ScopedFeatureList features;
   features.InitAndEnableFeature(features::kFastSolidColorDraw);
   MakeDrawingRenderer();
   for (const size_t earlier : {kMaxDrawnRectsUnderAFastClear,
                                kMaxDrawnRectsUnderAFastClear + 1}) {
-    SCOPED_TRACE(earlier);
-    DrawRoot([earlier](AggregatedRenderPass* root) {
-      // Drawn last, away from the others.
-      AddSolidQuad(root, gfx::Rect(0, 0, 10, 10), {}, SkColorSetARGB(0x80, 0xFF, 0, 0));
-      for (size_t i = 0; i < earlier; ++i) {
-        const int x = static_cast<int>(i % 80);
-        const int y = 20 + static_cast<int>(i / 80);
-        AddSolidQuad(root, gfx::Rect(x, y, 1, 1), {}, SK_ColorBLUE);
-      }
-    });
-    // The blue quads and the translucent one share a draw, which blends only where the
-    // translucent colour could not have been cleared.
-    EXPECT_EQ(TriangleDraws(), std::vector<int>{6 * static_cast<int>(earlier + 1)});
-    EXPECT_EQ(BlendingAtTheLastDraw(), earlier > kMaxDrawnRectsUnderAFastClear);
+    for (const bool over_a_drawn_pixel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << earlier << (over_a_drawn_pixel ? ", over" : ", away"));
+      DrawRoot([&](AggregatedRenderPass* root) {
+        // Drawn last, away from the others or over the first of them.
+        AddSolidQuad(root, gfx::Rect(0, over_a_drawn_pixel ? 11 : 0, 10, 10), {},
+                     SkColorSetARGB(0x80, 0xFF, 0, 0));
+        for (size_t i = 0; i < earlier; ++i) {
+          const int x = static_cast<int>(i % 80);
+          const int y = 20 + static_cast<int>(i / 80);
+          AddSolidQuad(root, gfx::Rect(x, y, 1, 1), {}, SK_ColorBLUE);
+        }
+      });
+      // The blue quads and the translucent one share a draw, which blends only where the
+      // translucent colour could not have been cleared.
+      EXPECT_EQ(TriangleDraws(), std::vector<int>{6 * static_cast<int>(earlier + 1)});
+      EXPECT_EQ(BlendingAtTheLastDraw(), over_a_drawn_pixel);
+    }
   }
 }
 

@@ -394,7 +394,10 @@ void GLRenderer::UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params) {
     SetBlendEnabled(ShouldApplyRoundedCorner(params->quad));
     return;
   }
-  SetBlendEnabled(ShouldDrawWithBlending(params->quad) ||
+  // A filtered pass draws beyond its quad, over pixels that may not be clear.
+  const bool onto_clear_pixels =
+      !params->filters && !params->backdrop_filters && DrawsOntoClearPixels(params->quad);
+  SetBlendEnabled((ShouldDrawWithBlending(params->quad) && !onto_clear_pixels) ||
                   params->blend_mode != SkBlendMode::kSrcOver);
   ApplyBlendModeUsingBlendFunc(params->blend_mode);
 }

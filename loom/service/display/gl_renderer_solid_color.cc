@@ -156,21 +156,23 @@ SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad
   if (draw.clear) {
     // The scissor is in window space: the rect goes through the same device transform as the
     // program path's vertices, which flips it on flipped targets and moves it by the pass's
-    // offset.
+    // offset. A draw stops at the viewport; a clear would reach the backing's pixels past it,
+    // which a pass quad may sample.
     const gfx::RectF device_rect = device_transform.MapRect(gfx::RectF(quad->visible_rect));
     draw.clear_rect = gfx::ToRoundedRect(device_rect);
+    draw.clear_rect.Intersect(current_window_space_viewport());
     if (is_scissor_enabled_ && scissor_rect_.width() != 0 && scissor_rect_.height() != 0) {
       draw.clear_rect.Intersect(scissor_rect_);
     }
     // The clear leaves the clip region out, and so does the geometry standing for it. A colour
     // scaled by an opacity could round otherwise in a draw than in a clear.
     draw.local_quad = gfx::QuadF(gfx::RectF(quad->visible_rect));
-    draw.alone = state->opacity != 1.0f || !ClearCoversTheQuadsPixels(device_rect, draw.clear_rect);
+    draw.alone = state->opacity != 1.0f || !ClearCoversTheQuadsPixels(device_rect);
     draw.batch_blending = opaque ? Blending::kEither : Blending::kOff;
     return draw;
   }
   draw.local_quad = local_quad;
-  draw.blending = ShouldDrawWithBlending(quad);
+  draw.blending = ShouldDrawWithBlending(quad) && !DrawsOntoClearPixels(quad);
   if (opaque) {
     draw.batch_blending = Blending::kEither;
   } else {
@@ -182,8 +184,7 @@ SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad
   return draw;
 }
 
-bool GLRenderer::ClearCoversTheQuadsPixels(const gfx::RectF& device_rect,
-                                           const gfx::Rect& clear_rect) const {
+bool GLRenderer::ClearCoversTheQuadsPixels(const gfx::RectF& device_rect) const {
   // A draw covers the pixels whose centres its edges hold, after the rasteriser snaps them to a
   // sub-pixel grid; an edge that rounds to the nearest pixel boundary gives the same pixels
   // unless it lies on a centre.
@@ -192,11 +193,8 @@ bool GLRenderer::ClearCoversTheQuadsPixels(const gfx::RectF& device_rect,
        {device_rect.x(), device_rect.y(), device_rect.right(), device_rect.bottom()}) {
     if (std::abs(edge - std::floor(edge) - 0.5f) < kCentreMargin) return false;
   }
-  // The clear reaches past an empty scissor and the viewport, where a draw does not.
-  if (is_scissor_enabled_ && (scissor_rect_.width() == 0 || scissor_rect_.height() == 0)) {
-    return false;
-  }
-  return clear_rect.IsEmpty() || current_window_space_viewport().Contains(clear_rect);
+  // The clear reaches past an empty scissor, where a draw does not.
+  return !is_scissor_enabled_ || (scissor_rect_.width() != 0 && scissor_rect_.height() != 0);
 }
 
 bool GLRenderer::CanUseFastSolidColorDraw(const SolidColorDrawQuad* quad) const {

@@ -17,6 +17,8 @@
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
+// Named: test files are compiled in batches, where file-local names must be unique.
+namespace solid_color_batch_gl_test {
 namespace {
 
 using gl_batch_test::AddBatchBreak;
@@ -174,4 +176,5 @@ TEST_P(SolidColorBatchGLTest, QuadsSharingADrawGiveThePixelsOfOneDrawEach) {
 INSTANTIATE_GL_RENDERER_TEST_SUITE(SolidColorBatchGLTest);
 
 }  // namespace
+}  // namespace solid_color_batch_gl_test
 }  // namespace loom

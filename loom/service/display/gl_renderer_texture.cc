@@ -32,7 +32,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
   key.set_has_advanced_blend_equation(advanced_blend);
   const QuadBackdrop backdrop = PlanQuadBackdrop(quad, /*anti_aliased=*/false);
   key.set_shader_blend_mode(backdrop.mode);
-  const bool needs_blending = ShouldDrawWithBlending(quad);
+  const bool needs_blending = ShouldDrawWithBlending(quad) && !DrawsOntoClearPixels(quad);
   const gfx::RRectF& rounded_corner_bounds = state->mask_filter_info.rounded_corner_bounds();
 
   TextureQuadBatch& batch = draw_cache_;
