@@ -24,12 +24,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "bench/quad_grid_frame.h"
 #include "platform/base/memory/writable_shared_memory_region.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
@@ -461,35 +461,15 @@ BENCHMARK(BM_HandWrittenFullScreenPassFloor)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-double ProcessCPUSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Draws the renderer's frame (made by `make_frame` outside the time taken) and the floor's once
-// each a round, which goes first alternating, and reports the process CPU time of each a round,
-// in milliseconds, and the first's over the second's.
+// The renderer's frame (made by `make_frame` outside the time taken) and the floor's, drawn in
+// turns.
 template <typename MakeFrame, typename DrawFloor>
 void RunBesideFloor(benchmark::State& state, FloorScene* scene, MakeFrame make_frame,
                     DrawFloor draw_floor) {
-  double seconds[2] = {0, 0};
-  bool renderer_first = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool renderer = (turn == 0) == renderer_first;
-      AggregatedRenderPassList passes;
-      if (renderer) passes = make_frame();
-      const double start = ProcessCPUSeconds();
-      renderer ? scene->DrawRendererFrame(&passes) : draw_floor();
-      seconds[renderer ? 0 : 1] += ProcessCPUSeconds() - start;
-    }
-    renderer_first = !renderer_first;
-  }
-  const double rounds = static_cast<double>(state.iterations());
-  state.counters["renderer_ms"] = seconds[0] * 1e3 / rounds;
-  state.counters["floor_ms"] = seconds[1] * 1e3 / rounds;
-  state.counters["ratio"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
+  AggregatedRenderPassList passes;
+  bench::RunBesideFloor(
+      state, "renderer", [&] { passes = make_frame(); }, [&] { scene->DrawRendererFrame(&passes); },
+      draw_floor);
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
 

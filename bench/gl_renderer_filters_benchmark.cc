@@ -1,12 +1,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
-#include <time.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "loom/service/display/gl_renderer.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "platform/base/test/task_environment.h"
@@ -301,33 +301,6 @@ BENCHMARK(BM_GL_ReadDrawWrite1080p)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-double ProcessCPUSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Runs `measured` and `floor` once each a round, which goes first alternating, and reports the
-// process CPU time of each a round, in milliseconds, and the first's over the second's.
-template <typename Measured, typename Floor>
-void RunBesideFloor(benchmark::State& state, Measured measured, Floor floor) {
-  double seconds[2] = {0, 0};
-  bool measured_first = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool run_measured = (turn == 0) == measured_first;
-      const double start = ProcessCPUSeconds();
-      run_measured ? measured() : floor();
-      seconds[run_measured ? 0 : 1] += ProcessCPUSeconds() - start;
-    }
-    measured_first = !measured_first;
-  }
-  const double rounds = static_cast<double>(state.iterations());
-  state.counters["measured_ms"] = seconds[0] * 1e3 / rounds;
-  state.counters["floor_ms"] = seconds[1] * 1e3 / rounds;
-  state.counters["ratio"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
-}
-
 // A wrap (BM_Skia_Wrap1080pTexture) beside its floor, one ReadPixels of the texture in its own
 // format (BM_GL_ReadPixels1080p).
 void BM_Skia_WrapBesideItsFloor(benchmark::State& state) {
@@ -336,8 +309,8 @@ void BM_Skia_WrapBesideItsFloor(benchmark::State& state) {
   const FramedTexture texture(display.gl(), IsBGRA(state));
   SkBitmap pixels;
   if (!AllocHugePagePixels(&pixels)) return state.SkipWithError("no memory");
-  RunBesideFloor(
-      state,
+  bench::RunBesideFloor(
+      state, "measured", [] {},
       [&] {
         sk_sp<SkImage> image =
             SkImage::MakeFromTexture(display.gr(), texture.backend(), OriginOf(state),
@@ -374,8 +347,8 @@ void BM_Skia_FlushBesideItsFloor(benchmark::State& state) {
   SkPaint paint;
   paint.setColor(SK_ColorRED);
   const SkRect frame = SkRect::MakeWH(kFrame.width(), kFrame.height());
-  RunBesideFloor(
-      state,
+  bench::RunBesideFloor(
+      state, "measured", [] {},
       [&] {
         surface->getCanvas()->drawRect(frame, paint);
         surface->flushAndSubmit();

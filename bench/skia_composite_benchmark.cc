@@ -62,12 +62,14 @@ pixman_image_t* PixmanImage(SkBitmap& bitmap) {
                                   int(bitmap.rowBytes()));
 }
 
-// Times `src_image` drawn over the whole of `dst_image` in bands, then frees both.
-void TimeOverFrame(benchmark::State& state, pixman_image_t* src_image, pixman_image_t* dst_image) {
+// Times `src_image` composited with `op` onto the whole of `dst_image` in bands, then frees
+// both.
+void TimeOverFrame(benchmark::State& state, pixman_image_t* src_image, pixman_image_t* dst_image,
+                   pixman_op_t op = PIXMAN_OP_OVER) {
   for (auto _ : state) {
     InBands(kWidth, kHeight, [&](int y0, int y1) {
-      pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0,
-                               kWidth, y1 - y0);
+      pixman_image_composite32(op, src_image, nullptr, dst_image, 0, y0, 0, 0, 0, y0, kWidth,
+                               y1 - y0);
     });
     benchmark::ClobberMemory();
   }
@@ -113,37 +115,55 @@ void BM_SrcOver_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_SrcOver_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 1280x720 layer scaled 1.5 times onto the frame with linear filtering.
-void BM_ScaledLinear_Canvas(benchmark::State& state) {
-  SkBitmap dst = MakeLayer(255);
+// The top-left `width` x `height` of a half-transparent layer, as an image.
+sk_sp<SkImage> SmallLayerImage(int width, int height) {
   SkBitmap src;
-  if (!src.tryAllocN32Pixels(1280, 720)) return;
+  if (!src.tryAllocN32Pixels(width, height)) return nullptr;
   SkBitmap full = MakeLayer(128);
-  for (int y = 0; y < 720; ++y) std::memcpy(src.getAddr32(0, y), full.getAddr32(0, y), 1280 * 4);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(src.getAddr32(0, y), full.getAddr32(0, y), size_t(width) * 4);
+  }
   src.setImmutable();
-  sk_sp<SkImage> image = src.asImage();
+  return src.asImage();
+}
+
+// Times a `width` x `height` layer scaled over the whole frame with `filter`.
+void TimeScaledOntoFrame(benchmark::State& state, int width, int height, SkFilterMode filter) {
+  SkBitmap dst = MakeLayer(255);
+  sk_sp<SkImage> image = SmallLayerImage(width, height);
+  if (!image) return;
   SkCanvas canvas(dst);
   for (auto _ : state) {
-    canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight), SkSamplingOptions(SkFilterMode::kLinear));
+    canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight), SkSamplingOptions(filter));
     benchmark::ClobberMemory();
   }
   SetPixels(state, kFramePixels, kFramePixels);
+}
+
+// Pixman's image of the top-left `width` x `height` of `src`, scaled over the whole frame with
+// `filter`.
+pixman_image_t* ScaledPixmanImage(SkBitmap& src, int width, int height, pixman_filter_t filter) {
+  pixman_image_t* image = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, width, height, static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(width) / kWidth),
+                              pixman_double_to_fixed(double(height) / kHeight));
+  pixman_image_set_transform(image, &transform);
+  pixman_image_set_filter(image, filter, nullptr, 0);
+  pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
+  return image;
+}
+
+// A 1280x720 layer scaled 1.5 times onto the frame with linear filtering.
+void BM_ScaledLinear_Canvas(benchmark::State& state) {
+  TimeScaledOntoFrame(state, 1280, 720, SkFilterMode::kLinear);
 }
 BENCHMARK(BM_ScaledLinear_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScaledLinear_Pixman(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(128);
-  pixman_image_t* dst_image = PixmanImage(dst);
-  pixman_image_t* src_image = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, 1280, 720, static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
-  pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(1280.0 / kWidth),
-                              pixman_double_to_fixed(720.0 / kHeight));
-  pixman_image_set_transform(src_image, &transform);
-  pixman_image_set_filter(src_image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
-  TimeOverFrame(state, src_image, dst_image);
+  TimeOverFrame(state, ScaledPixmanImage(src, 1280, 720, PIXMAN_FILTER_BILINEAR), PixmanImage(dst));
 }
 BENCHMARK(BM_ScaledLinear_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -219,18 +239,7 @@ BENCHMARK(BM_Multiply_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Multiply_Pixman(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(200);
-  pixman_image_t* dst_image = PixmanImage(dst);
-  pixman_image_t* src_image = PixmanImage(src);
-  for (auto _ : state) {
-    InBands(kWidth, kHeight, [&](int y0, int y1) {
-      pixman_image_composite32(PIXMAN_OP_MULTIPLY, src_image, nullptr, dst_image, 0, y0, 0, 0, 0,
-                               y0, kWidth, y1 - y0);
-    });
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(src_image);
-  pixman_image_unref(dst_image);
-  SetPixels(state, kFramePixels, kFramePixels);
+  TimeOverFrame(state, PixmanImage(src), PixmanImage(dst), PIXMAN_OP_MULTIPLY);
 }
 BENCHMARK(BM_Multiply_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -238,39 +247,15 @@ constexpr int kSmallWidth = kWidth / 4;
 constexpr int kSmallHeight = kHeight / 4;
 
 void BM_ScaledNearest_Canvas(benchmark::State& state) {
-  SkBitmap dst = MakeLayer(255);
-  SkBitmap src;
-  if (!src.tryAllocN32Pixels(kSmallWidth, kSmallHeight)) return;
-  SkBitmap full = MakeLayer(128);
-  for (int y = 0; y < kSmallHeight; ++y) {
-    std::memcpy(src.getAddr32(0, y), full.getAddr32(0, y), kSmallWidth * 4);
-  }
-  src.setImmutable();
-  sk_sp<SkImage> image = src.asImage();
-  SkCanvas canvas(dst);
-  for (auto _ : state) {
-    canvas.drawImageRect(image.get(), SkRect::MakeWH(kWidth, kHeight),
-                         SkSamplingOptions(SkFilterMode::kNearest));
-    benchmark::ClobberMemory();
-  }
-  SetPixels(state, kFramePixels, kFramePixels);
+  TimeScaledOntoFrame(state, kSmallWidth, kSmallHeight, SkFilterMode::kNearest);
 }
 BENCHMARK(BM_ScaledNearest_Canvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScaledNearest_Pixman(benchmark::State& state) {
   SkBitmap dst = MakeLayer(255);
   SkBitmap src = MakeLayer(128);
-  pixman_image_t* dst_image = PixmanImage(dst);
-  pixman_image_t* src_image =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSmallWidth, kSmallHeight,
-                               static_cast<uint32_t*>(src.getPixels()), int(src.rowBytes()));
-  pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kSmallWidth) / kWidth),
-                              pixman_double_to_fixed(double(kSmallHeight) / kHeight));
-  pixman_image_set_transform(src_image, &transform);
-  pixman_image_set_filter(src_image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  pixman_image_set_repeat(src_image, PIXMAN_REPEAT_PAD);
-  TimeOverFrame(state, src_image, dst_image);
+  TimeOverFrame(state, ScaledPixmanImage(src, kSmallWidth, kSmallHeight, PIXMAN_FILTER_NEAREST),
+                PixmanImage(dst));
 }
 BENCHMARK(BM_ScaledNearest_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
