@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -65,6 +66,23 @@ inline void ExpectSamePixels(const std::vector<RGBA>& batched, const std::vector
   ASSERT_EQ(batched.size(), alone.size());
   for (size_t i = 0; i < batched.size(); ++i) {
     ASSERT_EQ(batched[i], alone[i]) << "at " << i % kOutput.width() << ", " << i / kOutput.width();
+  }
+}
+
+// Draws `quads` into the root and into a child pass, each on a transparent and an opaque
+// background, once each way (`draw(quads, in_child_pass, transparent, other_way)`), and expects
+// the same pixels both ways.
+template <typename Quads, typename Draw>
+void ExpectBothWaysAlikeInEveryTarget(const std::string& scene, const Quads& quads,
+                                      const Draw& draw) {
+  for (bool in_child_pass : {false, true}) {
+    for (bool transparent : {true, false}) {
+      SCOPED_TRACE(testing::Message() << scene << (in_child_pass ? ", child pass" : ", root")
+                                      << (transparent ? ", transparent" : ", opaque"));
+      const std::vector<RGBA> one_way = draw(quads, in_child_pass, transparent, false);
+      const std::vector<RGBA> other_way = draw(quads, in_child_pass, transparent, true);
+      ExpectSamePixels(one_way, other_way);
+    }
   }
 }
 

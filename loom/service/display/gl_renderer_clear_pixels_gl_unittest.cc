@@ -20,7 +20,7 @@ namespace clear_pixels_gl_test {
 namespace {
 
 using gl_batch_test::AddSceneTarget;
-using gl_batch_test::ExpectSamePixels;
+using gl_batch_test::ExpectBothWaysAlikeInEveryTarget;
 using gl_batch_test::kChildId;
 using gl_batch_test::kChildRect;
 using gl_batch_test::kOutput;
@@ -186,15 +186,8 @@ TEST_P(ClearPixelsGLTest, QuadsOntoClearPixelsGiveThePixelsOfBlendedQuads) {
       {"side by side", SideBySide}, {"overlapping", Overlapping}, {"transformed", Transformed}};
   for (const Scene& scene : scenes) {
     const std::vector<Quad> quads = scene.quads();
-    for (bool in_child_pass : {false, true}) {
-      for (bool transparent : {true, false}) {
-        SCOPED_TRACE(testing::Message() << scene.name << (in_child_pass ? ", child pass" : ", root")
-                                        << (transparent ? ", transparent" : ", opaque"));
-        const std::vector<RGBA> onto_clear = Draw(quads, in_child_pass, transparent, false);
-        const std::vector<RGBA> blended = Draw(quads, in_child_pass, transparent, true);
-        ExpectSamePixels(onto_clear, blended);
-      }
-    }
+    ExpectBothWaysAlikeInEveryTarget(scene.name, quads,
+                                     [this](auto&&... args) { return Draw(args...); });
   }
 }
 

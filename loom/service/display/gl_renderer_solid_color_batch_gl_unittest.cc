@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -23,7 +24,7 @@ namespace {
 
 using gl_batch_test::AddBatchBreak;
 using gl_batch_test::AddSceneTarget;
-using gl_batch_test::ExpectSamePixels;
+using gl_batch_test::ExpectBothWaysAlikeInEveryTarget;
 using gl_batch_test::kOutput;
 using gl_batch_test::Numbers;
 
@@ -159,16 +160,8 @@ TEST_P(SolidColorBatchGLTest, QuadsSharingADrawGiveThePixelsOfOneDrawEach) {
         features.InitAndDisableFeature(features::kFastSolidColorDraw);
       }
       MakeRenderer();
-      for (bool in_child_pass : {false, true}) {
-        for (bool transparent : {true, false}) {
-          SCOPED_TRACE(testing::Message() << scene.name << (fast_path ? ", fast path" : "")
-                                          << (in_child_pass ? ", child pass" : ", root")
-                                          << (transparent ? ", transparent" : ", opaque"));
-          const std::vector<RGBA> batched = Draw(quads, in_child_pass, transparent, false);
-          const std::vector<RGBA> alone = Draw(quads, in_child_pass, transparent, true);
-          ExpectSamePixels(batched, alone);
-        }
-      }
+      ExpectBothWaysAlikeInEveryTarget(std::string(scene.name) + (fast_path ? ", fast path" : ""),
+                                       quads, [this](auto&&... args) { return Draw(args...); });
     }
   }
 }

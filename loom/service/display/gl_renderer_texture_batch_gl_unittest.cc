@@ -21,7 +21,7 @@ namespace {
 
 using gl_batch_test::AddBatchBreak;
 using gl_batch_test::AddSceneTarget;
-using gl_batch_test::ExpectSamePixels;
+using gl_batch_test::ExpectBothWaysAlikeInEveryTarget;
 using gl_batch_test::kOutput;
 using gl_batch_test::Numbers;
 
@@ -176,15 +176,8 @@ TEST_P(TextureBatchGLTest, QuadsSharingADrawGiveThePixelsOfOneDrawEach) {
       {"grid", Grid}, {"overlapping", Overlapping}, {"transformed", Transformed}};
   for (const Scene& scene : scenes) {
     const std::vector<Textured> quads = scene.quads();
-    for (bool in_child_pass : {false, true}) {
-      for (bool transparent : {true, false}) {
-        SCOPED_TRACE(testing::Message() << scene.name << (in_child_pass ? ", child pass" : ", root")
-                                        << (transparent ? ", transparent" : ", opaque"));
-        const std::vector<RGBA> batched = Draw(quads, in_child_pass, transparent, false);
-        const std::vector<RGBA> alone = Draw(quads, in_child_pass, transparent, true);
-        ExpectSamePixels(batched, alone);
-      }
-    }
+    ExpectBothWaysAlikeInEveryTarget(scene.name, quads,
+                                     [this](auto&&... args) { return Draw(args...); });
   }
 }
 
