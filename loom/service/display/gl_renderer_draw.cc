@@ -405,6 +405,8 @@ void GLRenderer::DrawQuadGeometryWithAA(const DrawQuad* quad, gfx::QuadF* local_
 // quad drawn later over it would then be cleared instead of blended.
 void GLRenderer::AddDrawnRect(const gfx::Rect& visible_rect, const gfx::Transform& quad_to_target,
                               std::vector<gfx::Rect>* drawn_rects) {
+  // Past the bound the fast clear no longer reads the rects, only that there are too many.
+  if (drawn_rects->size() > kMaxDrawnRectsUnderAFastClear) return;
   const gfx::RectF rect(visible_rect);
   if (quad_to_target.Preserves2dAxisAlignment()) {
     drawn_rects->push_back(gfx::ToRoundedRect(quad_to_target.MapRect(rect)));

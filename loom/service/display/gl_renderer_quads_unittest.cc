@@ -342,13 +342,15 @@ TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsBlendsOnlyOverDrawnP
   base::test::ScopedFeatureList features;
   features.InitAndEnableFeature(features::kFastSolidColorDraw);
   MakeDrawingRenderer();
-  for (const size_t earlier : {kMaxDrawnRectsUnderAFastClear,
-                               kMaxDrawnRectsUnderAFastClear + 1}) {
+  for (const size_t earlier :
+       {kMaxDrawnRectsUnderAFastClear, kMaxDrawnRectsUnderAFastClear + 1,
+        kMaxDrawnRectsUnderAFastClear + 2, 3 * kMaxDrawnRectsUnderAFastClear}) {
     for (const bool over_a_drawn_pixel : {false, true}) {
       SCOPED_TRACE(testing::Message() << earlier << (over_a_drawn_pixel ? ", over" : ", away"));
       DrawRoot([&](AggregatedRenderPass* root) {
-        // Drawn last, away from the others or over the first of them.
-        AddSolidQuad(root, gfx::Rect(0, over_a_drawn_pixel ? 11 : 0, 10, 10), {},
+        // Drawn last, away from the others or over the first of them alone, the one drawn
+        // just before it.
+        AddSolidQuad(root, gfx::Rect(0, over_a_drawn_pixel ? 11 : 0, 1, 10), {},
                      SkColorSetARGB(0x80, 0xFF, 0, 0));
         for (size_t i = 0; i < earlier; ++i) {
           const int x = static_cast<int>(i % 80);
