@@ -24,6 +24,7 @@ using surface_aggregator_util::Concat;
 using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 using surface_aggregator_util::Placement;
+using surface_aggregator_util::TranslatesFinitely;
 
 namespace {
 
@@ -171,6 +172,14 @@ void SurfaceAggregator::EmitSurfaceContent(
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
   if (ignore_undamaged) {
+    // Nothing damaged, and placed by translations alone: nothing of the surface is damaged, with
+    // no product built to tell.
+    if (root_damage_rect_.width() == 0 && root_damage_rect_.height() == 0 &&
+        TranslatesFinitely(dest_pass->transform_to_root_target) &&
+        TranslatesFinitely(target_transform) &&
+        TranslatesFinitely(quad_state.quad_to_target_transform)) {
+      return;
+    }
     gfx::Transform target_to_root;
     const bool target_translates = Placement(dest_pass->transform_to_root_target)
                                        .SetToConcat(target_transform, target_to_root);

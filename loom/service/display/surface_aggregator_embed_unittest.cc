@@ -639,6 +639,55 @@ TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageOnlyWhatDamageCannotBeMappedOnto
   EXPECT_THAT(SolidColors(*undamaged.render_passes[0]), ElementsAre(SK_ColorGREEN, SK_ColorBLUE));
 }
 
+TEST_F(SurfaceAggregatorEmbedTest, WithoutDamageASurfaceUnderAnUnmappablePlacementIsCopied) {
+  // The grandchild is placed by a translation in the child; what places the child decides
+  // whether the root's damage, none, can be brought into the grandchild's space.
+  struct Case {
+    const char* name;
+    gfx::Transform child_transform;
+    // Merged, the child's placement is the grandchild's target transform; drawn through a pass
+    // of its own, it is that pass's transform to the root target.
+    bool allow_merge;
+    bool grandchild_copied_undamaged;
+  };
+  const Case cases[] = {
+      {"translated, merged", gfx::Transform::MakeTranslation(5, 5), true, false},
+      {"translated, own pass", gfx::Transform::MakeTranslation(5, 5), false, false},
+      {"flattened, merged", gfx::Transform::MakeScale(0, 1), true, true},
+      {"flattened, own pass", gfx::Transform::MakeScale(0, 1), false, true},
+  };
+  Submit(other_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorGREEN,
+                                {{other_id_, gfx::Transform::MakeTranslation(5, 5)}}));
+  auto colors = [](const AggregatedFrame& frame) {
+    std::vector<SkColor> all;
+    for (const auto& pass : frame.render_passes) {
+      const std::vector<SkColor> drawn = SolidColors(*pass);
+      all.insert(all.end(), drawn.begin(), drawn.end());
+    }
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+    Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorBLACK,
+                                 {{child_id_, c.child_transform, std::nullopt, c.allow_merge}}));
+    auto aggregate = [&] {
+      return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                  gfx::Rect(), -1);
+    };
+    EXPECT_THAT(colors(aggregate()), ElementsAre(SK_ColorBLUE, SK_ColorGREEN, SK_ColorBLACK));
+
+    // Nothing changed: the root's own quads are placed where its damage maps.
+    const std::vector<SkColor> undamaged = colors(aggregate());
+    if (c.grandchild_copied_undamaged) {
+      EXPECT_THAT(undamaged, ElementsAre(SK_ColorBLUE, SK_ColorGREEN));
+    } else {
+      EXPECT_THAT(undamaged, ::testing::IsEmpty());
+    }
+  }
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, AQuadIsCopiedOnlyWhereItOverlapsTheDamage) {
   // Around damage at (20, 20), 10 x 10: a quad that only touches it, or is empty, is left out.
   struct Case {

@@ -60,6 +60,10 @@ bool HasFiniteOffset(const gfx::Transform& translation) {
 
 }  // namespace
 
+bool TranslatesFinitely(const gfx::Transform& transform) {
+  return transform.IsIdentityOrTranslation() && HasFiniteOffset(transform);
+}
+
 Placement::Placement(const gfx::Transform& transform, bool translates)
     : transform_(transform),
       translates_(translates || transform.IsIdentityOrTranslation()),

@@ -29,6 +29,9 @@ bool NeedsFullRedraw(const AggregationPassData& data);
 // the surface is the browser's, a client id of the root surface's.
 std::optional<uint32_t> ClientOfPass(const SurfaceId& surface, const SurfaceId& root_surface);
 
+// The identity or a translation by finite offsets.
+bool TranslatesFinitely(const gfx::Transform& transform);
+
 // a × b; most transforms met while copying are the identity or translations, which cost no
 // 4x4 product.
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
