@@ -10,6 +10,8 @@
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/picture_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/gfx/geometry/transform.h"
+#include "platform/gfx/geometry/vector2d.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
@@ -34,6 +36,25 @@ class Numbers {
  private:
   uint32_t state_;
 };
+
+// A quad's place in a scattered scene: the `i`th quad moved by up to `range` plus a fraction
+// that puts its edges between pixels or on their centres (`phase` picks the vertical one), and
+// every third scaled unevenly, some turned 30 or 90 degrees.
+inline void Scatter(gfx::Transform* transform, Numbers* numbers, int i, gfx::Vector2d range,
+                    int phase) {
+  constexpr float kFractions[] = {0, 0.25f, 0.5f, 0.75f, 0.3f};
+  transform->Translate(numbers->Next(range.x()) + kFractions[i % 5],
+                       numbers->Next(range.y()) + kFractions[(i + phase) % 5]);
+  if (i % 3 == 1) transform->Scale(1.5f, 0.75f);
+  if (i % 7 == 2) transform->Rotate(30);
+  if (i % 7 == 5) transform->Rotate(90);
+}
+
+// A rect of the overlapping scenes: anywhere in the output, 4 to 15 by 4 to 13 pixels.
+inline gfx::Rect OverlappingRect(Numbers* numbers) {
+  return gfx::Rect(numbers->Next(36), numbers->Next(30), 4 + numbers->Next(12),
+                   4 + numbers->Next(10));
+}
 
 // A quad that draws nothing but, as every quad of another kind, ends the batch before it.
 inline void AddBatchBreak(AggregatedRenderPass* pass) {

@@ -25,6 +25,7 @@ using gl_batch_test::kChildId;
 using gl_batch_test::kChildRect;
 using gl_batch_test::kOutput;
 using gl_batch_test::Numbers;
+using gl_batch_test::Scatter;
 
 // One quad of a scene: a translucent image, a solid colour, or the scene's child pass.
 struct Quad {
@@ -80,17 +81,12 @@ std::vector<Quad> Overlapping() {
 // the child pass among the quads.
 std::vector<Quad> Transformed() {
   Numbers numbers(5);
-  const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.4f};
   std::vector<Quad> quads;
   for (int i = 0; i < 30; ++i) {
     Quad quad{.kind = i % 2 ? Quad::kSolid : Quad::kImage,
               .rect = gfx::Rect(0, 0, 3 + numbers.Next(8), 3 + numbers.Next(8)),
               .color = SkColorSetARGB(i % 4 ? 0xA0 : 0xFF, 30, uint8_t(i * 8), 200)};
-    quad.transform.Translate(numbers.Next(40) + fractions[i % 5],
-                             numbers.Next(32) + fractions[(i + 3) % 5]);
-    if (i % 3 == 1) quad.transform.Scale(1.5f, 0.75f);
-    if (i % 7 == 2) quad.transform.Rotate(30);
-    if (i % 7 == 5) quad.transform.Rotate(90);
+    Scatter(&quad.transform, &numbers, i, {40, 32}, 3);
     quads.push_back(quad);
     if (i == 15) quads.push_back({.kind = Quad::kPass, .rect = kChildRect, .opacity = 0.7f});
   }

@@ -27,6 +27,8 @@ using gl_batch_test::AddSceneTarget;
 using gl_batch_test::ExpectBothWaysAlikeInEveryTarget;
 using gl_batch_test::kOutput;
 using gl_batch_test::Numbers;
+using gl_batch_test::OverlappingRect;
+using gl_batch_test::Scatter;
 
 // One solid-colour quad of a scene.
 struct Solid {
@@ -63,8 +65,7 @@ std::vector<Solid> Overlapping() {
   Numbers numbers(7);
   std::vector<Solid> quads;
   for (int i = 0; i < 40; ++i) {
-    quads.push_back({.rect = gfx::Rect(numbers.Next(36), numbers.Next(30), 4 + numbers.Next(12),
-                                       4 + numbers.Next(10)),
+    quads.push_back({.rect = OverlappingRect(&numbers),
                      .color = SomeColor(&numbers, i % 3 == 0),
                      .needs_blending = i % 3 != 0});
   }
@@ -76,17 +77,12 @@ std::vector<Solid> Overlapping() {
 std::vector<Solid> Transformed() {
   Numbers numbers(7);
   std::vector<Solid> quads;
-  const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.3f};
   for (int i = 0; i < 30; ++i) {
     Solid quad{.rect = gfx::Rect(0, 0, 3 + numbers.Next(8), 3 + numbers.Next(8)),
                .color = SomeColor(&numbers, i % 2 == 0),
                .needs_blending = i % 2 == 1,
                .anti_aliasing_off = i % 5 != 4};
-    quad.transform.Translate(numbers.Next(36) + fractions[i % 5],
-                             numbers.Next(28) + fractions[(i + 2) % 5]);
-    if (i % 3 == 1) quad.transform.Scale(1.5f, 0.75f);
-    if (i % 7 == 2) quad.transform.Rotate(30);
-    if (i % 7 == 5) quad.transform.Rotate(90);
+    Scatter(&quad.transform, &numbers, i, {36, 28}, 2);
     quads.push_back(quad);
   }
   return quads;

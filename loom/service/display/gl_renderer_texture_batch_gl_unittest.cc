@@ -24,6 +24,8 @@ using gl_batch_test::AddSceneTarget;
 using gl_batch_test::ExpectBothWaysAlikeInEveryTarget;
 using gl_batch_test::kOutput;
 using gl_batch_test::Numbers;
+using gl_batch_test::OverlappingRect;
+using gl_batch_test::Scatter;
 
 // One texture quad of a scene, drawn from image 0 or 1.
 struct Textured {
@@ -80,8 +82,7 @@ std::vector<Textured> Overlapping() {
   Numbers numbers(11);
   std::vector<Textured> quads;
   for (int i = 0; i < 40; ++i) {
-    quads.push_back({.rect = gfx::Rect(numbers.Next(36), numbers.Next(30), 4 + numbers.Next(12),
-                                       4 + numbers.Next(10)),
+    quads.push_back({.rect = OverlappingRect(&numbers),
                      .image = i / 7 % 2,
                      .opacity = 0.3f + 0.7f * numbers.Fraction()});
   }
@@ -94,16 +95,11 @@ std::vector<Textured> Overlapping() {
 std::vector<Textured> Transformed() {
   Numbers numbers(11);
   std::vector<Textured> quads;
-  const float fractions[] = {0, 0.25f, 0.5f, 0.75f, 0.3f};
   for (int i = 0; i < 36; ++i) {
     Textured quad{.rect = gfx::Rect(0, 0, 3 + numbers.Next(9), 3 + numbers.Next(9)),
                   .image = i / 9 % 2,
                   .opacity = i % 4 == 1 ? 0.5f : 1.0f};
-    quad.transform.Translate(numbers.Next(36) + fractions[i % 5],
-                             numbers.Next(28) + fractions[(i + 2) % 5]);
-    if (i % 3 == 1) quad.transform.Scale(1.5f, 0.75f);
-    if (i % 7 == 2) quad.transform.Rotate(30);
-    if (i % 7 == 5) quad.transform.Rotate(90);
+    Scatter(&quad.transform, &numbers, i, {36, 28}, 2);
     if (i % 5 == 3) {
       quad.visible_rect = gfx::Rect(1, 1, quad.rect.width() - 1, quad.rect.height() - 2);
     }

@@ -26,6 +26,7 @@
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/skia/raster/parallel.h"
+#include "testing/display/opaque_cover_cases.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 
@@ -552,73 +553,7 @@ void AddFilledFrame(AggregatedRenderPassList* passes, SoftwareRendererRig& rig,
 // case gives the pixels it gives over cleared ones.
 TEST_F(SoftwareRendererTest, TransparentPassesShowNothingOfTheFrameBefore) {
   rig_.settings().disable_render_pass_bypassing = true;
-  const auto translate = [](float x, float y) { return gfx::Transform::MakeTranslation(x, y); };
-  gfx::Transform third = translate(5, 5);
-  third.Scale(1.0f / 3, 1.0f / 3);
-  gfx::Transform quarter_turn = translate(150.5f, 10.25f);
-  quarter_turn.Rotate(90);
-  using Add = std::function<void(AggregatedRenderPass * child, AggregatedRenderPass * root)>;
-  const struct {
-    const char* name;
-    Add add;
-  } kCases[] = {
-      {"on whole pixels",
-       [](auto*, auto* root) {
-         AddSolidQuad(root, {10, 10, 100, 80}, {}, kRed);
-       }},
-      {"between pixels",
-       [&](auto*, auto* root) {
-         AddSolidQuad(root, {0, 0, 100, 80}, {translate(10.3f, 20.6f)}, kRed);
-       }},
-      {"scaled by a third",
-       [&](auto*, auto* root) {
-         AddSolidQuad(root, {0, 0, 301, 241}, {third}, kRed);
-       }},
-      {"turned a quarter",
-       [&](auto*, auto* root) {
-         AddSolidQuad(root, {0, 0, 100, 80}, {quarter_turn}, kRed);
-       }},
-      {"clipped",
-       [](auto*, auto* root) {
-         AddSolidQuad(root, {10, 10, 150, 120}, {.clip_rect = gfx::Rect(30, 25, 90, 60)}, kRed);
-       }},
-      {"partly visible",
-       [](auto*, auto* root) {
-         AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->visible_rect = {40, 10, 120, 70};
-       }},
-      {"with rounded corners",
-       [](auto*, auto* root) {
-         const_cast<SharedQuadState*>(
-             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
-             ->mask_filter_info =
-             gfx::MaskFilterInfo(gfx::RRectF(gfx::RectF(10, 10, 150, 120), 30));
-       }},
-      {"at an opacity of 0.99",
-       [](auto*, auto* root) {
-         const_cast<SharedQuadState*>(
-             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
-             ->opacity = 0.99f;
-       }},
-      {"of alpha 254",
-       [](auto*, auto* root) {
-         AddSolidQuad(root, {10, 10, 150, 120}, {}, 0xFEFF0000);
-       }},
-      {"multiplied",
-       [](auto*, auto* root) {
-         const_cast<SharedQuadState*>(
-             AddSolidQuad(root, {10, 10, 150, 120}, {}, kRed)->shared_quad_state)
-             ->blend_mode = SkBlendMode::kMultiply;
-       }},
-      {"in a pass the root shows",
-       [&](auto* child, auto*) {
-         AddSolidQuad(child, {0, 0, 90, 70}, {translate(10.5f, 7.5f)}, kRed);
-       }},
-      {"over a backdrop blur",
-       [](auto* child, auto* root) {
-         child->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(6.0f));
-         AddSolidQuad(root, {100, 0, 140, 160}, {}, kRed);
-       }},
-  };
+  const std::vector<OpaqueCoverCase> kCases = OpaqueCoverCases();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     SkBitmap drawn[2];
