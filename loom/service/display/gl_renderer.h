@@ -164,6 +164,8 @@ class GLRenderer : public DirectRenderer {
   // Draws the solid-colour quads waiting to share a draw call.
   void FlushSolidColorBatch();
   void EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region);
+  // Reads what a texture quad's program takes from `resource_id` under its read lock.
+  TextureQuadBatch::Texture ReadTexture(ResourceId resource_id);
   void FlushTextureQuadCache(BoundGeometry flush_binding);
   // Sets the per-quad uniforms of a batch of one, or writes every quad's vertices; then draws.
   void DrawTextureQuadBatch(const Program* program);
@@ -347,6 +349,8 @@ class GLRenderer : public DirectRenderer {
   // output's colour matrix on the root pass.
   SkColor ColorInPassSpace(SkColor color);
   void ClearSolidColorRect(const gfx::Rect& window_rect, const float rgba[4]);
+  // Clears the current pass's viewport to `rgba`, the rest of its backing to transparent black.
+  void ClearWholeBacking(const float rgba[4]);
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
@@ -355,8 +359,9 @@ class GLRenderer : public DirectRenderer {
                      int source_bit_depth = 8);
   const Program* current_program() const { return program_cache_.current_program(); }
   bool ShouldDrawWithBlending(const DrawQuad* quad) const;
-  // Whether every pixel `quad` may write is still as the clear left it, transparent black, onto
-  // which source-over blending gives the source: the draw needs no blending.
+  // Whether every pixel the quad being drawn may write is still as the clear left it,
+  // transparent black, onto which source-over blending gives the source: the draw needs no
+  // blending.
   bool DrawsOntoClearPixels(const DrawQuad* quad) const;
   // The target-space pixels `quad` may change (anti-aliased edges included).
   static gfx::Rect PixelsChangedBy(const DrawQuad* quad);
@@ -479,6 +484,8 @@ class GLRenderer : public DirectRenderer {
   std::vector<gfx::Rect> drawn_rects_;
   // The pixels of the current pass drawn since its clear.
   DrawnArea drawn_area_;
+  // PixelsChangedBy() of the quad being drawn, worked out once for its draw and its record.
+  gfx::Rect quad_pixels_;
   // Filtered backdrops of passes whose quads had nothing changed under them.
   base::flat_map<AggregatedRenderPassId, sk_sp<SkImage>> cached_backdrop_images_;
 

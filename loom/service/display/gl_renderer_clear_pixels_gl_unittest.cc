@@ -93,6 +93,26 @@ std::vector<Quad> Transformed() {
   return quads;
 }
 
+// Images moved by a fraction of a pixel across and down, or by none, each with a colour drawn
+// after it beside its far edge: the colour meets the pixels the image's edge partly covers.
+std::vector<Quad> Abutting() {
+  constexpr float kFractions[] = {0, 0.25f, 0.5f, 0.75f};
+  std::vector<Quad> quads;
+  for (int i = 0; i < 8; ++i) {
+    const bool down = i >= 4;
+    const int x = 7 + i % 4 * 7;
+    const int y = down ? 16 : 6;
+    const float fraction = kFractions[i % 4];
+    Quad image{.kind = Quad::kImage, .rect = gfx::Rect(0, 0, 4, 5)};
+    image.transform.Translate(x + (down ? 0 : fraction), y + (down ? fraction : 0));
+    // Front first: the colour is drawn after the image.
+    quads.push_back({.kind = Quad::kSolid,
+                     .rect = down ? gfx::Rect(x, y + 5, 4, 3) : gfx::Rect(x + 4, y, 2, 5)});
+    quads.push_back(image);
+  }
+  return quads;
+}
+
 class ClearPixelsGLTest : public GLRendererGLTest {
  protected:
   void SetUp() override {
@@ -178,8 +198,10 @@ TEST_P(ClearPixelsGLTest, QuadsOntoClearPixelsGiveThePixelsOfBlendedQuads) {
     const char* name;
     std::function<std::vector<Quad>()> quads;
   };
-  const Scene scenes[] = {
-      {"side by side", SideBySide}, {"overlapping", Overlapping}, {"transformed", Transformed}};
+  const Scene scenes[] = {{"side by side", SideBySide},
+                          {"overlapping", Overlapping},
+                          {"transformed", Transformed},
+                          {"abutting", Abutting}};
   for (const Scene& scene : scenes) {
     const std::vector<Quad> quads = scene.quads();
     ExpectBothWaysAlikeInEveryTarget(scene.name, quads,

@@ -111,6 +111,7 @@ GLRenderer::ScopedTimerQuery::~ScopedTimerQuery() {
 }
 
 void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {
+  quad_pixels_ = PixelsChangedBy(quad);
   if (quad->material == DrawQuad::Material::kTextureContent) {
     FlushSolidColorBatch();
     EnqueueTextureQuad(TextureDrawQuad::MaterialCast(quad), clip_region);
@@ -160,14 +161,25 @@ void GLRenderer::RecordDrawnPixels(const DrawQuad* quad) {
       return;
     }
   }
-  drawn_area_.Add(PixelsChangedBy(quad));
+  drawn_area_.Add(quad_pixels_);
 }
 
 gfx::Rect GLRenderer::PixelsChangedBy(const DrawQuad* quad) {
   const gfx::Transform& transform = quad->shared_quad_state->quad_to_target_transform;
-  gfx::RectF rect(quad->visible_rect);
+  const gfx::Rect& visible = quad->visible_rect;
+  gfx::RectF rect(visible);
   if (transform.IsIdentityOrTranslation()) {
-    rect.Offset(transform.To2dTranslation());
+    const gfx::Vector2dF offset = transform.To2dTranslation();
+    // A whole-pixel move of coordinates that floats hold exactly lands on pixel boundaries:
+    // the rounding below would give the same rect.
+    constexpr float kExact = 1 << 23;
+    const auto exact = [](float v) { return std::abs(v) <= kExact; };
+    if (offset.x() == std::trunc(offset.x()) && offset.y() == std::trunc(offset.y()) &&
+        exact(offset.x()) && exact(offset.y()) && exact(visible.x()) && exact(visible.y()) &&
+        exact(visible.right()) && exact(visible.bottom())) {
+      return visible + gfx::Vector2d(static_cast<int>(offset.x()), static_cast<int>(offset.y()));
+    }
+    rect.Offset(offset);
   } else {
     rect = cc::MathUtil::MapClippedRect(transform, rect);
   }
@@ -179,8 +191,9 @@ gfx::Rect GLRenderer::PixelsChangedBy(const DrawQuad* quad) {
 }
 
 bool GLRenderer::DrawsOntoClearPixels(const DrawQuad* quad) const {
+  DCHECK_EQ(quad_pixels_, PixelsChangedBy(quad));
   return quad->shared_quad_state->blend_mode == SkBlendMode::kSrcOver &&
-         !drawn_area_.Touches(PixelsChangedBy(quad));
+         !drawn_area_.Touches(quad_pixels_);
 }
 
 void GLRenderer::PrepareGeometry(BoundGeometry binding) {

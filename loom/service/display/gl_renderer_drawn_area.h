@@ -21,6 +21,8 @@ class DrawnArea {
   void Add(const gfx::Rect& rect);
   // Whether a pixel of `rect` may have been drawn.
   [[nodiscard]] bool Touches(const gfx::Rect& rect) const;
+  // Whether the pass was cleared whole to transparent and nothing was drawn since.
+  [[nodiscard]] bool NothingDrawn() const { return !everything_ && count_ == 0; }
 
  private:
   std::array<gfx::Rect, kMaxRects> rects_;

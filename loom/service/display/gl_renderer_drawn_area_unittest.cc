@@ -63,12 +63,24 @@ TEST(DrawnAreaTest, TouchesEveryPixelDrawnSinceTheClearAndFewOthers) {
 TEST(DrawnAreaTest, APassNotClearedMayHaveAnyPixelDrawn) {
   DrawnArea area;
   EXPECT_TRUE(area.Touches(gfx::Rect(0, 0, 1, 1)));
+  EXPECT_FALSE(area.NothingDrawn());
   area.Reset(true);
   area.Add(gfx::Rect(0, 0, 4, 4));
   area.Reset(false);
   EXPECT_TRUE(area.Touches(gfx::Rect(50, 50, 1, 1)));
+  EXPECT_FALSE(area.NothingDrawn());
   area.Reset(true);
   EXPECT_FALSE(area.Touches(gfx::Rect(0, 0, 4, 4)));
+}
+
+TEST(DrawnAreaTest, NothingIsDrawnUntilAPixelIs) {
+  DrawnArea area;
+  area.Reset(true);
+  EXPECT_TRUE(area.NothingDrawn());
+  area.Add(gfx::Rect(3, 3, 0, 5));
+  EXPECT_TRUE(area.NothingDrawn());
+  area.Add(gfx::Rect(3, 3, 1, 1));
+  EXPECT_FALSE(area.NothingDrawn());
 }
 
 }  // namespace

@@ -168,6 +168,9 @@ SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad
     // scaled by an opacity could round otherwise in a draw than in a clear.
     draw.local_quad = gfx::QuadF(gfx::RectF(quad->visible_rect));
     draw.alone = state->opacity != 1.0f || !ClearCoversTheQuadsPixels(device_rect);
+    draw.whole_backing = !draw.alone && drawn_area_.NothingDrawn() &&
+                         draw.clear_rect == current_window_space_viewport();
+    draw.alone = draw.alone || draw.whole_backing;
     draw.batch_blending = opaque ? Blending::kEither : Blending::kOff;
     return draw;
   }

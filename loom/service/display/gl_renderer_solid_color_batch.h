@@ -23,6 +23,10 @@ struct SolidColorQuadDraw {
   gfx::Rect clear_rect;
   // Never shares a draw: alone it covers pixels its geometry would not.
   bool alone = false;
+  // Alone, it clears the pass's whole backing, then the backing past the viewport back to the
+  // transparent black the pass was cleared to: it covers the viewport, nothing was drawn before
+  // it, and a whole clear is much cheaper than a scissored one.
+  bool whole_backing = false;
   // Premultiplied, as the program's colour uniform takes it.
   float color[4] = {};
   // Projection times the quad's transform, column-major.

@@ -31,6 +31,10 @@ void GLRenderer::DrawSolidColorQuadAlone(const SolidColorQuadDraw& draw) {
   const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
   SetUseProgram(ProgramKey::SolidColor(kNoAA, tint_gl_composited_content_, false), pass_color_space,
                 pass_color_space);
+  if (draw.whole_backing) {
+    ClearWholeBacking(draw.color);
+    return;
+  }
   if (draw.clear) {
     ClearSolidColorRect(draw.clear_rect, draw.color);
     return;
@@ -63,6 +67,27 @@ void GLRenderer::ClearSolidColorRect(const gfx::Rect& window_rect, const float r
     gl_->Disable(GL_SCISSOR_TEST);
   }
   gl_->Scissor(scissor_rect_.x(), scissor_rect_.y(), scissor_rect_.width(), scissor_rect_.height());
+}
+
+void GLRenderer::ClearWholeBacking(const float rgba[4]) {
+  gl_->Disable(GL_SCISSOR_TEST);
+  gl_->ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+  gl_->Clear(GL_COLOR_BUFFER_BIT);
+  const gfx::Rect backing(current_surface_size());
+  gfx::Rect viewport = current_window_space_viewport();
+  viewport.Intersect(backing);
+  const gfx::Rect past_viewport[] = {
+      gfx::Rect(0, 0, viewport.x(), backing.height()),
+      gfx::Rect(viewport.right(), 0, backing.width() - viewport.right(), backing.height()),
+      gfx::Rect(viewport.x(), 0, viewport.width(), viewport.y()),
+      gfx::Rect(viewport.x(), viewport.bottom(), viewport.width(),
+                backing.height() - viewport.bottom()),
+  };
+  const float transparent[4] = {0, 0, 0, 0};
+  for (const gfx::Rect& strip : past_viewport) {
+    if (!strip.IsEmpty()) ClearSolidColorRect(strip, transparent);
+  }
+  if (is_scissor_enabled_) gl_->Enable(GL_SCISSOR_TEST);
 }
 
 void GLRenderer::FlushPendingQuads() {

@@ -16,11 +16,14 @@ namespace loom {
 void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region) {
   if (clip_region) FlushTextureQuadCache(kSharedBinding);
   const SharedQuadState* state = quad->shared_quad_state;
-  DisplayResourceProviderGL::ScopedReadLockGL lock(resource_provider_gl(), quad->resource_id());
-  const gfx::Size& texture_size = lock.size();
-  const TexCoordPrecision precision = TexCoordPrecisionRequired(
-      gl_, &highp_threshold_cache_, settings_->highp_threshold_min, texture_size);
-  const SamplerType sampler = SamplerTypeFromTextureTarget(lock.target());
+  TextureQuadBatch& batch = draw_cache_;
+  const TextureQuadBatch::Texture texture =
+      !batch.is_empty && batch.resource_id == quad->resource_id()
+          ? batch.texture
+          : ReadTexture(quad->resource_id());
+  const gfx::Size& texture_size = texture.size;
+  const TexCoordPrecision precision = texture.precision;
+  const SamplerType sampler = texture.sampler;
   const bool need_clamp = !quad->resource_size_in_pixels.IsEmpty() &&
                           (quad->uv_top_left != gfx::PointF(0, 0) ||
                            quad->uv_bottom_right != gfx::PointF(1, 1));
@@ -35,7 +38,6 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
   const bool needs_blending = ShouldDrawWithBlending(quad) && !DrawsOntoClearPixels(quad);
   const gfx::RRectF& rounded_corner_bounds = state->mask_filter_info.rounded_corner_bounds();
 
-  TextureQuadBatch& batch = draw_cache_;
   const bool joins = !batch.is_empty && batch.program_key == key &&
                      batch.resource_id == quad->resource_id() &&
                      batch.needs_blending == needs_blending &&
@@ -50,6 +52,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     batch.is_empty = false;
     batch.program_key = key;
     batch.resource_id = quad->resource_id();
+    batch.texture = texture;
     batch.needs_blending = needs_blending;
     batch.blend_mode = state->blend_mode;
     batch.nearest_neighbor = quad->nearest_neighbor;
@@ -111,6 +114,13 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     // blends in its shader reads a backdrop copied for it alone.
     FlushTextureQuadCache(kSharedBinding);
   }
+}
+
+TextureQuadBatch::Texture GLRenderer::ReadTexture(ResourceId resource_id) {
+  DisplayResourceProviderGL::ScopedReadLockGL lock(resource_provider_gl(), resource_id);
+  return {lock.size(), SamplerTypeFromTextureTarget(lock.target()),
+          TexCoordPrecisionRequired(gl_, &highp_threshold_cache_, settings_->highp_threshold_min,
+                                    lock.size())};
 }
 
 void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {

@@ -43,6 +43,8 @@ struct Textured {
   bool needs_blending = true;
   SkBlendMode blend_mode = SkBlendMode::kSrcOver;
   std::optional<gfx::Rect> clip;
+  // Sampled no closer than half a texel to the texture rectangle's edges.
+  bool clamped = false;
 };
 
 // Translucent texels that differ from their neighbours; `size` squared.
@@ -107,6 +109,13 @@ std::vector<Textured> Transformed() {
     if (i % 9 == 6) quad.needs_blending = false;
     if (i % 9 == 7) quad.premultiplied_alpha = false;
     if (i % 11 == 8) quad.blend_mode = SkBlendMode::kSrc;
+    // The first quad of each image's run drawn (the last listed), met while the other image's
+    // quads wait: its clamp takes its own texture's size.
+    if (i % 9 == 8) {
+      quad.uv_top_left = gfx::PointF(0.2f, 0.2f);
+      quad.uv_bottom_right = gfx::PointF(0.8f, 0.8f);
+      quad.clamped = true;
+    }
     quads.push_back(quad);
   }
   return quads;
@@ -122,6 +131,7 @@ void AddQuad(AggregatedRenderPass* pass, const Textured& textured, ResourceId im
                textured.premultiplied_alpha, textured.uv_top_left, textured.uv_bottom_right,
                SK_ColorTRANSPARENT, textured.vertex_opacity, textured.y_flipped,
                textured.nearest_neighbor, false, gfx::ProtectedVideoType::kClear);
+  if (textured.clamped) quad->resource_size_in_pixels = gfx::Size(1, 1);
 }
 
 void AddSolid(AggregatedRenderPass* pass, const gfx::Rect& rect, SkColor color) {

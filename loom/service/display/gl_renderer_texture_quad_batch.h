@@ -33,6 +33,13 @@ struct TextureQuadBatch {
     vertices.reserve(kMaxQuads * 4);
   }
 
+  // What a quad's program and clamp take from its texture, read under the resource's read lock.
+  struct Texture {
+    gfx::Size size;
+    SamplerType sampler = kSamplerType2D;
+    TexCoordPrecision precision = kTexCoordPrecisionNone;
+  };
+
   size_t quad_count() const { return matrix_data.size(); }
   // Fills `vertices` with the corners of every quad pending, as the shared geometry's quad
   // `vertex_rect` places them and in its order.
@@ -41,6 +48,9 @@ struct TextureQuadBatch {
   bool is_empty = true;
   ProgramKey program_key;
   ResourceId resource_id;
+  // Of `resource_id`: later quads of the same resource take it from here instead of locking the
+  // resource again, as nothing changes a resource while a frame is drawn.
+  Texture texture;
   bool needs_blending = false;
   SkBlendMode blend_mode = SkBlendMode::kSrcOver;
   bool nearest_neighbor = false;
