@@ -4,6 +4,7 @@
 #include "loom/service/display/skia_renderer.h"
 #include "platform/cc/base/region.h"
 #include "platform/gfx/skia_conversions.h"
+#include "platform/skia/sk_paint.h"
 
 namespace loom {
 
@@ -26,12 +27,13 @@ void SkiaRenderer::ClearFramebuffer() {
         },
         [this, &target](const DrawQuad& quad) { return OpaqueQuadRect(quad, target); }));
   }
-  for (const gfx::Rect& rect : to_clear) {
-    current_canvas_->save();
-    current_canvas_->clipRect(gfx::RectToSkRect(rect), /*anti_alias=*/false);
-    current_canvas_->drawColor(SkColors::kTransparent, SkBlendMode::kSrc);
-    current_canvas_->restore();
-  }
+  // The rects are whole pixels, so one aliased rect draw writes what a clip to the rect would let
+  // a paint write, without a save, clip and restore to record and replay around it.
+  SkPaint paint;
+  paint.setColor4f(SkColors::kTransparent);
+  paint.setBlendMode(SkBlendMode::kSrc);
+  paint.setAntiAlias(false);
+  for (const gfx::Rect& rect : to_clear) current_canvas_->drawRect(gfx::RectToSkRect(rect), paint);
 }
 
 gfx::Rect SkiaRenderer::OpaqueQuadRect(const DrawQuad& quad, const gfx::Rect& target) const {

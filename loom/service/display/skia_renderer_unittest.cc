@@ -79,11 +79,11 @@ TEST_F(SkiaRendererTest, OnlyTransparentPassesAreCleared) {
   Draw(&passes);
 
   ASSERT_EQ(output_.canvases().size(), 2u);
-  const std::vector<RecordedCall> clears = output_.canvases()[0]->CallsOf(Op::kDrawPaint);
+  const std::vector<RecordedCall> clears = output_.canvases()[0]->CallsOf(Op::kDrawRect);
   ASSERT_EQ(clears.size(), 1u);
   EXPECT_EQ(clears[0].paint->getBlendMode(), SkBlendMode::kSrc);
   EXPECT_EQ(clears[0].paint->getColor4f(), SkColors::kTransparent);
-  EXPECT_TRUE(output_.canvases()[1]->CallsOf(Op::kDrawPaint).empty());
+  EXPECT_TRUE(output_.canvases()[1]->CallsOf(Op::kDrawRect).empty());
 }
 
 TEST_F(SkiaRendererTest, ScissoredClearIsClippedToTheScissor) {
@@ -99,11 +99,11 @@ TEST_F(SkiaRendererTest, ScissoredClearIsClippedToTheScissor) {
   renderer_->PrepareSurfaceForPass(DirectRenderer::kScissoredClear, gfx::Rect(10, 20, 30, 40));
 
   const RecordingCanvas& canvas = *output_.canvases().back();
-  EXPECT_EQ(canvas.ops(),
-            (std::vector<Op>{Op::kSave, Op::kClipRect, Op::kDrawPaint, Op::kRestore}));
-  EXPECT_EQ(canvas.calls()[1].rect, SkRect::MakeXYWH(10, 20, 30, 40));
-  EXPECT_FALSE(canvas.calls()[1].anti_alias);
-  EXPECT_EQ(canvas.calls()[2].paint->getBlendMode(), SkBlendMode::kSrc);
+  EXPECT_EQ(canvas.ops(), (std::vector<Op>{Op::kDrawRect}));
+  EXPECT_EQ(canvas.calls()[0].rect, SkRect::MakeXYWH(10, 20, 30, 40));
+  EXPECT_FALSE(canvas.calls()[0].paint->isAntiAlias());
+  EXPECT_EQ(canvas.calls()[0].paint->getBlendMode(), SkBlendMode::kSrc);
+  EXPECT_EQ(canvas.calls()[0].paint->getColor4f(), SkColors::kTransparent);
 }
 
 TEST_F(SkiaRendererTest, BackingsAreKeptWhileLargeEnough) {

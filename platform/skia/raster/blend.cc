@@ -480,11 +480,7 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
 void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
                    int count) {
   if (!coverage) {
-    if (mode == SkBlendMode::kSrcOver) return SrcOverSolidRow(dst, src, count);
-    if (mode == SkBlendMode::kSrc) {
-      FillRow(dst, src, count);
-      return;
-    }
+    if (SolidRow row = UncoveredSolidRow(mode, src)) return row(dst, src, count);
     if (mode == SkBlendMode::kDstOver || (mode == SkBlendMode::kDstATop && src >> 24 == 0xFF)) {
       // Over an opaque source, keeping the destination's top is drawing it over the source:
       // how a surface that ignores alpha is made opaque, over whole frames. Under black that
@@ -513,6 +509,12 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
         }
         for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
       });
+}
+
+SolidRow UncoveredSolidRow(SkBlendMode mode, uint32_t src) {
+  if (mode == SkBlendMode::kSrcOver) return SrcOverSolidRowFor(BestSrcOverPath(), src);
+  if (mode == SkBlendMode::kSrc) return FillRowFor(BestSrcOverPath());
+  return nullptr;
 }
 
 void BlendFloat(SkBlendMode mode, const float src[4], const float dst[4], float out[4]) {

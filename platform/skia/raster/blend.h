@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/skia/raster/src_over_row.h"
 #include "platform/skia/sk_blend_mode.h"
 
 namespace skia_raster {
@@ -15,6 +16,9 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
 // The same with one source colour for the whole row.
 void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
                    int count);
+// What BlendRowSolid runs for a row of `src` without coverage, for the modes that run one row
+// function; null for the others.
+SolidRow UncoveredSolidRow(SkBlendMode mode, uint32_t src);
 // Blends one premultiplied colour of fractions in platform order (b, g, r, a), unclamped.
 void BlendFloat(SkBlendMode mode, const float src[4], const float dst[4], float out[4]);
 // Multiplies each pixel of `row` by alpha / 255.

@@ -36,6 +36,7 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
       target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
   const size_t row_bytes = target.pixels.rowBytes();
   scratch->cursor.shape = nullptr;
+  const SolidRow uncovered = source.shader ? nullptr : UncoveredSolidRow(mode, source.color);
   for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
     bool has_coverage = false;
     if (shape) has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
@@ -43,7 +44,11 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
     const uint8_t* cov = has_coverage ? coverage : nullptr;
     if (!source.shader) {
-      BlendRowSolid(mode, dst, source.color, cov, width);
+      if (uncovered && !cov) {
+        uncovered(dst, source.color, width);
+      } else {
+        BlendRowSolid(mode, dst, source.color, cov, width);
+      }
       continue;
     }
     const uint32_t* src = source.alpha == 255 ? source.shader->DirectRow(area.fLeft, y, width) : nullptr;

@@ -1,6 +1,7 @@
 #include "platform/skia/raster/mask_cache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,10 +16,22 @@ namespace {
 constexpr size_t kMaxEntries = 32;
 constexpr size_t kMaxBytes = 8 << 20;
 
-size_t MixHash(size_t hash, const void* data, size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
-  return hash;
+// A word at a time: a rounded corner flattens to hundreds of points, looked up at every frame.
+uint64_t MixWord(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+  return hash ^ (hash >> 29);
+}
+
+uint64_t MixPair(uint64_t hash, uint32_t high, uint32_t low) {
+  return MixWord(hash, uint64_t(high) << 32 | low);
+}
+
+uint64_t MixPoint(uint64_t hash, const SkPoint& point) {
+  uint32_t x;
+  uint32_t y;
+  std::memcpy(&x, &point.fX, sizeof(x));
+  std::memcpy(&y, &point.fY, sizeof(y));
+  return MixPair(hash, x, y);
 }
 
 }  // namespace
@@ -72,13 +85,14 @@ MaskCache& MaskCache::Get() {
 std::shared_ptr<const MaskCoverage> MaskCache::Fill(
     const std::vector<std::vector<SkPoint>>& contours, SkPathFillType fill_type, bool anti_alias,
     const SkIRect& clip_bounds) {
-  size_t hash = 14695981039346656037u;
+  uint64_t hash = 14695981039346656037u;
   for (const auto& contour : contours) {
-    hash = MixHash(hash, contour.data(), contour.size() * sizeof(SkPoint));
-    hash = MixHash(hash, "|", 1);
+    for (const SkPoint& point : contour) hash = MixPoint(hash, point);
+    hash = MixWord(hash, contour.size());
   }
-  hash = MixHash(hash, &clip_bounds, sizeof(clip_bounds));
-  hash = hash * 4 + size_t(fill_type) * 2 + size_t(anti_alias);
+  hash = MixPair(hash, clip_bounds.fLeft, clip_bounds.fTop);
+  hash = MixPair(hash, clip_bounds.fRight, clip_bounds.fBottom);
+  hash = hash * 4 + uint64_t(fill_type) * 2 + uint64_t(anti_alias);
   const Key key{contours, fill_type, anti_alias, clip_bounds, hash};
   if (std::shared_ptr<const MaskCoverage> mask = Find(key)) return mask;
   // Filled outside the lock: another canvas may fill the same meanwhile, which only costs time.

@@ -183,6 +183,8 @@ bool IsPremultiplied(uint32_t color) {
          ((color >> 16) & 0xFF) <= alpha;
 }
 
+void LeaveRow(uint32_t*, uint32_t, int) {}
+
 SrcOverPath DetectPath() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
     return SrcOverPath::kAvx512;
@@ -222,17 +224,19 @@ void FillRow(uint32_t* dst, uint32_t color, int count) {
 }
 
 void FillRowOn(SrcOverPath path, uint32_t* dst, uint32_t color, int count) {
+  FillRowFor(path)(dst, color, count);
+}
+
+SolidRow FillRowFor(SrcOverPath path) {
   switch (std::min(path, BestSrcOverPath())) {
     case SrcOverPath::kAvx512:
-      FillRowAvx512(dst, color, count);
-      return;
+      return FillRowAvx512;
     case SrcOverPath::kAvx2:
-      FillRowAvx2(dst, color, count);
-      return;
+      return FillRowAvx2;
     case SrcOverPath::kSse2:
-      FillRowSse2(dst, color, count);
-      return;
+      break;
   }
+  return FillRowSse2;
 }
 
 void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
@@ -240,12 +244,16 @@ void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count) {
 }
 
 void SrcOverSolidRowOn(SrcOverPath path, uint32_t* dst, uint32_t src, int count) {
-  if ((src >> 24) == 255) return FillRowOn(path, dst, src, count);
-  if (src == 0) return;
+  SrcOverSolidRowFor(path, src)(dst, src, count);
+}
+
+SolidRow SrcOverSolidRowFor(SrcOverPath path, uint32_t src) {
+  if ((src >> 24) == 255) return FillRowFor(path);
+  if (src == 0) return LeaveRow;
   if (std::min(path, BestSrcOverPath()) == SrcOverPath::kAvx512 && IsPremultiplied(src)) {
-    return SrcOverSolidRowAvx512(dst, src, count);
+    return SrcOverSolidRowAvx512;
   }
-  SrcOverSolidRowSse2(dst, src, count);
+  return SrcOverSolidRowSse2;
 }
 
 }  // namespace skia_raster

@@ -45,15 +45,22 @@ void SrcOverRow(uint32_t* dst, const uint32_t* src, int count);
 // sources every path gives the same pixels, and tests compare them.
 void SrcOverRowOn(SrcOverPath path, uint32_t* dst, const uint32_t* src, int count);
 
+// A row function of one colour, picked once for the many short rows of a draw rather than at
+// every row.
+using SolidRow = void (*)(uint32_t* dst, uint32_t color, int count);
+
 // Sets `count` pixels to `color`, on the best path or on `path` as above: every path writes the
-// same pixels.
+// same pixels. FillRowFor gives the function FillRowOn runs.
 void FillRow(uint32_t* dst, uint32_t color, int count);
 void FillRowOn(SrcOverPath path, uint32_t* dst, uint32_t color, int count);
+SolidRow FillRowFor(SrcOverPath path);
 
 // Source-over of one premultiplied colour onto `count` pixels, on the best path or on `path` as
 // above. A colour with a channel above its alpha takes the SSE2 path on every path.
+// SrcOverSolidRowFor gives the function SrcOverSolidRowOn runs for `src`.
 void SrcOverSolidRow(uint32_t* dst, uint32_t src, int count);
 void SrcOverSolidRowOn(SrcOverPath path, uint32_t* dst, uint32_t src, int count);
+SolidRow SrcOverSolidRowFor(SrcOverPath path, uint32_t src);
 
 }  // namespace skia_raster
 
