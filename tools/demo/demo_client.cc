@@ -63,14 +63,19 @@ SharedQuadState* AddSolid(CompositorRenderPass* pass, const gfx::Rect& rect, SkC
   return state;
 }
 
-// A pass of its own for what lies at `rect` of `parent`, which sits at `parent_to_root`.
+// A pass of its own for what lies at `rect` of `parent`, which sits at `parent_to_root`. Its
+// content never changes after the client's first frame, so the display may keep what it drew of
+// it then.
 std::unique_ptr<CompositorRenderPass> MakeChildPass(uint64_t id, const gfx::Rect& rect,
-                                                    const gfx::Transform& parent_to_root) {
+                                                    const gfx::Transform& parent_to_root,
+                                                    bool first_frame) {
   gfx::Transform to_root = parent_to_root;
   to_root.Translate(rect.x(), rect.y());
   auto pass = CompositorRenderPass::Create(2, 2);
   const gfx::Rect bounds(rect.size());
   pass->SetNew(CompositorRenderPassId::FromUnsafeValue(id), bounds, bounds, to_root);
+  pass->cache_render_pass = true;
+  pass->has_damage_from_contributing_content = first_frame;
   return pass;
 }
 
@@ -90,11 +95,13 @@ SharedQuadState* DrawPass(CompositorFrame& frame, CompositorRenderPass* parent,
 }
 
 // The panel: half opaque with rounded corners, its nested pass clipped to its top half.
-void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size) {
+void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size,
+              bool first_frame) {
   const gfx::Rect rect = PanelRect(size);
-  auto panel = MakeChildPass(kPanelPassId, rect, root->transform_to_root_target);
+  auto panel = MakeChildPass(kPanelPassId, rect, root->transform_to_root_target, first_frame);
   const gfx::Rect nested_rect(rect.width() / 2, 0, rect.width() - rect.width() / 2, rect.height());
-  auto nested = MakeChildPass(kNestedPassId, nested_rect, panel->transform_to_root_target);
+  auto nested =
+      MakeChildPass(kNestedPassId, nested_rect, panel->transform_to_root_target, first_frame);
   const gfx::Rect nested_bounds(nested_rect.size());
   AddSolid(nested.get(), nested_bounds, kNestedColor)->clip_rect =
       gfx::Rect(nested_bounds.width(), nested_bounds.height() / 2);
@@ -106,9 +113,10 @@ void AddPanel(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Siz
 }
 
 // Two colours multiplied onto what lies below them.
-void AddMultiplied(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size) {
+void AddMultiplied(CompositorFrame& frame, CompositorRenderPass* root, const gfx::Size& size,
+                   bool first_frame) {
   const gfx::Rect rect = MultiplyRect(size);
-  auto pass = MakeChildPass(kMultiplyPassId, rect, root->transform_to_root_target);
+  auto pass = MakeChildPass(kMultiplyPassId, rect, root->transform_to_root_target, first_frame);
   const int half = rect.width() / 2;
   AddSolid(pass.get(), gfx::Rect(half, rect.height()), kMultiplyColors[0]);
   AddSolid(pass.get(), gfx::Rect(half, 0, rect.width() - half, rect.height()), kMultiplyColors[1]);
@@ -272,7 +280,8 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
     AddTransitionDirective(frame);
     AddCard(frame, pass.get());
   }
-  AddPanel(frame, pass.get(), size_);
+  const bool first_frame = stats_.frames_submitted == 0;
+  AddPanel(frame, pass.get(), size_, first_frame);
   AddSolid(pass.get(), BandRect(size_), SK_ColorBLACK, kBandOpacity);
   if (embedded_) {
     gfx::Transform transform;
@@ -313,7 +322,7 @@ CompositorFrame DemoClient::BuildFrame(const BeginFrameArgs& args, bool lend_bit
   // for the same frame.
   const uint64_t frame_index = static_cast<uint64_t>(stats_.frames_submitted);
   AddSolid(pass.get(), SquareRect(size_, frame_index), SquareColor(frame_index));
-  AddMultiplied(frame, pass.get(), size_);
+  AddMultiplied(frame, pass.get(), size_, first_frame);
   AddSolid(pass.get(), bounds,
            transition_phase_ == TransitionPhase::kAfter ? AfterTransitionColor(index_)
                                                         : BackgroundColor(index_));
