@@ -50,6 +50,15 @@ struct MaskFilterInfoExt {
   bool is_fast_rounded_corner = false;
 };
 
+// What the copy of a pass does with content that lies outside the root damage.
+enum class UndamagedContent {
+  kKept,
+  kLeftOut,
+  // Left out, with no root damage and the pass placed in the root target by finite translations
+  // alone: whatever a further such translation places in it is undamaged.
+  kLeftOutUnderTranslations,
+};
+
 // What one aggregation measures of itself.
 struct AggregateStatistics {
   int prewalked_surface_count = 0;
@@ -227,11 +236,18 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                        const std::optional<gfx::Rect>& clip_rect,
                        const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                        const Surface* surface, const MaskFilterInfoExt& mask_filter_info);
+  // Appends a copy of `quad` under `dest_state`, drawing `remapped_resources`. Inline in the
+  // copy's loops over runs of quads.
+  [[gnu::always_inline]] inline void CopyQuad(
+      const DrawQuad& quad, const DrawQuad::Resources& remapped_resources,
+      const SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
+      const AggregationPassData& pass_data, const gfx::Transform& target_transform,
+      const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass);
   void HandleSurfaceQuad(const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
                          float parent_device_scale_factor, const gfx::Transform& target_transform,
                          const std::optional<gfx::Rect>& clip_rect,
                          const std::optional<gfx::Rect>& dest_root_target_clip_rect,
-                         AggregatedRenderPass* dest_pass, bool ignore_undamaged,
+                         AggregatedRenderPass* dest_pass, UndamagedContent undamaged,
                          const MaskFilterInfoExt& mask_filter_info);
   void EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* quad,
                                       const gfx::Transform& target_transform,
@@ -250,7 +266,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                           const SurfaceDrawQuad* quad, const gfx::Transform& target_transform,
                           const std::optional<gfx::Rect>& embedder_clip_rect,
                           const std::optional<gfx::Rect>& dest_root_target_clip_rect,
-                          AggregatedRenderPass* dest_pass, bool ignore_undamaged,
+                          AggregatedRenderPass* dest_pass, UndamagedContent undamaged,
                           const MaskFilterInfoExt& mask_filter_info);
   // Draws an embedded root pass that is not merged through a render-pass quad.
   void EmitRootPassQuad(ResolvedPassData& root_resolved_pass, const SurfaceDrawQuad* quad,
@@ -277,6 +293,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Whether quads copied into a pass with these flags are left out where they lie outside the
   // root damage.
   bool IgnoresUndamaged(const AggregationPassData& pass_data) const;
+  // What copying `resolved_pass` into a pass placed by `dest_to_root_target`, under
+  // `target_transform`, does with undamaged content.
+  UndamagedContent UndamagedContentOf(const ResolvedPassData& resolved_pass,
+                                      const gfx::Transform& dest_to_root_target,
+                                      const gfx::Transform& target_transform) const;
   // The root damage in the space of what `to_root_target` draws; nullopt when that transform
   // has no inverse. `translates` says it is known to be the identity or a translation.
   std::optional<gfx::Rect> RootDamageInSpaceOf(const gfx::Transform& to_root_target,

@@ -1,6 +1,7 @@
 // The copy of surfaces' render passes and quads into the aggregated frame, and the surface
 // damage list that overlay processing reads.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,7 @@ using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 using surface_aggregator_util::NeedsFullRedraw;
 using surface_aggregator_util::Placement;
+using surface_aggregator_util::TranslatesFinitely;
 
 namespace {
 
@@ -56,8 +58,10 @@ bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
 // The kinds a frame holds by the thousand are copied inline, as the kind they are: the list's
 // copy by material costs a call into the list and another through its table per quad.
 template <typename Kind>
-void AppendAggregatedCopy(const Kind& quad, const SharedQuadState* state,
-                          const DrawQuad::Resources& resources, AggregatedRenderPass& dest_pass) {
+[[gnu::always_inline]] inline void AppendAggregatedCopy(const Kind& quad,
+                                                        const SharedQuadState* state,
+                                                        const DrawQuad::Resources& resources,
+                                                        AggregatedRenderPass& dest_pass) {
   Kind* copy = dest_pass.quad_list.AllocateAndCopyFrom(&quad);
   copy->shared_quad_state = state;
   copy->resources = resources;
@@ -91,7 +95,6 @@ std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& tr
 // damage's size again for every quad.
 class DamageEdges {
  public:
-  DamageEdges() = default;
   explicit DamageEdges(const gfx::Rect& damage)
       : left_(damage.x()), top_(damage.y()), right_(damage.right()), bottom_(damage.bottom()) {}
 
@@ -102,10 +105,10 @@ class DamageEdges {
   }
 
  private:
-  int left_ = 0;
-  int top_ = 0;
-  int right_ = 0;
-  int bottom_ = 0;
+  int left_;
+  int top_;
+  int right_;
+  int bottom_;
 };
 
 bool IsValidEmbedding(const SurfaceId& id) {
@@ -210,6 +213,19 @@ bool SurfaceAggregator::IgnoresUndamaged(const AggregationPassData& pass_data) c
          !pass_data.in_cached_render_pass && !pass_data.in_pixel_moving_filter_pass;
 }
 
+UndamagedContent SurfaceAggregator::UndamagedContentOf(
+    const ResolvedPassData& resolved_pass, const gfx::Transform& dest_to_root_target,
+    const gfx::Transform& target_transform) const {
+  if (!IgnoresUndamaged(resolved_pass.aggregation())) return UndamagedContent::kKept;
+  // Asked once for all the pass's embedded surfaces, and only where there are some.
+  const bool no_root_damage = root_damage_rect_.width() == 0 && root_damage_rect_.height() == 0;
+  if (no_root_damage && resolved_pass.budget_cut().kept_embedding_quads != 0 &&
+      TranslatesFinitely(dest_to_root_target) && TranslatesFinitely(target_transform)) {
+    return UndamagedContent::kLeftOutUnderTranslations;
+  }
+  return UndamagedContent::kLeftOut;
+}
+
 std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
     const gfx::Transform& to_root_target, bool translates) const {
   // A point maps to a point, which intersects nothing: an undamaged frame needs no inverse.
@@ -227,6 +243,49 @@ std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
   return cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
 }
 
+void SurfaceAggregator::CopyQuad(
+    const DrawQuad& quad, const DrawQuad::Resources& remapped_resources,
+    const SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
+    const AggregationPassData& pass_data, const gfx::Transform& target_transform,
+    const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass) {
+  // The material is tested once: plain casts spare the checked ones.
+  switch (quad.material) {
+    case DrawQuad::Material::kTextureContent: {
+      const auto& texture_quad = static_cast<const TextureDrawQuad&>(quad);
+      if (texture_quad.secure_output_only &&
+          (!output_is_secure_ || pass_data.in_copy_request_pass)) {
+        auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+        black->SetNew(dest_pass->shared_quad_state_list.back(), quad.rect, quad.visible_rect,
+                      SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
+        black->resources = remapped_resources;
+      } else {
+        AppendAggregatedCopy(texture_quad, dest_state, remapped_resources, *dest_pass);
+      }
+      break;
+    }
+    case DrawQuad::Material::kSolidColor:
+      AppendAggregatedCopy(static_cast<const SolidColorDrawQuad&>(quad), dest_state,
+                           remapped_resources, *dest_pass);
+      break;
+    case DrawQuad::Material::kCompositorRenderPass: {
+      const auto* pass_quad = static_cast<const CompositorRenderPassDrawQuad*>(&quad);
+      AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
+          pass_quad, resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
+      copy->resources = remapped_resources;
+      if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
+        AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
+                                              dest_root_target_clip_rect,
+                                              dest_pass->transform_to_root_target);
+      }
+      break;
+    }
+    default:
+      // Built with its state and the display's resource ids in one go.
+      dest_pass->quad_list.AppendCopyOf(quad, dest_state, remapped_resources);
+      break;
+  }
+}
+
 void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
                                         const ResolvedPassData& resolved_pass,
                                         AggregatedRenderPass* dest_pass,
@@ -238,13 +297,8 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
                                         const MaskFilterInfoExt& mask_filter_info) {
   const CompositorRenderPass& source_pass = resolved_pass.render_pass();
   const AggregationPassData& pass_data = resolved_pass.aggregation();
-  const bool ignore_undamaged = IgnoresUndamaged(pass_data);
-  // The root damage in the space of the current state's quads, which they are tested against.
-  DamageEdges damage_in_quad_space;
-  bool test_damage = false;
-  const SharedQuadState* last_source_state = nullptr;
-  // The copy of `last_source_state`, the last state of `dest_pass`.
-  const SharedQuadState* dest_state = nullptr;
+  const UndamagedContent undamaged =
+      UndamagedContentOf(resolved_pass, dest_pass->transform_to_root_target, target_transform);
   size_t overlay_damage_index = 0;
   const DrawQuad* quad_with_overlay_damage = nullptr;
   if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
@@ -266,8 +320,8 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
   // Bounded once here: the loop walks the list by position, with no test of it per quad.
   CHECK_LE(kept_quads, quads.size());
-  for (QuadList::ConstIterator position = quads.begin(); position.index() < kept_quads;
-       ++position) {
+  QuadList::ConstIterator position = quads.begin();
+  while (position.index() < kept_quads) {
     const size_t index = position.index();
     const DrawQuad* quad = *position;
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
@@ -275,94 +329,66 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       if (IsValidEmbedding(surface_quad->surface_range.end())) {
         HandleSurfaceQuad(
             source_pass, surface_quad, parent_device_scale_factor, target_transform, clip_rect,
-            dest_root_target_clip_rect, dest_pass, ignore_undamaged,
+            dest_root_target_clip_rect, dest_pass, undamaged,
             EffectiveMaskFilterInfo(mask_from_above, *quad->shared_quad_state, target_transform));
       }
-      // What follows a surface's content needs a state of its own.
-      last_source_state = nullptr;
+      ++position;
       continue;
     }
 
+    // A run of quads under one state and with no surface's content starts here: its state is
+    // copied once, and its quads are copied in a loop of their own that asks neither.
+    const size_t run_end = std::min<size_t>(quad_data[index].state_run_end, kept_quads);
+    CHECK_GT(run_end, index);
     const SharedQuadState& source_state = *quad->shared_quad_state;
-    if (&source_state != last_source_state) {
-      bool state_translates = false;
-      SharedQuadState* state = AppendTransformedSharedQuadState(
-          source_state, source_state.quad_to_target_transform, placement,
-          source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-          EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass,
-          &state_translates);
-      const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad);
-      if (source_pass.has_per_quad_damage && quad_damage && pass_data.will_draw) {
-        state->overlay_damage_index = surface_damage_rect_list_->size();
-        AddSurfaceDamageToDamageList(*quad_damage, target_transform, dest_root_target_clip_rect,
-                                     dest_pass->transform_to_root_target, nullptr);
-      } else if (quad == quad_with_overlay_damage) {
-        state->overlay_damage_index = overlay_damage_index;
+    bool state_translates = false;
+    SharedQuadState* dest_state = AppendTransformedSharedQuadState(
+        source_state, source_state.quad_to_target_transform, placement,
+        source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
+        EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass,
+        &state_translates);
+    const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad);
+    if (source_pass.has_per_quad_damage && quad_damage && pass_data.will_draw) {
+      dest_state->overlay_damage_index = surface_damage_rect_list_->size();
+      AddSurfaceDamageToDamageList(*quad_damage, target_transform, dest_root_target_clip_rect,
+                                   dest_pass->transform_to_root_target, nullptr);
+    } else if (quad == quad_with_overlay_damage) {
+      dest_state->overlay_damage_index = overlay_damage_index;
+    }
+    if (de_jelly_enabled_ && !new_frame_surfaces_.contains(surface->surface_id()))
+      dest_state->de_jelly_delta_y = 0.f;
+    // The root damage in the space of the run's quads, which they are tested against.
+    std::optional<gfx::Rect> damage;
+    if (undamaged != UndamagedContent::kKept) {
+      const gfx::Transform* state_to_root = &dest_state->quad_to_target_transform;
+      if (!dest_is_root_target) {
+        state_to_root_scratch =
+            Concat(dest_pass->transform_to_root_target, dest_state->quad_to_target_transform);
+        state_to_root = &state_to_root_scratch;
+        state_translates = false;
       }
-      if (de_jelly_enabled_ && !new_frame_surfaces_.contains(surface->surface_id()))
-        state->de_jelly_delta_y = 0.f;
-      last_source_state = &source_state;
-      dest_state = state;
-      if (ignore_undamaged) {
-        const gfx::Transform* state_to_root = &state->quad_to_target_transform;
-        if (!dest_is_root_target) {
-          state_to_root_scratch =
-              Concat(dest_pass->transform_to_root_target, state->quad_to_target_transform);
-          state_to_root = &state_to_root_scratch;
-          state_translates = false;
-        }
-        const std::optional<gfx::Rect> damage =
-            RootDamageInSpaceOf(*state_to_root, state_translates);
-        test_damage = damage.has_value();
-        // No quad intersects empty damage: the rest of the state's run is skipped unread.
-        if (damage && damage->IsEmpty()) {
-          const size_t run_end = quad_data[index].state_run_end;
-          CHECK_GT(run_end, index);
-          position = quads.IteratorAt(run_end - 1);
-          continue;
-        }
-        if (damage) damage_in_quad_space = DamageEdges(*damage);
+      damage = RootDamageInSpaceOf(*state_to_root, state_translates);
+      // No quad intersects empty damage: the run is skipped unread.
+      if (damage && damage->IsEmpty()) {
+        position = quads.IteratorAt(run_end);
+        continue;
       }
     }
-    if (test_damage && !damage_in_quad_space.Overlaps(quad->visible_rect)) continue;
-
-    const DrawQuad::Resources& remapped_resources = quad_data[index].remapped_resources;
-    // The material is tested once: plain casts spare the checked ones.
-    switch (quad->material) {
-      case DrawQuad::Material::kTextureContent: {
-        const auto& texture_quad = *static_cast<const TextureDrawQuad*>(quad);
-        if (texture_quad.secure_output_only &&
-            (!output_is_secure_ || pass_data.in_copy_request_pass)) {
-          auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-          black->SetNew(dest_pass->shared_quad_state_list.back(), quad->rect, quad->visible_rect,
-                        SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
-          black->resources = remapped_resources;
-        } else {
-          AppendAggregatedCopy(texture_quad, dest_state, remapped_resources, *dest_pass);
-        }
-        break;
+    // Whether the run's quads are tested is known for the whole run.
+    auto copy_run = [&](auto is_drawn) {
+      for (; position.index() < run_end; ++position) {
+        const DrawQuad& run_quad = **position;
+        if (!is_drawn(run_quad.visible_rect)) continue;
+        CopyQuad(run_quad, quad_data[position.index()].remapped_resources, dest_state,
+                 resolved_frame, pass_data, target_transform, dest_root_target_clip_rect,
+                 dest_pass);
       }
-      case DrawQuad::Material::kSolidColor:
-        AppendAggregatedCopy(*static_cast<const SolidColorDrawQuad*>(quad), dest_state,
-                             remapped_resources, *dest_pass);
-        break;
-      case DrawQuad::Material::kCompositorRenderPass: {
-        const auto* pass_quad = static_cast<const CompositorRenderPassDrawQuad*>(quad);
-        AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
-            pass_quad,
-            resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
-        copy->resources = remapped_resources;
-        if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
-          AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
-                                                dest_root_target_clip_rect,
-                                                dest_pass->transform_to_root_target);
-        }
-        break;
-      }
-      default:
-        // Built with its state and the display's resource ids in one go.
-        dest_pass->quad_list.AppendCopyOf(*quad, dest_state, remapped_resources);
-        break;
+    };
+    if (damage) {
+      const DamageEdges edges(*damage);
+      copy_run([edges](const gfx::Rect& rect) { return edges.Overlaps(rect); });
+    } else {
+      copy_run([](const gfx::Rect&) { return true; });
     }
   }
 }

@@ -59,7 +59,7 @@ void SurfaceAggregator::HandleSurfaceQuad(
     float parent_device_scale_factor, const gfx::Transform& target_transform,
     const std::optional<gfx::Rect>& clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
-    bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
+    UndamagedContent undamaged, const MaskFilterInfoExt& mask_filter_info) {
   ResolvedFrameData* resolved_frame = GetResolvedFrame(*quad);
   const SurfaceId& primary_id = quad->surface_range.end();
 
@@ -102,7 +102,7 @@ void SurfaceAggregator::HandleSurfaceQuad(
   }
 
   EmitSurfaceContent(*resolved_frame, source_pass, parent_device_scale_factor, quad,
-                     target_transform, clip_rect, root_clip, dest_pass, ignore_undamaged,
+                     target_transform, clip_rect, root_clip, dest_pass, undamaged,
                      mask_filter_info);
 }
 
@@ -155,7 +155,7 @@ void SurfaceAggregator::EmitSurfaceContent(
     float parent_device_scale_factor, const SurfaceDrawQuad* quad,
     const gfx::Transform& target_transform, const std::optional<gfx::Rect>& embedder_clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
-    bool ignore_undamaged, const MaskFilterInfoExt& mask_filter_info) {
+    UndamagedContent undamaged, const MaskFilterInfoExt& mask_filter_info) {
   Surface* surface = resolved_frame.surface();
   const SurfaceId surface_id = surface->surface_id();
   // Already being embedded further up the path: a cycle.
@@ -171,12 +171,10 @@ void SurfaceAggregator::EmitSurfaceContent(
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
-  if (ignore_undamaged) {
+  if (undamaged != UndamagedContent::kKept) {
     // Nothing damaged, and placed by translations alone: nothing of the surface is damaged, with
     // no product built to tell.
-    if (root_damage_rect_.width() == 0 && root_damage_rect_.height() == 0 &&
-        TranslatesFinitely(dest_pass->transform_to_root_target) &&
-        TranslatesFinitely(target_transform) &&
+    if (undamaged == UndamagedContent::kLeftOutUnderTranslations &&
         TranslatesFinitely(quad_state.quad_to_target_transform)) {
       return;
     }

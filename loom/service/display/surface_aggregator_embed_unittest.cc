@@ -729,6 +729,73 @@ TEST_F(SurfaceAggregatorEmbedTest, AQuadIsCopiedOnlyWhereItOverlapsTheDamage) {
   }
 }
 
+TEST_F(SurfaceAggregatorEmbedTest, EachRunOfQuadsIsCopiedUnderItsOwnStateAndDamage) {
+  // Runs of quads under one state, split by state changes and a child surface, with a pass quad
+  // inside one; the run after the surface has the state of the one before it.
+  SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+  Submit(child_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
+  constexpr SkColor kInner = 0xFF000010;
+  const DrawnRect a1{gfx::Rect(0, 0, 10, 10), 0xFF000001};
+  const DrawnRect a2{gfx::Rect(60, 0, 10, 10), 0xFF000002};
+  const DrawnRect b1{gfx::Rect(40, 50, 10, 10), 0xFF000003};
+  // A pass is drawn from its quad's state's origin.
+  const DrawnRect inner{gfx::Rect(30, 40, 10, 10), kInner};
+  const DrawnRect b2{gfx::Rect(30, 60, 10, 10), 0xFF000004};
+  const DrawnRect child{gfx::Rect(gfx::Point(60, 10), kEmbedChildSize), SK_ColorBLUE};
+  const DrawnRect b3{gfx::Rect(40, 40, 10, 10), 0xFF000005};
+  const DrawnRect c1{gfx::Rect(0, 70, 10, 10), 0xFF000006};
+  const std::vector<DrawnRect> scene = {a1, a2, b1, inner, b2, child, b3, c1};
+  auto submit = [&](const gfx::Rect& damage) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = AddPass(frame, 2, gfx::Rect(10, 10), gfx::Rect(10, 10));
+    pass->transform_to_root_target = gfx::Transform::MakeTranslation(30, 40);
+    AddState(pass, gfx::Rect(10, 10));
+    AddSolidQuad(pass, gfx::Rect(10, 10), kInner);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), damage);
+    AddState(root, gfx::Rect(kEmbedRootSize));
+    AddSolidQuad(root, a1.rect, a1.color);
+    AddSolidQuad(root, a2.rect, a2.color);
+    const gfx::Vector2d b_offset(30, 40);
+    SharedQuadState* b = AddState(root, gfx::Rect(kEmbedRootSize),
+                                  gfx::Transform::MakeTranslation(b_offset.x(), b_offset.y()));
+    AddSolidQuad(root, b1.rect - b_offset, b1.color);
+    AddPassQuad(root, inner.rect - b_offset, 2);
+    AddSolidQuad(root, b2.rect - b_offset, b2.color);
+    AddState(root, gfx::Rect(kEmbedChildSize), gfx::Transform::MakeTranslation(60, 10));
+    AddSurfaceQuad(root, gfx::Rect(kEmbedChildSize), child_id_);
+    auto* after_surface = root->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+    after_surface->SetNew(b, b3.rect - b_offset, b3.rect - b_offset, b3.color, false);
+    AddState(root, gfx::Rect(kEmbedRootSize), gfx::Transform::MakeTranslation(0, 70));
+    AddSolidQuad(root, c1.rect - gfx::Vector2d(0, 70), c1.color);
+    Submit(root_, std::move(frame));
+    return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                gfx::Rect(), -1);
+  };
+  const gfx::Rect kDamages[] = {
+      gfx::Rect(kEmbedRootSize),
+      gfx::Rect(0, 0, 10, 10),
+      gfx::Rect(35, 45, 20, 20),
+      gfx::Rect(0, 70, 10, 10),
+      gfx::Rect(85, 5, 40, 40),
+      gfx::Rect(39, 49, 2, 2),
+      gfx::Rect(),
+  };
+  for (const gfx::Rect& damage : kDamages) {
+    SCOPED_TRACE(damage.ToString());
+    submit(gfx::Rect(kEmbedRootSize));
+    std::vector<DrawnRect> expected;
+    for (const DrawnRect& drawn : scene) {
+      if (drawn.rect.Intersects(damage)) expected.push_back(drawn);
+    }
+    const AggregatedFrame frame = submit(damage);
+    EXPECT_THAT(Flatten(frame), ElementsAreArray(expected));
+    // A state for each run, copied or not, and the child's where it is copied.
+    ASSERT_FALSE(frame.render_passes.empty());
+    EXPECT_EQ(frame.render_passes.back()->shared_quad_state_list.size(),
+              child.rect.Intersects(damage) ? 5u : 4u);
+  }
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, ARangeIsResolvedAfreshInEachAggregation) {
   // The root asks for a newer child surface than there is and is shown the older one.
   const SurfaceId newer_id = MakeId(kChildSink, 2);
