@@ -58,6 +58,7 @@
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/display_gl_context.h"
+#include "testing/frame_sinks/submit_only_sink.h"
 
 namespace loom {
 namespace {
@@ -545,12 +546,11 @@ class CountingClient : public wire::CompositorFrameSinkClient {
 };
 
 // The compositor thread's end of the pipe: submits what it reads.
-class SubmittingSink : public wire::CompositorFrameSink {
+class SubmittingSink : public SubmitOnlySink {
  public:
   explicit SubmittingSink(FrameSinkManagerImpl* manager)
       : support_(&client_, manager, kSinkId, /*is_root=*/false) {}
 
-  using wire::CompositorFrameSink::SubmitCompositorFrameSync;
   void SubmitCompositorFrame(LocalSurfaceId local_surface_id, CompositorFrame frame,
                              std::optional<HitTestRegionList> hit_test_region_list,
                              uint64_t submit_time) override {
@@ -558,14 +558,6 @@ class SubmittingSink : public wire::CompositorFrameSink {
                                                     std::move(hit_test_region_list), submit_time,
                                                     {}) != SubmitResult::kAccepted;
   }
-  void SetNeedsBeginFrame(bool) override {}
-  void SetWantsAnimateOnlyBeginFrames() override {}
-  void SubmitCompositorFrameSync(LocalSurfaceId, CompositorFrame, std::optional<HitTestRegionList>,
-                                 uint64_t, SubmitCompositorFrameSyncCallback) override {}
-  void DidNotProduceFrame(BeginFrameAck) override {}
-  void DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion, gpu::Mailbox) override {}
-  void DidDeleteSharedBitmap(gpu::Mailbox) override {}
-  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
   bool refused() const { return refused_; }
 

@@ -42,6 +42,7 @@
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "testing/frame_sinks/submit_only_sink.h"
 
 namespace loom {
 namespace {
@@ -170,7 +171,7 @@ class TimedClient : public wire::CompositorFrameSinkClient {
 
 // On the compositor thread, the client's pipe into a sink of the manager: notes when a frame
 // has been validated and read, then submits it.
-class TimedSink : public wire::CompositorFrameSink {
+class TimedSink : public SubmitOnlySink {
  public:
   TimedSink(FrameSinkManagerImpl* manager, weft::PendingReceiver<wire::CompositorFrameSink> receiver,
             weft::PendingRemote<wire::CompositorFrameSinkClient> client)
@@ -185,15 +186,6 @@ class TimedSink : public wire::CompositorFrameSink {
     std::ignore = support_.MaybeSubmitCompositorFrame(
         local_surface_id, std::move(frame), std::move(hit_test_region_list), submit_time, {});
   }
-  using wire::CompositorFrameSink::SubmitCompositorFrameSync;
-  void SetNeedsBeginFrame(bool) override {}
-  void SetWantsAnimateOnlyBeginFrames() override {}
-  void SubmitCompositorFrameSync(LocalSurfaceId, CompositorFrame, std::optional<HitTestRegionList>,
-                                 uint64_t, SubmitCompositorFrameSyncCallback) override {}
-  void DidNotProduceFrame(BeginFrameAck) override {}
-  void DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion, gpu::Mailbox) override {}
-  void DidDeleteSharedBitmap(gpu::Mailbox) override {}
-  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
   // Both written before the frame's ack leaves, so readable once it has arrived.
   base::TimeTicks read() const { return read_; }
@@ -213,21 +205,12 @@ struct Service {
 };
 
 // Does nothing with what it is given: the cost of reading is the stub's.
-class NullSink : public wire::CompositorFrameSink {
+class NullSink : public SubmitOnlySink {
  public:
-  using wire::CompositorFrameSink::SubmitCompositorFrameSync;
-  void SetNeedsBeginFrame(bool) override {}
-  void SetWantsAnimateOnlyBeginFrames() override {}
   void SubmitCompositorFrame(LocalSurfaceId, CompositorFrame frame,
                              std::optional<HitTestRegionList>, uint64_t) override {
     quads_ += frame.render_pass_list.back()->quad_list.size();
   }
-  void SubmitCompositorFrameSync(LocalSurfaceId, CompositorFrame, std::optional<HitTestRegionList>,
-                                 uint64_t, SubmitCompositorFrameSyncCallback) override {}
-  void DidNotProduceFrame(BeginFrameAck) override {}
-  void DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion, gpu::Mailbox) override {}
-  void DidDeleteSharedBitmap(gpu::Mailbox) override {}
-  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
   size_t quads() const { return quads_; }
 

@@ -18,30 +18,23 @@
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
+#include "testing/frame_sinks/submit_only_sink.h"
 #include "tools/demo/demo_task.h"
 
 namespace loom::demo {
 namespace {
 
 // Keeps every frame the client submits, and tells when one arrives.
-class FrameKeepingSink : public wire::CompositorFrameSink {
+class FrameKeepingSink : public SubmitOnlySink {
  public:
   std::vector<CompositorFrame> TakeFrames() && { return std::move(frames_); }
   base::WaitableEvent& arrived() { return arrived_; }
 
-  void SetNeedsBeginFrame(bool) override {}
-  void SetWantsAnimateOnlyBeginFrames() override {}
   void SubmitCompositorFrame(LocalSurfaceId, CompositorFrame frame,
                              std::optional<HitTestRegionList>, uint64_t) override {
     frames_.push_back(std::move(frame));
     arrived_.Signal();
   }
-  void SubmitCompositorFrameSync(LocalSurfaceId, CompositorFrame, std::optional<HitTestRegionList>,
-                                 uint64_t, SubmitCompositorFrameSyncCallback) override {}
-  void DidNotProduceFrame(BeginFrameAck) override {}
-  void DidAllocateSharedBitmap(base::ReadOnlySharedMemoryRegion, gpu::Mailbox) override {}
-  void DidDeleteSharedBitmap(gpu::Mailbox) override {}
-  void InitializeCompositorFrameSinkType(wire::CompositorFrameSinkType) override {}
 
  private:
   std::vector<CompositorFrame> frames_;
