@@ -96,7 +96,7 @@ void Program::DescribeShaders(const ProgramKey& key) {
         v.use_uniform_arrays_ = true;
       }
       f.frag_color_mode_ = FragmentShader::kFragColorModeApplyBlendMode;
-      f.has_uniform_alpha_ = true;
+      f.has_uniform_alpha_ = !key.at_full_opacity();
       f.has_color_matrix_ = key.has_color_matrix();
       // Backings are rounded up past the pass's content, and the anti-aliasing margin reaches
       // beyond it: sampling stays within the content.

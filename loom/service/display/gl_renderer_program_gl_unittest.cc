@@ -122,12 +122,15 @@ std::vector<ProgramKey> ReachableKeys(const std::vector<const gfx::ColorTransfor
                 base.push_back(ProgramKey::RenderPass(
                     precision, mask.sampler, static_cast<BlendMode>(blend), aa, mask.mask,
                     mask.for_background, color_matrix, tint, rounded));
-                // A pass read one texel a pixel, never anti-aliased, goes unclamped; the
-                // clamp's two lines are all that differ, so the shapes without a mask or a
-                // blend in the shader stand for the rest.
+                // A pass read one texel a pixel, never anti-aliased, goes unclamped, and at
+                // full opacity without its multiply; the clamp's two lines and the multiply
+                // are all that differ, so the shapes without a mask or a blend in the shader
+                // stand for the rest.
                 if (aa == kUseAA || mask.mask == kHasMask || blend != kBlendModeNone) continue;
                 base.push_back(base.back());
                 base.back().set_has_tex_clamp_rect(false);
+                base.push_back(base.back());
+                base.back().set_at_full_opacity(true);
               }
             }
           }

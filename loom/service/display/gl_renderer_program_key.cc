@@ -128,7 +128,7 @@ size_t ProgramKeyHash::operator()(const ProgramKey& key) const {
       field(key.has_advanced_blend_equation(), 27) ^ field(key.has_tex_clamp_rect(), 28) ^
       field(key.has_output_color_matrix(), 29) ^ field(key.has_tint_color_matrix(), 30) ^
       field(key.has_rounded_corner(), 31) ^ field(key.has_vertex_color(), 32) ^
-      field(key.has_vertex_quad(), 33);
+      field(key.has_vertex_quad(), 33) ^ field(key.at_full_opacity(), 34);
   return static_cast<size_t>(hash);
 }
 

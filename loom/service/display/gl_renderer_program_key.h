@@ -63,6 +63,8 @@ class ProgramKey {
   void set_has_vertex_quad(bool value) { has_vertex_quad_ = value; }
   // A render pass is sampled within its content by a clamp unless each pixel reads one texel.
   void set_has_tex_clamp_rect(bool value) { has_tex_clamp_rect_ = value; }
+  // A render pass drawn at full opacity skips the multiply by it.
+  void set_at_full_opacity(bool value) { at_full_opacity_ = value; }
 
   ProgramType type() const { return type_; }
   TexCoordPrecision precision() const { return precision_; }
@@ -80,6 +82,7 @@ class ProgramKey {
   ColorConversionMode color_conversion_mode() const { return color_conversion_mode_; }
   const gfx::ColorTransform* color_transform() const { return color_transform_; }
   bool has_tex_clamp_rect() const { return has_tex_clamp_rect_; }
+  bool at_full_opacity() const { return at_full_opacity_; }
   bool has_output_color_matrix() const { return has_output_color_matrix_; }
   bool has_tint_color_matrix() const { return has_tint_color_matrix_; }
   bool has_rounded_corner() const { return has_rounded_corner_; }
@@ -107,6 +110,7 @@ class ProgramKey {
   // Not owned: an entry of the renderer's colour-transform cache, compared by pointer.
   const gfx::ColorTransform* color_transform_ = nullptr;
   bool has_tex_clamp_rect_ = false;
+  bool at_full_opacity_ = false;
   bool has_output_color_matrix_ = false;
   bool has_tint_color_matrix_ = false;
   bool has_rounded_corner_ = false;

@@ -87,6 +87,11 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
   converted.set_has_output_color_matrix(true);
   ProgramKey advanced_blend = ProgramKey::SolidColor(kNoAA, false, false);
   advanced_blend.set_has_advanced_blend_equation(true);
+  ProgramKey opaque_pass =
+      ProgramKey::RenderPass(kTexCoordPrecisionMedium, kSamplerType2D, kBlendModeNone, kNoAA,
+                             kNoMask, false, false, false, false);
+  opaque_pass.set_has_tex_clamp_rect(false);
+  opaque_pass.set_at_full_opacity(true);
   const Case cases[] = {
       // Only the default alpha-texture mode (1 << 24).
       {ProgramKey::DebugBorder(), 0x1000000},
@@ -109,6 +114,8 @@ TEST(ProgramKeyTest, HashPlacesEachFieldAtItsShift) {
                       (1ull << 29) ^ (1ull << 30) ^ (1ull << 31)},
       // Type 1 blending by an advanced equation, on the bit nothing else reaches.
       {advanced_blend, 1 ^ (1 << 24) ^ (1 << 27)},
+      // Type 4, precision 1, sampler 1, unclamped at full opacity, past the 32 bits above.
+      {opaque_pass, 4 ^ (1 << 3) ^ (1 << 6) ^ (1 << 24) ^ (1ull << 34)},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgramKeyHash()(c.key), c.hash) << c.key.type();
 }

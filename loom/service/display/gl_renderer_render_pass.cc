@@ -417,6 +417,9 @@ void GLRenderer::ChooseRPDQProgram(DrawRenderPassDrawQuadParams* params,
       params->mask_applies_to_backdrop, params->color_matrix_in_shader, tint_gl_composited_content_,
       ShouldApplyRoundedCorner(params->quad));
   key.set_has_tex_clamp_rect(!params->texel_aligned);
+  // A multiply by one changes no pixel, but costs a software rasteriser one a fragment.
+  key.set_at_full_opacity(params->texel_aligned &&
+                          params->quad->shared_quad_state->opacity == 1.0f);
   SetUseProgram(key, params->contents_color_space, target_color_space);
 }
 

@@ -482,9 +482,9 @@ SkBitmap MakeNoisyBitmap(const gfx::Size& size) {
   return bitmap;
 }
 
-// A pass read one texel a pixel skips filtering and the clamp; any other draw keeps both. Either
-// way it shows what the filtered, clamped sampling of a mipmapped backing shows, which at its
-// full size reads the backing itself.
+// A pass read one texel a pixel skips filtering and the clamp, and at full opacity the multiply
+// by it; any other draw keeps all three. Either way it shows what the filtered, clamped sampling
+// of a mipmapped backing shows, which at its full size reads the backing itself.
 TEST_P(GLRendererRenderPassQuadsGLTest, APassReadTexelForPixelShowsWhatFilteredSamplingShows) {
   const gfx::Rect pass_rect(12, 10);
   struct Case {
@@ -504,6 +504,7 @@ TEST_P(GLRendererRenderPassQuadsGLTest, APassReadTexelForPixelShowsWhatFilteredS
       {"whole, moved by whole pixels", gfx::Transform::MakeTranslation(3, 2), pass_rect, 1.0f,
        false},
       {"translucent over a backdrop", gfx::Transform::MakeTranslation(1, 4), pass_rect, 0.5f, true},
+      {"nearly opaque", gfx::Transform::MakeTranslation(3, 2), pass_rect, 0.99f, false},
       {"part of the pass", gfx::Transform::MakeTranslation(2, 1), gfx::Rect(3, 2, 6, 5), 1.0f,
        true},
       {"moved by half a pixel", gfx::Transform::MakeTranslation(2.5f, 1), pass_rect, 1.0f, true},
