@@ -201,7 +201,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     run_state = nullptr;
   };
   size_t index = 0;
-  for (const DrawQuad* quad : render_pass.quad_list) {
+  for (const DrawQuad* quad : render_pass.quad_list.elements()) {
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       end_run(index);
     } else if (quad->shared_quad_state != run_state) {

@@ -62,9 +62,10 @@ template <typename Kind>
                                                         const SharedQuadState* state,
                                                         const DrawQuad::Resources& resources,
                                                         AggregatedRenderPass& dest_pass) {
-  Kind* copy = dest_pass.quad_list.AllocateAndCopyFrom(&quad);
-  copy->shared_quad_state = state;
-  copy->resources = resources;
+  dest_pass.quad_list.AllocateAndCopyFrom(&quad, [state, &resources](Kind& copy) {
+    copy.shared_quad_state = state;
+    copy.resources = resources;
+  });
 }
 
 // `rect` through the inverse of `transform`, when that only translates by whole pixels: every
@@ -314,16 +315,17 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   gfx::Transform state_to_root_scratch;
   // Placed once for all the pass's states.
   const Placement placement(target_transform);
-  const QuadList& quads = source_pass.quad_list;
+  // The client's list does not change while it is copied.
+  const QuadList::ConstElementView quads = source_pass.quad_list.elements();
   const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
   // What lies beyond the client's cost budget is left out.
   const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
   // Bounded once here: the loop walks the list by position, with no test of it per quad.
   CHECK_LE(kept_quads, quads.size());
-  QuadList::ConstIterator position = quads.begin();
-  while (position.index() < kept_quads) {
-    const size_t index = position.index();
-    const DrawQuad* quad = *position;
+  size_t position = 0;
+  while (position < kept_quads) {
+    const size_t index = position;
+    const DrawQuad* quad = quads[index];
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
       const auto* surface_quad = SurfaceDrawQuad::MaterialCast(quad);
       if (IsValidEmbedding(surface_quad->surface_range.end())) {
@@ -370,18 +372,17 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       damage = RootDamageInSpaceOf(*state_to_root, state_translates);
       // No quad intersects empty damage: the run is skipped unread.
       if (damage && damage->IsEmpty()) {
-        position = quads.IteratorAt(run_end);
+        position = run_end;
         continue;
       }
     }
     // Whether the run's quads are tested is known for the whole run.
     auto copy_run = [&](auto is_drawn) {
-      for (; position.index() < run_end; ++position) {
-        const DrawQuad& run_quad = **position;
+      for (; position < run_end; ++position) {
+        const DrawQuad& run_quad = *quads[position];
         if (!is_drawn(run_quad.visible_rect)) continue;
-        CopyQuad(run_quad, quad_data[position.index()].remapped_resources, dest_state,
-                 resolved_frame, pass_data, target_transform, dest_root_target_clip_rect,
-                 dest_pass);
+        CopyQuad(run_quad, quad_data[position].remapped_resources, dest_state, resolved_frame,
+                 pass_data, target_transform, dest_root_target_clip_rect, dest_pass);
       }
     };
     if (damage) {

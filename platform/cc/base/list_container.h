@@ -84,6 +84,46 @@ class ListContainer {
   using ReverseIterator = IteratorImpl<BaseElementType*, true>;
   using ConstReverseIterator = IteratorImpl<const BaseElementType*, true>;
 
+  // The elements in order, read straight from the list's order: the iterators above find each
+  // element through the list again, which a loop that writes memory must repeat every step.
+  // Valid only while the list does not change.
+  class ConstElementView {
+   public:
+    class Iterator {
+     public:
+      const BaseElementType* operator*() const {
+        return static_cast<const BaseElementType*>(entry_->element);
+      }
+      Iterator& operator++() {
+        ++entry_;
+        return *this;
+      }
+      bool operator==(const Iterator& other) const = default;
+
+     private:
+      friend class ConstElementView;
+      explicit Iterator(const ListContainerHelper::Entry* entry) : entry_(entry) {}
+
+      const ListContainerHelper::Entry* entry_;
+    };
+
+    Iterator begin() const { return Iterator(entries_); }
+    Iterator end() const { return Iterator(entries_ + size_); }
+    size_t size() const { return size_; }
+    const BaseElementType* operator[](size_t index) const {
+      DCHECK_LT(index, size_);
+      return static_cast<const BaseElementType*>(entries_[index].element);
+    }
+
+   private:
+    friend class ListContainer;
+    ConstElementView(const ListContainerHelper::Entry* entries, size_t size)
+        : entries_(entries), size_(size) {}
+
+    const ListContainerHelper::Entry* entries_;
+    size_t size_;
+  };
+
   ListContainer(size_t max_alignment, size_t max_size_for_derived_class,
                 size_t num_of_elements_to_reserve_for)
       : helper_(max_alignment, max_size_for_derived_class, num_of_elements_to_reserve_for) {}
@@ -103,6 +143,8 @@ class ListContainer {
   ConstReverseIterator rend() const { return ConstReverseIterator(&helper_, 0); }
   ConstReverseIterator crbegin() const { return rbegin(); }
   ConstReverseIterator crend() const { return rend(); }
+
+  ConstElementView elements() const { return ConstElementView(helper_.entries(), size()); }
 
   BaseElementType* front() { return ElementAt(0); }
   BaseElementType* back() { return ElementAt(size() - 1); }
@@ -141,6 +183,19 @@ class ListContainer {
   template <typename DerivedElementType>
   DerivedElementType* AllocateAndCopyFrom(const DerivedElementType* source) {
     return AllocateAndConstruct<DerivedElementType>(*source);
+  }
+
+  // Appends a copy of `source` that `change` edits before the copy joins the list: with no
+  // call in between, the fields it sets are written once, not copied and then overwritten.
+  template <typename DerivedElementType, typename Change>
+  DerivedElementType* AllocateAndCopyFrom(const DerivedElementType* source, Change change) {
+    CheckFits<DerivedElementType>();
+    void* slot = helper_.TakeSlotForAppend();
+    auto* element = new (slot) DerivedElementType(*source);
+    change(*element);
+    helper_.Append(slot, AsBase(element));
+    NoteConstructed<DerivedElementType>();
+    return element;
   }
 
   // Inserts `count` default-built `DerivedElementType`s before `at`; returns the first.

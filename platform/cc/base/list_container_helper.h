@@ -45,12 +45,15 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   size_t max_size_for_derived_class() const { return max_size_for_derived_class_; }
   size_t max_alignment() const { return max_alignment_; }
 
- private:
   struct Entry {
     void* slot;
     // The object as its base class; may differ from `slot` under multiple inheritance.
     void* element;
   };
+  // The list order; valid until the list next changes.
+  const Entry* entries() const { return entries_.data(); }
+
+ private:
   struct Chunk {
     std::byte* data;
     size_t capacity;

@@ -124,6 +124,47 @@ TEST_F(ListContainerTest, EraseReturnsTheNextElementAndReusesStorage) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "d", "e"}));
 }
 
+// The view reads the list's order itself: after inserts and erases that order differs from
+// the slots', and an element behind another base differs from its slot.
+TEST_F(ListContainerTest, TheElementViewReadsWhatTheIteratorsRead) {
+  EXPECT_TRUE(list_.elements().begin() == list_.elements().end());
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  list_.AllocateAndConstruct<OffsetElement>(&log_, "b");
+  list_.AllocateAndConstruct<LargeElement>(&log_, "c");
+  list_.InsertBeforeAndInvalidateAllPointers<OffsetElement>(list_.begin(), 2,
+                                                            OffsetElement(&log_, "f"));
+  list_.EraseAndInvalidateAllPointers(list_.IteratorAt(3));
+  list_.AllocateAndConstruct<OffsetElement>(&log_, "d");  // into the freed slot
+
+  std::vector<const Element*> iterated;
+  for (const Element* element : list_) iterated.push_back(element);
+  std::vector<const Element*> viewed;
+  for (const Element* element : list_.elements()) viewed.push_back(element);
+  EXPECT_EQ(viewed, iterated);
+  const auto view = list_.elements();
+  ASSERT_EQ(view.size(), list_.size());
+  for (size_t i = 0; i < view.size(); ++i) EXPECT_EQ(view[i], list_.ElementAt(i));
+  std::vector<std::string> names;
+  for (const Element* element : view) names.push_back(element->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"f'", "f'", "a", "c", "d"}));
+}
+
+// A copy changed before it joins the list is the source's kind, with the change, and is
+// destroyed once; the source is untouched.
+TEST_F(ListContainerTest, ACopyChangedBeforeItJoinsTheListKeepsItsKindAndTheChange) {
+  list_.AllocateAndConstruct<SmallElement>(&log_, "a");
+  const OffsetElement source(&log_, "b");
+  OffsetElement* copy =
+      list_.AllocateAndCopyFrom(&source, [](OffsetElement& element) { element.tag = 9; });
+  EXPECT_EQ(list_.back(), copy);
+  EXPECT_EQ(list_.back()->kind(), 3);
+  EXPECT_EQ(list_.back()->name(), "b'");
+  EXPECT_EQ(copy->tag, 9);
+  EXPECT_EQ(source.tag, 7);
+  list_.clear();
+  EXPECT_EQ(log_, (std::vector<std::string>{"a", "b'"}));
+}
+
 // Freed slots are taken before fresh ones, wherever the next fresh slot is: the middle of a
 // chunk or its very end.
 TEST(ListContainerSlotReuseTest, AppendsFillFreedSlotsFirstThenFreshOnes) {
