@@ -238,6 +238,7 @@ void GLRenderer::DiscardPixels() {
 
 void GLRenderer::BindFramebufferToOutputSurface() {
   current_framebuffer_texture_ = nullptr;
+  solid_color_pass_.reset();
   output_surface_->BindFramebuffer();
   tint_gl_composited_content_ = debug_settings_->tint_composited_content;
   if (overdraw_feedback()) {

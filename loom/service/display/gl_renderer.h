@@ -104,6 +104,11 @@ class GLRenderer : public DirectRenderer {
   // Whether the device-space quad of a layer needs its edges anti-aliased.
   static bool ShouldAntialiasQuad(const gfx::QuadF& device_layer_quad, bool clipped,
                                   bool force_aa);
+  // Whether `device_transform` maps `layer_rect` onto whole pixels exactly: it only moves by
+  // whole pixels and flips, and every coordinate stays where floats hold integers. Such a layer
+  // needs no anti-aliasing unless forced, which spares mapping it.
+  static bool MapsOntoWholePixels(const gfx::Transform& device_transform,
+                                  const gfx::Rect& layer_rect);
   // Writes into `local_quad` the quad to draw in the quad's own space: the clip region, or,
   // with `aa_quad`, the quad grown so that exterior edges get their anti-aliasing margin;
   // `edge` then receives the 24 floats of the edges the shaders fade across.
@@ -348,6 +353,23 @@ class GLRenderer : public DirectRenderer {
   // `color` as the solid-colour program takes it: in the pass's colour space, through the
   // output's colour matrix on the root pass.
   SkColor ColorInPassSpace(SkColor color);
+  // What every solid-colour quad of the current pass shares, worked out at its first one.
+  struct SolidColorPass {
+    // The pass's screen transform, and the device transform of an untransformed quad.
+    gfx::Transform screen;
+    gfx::Transform untransformed_device;
+    float untransformed_matrix[16] = {};
+    // Whether a colour leaves sRGB for the pass's colour space, and whether it then goes
+    // through the output's colour matrix.
+    bool converts_colors = false;
+    bool applies_color_matrix = false;
+    // Quads tend to repeat a colour: the last one converted.
+    SkColor last_color = 0;
+    SkColor last_converted = 0;
+    bool has_last = false;
+  };
+  SolidColorPass& CurrentSolidColorPass();
+  gfx::Transform SolidColorDeviceTransform(const gfx::Transform& quad_to_target);
   void ClearSolidColorRect(const gfx::Rect& window_rect, const float rgba[4]);
   // Clears the current pass's viewport to `rgba`, the rest of its backing to transparent black.
   void ClearWholeBacking(const float rgba[4]);
@@ -478,6 +500,8 @@ class GLRenderer : public DirectRenderer {
   int num_triangles_drawn_ = 0;
   TextureQuadBatch draw_cache_;
   SolidColorQuadBatch solid_color_batch_;
+  // Dropped whenever a target is bound, so that nothing of a pass or frame outlives it.
+  std::optional<SolidColorPass> solid_color_pass_;
   int highp_threshold_cache_ = 0;
   base::circular_deque<TimerQuery> timer_queries_;
   // Target-space rectangles drawn in the current pass.

@@ -123,6 +123,25 @@ bool GLRenderer::ShouldAntialiasQuad(const gfx::QuadF& device_layer_quad, bool c
   return !gfx::IsNearestRectWithinDistance(bounds, kAntiAliasingEpsilon);
 }
 
+bool GLRenderer::MapsOntoWholePixels(const gfx::Transform& device_transform,
+                                     const gfx::Rect& layer_rect) {
+  // Within this bound, the integers the mapping makes stay exact in floats.
+  constexpr int kExact = 1 << 22;
+  const gfx::Transform& t = device_transform;
+  if (t.rc(0, 1) != 0 || t.rc(1, 0) != 0 || t.rc(3, 0) != 0 || t.rc(3, 1) != 0 || t.rc(3, 3) != 1 ||
+      std::abs(t.rc(0, 0)) != 1 || std::abs(t.rc(1, 1)) != 1) {
+    return false;
+  }
+  for (const double offset : {t.rc(0, 3), t.rc(1, 3)}) {
+    // Bounded first: the cast is defined only within an int's range.
+    if (!(std::abs(offset) <= kExact) || offset != static_cast<int>(offset)) return false;
+  }
+  for (const int edge : {layer_rect.x(), layer_rect.y(), layer_rect.right(), layer_rect.bottom()}) {
+    if (edge < -kExact || edge > kExact) return false;
+  }
+  return true;
+}
+
 void GLRenderer::SetupQuadForClippingAndAntialiasing(const gfx::Transform& device_transform,
                                                      const DrawQuad* quad,
                                                      const gfx::QuadF* aa_quad,

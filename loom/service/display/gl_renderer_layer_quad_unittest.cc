@@ -1,9 +1,11 @@
 #include "loom/service/display/gl_renderer_layer_quad.h"
 
 #include <array>
+#include <cmath>
 
 #include "gtest/gtest.h"
 #include "loom/service/display/gl_renderer.h"
+#include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 
@@ -80,6 +82,56 @@ TEST(AntialiasingTest, OnlyQuadsOffThePixelGridAreAntialiased) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GLRenderer::ShouldAntialiasQuad(c.quad, c.clipped, c.force), c.expected) << c.name;
+  }
+}
+
+// The shortcut that skips mapping a layer says yes only where the full test says no, and says
+// it for the layers of a display's usual passes.
+TEST(AntialiasingTest, LayersSkippedAsOnWholePixelsNeedNoAntialiasing) {
+  auto moved = [](double x, double y, double scale_x = 1, double scale_y = 1) {
+    gfx::Transform transform;
+    transform.Translate(x, y);
+    transform.Scale(scale_x, scale_y);
+    return transform;
+  };
+  gfx::Transform turned;
+  turned.Rotate(90);
+  gfx::Transform perspective;
+  perspective.ApplyPerspectiveDepth(100);
+  perspective.RotateAboutYAxis(30);
+  constexpr int kBound = 1 << 22;
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    gfx::Rect rect;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {"identity", gfx::Transform(), gfx::Rect(1, 2, 3, 4), true},
+      {"whole pixels", moved(5, -7), gfx::Rect(1, 2, 3, 4), true},
+      {"flipped", moved(-3, 40, 1, -1), gfx::Rect(1, 2, 3, 4), true},
+      {"mirrored", moved(40, 3, -1, 1), gfx::Rect(1, 2, 3, 4), true},
+      {"at the bound", moved(kBound - 10, 0), gfx::Rect(-kBound + 10, 0, kBound, 4), true},
+      {"half a pixel", moved(0.5, 0), gfx::Rect(1, 2, 3, 4), false},
+      {"a sliver", moved(0, 1e-4), gfx::Rect(1, 2, 3, 4), false},
+      {"scaled", moved(0, 0, 2, 2), gfx::Rect(1, 2, 3, 4), false},
+      {"scaled by a half", moved(0, 0, 0.5, 1), gfx::Rect(1, 2, 3, 4), false},
+      {"turned", turned, gfx::Rect(1, 2, 3, 4), false},
+      {"perspective", perspective, gfx::Rect(1, 2, 3, 4), false},
+      {"moved past the bound", moved(kBound + 1, 0), gfx::Rect(0, 0, 3, 4), false},
+      {"a rect past the bound", gfx::Transform(), gfx::Rect(kBound - 2, 0, 3, 4), false},
+      {"far off", moved(0, 0), gfx::Rect(-kBound - 1, 0, 3, 4), false},
+      {"not a number", moved(std::nan(""), 0), gfx::Rect(1, 2, 3, 4), false},
+      {"infinity", moved(0, HUGE_VAL), gfx::Rect(1, 2, 3, 4), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GLRenderer::MapsOntoWholePixels(c.transform, c.rect), c.skipped);
+    if (!c.skipped) continue;
+    bool clipped = false;
+    const gfx::QuadF mapped =
+        cc::MathUtil::MapQuad(c.transform, gfx::QuadF(gfx::RectF(c.rect)), &clipped);
+    EXPECT_FALSE(GLRenderer::ShouldAntialiasQuad(mapped, clipped, false));
   }
 }
 

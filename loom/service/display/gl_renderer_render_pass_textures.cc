@@ -42,11 +42,19 @@ void GLRenderer::UpdateRenderPassTextures(
 
 void GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                                     const RenderPassRequirements& requirements) {
-  if (render_pass_textures_.contains(render_pass_id)) return;
-  render_pass_textures_.try_emplace(
-      render_pass_id, output_surface_->context_provider(), requirements.size,
-      CurrentRenderPassResourceFormat(), CurrentRenderPassColorSpace(),
-      requirements.generate_mipmap);
+  const ResourceFormat format = CurrentRenderPassResourceFormat();
+  const gfx::ColorSpace color_space = CurrentRenderPassColorSpace();
+  auto it = render_pass_textures_.find(render_pass_id);
+  if (it != render_pass_textures_.end()) {
+    // The pass draws in its space of this frame, and its backing is read as being in the space
+    // it was made for: a backing made for another is replaced.
+    if (it->second.format() == format && it->second.color_space() == color_space) return;
+    render_pass_textures_.erase(it);
+    cached_backdrop_images_.erase(render_pass_id);
+  }
+  render_pass_textures_.try_emplace(render_pass_id, output_surface_->context_provider(),
+                                    requirements.size, format, color_space,
+                                    requirements.generate_mipmap);
 }
 
 bool GLRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {
@@ -68,6 +76,7 @@ const ScopedRenderPassTexture* GLRenderer::render_pass_texture_for_testing(
 // Content drawn into a pass is tinted, if at all, where the pass is drawn into the root.
 void GLRenderer::BindFramebufferToTexture(AggregatedRenderPassId render_pass_id) {
   tint_gl_composited_content_ = false;
+  solid_color_pass_.reset();
   gl_->BindFramebuffer(GL_FRAMEBUFFER, offscreen_framebuffer_id_);
   auto it = render_pass_textures_.find(render_pass_id);
   DCHECK(it != render_pass_textures_.end());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gtest/gtest.h"
+#include "platform/gfx/display_color_spaces.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
@@ -20,14 +21,15 @@ class GLRendererRenderPassTexturesGLTest : public GLRendererGLTest {
 
   // Draws a frame whose child pass of `size` is filled with `color` and asks for mipmaps when
   // `mipmap`.
-  void DrawChild(const gfx::Size& size, bool mipmap, SkColor color = SK_ColorRED) {
+  void DrawChild(const gfx::Size& size, bool mipmap, SkColor color = SK_ColorRED,
+                 const gfx::DisplayColorSpaces& color_spaces = gfx::DisplayColorSpaces()) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* child = AddRenderPass(&passes, 2, gfx::Rect(size), gfx::Rect(size));
     child->generate_mipmap = mipmap;
     AddSolidQuad(child, gfx::Rect(size), {}, color);
     AddRenderPass(&passes, 1, gfx::Rect(kTexturesOutput), gfx::Rect(kTexturesOutput))
         ->has_transparent_background = true;
-    DrawPasses(&passes, kTexturesOutput);
+    DrawPasses(&passes, kTexturesOutput, color_spaces);
   }
 
   const ScopedRenderPassTexture* Backing() {
@@ -137,6 +139,35 @@ TEST_P(GLRendererRenderPassTexturesGLTest, ATextureWithMipmapsKeepsThemWhenNoLon
   ASSERT_TRUE(Backing());
   EXPECT_EQ(Backing()->id(), id);
   EXPECT_TRUE(Backing()->mipmap());
+}
+
+// A backing is read as holding colours of the space it was made for, whatever its pass drew
+// into it since: a pass drawn in another space than the frame before gets a backing for it.
+TEST_P(GLRendererRenderPassTexturesGLTest, ABackingIsRemadeForItsPassesNewColourSpace) {
+  struct Case {
+    const char* name;
+    gfx::ColorSpace next;
+    gfx::BufferFormat buffer_format;
+    bool half_float;
+  };
+  const Case cases[] = {
+      {"same", gfx::ColorSpace::CreateSRGB(), gfx::BufferFormat::RGBA_8888, false},
+      {"BT.709", gfx::ColorSpace::CreateREC709(), gfx::BufferFormat::RGBA_8888, false},
+      {"HDR", gfx::ColorSpace::CreateExtendedSRGB(), gfx::BufferFormat::RGBA_F16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    DrawChild(gfx::Size(8, 6), false);
+    ASSERT_TRUE(Backing());
+    const ResourceFormat sdr_format = Backing()->format();
+    DrawChild(gfx::Size(8, 6), false, SK_ColorGREEN,
+              gfx::DisplayColorSpaces(c.next, c.buffer_format));
+    ASSERT_TRUE(Backing());
+    EXPECT_EQ(Backing()->color_space(), c.next);
+    EXPECT_EQ(Backing()->format(), c.half_float ? RGBA_F16 : sdr_format);
+    EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_P(GLRendererRenderPassTexturesGLTest, AFrameWithoutThePassOrAHiddenRendererDropsIt) {

@@ -1,6 +1,7 @@
 // Debug-border and solid-colour quads: the solid colour's scissored-clear fast path, and how a quad
 // joins the draw it shares with the solid colours around it.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,14 +55,16 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
       alpha < std::numeric_limits<float>::epsilon() && ShouldDrawWithBlending(quad)) {
     return;
   }
-  const gfx::Transform device_transform = DeviceTransform(quad);
+  const gfx::Transform device_transform =
+      SolidColorDeviceTransform(state->quad_to_target_transform);
   if (!device_transform.IsInvertible()) return;
 
   gfx::QuadF local_quad{gfx::RectF(quad->visible_rect)};
   const gfx::Rect& tile_rect = quad->visible_rect;
   gfx::QuadF device_layer_quad;
   bool use_aa = false;
-  if (settings_->allow_antialiasing && !quad->force_anti_aliasing_off && IsEdge(quad)) {
+  if (settings_->allow_antialiasing && !quad->force_anti_aliasing_off && IsEdge(quad) &&
+      !MapsOntoWholePixels(device_transform, state->visible_quad_layer_rect)) {
     bool clipped = false;
     device_layer_quad = cc::MathUtil::MapQuad(
         device_transform, gfx::QuadF(gfx::RectF(state->visible_quad_layer_rect)), &clipped);
@@ -120,10 +123,34 @@ void GLRenderer::DrawSolidColorQuad(const SolidColorDrawQuad* quad,
   AddDrawnRect(quad->visible_rect, state->quad_to_target_transform, &drawn_rects_);
 }
 
+GLRenderer::SolidColorPass& GLRenderer::CurrentSolidColorPass() {
+  if (solid_color_pass_) return *solid_color_pass_;
+  SolidColorPass& pass = solid_color_pass_.emplace(SolidColorPass());
+  pass.screen = ScreenTransform();
+  pass.untransformed_device = pass.screen;
+  pass.untransformed_device.FlattenTo2d();
+  ToGLMatrix(pass.untransformed_matrix, current_frame().projection_matrix);
+  pass.converts_colors = CurrentRenderPassColorSpace() != gfx::ColorSpace::CreateSRGB();
+  pass.applies_color_matrix = HasOutputColorMatrix();
+  return pass;
+}
+
+gfx::Transform GLRenderer::SolidColorDeviceTransform(const gfx::Transform& quad_to_target) {
+  const SolidColorPass& pass = CurrentSolidColorPass();
+  if (quad_to_target.IsIdentity()) return pass.untransformed_device;
+  gfx::Transform device_transform = pass.screen * quad_to_target;
+  device_transform.FlattenTo2d();
+  return device_transform;
+}
+
 SkColor GLRenderer::ColorInPassSpace(SkColor color) {
-  const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
-  const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
-  if (srgb != pass_color_space) {
+  SolidColorPass& pass = CurrentSolidColorPass();
+  if (!pass.converts_colors && !pass.applies_color_matrix) return color;
+  if (pass.has_last && pass.last_color == color) return pass.last_converted;
+  pass.last_color = color;
+  if (pass.converts_colors) {
+    const gfx::ColorSpace pass_color_space = CurrentRenderPassColorSpace();
+    const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
     SkColor4f c = SkColor4f::FromColor(color);
     gfx::ColorTransform::TriStim rgb(c.fR, c.fG, c.fB);
     program_cache_
@@ -133,11 +160,13 @@ SkColor GLRenderer::ColorInPassSpace(SkColor color) {
     c = {rgb.x(), rgb.y(), rgb.z(), c.fA};
     color = c.toSkColor();
   }
-  if (HasOutputColorMatrix()) {
+  if (pass.applies_color_matrix) {
     const SkColor4f c = SkColor4f::FromColor(color);
     const SkV4 mapped = output_surface_->color_matrix().map(c.fR, c.fG, c.fB, c.fA);
     color = SkColor4f{mapped.x, mapped.y, mapped.z, mapped.w}.toSkColor();
   }
+  pass.last_converted = color;
+  pass.has_last = true;
   return color;
 }
 
@@ -149,8 +178,11 @@ SolidColorQuadDraw GLRenderer::PlanSolidColorQuad(const SolidColorDrawQuad* quad
   SolidColorQuadDraw draw;
   draw.blend_mode = state->blend_mode;
   PremultipliedColor(color, state->opacity, draw.color);
-  ToGLMatrix(draw.matrix,
-             ConcatTransforms(current_frame().projection_matrix, state->quad_to_target_transform));
+  if (state->quad_to_target_transform.IsIdentity()) {
+    std::copy_n(CurrentSolidColorPass().untransformed_matrix, 16, draw.matrix);
+  } else {
+    ToGLMatrix(draw.matrix, current_frame().projection_matrix * state->quad_to_target_transform);
+  }
   const bool opaque = draw.color[3] == 1.0f;
   draw.clear = CanUseFastSolidColorDraw(quad);
   if (draw.clear) {
