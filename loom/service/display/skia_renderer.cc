@@ -76,21 +76,30 @@ void SkiaRenderer::UpdateRenderPassTextures(
       condemned.push_back(id);
     }
   }
-  if (condemned.empty()) return;
+  if (!condemned.empty()) DestroyRenderPassBackings(std::move(condemned));
+}
+
+void SkiaRenderer::DestroyRenderPassBackings(std::vector<AggregatedRenderPassId> ids) {
   gpu::SharedImageInterface* shared_images = skia_output_surface_->GetSharedImageInterface();
-  for (AggregatedRenderPassId id : condemned) {
+  for (AggregatedRenderPassId id : ids) {
     auto it = render_pass_backings_.find(id);
     shared_images->DestroySharedImage(gpu::SyncToken(), it->second.mailbox);
     render_pass_backings_.erase(it);
   }
-  skia_output_surface_->RemoveRenderPassResource(std::move(condemned));
+  skia_output_surface_->RemoveRenderPassResource(std::move(ids));
 }
 
 void SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                                       const RenderPassRequirements& requirements) {
-  if (render_pass_backings_.find(render_pass_id) != render_pass_backings_.end()) return;
   const gfx::ColorSpace color_space = CurrentRenderPassColorSpace();
   const ResourceFormat format = color_space.IsHDR() ? RGBA_F16 : BGRA_8888;
+  auto it = render_pass_backings_.find(render_pass_id);
+  if (it != render_pass_backings_.end()) {
+    // The pass draws in its space of this frame, and its backing is read as being in the space
+    // it was made for: a backing made for another is replaced.
+    if (it->second.color_space == color_space && it->second.format == format) return;
+    DestroyRenderPassBackings({render_pass_id});
+  }
   uint32_t usage = gpu::SHARED_IMAGE_USAGE_DISPLAY;
   if (requirements.generate_mipmap) usage |= gpu::SHARED_IMAGE_USAGE_MIPMAP;
   const gpu::Mailbox mailbox = skia_output_surface_->GetSharedImageInterface()->CreateSharedImage(

@@ -163,6 +163,8 @@ class SkiaRenderer : public DirectRenderer {
 
   static sk_sp<SkColorSpace> ToSkColorSpace(const gfx::ColorSpace& color_space);
   bool IsDrawingRootPass() const;
+  // Destroys the backings of `ids`, which must all exist.
+  void DestroyRenderPassBackings(std::vector<AggregatedRenderPassId> ids);
   // Sends the recorded work to the GPU thread and unlocks what it read behind its token.
   void FlushOutputSurface();
   void InstallNewReadLockFence();

@@ -156,6 +156,51 @@ TEST_F(SkiaRendererTest, HdrPassGetsHalfFloatBackingOnAnEightBitOutput) {
   EXPECT_EQ(output_.shared_images()->images().begin()->second.format, RGBA_F16);
 }
 
+// A backing is read as being in the space it was made for, so a pass that now draws in
+// another is given a new one.
+TEST_F(SkiaRendererTest, ABackingIsRemadeForItsPassesNewColourSpace) {
+  CreateRenderer();
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* pass = AddRenderPass(&passes, 1, gfx::Rect(30, 30), gfx::Rect());
+  struct Case {
+    const char* name;
+    gfx::ColorSpace display;
+    gfx::ContentColorUsage usage;
+    bool remade;
+    ResourceFormat format;
+  } cases[] = {
+      {"the same space", gfx::ColorSpace::CreateSRGB(), gfx::ContentColorUsage::kSRGB, false,
+       BGRA_8888},
+      {"another space", gfx::ColorSpace::CreateREC709(), gfx::ContentColorUsage::kSRGB, true,
+       BGRA_8888},
+      {"high dynamic range", gfx::ColorSpace::CreateHDR10(), gfx::ContentColorUsage::kHDR, true,
+       RGBA_F16},
+      {"back to the first", gfx::ColorSpace::CreateSRGB(), gfx::ContentColorUsage::kSRGB, true,
+       BGRA_8888},
+  };
+  auto allocate = [&](const gfx::ColorSpace& display, gfx::ContentColorUsage usage) {
+    pass->content_color_usage = usage;
+    DirectRenderer::DrawingFrame frame;
+    frame.root_render_pass = pass;
+    frame.current_render_pass = pass;
+    frame.display_color_spaces = gfx::DisplayColorSpaces(display, gfx::BufferFormat::RGBA_8888);
+    renderer_->SetCurrentFrameForTesting(frame);
+    renderer_->AllocateRenderPassResourceIfNeeded(SkiaPassId(1), {gfx::Size(30, 30), false});
+  };
+  allocate(gfx::ColorSpace::CreateSRGB(), gfx::ContentColorUsage::kSRGB);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.ClearLog();
+    const int destroyed = output_.shared_images()->destroyed();
+    allocate(c.display, c.usage);
+    EXPECT_EQ(output_.shared_images()->destroyed() - destroyed, c.remade ? 1 : 0);
+    EXPECT_EQ(output_.log(), c.remade ? Strings{"RemoveRenderPassResource"} : Strings{});
+    ASSERT_EQ(output_.shared_images()->images().size(), 1u);
+    EXPECT_EQ(output_.shared_images()->images().begin()->second.format, c.format);
+    EXPECT_EQ(output_.shared_images()->images().begin()->second.color_space, c.display);
+  }
+}
+
 TEST_F(SkiaRendererTest, PartialSwapRectIsCutToTheSurface) {
   settings_.partial_swap_enabled = true;
   output_.mutable_capabilities().supports_post_sub_buffer = true;
