@@ -170,13 +170,8 @@ gfx::Rect GLRenderer::PixelsChangedBy(const DrawQuad* quad) {
   gfx::RectF rect(visible);
   if (transform.IsIdentityOrTranslation()) {
     const gfx::Vector2dF offset = transform.To2dTranslation();
-    // A whole-pixel move of coordinates that floats hold exactly lands on pixel boundaries:
-    // the rounding below would give the same rect.
-    constexpr float kExact = 1 << 23;
-    const auto exact = [](float v) { return std::abs(v) <= kExact; };
-    if (offset.x() == std::trunc(offset.x()) && offset.y() == std::trunc(offset.y()) &&
-        exact(offset.x()) && exact(offset.y()) && exact(visible.x()) && exact(visible.y()) &&
-        exact(visible.right()) && exact(visible.bottom())) {
+    // A whole-pixel move lands on pixel boundaries: the rounding below would give the same rect.
+    if (MapsOntoWholePixels(transform, visible)) {
       return visible + gfx::Vector2d(static_cast<int>(offset.x()), static_cast<int>(offset.y()));
     }
     rect.Offset(offset);
