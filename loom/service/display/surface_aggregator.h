@@ -236,8 +236,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                        const std::optional<gfx::Rect>& clip_rect,
                        const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                        const Surface* surface, const MaskFilterInfoExt& mask_filter_info);
-  // Appends a copy of `quad` under `dest_state`, drawing `remapped_resources`. Inline in the
-  // copy's loops over runs of quads.
+  // Appends a copy of `quad` under `dest_state`, drawing `remapped_resources`, for what its run
+  // leaves out: a pass, a texture shown as black, or a rarer kind. Inline in the copy's loop.
   [[gnu::always_inline]] inline void CopyQuad(
       const DrawQuad& quad, const DrawQuad::Resources& remapped_resources,
       const SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,

@@ -55,19 +55,6 @@ bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
   return false;
 }
 
-// The kinds a frame holds by the thousand are copied inline, as the kind they are: the list's
-// copy by material costs a call into the list and another through its table per quad.
-template <typename Kind>
-[[gnu::always_inline]] inline void AppendAggregatedCopy(const Kind& quad,
-                                                        const SharedQuadState* state,
-                                                        const DrawQuad::Resources& resources,
-                                                        AggregatedRenderPass& dest_pass) {
-  dest_pass.quad_list.AllocateAndCopyFrom(&quad, [state, &resources](Kind& copy) {
-    copy.shared_quad_state = state;
-    copy.resources = resources;
-  });
-}
-
 // `rect` through the inverse of `transform`, when that only translates by whole pixels: every
 // edge moves by the same whole number, which is all that inverting and projecting come to.
 // nullopt for any other transform, and where an edge would leave the int range. `translates`
@@ -252,22 +239,13 @@ void SurfaceAggregator::CopyQuad(
   // The material is tested once: plain casts spare the checked ones.
   switch (quad.material) {
     case DrawQuad::Material::kTextureContent: {
-      const auto& texture_quad = static_cast<const TextureDrawQuad&>(quad);
-      if (texture_quad.secure_output_only &&
-          (!output_is_secure_ || pass_data.in_copy_request_pass)) {
-        auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
-        black->SetNew(dest_pass->shared_quad_state_list.back(), quad.rect, quad.visible_rect,
-                      SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
-        black->resources = remapped_resources;
-      } else {
-        AppendAggregatedCopy(texture_quad, dest_state, remapped_resources, *dest_pass);
-      }
+      // Only textures shown as black come here; the rest go with their run.
+      auto* black = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
+      black->SetNew(dest_pass->shared_quad_state_list.back(), quad.rect, quad.visible_rect,
+                    SK_ColorBLACK, /*force_anti_aliasing_off=*/false);
+      black->resources = remapped_resources;
       break;
     }
-    case DrawQuad::Material::kSolidColor:
-      AppendAggregatedCopy(static_cast<const SolidColorDrawQuad&>(quad), dest_state,
-                           remapped_resources, *dest_pass);
-      break;
     case DrawQuad::Material::kCompositorRenderPass: {
       const auto* pass_quad = static_cast<const CompositorRenderPassDrawQuad*>(&quad);
       AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
@@ -378,11 +356,39 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
     }
     // Whether the run's quads are tested is known for the whole run.
     auto copy_run = [&](auto is_drawn) {
-      for (; position < run_end; ++position) {
-        const DrawQuad& run_quad = *quads[position];
-        if (!is_drawn(run_quad.visible_rect)) continue;
-        CopyQuad(run_quad, quad_data[position].remapped_resources, dest_state, resolved_frame,
-                 pass_data, target_transform, dest_root_target_clip_rect, dest_pass);
+      while (position < run_end) {
+        // The kinds a frame holds by the thousand go as the kind they are into room made for
+        // the rest of the run at once; any other closes that room and is copied on its own.
+        {
+          auto run = dest_pass->quad_list.AppendRun<SolidColorDrawQuad, TextureDrawQuad>(run_end -
+                                                                                         position);
+          for (; position < run_end; ++position) {
+            const DrawQuad& run_quad = *quads[position];
+            if (!is_drawn(run_quad.visible_rect)) continue;
+            // By value: the copy's fields are then written once, not copied and overwritten.
+            auto set_state_and_resources =
+                [dest_state, resources = quad_data[position].remapped_resources](DrawQuad& copy) {
+                  copy.shared_quad_state = dest_state;
+                  copy.resources = resources;
+                };
+            if (run_quad.material == DrawQuad::Material::kSolidColor) {
+              run.AppendCopyOf(static_cast<const SolidColorDrawQuad&>(run_quad),
+                               set_state_and_resources);
+            } else if (run_quad.material == DrawQuad::Material::kTextureContent &&
+                       !(static_cast<const TextureDrawQuad&>(run_quad).secure_output_only &&
+                         (!output_is_secure_ || pass_data.in_copy_request_pass))) {
+              run.AppendCopyOf(static_cast<const TextureDrawQuad&>(run_quad),
+                               set_state_and_resources);
+            } else {
+              break;
+            }
+          }
+        }
+        if (position == run_end) break;
+        CopyQuad(*quads[position], quad_data[position].remapped_resources, dest_state,
+                 resolved_frame, pass_data, target_transform, dest_root_target_clip_rect,
+                 dest_pass);
+        ++position;
       }
     };
     if (damage) {

@@ -13,6 +13,7 @@
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/debug_border_draw_quad.h"
 #include "platform/gfx/delegated_ink_metadata.h"
 
 namespace loom::test {
@@ -793,6 +794,105 @@ TEST_F(SurfaceAggregatorEmbedTest, EachRunOfQuadsIsCopiedUnderItsOwnStateAndDama
     ASSERT_FALSE(frame.render_passes.empty());
     EXPECT_EQ(frame.render_passes.back()->shared_quad_state_list.size(),
               child.rect.Intersects(damage) ? 5u : 4u);
+  }
+}
+
+// The common kinds of a run are copied into room made for the run; a texture shown as black or
+// a rarer kind closes that room and is copied on its own, and the rest of the run goes on after
+// it. Damage leaves quads out anywhere in the run. Every copy keeps its place, kind and fields,
+// under the run's state, drawing the display's resources.
+TEST_F(SurfaceAggregatorEmbedTest, ARunIsCopiedWholeAroundTheQuadsItsRoomDoesNotTake) {
+  using Material = DrawQuad::Material;
+  struct Quad {
+    Material material;
+    bool secure = false;
+  };
+  const Quad kQuads[] = {
+      {Material::kSolidColor},     {Material::kTextureContent}, {Material::kTextureContent, true},
+      {Material::kSolidColor},     {Material::kDebugBorder},    {Material::kDebugBorder},
+      {Material::kTextureContent}, {Material::kSolidColor},     {Material::kTextureContent, true},
+  };
+  constexpr uint32_t kResource = 7;
+  SurfaceAggregator aggregator(&manager_, &provider_, /*aggregate_only_damaged=*/true, false);
+  // Quad i lies at (10 i, 0), 10 x 10.
+  auto submit = [&](const gfx::Rect& damage) {
+    CompositorFrame frame = MakeFrame();
+    frame.resource_list.push_back(Resource(kResource));
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kEmbedRootSize), damage);
+    AddState(root, gfx::Rect(kEmbedRootSize), gfx::Transform::MakeTranslation(0, 5));
+    for (size_t i = 0; i < std::size(kQuads); ++i) {
+      const gfx::Rect rect(10 * static_cast<int>(i), 0, 10, 10);
+      const auto color = static_cast<SkColor>(0xFF000000 + i);
+      switch (kQuads[i].material) {
+        case Material::kSolidColor:
+          AddSolidQuad(root, rect, color);
+          break;
+        case Material::kTextureContent: {
+          TextureDrawQuad* texture = AddTextureQuad(root, rect, kResource);
+          texture->secure_output_only = kQuads[i].secure;
+          texture->background_color = color;
+          break;
+        }
+        default: {
+          auto* border = root->CreateAndAppendDrawQuad<DebugBorderDrawQuad>();
+          border->SetNew(root->shared_quad_state_list.back(), rect, rect, color, 2);
+          break;
+        }
+      }
+    }
+    Submit(root_, std::move(frame));
+    return aggregator.Aggregate(root_id_, base::TimeTicks(), gfx::OVERLAY_TRANSFORM_NONE,
+                                gfx::Rect(), -1);
+  };
+  // Whole; a texture and one shown as black, which ends the copy; the two rarer quads alone;
+  // all but the first.
+  const gfx::Rect kDamages[] = {gfx::Rect(kEmbedRootSize), gfx::Rect(15, 5, 10, 10),
+                                gfx::Rect(41, 5, 18, 10), gfx::Rect(10, 5, 80, 1)};
+  for (const gfx::Rect& damage : kDamages) {
+    SCOPED_TRACE(damage.ToString());
+    submit(gfx::Rect(kEmbedRootSize));
+    const AggregatedFrame frame = submit(damage);
+    ASSERT_EQ(frame.render_passes.size(), 1u);
+    const AggregatedRenderPass& pass = *frame.render_passes[0];
+    ASSERT_EQ(pass.shared_quad_state_list.size(), 1u);
+    const SharedQuadState* state = pass.shared_quad_state_list.front();
+    std::vector<size_t> expected;
+    for (size_t i = 0; i < std::size(kQuads); ++i) {
+      if (gfx::Rect(10 * static_cast<int>(i), 5, 10, 10).Intersects(damage)) expected.push_back(i);
+    }
+    ASSERT_EQ(pass.quad_list.size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+      const size_t i = expected[n];
+      SCOPED_TRACE(i);
+      const DrawQuad* quad = pass.quad_list.ElementAt(n);
+      const auto color = static_cast<SkColor>(0xFF000000 + i);
+      EXPECT_EQ(quad->rect, gfx::Rect(10 * static_cast<int>(i), 0, 10, 10));
+      EXPECT_EQ(quad->shared_quad_state, state);
+      if (kQuads[i].material == Material::kTextureContent) {
+        ASSERT_EQ(quad->resources.count, 1u);
+        EXPECT_NE(quad->resources.ids[0], ResourceId::FromUnsafeValue(kResource));
+        EXPECT_EQ(provider_.GetSurfaceId(quad->resources.ids[0]), root_id_);
+      } else {
+        EXPECT_EQ(quad->resources.count, 0u);
+      }
+      if (kQuads[i].secure) {
+        ASSERT_EQ(quad->material, Material::kSolidColor);
+        EXPECT_EQ(SolidColorDrawQuad::MaterialCast(quad)->color, SK_ColorBLACK);
+        continue;
+      }
+      ASSERT_EQ(quad->material, kQuads[i].material);
+      switch (quad->material) {
+        case Material::kSolidColor:
+          EXPECT_EQ(SolidColorDrawQuad::MaterialCast(quad)->color, color);
+          break;
+        case Material::kTextureContent:
+          EXPECT_EQ(TextureDrawQuad::MaterialCast(quad)->background_color, color);
+          break;
+        default:
+          EXPECT_EQ(DebugBorderDrawQuad::MaterialCast(quad)->color, color);
+          break;
+      }
+    }
   }
 }
 

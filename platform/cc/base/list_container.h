@@ -198,6 +198,55 @@ class ListContainer {
     return element;
   }
 
+  // Appends copies in a row into room made for up to `count` of them at once, one of the
+  // `Kinds` each: the room and the kinds are checked once, not per element. Nothing else may
+  // change the list while the run is open; closing it gives back the room left over.
+  template <typename... Kinds>
+  class RunAppender {
+   public:
+    RunAppender(const RunAppender&) = delete;
+    RunAppender& operator=(const RunAppender&) = delete;
+    ~RunAppender() { list_.helper_.EndRun(run_, static_cast<size_t>(next_entry_ - run_.entries)); }
+
+    // As AllocateAndCopyFrom(source, change).
+    template <typename DerivedElementType, typename Change>
+    [[gnu::always_inline]] DerivedElementType* AppendCopyOf(const DerivedElementType& source,
+                                                            Change change) {
+      static_assert((std::is_same_v<DerivedElementType, Kinds> || ...));
+      DCHECK_LT(next_entry_, end_entry_);
+      auto* element = new (next_slot_) DerivedElementType(source);
+      change(*element);
+      *next_entry_ = {next_slot_, AsBase(element)};
+      ++next_entry_;
+      next_slot_ += slot_size_;
+      return element;
+    }
+
+   private:
+    friend class ListContainer;
+    RunAppender(ListContainer& list, size_t count)
+        : list_(list),
+          run_(list.helper_.BeginRun(count)),
+          next_slot_(run_.slots),
+          next_entry_(run_.entries),
+          end_entry_(run_.entries + count),
+          slot_size_(list.helper_.slot_size()) {}
+
+    ListContainer& list_;
+    const ListContainerHelper::Run run_;
+    std::byte* next_slot_;
+    ListContainerHelper::Entry* next_entry_;
+    ListContainerHelper::Entry* const end_entry_;
+    const size_t slot_size_;
+  };
+
+  template <typename... Kinds>
+  [[nodiscard]] RunAppender<Kinds...> AppendRun(size_t count) {
+    (CheckFits<Kinds>(), ...);
+    (NoteConstructed<Kinds>(), ...);
+    return RunAppender<Kinds...>(*this, count);
+  }
+
   // Inserts `count` default-built `DerivedElementType`s before `at`; returns the first.
   template <typename DerivedElementType>
   Iterator InsertBeforeAndInvalidateAllPointers(Iterator at, size_t count) {

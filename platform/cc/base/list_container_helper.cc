@@ -29,26 +29,44 @@ ListContainerHelper::~ListContainerHelper() {
   for (const Chunk& chunk : chunks_) FreeChunk(chunk);
 }
 
-void* ListContainerHelper::TakeSlotForAppendSlow() {
-  if (entries_.capacity() == 0) entries_.reserve(first_chunk_capacity_);
-  return TakeSlot();
+ListContainerHelper::Run ListContainerHelper::BeginRun(size_t count) {
+  if (capacity_ - size_ < count) GrowEntries(size_ + count);
+  // Freed slots are left to single appends: a run needs its slots in a row. A chunk's tail too
+  // short for the run is left unused.
+  if (static_cast<size_t>(chunk_end_ - next_slot_) < count * slot_size_) {
+    AddChunk(
+        std::max(chunks_.empty() ? first_chunk_capacity_ : chunks_.back().capacity * 2, count));
+  }
+  return {next_slot_, entries_.get() + size_};
+}
+
+void ListContainerHelper::EndRun(Run run, size_t filled) {
+  CHECK(run.entries == entries_.get() + size_ && filled <= capacity_ - size_);
+  size_ += filled;
+  next_slot_ = run.slots + filled * slot_size_;
+  UpdateAppendEnd();
 }
 
 void ListContainerHelper::InsertBefore(size_t index, size_t count) {
-  CHECK_LE(index, entries_.size());
-  auto position = entries_.insert(entries_.begin() + index, count, Entry{nullptr, nullptr});
-  for (size_t i = 0; i < count; ++i) (position + i)->slot = TakeSlot();
+  CHECK_LE(index, size_);
+  if (capacity_ - size_ < count) GrowEntries(size_ + count);
+  Entry* const entries = entries_.get();
+  std::move_backward(entries + index, entries + size_, entries + size_ + count);
+  size_ += count;
+  for (size_t i = index; i < index + count; ++i) entries[i] = {TakeSlot(), nullptr};
 }
 
 void ListContainerHelper::EraseAt(size_t index) {
-  CHECK_LT(index, entries_.size());
-  free_slots_.push_back(entries_[index].slot);
+  CHECK_LT(index, size_);
+  Entry* const entries = entries_.get();
+  free_slots_.push_back(entries[index].slot);
   UpdateAppendEnd();
-  entries_.erase(entries_.begin() + index);
+  std::move(entries + index + 1, entries + size_, entries + index);
+  --size_;
 }
 
 void ListContainerHelper::Clear() {
-  entries_.clear();
+  size_ = 0;
   free_slots_.clear();
   if (chunks_.size() > 1) {
     for (size_t i = 0; i + 1 < chunks_.size(); ++i) FreeChunk(chunks_[i]);
@@ -56,6 +74,15 @@ void ListContainerHelper::Clear() {
   }
   if (!chunks_.empty()) next_slot_ = chunks_.back().data;
   UpdateAppendEnd();
+}
+
+void ListContainerHelper::GrowEntries(size_t count) {
+  // The first room matches the first chunk's.
+  const size_t capacity = std::max({count, capacity_ * 2, first_chunk_capacity_});
+  auto entries = std::make_unique_for_overwrite<Entry[]>(capacity);
+  std::copy(entries_.get(), entries_.get() + size_, entries.get());
+  entries_ = std::move(entries);
+  capacity_ = capacity;
 }
 
 void* ListContainerHelper::TakeSlot() {

@@ -2,6 +2,7 @@
 #define PLATFORM_CC_BASE_LIST_CONTAINER_HELPER_H_
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/base/platform_export.h"
@@ -9,7 +10,7 @@
 namespace cc {
 
 // Untyped storage behind ListContainer: fixed-size slots carved from chunks that never move,
-// plus the list order as a vector of entries. Inserting or erasing in the middle shuffles
+// plus the list order as an array of entries. Inserting or erasing in the middle shuffles
 // entries only, so elements are never relocated. Constructing and destroying the elements is
 // the typed container's job.
 class LOOM_PLATFORM_EXPORT ListContainerHelper {
@@ -24,11 +25,30 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   // and then appends it with Append. Inline: lists are filled a quad at a time.
   void* TakeSlotForAppend() {
     if (next_slot_ == append_end_) [[unlikely]]
-      return TakeSlotForAppendSlow();
+      return TakeSlot();
     return TakeNextSlot();
   }
   // Appends the element built in `slot`, as its base class.
-  void Append(void* slot, void* element) { entries_.push_back({slot, element}); }
+  void Append(void* slot, void* element) {
+    if (size_ == capacity_) [[unlikely]]
+      GrowEntries(size_ + 1);
+    entries_[size_++] = {slot, element};
+  }
+
+  struct Entry {
+    void* slot;
+    // The object as its base class; may differ from `slot` under multiple inheritance.
+    void* element;
+  };
+  // Room for up to `count` elements appended in a row: consecutive fresh slots `slot_size()`
+  // apart, and the entries to fill in the same order. Nothing else may change the list until
+  // EndRun says how many were filled; the rest of the room is given back.
+  struct Run {
+    std::byte* slots;
+    Entry* entries;
+  };
+  Run BeginRun(size_t count);
+  void EndRun(Run run, size_t filled);
   // Adds `count` entries with fresh storage before position `index` (size() appends).
   void InsertBefore(size_t index, size_t count);
   // Drops the entry at `index`; its storage is reused. The element must already be destroyed.
@@ -40,18 +60,14 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   void* ElementAt(size_t index) const { return entries_[index].element; }
   void SetElementAt(size_t index, void* element) { entries_[index].element = element; }
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   size_t max_size_for_derived_class() const { return max_size_for_derived_class_; }
   size_t max_alignment() const { return max_alignment_; }
+  size_t slot_size() const { return slot_size_; }
 
-  struct Entry {
-    void* slot;
-    // The object as its base class; may differ from `slot` under multiple inheritance.
-    void* element;
-  };
   // The list order; valid until the list next changes.
-  const Entry* entries() const { return entries_.data(); }
+  const Entry* entries() const { return entries_.get(); }
 
  private:
   struct Chunk {
@@ -59,7 +75,6 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
     size_t capacity;
   };
 
-  void* TakeSlotForAppendSlow();
   void* TakeSlot();
   void* TakeNextSlot() {
     void* slot = next_slot_;
@@ -67,6 +82,8 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
     return slot;
   }
   void AddChunk(size_t capacity);
+  // Makes room for at least `count` entries.
+  void GrowEntries(size_t count);
   void FreeChunk(const Chunk& chunk);
   void UpdateAppendEnd() { append_end_ = free_slots_.empty() ? chunk_end_ : next_slot_; }
 
@@ -84,7 +101,11 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   // freed slots wait to be reused. One test an append instead of two.
   std::byte* append_end_ = nullptr;
   std::vector<void*> free_slots_;
-  std::vector<Entry> entries_;
+  // The list order: `size_` entries in room for `capacity_`. Held by hand, so that a run
+  // fills the room it asked for without building its entries twice.
+  std::unique_ptr<Entry[]> entries_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 }  // namespace cc

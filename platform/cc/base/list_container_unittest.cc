@@ -165,6 +165,86 @@ TEST_F(ListContainerTest, ACopyChangedBeforeItJoinsTheListKeepsItsKindAndTheChan
   EXPECT_EQ(log_, (std::vector<std::string>{"a", "b'"}));
 }
 
+// A run takes fresh slots in a row, in its own chunk when the current one's tail is too short,
+// and gives back the room it did not fill: whatever comes before or after it, every element
+// keeps a slot of its own, the order is the appends', freed slots still go to single appends,
+// and each element is destroyed once.
+TEST(ListContainerRunTest, ARunAppendsInOrderIntoRoomOfItsOwn) {
+  struct Case {
+    const char* name;
+    size_t before;
+    size_t erased;  // from the front, before the run
+    size_t room;
+    size_t filled;
+  };
+  // The first chunk holds 4.
+  const Case kCases[] = {
+      {"into an empty list", 0, 0, 3, 3},     {"filling the chunk's tail", 1, 0, 3, 3},
+      {"past the chunk's tail", 2, 0, 3, 3},  {"more than a chunk", 0, 0, 9, 9},
+      {"with slots freed", 3, 2, 2, 2},       {"using part of its room", 1, 0, 6, 2},
+      {"using none of its room", 2, 0, 5, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    {
+      ListContainer<Element> list(kMaxAlign, kMaxSize, 4);
+      std::vector<std::string> expected;
+      for (size_t i = 0; i < c.before; ++i) {
+        expected.push_back("b" + std::to_string(i));
+        list.AllocateAndConstruct<SmallElement>(&log, expected.back());
+      }
+      std::vector<const void*> freed;
+      for (size_t i = 0; i < c.erased; ++i) {
+        freed.push_back(list.front());
+        list.EraseAndInvalidateAllPointers(list.begin());
+        expected.erase(expected.begin());
+      }
+      {
+        auto run = list.AppendRun<LargeElement, OffsetElement>(c.room);
+        for (size_t i = 0; i < c.filled; ++i) {
+          const std::string name = "r" + std::to_string(i);
+          if (i % 2) {
+            const OffsetElement source(&log, name);
+            run.AppendCopyOf(source, [](OffsetElement& copy) { copy.tag = 9; });
+          } else {
+            const LargeElement source(&log, name);
+            run.AppendCopyOf(source, [](LargeElement& copy) { copy.payload[15] = 1; });
+          }
+          expected.push_back(name + "'");
+        }
+      }
+      // Freed slots first, then fresh ones after the run's.
+      for (auto slot = freed.rbegin(); slot != freed.rend(); ++slot)
+        EXPECT_EQ(list.AllocateAndConstruct<SmallElement>(&log, "f"), *slot);
+      expected.insert(expected.end(), freed.size(), "f");
+      list.AllocateAndConstruct<LargeElement>(&log, "a");
+      expected.push_back("a");
+
+      std::vector<std::string> names;
+      std::vector<const void*> slots;
+      for (const Element* element : list.elements()) {
+        names.push_back(element->name());
+        slots.push_back(dynamic_cast<const void*>(element));
+        if (element->name()[0] != 'r') continue;
+        if (element->kind() == 3) {
+          EXPECT_EQ(static_cast<const OffsetElement*>(element)->tag, 9);
+        } else {
+          EXPECT_EQ(element->kind(), 2);
+          EXPECT_EQ(static_cast<const LargeElement*>(element)->payload[15], 1);
+        }
+      }
+      EXPECT_EQ(names, expected);
+      std::sort(slots.begin(), slots.end());
+      EXPECT_TRUE(std::adjacent_find(slots.begin(), slots.end()) == slots.end());
+      EXPECT_EQ(list.size(), expected.size());
+      log.clear();  // the sources and the erased
+    }
+    // Each destroyed once, here.
+    EXPECT_EQ(log.size(), c.before - c.erased + c.filled + c.erased + 1);
+  }
+}
+
 // Freed slots are taken before fresh ones, wherever the next fresh slot is: the middle of a
 // chunk or its very end.
 TEST(ListContainerSlotReuseTest, AppendsFillFreedSlotsFirstThenFreshOnes) {
