@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/skia/gpu/draw_bounds.h"
 
@@ -27,7 +28,7 @@ sk_sp<const SkImage> RefImage(const SkImage* image) {
 
 void Replay(const OpList& ops, SkCanvas* canvas) {
   const int save_count = canvas->getSaveCount();
-  for (const auto& op : ops) op(canvas);
+  ops.Run(canvas);
   canvas->restoreToCount(save_count);
 }
 
@@ -45,85 +46,84 @@ void RecordingCanvas::OnCall(const Call& call) {
   bounds_.Add(DrawBounds(call, *this));
   switch (call.op) {
     case Op::kSave:
-      ops_.push_back([](SkCanvas* c) { c->save(); });
+      ops_.Add([](SkCanvas* c) { c->save(); });
       return;
     case Op::kSaveLayer: {
       const SaveLayerRec& rec = *call.save_layer;
       std::optional<SkRect> bounds;
       if (rec.fBounds) bounds = *rec.fBounds;
       sk_sp<SkImageFilter> backdrop = sk_ref_sp(const_cast<SkImageFilter*>(rec.fBackdrop));
-      ops_.push_back([bounds, paint = CopyPaint(rec.fPaint), backdrop,
-                      flags = rec.fSaveLayerFlags](SkCanvas* c) {
+      ops_.Add([bounds, paint = CopyPaint(rec.fPaint), backdrop,
+                flags = rec.fSaveLayerFlags](SkCanvas* c) {
         c->saveLayer(
             SaveLayerRec(bounds ? &*bounds : nullptr, PaintOrNull(paint), backdrop.get(), flags));
       });
       return;
     }
     case Op::kRestore:
-      ops_.push_back([](SkCanvas* c) { c->restore(); });
+      ops_.Add([](SkCanvas* c) { c->restore(); });
       return;
     case Op::kConcat:
-      ops_.push_back([matrix = *call.matrix](SkCanvas* c) { c->concat(matrix); });
+      ops_.Add([matrix = *call.matrix](SkCanvas* c) { c->concat(matrix); });
       return;
     case Op::kSetMatrix:
-      ops_.push_back([matrix = *call.matrix](SkCanvas* c) { c->setMatrix(matrix); });
+      ops_.Add([matrix = *call.matrix](SkCanvas* c) { c->setMatrix(matrix); });
       return;
     case Op::kTranslate:
-      ops_.push_back([delta = call.delta](SkCanvas* c) { c->translate(delta.x(), delta.y()); });
+      ops_.Add([delta = call.delta](SkCanvas* c) { c->translate(delta.x(), delta.y()); });
       return;
     case Op::kScale:
-      ops_.push_back([delta = call.delta](SkCanvas* c) { c->scale(delta.x(), delta.y()); });
+      ops_.Add([delta = call.delta](SkCanvas* c) { c->scale(delta.x(), delta.y()); });
       return;
     case Op::kClipRect:
-      ops_.push_back([rect = *call.rect, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
+      ops_.Add([rect = *call.rect, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
         c->clipRect(rect, op, aa);
       });
       return;
     case Op::kClipRRect:
-      ops_.push_back([rrect = *call.rrect, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
+      ops_.Add([rrect = *call.rrect, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
         c->clipRRect(rrect, op, aa);
       });
       return;
     case Op::kClipPath:
-      ops_.push_back([path = *call.path, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
+      ops_.Add([path = *call.path, op = call.clip_op, aa = call.anti_alias](SkCanvas* c) {
         c->clipPath(path, op, aa);
       });
       return;
     case Op::kClipShader:
-      ops_.push_back(
+      ops_.Add(
           [shader = *call.shader, op = call.clip_op](SkCanvas* c) { c->clipShader(shader, op); });
       return;
     case Op::kDrawPaint:
-      ops_.push_back([paint = *call.paint](SkCanvas* c) { c->drawPaint(paint); });
+      ops_.Add([paint = *call.paint](SkCanvas* c) { c->drawPaint(paint); });
       return;
     case Op::kDrawRect:
-      ops_.push_back(
-          [rect = *call.rect, paint = *call.paint](SkCanvas* c) { c->drawRect(rect, paint); });
+      ops_.Add([rect = *call.rect, paint = *call.paint](SkCanvas* c) { c->drawRect(rect, paint); });
       return;
     case Op::kDrawRRect:
-      ops_.push_back(
+      ops_.Add(
           [rrect = *call.rrect, paint = *call.paint](SkCanvas* c) { c->drawRRect(rrect, paint); });
       return;
     case Op::kDrawPath:
-      ops_.push_back(
-          [path = *call.path, paint = *call.paint](SkCanvas* c) { c->drawPath(path, paint); });
+      ops_.Add([path = *call.path, paint = *call.paint](SkCanvas* c) { c->drawPath(path, paint); });
       return;
     case Op::kDrawPoints: {
       std::vector<SkPoint> copy(call.points, call.points + call.count);
-      ops_.push_back([mode = call.point_mode, copy = std::move(copy), paint = *call.paint](
-                         SkCanvas* c) { c->drawPoints(mode, copy.size(), copy.data(), paint); });
+      ops_.Add([mode = call.point_mode, copy = std::move(copy), paint = *call.paint](SkCanvas* c) {
+        c->drawPoints(mode, copy.size(), copy.data(), paint);
+      });
       return;
     }
     case Op::kDrawImage:
-      ops_.push_back([image = RefImage(call.image), left = call.left, top = call.top,
-                      sampling = *call.sampling, paint = CopyPaint(call.paint)](SkCanvas* c) {
+      ops_.Add([image = RefImage(call.image), left = call.left, top = call.top,
+                sampling = *call.sampling, paint = CopyPaint(call.paint)](SkCanvas* c) {
         c->drawImage(image.get(), left, top, sampling, PaintOrNull(paint));
       });
       return;
     case Op::kDrawImageRect:
-      ops_.push_back([image = RefImage(call.image), src = *call.src, dst = *call.dst,
-                      sampling = *call.sampling, paint = CopyPaint(call.paint),
-                      constraint = call.constraint](SkCanvas* c) {
+      ops_.Add([image = RefImage(call.image), src = *call.src, dst = *call.dst,
+                sampling = *call.sampling, paint = CopyPaint(call.paint),
+                constraint = call.constraint](SkCanvas* c) {
         c->drawImageRect(image.get(), src, dst, sampling, PaintOrNull(paint), constraint);
       });
       return;
@@ -133,8 +133,8 @@ void RecordingCanvas::OnCall(const Call& call) {
         quad =
             std::array<SkPoint, 4>{call.points[0], call.points[1], call.points[2], call.points[3]};
       }
-      ops_.push_back([rect = *call.rect, quad, aa_flags = call.aa_flags, color = *call.color,
-                      mode = call.blend_mode](SkCanvas* c) {
+      ops_.Add([rect = *call.rect, quad, aa_flags = call.aa_flags, color = *call.color,
+                mode = call.blend_mode](SkCanvas* c) {
         c->experimental_DrawEdgeAAQuad(rect, quad ? quad->data() : nullptr, aa_flags, color, mode);
       });
       return;
@@ -159,9 +159,9 @@ void RecordingCanvas::RecordImageSet(const Call& call) {
   if (call.pre_view_matrices) {
     matrices.assign(call.pre_view_matrices, call.pre_view_matrices + matrix_count);
   }
-  ops_.push_back([entry_copy = std::move(entry_copy), clips = std::move(clips),
-                  matrices = std::move(matrices), sampling = *call.sampling,
-                  paint = CopyPaint(call.paint), constraint = call.constraint](SkCanvas* c) {
+  ops_.Add([entry_copy = std::move(entry_copy), clips = std::move(clips),
+            matrices = std::move(matrices), sampling = *call.sampling,
+            paint = CopyPaint(call.paint), constraint = call.constraint](SkCanvas* c) {
     c->experimental_DrawEdgeAAImageSet(entry_copy.data(), static_cast<int>(entry_copy.size()),
                                        clips.empty() ? nullptr : clips.data(),
                                        matrices.empty() ? nullptr : matrices.data(), sampling,

@@ -1,17 +1,11 @@
 #ifndef PLATFORM_SKIA_GPU_RECORDING_CANVAS_H_
 #define PLATFORM_SKIA_GPU_RECORDING_CANVAS_H_
 
-#include <functional>
-#include <memory>
-#include <vector>
-
 #include "platform/skia/gpu/draw_region.h"
+#include "platform/skia/gpu/op_list.h"
 #include "platform/skia/sk_forwarding_canvas.h"
 
 namespace skia_gpu {
-
-// Canvas operations in the order they were made, each replayable onto any canvas.
-using OpList = std::vector<std::function<void(SkCanvas*)>>;
 
 // Replays `ops` onto `canvas`, leaving its save count as it found it.
 void Replay(const OpList& ops, SkCanvas* canvas);

@@ -39,15 +39,15 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
       recorded.colorType() != characterization_.colorType()) {
     return false;
   }
-  for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
+  pending_.Append(recorder_.TakeOps());
   for (const SkIRect& rect : display_list->bounds_.rects()) {
     SkIRect bounds = rect.makeOffset(x, y);
     if (bounds.intersect(SkIRect::MakeWH(characterization_.width(), characterization_.height()))) {
       pending_bounds_.Add(bounds);
     }
   }
-  pending_.push_back([display_list = std::move(display_list), x, y, texture = texture_,
-                      props = characterization_.surfaceProps()](SkCanvas*) {
+  pending_.Add([display_list = std::move(display_list), x, y, texture = texture_,
+                props = characterization_.surfaceProps()](SkCanvas*) {
     SkCanvas canvas(texture->pixels, props);
     // A list holds many small draws: they wait and are drawn together, in row bands on
     // several threads, before the list's images are let go.
@@ -60,7 +60,7 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
 }
 
 void RenderTarget::Execute() {
-  for (auto& op : recorder_.TakeOps()) pending_.push_back(std::move(op));
+  pending_.Append(recorder_.TakeOps());
   pending_bounds_.Add(recorder_.TakeBounds());
   OpList work = std::exchange(pending_, {});
   // Read first where the write-back will go: past its cap the region grows to a box, which
@@ -69,7 +69,7 @@ void RenderTarget::Execute() {
   drawn.Add(std::exchange(pending_bounds_, {}));
   if (context_->abandoned()) return;
   Refresh(drawn);
-  for (const auto& op : work) op(&target_);
+  work.Run(&target_);
   unwritten_ = drawn;
 }
 
