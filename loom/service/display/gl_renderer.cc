@@ -223,6 +223,11 @@ void GLRenderer::ClearFramebuffer() {
     gl_->Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else if (transparent) {
     gl_->Clear(GL_COLOR_BUFFER_BIT);
+  } else {
+    return;
+  }
+  if (current_framebuffer_texture_ && !is_scissor_enabled_) {
+    current_framebuffer_texture_->set_stale_margins_viewport(gfx::Rect());
   }
 }
 

@@ -275,6 +275,9 @@ class GLRenderer : public DirectRenderer {
   void UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params);
   [[nodiscard]] bool UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params);
   static bool IsRPDQTexelAligned(const DrawRenderPassDrawQuadParams& params);
+  // Before a draw samples a backing past the viewport it was drawn in; may bind another
+  // framebuffer.
+  void ClearStaleMarginsBeforeSampling(const DrawRenderPassDrawQuadParams& params);
   void SetBoundTextureFilter(uint32_t filter);
   void UpdateRPDQTexturesForSampling(DrawRenderPassDrawQuadParams* params);
   void UpdateRPDQBlendMode(DrawRenderPassDrawQuadParams* params);
@@ -371,8 +374,12 @@ class GLRenderer : public DirectRenderer {
   SolidColorPass& CurrentSolidColorPass();
   gfx::Transform SolidColorDeviceTransform(const gfx::Transform& quad_to_target);
   void ClearSolidColorRect(const gfx::Rect& window_rect, const float rgba[4]);
-  // Clears the current pass's viewport to `rgba`, the rest of its backing to transparent black.
+  // Clears the current pass's viewport to `rgba`, the rest of its backing to transparent black
+  // now or, where it may wait, before anything samples it.
   void ClearWholeBacking(const float rgba[4]);
+  // Clears the backing of `backing_size` bound to transparent black past `viewport`.
+  void ClearMargins(const gfx::Rect& viewport, const gfx::Size& backing_size);
+  bool CanLeaveMarginsStale() const;
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,

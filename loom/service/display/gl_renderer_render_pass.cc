@@ -126,8 +126,9 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   params->quad_to_target_transform = state->quad_to_target_transform;
   if (!InitializeRPDQParameters(params)) return;
   UpdateRPDQShadersForBlending(params);
+  ClearStaleMarginsBeforeSampling(*params);
   const bool filtered = UpdateRPDQWithSkiaFilters(params);
-  // The backdrop copy may have bound another framebuffer.
+  // The backdrop copy, the margins' clear or the filters may have bound another framebuffer.
   UseRenderPass(current_frame().current_render_pass);
   SetViewport();
   if (!filtered) return;

@@ -6,6 +6,7 @@
 #include "loom/service/display/gl_renderer_scoped_gl_texture.h"
 #include "platform/frame/resources/resource_format.h"
 #include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"
 
 namespace loom {
@@ -50,6 +51,10 @@ class ScopedRenderPassTexture {
   const gfx::ColorSpace& color_space() const { return color_space_; }
   MipmapState mipmap_state() const { return mipmap_state_; }
   void set_mipmap_state(MipmapState state) { mipmap_state_ = state; }
+  // The window-space viewport past which the backing still holds a colour drawn over its whole
+  // clear, not the transparent black sampling there must see; empty when there is none.
+  const gfx::Rect& stale_margins_viewport() const { return stale_margins_viewport_; }
+  void set_stale_margins_viewport(const gfx::Rect& viewport) { stale_margins_viewport_ = viewport; }
 
  private:
   ScopedGLTexture texture_;
@@ -58,6 +63,7 @@ class ScopedRenderPassTexture {
   bool mipmap_ = false;
   gfx::ColorSpace color_space_;
   MipmapState mipmap_state_ = kNoMipmaps;
+  gfx::Rect stale_margins_viewport_;
 };
 
 }  // namespace loom

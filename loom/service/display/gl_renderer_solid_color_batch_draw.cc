@@ -73,19 +73,12 @@ void GLRenderer::ClearWholeBacking(const float rgba[4]) {
   gl_->Disable(GL_SCISSOR_TEST);
   gl_->ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
   gl_->Clear(GL_COLOR_BUFFER_BIT);
-  const gfx::Rect backing(current_surface_size());
   gfx::Rect viewport = current_window_space_viewport();
-  viewport.Intersect(backing);
-  const gfx::Rect past_viewport[] = {
-      gfx::Rect(0, 0, viewport.x(), backing.height()),
-      gfx::Rect(viewport.right(), 0, backing.width() - viewport.right(), backing.height()),
-      gfx::Rect(viewport.x(), 0, viewport.width(), viewport.y()),
-      gfx::Rect(viewport.x(), viewport.bottom(), viewport.width(),
-                backing.height() - viewport.bottom()),
-  };
-  const float transparent[4] = {0, 0, 0, 0};
-  for (const gfx::Rect& strip : past_viewport) {
-    if (!strip.IsEmpty()) ClearSolidColorRect(strip, transparent);
+  viewport.Intersect(gfx::Rect(current_surface_size()));
+  if (!viewport.IsEmpty() && CanLeaveMarginsStale()) {
+    current_framebuffer_texture_->set_stale_margins_viewport(viewport);
+  } else {
+    ClearMargins(viewport, current_surface_size());
   }
   if (is_scissor_enabled_) gl_->Enable(GL_SCISSOR_TEST);
 }
