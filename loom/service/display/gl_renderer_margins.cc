@@ -26,9 +26,12 @@ void GLRenderer::ClearMargins(const gfx::Rect& viewport, const gfx::Size& backin
   }
 }
 
-// A copy of the pass reads its backing as soon as it is drawn.
+// A copy of the pass reads its backing as soon as it is drawn. A pass whose margins were sampled
+// before is likely sampled there again: clearing them with the pass spares the draw that samples
+// it a switch of framebuffers, which costs a software rasteriser a flush.
 bool GLRenderer::CanLeaveMarginsStale() const {
-  return current_framebuffer_texture_ && current_frame().current_render_pass->copy_requests.empty();
+  return current_framebuffer_texture_ && !current_framebuffer_texture_->margins_sampled() &&
+         current_frame().current_render_pass->copy_requests.empty();
 }
 
 // Texel for pixel, with nearest sampling, a draw reads only the texels of the rect it samples.
@@ -50,6 +53,7 @@ void GLRenderer::ClearStaleMarginsBeforeSampling(const DrawRenderPassDrawQuadPar
   gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   ClearMargins(viewport, texture->size());
   texture->set_stale_margins_viewport(gfx::Rect());
+  texture->set_margins_sampled();
 }
 
 }  // namespace loom

@@ -55,6 +55,9 @@ class ScopedRenderPassTexture {
   // clear, not the transparent black sampling there must see; empty when there is none.
   const gfx::Rect& stale_margins_viewport() const { return stale_margins_viewport_; }
   void set_stale_margins_viewport(const gfx::Rect& viewport) { stale_margins_viewport_ = viewport; }
+  // Whether a draw has sampled the backing past its viewport since it was made.
+  bool margins_sampled() const { return margins_sampled_; }
+  void set_margins_sampled() { margins_sampled_ = true; }
 
  private:
   ScopedGLTexture texture_;
@@ -64,6 +67,7 @@ class ScopedRenderPassTexture {
   gfx::ColorSpace color_space_;
   MipmapState mipmap_state_ = kNoMipmaps;
   gfx::Rect stale_margins_viewport_;
+  bool margins_sampled_ = false;
 };
 
 }  // namespace loom
