@@ -221,6 +221,8 @@ void GLRenderer::ClearFramebuffer() {
   gl_->ClearStencil(0);
   if (overdraw_feedback()) {
     gl_->Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  } else if (transparent && CanDeferClear()) {
+    clear_pending_ = true;
   } else if (transparent) {
     gl_->Clear(GL_COLOR_BUFFER_BIT);
   } else {

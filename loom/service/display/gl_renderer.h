@@ -380,6 +380,12 @@ class GLRenderer : public DirectRenderer {
   // Clears the backing of `backing_size` bound to transparent black past `viewport`.
   void ClearMargins(const gfx::Rect& viewport, const gfx::Size& backing_size);
   bool CanLeaveMarginsStale() const;
+  // The whole transparent clear a pass starts with waits for what the pass draws first: a
+  // draw that replaces every pixel without blending makes it needless.
+  void IssuePendingClear();
+  // Whether the whole clear may wait: the pass's first quad is one that can replace every pixel.
+  bool CanDeferClear() const;
+  bool ReplacesEveryPixel(const DrawRenderPassDrawQuadParams& params) const;
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
@@ -484,6 +490,7 @@ class GLRenderer : public DirectRenderer {
   std::vector<gfx::Rect> swap_content_bounds_;
   gfx::Rect scissor_rect_;
   bool is_scissor_enabled_ = false;
+  bool clear_pending_ = false;
   bool stencil_shadow_ = false;
   bool blend_shadow_ = false;
   ProgramCache program_cache_;

@@ -111,6 +111,7 @@ GLRenderer::ScopedTimerQuery::~ScopedTimerQuery() {
 }
 
 void GLRenderer::DoDrawQuad(const DrawQuad* quad, const gfx::QuadF* clip_region) {
+  if (quad->material != DrawQuad::Material::kAggregatedRenderPass) IssuePendingClear();
   quad_pixels_ = PixelsChangedBy(quad);
   if (quad->material == DrawQuad::Material::kTextureContent) {
     FlushSolidColorBatch();

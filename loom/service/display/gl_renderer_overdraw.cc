@@ -49,6 +49,7 @@ void GLRenderer::SetupOverdrawFeedback() {
 }
 
 void GLRenderer::FinishDrawingQuadList() {
+  IssuePendingClear();
   FlushPendingQuads();
   if (!overdraw_query_id_) return;
   base::CheckedNumeric<int> maximum = current_surface_size().width();

@@ -137,6 +137,11 @@ void GLRenderer::DrawRenderPassQuadInternal(DrawRenderPassDrawQuadParams* params
   UpdateRPDQBlendMode(params);
   ChooseRPDQProgram(params, CurrentRenderPassColorSpace());
   UpdateRPDQUniforms(params);
+  if (ReplacesEveryPixel(*params)) {
+    clear_pending_ = false;
+  } else {
+    IssuePendingClear();
+  }
   DrawQuadGeometry(current_frame().projection_matrix, params->quad_to_target_transform,
                    params->draw_rect);
   if (params->filtered_image) gl_->Flush();
@@ -201,6 +206,7 @@ void GLRenderer::UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* para
       (settings_->force_blending_with_shaders &&
        ShaderBlendMode(params->blend_mode) != kBlendModeNone);
   if (params->blend_with_shaders) {
+    IssuePendingClear();
     gfx::Transform bounds_transform;
     std::optional<gfx::RRectF> bounds;
     gfx::Rect unclipped_rect;
