@@ -211,6 +211,7 @@ void GLRenderer::SetViewport() {
 }
 
 void GLRenderer::ClearFramebuffer() {
+  ClearMarginsLeftPastAnotherViewport();
   const bool transparent = current_frame().current_render_pass->has_transparent_background;
   if (transparent) {
     gl_->ClearColor(0, 0, 0, 0);

@@ -380,6 +380,7 @@ class GLRenderer : public DirectRenderer {
   // Clears the backing of `backing_size` bound to transparent black past `viewport`.
   void ClearMargins(const gfx::Rect& viewport, const gfx::Size& backing_size);
   bool CanLeaveMarginsStale() const;
+  void ClearMarginsLeftPastAnotherViewport();
   // The whole transparent clear a pass starts with waits for what the pass draws first: a
   // draw that replaces every pixel without blending makes it needless.
   void IssuePendingClear();

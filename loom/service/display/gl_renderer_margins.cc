@@ -34,6 +34,19 @@ bool GLRenderer::CanLeaveMarginsStale() const {
          current_frame().current_render_pass->copy_requests.empty();
 }
 
+// Margins left past another viewport may lie inside this one, where the pass can draw before
+// anything samples them: cleared then, they would take what it drew there with them.
+void GLRenderer::ClearMarginsLeftPastAnotherViewport() {
+  if (!current_framebuffer_texture_) return;
+  const gfx::Rect stale = current_framebuffer_texture_->stale_margins_viewport();
+  if (stale.IsEmpty()) return;
+  gfx::Rect viewport = current_window_space_viewport();
+  viewport.Intersect(gfx::Rect(current_surface_size()));
+  if (viewport == stale) return;
+  ClearMargins(stale, current_framebuffer_texture_->size());
+  current_framebuffer_texture_->set_stale_margins_viewport(gfx::Rect());
+}
+
 // Texel for pixel, with nearest sampling, a draw reads only the texels of the rect it samples.
 void GLRenderer::ClearStaleMarginsBeforeSampling(const DrawRenderPassDrawQuadParams& params) {
   ScopedRenderPassTexture* texture = params.pass_texture;

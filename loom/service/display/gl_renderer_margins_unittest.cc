@@ -24,7 +24,14 @@ class GLRendererMarginsTest : public GLRendererTest {
     AggregatedRenderPass* child = AddRenderPass(&passes, 2, child_rect, child_rect);
     child->has_transparent_background = true;
     AddSolidQuad(child, child_rect, {}, SK_ColorRED);
-    AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect());
+    return ClearsAfterBinds(passes, shown, sampled);
+  }
+
+  // The same for a frame whose child pass, id 2, is in `passes`.
+  std::vector<int> ClearsAfterBinds(AggregatedRenderPassList& passes, const gfx::Rect& shown,
+                                    const gfx::RectF& sampled) {
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
     // Not cleared.
     root->has_transparent_background = false;
     AddRenderPassQuad(root, shown, 2)->tex_coord_rect = sampled;
@@ -66,6 +73,28 @@ TEST_F(GLRendererMarginsTest, MarginsAreClearedOnlyForDrawsThatSampleThem) {
     EXPECT_EQ(ClearsAfterBinds(c.shown, c.sampled), c.first_frame);
     EXPECT_EQ(ClearsAfterBinds(c.shown, c.sampled), c.second_frame);
   }
+}
+
+// A pass grown into its old margins, drawn there under partial damage before the root samples
+// past the old viewport: the old margins are cleared as the pass starts, not over its draw.
+TEST_F(GLRendererMarginsTest, MarginsPastAnOldViewportAreClearedBeforeThePassDrawsThere) {
+  settings_.partial_swap_enabled = true;
+  context_->test_capabilities().post_sub_buffer = true;
+  MakeRenderer();
+  renderer_->draw_quads = true;
+  ASSERT_TRUE(renderer_->use_partial_swap());
+  EXPECT_EQ(ClearsAfterBinds(gfx::Rect(30, 26), gfx::RectF(30, 26)), (std::vector<int>{1, 1}));
+
+  const gfx::Rect grown(34, 26);
+  const gfx::Rect gained(30, 0, 4, 26);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 2, grown, gained);
+  child->has_transparent_background = true;
+  AddSolidQuad(child, gained, {}, SK_ColorGREEN);
+  // The right strip and the bottom one of the old viewport, the damage's clear and the colour's;
+  // nothing is cleared once the gained columns are drawn.
+  EXPECT_EQ(ClearsAfterBinds(passes, gfx::Rect(45, 39), gfx::RectF(34, 26)),
+            (std::vector<int>{1, 1, 1, 1}));
 }
 
 }  // namespace
