@@ -396,6 +396,8 @@ int DirectRenderer::LargestCopyResultSide() const {
 
 bool DirectRenderer::CanSkipRenderPass(const AggregatedRenderPass* render_pass) const {
   if (IsRootPass(render_pass)) return false;
+  // A copy reads whichever pass is bound, and only drawing binds this one.
+  if (!render_pass->copy_requests.empty()) return false;
   return render_pass->cache_render_pass && !render_pass->has_damage_from_contributing_content &&
          IsRenderPassResourceAllocated(render_pass->id);
 }

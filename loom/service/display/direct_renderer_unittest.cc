@@ -421,6 +421,37 @@ TEST_F(DirectRendererTest, CachedUndamagedPassesAreNotRedrawnAndMipmapsFollowDra
   EXPECT_THAT(Draw(&third), testing::Contains("Draw(cached)"));
 }
 
+TEST_F(DirectRendererTest, ACachedUndamagedPassWithACopyIsBoundAndDrawnBeforeItIsCopied) {
+  Init();
+  auto build = [&](bool with_copy) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* other = AddRenderPass(&passes, 1, gfx::Rect(64, 64), gfx::Rect());
+    Named(AddSolidQuad(other, gfx::Rect(64, 64)), "other");
+    AggregatedRenderPass* cached = AddRenderPass(&passes, 2, gfx::Rect(64, 64), gfx::Rect());
+    cached->cache_render_pass = true;
+    Named(AddSolidQuad(cached, gfx::Rect(64, 64)), "cached");
+    if (with_copy) cached->copy_requests.push_back(CopyRequest(&copy_result_));
+    AggregatedRenderPass* root = AddRenderPass(&passes, 3, kViewportRect, kViewportRect);
+    Named(AddRenderPassQuad(root, gfx::Rect(64, 64), 1), "pass-1");
+    Named(AddRenderPassQuad(root, gfx::Rect(64, 64), 2), "pass-2");
+    return passes;
+  };
+  AggregatedRenderPassList first = build(false);
+  EXPECT_THAT(Draw(&first), testing::Contains("Draw(cached)"));
+  AggregatedRenderPassList second = build(true);
+  EXPECT_THAT(
+      Draw(&second),
+      ElementsAre("UpdateTextures(1:64x64,2:64x64,3:128x128)", "BeginFrame", "BindTexture(1)",
+                  "Prepare(FullClear, 0,0 64x64)", "ScissorOff", "Draw(other)", "BindTexture(2)",
+                  "Prepare(FullClear, 0,0 64x64)", "ScissorOff", "Draw(cached)",
+                  "Copy(bounds 0,0 64x64, selection 0,0 64x64, sampling 0,0 64x64, offset 0,0)",
+                  "BindOutput", "Prepare(FullClear, 0,0 100x100)", "ScissorOff", "Draw(pass-2)",
+                  "ScissorOff", "Draw(pass-1)", "FinishFrame"));
+  // Without a copy the cached pass is skipped again.
+  AggregatedRenderPassList third = build(false);
+  EXPECT_THAT(Draw(&third), testing::Not(testing::Contains("Draw(cached)")));
+}
+
 TEST_F(DirectRendererTest, DirectCompositionOutputsScissorTheRootAndGetItsDrawRectangle) {
   output_.mutable_capabilities().supports_dc_layers = true;
   Init();

@@ -65,6 +65,35 @@ TEST_F(SkiaRendererTest, FramePaintsEachPassThenSwapsAndFlushes) {
   EXPECT_EQ(output_.canvases()[0]->CallsOf(Op::kDrawEdgeAAQuad).size(), 1u);
 }
 
+TEST_F(SkiaRendererTest, ACopyOfAnUnchangedCachedPassReadsThatPass) {
+  CreateRenderer();
+  auto build = [](bool with_copy) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* other = AddRenderPass(&passes, 1, gfx::Rect(50, 40), gfx::Rect());
+    AddSolidQuad(other, gfx::Rect(50, 20));
+    AddSolidQuad(other, gfx::Rect(0, 20, 50, 20));
+    AggregatedRenderPass* cached = AddRenderPass(&passes, 2, gfx::Rect(50, 40), gfx::Rect());
+    cached->cache_render_pass = true;
+    AddSolidQuad(cached, gfx::Rect(50, 20));
+    AddSolidQuad(cached, gfx::Rect(0, 20, 50, 20));
+    if (with_copy) cached->copy_requests.push_back(CopyRequest());
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 3, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    AddRenderPassQuad(root, gfx::Rect(50, 40), 1);
+    AddRenderPassQuad(root, gfx::Rect(50, 40), 2);
+    return passes;
+  };
+  AggregatedRenderPassList first = build(false);
+  Draw(&first);
+  output_.ClearLog();
+
+  AggregatedRenderPassList second = build(true);
+  Draw(&second);
+  EXPECT_EQ(output_.log(),
+            (Strings{"BeginPaintRenderPass 1", "EndPaint", "Flush", "BeginPaintRenderPass 2",
+                     "EndPaint", "Flush", "CopyOutput 2", "BeginPaintCurrentFrame", "EndPaint"}));
+}
+
 TEST_F(SkiaRendererTest, OnlyTransparentPassesAreCleared) {
   // A pass of one quad would otherwise be drawn straight into the root.
   settings_.disable_render_pass_bypassing = true;
