@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +16,10 @@
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/resources/returned_resource.h"
 #include "platform/frame/resources/transferable_resource.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -161,6 +165,18 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
     drawn_size_ = size;
     renderer_->DrawFrame(passes, 1.0f, size, color_spaces, {});
+  }
+
+  // Runs this thread's tasks until `answered` holds (a copy's result is posted back to it), or
+  // for as long as a test waits for another thread.
+  static void RunTasksUntil(const std::function<bool()>& answered) {
+    const base::TimeTicks deadline = base::TimeTicks::Now() + base::test::kThreadTimeout;
+    while (!answered() && base::TimeTicks::Now() < deadline) {
+      base::RunLoop loop;
+      base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
+                                                              base::Milliseconds(1));
+      loop.Run();
+    }
   }
 
   // The output's pixel at (x, y) of the root pass, rows counted from the top whichever way the

@@ -5,9 +5,6 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
-#include "platform/base/run_loop.h"
-#include "platform/base/test/run_on.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gfx/geometry/transform.h"
@@ -86,18 +83,7 @@ std::vector<uint8_t> CachedPassBytes() {
   return bytes;
 }
 
-class CachedPassCopyGLTest : public GLRendererGLTest {
- protected:
-  void WaitForAnswer(const ResultHolder& holder) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + base::test::kThreadTimeout;
-    while (!holder.answers && base::TimeTicks::Now() < deadline) {
-      base::RunLoop loop;
-      base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
-                                                              base::Milliseconds(1));
-      loop.Run();
-    }
-  }
-};
+using CachedPassCopyGLTest = GLRendererGLTest;
 
 // A copy of a cached pass that needs no redrawing still holds that pass's pixels, not those
 // of the pass drawn before it.
@@ -111,7 +97,7 @@ TEST_P(CachedPassCopyGLTest, ACopyOfAnUnchangedCachedPassHoldsItsPixels) {
   AggregatedRenderPassList second = MakeFrame(CopyInto(&gl_copy));
   DrawPasses(&second, kRootSize);
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-  WaitForAnswer(gl_copy);
+  RunTasksUntil([&gl_copy] { return gl_copy.answers > 0; });
   ASSERT_EQ(gl_copy.answers, 1);
   ASSERT_FALSE(gl_copy.result->IsEmpty());
   ASSERT_EQ(gl_copy.result->rect().size(), kPassSize);

@@ -9,10 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
-#include "platform/base/run_loop.h"
-#include "platform/base/test/run_on.h"
 #include "platform/base/test/scoped_feature_list.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
@@ -134,13 +131,7 @@ TEST_P(MarginsGLTest, AScaledCopyOfThePassSeesItTransparentPastItsEdges) {
     AddRenderPassQuad(root, kChildRect, kChildId);
     DrawPasses(&passes, kOutput);
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    const base::TimeTicks deadline = base::TimeTicks::Now() + base::test::kThreadTimeout;
-    while (!result && base::TimeTicks::Now() < deadline) {
-      base::RunLoop loop;
-      base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
-                                                              base::Milliseconds(1));
-      loop.Run();
-    }
+    RunTasksUntil([&result] { return result != nullptr; });
     std::vector<uint8_t> bytes;
     if (!result || result->IsEmpty()) return bytes;
     bytes.resize(static_cast<size_t>(result->rect().size().GetArea()) * 4);
