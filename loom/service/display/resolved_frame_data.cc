@@ -237,8 +237,14 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     quad_data[index].state_run_end = 0;
     DrawQuad::Resources& remapped = quad_data[index].remapped_resources;
     remapped = quad->resources;
-    for (ResourceId& id : remapped) {
-      if (!resource_mapping.Map(id)) return false;
+    // Most quads that draw a resource draw one: mapped with no loop, whose registers the
+    // quads' loop would otherwise save and restore around it.
+    if (remapped.count == 1) {
+      if (!resource_mapping.Map(remapped.ids[0])) return false;
+    } else {
+      for (ResourceId& id : remapped) {
+        if (!resource_mapping.Map(id)) return false;
+      }
     }
     if (whole_cost) pass_cost += quad_costs.Of(*quad);
     ++index;

@@ -1,5 +1,6 @@
 #include "loom/service/display/resolved_frame_data.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -268,6 +269,47 @@ TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
     Submit(surface_, std::move(frame));
     EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty()) << unsent;
     EXPECT_FALSE(data.is_valid()) << unsent;
+  }
+}
+
+// A quad maps each resource it names, from none up to the most it holds, and an unsent id
+// anywhere among them makes the frame invalid.
+TEST_F(ResolvedFrameDataTest, MapsEveryResourceOfAQuadWhateverTheirCount) {
+  constexpr uint32_t kIds[DrawQuad::Resources::kMaxResourceIdCount] = {3, 1, 2, 1};
+  constexpr uint32_t kUnsent = 9;
+  for (uint32_t count = 0; count <= DrawQuad::Resources::kMaxResourceIdCount; ++count) {
+    // kIds as they are; then the unsent id at each place in turn.
+    for (uint32_t unsent_at = 0; unsent_at <= count; ++unsent_at) {
+      SCOPED_TRACE(testing::Message() << count << " resources, unsent at " << unsent_at);
+      const bool valid = unsent_at == count;
+      ResolvedFrameData data(surface_->surface_id(), surface_);
+      CompositorFrame frame = ChainFrame({1});
+      DrawQuad::Resources& resources =
+          AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1)->resources;
+      resources.count = count;
+      for (uint32_t i = 0; i < count; ++i)
+        resources.ids[i] = ResourceId::FromUnsafeValue(i == unsent_at ? kUnsent : kIds[i]);
+      Submit(surface_, std::move(frame));
+
+      const base::flat_set<ResourceId> used =
+          data.UpdateForActiveFrame(child_to_parent_, generator_);
+
+      ASSERT_EQ(data.is_valid(), valid);
+      if (!valid) continue;
+      base::flat_set<ResourceId> named;
+      DrawQuad::Resources expected;
+      expected.count = count;
+      for (uint32_t i = 0; i < count; ++i) {
+        named.insert(ResourceId::FromUnsafeValue(kIds[i]));
+        expected.ids[i] = ResourceId::FromUnsafeValue(100 + kIds[i]);
+      }
+      EXPECT_EQ(used, named);
+      ASSERT_EQ(data.GetRootRenderPassData().quad_data().size(), 1u);
+      const DrawQuad::Resources& remapped =
+          data.GetRootRenderPassData().quad_data()[0].remapped_resources;
+      EXPECT_EQ(remapped.count, count);
+      EXPECT_TRUE(std::equal(remapped.begin(), remapped.end(), expected.begin()));
+    }
   }
 }
 
