@@ -325,13 +325,13 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
     SharedQuadState* dest_state = AppendTransformedSharedQuadState(
         source_state, source_state.quad_to_target_transform, placement,
         source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-        EffectiveMaskFilterInfo(mask_from_above, source_state, target_transform), dest_pass,
-        &state_translates);
-    const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad);
-    if (source_pass.has_per_quad_damage && quad_damage && pass_data.will_draw) {
+        mask_from_above, dest_pass, &state_translates);
+    // The quad's own damage is looked up only where the pass sends any.
+    if (source_pass.has_per_quad_damage && pass_data.will_draw && GetQuadDamageRect(quad)) {
       dest_state->overlay_damage_index = surface_damage_rect_list_->size();
-      AddSurfaceDamageToDamageList(*quad_damage, target_transform, dest_root_target_clip_rect,
-                                   dest_pass->transform_to_root_target, nullptr);
+      AddSurfaceDamageToDamageList(*GetQuadDamageRect(quad), target_transform,
+                                   dest_root_target_clip_rect, dest_pass->transform_to_root_target,
+                                   nullptr);
     } else if (quad == quad_with_overlay_damage) {
       dest_state->overlay_damage_index = overlay_damage_index;
     }

@@ -117,7 +117,7 @@ void SurfaceAggregator::EmitDefaultBackgroundColorQuad(const SurfaceDrawQuad* qu
   SharedQuadState* state = AppendTransformedSharedQuadState(
       source_state, source_state.quad_to_target_transform, Placement(target_transform),
       source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,
-      mask_filter_info, dest_pass);
+      &mask_filter_info, dest_pass);
   auto* color_quad = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
   color_quad->SetNew(state, quad->rect, quad->visible_rect, quad->default_background_color,
                      /*force_anti_aliasing_off=*/false);
@@ -142,7 +142,7 @@ void SurfaceAggregator::EmitGutterQuadsIfNecessary(
     if (!wanted[i]) continue;
     SharedQuadState* state = AppendTransformedSharedQuadState(
         *primary_shared_quad_state, primary_shared_quad_state->quad_to_target_transform,
-        Placement(target_transform), gutters[i], gutters[i], clip_rect, mask_filter_info,
+        Placement(target_transform), gutters[i], gutters[i], clip_rect, &mask_filter_info,
         dest_pass);
     auto* gutter_quad = dest_pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>();
     gutter_quad->SetNew(state, gutters[i], gutters[i], background_color,
@@ -272,7 +272,7 @@ void SurfaceAggregator::EmitRootPassQuad(ResolvedPassData& root_resolved_pass,
       gfx::ScaleToEnclosingRect(quad_state.quad_layer_rect, inverse_x_scale, inverse_y_scale),
       gfx::ScaleToEnclosingRect(quad_state.visible_quad_layer_rect, inverse_x_scale,
                                 inverse_y_scale),
-      clip_rect, mask_filter_info, dest_pass);
+      clip_rect, &mask_filter_info, dest_pass);
   const gfx::Rect& quad_rect = root_resolved_pass.render_pass().output_rect;
   gfx::Rect visible_rect =
       gfx::ScaleToEnclosingRect(quad->visible_rect, inverse_x_scale, inverse_y_scale);

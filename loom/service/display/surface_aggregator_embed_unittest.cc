@@ -405,6 +405,50 @@ TEST_F(SurfaceAggregatorEmbedTest, RoundedCornersAllowMergingOnlyWhereTheyCanBeC
   }
 }
 
+// A merged child's state carries the embedder's mask when there is one, else its own, moved
+// with the child into the embedder's target.
+TEST_F(SurfaceAggregatorEmbedTest, AMergedStateCarriesTheMaskInForce) {
+  struct Case {
+    const char* name;
+    gfx::RRectF embedder_mask;
+    gfx::RRectF child_mask;
+    bool child_fast;
+    gfx::RRectF expected_mask;
+    bool expected_fast;
+  };
+  const gfx::RRectF embedder(gfx::RectF(40, 30), 4);
+  const gfx::RRectF child(gfx::RectF(2, 3, 20, 10), 2);
+  const gfx::RRectF moved_child(gfx::RectF(12, 23, 20, 10), 2);
+  const std::vector<Case> cases = {
+      {"none", {}, {}, false, {}, false},
+      {"the child's own, moved with it", {}, child, true, moved_child, true},
+      {"the child's own, not fast", {}, child, false, moved_child, false},
+      {"the embedder's", embedder, {}, true, embedder, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompositorFrame child_frame = FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {});
+    SharedQuadState* child_state =
+        child_frame.render_pass_list.back()->shared_quad_state_list.front();
+    child_state->mask_filter_info = gfx::MaskFilterInfo(c.child_mask);
+    child_state->is_fast_rounded_corner = c.child_fast;
+    Submit(child_, std::move(child_frame));
+    CompositorFrame root_frame = FrameEmbedding(
+        kEmbedRootSize, SK_ColorWHITE, {{child_id_, gfx::Transform::MakeTranslation(10, 20)}});
+    SharedQuadState* state = root_frame.render_pass_list.back()->shared_quad_state_list.front();
+    state->mask_filter_info = gfx::MaskFilterInfo(c.embedder_mask);
+    state->is_fast_rounded_corner = true;
+    Submit(root_, std::move(root_frame));
+
+    AggregatedFrame frame = Aggregate(root_id_);
+
+    ASSERT_EQ(frame.render_passes.size(), 1u);
+    const SharedQuadState& merged = *frame.render_passes[0]->shared_quad_state_list.front();
+    EXPECT_EQ(merged.mask_filter_info, gfx::MaskFilterInfo(c.expected_mask));
+    EXPECT_EQ(merged.is_fast_rounded_corner, c.expected_fast);
+  }
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, CopiedPassesAreCutToTheMaximumRenderTargetSize) {
   FakeSurfaceClient wide_client;
   const SurfaceId wide_id = MakeId(kOtherSink, 2);

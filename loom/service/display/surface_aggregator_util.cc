@@ -67,7 +67,8 @@ bool TranslatesFinitely(const gfx::Transform& transform) {
 Placement::Placement(const gfx::Transform& transform, bool translates)
     : transform_(transform),
       translates_(translates || transform.IsIdentityOrTranslation()),
-      by_zero_(translates_ && TranslatesByZero(transform)) {}
+      by_zero_(translates_ && TranslatesByZero(transform)),
+      finite_(translates_ && HasFiniteOffset(transform)) {}
 
 bool Placement::SetToConcat(const gfx::Transform& b, gfx::Transform& identity) const {
   if (by_zero_) {
@@ -80,7 +81,7 @@ bool Placement::SetToConcat(const gfx::Transform& b, gfx::Transform& identity) c
     identity = transform_;
     return translates_;
   }
-  if (translates_ && b_translates && HasFiniteOffset(transform_) && HasFiniteOffset(b)) {
+  if (finite_ && b_translates && HasFiniteOffset(b)) {
     // The product's offset is 0 + b's + a's, the terms of the other elements adding only
     // zeros: the same bits without the 4x4 sum.
     for (int row = 0; row < 3; ++row)
@@ -108,7 +109,7 @@ SharedQuadState* AppendTransformedSharedQuadState(
     const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
     const Placement& target, const gfx::Rect& quad_layer_rect,
     const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
-    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass, bool* translates) {
+    const MaskFilterInfoExt* mask_filter_info, AggregatedRenderPass* dest_pass, bool* translates) {
   SharedQuadState* state = dest_pass->CreateAndAppendSharedQuadState();
   std::optional<gfx::Rect> clip_rect = added_clip_rect;
   if (source.clip_rect) {
@@ -128,13 +129,21 @@ SharedQuadState* AppendTransformedSharedQuadState(
   if (translates) *translates = known_translation;
   state->quad_layer_rect = quad_layer_rect;
   state->visible_quad_layer_rect = visible_quad_layer_rect;
-  state->mask_filter_info = mask_filter_info.mask_filter_info;
+  if (mask_filter_info) {
+    state->mask_filter_info = mask_filter_info->mask_filter_info;
+    state->is_fast_rounded_corner = mask_filter_info->is_fast_rounded_corner;
+  } else {
+    // Placed in the state itself: no copy of the mask is built on the way.
+    state->mask_filter_info = source.mask_filter_info;
+    if (!state->mask_filter_info.IsEmpty())
+      (void)state->mask_filter_info.Transform(target.transform());
+    state->is_fast_rounded_corner = source.is_fast_rounded_corner;
+  }
   state->clip_rect = clip_rect;
   state->are_contents_opaque = source.are_contents_opaque;
   state->opacity = source.opacity;
   state->blend_mode = source.blend_mode;
   state->sorting_context_id = source.sorting_context_id;
-  state->is_fast_rounded_corner = mask_filter_info.is_fast_rounded_corner;
   state->de_jelly_delta_y = source.de_jelly_delta_y;
   return state;
 }

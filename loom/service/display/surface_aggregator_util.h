@@ -52,6 +52,8 @@ class Placement {
   const bool translates_;
   // The identity: a translation by zero.
   const bool by_zero_;
+  // A translation by finite offsets, asked once for all the products.
+  const bool finite_;
 };
 
 // Moves the requests filed under `pass_id`, in order, to the end of `destination`.
@@ -64,14 +66,15 @@ void MarkPassesDrawnForCopies(ResolvedFrameData& resolved_frame,
                               const Surface::CopyRequestsMap& copy_requests);
 
 // Appends a copy of `source` placed by `target` × `quad_to_target_transform`, its clip mapped
-// into the target and narrowed by `added_clip_rect`, under `mask_filter_info`. Sets
+// into the target and narrowed by `added_clip_rect`, under `mask_filter_info`, or under its own
+// mask placed by `target` when that is null. Sets
 // `*translates`, unless null, to whether the state's transform is known to be the identity or
 // a translation.
 SharedQuadState* AppendTransformedSharedQuadState(
     const SharedQuadState& source, const gfx::Transform& quad_to_target_transform,
     const Placement& target, const gfx::Rect& quad_layer_rect,
     const gfx::Rect& visible_quad_layer_rect, const std::optional<gfx::Rect>& added_clip_rect,
-    const MaskFilterInfoExt& mask_filter_info, AggregatedRenderPass* dest_pass,
+    const MaskFilterInfoExt* mask_filter_info, AggregatedRenderPass* dest_pass,
     bool* translates = nullptr);
 
 }  // namespace surface_aggregator_util
