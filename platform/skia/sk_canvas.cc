@@ -83,6 +83,15 @@ bool PathPolygon(const SkPath& path, const SkMatrix& matrix, SkPoint out[], int*
   return true;
 }
 
+// Whether a device rectangle's coverage is whole pixels only: without anti-aliasing, or on
+// pixel edges.
+bool CoversWholePixels(const SkRect& mapped, const bool aa[4]) {
+  const bool integral =
+      mapped.fLeft == std::floor(mapped.fLeft) && mapped.fTop == std::floor(mapped.fTop) &&
+      mapped.fRight == std::floor(mapped.fRight) && mapped.fBottom == std::floor(mapped.fBottom);
+  return !(aa[0] || aa[1] || aa[2] || aa[3]) || integral;
+}
+
 bool IsInverse(SkPathFillType fill_type) {
   return fill_type == SkPathFillType::kInverseWinding ||
          fill_type == SkPathFillType::kInverseEvenOdd;
@@ -161,10 +170,23 @@ SkCanvas::Layer& SkCanvas::CurrentLayer() const {
   return *base_;
 }
 
+void SkCanvas::PushState(std::unique_ptr<Layer> layer) {
+  // Saves come with nearly every quad: a state popped before is filled again, not reallocated.
+  std::unique_ptr<State> state;
+  if (spare_states_.empty()) {
+    state = std::make_unique<State>(State{top().matrix, top().clip, std::move(layer)});
+  } else {
+    state = std::move(spare_states_.back());
+    spare_states_.pop_back();
+    *state = State{top().matrix, top().clip, std::move(layer)};
+  }
+  states_.push_back(std::move(state));
+}
+
 int SkCanvas::save() {
   willSave();
   int count = getSaveCount();
-  states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, nullptr}));
+  PushState(nullptr);
   return count;
 }
 
@@ -175,7 +197,7 @@ int SkCanvas::saveLayer(const SkRect* bounds, const SkPaint* paint) {
 int SkCanvas::saveLayer(const SaveLayerRec& rec) {
   if (getSaveLayerStrategy(rec) == kNoLayer_SaveLayerStrategy) {
     int count = getSaveCount();
-    states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, nullptr}));
+    PushState(nullptr);
     return count;
   }
   return InternalSaveLayer(rec);
@@ -209,7 +231,7 @@ int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
   skia_raster::FilterImage backdrop_source{below.bitmap, below.origin};
   bool has_backdrop = rec.fBackdrop && !layer->bitmap.drawsNothing();
   SkIRect layer_bounds = device;
-  states_.push_back(std::make_unique<State>(State{top().matrix, top().clip, std::move(layer)}));
+  PushState(std::move(layer));
   if (has_backdrop) {
     int64_t budget = skia_raster::kFilterPixelBudget;
     skia_raster::FilterContext context{top().matrix, layer_bounds, &backdrop_source, &budget};
@@ -238,6 +260,9 @@ void SkCanvas::InternalRestore() {
   std::unique_ptr<State> popped = std::move(states_.back());
   states_.pop_back();
   if (popped->layer) CompositeLayer(*popped->layer);
+  // Masks and layers go now, not when the state is next filled.
+  *popped = State{SkMatrix(), skia_raster::Clip(SkIRect::MakeEmpty(), false), nullptr};
+  spare_states_.push_back(std::move(popped));
 }
 
 void SkCanvas::restoreToCount(int count) {
@@ -309,12 +334,8 @@ std::unique_ptr<skia_raster::Coverage> SkCanvas::RectShape(const SkRect& rect, c
   if (!rect.isFinite() || !matrix.isFinite()) return nullptr;
   if (matrix.rectStaysRect()) {
     SkRect mapped = matrix.mapRect(rect.makeSorted());
-    auto shape = std::make_unique<skia_raster::RectCoverage>(mapped, aa, device);
-    bool integral = mapped.fLeft == std::floor(mapped.fLeft) && mapped.fTop == std::floor(mapped.fTop) &&
-                    mapped.fRight == std::floor(mapped.fRight) &&
-                    mapped.fBottom == std::floor(mapped.fBottom);
-    *whole_pixels = !(aa[0] || aa[1] || aa[2] || aa[3]) || integral;
-    return shape;
+    *whole_pixels = CoversWholePixels(mapped, aa);
+    return std::make_unique<skia_raster::RectCoverage>(mapped, aa, device);
   }
   // The corners in the order of SkPath::addRect, so the fill is that of the rectangle's path.
   const SkPoint corners[4] = {{rect.fLeft, rect.fTop},
@@ -370,6 +391,14 @@ void SkCanvas::onClipShader(sk_sp<SkShader> shader, SkClipOp op) {
 
 void SkCanvas::onClipRect(const SkRect& rect, SkClipOp op, bool anti_alias) {
   const bool aa[4] = {anti_alias, anti_alias, anti_alias, anti_alias};
+  const SkMatrix& matrix = top().matrix;
+  // Most quads clip to a rectangle that stays one: combined at once, it needs no allocation.
+  if (rect.isFinite() && matrix.isFinite() && matrix.rectStaysRect()) {
+    const SkRect mapped = matrix.mapRect(rect.makeSorted());
+    const skia_raster::RectCoverage shape(mapped, aa, device_bounds_);
+    ClipShape(&shape, op, CoversWholePixels(mapped, aa));
+    return;
+  }
   bool whole = false;
   std::unique_ptr<skia_raster::Coverage> shape =
       RectShape(rect, top().matrix, aa, device_bounds_, &whole);

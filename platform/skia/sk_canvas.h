@@ -266,6 +266,8 @@ class LOOM_PLATFORM_EXPORT SkCanvas {
 
   void Init(const SkBitmap& bitmap, const SkIRect& device_bounds);
   bool DrawsNothing() const;
+  // Pushes a copy of the top state, with `layer` (null for a plain save).
+  void PushState(std::unique_ptr<Layer> layer);
   int InternalSaveLayer(const SaveLayerRec& rec);
   void InternalRestore();
   // Draws filter output (device placed) onto the current layer through the clip.
@@ -304,6 +306,8 @@ class LOOM_PLATFORM_EXPORT SkCanvas {
   SkIRect device_bounds_;
   std::unique_ptr<Layer> base_;
   std::vector<std::unique_ptr<State>> states_;
+  // Popped states, emptied, for the next saves.
+  std::vector<std::unique_ptr<State>> spare_states_;
   // Draws waiting to be drawn; null unless deferring. Last, so that it is drawn out first.
   std::unique_ptr<skia_raster::BlitBatch> batch_;
 };

@@ -169,6 +169,29 @@ TEST_F(SkCanvasTest, SaveRestoreCountsAndMatrices) {
   EXPECT_EQ(canvas.getSaveCount(), 1);
 }
 
+TEST_F(SkCanvasTest, ASaveAfterRestoresStartsFromTheStateUnderIt) {
+  SkCanvas canvas(bitmap_);
+  SkPaint red;
+  red.setColor(SK_ColorRED);
+  // States with a matrix, a clip and a layer, all popped again.
+  canvas.save();
+  canvas.translate(3, 0);
+  canvas.clipRect(SkRect::MakeWH(4, 4));
+  canvas.saveLayerAlpha(nullptr, 128);
+  canvas.drawPaint(red);
+  canvas.restoreToCount(1);
+  bitmap_.eraseColor(0);
+  // Saved as deep again: nothing of them is left.
+  canvas.save();
+  canvas.save();
+  EXPECT_TRUE(canvas.getTotalMatrix().isIdentity());
+  EXPECT_EQ(canvas.getDeviceClipBounds(), SkIRect::MakeWH(16, 16));
+  canvas.drawPaint(red);
+  canvas.restoreToCount(1);
+  EXPECT_EQ(At(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(At(15, 15), 0xFFFF0000u);
+}
+
 TEST_F(SkCanvasTest, LayersCompositeWithAlphaAndBlendMode) {
   SkCanvas canvas(bitmap_);
   canvas.clear(SK_ColorWHITE);

@@ -76,14 +76,16 @@ SkMatrix& SkMatrix::setScaleTranslate(float sx, float sy, float tx, float ty) {
 }
 
 SkMatrix& SkMatrix::setConcat(const SkMatrix& a, const SkMatrix& b) {
-  float r[9];
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      double sum = 0;
-      for (int k = 0; k < 3; ++k) sum += double{a.m_[row * 3 + k]} * b.m_[k * 3 + col];
-      r[row * 3 + col] = static_cast<float>(sum);
-    }
-  }
+  // Written out, as every quad's matrix is one of these: the sums are those of a loop, in order.
+  const auto dot = [&a, &b](int row, int col) {
+    double sum = 0;
+    sum += double{a.m_[row * 3]} * b.m_[col];
+    sum += double{a.m_[row * 3 + 1]} * b.m_[3 + col];
+    sum += double{a.m_[row * 3 + 2]} * b.m_[6 + col];
+    return static_cast<float>(sum);
+  };
+  const float r[9] = {dot(0, 0), dot(0, 1), dot(0, 2), dot(1, 0), dot(1, 1),
+                      dot(1, 2), dot(2, 0), dot(2, 1), dot(2, 2)};
   set9(r);
   return *this;
 }
@@ -174,6 +176,19 @@ SkVector SkMatrix::mapVector(float dx, float dy) const {
 }
 
 void SkMatrix::mapRectToQuad(SkPoint dst[4], const SkRect& rect) const {
+  if (!hasPerspective()) {
+    // mapXY's sums, inline: rectangles of every quad and clip come through here.
+    const auto map = [this](float x, float y) {
+      const double px = double{m_[0]} * x + double{m_[1]} * y + m_[2];
+      const double py = double{m_[3]} * x + double{m_[4]} * y + m_[5];
+      return SkPoint{static_cast<float>(px), static_cast<float>(py)};
+    };
+    dst[0] = map(rect.fLeft, rect.fTop);
+    dst[1] = map(rect.fRight, rect.fTop);
+    dst[2] = map(rect.fRight, rect.fBottom);
+    dst[3] = map(rect.fLeft, rect.fBottom);
+    return;
+  }
   dst[0] = mapXY(rect.fLeft, rect.fTop);
   dst[1] = mapXY(rect.fRight, rect.fTop);
   dst[2] = mapXY(rect.fRight, rect.fBottom);

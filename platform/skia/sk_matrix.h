@@ -65,7 +65,9 @@ class LOOM_PLATFORM_EXPORT SkMatrix {
   bool isIdentity() const { return getType() == kIdentity_Mask; }
   bool isTranslate() const { return (getType() & ~kTranslate_Mask) == 0; }
   bool isScaleTranslate() const { return (getType() & ~(kScale_Mask | kTranslate_Mask)) == 0; }
-  bool hasPerspective() const { return (getType() & kPerspective_Mask) != 0; }
+  bool hasPerspective() const {
+    return m_[kMPersp0] != 0 || m_[kMPersp1] != 0 || m_[kMPersp2] != 1;
+  }
   // Whether axis-aligned rectangles map to axis-aligned rectangles.
   bool rectStaysRect() const;
   bool preservesAxisAlignment() const { return rectStaysRect(); }

@@ -1,6 +1,22 @@
 #include "platform/skia/gpu/draw_region.h"
 
+#include <algorithm>
+
 namespace skia_gpu {
+namespace {
+
+// For rectangles known not to be empty, as the region's are: tested for every draw, inline.
+bool Contains(const SkIRect& outer, const SkIRect& inner) {
+  return outer.fLeft <= inner.fLeft && outer.fTop <= inner.fTop && outer.fRight >= inner.fRight &&
+         outer.fBottom >= inner.fBottom;
+}
+
+bool Overlap(const SkIRect& a, const SkIRect& b) {
+  return std::max(a.fLeft, b.fLeft) < std::min(a.fRight, b.fRight) &&
+         std::max(a.fTop, b.fTop) < std::min(a.fBottom, b.fBottom);
+}
+
+}  // namespace
 
 std::array<SkIRect, 4> Around(const SkIRect& outer, const SkIRect& inner) {
   if (inner.isEmpty()) return {outer};
@@ -12,6 +28,17 @@ std::array<SkIRect, 4> Around(const SkIRect& outer, const SkIRect& inner) {
 
 void DrawRegion::Add(const SkIRect& rect) {
   if (rect.isEmpty()) return;
+  // Most draws of a pass lie inside what is held or apart from all of it: no pieces to cut.
+  bool apart = true;
+  for (const SkIRect& held : rects()) {
+    if (Contains(held, rect)) return;
+    apart = apart && !Overlap(held, rect);
+  }
+  if (apart) {
+    if (count_ == kMaxRects) return Collapse(rect);
+    rects_[count_++] = rect;
+    return;
+  }
   // What `rect` covers goes, so that a larger draw takes the place of the smaller ones in it.
   size_t kept = 0;
   for (size_t i = 0; i < count_; ++i) {

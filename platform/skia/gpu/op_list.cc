@@ -11,26 +11,6 @@ constexpr size_t kLargestBlockBytes = 16384;
 
 }  // namespace
 
-struct OpList::Block {
-  Block* next = nullptr;
-  size_t capacity = 0;
-  size_t used = 0;
-
-  std::byte* data() { return reinterpret_cast<std::byte*>(this) + RoundUp(sizeof(Block)); }
-  Header* At(size_t offset) { return reinterpret_cast<Header*>(data() + offset); }
-
-  static Block* Make(size_t capacity) {
-    void* memory = ::operator new(RoundUp(sizeof(Block)) + capacity);
-    Block* block = new (memory) Block;
-    block->capacity = capacity;
-    return block;
-  }
-  static void Free(Block* block) {
-    block->~Block();
-    ::operator delete(block);
-  }
-};
-
 OpList::OpList(OpList&& other) noexcept
     : head_(std::exchange(other.head_, nullptr)),
       tail_(std::exchange(other.tail_, nullptr)),
@@ -69,27 +49,26 @@ void OpList::Run(SkCanvas* canvas) const {
   }
 }
 
-OpList::Header* OpList::Reserve(size_t size) {
-  if (!tail_ || tail_->capacity - tail_->used < size) {
-    const size_t grown = tail_ ? std::min(tail_->capacity * 2, kLargestBlockBytes) : 0;
-    Block* block = Block::Make(std::max({kFirstBlockBytes, grown, size}));
-    (tail_ ? tail_->next : head_) = block;
-    tail_ = block;
-  }
-  Header* header = tail_->At(tail_->used);
-  tail_->used += size;
-  return header;
+void OpList::Grow(size_t size) {
+  const size_t grown = tail_ ? std::min(tail_->capacity * 2, kLargestBlockBytes) : 0;
+  const size_t capacity = std::max({kFirstBlockBytes, grown, size});
+  void* memory = ::operator new(RoundUp(sizeof(Block)) + capacity);
+  Block* block = new (memory) Block;
+  block->capacity = capacity;
+  (tail_ ? tail_->next : head_) = block;
+  tail_ = block;
 }
 
 void OpList::Clear() {
   for (Block* block = head_; block;) {
     for (size_t offset = 0; offset < block->used;) {
       Header* header = block->At(offset);
-      header->destroy(Payload(header));
+      if (header->destroy) header->destroy(Payload(header));
       offset += header->size;
     }
     Block* next = block->next;
-    Block::Free(block);
+    block->~Block();
+    ::operator delete(block);
     block = next;
   }
   head_ = tail_ = nullptr;

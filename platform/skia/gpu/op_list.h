@@ -33,11 +33,10 @@ class OpList {
   size_t size() const { return count_; }
 
  private:
-  struct Block;
   struct Header {
     void (*run)(const void* op, SkCanvas* canvas);
-    void (*destroy)(void* op);
-    size_t size;  // of header and op, to the next header
+    void (*destroy)(void* op);  // null when the op needs no destruction
+    size_t size;                // of header and op, to the next header
   };
   static constexpr size_t kAlign = alignof(std::max_align_t);
 
@@ -45,8 +44,25 @@ class OpList {
   static void* Payload(Header* header) {
     return reinterpret_cast<std::byte*>(header) + RoundUp(sizeof(Header));
   }
+
+  struct Block {
+    Block* next = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
+
+    std::byte* data() { return reinterpret_cast<std::byte*>(this) + RoundUp(sizeof(Block)); }
+    Header* At(size_t offset) { return reinterpret_cast<Header*>(data() + offset); }
+  };
+
   // Room for `size` bytes at the end of the last block, which a new block provides if needed.
-  Header* Reserve(size_t size);
+  Header* Reserve(size_t size) {
+    if (!tail_ || tail_->capacity - tail_->used < size) Grow(size);
+    Header* header = tail_->At(tail_->used);
+    tail_->used += size;
+    return header;
+  }
+  // Adds a block with room for at least `size` bytes.
+  void Grow(size_t size);
   void Clear();
 
   Block* head_ = nullptr;
@@ -64,7 +80,11 @@ void OpList::Add(Op op) {
   header->run = [](const void* stored, SkCanvas* canvas) {
     (*static_cast<const Op*>(stored))(canvas);
   };
-  header->destroy = [](void* stored) { static_cast<Op*>(stored)->~Op(); };
+  if constexpr (std::is_trivially_destructible_v<Op>) {
+    header->destroy = nullptr;
+  } else {
+    header->destroy = [](void* stored) { static_cast<Op*>(stored)->~Op(); };
+  }
   header->size = size;
   ++count_;
 }

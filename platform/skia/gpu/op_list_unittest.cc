@@ -95,5 +95,25 @@ TEST(OpListTest, OperationsAreDestroyedOnceWithTheListThatHoldsThem) {
   EXPECT_EQ(held.use_count(), 1);
 }
 
+// Operations with nothing to destroy are not called at the end; the others still are.
+TEST(OpListTest, OperationsWithAndWithoutDestructorsMixed) {
+  Trace trace;
+  auto held = std::make_shared<int>();
+  {
+    OpList list;
+    for (int id = 0; id < 300; ++id) {
+      if (id % 3) {
+        list.Add([&trace, id](SkCanvas*) { trace.push_back(id); });
+      } else {
+        list.Add(Note<8>{&trace, id, held});
+      }
+    }
+    EXPECT_EQ(held.use_count(), 101);
+    list.Run(nullptr);
+    EXPECT_EQ(trace, Ids(0, 300));
+  }
+  EXPECT_EQ(held.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace skia_gpu

@@ -43,7 +43,8 @@ DrawRegion RecordingCanvas::TakeBounds() { return std::exchange(bounds_, {}); }
 
 void RecordingCanvas::OnCall(const Call& call) {
   using Op = Call::Op;
-  bounds_.Add(DrawBounds(call, *this));
+  // Only draws and layers change or read pixels.
+  if (call.IsDraw() || call.op == Op::kSaveLayer) bounds_.Add(DrawBounds(call, *this));
   switch (call.op) {
     case Op::kSave:
       ops_.Add([](SkCanvas* c) { c->save(); });
