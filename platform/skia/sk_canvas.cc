@@ -178,7 +178,9 @@ void SkCanvas::PushState(std::unique_ptr<Layer> layer) {
   } else {
     state = std::move(spare_states_.back());
     spare_states_.pop_back();
-    *state = State{top().matrix, top().clip, std::move(layer)};
+    state->matrix = top().matrix;
+    state->clip = top().clip;
+    state->layer = std::move(layer);
   }
   states_.push_back(std::move(state));
 }
@@ -261,7 +263,8 @@ void SkCanvas::InternalRestore() {
   states_.pop_back();
   if (popped->layer) CompositeLayer(*popped->layer);
   // Masks and layers go now, not when the state is next filled.
-  *popped = State{SkMatrix(), skia_raster::Clip(SkIRect::MakeEmpty(), false), nullptr};
+  popped->layer.reset();
+  if (!popped->clip.IsRect()) popped->clip = skia_raster::Clip(SkIRect::MakeEmpty(), false);
   spare_states_.push_back(std::move(popped));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const SkMatrix& SkMatrix::I() {
   static constexpr SkMatrix kIdentity;
@@ -33,7 +34,8 @@ SkMatrix SkMatrix::Concat(const SkMatrix& a, const SkMatrix& b) {
 
 void SkMatrix::get9(float buffer[9]) const { std::copy(m_, m_ + 9, buffer); }
 
-void SkMatrix::set9(const float buffer[9]) { std::copy(buffer, buffer + 9, m_); }
+// A fixed-size copy the compiler inlines: matrices are set for every quad.
+void SkMatrix::set9(const float buffer[9]) { std::memcpy(m_, buffer, sizeof(m_)); }
 
 SkMatrix::TypeMask SkMatrix::getType() const {
   if (m_[kMPersp0] != 0 || m_[kMPersp1] != 0 || m_[kMPersp2] != 1) return kPerspective_Mask;
@@ -75,7 +77,32 @@ SkMatrix& SkMatrix::setScaleTranslate(float sx, float sy, float tx, float ty) {
   return setAll(sx, 0, tx, 0, sy, ty, 0, 0, 1);
 }
 
+namespace {
+
+bool IsTranslateOnly(const float m[9]) {
+  return m[0] == 1 && m[1] == 0 && m[3] == 0 && m[4] == 1 && m[6] == 0 && m[7] == 0 && m[8] == 1;
+}
+
+}  // namespace
+
 SkMatrix& SkMatrix::setConcat(const SkMatrix& a, const SkMatrix& b) {
+  // Most quads are placed by a translation. With `a` finite, its values times b's zeros and
+  // ones leave the sums below as they are, bit for bit (a -0 alone becomes +0).
+  if (IsTranslateOnly(b.m_) && a.isFinite()) {
+    float r[9];
+    for (int row = 0; row < 3; ++row) {
+      const float* in = a.m_ + row * 3;
+      r[row * 3] = in[0] + 0.0f;
+      r[row * 3 + 1] = in[1] + 0.0f;
+      double sum = 0;
+      sum += double{in[0]} * b.m_[2];
+      sum += double{in[1]} * b.m_[5];
+      sum += double{in[2]};
+      r[row * 3 + 2] = static_cast<float>(sum);
+    }
+    set9(r);
+    return *this;
+  }
   // Written out, as every quad's matrix is one of these: the sums are those of a loop, in order.
   const auto dot = [&a, &b](int row, int col) {
     double sum = 0;
