@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/base/check_op.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/rect.h"
@@ -64,7 +65,17 @@ class PassQuadCosts {
 
   // Inline: the budget walk prices every quad of a frame; only a new state costs a call.
   int64_t Of(const DrawQuad& quad) {
-    if (quad.shared_quad_state != state_) SetState(*quad.shared_quad_state);
+    Use(*quad.shared_quad_state);
+    return OfQuadOfState(quad);
+  }
+
+  // For a walk that tells each new state once, before pricing its quads with OfQuadOfState.
+  void Use(const SharedQuadState& state) {
+    if (&state != state_) SetState(state);
+  }
+  // Of(quad), for a quad of the state told last.
+  int64_t OfQuadOfState(const DrawQuad& quad) const {
+    DCHECK_EQ(quad.shared_quad_state, state_);
     const int width = quad.visible_rect.width();
     const int height = quad.visible_rect.height();
     // Sizes are not negative: one test finds both sides within the largest.

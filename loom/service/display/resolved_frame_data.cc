@@ -186,7 +186,6 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
 bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
                                     ResourceMapping& resource_mapping, FixedPassData& pass_data,
                                     int64_t* whole_cost) {
-  const bool add_quad_damage = pass_data.is_root && render_pass.has_per_quad_damage;
   // Sized once and filled by index: an append per quad tests the room each time. Only records
   // beyond the last frame's are built; every one is written below.
   pass_data.quad_data.resize(render_pass.quad_list.size());
@@ -194,24 +193,26 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
   client_frame_cost::PassQuadCosts quad_costs(render_pass.output_rect, cost_weights_);
   int64_t pass_cost =
       whole_cost ? client_frame_cost::PassCost(render_pass, cost_weights_) : int64_t{0};
-  size_t run_start = 0;
+  // The record of the quad walked, and of the first quad of the open run: the positions are
+  // asked only where a run ends.
+  ResolvedQuadData* record = quad_data;
+  ResolvedQuadData* run_first = nullptr;
   const SharedQuadState* run_state = nullptr;
-  auto end_run = [quad_data, &run_start, &run_state](size_t end) {
-    if (run_state) quad_data[run_start].state_run_end = static_cast<uint32_t>(end);
+  auto end_run = [quad_data, &record, &run_first, &run_state] {
+    if (run_state) run_first->state_run_end = static_cast<uint32_t>(record - quad_data);
     run_state = nullptr;
   };
-  size_t index = 0;
   for (const DrawQuad* quad : render_pass.quad_list.elements()) {
+    // Each quad is priced under its own state, told to the prices once a run and for each
+    // surface's quad, which ends a run.
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
-      end_run(index);
+      end_run();
+      quad_costs.Use(*quad->shared_quad_state);
     } else if (quad->shared_quad_state != run_state) {
-      end_run(index);
-      run_start = index;
+      end_run();
+      run_first = record;
       run_state = quad->shared_quad_state;
-    }
-    if (add_quad_damage) {
-      if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
-        damage_rect_.Union(*quad_damage);
+      quad_costs.Use(*run_state);
     }
     if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
       // Only passes earlier in the list may be drawn, which also rules out cycles.
@@ -234,8 +235,8 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
-    quad_data[index].state_run_end = 0;
-    DrawQuad::Resources& remapped = quad_data[index].remapped_resources;
+    record->state_run_end = 0;
+    DrawQuad::Resources& remapped = record->remapped_resources;
     remapped = quad->resources;
     // Most quads that draw a resource draw one: mapped with no loop, whose registers the
     // quads' loop would otherwise save and restore around it.
@@ -246,10 +247,17 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
         if (!resource_mapping.Map(id)) return false;
       }
     }
-    if (whole_cost) pass_cost += quad_costs.Of(*quad);
-    ++index;
+    if (whole_cost) pass_cost += quad_costs.OfQuadOfState(*quad);
+    ++record;
   }
-  end_run(index);
+  end_run();
+  // Walked apart: only a root pass that sends per-quad damage asks.
+  if (pass_data.is_root && render_pass.has_per_quad_damage) {
+    for (const DrawQuad* quad : render_pass.quad_list.elements()) {
+      if (const std::optional<gfx::Rect>& quad_damage = GetQuadDamageRect(quad))
+        damage_rect_.Union(*quad_damage);
+    }
+  }
   // No pass holds quads enough to overflow its own sum; the frame's stops at the limit.
   if (whole_cost) *whole_cost = std::min(*whole_cost, kLargestPricedCost - pass_cost) + pass_cost;
   return true;

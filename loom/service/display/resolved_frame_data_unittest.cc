@@ -409,7 +409,7 @@ TEST_F(ResolvedFrameDataTest, OnlyTheRootPassAddsDamageOfItsOwnQuads) {
 // A frame is priced as it is resolved; a frame resolved without a budget is priced by the
 // walk once it gets one. Both come to the same cost, and that cost is exactly what fits.
 TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) {
-  auto make_frame = [] {
+  auto make_frame = [surface_id = surface_->surface_id()] {
     CompositorFrame frame = MakeFrame();
     // Blurred, drawn twice; backdrop-blurred; drawn by nothing.
     CompositorRenderPass* blurred = AddPass(frame, 1, gfx::Rect(30, 20), gfx::Rect());
@@ -431,8 +431,16 @@ TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) 
     AddState(root, gfx::Rect(kSize))->clip_rect = gfx::Rect(10, 10, 20, 20);
     AddPassQuad(root, gfx::Rect(30, 20), 1);
     AddSolidQuad(root, gfx::Rect(kSize));
-    AddState(root, gfx::Rect(kSize))->sorting_context_id = 3;
+    SharedQuadState* sorted = AddState(root, gfx::Rect(kSize));
+    sorted->sorting_context_id = 3;
     AddSolidQuad(root, gfx::Rect(7, 9));
+    // A surface's quad under a scaled and clipped state of its own, then a quad of the state
+    // before it: each is priced under its own state.
+    AddState(root, gfx::Rect(kSize), gfx::Transform::MakeScale(2, 2))->clip_rect =
+        gfx::Rect(1, 1, 5, 5);
+    AddSurfaceQuad(root, gfx::Rect(20, 30), surface_id);
+    AddSolidQuad(root, gfx::Rect(4, 6));
+    root->quad_list.back()->shared_quad_state = sorted;
     return frame;
   };
   auto resolve = [&](ResolvedFrameData& data, int64_t budget) {

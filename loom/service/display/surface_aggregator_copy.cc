@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -30,6 +28,7 @@ using surface_aggregator_util::AppendTransformedSharedQuadState;
 using surface_aggregator_util::Concat;
 using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
+using surface_aggregator_util::MovedByInverseWholeTranslation;
 using surface_aggregator_util::NeedsFullRedraw;
 using surface_aggregator_util::Placement;
 using surface_aggregator_util::TranslatesFinitely;
@@ -55,28 +54,13 @@ bool AnyPassCopied(const ResolvedFrameData& resolved_frame) {
   return false;
 }
 
-// `rect` through the inverse of `transform`, when that only translates by whole pixels: every
-// edge moves by the same whole number, which is all that inverting and projecting come to.
-// nullopt for any other transform, and where an edge would leave the int range. `translates`
-// says the transform is known to be the identity or a translation.
-std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& transform,
-                                                        const gfx::Rect& rect, bool translates) {
-  if (!translates && !transform.IsIdentityOrTranslation()) return std::nullopt;
-  constexpr double kLargestOffset = 1 << 30;
-  const double dx = transform.rc(0, 3);
-  const double dy = transform.rc(1, 3);
-  // Written so that NaN fails too.
-  if (!(std::abs(dx) <= kLargestOffset && std::abs(dy) <= kLargestOffset)) return std::nullopt;
-  const auto x = static_cast<int64_t>(dx);
-  const auto y = static_cast<int64_t>(dy);
-  if (static_cast<double>(x) != dx || static_cast<double>(y) != dy) return std::nullopt;
-  const int64_t left = rect.x() - x;
-  const int64_t top = rect.y() - y;
-  constexpr int64_t kIntMin = std::numeric_limits<int>::min();
-  constexpr int64_t kIntMax = std::numeric_limits<int>::max();
-  if (left < kIntMin || top < kIntMin || rect.right() - x > kIntMax || rect.bottom() - y > kIntMax)
-    return std::nullopt;
-  return gfx::Rect(static_cast<int>(left), static_cast<int>(top), rect.width(), rect.height());
+// `rect` through the inverse of `transform`, where that has one. Out of line: the whole-pixel
+// moves that come first then need none of its room.
+[[gnu::noinline]] std::optional<gfx::Rect> ProjectedThroughInverse(const gfx::Transform& transform,
+                                                                   const gfx::Rect& rect) {
+  gfx::Transform inverse;
+  if (!transform.GetInverse(&inverse)) return std::nullopt;
+  return cc::MathUtil::ProjectEnclosingClippedRect(inverse, rect);
 }
 
 // Non-empty damage as its edges, which a quad's rect is tested against without reading the
@@ -98,6 +82,13 @@ class DamageEdges {
   int right_;
   int bottom_;
 };
+
+// Whether the texture may be shown on a secure output only. Read as volatile, apart from the
+// copy's own read of the flags beside it: the compiler would otherwise build the copy's flags
+// byte by byte around the one held for this test.
+bool ShownSecurelyOnly(const TextureDrawQuad& texture) {
+  return static_cast<const volatile bool&>(texture.secure_output_only);
+}
 
 bool IsValidEmbedding(const SurfaceId& id) {
   const LocalSurfaceId& local_id = id.local_surface_id();
@@ -223,12 +214,12 @@ std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
     return gfx::Rect();
   }
   // Most of what is drawn is placed by whole pixels.
-  if (std::optional<gfx::Rect> moved =
-          MovedByInverseWholeTranslation(to_root_target, root_damage_rect_, translates))
-    return moved;
-  gfx::Transform inverse;
-  if (!to_root_target.GetInverse(&inverse)) return std::nullopt;
-  return cc::MathUtil::ProjectEnclosingClippedRect(inverse, root_damage_rect_);
+  if (translates || to_root_target.IsIdentityOrTranslation()) {
+    if (std::optional<gfx::Rect> moved =
+            MovedByInverseWholeTranslation(to_root_target, root_damage_rect_))
+      return moved;
+  }
+  return ProjectedThroughInverse(to_root_target, root_damage_rect_);
 }
 
 void SurfaceAggregator::CopyQuad(
@@ -375,7 +366,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
               run.AppendCopyOf(static_cast<const SolidColorDrawQuad&>(run_quad),
                                set_state_and_resources);
             } else if (run_quad.material == DrawQuad::Material::kTextureContent &&
-                       !(static_cast<const TextureDrawQuad&>(run_quad).secure_output_only &&
+                       !(ShownSecurelyOnly(static_cast<const TextureDrawQuad&>(run_quad)) &&
                          (!output_is_secure_ || pass_data.in_copy_request_pass))) {
               run.AppendCopyOf(static_cast<const TextureDrawQuad&>(run_quad),
                                set_state_and_resources);

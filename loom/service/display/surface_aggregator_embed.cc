@@ -24,6 +24,7 @@ using surface_aggregator_util::Concat;
 using surface_aggregator_util::MarkPassesDrawnForCopies;
 using surface_aggregator_util::MoveCopyRequestsOfPass;
 using surface_aggregator_util::Placement;
+using surface_aggregator_util::Product;
 using surface_aggregator_util::TranslatesFinitely;
 
 namespace {
@@ -208,7 +209,7 @@ void SurfaceAggregator::EmitSurfaceContent(
   if (!resolved_frame.is_valid()) return;
 
   referenced_surfaces_.push_back(surface_id);
-  const gfx::Transform combined_transform = target_transform * scaled_quad_to_target;
+  const gfx::Transform combined_transform = Product(target_transform, scaled_quad_to_target);
   const bool merge = CanPotentiallyMergePass(*quad) &&
                      (!quad->is_reflection || scaled_quad_to_target.IsIdentityOrTranslation()) &&
                      copy_requests.empty() && combined_transform.Preserves2dAxisAlignment() &&
@@ -223,7 +224,8 @@ void SurfaceAggregator::EmitSurfaceContent(
                                           surface->TakeDelegatedInkMetadata());
   }
 
-  const gfx::Transform to_root_target = dest_pass->transform_to_root_target * combined_transform;
+  const gfx::Transform to_root_target =
+      Product(dest_pass->transform_to_root_target, combined_transform);
   ResolvedPassData& root_resolved_pass = resolved_frame.GetRootRenderPassData();
   const bool root_was_copied = root_resolved_pass.aggregation().copied;
   MarkPassesDrawnForCopies(resolved_frame, copy_requests);

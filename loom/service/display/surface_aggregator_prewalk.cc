@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/surface_aggregator.h"
+#include "loom/service/display/surface_aggregator_util.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/strings/stringprintf.h"
@@ -141,9 +143,18 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
 
   gfx::Rect surface_damage = surface_damage_in_root;
   if (!surface_damage.IsEmpty()) {
+    // Most passes are placed by whole pixels, under which the damage only moves.
+    std::optional<gfx::Rect> moved;
+    if (transform_to_root_pass.IsIdentityOrTranslation()) {
+      moved = surface_aggregator_util::MovedByInverseWholeTranslation(transform_to_root_pass,
+                                                                      surface_damage);
+    }
     gfx::Transform inverse;
-    if (transform_to_root_pass.GetInverse(&inverse))
+    if (moved) {
+      surface_damage = *moved;
+    } else if (transform_to_root_pass.GetInverse(&inverse)) {
       surface_damage = cc::MathUtil::ProjectEnclosingClippedRect(inverse, surface_damage);
+    }
   }
 
   gfx::Rect damage;
@@ -235,10 +246,19 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
   // into this pass.
   gfx::Rect damage_to_child;
   if (CanPotentiallyMergePass(quad) && !damage_under.IsEmpty()) {
-    gfx::Transform inverse;
-    (void)quad.shared_quad_state->quad_to_target_transform.GetInverse(&inverse);
-    inverse.PostScale(1.f / x_scale, 1.f / y_scale);
-    damage_to_child = cc::MathUtil::ProjectEnclosingClippedRect(inverse, damage_under);
+    const gfx::Transform& to_target = quad.shared_quad_state->quad_to_target_transform;
+    // Most surfaces are placed unscaled by whole pixels, under which the damage only moves.
+    std::optional<gfx::Rect> moved;
+    if (x_scale == 1.f && y_scale == 1.f && to_target.IsIdentityOrTranslation())
+      moved = surface_aggregator_util::MovedByInverseWholeTranslation(to_target, damage_under);
+    if (moved) {
+      damage_to_child = *moved;
+    } else {
+      gfx::Transform inverse;
+      (void)to_target.GetInverse(&inverse);
+      inverse.PostScale(1.f / x_scale, 1.f / y_scale);
+      damage_to_child = cc::MathUtil::ProjectEnclosingClippedRect(inverse, damage_under);
+    }
   }
 
   quad_damage.Union(gfx::ScaleToEnclosingRect(

@@ -145,6 +145,40 @@ TEST_F(SurfaceAggregatorPrewalkTest, BackdropBlurOverDamageDamagesTheWholeQuad) 
   EXPECT_TRUE(blur_quad->intersects_damage_under);
 }
 
+// The surface's damage is brought into the space of each of its passes: a pass placed at
+// (30, 20) holds a backdrop-blurred pass at its own origin, which only damage there reaches.
+TEST_F(SurfaceAggregatorPrewalkTest, SurfaceDamageReachesAPassInItsOwnSpace) {
+  const struct {
+    gfx::Rect damage;
+    bool under_blur;
+  } kCases[] = {{gfx::Rect(32, 22, 2, 2), true}, {gfx::Rect(2, 2, 2, 2), false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.damage.ToString());
+    CompositorRenderPassDrawQuad* blur_quad = nullptr;
+    auto frame_with_damage = [&](const gfx::Rect& damage) {
+      CompositorFrame frame = MakeFrame();
+      CompositorRenderPass* blurred = AddPass(frame, 3, gfx::Rect(10, 10), gfx::Rect());
+      blurred->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
+      AddState(blurred, gfx::Rect(10, 10));
+      AddSolidQuad(blurred, gfx::Rect(10, 10));
+      CompositorRenderPass* placed = AddPass(frame, 2, gfx::Rect(50, 40), gfx::Rect());
+      AddState(placed, gfx::Rect(50, 40));
+      blur_quad = AddPassQuad(placed, gfx::Rect(10, 10), 3);
+      CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPrewalkRootSize), damage);
+      AddState(root, gfx::Rect(50, 40), gfx::Transform::MakeTranslation(30, 20));
+      AddPassQuad(root, gfx::Rect(50, 40), 2);
+      return frame;
+    };
+    Submit(root_, frame_with_damage(gfx::Rect(kPrewalkRootSize)));
+    (void)Aggregate(root_id_);
+
+    Submit(root_, frame_with_damage(c.damage));
+    blur_quad->intersects_damage_under = false;
+    (void)Aggregate(root_id_);
+    EXPECT_EQ(blur_quad->intersects_damage_under, c.under_blur);
+  }
+}
+
 // The root damages the area under its child, whose backdrop-blurred pass lies there; the
 // damage reaches the child's passes only when the child may be merged into the root's pass.
 TEST_F(SurfaceAggregatorPrewalkTest, DamageUnderAQuadIsPassedDownOnlyWhenItMayMerge) {

@@ -64,6 +64,15 @@ bool TranslatesFinitely(const gfx::Transform& transform) {
   return transform.IsIdentityOrTranslation() && HasFiniteOffset(transform);
 }
 
+gfx::Transform Product(const gfx::Transform& a, const gfx::Transform& b) {
+  if (!TranslatesFinitely(a) || !TranslatesFinitely(b)) return a * b;
+  // The product's other elements are the identity's, and its offset sums 0 + b's + a's, the
+  // terms between adding only zeros.
+  gfx::Transform product;
+  for (int row = 0; row < 3; ++row) product.set_rc(row, 3, (0.0 + b.rc(row, 3)) + a.rc(row, 3));
+  return product;
+}
+
 Placement::Placement(const gfx::Transform& transform, bool translates)
     : transform_(transform),
       translates_(translates || transform.IsIdentityOrTranslation()),

@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
 #define LOOM_SERVICE_DISPLAY_SURFACE_AGGREGATOR_UTIL_H_
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,36 @@ bool TranslatesFinitely(const gfx::Transform& transform);
 // a × b; most transforms met while copying are the identity or translations, which cost no
 // 4x4 product.
 gfx::Transform Concat(const gfx::Transform& a, const gfx::Transform& b);
+
+// a × b, bit for bit the 4x4 product, which a product of finite translations needs no sum for.
+gfx::Transform Product(const gfx::Transform& a, const gfx::Transform& b);
+
+// `rect` through the inverse of `translation`, the identity or a translation, when that moves
+// by whole pixels: every edge moves by the same whole number, which is all that inverting and
+// projecting come to. nullopt for other offsets, and where an edge would leave the int range.
+// Inline: asked for every run of quads copied.
+inline std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transform& translation,
+                                                               const gfx::Rect& rect) {
+  constexpr double kLargestOffset = 1 << 30;
+  const double dx = translation.rc(0, 3);
+  const double dy = translation.rc(1, 3);
+  // Written so that NaN fails too.
+  if (!(std::abs(dx) <= kLargestOffset && std::abs(dy) <= kLargestOffset)) return std::nullopt;
+  const int x = static_cast<int>(dx);
+  const int y = static_cast<int>(dy);
+  if (x != dx || y != dy) return std::nullopt;
+  int left;
+  int top;
+  // The far edges are only checked: the rect keeps its size.
+  int right;
+  int bottom;
+  if (__builtin_sub_overflow(rect.x(), x, &left) || __builtin_sub_overflow(rect.y(), y, &top) ||
+      __builtin_sub_overflow(rect.right(), x, &right) ||
+      __builtin_sub_overflow(rect.bottom(), y, &bottom)) {
+    return std::nullopt;
+  }
+  return gfx::Rect(left, top, rect.width(), rect.height());
+}
 
 // A transform that places many states, with its shape asked once for all their products.
 class Placement {

@@ -1,6 +1,8 @@
 #include "loom/service/display/surface_aggregator_util.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -74,6 +76,32 @@ TEST(PlacementTest, ProductsOfFiniteTranslationsAreKnownToTranslate) {
   for (const auto& c : cases) {
     gfx::Transform product;
     EXPECT_TRUE(Placement(c[0]).SetToConcat(c[1], product));
+  }
+}
+
+// Bit for bit: a fast path that loses the sign of a zero or a NaN's bits shows.
+bool SameBits(const gfx::Transform& a, const gfx::Transform& b) {
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      if (std::bit_cast<uint64_t>(a.rc(row, col)) != std::bit_cast<uint64_t>(b.rc(row, col)))
+        return false;
+    }
+  }
+  return true;
+}
+
+TEST(ProductTest, GivesTheBitsOfTheFullProduct) {
+  std::vector<Named> transforms = Transforms();
+  // Offsets of -0, which a translation built by translating loses.
+  gfx::Transform by_negative_zeros;
+  for (int row = 0; row < 3; ++row) by_negative_zeros.set_rc(row, 3, -0.0);
+  transforms.push_back({"moved by -0 in place", by_negative_zeros});
+  transforms.push_back({"moved far", gfx::Transform::MakeTranslation(1e30f, -1e-30f)});
+  for (const Named& a : transforms) {
+    for (const Named& b : transforms) {
+      SCOPED_TRACE(a.name + " x " + b.name);
+      EXPECT_TRUE(SameBits(Product(a.transform, b.transform), a.transform * b.transform));
+    }
   }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/base/callback_helpers.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 
@@ -32,6 +36,23 @@ std::unique_ptr<CopyOutputRequest> NewRequest() {
   return std::make_unique<CopyOutputRequest>(CopyOutputRequest::ResultFormat::RGBA,
                                              CopyOutputRequest::ResultDestination::kSystemMemory,
                                              base::DoNothing());
+}
+
+// A state is built where others lived before it, and not zeroed first: every member starts
+// from its own initialiser, whatever the room held.
+TEST(SharedQuadStateTest, AStateBuiltInUsedRoomStartsAtItsDefaults) {
+  alignas(SharedQuadState) std::byte used[sizeof(SharedQuadState)];
+  std::memset(used, 0xAB, sizeof(used));
+  auto* state = new (used) SharedQuadState();
+  alignas(SharedQuadState) std::byte zeroed[sizeof(SharedQuadState)] = {};
+  auto* expected = new (zeroed) SharedQuadState();
+  EXPECT_EQ(*state, *expected);
+  EXPECT_TRUE(state->quad_to_target_transform.IsIdentity());
+  EXPECT_EQ(state->opacity, 1.f);
+  EXPECT_FALSE(state->clip_rect);
+  EXPECT_FALSE(state->overlay_damage_index);
+  state->~SharedQuadState();
+  expected->~SharedQuadState();
 }
 
 TEST(CompositorRenderPassTest, DeepCopyRemapsSharedQuadStates) {

@@ -20,8 +20,9 @@ namespace loom {
 // target, how they are clipped, masked and blended.
 class LOOM_PLATFORM_EXPORT SharedQuadState {
  public:
-  // Inline: readers build one for every run of quads.
-  SharedQuadState() = default;
+  // Inline: readers build one for every run of quads. Provided, not defaulted: every member has
+  // its own initialiser, and a value-initialised state is then not zeroed whole first.
+  SharedQuadState() {}
   SharedQuadState(const SharedQuadState& other);
   SharedQuadState& operator=(const SharedQuadState& other);
   ~SharedQuadState() = default;
