@@ -29,7 +29,7 @@ ListContainerHelper::~ListContainerHelper() {
   for (const Chunk& chunk : chunks_) FreeChunk(chunk);
 }
 
-ListContainerHelper::Run ListContainerHelper::BeginRun(size_t count) {
+void ListContainerHelper::MakeRoomForRun(size_t count) {
   if (capacity_ - size_ < count) GrowEntries(size_ + count);
   // Freed slots are left to single appends: a run needs its slots in a row. A chunk's tail too
   // short for the run is left unused.
@@ -37,14 +37,6 @@ ListContainerHelper::Run ListContainerHelper::BeginRun(size_t count) {
     AddChunk(
         std::max(chunks_.empty() ? first_chunk_capacity_ : chunks_.back().capacity * 2, count));
   }
-  return {next_slot_, entries_.get() + size_};
-}
-
-void ListContainerHelper::EndRun(Run run, size_t filled) {
-  CHECK(run.entries == entries_.get() + size_ && filled <= capacity_ - size_);
-  size_ += filled;
-  next_slot_ = run.slots + filled * slot_size_;
-  UpdateAppendEnd();
 }
 
 void ListContainerHelper::InsertBefore(size_t index, size_t count) {

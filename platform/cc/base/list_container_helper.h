@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/check.h"
 #include "platform/base/platform_export.h"
 
 namespace cc {
@@ -47,8 +48,19 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
     std::byte* slots;
     Entry* entries;
   };
-  Run BeginRun(size_t count);
-  void EndRun(Run run, size_t filled);
+  // Inline, with the growth out of line: a frame's quads are copied in a run per state.
+  Run BeginRun(size_t count) {
+    if (capacity_ - size_ < count ||
+        static_cast<size_t>(chunk_end_ - next_slot_) < count * slot_size_) [[unlikely]]
+      MakeRoomForRun(count);
+    return {next_slot_, entries_.get() + size_};
+  }
+  void EndRun(Run run, size_t filled) {
+    CHECK(run.entries == entries_.get() + size_ && filled <= capacity_ - size_);
+    size_ += filled;
+    next_slot_ = run.slots + filled * slot_size_;
+    UpdateAppendEnd();
+  }
   // Adds `count` entries with fresh storage before position `index` (size() appends).
   void InsertBefore(size_t index, size_t count);
   // Drops the entry at `index`; its storage is reused. The element must already be destroyed.
@@ -82,6 +94,7 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
     return slot;
   }
   void AddChunk(size_t capacity);
+  void MakeRoomForRun(size_t count);
   // Makes room for at least `count` entries.
   void GrowEntries(size_t count);
   void FreeChunk(const Chunk& chunk);

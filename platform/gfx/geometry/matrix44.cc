@@ -6,23 +6,6 @@
 
 namespace gfx {
 
-namespace {
-
-// Two elements compared at once; each lane of a comparison is all ones where it holds. The
-// compiler left the element-by-element loops scalar, and these run for every transform drawn.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = decltype(Pair() == Pair());
-
-Pair PairAt(const double* m, int i) {
-  Pair pair;
-  std::memcpy(&pair, m + i, sizeof(pair));
-  return pair;
-}
-
-bool AllOf(PairMask mask) { return mask[0] && mask[1]; }
-
-}  // namespace
-
 bool Matrix44::IsIdentity() const {
   // Every element is compared, with no early exit: most matrices asked are the identity, which
   // an early exit would not shorten. As with ==, -0 equals 0 and NaN equals nothing.
@@ -47,17 +30,6 @@ bool Matrix44::IsScaleOrTranslation() const {
                                      (PairAt(m_, 6) == zeros) & (PairAt(m_, 8) == zeros) &
                                      ((PairAt(m_, 10) == zeros) | first);
   return AllOf(zero_off_diagonal) && m_[15] == 1;
-}
-
-bool Matrix44::IsIdentityOrTranslation() const {
-  // The first three columns are the identity's; the last may hold anything above its 1.
-  const Pair one_zero = {1, 0};
-  const Pair zero_one = {0, 1};
-  const Pair zeros = {0, 0};
-  const PairMask equal = (PairAt(m_, 0) == one_zero) & (PairAt(m_, 2) == zeros) &
-                         (PairAt(m_, 4) == zero_one) & (PairAt(m_, 6) == zeros) &
-                         (PairAt(m_, 8) == zeros) & (PairAt(m_, 10) == one_zero);
-  return AllOf(equal) && m_[15] == 1;
 }
 
 void Matrix44::asColMajorf(float out[16]) const {

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_GFX_GEOMETRY_MATRIX44_H_
 #define PLATFORM_GFX_GEOMETRY_MATRIX44_H_
 
+#include <cstring>
+
 #include "platform/base/platform_export.h"
 
 namespace gfx {
@@ -18,8 +20,17 @@ class LOOM_PLATFORM_EXPORT Matrix44 {
   bool IsIdentity() const;
   // Nothing but scales on the diagonal and a translation: no rotation, skew or perspective.
   bool IsScaleOrTranslation() const;
-  // Nothing but a translation, if any.
-  bool IsIdentityOrTranslation() const;
+  // Nothing but a translation, if any. Inline: asked for every state a frame copies.
+  bool IsIdentityOrTranslation() const {
+    // The first three columns are the identity's; the last may hold anything above its 1.
+    const Pair one_zero = {1, 0};
+    const Pair zero_one = {0, 1};
+    const Pair zeros = {0, 0};
+    const PairMask equal = (PairAt(m_, 0) == one_zero) & (PairAt(m_, 2) == zeros) &
+                           (PairAt(m_, 4) == zero_one) & (PairAt(m_, 6) == zeros) &
+                           (PairAt(m_, 8) == zeros) & (PairAt(m_, 10) == one_zero);
+    return AllOf(equal) && m_[15] == 1;
+  }
 
   // The 16 elements as floats, column by column (the layout of GL uniforms and of the wire).
   void asColMajorf(float out[16]) const;
@@ -42,6 +53,18 @@ class LOOM_PLATFORM_EXPORT Matrix44 {
   friend bool operator==(const Matrix44&, const Matrix44&) = default;
 
  private:
+  // Two elements compared at once; each lane of a comparison is all ones where it holds. The
+  // compiler left the element-by-element loops scalar, and these run for every transform drawn.
+  using Pair = double __attribute__((vector_size(16)));
+  using PairMask = decltype(Pair() == Pair());
+
+  static Pair PairAt(const double* m, int i) {
+    Pair pair;
+    std::memcpy(&pair, m + i, sizeof(pair));
+    return pair;
+  }
+  static bool AllOf(PairMask mask) { return mask[0] && mask[1]; }
+
   double m_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
