@@ -213,7 +213,9 @@ function(loom_test name)
       message(FATAL_ERROR "${name}: an entry is label=filter, not '${entry}'")
     endif()
     add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${name} --gtest_filter=${CMAKE_MATCH_2})
-    set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # A filter left behind by a renamed test would otherwise pass having run nothing.
+    set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                         FAIL_REGULAR_EXPRESSION "Running 0 tests")
   endforeach()
 endfunction()
 
