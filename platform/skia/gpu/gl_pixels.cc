@@ -198,7 +198,6 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   const int band_rows =
       bgra && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
-  if (turn) band_.resize(std::max(band_.size(), row_bytes));
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
     const int top = flip ? area.bottom() - y - rows : area.top() + y;
@@ -210,18 +209,13 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
 }
 
 // Swaps red and blue in `rows` rows of `width` pixels from `first`, `row_bytes` apart, and
-// turns their order over when `turn`; the band holds one row on its way.
+// turns their order over when `turn`, each row read and written once.
 void GLPixels::FixRows(bool swap, bool turn, uint8_t* first, size_t row_bytes, int width,
                        int rows) {
   const auto row = [&](int r) { return first + row_bytes * static_cast<size_t>(r); };
   int r = 0;
   if (turn) {
-    const RowConversion conversion = swap ? RowConversion::kSwapRedBlue : RowConversion::kCopy;
-    for (; r < rows - 1 - r; ++r) {
-      ConvertRow(conversion, row(r), band_.data(), width);
-      ConvertRow(conversion, row(rows - 1 - r), row(r), width);
-      std::memcpy(row(rows - 1 - r), band_.data(), static_cast<size_t>(width) * 4);
-    }
+    for (; r < rows - 1 - r; ++r) ExchangeRows(swap, row(r), row(rows - 1 - r), width);
   }
   if (!swap) return;
   // Rows not yet swapped: all of them, or the middle one of a turned band.

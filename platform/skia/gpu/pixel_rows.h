@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/skia/raster/src_over_row.h"
+
 namespace skia_gpu {
 
 // How one row of 32-bit pixels in platform order (B, G, R, A bytes) becomes the row GL takes,
@@ -14,6 +16,15 @@ enum class RowConversion { kCopy, kSwapRedBlue, kToRGB, kToFloatRGBA, kFromFloat
 // Converts `count` pixels of a row from `from` into `to`; the rows do not overlap, except that
 // a swap of red and blue may turn a row in place (`from` == `to`).
 void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count);
+
+// Exchanges the `count` pixels of rows `a` and `b` (which do not overlap), swapping red and blue
+// on the way when `swap`: a row turn and a swap in one pass, with no third row.
+void ExchangeRows(bool swap, uint8_t* a, uint8_t* b, int count);
+
+// The same as ConvertRow's swap and ExchangeRows on `path`, or on the best path where this CPU
+// lacks `path`: every path moves the same bytes, and tests compare them.
+void SwapRedBlueOn(skia_raster::SrcOverPath path, const uint8_t* from, uint8_t* to, int count);
+void ExchangeRowsOn(skia_raster::SrcOverPath path, bool swap, uint8_t* a, uint8_t* b, int count);
 
 }  // namespace skia_gpu
 
