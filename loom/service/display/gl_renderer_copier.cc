@@ -225,7 +225,7 @@ void GLRendererCopier::CopyFromTextureOrFramebuffer(
 
   std::unique_ptr<ReusableThings> things = TakeReusableThingsOrCreate(*request);
   SourceDescription source{source_texture, source_texture_size, geometry.sampling_bounds,
-                           flipped_source, copy_color_space};
+                           flipped_source, copy_color_space, IsEightBitFormat(internal_format)};
   if (!source.texture) CopyFramebufferIntoSource(internal_format, things.get(), &source);
   if (source.flipped) {
     source.sampling_bounds.set_y(base::ClampSub(
@@ -492,7 +492,7 @@ bool GLRendererCopier::RenderPlaneTargets(const CopyOutputRequest& request,
   }
   return (*converter)->Convert(source.texture, source.size,
                                source.sampling_bounds.OffsetFromOrigin(), result_rect,
-                               things->plane_targets);
+                               things->plane_targets, source.unorm8);
 }
 
 GLScaler::Parameters GLRendererCopier::YUVParameters(const CopyOutputRequest& request,

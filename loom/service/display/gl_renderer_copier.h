@@ -69,6 +69,8 @@ class GLRendererCopier {
     gfx::Rect sampling_bounds;
     bool flipped = false;
     gfx::ColorSpace color_space;
+    // Its pixels have an 8-bit normalized format, so their values lie in [0, 1].
+    bool unorm8 = false;
   };
 
   void StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRequest> request,

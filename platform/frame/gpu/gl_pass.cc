@@ -28,17 +28,9 @@ uint32_t CompileShader(gpu::gles2::GLES2Interface* gl, GLenum type, const char* 
 }  // namespace
 
 GLPass::GLPass(gpu::gles2::GLES2Interface* gl, const char* fragment_source,
-               BindLocations bind_locations)
+               BindLocations bind_locations, const char* vertex_source)
     : gl_(gl) {
-  program_ = gl_->CreateProgram();
-  const uint32_t vertex = CompileShader(gl_, GL_VERTEX_SHADER, kVertexSource);
-  const uint32_t fragment = CompileShader(gl_, GL_FRAGMENT_SHADER, fragment_source);
-  gl_->AttachShader(program_, vertex);
-  gl_->AttachShader(program_, fragment);
-  bind_locations(gl_, program_);
-  gl_->LinkProgram(program_);
-  gl_->DeleteShader(vertex);
-  gl_->DeleteShader(fragment);
+  AddProgram(fragment_source, bind_locations, vertex_source);
   gl_->GenFramebuffers(1, &framebuffer_);
   gl_->GenSamplers(1, &sampler_);
   gl_->SamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -48,11 +40,27 @@ GLPass::GLPass(gpu::gles2::GLES2Interface* gl, const char* fragment_source,
 GLPass::~GLPass() {
   gl_->DeleteSamplers(1, &sampler_);
   gl_->DeleteFramebuffers(1, &framebuffer_);
-  gl_->DeleteProgram(program_);
+  for (uint32_t program : programs_) gl_->DeleteProgram(program);
+}
+
+size_t GLPass::AddProgram(const char* fragment_source, BindLocations bind_locations,
+                          const char* vertex_source) {
+  const uint32_t program = gl_->CreateProgram();
+  const uint32_t vertex =
+      CompileShader(gl_, GL_VERTEX_SHADER, vertex_source ? vertex_source : kVertexSource);
+  const uint32_t fragment = CompileShader(gl_, GL_FRAGMENT_SHADER, fragment_source);
+  gl_->AttachShader(program, vertex);
+  gl_->AttachShader(program, fragment);
+  bind_locations(gl_, program);
+  gl_->LinkProgram(program);
+  gl_->DeleteShader(vertex);
+  gl_->DeleteShader(fragment);
+  programs_.push_back(program);
+  return programs_.size() - 1;
 }
 
 void GLPass::Begin(uint32_t source, uint32_t filter) {
-  gl_->UseProgram(program_);
+  UseProgram(0);
   gl_->Disable(GL_SCISSOR_TEST);
   gl_->Disable(GL_STENCIL_TEST);
   gl_->Disable(GL_BLEND);
@@ -63,7 +71,9 @@ void GLPass::Begin(uint32_t source, uint32_t filter) {
   gl_->BindSampler(0, sampler_);
 }
 
-void GLPass::DrawInto(std::span<const uint32_t> targets, const gfx::Size& target_size) {
+void GLPass::UseProgram(size_t index) { gl_->UseProgram(programs_[index]); }
+
+void GLPass::SetTargets(std::span<const uint32_t> targets) {
   gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   GLenum buffers[kMaxPassTargets];
   const size_t count = std::min(targets.size(), kMaxPassTargets);
@@ -74,7 +84,10 @@ void GLPass::DrawInto(std::span<const uint32_t> targets, const gfx::Size& target
   }
   if (count != attached_) gl_->DrawBuffersEXT(static_cast<GLsizei>(count), buffers);
   attached_ = count;
-  gl_->Viewport(0, 0, target_size.width(), target_size.height());
+}
+
+void GLPass::Draw(const gfx::Rect& area) {
+  gl_->Viewport(area.x(), area.y(), area.width(), area.height());
   gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

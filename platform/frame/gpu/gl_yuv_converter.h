@@ -40,11 +40,12 @@ class GLYUVConverter {
   const Parameters& params() const { return packer_.params(); }
 
   // `rect` of the scaled source into the targets, which the caller has made at TargetSize of
-  // its aligned rect in GLYUVPacker::kTargetFormat. False when nothing could be drawn.
+  // its aligned rect in GLYUVPacker::kTargetFormat. `unorm8_source`: the source texture has an
+  // 8-bit normalized format (see GLYUVPacker::Convert). False when nothing could be drawn.
   [[nodiscard]] bool Convert(uint32_t src_texture, const gfx::Size& src_texture_size,
                              const gfx::Vector2d& src_offset, const gfx::Rect& rect,
-                             const std::array<uint32_t, kTargets>& targets) {
-    return packer_.Convert(src_texture, src_texture_size, src_offset, rect, targets);
+                             const std::array<uint32_t, kTargets>& targets, bool unorm8_source) {
+    return packer_.Convert(src_texture, src_texture_size, src_offset, rect, targets, unorm8_source);
   }
 
  private:
