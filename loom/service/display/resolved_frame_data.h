@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "absl/hash/hash.h"
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/client_frame_cost_weights.h"
-#include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
@@ -25,6 +25,13 @@ namespace loom {
 class CompositorRenderPass;
 class ResolvedPassData;
 class Surface;
+
+// Mixes the bits: clients number their passes 1, 2, 3..., which open-addressing tables cluster.
+struct CompositorRenderPassIdHasher {
+  size_t operator()(CompositorRenderPassId id) const {
+    return absl::Hash<uint64_t>()(id.GetUnsafeValue());
+  }
+};
 
 // A quad's resource list translated into the display resource provider's ids.
 struct ResolvedQuadData {
@@ -230,8 +237,12 @@ class ResolvedFrameData {
   bool has_unreached_passes_ = false;
   uint64_t frame_index_ = 0;
   std::vector<ResolvedPassData> resolved_passes_;
-  base::flat_map<CompositorRenderPassId, ResolvedPassData*> pass_by_id_;
-  base::flat_map<CompositorRenderPassId, AggregatedRenderPassId> aggregated_pass_ids_;
+  // Hashed: a sorted map's inserts cost a frame of passes listed against their ids' order the
+  // square of their number.
+  absl::flat_hash_map<CompositorRenderPassId, ResolvedPassData*, CompositorRenderPassIdHasher>
+      pass_by_id_;
+  absl::flat_hash_map<CompositorRenderPassId, AggregatedRenderPassId, CompositorRenderPassIdHasher>
+      aggregated_pass_ids_;
   gfx::Rect damage_rect_;
   // What UpdateForActiveFrame returns; its storage goes round to hold the ids as the next
   // frame's quads name them.

@@ -373,6 +373,23 @@ TEST_F(ResolvedFrameDataTest, PassIdsStayWhilePassesStay) {
   EXPECT_THAT(update({1, 2, 3}), ElementsAre(4u, 2u, 3u));
 }
 
+// Clients choose their passes' ids: any order, any size, kept while the pass stays.
+TEST_F(ResolvedFrameDataTest, PassIdsStayWhateverTheirOrderAndSize) {
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  auto update = [&](const std::vector<uint64_t>& ids) {
+    Submit(surface_, ChainFrame(ids));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    EXPECT_TRUE(data.is_valid());
+    return RemappedIds(data);
+  };
+  constexpr uint64_t kHigh = uint64_t{1} << 40;
+  EXPECT_THAT(update({9000, kHigh + 1, 7, 1, kHigh}), ElementsAre(1u, 2u, 3u, 4u, 5u));
+  // The same passes drawn in another order, one of them gone and one new.
+  EXPECT_THAT(update({kHigh, 1, 9000, 5, kHigh + 1}), ElementsAre(5u, 4u, 1u, 6u, 2u));
+  // Ids that differ only above 32 bits are different passes.
+  EXPECT_THAT(update({kHigh + 7, 7, kHigh}), ElementsAre(7u, 8u, 5u));
+}
+
 TEST_F(ResolvedFrameDataTest, OnlyTheRootPassAddsDamageOfItsOwnQuads) {
   struct Case {
     const char* name;
