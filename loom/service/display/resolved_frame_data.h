@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "absl/hash/hash.h"
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/client_frame_cost_weights.h"
 #include "platform/base/containers/flat_set.h"
@@ -25,13 +24,6 @@ namespace loom {
 class CompositorRenderPass;
 class ResolvedPassData;
 class Surface;
-
-// Mixes the bits: clients number their passes 1, 2, 3..., which open-addressing tables cluster.
-struct CompositorRenderPassIdHasher {
-  size_t operator()(CompositorRenderPassId id) const {
-    return absl::Hash<uint64_t>()(id.GetUnsafeValue());
-  }
-};
 
 // A quad's resource list translated into the display resource provider's ids.
 struct ResolvedQuadData {
