@@ -37,6 +37,9 @@ struct Capabilities {
   bool avoid_stencil_buffers = false;
   // Images kept as 2-D textures can be sampled through external (EGL image) views.
   bool egl_image_external = false;
+  // The GL draws on the CPU (llvmpipe and the like): its shaders cost CPU time, and work that
+  // the CPU does better without them may skip them.
+  bool software_rasterizer = false;
 
   gfx::SurfaceOrigin surface_origin = gfx::SurfaceOrigin::kBottomLeft;
   bool dc_layers = false;

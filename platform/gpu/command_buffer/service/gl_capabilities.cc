@@ -1,5 +1,7 @@
 #include "platform/gpu/command_buffer/service/gl_capabilities.h"
 
+#include <string_view>
+
 #include "platform/gl/gl_bindings.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_external_texture.h"
@@ -16,6 +18,17 @@ int GetInteger(GLenum pname) {
 }
 
 }  // namespace
+
+bool IsSoftwareRasterizerName(const char* renderer) {
+  if (!renderer) return false;
+  const std::string_view name(renderer);
+  // Mesa's llvmpipe and softpipe, its classic swrast, SwiftShader, and Windows' WARP.
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader",
+                               "Microsoft Basic Render Driver"}) {
+    if (name.find(cpu) != std::string_view::npos) return true;
+  }
+  return false;
+}
 
 Capabilities CollectGLCapabilities(const gl::GLContext& context, gl::GLSurface& surface) {
   Capabilities caps;
@@ -59,6 +72,8 @@ Capabilities CollectGLCapabilities(const gl::GLContext& context, gl::GLSurface& 
   caps.rgbx_internal_format = false;
   caps.avoid_stencil_buffers = false;
   caps.egl_image_external = !gl::ExternalTexture::MissingExtension();
+  caps.software_rasterizer =
+      IsSoftwareRasterizerName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
   caps.surface_origin = surface.GetOrigin();
   caps.dc_layers = surface.SupportsDCLayers();

@@ -16,6 +16,9 @@ namespace gpu {
 // so that callers take their other paths.
 Capabilities CollectGLCapabilities(const gl::GLContext& context, gl::GLSurface& surface);
 
+// Whether a GL_RENDERER string names a rasteriser that draws on the CPU. Null is not one.
+bool IsSoftwareRasterizerName(const char* renderer);
+
 }  // namespace gpu
 
 #endif  // PLATFORM_GPU_COMMAND_BUFFER_SERVICE_GL_CAPABILITIES_H_
