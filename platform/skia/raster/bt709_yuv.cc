@@ -18,16 +18,40 @@ constexpr int kBt709UR = -6596, kBt709UG = -22189, kBt709UB = 28784;
 constexpr int kBt709VR = 28784, kBt709VG = -26145, kBt709VB = -2639;
 constexpr int kBt709Half = 1 << (kBt709Shift - 1);
 
-uint8_t Bt709Luma(int r, int g, int b) {
-  return static_cast<uint8_t>(
-      16 + ((kBt709YR * r + kBt709YG * g + kBt709YB * b + kBt709Half) >> kBt709Shift));
+// The coefficients of one sample for the bytes of a pixel: `first` weighs byte 0, `green` byte 1
+// and `third` byte 2. B, G, R, A pixels take (B, G, R); R, G, B, A ones the same with red and
+// blue swapped, so that neither order needs a pass of its own.
+struct Bt709Weights {
+  int first;
+  int green;
+  int third;
+};
+
+struct Bt709Matrix {
+  Bt709Weights y;
+  Bt709Weights u;
+  Bt709Weights v;
+};
+
+Bt709Matrix Bt709MatrixFor(PixelOrder order) {
+  const bool rgba = order == PixelOrder::kRGBA;
+  const auto weights = [rgba](int r, int g, int b) {
+    return rgba ? Bt709Weights{r, g, b} : Bt709Weights{b, g, r};
+  };
+  return {weights(kBt709YR, kBt709YG, kBt709YB), weights(kBt709UR, kBt709UG, kBt709UB),
+          weights(kBt709VR, kBt709VG, kBt709VB)};
 }
 
-// From channel sums over `count` pixels (1, 2 or 4), so that the mean is rounded only once, half
+uint8_t Bt709Luma(const Bt709Weights& w, const uint8_t* in) {
+  return static_cast<uint8_t>(
+      16 + ((w.first * in[0] + w.green * in[1] + w.third * in[2] + kBt709Half) >> kBt709Shift));
+}
+
+// From byte sums over `count` pixels (1, 2 or 4), so that the mean is rounded only once, half
 // away from zero.
-uint8_t Bt709Chroma(int cr, int cg, int cb, int r, int g, int b, int count) {
+uint8_t Bt709Chroma(const Bt709Weights& w, int c0, int c1, int c2, int count) {
   const int shift = kBt709Shift + (count == 4 ? 2 : count == 2 ? 1 : 0);
-  const int scaled = cr * r + cg * g + cb * b;
+  const int scaled = w.first * c0 + w.green * c1 + w.third * c2;
   const int half = 1 << (shift - 1);
   const int rounded = scaled >= 0 ? (scaled + half) >> shift : -((half - scaled) >> shift);
   return static_cast<uint8_t>(128 + rounded);
@@ -45,42 +69,61 @@ struct Bt709RowPair {
   int width;
 };
 
-void ConvertBt709Columns(const Bt709RowPair& rows, int from) {
+void ConvertBt709Columns(const Bt709Matrix& m, const Bt709RowPair& rows, int from) {
   for (int x = from; x < rows.width; ++x) {
-    const uint8_t* in = rows.row0 + x * 4;
-    rows.y0[x] = Bt709Luma(in[2], in[1], in[0]);
-    if (!rows.row1) continue;
-    in = rows.row1 + x * 4;
-    rows.y1[x] = Bt709Luma(in[2], in[1], in[0]);
+    rows.y0[x] = Bt709Luma(m.y, rows.row0 + x * 4);
+    if (rows.row1) rows.y1[x] = Bt709Luma(m.y, rows.row1 + x * 4);
   }
   for (int x = from; x < rows.width; x += 2) {
     const int columns = x + 1 < rows.width ? 2 : 1;
-    int r = 0, g = 0, b = 0;
+    int c0 = 0, c1 = 0, c2 = 0;
     for (const uint8_t* row : {rows.row0, rows.row1}) {
       if (!row) continue;
       const uint8_t* in = row + x * 4;
       for (int j = 0; j < columns; ++j, in += 4) {
-        r += in[2];
-        g += in[1];
-        b += in[0];
+        c0 += in[0];
+        c1 += in[1];
+        c2 += in[2];
       }
     }
     const int count = (rows.row1 ? 2 : 1) * columns;
-    rows.u[(x / 2) * rows.step] = Bt709Chroma(kBt709UR, kBt709UG, kBt709UB, r, g, b, count);
-    rows.v[(x / 2) * rows.step] = Bt709Chroma(kBt709VR, kBt709VG, kBt709VB, r, g, b, count);
+    rows.u[(x / 2) * rows.step] = Bt709Chroma(m.u, c0, c1, c2, count);
+    rows.v[(x / 2) * rows.step] = Bt709Chroma(m.v, c0, c1, c2, count);
   }
 }
 
 #if defined(__x86_64__)
 
-// The same sums as the scalar path, 32 columns of two rows at a time: each pixel's (B, R) and
-// (G, A) pairs as 16-bit lanes meet a multiply-add with their coefficients. Luma's coefficients
-// are all even, so halved they fit 16 bits and give the same result one shift less. The packs
-// work within 128-bit halves; one permutation puts each result in column order.
+// The same sums as the scalar path, 32 columns of two rows at a time: each pixel's bytes 0 and 2
+// (B, R or R, B) and 1 and 3 (G, A) as pairs of 16-bit lanes meet a multiply-add with their
+// coefficients. Luma's coefficients are all even, so halved they fit 16 bits and give the same
+// result one shift less. The packs work within 128-bit halves; one permutation puts each result
+// in column order.
 struct Bt709Lanes {
-  __m256i blue_red;
+  __m256i blue_red;  // Bytes 0 and 2.
   __m256i green_alpha;
 };
+
+// A matrix's coefficients as the multiply-adds take them.
+struct Bt709Avx2Matrix {
+  __m256i luma_blue_red;
+  __m256i luma_green;
+  __m256i u_blue_red;
+  __m256i u_green;
+  __m256i v_blue_red;
+  __m256i v_green;
+};
+
+[[gnu::target("avx2")]] inline __m256i Bt709Pair(int low, int high) {
+  return _mm256_set1_epi32(
+      static_cast<int>(static_cast<uint32_t>(high) << 16 | (static_cast<uint32_t>(low) & 0xFFFF)));
+}
+
+[[gnu::target("avx2")]] inline Bt709Avx2Matrix Bt709Avx2MatrixFor(const Bt709Matrix& m) {
+  return {Bt709Pair(m.y.first / 2, m.y.third / 2), _mm256_set1_epi32(m.y.green / 2),
+          Bt709Pair(m.u.first, m.u.third),         Bt709Pair(m.u.green, 0),
+          Bt709Pair(m.v.first, m.v.third),         Bt709Pair(m.v.green, 0)};
+}
 
 [[gnu::target("avx2")]] inline Bt709Lanes SplitBt709(__m256i pixels) {
   return {_mm256_and_si256(pixels, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(pixels, 8)};
@@ -92,9 +135,8 @@ struct Bt709Lanes {
 }
 
 // Luma of the eight pixels of `lanes`, as 32-bit lanes without the offset of 16.
-[[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Lanes& lanes) {
-  const __m256i blue_red = _mm256_set1_epi32((kBt709YR / 2) << 16 | (kBt709YB / 2));
-  const __m256i green = _mm256_set1_epi32(kBt709YG / 2);
+[[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Lanes& lanes, __m256i blue_red,
+                                                  __m256i green) {
   const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes.blue_red, blue_red),
                                        _mm256_madd_epi16(lanes.green_alpha, green));
   return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kBt709Half >> 1)),
@@ -102,13 +144,17 @@ struct Bt709Lanes {
 }
 
 // Thirty-two luma samples of one row, from its four vectors of eight pixels.
-[[gnu::target("avx2")]] inline void StoreBt709Luma32(__m256i a, __m256i b, __m256i c, __m256i d,
-                                                     uint8_t* out) {
+[[gnu::target("avx2")]] inline void StoreBt709Luma32(const Bt709Avx2Matrix& m, __m256i a, __m256i b,
+                                                     __m256i c, __m256i d, uint8_t* out) {
   const __m256i offset = _mm256_set1_epi16(16);
+  const __m256i br = m.luma_blue_red;
+  const __m256i g = m.luma_green;
   const __m256i low = _mm256_add_epi16(
-      _mm256_packs_epi32(Bt709Luma8(SplitBt709(a)), Bt709Luma8(SplitBt709(b))), offset);
+      _mm256_packs_epi32(Bt709Luma8(SplitBt709(a), br, g), Bt709Luma8(SplitBt709(b), br, g)),
+      offset);
   const __m256i high = _mm256_add_epi16(
-      _mm256_packs_epi32(Bt709Luma8(SplitBt709(c)), Bt709Luma8(SplitBt709(d))), offset);
+      _mm256_packs_epi32(Bt709Luma8(SplitBt709(c), br, g), Bt709Luma8(SplitBt709(d), br, g)),
+      offset);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                       Bt709ColumnOrder(_mm256_packus_epi16(low, high)));
 }
@@ -135,12 +181,11 @@ struct Bt709Lanes {
 }
 
 // One chroma sample per block, as 32-bit lanes, rounded as the scalar path rounds.
-[[gnu::target("avx2")]] inline __m256i Bt709Chroma8(const Bt709Lanes& blocks, int cr, int cg,
-                                                    int cb) {
+[[gnu::target("avx2")]] inline __m256i Bt709Chroma8(const Bt709Lanes& blocks, __m256i blue_red,
+                                                    __m256i green) {
   constexpr int kShift = kBt709Shift + 2;
-  const __m256i scaled = _mm256_add_epi32(
-      _mm256_madd_epi16(blocks.blue_red, _mm256_set1_epi32(cr * 65536 + (cb & 0xFFFF))),
-      _mm256_madd_epi16(blocks.green_alpha, _mm256_set1_epi32(cg & 0xFFFF)));
+  const __m256i scaled = _mm256_add_epi32(_mm256_madd_epi16(blocks.blue_red, blue_red),
+                                          _mm256_madd_epi16(blocks.green_alpha, green));
   // Offsetting to positive rounds ties up; one less for a negative value rounds them away from
   // zero instead.
   const __m256i biased = _mm256_add_epi32(
@@ -151,10 +196,10 @@ struct Bt709Lanes {
 
 // Sixteen chroma samples of one kind for 32 columns, as 16-bit lanes in column order.
 [[gnu::target("avx2")]] inline __m256i Bt709Chroma16(const Bt709Lanes& left,
-                                                     const Bt709Lanes& right, int cr, int cg,
-                                                     int cb) {
-  return Bt709ColumnOrder(
-      _mm256_packs_epi32(Bt709Chroma8(left, cr, cg, cb), Bt709Chroma8(right, cr, cg, cb)));
+                                                     const Bt709Lanes& right, __m256i blue_red,
+                                                     __m256i green) {
+  return Bt709ColumnOrder(_mm256_packs_epi32(Bt709Chroma8(left, blue_red, green),
+                                             Bt709Chroma8(right, blue_red, green)));
 }
 
 // Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
@@ -163,19 +208,21 @@ struct Bt709Lanes {
 }
 
 // Columns [0, width rounded down to 32) of two rows; returns where the rest starts.
-[[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(const Bt709RowPair& rows) {
+[[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(const Bt709Matrix& matrix,
+                                                    const Bt709RowPair& rows) {
+  const Bt709Avx2Matrix m = Bt709Avx2MatrixFor(matrix);
   int x = 0;
   for (; x + 32 <= rows.width; x += 32) {
     const __m256i t0 = LoadBt709Pixels(rows.row0, x), t1 = LoadBt709Pixels(rows.row0, x + 8);
     const __m256i t2 = LoadBt709Pixels(rows.row0, x + 16), t3 = LoadBt709Pixels(rows.row0, x + 24);
     const __m256i b0 = LoadBt709Pixels(rows.row1, x), b1 = LoadBt709Pixels(rows.row1, x + 8);
     const __m256i b2 = LoadBt709Pixels(rows.row1, x + 16), b3 = LoadBt709Pixels(rows.row1, x + 24);
-    StoreBt709Luma32(t0, t1, t2, t3, rows.y0 + x);
-    StoreBt709Luma32(b0, b1, b2, b3, rows.y1 + x);
+    StoreBt709Luma32(m, t0, t1, t2, t3, rows.y0 + x);
+    StoreBt709Luma32(m, b0, b1, b2, b3, rows.y1 + x);
     const Bt709Lanes left = SumBt709Blocks(t0, t1, b0, b1);
     const Bt709Lanes right = SumBt709Blocks(t2, t3, b2, b3);
-    const __m256i u = Bt709Chroma16(left, right, kBt709UR, kBt709UG, kBt709UB);
-    const __m256i v = Bt709Chroma16(left, right, kBt709VR, kBt709VG, kBt709VB);
+    const __m256i u = Bt709Chroma16(left, right, m.u_blue_red, m.u_green);
+    const __m256i v = Bt709Chroma16(left, right, m.v_blue_red, m.v_green);
     uint8_t* u_out = rows.u + (x / 2) * rows.step;
     if (rows.step == 2) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(u_out),
@@ -197,10 +244,12 @@ bool HasBt709Avx2() {
 
 #endif  // defined(__x86_64__)
 
-}  // namespace
-
-void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, uint8_t* y,
-                          int y_stride, const ChromaPlanes& chroma) {
+// The rows two at a time, with AVX2 when `avx2`; the columns past its vectors go the scalar way.
+void ConvertBt709Rows(bool avx2, const uint8_t* pixels, int stride, int width, int height,
+                      uint8_t* y, int y_stride, const ChromaPlanes& chroma, PixelOrder order) {
+  const Bt709Matrix matrix = Bt709MatrixFor(order);
+  // Interleaved chroma is one plane, U first, written as one.
+  const bool vectorised = avx2 && (chroma.step == 1 || chroma.v == chroma.u + 1);
   for (int row = 0; row < height; row += 2) {
     const bool two = row + 1 < height;
     const Bt709RowPair rows{pixels + static_cast<ptrdiff_t>(row) * stride,
@@ -213,12 +262,34 @@ void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int heig
                             width};
     int from = 0;
 #if defined(__x86_64__)
-    // Interleaved chroma is one plane, U first, written as one.
-    if (two && (chroma.step == 1 || chroma.v == chroma.u + 1) && HasBt709Avx2())
-      from = ConvertBt709ColumnsAvx2(rows);
+    if (two && vectorised) from = ConvertBt709ColumnsAvx2(matrix, rows);
+#else
+    static_cast<void>(vectorised);
 #endif
-    ConvertBt709Columns(rows, from);
+    ConvertBt709Columns(matrix, rows, from);
   }
+}
+
+}  // namespace
+
+Bt709Path BestBt709Path() {
+#if defined(__x86_64__)
+  if (HasBt709Avx2()) return Bt709Path::kAvx2;
+#endif
+  return Bt709Path::kScalar;
+}
+
+void ConvertToBt709Yuv420On(Bt709Path path, const uint8_t* pixels, int stride, int width,
+                            int height, uint8_t* y, int y_stride, const ChromaPlanes& chroma,
+                            PixelOrder order) {
+  ConvertBt709Rows(path == Bt709Path::kAvx2 && BestBt709Path() == Bt709Path::kAvx2, pixels, stride,
+                   width, height, y, y_stride, chroma, order);
+}
+
+void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, uint8_t* y,
+                          int y_stride, const ChromaPlanes& chroma, PixelOrder order) {
+  ConvertToBt709Yuv420On(BestBt709Path(), pixels, stride, width, height, y, y_stride, chroma,
+                         order);
 }
 
 }  // namespace skia_raster
