@@ -162,18 +162,19 @@ void ClampPackerSpan(int64_t* first, int64_t* last, int size) {
   *last = std::clamp<int64_t>(*last, *first, size - 1);
 }
 
-// The colours the packer's BT.709 matrix is applied to. SDR content with BT.709 primaries is
-// packed as it is (its sRGB and BT.709 encodings are taken as one, as the CPU copy does); any
-// other content is converted into BT.709's primaries and transfer first.
-gfx::ColorSpace PackedRGBColorSpace(const gfx::ColorSpace& source) {
+}  // namespace
+
+bool GLYUVPacker::PacksAsItIs(const gfx::ColorSpace& source) {
   using Transfer = gfx::ColorSpace::TransferID;
-  const bool bt709_sdr = source.primaries() == gfx::ColorSpace::PrimaryID::kBT709 &&
-                         (source.transfer() == Transfer::kSRGB || source.transfer() == Transfer::kBT709);
-  return bt709_sdr ? source.GetAsFullRangeRGB()
-                   : gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709, Transfer::kBT709);
+  return source.primaries() == gfx::ColorSpace::PrimaryID::kBT709 &&
+         (source.transfer() == Transfer::kSRGB || source.transfer() == Transfer::kBT709);
 }
 
-}  // namespace
+gfx::ColorSpace GLYUVPacker::PackedRGBColorSpace(const gfx::ColorSpace& source) {
+  return PacksAsItIs(source) ? source.GetAsFullRangeRGB()
+                             : gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709,
+                                               gfx::ColorSpace::TransferID::kBT709);
+}
 
 GLYUVPacker::GLYUVPacker(ContextProvider* context_provider, Chroma chroma)
     : context_provider_(context_provider), chroma_(chroma), scaler_(context_provider) {}

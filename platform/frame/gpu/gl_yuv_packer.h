@@ -44,6 +44,14 @@ class LOOM_PLATFORM_EXPORT GLYUVPacker {
   // Bytes of the planes of an aligned rect: W x H of luma, then H/2 rows of W chroma bytes.
   static int64_t PlanesBytes(const gfx::Rect& aligned_rect);
 
+  // The colours the packer's BT.709 matrix is applied to, for a source in `source`. SDR content
+  // with BT.709 primaries is packed as it is (its sRGB and BT.709 encodings are taken as one,
+  // as the CPU copy does); any other content is converted into BT.709's primaries and transfer
+  // first. A CPU conversion of the same copy must start from these colours too.
+  static gfx::ColorSpace PackedRGBColorSpace(const gfx::ColorSpace& source);
+  // Whether `source` is packed as it is, with no conversion before the matrix.
+  static bool PacksAsItIs(const gfx::ColorSpace& source);
+
   [[nodiscard]] bool Configure(const GLScaler::Parameters& params);
   const GLScaler::Parameters& params() const { return params_; }
 
