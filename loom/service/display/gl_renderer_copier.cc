@@ -12,7 +12,9 @@
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/copy_output/copy_output_texture_result.h"
+#include "platform/frame/gpu/gl_yuv_packer.h"
 #include "platform/frame/resources/resource_format.h"
 #include "platform/gpu/command_buffer/client/context_support.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
@@ -25,6 +27,23 @@ namespace {
 
 constexpr GLenum kTransferTarget = GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR;
 constexpr GLenum kPackCompleted = GL_ASYNC_PIXEL_PACK_COMPLETED_TALVENOR;
+
+bool IsPlanesFormat(CopyOutputRequest::ResultFormat format) {
+  return format == CopyOutputRequest::ResultFormat::I420_PLANES ||
+         format == CopyOutputRequest::ResultFormat::NV12_PLANES;
+}
+
+CopyOutputResult::Format ResultFormatOf(CopyOutputRequest::ResultFormat format) {
+  switch (format) {
+    case CopyOutputRequest::ResultFormat::I420_PLANES:
+      return CopyOutputResult::Format::I420_PLANES;
+    case CopyOutputRequest::ResultFormat::NV12_PLANES:
+      return CopyOutputResult::Format::NV12_PLANES;
+    case CopyOutputRequest::ResultFormat::RGBA:
+      break;
+  }
+  return CopyOutputResult::Format::RGBA;
+}
 
 // Formats whose pixels GLES always reads as GL_RGBA / GL_UNSIGNED_BYTE. Float and integer
 // backings are refused in that form, so only these may be read straight from the source.
@@ -214,9 +233,18 @@ void GLRendererCopier::CopyFromTextureOrFramebuffer(
   const bool replaced = bitmap_in_memory && !color_space.ToSkColorSpace();
   if (replaced) copy_color_space = gfx::ColorSpace::CreateSRGB();
 
+  // On a GL that draws on the CPU, planes are converted on the CPU from an RGBA readback: the
+  // packer's shader would run on the CPU too, far slower than the vectorised conversion.
+  const bool planes_on_cpu = IsPlanesFormat(request->result_format()) &&
+                             context_provider_->ContextCapabilities().software_rasterizer;
+  // Content the packer would pack as it is can then be read as it is, with no draw.
+  const bool planes_as_they_are = planes_on_cpu && GLYUVPacker::PacksAsItIs(color_space) &&
+                                  color_space.GetAsFullRangeRGB() == color_space;
+
   // Reading the source as it is needs 8-bit pixels: GLES refuses GL_UNSIGNED_BYTE reads of a
   // float backing, which then go through the scaler into an 8-bit texture.
-  if (bitmap_in_memory && !replaced && !request->is_scaled() && IsEightBitFormat(internal_format)) {
+  if (((bitmap_in_memory && !replaced) || planes_as_they_are) && !request->is_scaled() &&
+      IsEightBitFormat(internal_format)) {
     StartReadbackFromFramebuffer(std::move(request), geometry.readback_offset, flipped_source,
                                  /*swapped_red_and_blue=*/false, geometry.result_selection,
                                  copy_color_space);
@@ -280,6 +308,16 @@ void GLRendererCopier::Dispatch(std::unique_ptr<CopyOutputRequest> request,
   const Destination destination = request->result_destination();
   // Plane formats are read back into memory whatever destination was asked for: this output
   // cannot blit into the requester's buffers, and a result in memory tells it to write them.
+  if (format != Format::RGBA && context_provider_->ContextCapabilities().software_rasterizer) {
+    // The RGBA readback, of the colours the packer would have packed; the result converts them
+    // when its planes are read.
+    const gfx::ColorSpace packed = GLYUVPacker::PackedRGBColorSpace(source.color_space);
+    EnsureTextureDefined(context_provider_->ContextGL(), result_rect.size(),
+                         &things->result_texture, &things->result_texture_size);
+    RenderResultTexture(*request, source, packed, result_rect, things->result_texture, things);
+    StartReadbackFromTexture(std::move(request), result_rect, packed, things);
+    return;
+  }
   switch (format) {
     case Format::NV12_PLANES:
       if (RenderPlaneTargets(*request, source, result_rect, &things->nv12_converter, things)) {
@@ -369,7 +407,9 @@ void GLRendererCopier::RenderResultTexture(const CopyOutputRequest& request,
                                            const gfx::Rect& result_rect, uint32_t result_texture,
                                            ReusableThings* things) {
   GLScaler::Parameters params = ScalerParameters(request, source, output_color_space);
+  // Planes are read into memory whatever destination was asked for.
   const bool to_texture =
+      request.result_format() == CopyOutputRequest::ResultFormat::RGBA &&
       request.result_destination() == CopyOutputRequest::ResultDestination::kNativeTextures;
   params.flip_output = to_texture ? !source.flipped : source.flipped;
   if (!to_texture) {
@@ -413,9 +453,15 @@ void GLRendererCopier::StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRe
       swapped_red_and_blue != ShouldSwapRedAndBlueForBitmapReadback(), result_rect, color_space,
       context_provider_);
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  gl->GenBuffers(1, &workflow->transfer_buffer);
-  gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-  gl->BufferData(kTransferTarget, bytes, nullptr, GL_STREAM_READ);
+  if (spare_transfer_buffer_ && spare_transfer_buffer_bytes_ == bytes) {
+    // Filled again as it is: making its storage anew would clear and fault in every page.
+    workflow->transfer_buffer = std::exchange(spare_transfer_buffer_, 0);
+    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
+  } else {
+    gl->GenBuffers(1, &workflow->transfer_buffer);
+    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
+    gl->BufferData(kTransferTarget, bytes, nullptr, GL_STREAM_READ);
+  }
   gl->GenQueriesEXT(1, &workflow->query);
   gl->BeginQueryEXT(kPackCompleted, workflow->query);
   gl->ReadPixels(readback_offset.x(), readback_offset.y(), result_rect.width(),
@@ -438,10 +484,12 @@ void GLRendererCopier::FinishReadPixelsWorkflow(ReadPixelsWorkflow* workflow) {
     return;
   }
   auto result = std::make_unique<ReadPixelsResult>(
-      workflow->result_rect, workflow->color_space, weak_factory_.GetWeakPtr(), context_provider_,
+      ResultFormatOf(workflow->request->result_format()), workflow->result_rect,
+      workflow->color_space, weak_factory_.GetWeakPtr(), context_provider_,
       std::exchange(workflow->transfer_buffer, 0), workflow->flipped_output,
       workflow->swap_red_and_blue);
-  // A result bound for another sequence must not need this context to be read.
+  // A result bound for another sequence must not need this context to be read: its pixels
+  // move into memory here, planes results' too.
   if (!workflow->request->SendsResultsInCurrentSequence()) {
     static_cast<void>(result->ScopedAccessSkBitmap().bitmap());
   }

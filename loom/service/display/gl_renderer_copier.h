@@ -26,6 +26,12 @@ class TextureDeleter;
 // whose completion query is waited on asynchronously, so no readback stalls the compositor
 // thread. GL objects of a requester that names its source are kept for reuse until unused
 // for `kKeepalivePeriod` frames. Lives on the compositor thread, inside the renderer.
+//
+// I420 and NV12 planes are packed by a shader (GLYUVPacker), except when the context's
+// capabilities say that the GL draws on the CPU: its shaders would then run there, slower
+// than the CPU's vectorised conversion. The pixels are then read back as an RGBA result would
+// be, in the colours the packer would have packed, and the result converts them into the
+// caller's planes straight from the transfer buffer as they are read.
 class GLRendererCopier {
  public:
   static constexpr int kKeepalivePeriod = 60;

@@ -1,4 +1,5 @@
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -67,11 +68,14 @@ class StoreSharedImageInterface : public gpu::SharedImageInterface {
 };
 
 // The display's context whose images are made through the test's interface, so that the test
-// sees which the copier destroys.
+// sees which the copier destroys. Its capabilities are the display's, but for the software
+// flag a test may clear.
 class StoreImagesContextProvider : public ContextProvider {
  public:
   StoreImagesContextProvider(ContextProvider* display, gpu::SharedImageInterface* images)
-      : display_(display), images_(images) {}
+      : display_(display), images_(images), capabilities_(display->ContextCapabilities()) {}
+
+  void set_software_rasterizer(bool software) { capabilities_.software_rasterizer = software; }
 
   gpu::ContextResult BindToCurrentThread() override { return display_->BindToCurrentThread(); }
   void AddObserver(ContextLostObserver* observer) override { display_->AddObserver(observer); }
@@ -83,9 +87,7 @@ class StoreImagesContextProvider : public ContextProvider {
   gpu::ContextSupport* ContextSupport() override { return display_->ContextSupport(); }
   GrDirectContext* GrContext() override { return display_->GrContext(); }
   gpu::SharedImageInterface* SharedImageInterface() override { return images_; }
-  const gpu::Capabilities& ContextCapabilities() const override {
-    return display_->ContextCapabilities();
-  }
+  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
   const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override {
     return display_->GetGpuFeatureInfo();
   }
@@ -96,6 +98,7 @@ class StoreImagesContextProvider : public ContextProvider {
 
   ContextProvider* const display_;
   gpu::SharedImageInterface* const images_;
+  gpu::Capabilities capabilities_;
 };
 
 // The copier on its own, reading a texture whose pixel (x, y) (top row first) is
@@ -212,6 +215,9 @@ TEST_P(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce
 }
 
 TEST_P(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedFrame) {
+  // The packer's objects: the CPU's planes of this unscaled sRGB source are read from its
+  // framebuffer as it is, with no objects to keep.
+  copier_context_->set_software_rasterizer(false);
   LifetimeResultHolder anonymous;
   Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &anonymous));
   EXPECT_EQ(copier_->cached_sources_for_testing(), 0u);
@@ -309,7 +315,9 @@ TEST_P(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
   EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The shader's planes stay in a buffer of the context, so they are answered on its sequence.
 TEST_P(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopiersSequence) {
+  copier_context_->set_software_rasterizer(false);
   base::Thread other("other");
   ASSERT_TRUE(other.Start());
   LifetimeResultHolder holder;
@@ -325,6 +333,51 @@ TEST_P(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopi
   EXPECT_NEAR(y[0], 28, 1);
   holder.result.reset();
   other.Stop();
+}
+
+// On a software rasteriser the planes are converted from an RGBA readback, which moves into
+// memory before it leaves: the result goes where it was asked for and is read there, the
+// context untouched.
+TEST_P(GLRendererCopierLifetimeTest, CPUPlanesAskedForElsewhereAreReadThereWithoutTheContext) {
+  ASSERT_TRUE(copier_context_->ContextCapabilities().software_rasterizer);
+  base::Thread other("other");
+  ASSERT_TRUE(other.Start());
+  struct Answer {
+    std::thread::id answered_on;
+    bool read = false;
+    std::vector<uint8_t> y = std::vector<uint8_t>(13 * 9);
+    std::vector<uint8_t> uv = std::vector<uint8_t>(14 * 5);
+  } answer;
+  std::atomic<bool> answered{false};
+  auto request = std::make_unique<CopyOutputRequest>(
+      Format::NV12_PLANES, Destination::kSystemMemory,
+      base::BindOnce(
+          [](Answer* answer, std::atomic<bool>* answered,
+             std::unique_ptr<CopyOutputResult> result) {
+            answer->answered_on = std::this_thread::get_id();
+            answer->read = result->ReadNV12Planes(answer->y.data(), 13, answer->uv.data(), 14);
+            result.reset();
+            answered->store(true, std::memory_order_release);
+          },
+          &answer, &answered));
+  request->set_result_task_runner(other.task_runner());
+  Copy(std::move(request));
+  const base::TimeTicks deadline = base::TimeTicks::Now() + kLifetimeTimeout;
+  while (!answered.load(std::memory_order_acquire) && base::TimeTicks::Now() < deadline) {
+    RunFor(base::Milliseconds(1));
+  }
+  ASSERT_TRUE(answered.load(std::memory_order_acquire));
+  EXPECT_NE(answer.answered_on, std::this_thread::get_id());
+  EXPECT_TRUE(answer.read);
+  // Top-left pixel (0, 0, 200): luma 16 + 219 * 0.0722 * 200 / 255; the last, lone chroma
+  // block of the odd width and height is pixel (12, 8): (192, 128, 200).
+  EXPECT_NEAR(answer.y[0], 28, 1);
+  EXPECT_NEAR(answer.uv[4 * 14 + 6 * 2],
+              128 + (-0.1146 * 192 - 0.3854 * 128 + 0.5 * 200) * 224 / 255, 1);
+  EXPECT_NEAR(answer.uv[4 * 14 + 6 * 2 + 1],
+              128 + (0.5 * 192 - 0.4542 * 128 - 0.0458 * 200) * 224 / 255, 1);
+  other.Stop();
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererCopierLifetimeTest);

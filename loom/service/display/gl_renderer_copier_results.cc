@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "libyuv/planar_functions.h"
 #include "loom/service/display/gl_renderer_copier.h"
 #include "platform/base/process/memory.h"
 #include "platform/frame/context/context_provider.h"
+#include "platform/frame/copy_output/copy_output_util.h"
 #include "platform/frame/gpu/gl_yuv_packer.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/sk_bitmap.h"
@@ -20,11 +22,12 @@ constexpr GLenum kResultTransferTarget = GL_PIXEL_PACK_TRANSFER_BUFFER_TALVENOR;
 
 }  // namespace
 
-ReadPixelsResult::ReadPixelsResult(const gfx::Rect& rect, const gfx::ColorSpace& color_space,
+ReadPixelsResult::ReadPixelsResult(Format format, const gfx::Rect& rect,
+                                   const gfx::ColorSpace& color_space,
                                    base::WeakPtr<GLRendererCopier> copier,
                                    ContextProvider* context_provider, uint32_t transfer_buffer,
                                    bool flipped_output, bool swap_red_and_blue)
-    : CopyOutputResult(Format::RGBA, Destination::kSystemMemory, rect,
+    : CopyOutputResult(format, Destination::kSystemMemory, rect,
                        /*needs_lock_for_bitmap=*/false),
       color_space_(color_space),
       copier_(std::move(copier)),
@@ -34,7 +37,67 @@ ReadPixelsResult::ReadPixelsResult(const gfx::Rect& rect, const gfx::ColorSpace&
       swap_red_and_blue_(swap_red_and_blue) {}
 
 ReadPixelsResult::~ReadPixelsResult() {
-  if (copier_) DeleteTransferBuffer();
+  // A buffer still held means this result stayed on the copier's sequence. The copier takes it
+  // back for its next readback of this size, which then skips making its storage anew.
+  if (transfer_buffer_ && copier_) {
+    copier_->RecycleTransferBuffer(std::exchange(transfer_buffer_, 0),
+                                   int64_t{rect().width()} * rect().height() * 4);
+  }
+}
+
+bool ReadPixelsResult::ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out,
+                                      int u_out_stride, uint8_t* v_out, int v_out_stride) const {
+  const int chroma_width = rect().width() / 2 + rect().width() % 2;
+  if (format() != Format::I420_PLANES || y_out_stride < rect().width() ||
+      u_out_stride < chroma_width || v_out_stride < chroma_width) {
+    return false;
+  }
+  return ConvertToPlanes(y_out, y_out_stride, u_out, u_out_stride, v_out, v_out_stride, 1);
+}
+
+bool ReadPixelsResult::ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                                      int uv_out_stride) const {
+  const int chroma_width = rect().width() / 2 + rect().width() % 2;
+  if (format() != Format::NV12_PLANES || y_out_stride < rect().width() ||
+      uv_out_stride < int64_t{chroma_width} * 2) {
+    return false;
+  }
+  return ConvertToPlanes(y_out, y_out_stride, uv_out, uv_out_stride, uv_out + 1, uv_out_stride, 2);
+}
+
+bool ReadPixelsResult::ConvertToPlanes(uint8_t* y_out, int y_out_stride, uint8_t* u_out,
+                                       int u_out_stride, uint8_t* v_out, int v_out_stride,
+                                       int chroma_step) const {
+  if (IsEmpty()) return false;
+  const int width = rect().width();
+  const int height = rect().height();
+  if (!transfer_buffer_) {
+    // Moved into memory for another sequence: B, G, R, A, the top row first.
+    const SkBitmap& bitmap = *cached_bitmap();
+    if (bitmap.drawsNothing()) return false;
+    copy_output::ConvertToBt709Yuv420(static_cast<const uint8_t*>(bitmap.getPixels()),
+                                      static_cast<int>(bitmap.rowBytes()), width, height,
+                                      /*rgba=*/false, y_out, y_out_stride, u_out, u_out_stride,
+                                      v_out, v_out_stride, chroma_step);
+    return true;
+  }
+  if (!copier_) return false;
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  gl->BindBuffer(kResultTransferTarget, transfer_buffer_);
+  const auto* src =
+      static_cast<const uint8_t*>(gl->MapBufferTALVENOR(kResultTransferTarget, GL_READ_ONLY));
+  if (src) {
+    // Rows read flipped are walked from the last up, and R, G, B, A pixels are weighed with
+    // red's and blue's coefficients swapped: the mapped bytes are read once, as they are.
+    const int row_bytes = width * 4;
+    const uint8_t* first = flipped_output_ ? src + int64_t{height - 1} * row_bytes : src;
+    copy_output::ConvertToBt709Yuv420(first, flipped_output_ ? -row_bytes : row_bytes, width,
+                                      height, /*rgba=*/swap_red_and_blue_, y_out, y_out_stride,
+                                      u_out, u_out_stride, v_out, v_out_stride, chroma_step);
+    gl->UnmapBufferTALVENOR(kResultTransferTarget);
+  }
+  gl->BindBuffer(kResultTransferTarget, 0);
+  return src != nullptr;
 }
 
 void ReadPixelsResult::DeleteTransferBuffer() const {

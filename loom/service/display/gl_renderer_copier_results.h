@@ -15,14 +15,20 @@ class GLRendererCopier;
 
 // An RGBA bitmap still in the copier's transfer buffer, read on first use. `swap_red_and_blue`
 // says that the buffer holds R, G, B, A bytes (else B, G, R, A); `flipped_output` that its
-// first row is the image's last. Readable only while the copier lives.
+// first row is the image's last. Readable only while the copier lives, unless its pixels were
+// moved into memory (AsSkBitmap) first. As an I420_PLANES or NV12_PLANES result, its pixels
+// (BT.709 colours) are converted into the caller's planes straight from the mapped buffer.
 class ReadPixelsResult : public CopyOutputResult {
  public:
-  ReadPixelsResult(const gfx::Rect& rect, const gfx::ColorSpace& color_space,
+  ReadPixelsResult(Format format, const gfx::Rect& rect, const gfx::ColorSpace& color_space,
                    base::WeakPtr<GLRendererCopier> copier, ContextProvider* context_provider,
                    uint32_t transfer_buffer, bool flipped_output, bool swap_red_and_blue);
   ~ReadPixelsResult() override;
 
+  bool ReadI420Planes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                      uint8_t* v_out, int v_out_stride) const override;
+  bool ReadNV12Planes(uint8_t* y_out, int y_out_stride, uint8_t* uv_out,
+                      int uv_out_stride) const override;
   bool ReadRGBAPlane(uint8_t* dest, int stride) const override;
   gfx::ColorSpace GetRGBAColorSpace() const override;
   const SkBitmap& AsSkBitmap() const override;
@@ -30,6 +36,10 @@ class ReadPixelsResult : public CopyOutputResult {
  private:
   // Copies the buffer into `dest`, in B, G, R, A byte order when `bgra`, else R, G, B, A.
   bool ReadPlane(uint8_t* dest, int stride, bool bgra) const;
+  // Converts the pixels into luma at `y_out` and chroma samples `chroma_step` bytes apart at
+  // `u_out` and `v_out`, from the buffer or, once they moved into memory, from the bitmap.
+  bool ConvertToPlanes(uint8_t* y_out, int y_out_stride, uint8_t* u_out, int u_out_stride,
+                       uint8_t* v_out, int v_out_stride, int chroma_step) const;
   void DeleteTransferBuffer() const;
 
   const gfx::ColorSpace color_space_;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/base/check_op.h"
+#include "platform/skia/raster/bt709_yuv.h"
 
 namespace loom::copy_output {
 namespace {
@@ -42,6 +43,14 @@ gfx::Rect ComputeResultRect(const gfx::Rect& area, const gfx::Vector2d& scale_fr
   }
   return gfx::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                    static_cast<int>(bottom - top));
+}
+
+void ConvertToBt709Yuv420(const uint8_t* pixels, int stride, int width, int height, bool rgba,
+                          uint8_t* y, int y_stride, uint8_t* u, int u_stride, uint8_t* v,
+                          int v_stride, int chroma_step) {
+  skia_raster::ConvertToBt709Yuv420(
+      pixels, stride, width, height, y, y_stride, {u, u_stride, v, v_stride, chroma_step},
+      rgba ? skia_raster::PixelOrder::kRGBA : skia_raster::PixelOrder::kBGRA);
 }
 
 }  // namespace loom::copy_output
