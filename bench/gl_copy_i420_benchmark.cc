@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/gpu/capabilities.h"
+#include "platform/gpu/command_buffer/service/gl_capabilities.h"
 #include "platform/gpu/command_buffer/service/gles2_implementation_egl.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
@@ -22,15 +25,21 @@
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 
-// A full-HD copy request answered with I420 planes: by the GL renderer's copier (its converter's
-// one draw on the software rasteriser, a pixel-pack readback, the planes copied out), beside
-// the software renderer's path (the canvas read into a bitmap, then the result's BT.709
-// conversion) and a bare readback of the frame, the floor of any GL copy. The GL planes are
-// compared with the software planes of the same picture. Every benchmark here is timed by one
-// pair of clocks, as its name's "/process_time/real_time" says: Time is wall time (steady clock)
-// and paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID), since
-// the rasteriser's threads do the GL work. The GL benchmarks make their first copy or readback
-// untimed: it compiles shaders and faults memory in.
+// A full-HD copy request answered with I420 planes: by the GL renderer's copier, beside the
+// software renderer's path (the canvas read into a bitmap, then the result's BT.709 conversion)
+// and a bare readback of the frame, the floor of any GL copy. The copier's context has the
+// capabilities the GL reports; on a software rasteriser such as llvmpipe (every machine here),
+// whose shaders run on the CPU, the copier reads the frame back as RGBA into a pixel-pack
+// buffer (straight from the pass's framebuffer, the copy being unscaled sRGB: nothing is
+// drawn) and the result converts it into the planes, with the software path's vectorised
+// BT.709 conversion, straight from the mapped buffer as they are read. BM_GLCopierI420OnShader
+// clears the software flag: the copier then takes the path of a real GPU, its YUV packer's one
+// draw, a pixel-pack readback of the packed planes and the planes copied out. Each GL copy's
+// planes are compared with the software planes of the same picture. Every benchmark here is timed
+// by one pair of clocks, as its name's "/process_time/real_time" says: Time is wall time (steady
+// clock) and paces the iterations; CPU is the whole process's CPU time (CLOCK_PROCESS_CPUTIME_ID),
+// since the rasteriser's threads do the GL work. The GL benchmarks make their first copy or
+// readback untimed: it compiles shaders and faults memory in.
 namespace loom {
 namespace {
 
@@ -70,15 +79,26 @@ SkBitmap GradientBitmap(const std::vector<uint8_t>& texels, bool bottom_up) {
   return bitmap;
 }
 
+// What the shared context reports, as a display's context is given it; `software` overrides the
+// software rasteriser flag.
+gpu::Capabilities SharedContextCapabilities(std::optional<bool> software = std::nullopt) {
+  gl::SharedGLContext* shared = gl::SharedGLContext::Get();
+  gpu::Capabilities capabilities =
+      gpu::CollectGLCapabilities(*shared->context(), *shared->surface());
+  if (software) capabilities.software_rasterizer = *software;
+  return capabilities;
+}
+
 // The shared context with the gradient in a texture attached to a framebuffer, as a render
 // pass's backing is.
 class GradientSource {
  public:
-  GradientSource()
+  explicit GradientSource(const gpu::Capabilities& capabilities = gpu::Capabilities())
       : provider_(base::MakeRefCounted<SharedContextProvider>(
             std::make_unique<gpu::gles2::GLES2ImplementationEGL>(
                 base::scoped_refptr<gl::GLContext>(gl::SharedGLContext::Get()->context()),
-                base::scoped_refptr<gl::GLSurface>(gl::SharedGLContext::Get()->surface())))),
+                base::scoped_refptr<gl::GLSurface>(gl::SharedGLContext::Get()->surface())),
+            capabilities)),
         texels_(Gradient()) {
     gpu::gles2::GLES2Interface* gl = provider_->ContextGL();
     framebuffer_ = MakeTextureFramebuffer(gl, kWidth, kHeight, &texture_);
@@ -113,10 +133,11 @@ bool MakeSharedContextCurrent(benchmark::State& state) {
   return false;
 }
 
-void BM_GLCopierI420(benchmark::State& state) {
+void RunGLCopierI420(benchmark::State& state, std::optional<bool> software) {
   if (!MakeSharedContextCurrent(state)) return;
   base::test::TaskEnvironment task_environment;
-  GradientSource source;
+  GradientSource source(SharedContextCapabilities(software));
+  state.counters["software_path"] = source.provider()->ContextCapabilities().software_rasterizer;
   gpu::gles2::GLES2Interface* gl = source.gl();
   TextureDeleter deleter(nullptr);
   auto copier = std::make_unique<GLRendererCopier>(source.provider(), &deleter);
@@ -166,7 +187,15 @@ void BM_GLCopierI420(benchmark::State& state) {
   state.counters["largest_difference_from_software"] = planes.LargestDifference(
       i420_copy_peer::SoftwarePlanes(GradientBitmap(source.texels(), /*bottom_up=*/true)));
 }
+
+void BM_GLCopierI420(benchmark::State& state) { RunGLCopierI420(state, std::nullopt); }
 BENCHMARK(BM_GLCopierI420)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_GLCopierI420OnShader(benchmark::State& state) { RunGLCopierI420(state, false); }
+BENCHMARK(BM_GLCopierI420OnShader)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The floor of any GL copy of the frame: its RGBA pixels read into a transfer buffer, which is
 // then mapped, with nothing drawn.
