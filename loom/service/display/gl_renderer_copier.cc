@@ -374,6 +374,21 @@ void GLRendererCopier::FreeUnusedCachedResources() {
   }
 }
 
+uint32_t GLRendererCopier::BindTransferBuffer(int64_t bytes) {
+  gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
+  if (spare_transfer_buffer_ && spare_transfer_buffer_bytes_ == bytes) {
+    // Filled again as it is: making its storage anew would clear and fault in every page.
+    const uint32_t buffer = std::exchange(spare_transfer_buffer_, 0);
+    gl->BindBuffer(kTransferTarget, buffer);
+    return buffer;
+  }
+  uint32_t buffer = 0;
+  gl->GenBuffers(1, &buffer);
+  gl->BindBuffer(kTransferTarget, buffer);
+  gl->BufferData(kTransferTarget, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+  return buffer;
+}
+
 void GLRendererCopier::RecycleTransferBuffer(uint32_t buffer, int64_t bytes) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   // One spare serves a requester that copies at one size; an older one of another size goes.
@@ -453,15 +468,7 @@ void GLRendererCopier::StartReadbackFromFramebuffer(std::unique_ptr<CopyOutputRe
       swapped_red_and_blue != ShouldSwapRedAndBlueForBitmapReadback(), result_rect, color_space,
       context_provider_);
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
-  if (spare_transfer_buffer_ && spare_transfer_buffer_bytes_ == bytes) {
-    // Filled again as it is: making its storage anew would clear and fault in every page.
-    workflow->transfer_buffer = std::exchange(spare_transfer_buffer_, 0);
-    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-  } else {
-    gl->GenBuffers(1, &workflow->transfer_buffer);
-    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-    gl->BufferData(kTransferTarget, bytes, nullptr, GL_STREAM_READ);
-  }
+  workflow->transfer_buffer = BindTransferBuffer(bytes);
   gl->GenQueriesEXT(1, &workflow->query);
   gl->BeginQueryEXT(kPackCompleted, workflow->query);
   gl->ReadPixels(readback_offset.x(), readback_offset.y(), result_rect.width(),
@@ -571,15 +578,7 @@ void GLRendererCopier::StartPlanesReadback(std::unique_ptr<CopyOutputRequest> re
   }
   auto workflow = std::make_unique<ReadPlanesWorkflow>(std::move(request), aligned, result_rect,
                                                        context_provider_);
-  if (spare_transfer_buffer_ && spare_transfer_buffer_bytes_ == bytes) {
-    // Filled again as it is: making its storage anew would clear and fault in every page.
-    workflow->transfer_buffer = std::exchange(spare_transfer_buffer_, 0);
-    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-  } else {
-    gl->GenBuffers(1, &workflow->transfer_buffer);
-    gl->BindBuffer(kTransferTarget, workflow->transfer_buffer);
-    gl->BufferData(kTransferTarget, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-  }
+  workflow->transfer_buffer = BindTransferBuffer(bytes);
   gl->GenQueriesEXT(1, &workflow->query);
   gl->BeginQueryEXT(kPackCompleted, workflow->query);
   GLYUVPacker::ReadTargets(gl, aligned);

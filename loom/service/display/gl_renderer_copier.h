@@ -54,8 +54,8 @@ class GLRendererCopier {
   // Once per drawn frame: frees what no request used for `kKeepalivePeriod` frames.
   void FreeUnusedCachedResources();
 
-  // Takes back the transfer buffer of a planes result, unmapped, holding `bytes`: the next
-  // copy of that size fills it instead of making its own.
+  // Takes back the transfer buffer of a readback result, unmapped, holding `bytes`: the next
+  // readback of that size fills it instead of making its own.
   void RecycleTransferBuffer(uint32_t buffer, int64_t bytes);
 
   size_t cached_sources_for_testing() const { return cache_.size(); }
@@ -68,6 +68,9 @@ class GLRendererCopier {
   struct ReusableThings;
   struct ReadPixelsWorkflow;
   struct ReadPlanesWorkflow;
+
+  // A transfer buffer of `bytes` bound for packing: the spare one when it is that size.
+  uint32_t BindTransferBuffer(int64_t bytes);
 
   struct SourceDescription {
     uint32_t texture = 0;

@@ -22,9 +22,8 @@ int GetInteger(GLenum pname) {
 bool IsSoftwareRasterizerName(const char* renderer) {
   if (!renderer) return false;
   const std::string_view name(renderer);
-  // Mesa's llvmpipe and softpipe, its classic swrast, SwiftShader, and Windows' WARP.
-  for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader",
-                               "Microsoft Basic Render Driver"}) {
+  // Mesa's llvmpipe and softpipe, and its classic swrast.
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
     if (name.find(cpu) != std::string_view::npos) return true;
   }
   return false;

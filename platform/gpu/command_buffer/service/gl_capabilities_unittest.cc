@@ -43,8 +43,6 @@ TEST(GLCapabilitiesTest, KnowsTheSoftwareRasterisersByName) {
   EXPECT_TRUE(IsSoftwareRasterizerName("llvmpipe (LLVM 15.0.7, 256 bits)"));
   EXPECT_TRUE(IsSoftwareRasterizerName("softpipe"));
   EXPECT_TRUE(IsSoftwareRasterizerName("Mesa X11 Software Rasterizer"));
-  EXPECT_TRUE(IsSoftwareRasterizerName("Google SwiftShader"));
-  EXPECT_TRUE(IsSoftwareRasterizerName("Microsoft Basic Render Driver"));
   EXPECT_FALSE(IsSoftwareRasterizerName("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
   EXPECT_FALSE(IsSoftwareRasterizerName("AMD Radeon RX 6600 (navi23, LLVM 15.0.7, DRM 3.49)"));
   EXPECT_FALSE(IsSoftwareRasterizerName(""));
