@@ -15,8 +15,10 @@
 // frames in the stretches at work over all; "longest_ms", the longest gap between good frames;
 // "cpu_ms", the compositor thread's CPU per good frame; "hostile_bf" and "hostile_taken", the
 // hostile client's begin frames and frames taken per good frame, and "taken_at_work" those
-// taken in the stretches at work per good frame in them. The tests run the same cases small
-// and short; these are the figures.
+// taken in the stretches at work per good frame in them. A run starts once the hostile client
+// has had its say (a begin frame handled and the frame it sent taken) and lasts 30 good frames,
+// or until two of its frames were taken if it sends any meanwhile. The tests run the same cases
+// small and short; these are the figures.
 namespace loom {
 namespace {
 
@@ -51,13 +53,14 @@ void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
     state.SetIterationTime(per_frame.InSecondsF());
     if (floor.is_positive()) state.counters["x_floor"] = per_frame / floor;
     state.counters["all_ms"] = run.per_good_frame.InMillisecondsF();
-    state.counters["hostile_share"] = static_cast<double>(at_work) / kGoodFrames;
+    state.counters["hostile_share"] = static_cast<double>(at_work) / run.good_frames;
     state.counters["taken_at_work"] =
         at_work > 0 ? static_cast<double>(run.hostile_frames_taken_while_hostile) / at_work : 0;
     state.counters["longest_ms"] = run.longest_good_frame_gap.InMillisecondsF();
     state.counters["cpu_ms"] = run.compositor_cpu_per_good_frame.InMillisecondsF();
-    state.counters["hostile_bf"] = static_cast<double>(run.hostile_begin_frames) / kGoodFrames;
-    state.counters["hostile_taken"] = static_cast<double>(run.hostile_frames_taken) / kGoodFrames;
+    state.counters["hostile_bf"] = static_cast<double>(run.hostile_begin_frames) / run.good_frames;
+    state.counters["hostile_taken"] =
+        static_cast<double>(run.hostile_frames_taken) / run.good_frames;
   }
 }
 

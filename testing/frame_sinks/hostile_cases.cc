@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "platform/base/test/run_on.h"
@@ -23,7 +24,7 @@ using HostileClient = HostileClientPipeline::HostileClient;
 void Submit(HostileClient* client, const LocalSurfaceId& surface, CompositorFrame frame,
             const BeginFrameArgs& args) {
   frame.metadata.begin_frame_ack = BeginFrameAck(args, true);
-  client->sink()->SubmitCompositorFrame(surface, std::move(frame), std::nullopt, 0);
+  client->Submit(surface, std::move(frame));
 }
 
 void AnswerWithoutAFrame(HostileClient* client, const BeginFrameArgs& args) {
@@ -48,28 +49,39 @@ SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
   return state;
 }
 
+// Takes the frame's root pass out, to go back last once `passes` more are in: a hostile client
+// builds its frames as fast as it can, each pass allocated at its size and appended, so that
+// the service, not the client, sets how fast they come.
+std::unique_ptr<CompositorRenderPass> TakeRoot(CompositorFrame& frame, int passes) {
+  std::unique_ptr<CompositorRenderPass> root = std::move(frame.render_pass_list.back());
+  frame.render_pass_list.pop_back();
+  frame.render_pass_list.reserve(frame.render_pass_list.size() + static_cast<size_t>(passes) + 1);
+  return root;
+}
+
 CompositorFrame MakePassesFrame(const Passes& passes, const gfx::Size& size) {
   CompositorFrame frame = CompositorFrameBuilder(size).Build();
-  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  std::unique_ptr<CompositorRenderPass> root = TakeRoot(frame, passes.count);
   for (int i = 0; i < passes.count; ++i) {
     const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
     const gfx::Rect rect(passes.size);
-    auto pass = CompositorRenderPass::Create();
+    auto pass = CompositorRenderPass::Create(1, 1);
     pass->SetNew(id, rect, rect, gfx::Transform());
     pass->filters = passes.filters;
     pass->backdrop_filters = passes.backdrop_filters;
     pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
         AddState(pass.get(), rect, gfx::Transform()), rect, rect, SK_ColorRED, false);
-    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+    frame.render_pass_list.push_back(std::move(pass));
     for (int q = 0; q < passes.quads_per_pass; ++q) {
       gfx::Transform transform;
       transform.Translate(q % 10 * 3, q / 10 % 10 * 3);
       const gfx::Rect shown(100, 100);
       root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
-          AddState(root, shown, transform), shown, shown, id, ResourceId(), gfx::RectF(),
+          AddState(root.get(), shown, transform), shown, shown, id, ResourceId(), gfx::RectF(),
           gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(shown), false, 1.0f);
     }
   }
+  frame.render_pass_list.push_back(std::move(root));
   return frame;
 }
 
@@ -84,10 +96,11 @@ HostileClientPipeline::Behaviour SubmitsPasses(Passes passes) {
 // `count` passes of 100 x 100, each drawing the one before it over a red quad of its own.
 CompositorFrame MakeChainedPassesFrame(const gfx::Size& size, int count) {
   CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  std::unique_ptr<CompositorRenderPass> root = TakeRoot(frame, count);
   const gfx::Rect rect(100, 100);
   for (int i = 0; i < count; ++i) {
     const auto id = CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(i + 2));
-    auto pass = CompositorRenderPass::Create();
+    auto pass = CompositorRenderPass::Create(1, 2);
     pass->SetNew(id, rect, rect, gfx::Transform());
     SharedQuadState* state = AddState(pass.get(), rect, gfx::Transform());
     if (i > 0) {
@@ -98,14 +111,14 @@ CompositorFrame MakeChainedPassesFrame(const gfx::Size& size, int count) {
     }
     pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
                                                                 false);
-    frame.render_pass_list.insert(frame.render_pass_list.end() - 1, std::move(pass));
+    frame.render_pass_list.push_back(std::move(pass));
   }
-  CompositorRenderPass* root = frame.render_pass_list.back().get();
   root->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
-      AddState(root, rect, gfx::Transform()), rect, rect,
+      AddState(root.get(), rect, gfx::Transform()), rect, rect,
       CompositorRenderPassId::FromUnsafeValue(static_cast<uint64_t>(count + 1)), ResourceId(),
       gfx::RectF(), gfx::Size(), gfx::Vector2dF(1, 1), gfx::PointF(), gfx::RectF(rect), false,
       1.0f);
+  frame.render_pass_list.push_back(std::move(root));
   return frame;
 }
 
@@ -175,18 +188,29 @@ constexpr uint32_t kNamedTargets[] = {
     0x84F5 /* rectangle */, 0x806F /* 3-D */, 0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
     GL_TEXTURE_EXTERNAL_OES};
 
-// Waits for `good_frames` more of the good client's frames, one presentation at a time, and
-// adds up in `run` the stretches in which the hostile client was sent begin frames or had its
-// frames taken.
+// Frames of the hostile client's the measured stretch must see taken, when it submits any in
+// it: receiving and drawing them is what it costs.
+constexpr int kHostileFramesToSee = 2;
+
+// Waits for `good_frames` more of the good client's frames, one presentation at a time, and for
+// kHostileFramesToSee of the hostile client's taken if it submitted any meanwhile, and adds up in
+// `run` the stretches in which the hostile client was sent begin frames or had its frames taken.
 [[nodiscard]] bool WatchTheGoodFrames(HostileClientPipeline& pipeline, int good_frames,
                                       HostileRun& run) {
-  const int target = pipeline.good_frames_presented() + good_frames;
-  int presented = pipeline.good_frames_presented();
+  const int first = pipeline.good_frames_presented();
+  const int submitted_before = pipeline.hostile_frames_submitted();
+  const int taken_before = pipeline.hostile_acknowledgements();
+  const auto done = [&] {
+    return pipeline.good_frames_presented() - first >= good_frames &&
+           (pipeline.hostile_frames_submitted() == submitted_before ||
+            pipeline.hostile_acknowledgements() - taken_before >= kHostileFramesToSee);
+  };
+  int presented = first;
   int begin_frames = pipeline.hostile_begin_frames();
-  int taken = pipeline.hostile_acknowledgements();
+  int taken = taken_before;
   base::TimeTicks last = base::TimeTicks::Now();
   base::TimeDelta while_hostile;
-  while (presented < target) {
+  while (!done()) {
     if (!pipeline.WaitUntil([&] { return pipeline.good_frames_presented() > presented; },
                             base::test::kThreadTimeout)) {
       return false;
@@ -205,6 +229,7 @@ constexpr uint32_t kNamedTargets[] = {
     begin_frames = now_begin_frames;
     taken = now_taken;
   }
+  run.good_frames = presented - first;
   if (run.good_frames_while_hostile > 0)
     run.per_good_frame_while_hostile = while_hostile / run.good_frames_while_hostile;
   return true;
@@ -322,11 +347,18 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
     run.failure = "the service and its clients to start";
     return run;
   }
-  // The hostile client has had its say before the good client is counted.
+  // The hostile client has had its say before the good client is counted: it was through with
+  // a begin frame, and the service took the frame it sent, if any. A client that builds its
+  // frame for longer than the measured stretch lasts would otherwise never be measured.
   if (!pipeline.WaitForGoodFrames(3, base::test::kThreadTimeout) ||
-      !pipeline.WaitUntil([&pipeline] { return pipeline.hostile_begin_frames() > 0; },
-                          base::test::kThreadTimeout)) {
-    run.failure = "the good client's first frames and the hostile client's first begin frame";
+      !pipeline.WaitUntil(
+          [&pipeline] {
+            return pipeline.hostile_begin_frames_handled() > 0 &&
+                   (pipeline.hostile_frames_submitted() == 0 ||
+                    pipeline.hostile_acknowledgements() > 0);
+          },
+          base::test::kThreadTimeout)) {
+    run.failure = "the good client's first frames and the hostile client's first say";
     return run;
   }
   const int acknowledged = pipeline.good_frames_acknowledged();
@@ -340,8 +372,9 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
     run.failure = "the good client's frames to be presented";
     return run;
   }
-  run.per_good_frame = (base::TimeTicks::Now() - start) / good_frames;
-  run.compositor_cpu_per_good_frame = (pipeline.CompositorThreadCpu() - start_cpu) / good_frames;
+  run.per_good_frame = (base::TimeTicks::Now() - start) / run.good_frames;
+  run.compositor_cpu_per_good_frame =
+      (pipeline.CompositorThreadCpu() - start_cpu) / run.good_frames;
   run.longest_good_frame_gap = pipeline.longest_good_frame_gap();
   run.hostile_begin_frames = pipeline.hostile_begin_frames() - hostile_begin_frames;
   run.hostile_frames_taken = pipeline.hostile_acknowledgements() - hostile_acknowledgements;

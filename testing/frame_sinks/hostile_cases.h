@@ -34,6 +34,9 @@ std::span<const HostileCase> GpuHostileCases();
 struct HostileRun {
   // Empty when the run went to its end; otherwise what it waited for in vain.
   std::string failure;
+  // The good client's frames presented in the measured stretch: those asked for, or more when
+  // the hostile client's frames were still to be taken.
+  int good_frames = 0;
   base::TimeDelta per_good_frame;
   base::TimeDelta longest_good_frame_gap;
   base::TimeDelta compositor_cpu_per_good_frame;
@@ -51,7 +54,8 @@ struct HostileRun {
 };
 
 // Runs `c` beside the good client with the frame-rate limit off until `good_frames` of the good
-// client's frames were presented, or a hang's limit passed.
+// client's frames were presented and, if the hostile client submitted frames meanwhile, two of
+// them were taken; or until a hang's limit passed.
 HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
                                   const gfx::Size& client_size, int good_frames);
 

@@ -126,6 +126,7 @@ class Hostile final : public HostileClientPipeline::HostileClient {
               ++begin_frames_;
               last_begin_frame_ = args;
               behaviour_(this, args);
+              ++begin_frames_handled_;
             },
             &acknowledgements_, nullptr,
             [this] {
@@ -141,6 +142,12 @@ class Hostile final : public HostileClientPipeline::HostileClient {
   int begin_frames() const override { return begin_frames_.load(); }
   int acknowledgements() const override { return acknowledgements_.load(); }
   const BeginFrameArgs& last_begin_frame() const override { return last_begin_frame_; }
+  void Submit(const LocalSurfaceId& surface, CompositorFrame frame) override {
+    ++frames_submitted_;
+    sink()->SubmitCompositorFrame(surface, std::move(frame), std::nullopt, 0);
+  }
+  int frames_submitted() const override { return frames_submitted_.load(); }
+  int begin_frames_handled() const override { return begin_frames_handled_.load(); }
 
  private:
   const HostileClientPipeline::Behaviour behaviour_;
@@ -150,6 +157,8 @@ class Hostile final : public HostileClientPipeline::HostileClient {
   const gfx::Size size_;
   std::atomic<int> begin_frames_{0};
   std::atomic<int> acknowledgements_{0};
+  std::atomic<int> frames_submitted_{0};
+  std::atomic<int> begin_frames_handled_{0};
   BeginFrameArgs last_begin_frame_;
   ScriptedClient client_;
 };
@@ -360,20 +369,12 @@ bool HostileClientPipeline::Start(const Options& options, Behaviour hostile,
                          this, &hostile, &hostile_on_ack, &hostile_surface, &options, &ends));
 }
 
-int HostileClientPipeline::hostile_begin_frames() const {
-  int count = 0;
+int HostileClientPipeline::SumOverHostiles(int (HostileClient::*count)() const) const {
+  int sum = 0;
   if (hostile_side_) {
-    for (const auto& hostile : hostile_side_->hostiles) count += hostile->begin_frames();
+    for (const auto& hostile : hostile_side_->hostiles) sum += (hostile.get()->*count)();
   }
-  return count;
-}
-
-int HostileClientPipeline::hostile_acknowledgements() const {
-  int count = 0;
-  if (hostile_side_) {
-    for (const auto& hostile : hostile_side_->hostiles) count += hostile->acknowledgements();
-  }
-  return count;
+  return sum;
 }
 
 base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {

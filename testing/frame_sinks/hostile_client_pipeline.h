@@ -44,6 +44,12 @@ class HostileClientPipeline {
     // Acknowledgements of its frames received so far, one for each frame the service took;
     // from any thread.
     virtual int acknowledgements() const = 0;
+    // Submits `frame` to its sink, counted; on its thread.
+    virtual void Submit(const LocalSurfaceId& surface, CompositorFrame frame) = 0;
+    // Frames it submitted so far, and begin frames it was through with (answered, or left
+    // unanswered for good); from any thread.
+    virtual int frames_submitted() const = 0;
+    virtual int begin_frames_handled() const = 0;
 
    protected:
     virtual ~HostileClient() = default;
@@ -80,9 +86,15 @@ class HostileClientPipeline {
   int good_frames_acknowledged() const { return good_frames_acknowledged_.load(); }
   int good_resources_returned() const { return good_resources_returned_.load(); }
   // Begin frames the hostile sinks were sent so far, together; from any thread once started.
-  int hostile_begin_frames() const;
+  int hostile_begin_frames() const { return SumOverHostiles(&HostileClient::begin_frames); }
   // Acknowledgements the hostile sinks received so far, together; from any thread once started.
-  int hostile_acknowledgements() const;
+  int hostile_acknowledgements() const { return SumOverHostiles(&HostileClient::acknowledgements); }
+  // Frames the hostile sinks submitted, and begin frames they were through with, so far,
+  // together; from any thread once started.
+  int hostile_frames_submitted() const { return SumOverHostiles(&HostileClient::frames_submitted); }
+  int hostile_begin_frames_handled() const {
+    return SumOverHostiles(&HostileClient::begin_frames_handled);
+  }
   // The CPU time the compositor thread has spent so far; from any thread once started.
   base::TimeDelta CompositorThreadCpu() const;
   // The longest wait so far between two begin frames of the good client that told of its frames
@@ -95,6 +107,8 @@ class HostileClientPipeline {
   [[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, base::TimeDelta timeout);
 
  private:
+  int SumOverHostiles(int (HostileClient::*count)() const) const;
+
   struct Service;
   struct Outside;
   struct HostileEnds;

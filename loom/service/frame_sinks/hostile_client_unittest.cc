@@ -55,10 +55,10 @@ TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) 
       RunBesideTheGoodClient(c, output, HostileClientPipeline::kClientSize, kGoodFrames);
   ASSERT_EQ(run.failure, "") << "waited in vain for " << run.failure;
   if (c.held_back) {
-    EXPECT_LE(2 * run.hostile_begin_frames, kGoodFrames);
+    EXPECT_LE(2 * run.hostile_begin_frames, run.good_frames);
   }
   if (c.most_taken_per_good_frame > 0) {
-    EXPECT_LE(run.hostile_frames_taken, c.most_taken_per_good_frame * kGoodFrames);
+    EXPECT_LE(run.hostile_frames_taken, c.most_taken_per_good_frame * run.good_frames);
   }
   // Acknowledgements and returns keep coming, if behind the presentations of a loaded display.
   EXPECT_GT(run.good_frames_acknowledged, 0);
