@@ -26,13 +26,16 @@ using Output = HostileClientPipeline::Output;
 
 constexpr gfx::Size kClientSize(960, 1080);
 constexpr int kGoodFrames = 30;
+// Receiving and drawing the hostile client's frames is what it costs: the run sees some taken.
+constexpr int kHostileFrames = 2;
 
 // The floor's time per good frame on `output`, measured once.
 base::TimeDelta FloorOf(Output output) {
   static std::map<Output, base::TimeDelta> floors;
   auto [it, inserted] = floors.try_emplace(output);
   if (inserted) {
-    it->second = RunBesideTheGoodClient(HostileCases().front(), output, kClientSize, kGoodFrames)
+    it->second = RunBesideTheGoodClient(HostileCases().front(), output, kClientSize, kGoodFrames,
+                                        kHostileFrames)
                      .per_good_frame_while_hostile;
   }
   return it->second;
@@ -41,7 +44,8 @@ base::TimeDelta FloorOf(Output output) {
 void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
   const base::TimeDelta floor = FloorOf(output);
   for (auto _ : state) {
-    const HostileRun run = RunBesideTheGoodClient(*c, output, kClientSize, kGoodFrames);
+    const HostileRun run =
+        RunBesideTheGoodClient(*c, output, kClientSize, kGoodFrames, kHostileFrames);
     if (!run.failure.empty()) {
       state.SkipWithError(("waited in vain for " + run.failure).c_str());
       return;

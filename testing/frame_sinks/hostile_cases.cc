@@ -188,22 +188,18 @@ constexpr uint32_t kNamedTargets[] = {
     0x84F5 /* rectangle */, 0x806F /* 3-D */, 0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
     GL_TEXTURE_EXTERNAL_OES};
 
-// Frames of the hostile client's the measured stretch must see taken, when it submits any in
-// it: receiving and drawing them is what it costs.
-constexpr int kHostileFramesToSee = 2;
-
 // Waits for `good_frames` more of the good client's frames, one presentation at a time, and for
-// kHostileFramesToSee of the hostile client's taken if it submitted any meanwhile, and adds up in
+// `hostile_frames` of the hostile client's taken if it submitted any meanwhile, and adds up in
 // `run` the stretches in which the hostile client was sent begin frames or had its frames taken.
 [[nodiscard]] bool WatchTheGoodFrames(HostileClientPipeline& pipeline, int good_frames,
-                                      HostileRun& run) {
+                                      int hostile_frames, HostileRun& run) {
   const int first = pipeline.good_frames_presented();
   const int submitted_before = pipeline.hostile_frames_submitted();
   const int taken_before = pipeline.hostile_acknowledgements();
   const auto done = [&] {
     return pipeline.good_frames_presented() - first >= good_frames &&
            (pipeline.hostile_frames_submitted() == submitted_before ||
-            pipeline.hostile_acknowledgements() - taken_before >= kHostileFramesToSee);
+            pipeline.hostile_acknowledgements() - taken_before >= hostile_frames);
   };
   int presented = first;
   int begin_frames = pipeline.hostile_begin_frames();
@@ -335,7 +331,8 @@ std::span<const HostileCase> GpuHostileCases() {
 }
 
 HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
-                                  const gfx::Size& client_size, int good_frames) {
+                                  const gfx::Size& client_size, int good_frames,
+                                  int hostile_frames) {
   HostileRun run;
   HostileClientPipeline pipeline;
   if (!pipeline.Start({.frame_rate_limit = false,
@@ -368,7 +365,7 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   const base::TimeTicks start = base::TimeTicks::Now();
   const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   pipeline.ResetLongestGoodFrameGap();
-  if (!WatchTheGoodFrames(pipeline, good_frames, run)) {
+  if (!WatchTheGoodFrames(pipeline, good_frames, hostile_frames, run)) {
     run.failure = "the good client's frames to be presented";
     return run;
   }

@@ -54,10 +54,11 @@ struct HostileRun {
 };
 
 // Runs `c` beside the good client with the frame-rate limit off until `good_frames` of the good
-// client's frames were presented and, if the hostile client submitted frames meanwhile, two of
-// them were taken; or until a hang's limit passed.
+// client's frames were presented and, if the hostile client submitted frames meanwhile,
+// `hostile_frames` of them were taken; or until a hang's limit passed.
 HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
-                                  const gfx::Size& client_size, int good_frames);
+                                  const gfx::Size& client_size, int good_frames,
+                                  int hostile_frames);
 
 }  // namespace loom
 

@@ -52,7 +52,8 @@ TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) 
   const HostileCase& c = *GetParam().c;
   const Output output = GetParam().output;
   const HostileRun run =
-      RunBesideTheGoodClient(c, output, HostileClientPipeline::kClientSize, kGoodFrames);
+      RunBesideTheGoodClient(c, output, HostileClientPipeline::kClientSize, kGoodFrames,
+                             /*hostile_frames=*/0);
   ASSERT_EQ(run.failure, "") << "waited in vain for " << run.failure;
   if (c.held_back) {
     EXPECT_LE(2 * run.hostile_begin_frames, run.good_frames);
