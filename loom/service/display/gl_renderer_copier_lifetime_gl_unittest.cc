@@ -15,10 +15,10 @@
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/threading/thread.h"
 #include "platform/base/unguessable_token.h"
-#include "platform/frame/context/context_provider.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
+#include "testing/display/forwarding_context_provider.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 
@@ -67,40 +67,6 @@ class StoreSharedImageInterface : public gpu::SharedImageInterface {
   gpu::SharedImageFactory* const factory_;
 };
 
-// The display's context whose images are made through the test's interface, so that the test
-// sees which the copier destroys. Its capabilities are the display's, but for the software
-// flag a test may clear.
-class StoreImagesContextProvider : public ContextProvider {
- public:
-  StoreImagesContextProvider(ContextProvider* display, gpu::SharedImageInterface* images)
-      : display_(display), images_(images), capabilities_(display->ContextCapabilities()) {}
-
-  void set_software_rasterizer(bool software) { capabilities_.software_rasterizer = software; }
-
-  gpu::ContextResult BindToCurrentThread() override { return display_->BindToCurrentThread(); }
-  void AddObserver(ContextLostObserver* observer) override { display_->AddObserver(observer); }
-  void RemoveObserver(ContextLostObserver* observer) override {
-    display_->RemoveObserver(observer);
-  }
-  base::Lock* GetLock() override { return display_->GetLock(); }
-  ContextCacheController* CacheController() override { return display_->CacheController(); }
-  gpu::ContextSupport* ContextSupport() override { return display_->ContextSupport(); }
-  GrDirectContext* GrContext() override { return display_->GrContext(); }
-  gpu::SharedImageInterface* SharedImageInterface() override { return images_; }
-  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override {
-    return display_->GetGpuFeatureInfo();
-  }
-  gpu::gles2::GLES2Interface* ContextGL() override { return display_->ContextGL(); }
-
- private:
-  ~StoreImagesContextProvider() override = default;
-
-  ContextProvider* const display_;
-  gpu::SharedImageInterface* const images_;
-  gpu::Capabilities capabilities_;
-};
-
 // The copier on its own, reading a texture whose pixel (x, y) (top row first) is
 // (x * 16, y * 16, 200, 255).
 class GLRendererCopierLifetimeTest : public GLRendererGLTest {
@@ -108,8 +74,9 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
   void SetUp() override {
     GLRendererGLTest::SetUp();
     images_ = std::make_unique<StoreSharedImageInterface>(factory_.get());
+    // Images made through the test's interface, so that the test sees which the copier destroys.
     copier_context_ =
-        base::MakeRefCounted<StoreImagesContextProvider>(context_.get(), images_.get());
+        base::MakeRefCounted<ForwardingContextProvider>(context_.get(), images_.get());
     framebuffer_ =
         MakeTextureFramebuffer(gl(), kSourceSize.width(), kSourceSize.height(), &source_texture_);
     std::vector<uint8_t> pixels;
@@ -167,7 +134,7 @@ class GLRendererCopierLifetimeTest : public GLRendererGLTest {
   }
 
   std::unique_ptr<StoreSharedImageInterface> images_;
-  base::scoped_refptr<StoreImagesContextProvider> copier_context_;
+  base::scoped_refptr<ForwardingContextProvider> copier_context_;
   TextureDeleter deleter_{nullptr};
   GLuint framebuffer_ = 0;
   GLuint source_texture_ = 0;
@@ -217,7 +184,7 @@ TEST_P(GLRendererCopierLifetimeTest, ATextureResultHoldsTheCopyAndIsReleasedOnce
 TEST_P(GLRendererCopierLifetimeTest, ASourcesObjectsAreFreedOnTheSixtiethUnusedFrame) {
   // The packer's objects: the CPU's planes of this unscaled sRGB source are read from its
   // framebuffer as it is, with no objects to keep.
-  copier_context_->set_software_rasterizer(false);
+  copier_context_->capabilities().software_rasterizer = false;
   LifetimeResultHolder anonymous;
   Copy(Request(Format::I420_PLANES, Destination::kSystemMemory, &anonymous));
   EXPECT_EQ(copier_->cached_sources_for_testing(), 0u);
@@ -317,7 +284,7 @@ TEST_P(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
 
 // The shader's planes stay in a buffer of the context, so they are answered on its sequence.
 TEST_P(GLRendererCopierLifetimeTest, PlanesAskedForElsewhereAreAnsweredOnTheCopiersSequence) {
-  copier_context_->set_software_rasterizer(false);
+  copier_context_->capabilities().software_rasterizer = false;
   base::Thread other("other");
   ASSERT_TRUE(other.Start());
   LifetimeResultHolder holder;

@@ -20,11 +20,10 @@
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/frame/context/context_provider.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"
 #include "platform/frame/copy_output/copy_output_util.h"
-#include "platform/gpu/capabilities.h"
+#include "testing/display/forwarding_context_provider.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/gl/gl_test_drawing.h"
 
@@ -34,39 +33,6 @@ namespace {
 using Format = CopyOutputRequest::ResultFormat;
 
 constexpr gfx::Size kPathsSourceSize(75, 41);
-
-// The display's context with its capabilities but for the software flag, which is `software`.
-class SoftwareFlagContextProvider : public ContextProvider {
- public:
-  SoftwareFlagContextProvider(ContextProvider* display, bool software)
-      : display_(display), capabilities_(display->ContextCapabilities()) {
-    capabilities_.software_rasterizer = software;
-  }
-
-  gpu::ContextResult BindToCurrentThread() override { return display_->BindToCurrentThread(); }
-  void AddObserver(ContextLostObserver* observer) override { display_->AddObserver(observer); }
-  void RemoveObserver(ContextLostObserver* observer) override {
-    display_->RemoveObserver(observer);
-  }
-  base::Lock* GetLock() override { return display_->GetLock(); }
-  ContextCacheController* CacheController() override { return display_->CacheController(); }
-  gpu::ContextSupport* ContextSupport() override { return display_->ContextSupport(); }
-  GrDirectContext* GrContext() override { return display_->GrContext(); }
-  gpu::SharedImageInterface* SharedImageInterface() override {
-    return display_->SharedImageInterface();
-  }
-  const gpu::Capabilities& ContextCapabilities() const override { return capabilities_; }
-  const gpu::GpuFeatureInfo& GetGpuFeatureInfo() const override {
-    return display_->GetGpuFeatureInfo();
-  }
-  gpu::gles2::GLES2Interface* ContextGL() override { return display_->ContextGL(); }
-
- private:
-  ~SoftwareFlagContextProvider() override = default;
-
-  ContextProvider* const display_;
-  gpu::Capabilities capabilities_;
-};
 
 // Every byte value in each channel, in no pattern that blocks or vectors line up with.
 std::array<uint8_t, 4> PathsSourceAt(int x, int y) {
@@ -127,7 +93,8 @@ class GLRendererCopierPathsTest : public GLRendererGLTest {
   // The copy of `c` made by a copier over the display's context with the software flag
   // `software`, its planes read at padded strides.
   Planes Copy(const PathsCase& c, bool flipped, bool software) {
-    auto provider = base::MakeRefCounted<SoftwareFlagContextProvider>(context_.get(), software);
+    auto provider = base::MakeRefCounted<ForwardingContextProvider>(context_.get());
+    provider->capabilities().software_rasterizer = software;
     TextureDeleter deleter(nullptr);
     auto copier = std::make_unique<GLRendererCopier>(provider.get(), &deleter);
     std::unique_ptr<CopyOutputResult> result;
