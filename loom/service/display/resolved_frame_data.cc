@@ -264,13 +264,8 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
 }
 
 void ResolvedFrameData::PruneAggregatedPassIds() {
-  for (auto it = aggregated_pass_ids_.begin(); it != aggregated_pass_ids_.end();) {
-    if (pass_by_id_.contains(it->first)) {
-      ++it;
-    } else {
-      aggregated_pass_ids_.erase(it++);
-    }
-  }
+  absl::erase_if(aggregated_pass_ids_,
+                 [this](const auto& entry) { return !pass_by_id_.contains(entry.first); });
 }
 
 void ResolvedFrameData::MarkPassesReachedFromRoot() {
