@@ -344,12 +344,14 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
     run.failure = "the service and its clients to start";
     return run;
   }
-  // The hostile client has had its say before the good client is counted: it was through with
-  // a begin frame, and the service took the frame it sent, if any. A client that builds its
-  // frame for longer than the measured stretch lasts would otherwise never be measured.
+  // The hostile client has had its say before the good client is counted. A run that is to see
+  // its frames taken starts once it was through with a begin frame and the service took the
+  // frame it sent, if any: a client that builds its frame for longer than the measured stretch
+  // lasts would otherwise never be measured. Otherwise its first begin frame will do.
   if (!pipeline.WaitForGoodFrames(3, base::test::kThreadTimeout) ||
       !pipeline.WaitUntil(
-          [&pipeline] {
+          [&pipeline, hostile_frames] {
+            if (hostile_frames == 0) return pipeline.hostile_begin_frames() > 0;
             return pipeline.hostile_begin_frames_handled() > 0 &&
                    (pipeline.hostile_frames_submitted() == 0 ||
                     pipeline.hostile_acknowledgements() > 0);

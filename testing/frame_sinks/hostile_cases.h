@@ -55,7 +55,9 @@ struct HostileRun {
 
 // Runs `c` beside the good client with the frame-rate limit off until `good_frames` of the good
 // client's frames were presented and, if the hostile client submitted frames meanwhile,
-// `hostile_frames` of them were taken; or until a hang's limit passed.
+// `hostile_frames` of them were taken; or until a hang's limit passed. With `hostile_frames`
+// above 0 the run also starts only once the hostile client's first frame, if it sends one, was
+// taken; an instrumented build takes minutes to build and read the heaviest.
 HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::Output output,
                                   const gfx::Size& client_size, int good_frames,
                                   int hostile_frames);
