@@ -114,10 +114,16 @@ void Buffer::Reserve(size_t capacity) {
   }
   size_t new_capacity = capacity_ ? capacity_ : kInitialCapacity;
   while (new_capacity < capacity) new_capacity *= 2;
-  // malloc's alignment (16 on this platform) covers the 8 that the wire needs.
-  void* grown = std::realloc(data_, new_capacity);
+  // malloc's alignment (16 on this platform) covers the 8 that the wire needs. Not realloc:
+  // moving a block within the heap copies it under the allocator's lock, and a frame of tens
+  // of megabytes would stall every thread that allocates from the same arena for that long.
+  auto* grown = static_cast<uint8_t*>(std::malloc(new_capacity));
   CHECK(grown);
-  data_ = static_cast<uint8_t*>(grown);
+  const size_t size = size_;
+  if (data_) std::memcpy(grown, data_, size);
+  Release();
+  data_ = grown;
+  size_ = size;
   capacity_ = new_capacity;
 }
 
