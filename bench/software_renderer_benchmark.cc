@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/heap_allocation_counter.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/texture_draw_quad.h"
@@ -13,7 +14,8 @@
 
 // A full-HD frame of one opaque and four translucent full-screen layers from shared memory,
 // through the whole software renderer, fully and with a tenth of it damaged. Compare with the
-// raw source-over figures of skia_composite_benchmark.
+// raw source-over figures of skia_composite_benchmark. "allocs_per_frame" counts the heap
+// allocations of one drawn frame once the first is drawn.
 namespace loom {
 namespace {
 
@@ -68,7 +70,11 @@ class SoftwareFrame {
 
 void BM_SoftwareRenderer_FullFrame(benchmark::State& state) {
   SoftwareFrame frame(/*partial_swap=*/false);
+  frame.Draw(gfx::Rect(kWidth, kHeight));
+  const uint64_t before = bench::HeapAllocations();
   for (auto _ : state) frame.Draw(gfx::Rect(kWidth, kHeight));
+  state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) /
+                                       static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 BENCHMARK(BM_SoftwareRenderer_FullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

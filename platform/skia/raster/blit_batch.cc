@@ -64,12 +64,13 @@ void BlitBatch::Flush() {
   if (blits_.empty()) return;
   const int bands = BlitBands(pixels_, bounds_.height());
   if (bands <= 1) {
-    DrawRows(bounds_.fTop, bounds_.fBottom, &scratch_);
+    LentBlitScratch scratch;
+    DrawRows(bounds_.fTop, bounds_.fBottom, scratch.get());
   } else {
     CutBands(bands);
     ParallelFor(int(cuts_.size()) - 1, [&](int band) {
-      BlitScratch scratch;
-      DrawRows(cuts_[size_t(band)], cuts_[size_t(band) + 1], &scratch);
+      LentBlitScratch scratch;
+      DrawRows(cuts_[size_t(band)], cuts_[size_t(band) + 1], scratch.get());
     });
   }
   blits_.clear();

@@ -64,9 +64,6 @@ class BlitBatch {
   // Kept from flush to flush: pixel counts per row, and band edges (rows).
   std::vector<int64_t> row_pixels_;
   std::vector<int> cuts_;
-  // Row buffers of a queue drawn on this thread; a renderer flushes after every draw that reads a
-  // locked resource, so this is reused once per such quad.
-  BlitScratch scratch_;
 };
 
 }  // namespace skia_raster

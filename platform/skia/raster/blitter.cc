@@ -16,7 +16,24 @@ constexpr int64_t kParallelArea = 1024 * 1024;
 // Rows per band: enough work per band, few enough bands to share out evenly.
 constexpr int kMinBandRows = 16;
 
+std::vector<std::unique_ptr<BlitScratch>>& SpareScratch() {
+  thread_local std::vector<std::unique_ptr<BlitScratch>> spare;
+  return spare;
+}
+
 }  // namespace
+
+LentBlitScratch::LentBlitScratch() {
+  std::vector<std::unique_ptr<BlitScratch>>& spare = SpareScratch();
+  if (spare.empty()) {
+    scratch_ = std::make_unique<BlitScratch>();
+    return;
+  }
+  scratch_ = std::move(spare.back());
+  spare.pop_back();
+}
+
+LentBlitScratch::~LentBlitScratch() { SpareScratch().push_back(std::move(scratch_)); }
 
 bool BlitArea(const Target& target, const Coverage* shape, const Clip& clip, SkIRect* area) {
   *area = clip.bounds();
@@ -74,15 +91,15 @@ void Blit(const Target& target, const Coverage* shape, const Clip& clip, const S
   const int rows = area.height();
   const int bands = BlitBands(area.width64() * area.height64(), rows);
   if (bands <= 1) {
-    BlitScratch scratch;
-    BlitRows(target, shape, clip, source, mode, area, area.fTop, area.fBottom, &scratch);
+    LentBlitScratch scratch;
+    BlitRows(target, shape, clip, source, mode, area, area.fTop, area.fBottom, scratch.get());
     return;
   }
   ParallelFor(bands, [&](int band) {
     int y0 = area.fTop + int(int64_t(rows) * band / bands);
     int y1 = area.fTop + int(int64_t(rows) * (band + 1) / bands);
-    BlitScratch scratch;
-    BlitRows(target, shape, clip, source, mode, area, y0, y1, &scratch);
+    LentBlitScratch scratch;
+    BlitRows(target, shape, clip, source, mode, area, y0, y1, scratch.get());
   });
 }
 

@@ -2,13 +2,14 @@
 #define PLATFORM_SKIA_RASTER_BLITTER_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/sk_blend_mode.h"
-#include "platform/skia/sk_point.h"
 #include "platform/skia/sk_pixmap.h"
+#include "platform/skia/sk_point.h"
 #include "platform/skia/sk_shader.h"
 
 namespace skia_raster {
@@ -44,6 +45,22 @@ struct BlitScratch {
   std::vector<uint8_t> coverage;
   std::vector<uint32_t> colors;
   CoverageCursor cursor;
+};
+
+// Row buffers lent by the calling thread for one blit and taken back after it, so that draws,
+// and the bands of parallel ones, allocate none once the thread has drawn a row as wide. A blit
+// started while another is under way on the thread gets buffers of its own.
+class LentBlitScratch {
+ public:
+  LentBlitScratch();
+  LentBlitScratch(const LentBlitScratch&) = delete;
+  LentBlitScratch& operator=(const LentBlitScratch&) = delete;
+  ~LentBlitScratch();
+
+  BlitScratch* get() { return scratch_.get(); }
+
+ private:
+  std::unique_ptr<BlitScratch> scratch_;
 };
 
 // The device pixels a blit may touch; false when there are none.
