@@ -1,5 +1,5 @@
-// Validation and reading of compositing wire structs: a frame's worth of transferable resources
-// and a copy-output result.
+// Validation and reading of compositing wire structs (a frame's worth of transferable resources,
+// a copy-output result, frames) and the writing of large frames.
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "benchmark/benchmark.h"
 #include "loom/public/cpp/compositing/compositor_frame_traits.h"
 #include "loom/public/cpp/compositing/copy_output_result_traits.h"
@@ -239,21 +240,31 @@ loom::CompositorRenderPassPtr MakeDensePass(uint64_t id, int quads) {
   return pass;
 }
 
-// A frame of 400 quads in three passes (50, 50 and a root of 300), of mixed kinds or dense.
-weft::Message WriteFrame(bool dense) {
+loom::CompositorFrame EmptyFrame() {
   loom::CompositorFrame frame;
   frame.metadata.device_scale_factor = 1;
   frame.metadata.frame_token = 1;
   frame.metadata.begin_frame_ack = loom::BeginFrameAck(0, 1, true);
+  return frame;
+}
+
+// Not const: writing a frame moves its passes' copy requests into the message.
+weft::Message Write(loom::CompositorFrame& frame) {
+  weft::Message message(1, 0, 0, 0, nullptr);
+  weft::internal::MessageFragment<FrameData> fragment(message);
+  weft::internal::Serialize<loom::wire::CompositorFrameDataView>(frame, fragment);
+  return message;
+}
+
+// A frame of 400 quads in three passes (50, 50 and a root of 300), of mixed kinds or dense.
+weft::Message WriteFrame(bool dense) {
+  loom::CompositorFrame frame = EmptyFrame();
   const int quads[] = {50, 50, 300};
   for (int i = 0; i < 3; ++i) {
     frame.render_pass_list.push_back(dense ? MakeDensePass(i + 1, quads[i])
                                            : MakeMixedPass(i + 1, quads[i]));
   }
-  weft::Message message(1, 0, 0, 0, nullptr);
-  weft::internal::MessageFragment<FrameData> fragment(message);
-  weft::internal::Serialize<loom::wire::CompositorFrameDataView>(frame, fragment);
-  return message;
+  return Write(frame);
 }
 
 bool ValidateFrame(weft::Message& message) {
@@ -299,3 +310,32 @@ void BM_ValidateAndReadFrame(benchmark::State& state) {
 BENCHMARK(BM_ValidateAndReadFrame)->Arg(0)->Arg(1);
 
 }  // namespace
+
+// Writing a large frame, what sending it costs its client: arguments are the passes and the
+// mixed quads of each (one pass of 100,000 quads; 5,000 passes of two). Beside its floor, the
+// same bytes copied into memory already written once; process CPU time.
+void BM_WriteLargeFrameBesideItsFloor(benchmark::State& state) {
+  loom::CompositorFrame frame = EmptyFrame();
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    frame.render_pass_list.push_back(
+        MakeMixedPass(static_cast<uint64_t>(i + 1), static_cast<int>(state.range(1))));
+  }
+  const weft::Message written = Write(frame);
+  const size_t bytes = written.payload_num_bytes();
+  std::vector<uint8_t> copy(bytes);
+  bench::RunBesideFloor(
+      state, "write", [] {},
+      [&] {
+        weft::Message message = Write(frame);
+        benchmark::DoNotOptimize(message.payload());
+      },
+      [&] {
+        std::memcpy(copy.data(), written.payload(), bytes);
+        benchmark::ClobberMemory();
+      });
+  state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
+}
+BENCHMARK(BM_WriteLargeFrameBesideItsFloor)
+    ->Args({1, 100000})
+    ->Args({5000, 2})
+    ->Unit(benchmark::kMillisecond);

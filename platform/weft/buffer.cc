@@ -1,6 +1,7 @@
 #include "platform/weft/buffer.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,31 @@ namespace {
 constexpr size_t kAlignment = 8;
 constexpr size_t kInitialCapacity = 256;
 
+// Blocks this large are pages of their own, which grow by remapping: no byte is copied and no
+// allocator lock is held. From the heap, each would be a fresh mapping, faulted in a page at a
+// time, and each doubling a copy of the last. Smaller blocks stay on the heap, whose memory a
+// thread that sends frame after frame finds faulted in already.
+constexpr size_t kMappedCapacity = 16 * 1024 * 1024;
+
 size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
+
+uint8_t* AdviseHugePages(void* block, size_t capacity) {
+  if (block == MAP_FAILED) return nullptr;
+  // A fault a huge page rather than a page, where the system has them; advice only.
+  static_cast<void>(madvise(block, capacity, MADV_HUGEPAGE));
+  return static_cast<uint8_t*>(block);
+}
+
+// Fresh pages read as zeros.
+uint8_t* MapBlock(size_t capacity) {
+  return AdviseHugePages(
+      mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0),
+      capacity);
+}
+
+uint8_t* RemapBlock(uint8_t* block, size_t capacity, size_t new_capacity) {
+  return AdviseHugePages(mremap(block, capacity, new_capacity, MREMAP_MAYMOVE), new_capacity);
+}
 
 // Blocks of the initial capacity that this thread's messages let go of, for its next ones: most
 // messages fit one, and a thread that sends about as many as it receives then needs the heap for
@@ -114,10 +139,18 @@ void Buffer::Reserve(size_t capacity) {
   }
   size_t new_capacity = capacity_ ? capacity_ : kInitialCapacity;
   while (new_capacity < capacity) new_capacity *= 2;
+  if (capacity_ >= kMappedCapacity) {
+    // The pages move with their bytes.
+    data_ = RemapBlock(data_, capacity_, new_capacity);
+    CHECK(data_);
+    capacity_ = new_capacity;
+    return;
+  }
   // malloc's alignment (16 on this platform) covers the 8 that the wire needs. Not realloc:
-  // moving a block within the heap copies it under the allocator's lock, and a frame of tens
-  // of megabytes would stall every thread that allocates from the same arena for that long.
-  auto* grown = static_cast<uint8_t*>(std::malloc(new_capacity));
+  // moving a block within the heap copies it under the allocator's lock, which would stall
+  // every thread that allocates from the same arena for as long.
+  auto* grown = new_capacity >= kMappedCapacity ? MapBlock(new_capacity)
+                                                : static_cast<uint8_t*>(std::malloc(new_capacity));
   CHECK(grown);
   const size_t size = size_;
   if (data_) std::memcpy(grown, data_, size);
@@ -129,8 +162,12 @@ void Buffer::Reserve(size_t capacity) {
 
 void Buffer::Release() {
   if (!data_) return;
-  if (capacity_ != kInitialCapacity || SpareBlocks::gone() || !ThreadSpareBlocks().Keep(data_))
+  if (capacity_ >= kMappedCapacity) {
+    munmap(data_, capacity_);
+  } else if (capacity_ != kInitialCapacity || SpareBlocks::gone() ||
+             !ThreadSpareBlocks().Keep(data_)) {
     std::free(data_);
+  }
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;

@@ -1,8 +1,11 @@
 #include "platform/weft/message.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/weft/buffer.h"
@@ -53,6 +56,32 @@ TEST(BufferTest, AllocationsAreEightAlignedZeroedAndSurviveGrowth) {
   EXPECT_EQ(buffer.size(), 5016u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % 8, 0u);
   for (size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer.data()[i], 0) << i;
+}
+
+// Tens of megabytes: from heap blocks into pages of their own, which then grow twice by
+// remapping; every byte written stays, every new one reads as zero, and a move takes them along.
+TEST(BufferTest, BlocksOfMegabytesKeepTheirBytesAsTheyGrowAndMove) {
+  constexpr size_t kChunk = 1 << 20;
+  constexpr int kChunks = 40;
+  internal::Buffer buffer;
+  std::vector<size_t> offsets;
+  for (int i = 0; i < kChunks; ++i) {
+    offsets.push_back(buffer.Allocate(kChunk));
+    uint8_t* chunk = buffer.data() + offsets.back();
+    ASSERT_TRUE(std::all_of(chunk, chunk + kChunk, [](uint8_t byte) { return byte == 0; })) << i;
+    std::memset(chunk, i + 1, kChunk);
+  }
+  const internal::Buffer moved(std::move(buffer));
+  ASSERT_EQ(moved.size(), kChunk * kChunks);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(moved.data()) % 8, 0u);
+  for (int i = 0; i < kChunks; ++i) {
+    const uint8_t* chunk = moved.data() + offsets[static_cast<size_t>(i)];
+    ASSERT_TRUE(std::all_of(chunk, chunk + kChunk, [i](uint8_t byte) { return byte == i + 1; }))
+        << i;
+  }
+  internal::Buffer copy;
+  copy.CopyFrom(moved.data(), moved.size());
+  EXPECT_EQ(std::memcmp(copy.data(), moved.data(), moved.size()), 0);
 }
 
 TEST(MessageFragmentTest, ArrayHeaderHoldsByteSizeAndCount) {
