@@ -294,32 +294,43 @@ void BM_CopyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1);
 
-void BM_ValidateAndReadFrame(benchmark::State& state) {
-  weft::Message message = WriteFrame(state.range(0) == 1);
+// Validates and reads `message` a round; false when it is refused.
+bool ValidateAndReadRounds(benchmark::State& state, weft::Message& message) {
   for (auto _ : state) {
     loom::CompositorFrame frame;
     if (!ValidateFrame(message) ||
         !weft::internal::Deserialize<loom::wire::CompositorFrameDataView>(
             reinterpret_cast<FrameData*>(message.mutable_payload()), &frame, &message)) {
-      return state.SkipWithError("refused");
+      state.SkipWithError("refused");
+      return false;
     }
     benchmark::DoNotOptimize(frame.render_pass_list.data());
   }
+  return true;
+}
+
+void BM_ValidateAndReadFrame(benchmark::State& state) {
+  weft::Message message = WriteFrame(state.range(0) == 1);
+  if (!ValidateAndReadRounds(state, message)) return;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.payload_num_bytes()));
 }
 BENCHMARK(BM_ValidateAndReadFrame)->Arg(0)->Arg(1);
 
-}  // namespace
-
-// Writing a large frame, what sending it costs its client: arguments are the passes and the
-// mixed quads of each (one pass of 100,000 quads; 5,000 passes of two). Beside its floor, the
-// same bytes copied into memory already written once; process CPU time.
-void BM_WriteLargeFrameBesideItsFloor(benchmark::State& state) {
+// A frame of range(0) passes of range(1) mixed quads each.
+loom::CompositorFrame LargeFrame(const benchmark::State& state) {
   loom::CompositorFrame frame = EmptyFrame();
   for (int64_t i = 0; i < state.range(0); ++i) {
     frame.render_pass_list.push_back(
         MakeMixedPass(static_cast<uint64_t>(i + 1), static_cast<int>(state.range(1))));
   }
+  return frame;
+}
+
+// Writing a large frame, what sending it costs its client: arguments are the passes and the
+// mixed quads of each (one pass of 100,000 quads; 5,000 passes of two). Beside its floor, the
+// same bytes copied into memory already written once; process CPU time.
+void BM_WriteLargeFrameBesideItsFloor(benchmark::State& state) {
+  loom::CompositorFrame frame = LargeFrame(state);
   const weft::Message written = Write(frame);
   const size_t bytes = written.payload_num_bytes();
   std::vector<uint8_t> copy(bytes);
@@ -339,3 +350,16 @@ BENCHMARK(BM_WriteLargeFrameBesideItsFloor)
     ->Args({1, 100000})
     ->Args({5000, 2})
     ->Unit(benchmark::kMillisecond);
+
+// Reading the same large frames, what receiving them costs the service.
+void BM_ValidateAndReadLargeFrame(benchmark::State& state) {
+  loom::CompositorFrame written = LargeFrame(state);
+  weft::Message message = Write(written);
+  static_cast<void>(ValidateAndReadRounds(state, message));
+}
+BENCHMARK(BM_ValidateAndReadLargeFrame)
+    ->Args({1, 100000})
+    ->Args({5000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
