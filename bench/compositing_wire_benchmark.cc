@@ -317,7 +317,7 @@ void BM_ValidateAndReadFrame(benchmark::State& state) {
 BENCHMARK(BM_ValidateAndReadFrame)->Arg(0)->Arg(1);
 
 // A frame of range(0) passes of range(1) mixed quads each.
-loom::CompositorFrame LargeFrame(const benchmark::State& state) {
+loom::CompositorFrame MixedFrame(const benchmark::State& state) {
   loom::CompositorFrame frame = EmptyFrame();
   for (int64_t i = 0; i < state.range(0); ++i) {
     frame.render_pass_list.push_back(
@@ -326,11 +326,11 @@ loom::CompositorFrame LargeFrame(const benchmark::State& state) {
   return frame;
 }
 
-// Writing a large frame, what sending it costs its client: arguments are the passes and the
-// mixed quads of each (one pass of 100,000 quads; 5,000 passes of two). Beside its floor, the
+// Writing a frame, what sending it costs its client: arguments are the passes and the mixed
+// quads of each (one pass of 400 quads, of 100,000; 5,000 passes of two). Beside its floor, the
 // same bytes copied into memory already written once; process CPU time.
-void BM_WriteLargeFrameBesideItsFloor(benchmark::State& state) {
-  loom::CompositorFrame frame = LargeFrame(state);
+void BM_WriteFrameBesideItsFloor(benchmark::State& state) {
+  loom::CompositorFrame frame = MixedFrame(state);
   const weft::Message written = Write(frame);
   const size_t bytes = written.payload_num_bytes();
   std::vector<uint8_t> copy(bytes);
@@ -346,14 +346,15 @@ void BM_WriteLargeFrameBesideItsFloor(benchmark::State& state) {
       });
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
-BENCHMARK(BM_WriteLargeFrameBesideItsFloor)
+BENCHMARK(BM_WriteFrameBesideItsFloor)
+    ->Args({1, 400})
     ->Args({1, 100000})
     ->Args({5000, 2})
     ->Unit(benchmark::kMillisecond);
 
 // Reading the same large frames, what receiving them costs the service.
 void BM_ValidateAndReadLargeFrame(benchmark::State& state) {
-  loom::CompositorFrame written = LargeFrame(state);
+  loom::CompositorFrame written = MixedFrame(state);
   weft::Message message = Write(written);
   static_cast<void>(ValidateAndReadRounds(state, message));
 }

@@ -3,11 +3,17 @@
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "platform/base/check.h"
+#include "platform/base/no_destructor.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace weft::internal {
 
@@ -21,6 +27,9 @@ constexpr size_t kInitialCapacity = 256;
 // time, and each doubling a copy of the last. Smaller blocks stay on the heap, whose memory a
 // thread that sends frame after frame finds faulted in already.
 constexpr size_t kMappedCapacity = 16 * 1024 * 1024;
+// Heap blocks of these sizes are kept for the next messages once let go of; see BlockCache.
+constexpr size_t kCachedMinCapacity = 16 * 1024;
+constexpr size_t kCachedMaxCapacity = 1024 * 1024;
 
 size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 
@@ -40,6 +49,60 @@ uint8_t* MapBlock(size_t capacity) {
 
 uint8_t* RemapBlock(uint8_t* block, size_t capacity, size_t new_capacity) {
   return AdviseHugePages(mremap(block, capacity, new_capacity, MREMAP_MAYMOVE), new_capacity);
+}
+
+// Heap blocks that messages let go of, on any thread, for the next message to grow past
+// kCachedMinCapacity. A client writes frame after frame of about one size, and the heap would
+// give the system back a block freed at its top, or map one of 128 KB afresh: either is then
+// faulted in again a page at a time, after growing through every size below it. The newest
+// blocks are kept, and the newest that fits is taken: the one most likely still in the cache.
+// Kept blocks are poisoned, as spare ones are.
+class BlockCache {
+ public:
+  static BlockCache& Get() {
+    static base::NoDestructor<BlockCache> cache;
+    return *cache;
+  }
+
+  // The smallest kept block of at least `capacity`, and its capacity; null when none.
+  std::pair<uint8_t*, size_t> Take(size_t capacity) LOCKS_EXCLUDED(lock_) {
+    base::AutoLock hold(lock_);
+    size_t best = count_;
+    for (size_t i = count_; i-- > 0;) {
+      const size_t kept = blocks_[i].second;
+      if (kept >= capacity && (best == count_ || kept < blocks_[best].second)) best = i;
+    }
+    if (best == count_) return {nullptr, 0};
+    const std::pair<uint8_t*, size_t> block = blocks_[best];
+    std::move(blocks_.begin() + best + 1, blocks_.begin() + count_, blocks_.begin() + best);
+    --count_;
+    ASAN_UNPOISON_MEMORY_REGION(block.first, block.second);
+    return block;
+  }
+  // Keeps `block`; returns the oldest kept one when that makes room, for the caller to free.
+  uint8_t* Keep(uint8_t* block, size_t capacity) LOCKS_EXCLUDED(lock_) {
+    base::AutoLock hold(lock_);
+    uint8_t* oldest = nullptr;
+    if (count_ == blocks_.size()) {
+      oldest = blocks_[0].first;
+      ASAN_UNPOISON_MEMORY_REGION(oldest, blocks_[0].second);
+      std::move(blocks_.begin() + 1, blocks_.end(), blocks_.begin());
+      --count_;
+    }
+    ASAN_POISON_MEMORY_REGION(block, capacity);
+    blocks_[count_++] = {block, capacity};
+    return oldest;
+  }
+
+ private:
+  base::Lock lock_;
+  // Oldest first.
+  std::array<std::pair<uint8_t*, size_t>, 4> blocks_ GUARDED_BY(lock_){};
+  size_t count_ GUARDED_BY(lock_) = 0;
+};
+
+bool IsCachedCapacity(size_t capacity) {
+  return capacity >= kCachedMinCapacity && capacity <= kCachedMaxCapacity;
 }
 
 // Blocks of the initial capacity that this thread's messages let go of, for its next ones: most
@@ -87,6 +150,13 @@ thread_local bool SpareBlocks::gone_ = false;
 SpareBlocks& ThreadSpareBlocks() {
   thread_local SpareBlocks blocks;
   return blocks;
+}
+
+// Keeps a heap block let go of for this thread's next messages or for any's, or frees it.
+void KeepOrFree(uint8_t* block, size_t capacity) {
+  if (IsCachedCapacity(capacity)) return std::free(BlockCache::Get().Keep(block, capacity));
+  if (capacity != kInitialCapacity || SpareBlocks::gone() || !ThreadSpareBlocks().Keep(block))
+    std::free(block);
 }
 
 }  // namespace
@@ -146,27 +216,35 @@ void Buffer::Reserve(size_t capacity) {
     capacity_ = new_capacity;
     return;
   }
-  // malloc's alignment (16 on this platform) covers the 8 that the wire needs. Not realloc:
-  // moving a block within the heap copies it under the allocator's lock, which would stall
-  // every thread that allocates from the same arena for as long.
-  auto* grown = new_capacity >= kMappedCapacity ? MapBlock(new_capacity)
-                                                : static_cast<uint8_t*>(std::malloc(new_capacity));
+  uint8_t* grown = nullptr;
+  size_t grown_capacity = new_capacity;
+  if (new_capacity >= kMappedCapacity) {
+    grown = MapBlock(new_capacity);
+  } else if (IsCachedCapacity(new_capacity)) {
+    std::tie(grown, grown_capacity) = BlockCache::Get().Take(new_capacity);
+  }
+  if (!grown) {
+    // malloc's alignment (16 on this platform) covers the 8 that the wire needs. Not realloc:
+    // moving a block within the heap copies it under the allocator's lock, which would stall
+    // every thread that allocates from the same arena for as long.
+    grown = static_cast<uint8_t*>(std::malloc(new_capacity));
+    grown_capacity = new_capacity;
+  }
   CHECK(grown);
   const size_t size = size_;
   if (data_) std::memcpy(grown, data_, size);
   Release();
   data_ = grown;
   size_ = size;
-  capacity_ = new_capacity;
+  capacity_ = grown_capacity;
 }
 
 void Buffer::Release() {
   if (!data_) return;
   if (capacity_ >= kMappedCapacity) {
     munmap(data_, capacity_);
-  } else if (capacity_ != kInitialCapacity || SpareBlocks::gone() ||
-             !ThreadSpareBlocks().Keep(data_)) {
-    std::free(data_);
+  } else {
+    KeepOrFree(data_, capacity_);
   }
   data_ = nullptr;
   size_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,26 @@ TEST(BufferTest, BlocksOfMegabytesKeepTheirBytesAsTheyGrowAndMove) {
   internal::Buffer copy;
   copy.CopyFrom(moved.data(), moved.size());
   EXPECT_EQ(std::memcmp(copy.data(), moved.data(), moved.size()), 0);
+}
+
+// A frame-sized block let go of on one thread serves the next message of that size on any, and
+// what the last message wrote there never shows. More blocks are let go of than are kept first:
+// the oldest are freed, which the leak checker would see otherwise.
+TEST(BufferTest, AFrameSizedBlockServesTheNextMessageClearedOnAnyThread) {
+  constexpr size_t kFrame = 100 * 1024;
+  for (size_t size = 16 * 1024; size <= 1024 * 1024; size *= 2) internal::Buffer().Allocate(size);
+  const uint8_t* sent_from = nullptr;
+  std::thread([&sent_from] {
+    internal::Buffer sent;
+    const size_t written = sent.Allocate(kFrame);
+    std::memset(sent.data() + written, 0xAB, kFrame);
+    sent_from = sent.data();
+  }).join();
+  internal::Buffer next;
+  const size_t at = next.Allocate(kFrame);
+  EXPECT_EQ(next.data(), sent_from);
+  EXPECT_TRUE(std::all_of(next.data() + at, next.data() + at + kFrame,
+                          [](uint8_t byte) { return byte == 0; }));
 }
 
 TEST(MessageFragmentTest, ArrayHeaderHoldsByteSizeAndCount) {
