@@ -55,8 +55,8 @@ uint8_t* RemapBlock(uint8_t* block, size_t capacity, size_t new_capacity) {
 // kCachedMinCapacity. A client writes frame after frame of about one size, and the heap would
 // give the system back a block freed at its top, or map one of 128 KB afresh: either is then
 // faulted in again a page at a time, after growing through every size below it. The newest
-// blocks are kept, and the newest that fits is taken: the one most likely still in the cache.
-// Kept blocks are poisoned, as spare ones are.
+// blocks are kept, and the smallest that fits is taken, the newest of those: the one most likely
+// still in the CPU's cache. Kept blocks are poisoned, as spare ones are.
 class BlockCache {
  public:
   static BlockCache& Get() {
@@ -64,7 +64,8 @@ class BlockCache {
     return *cache;
   }
 
-  // The smallest kept block of at least `capacity`, and its capacity; null when none.
+  // The smallest kept block of at least `capacity` (the newest of those), and its capacity; null
+  // when none.
   std::pair<uint8_t*, size_t> Take(size_t capacity) LOCKS_EXCLUDED(lock_) {
     base::AutoLock hold(lock_);
     size_t best = count_;
