@@ -181,7 +181,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
 
 Buffer::~Buffer() { Release(); }
 
-size_t Buffer::Allocate(size_t num_bytes) {
+size_t Buffer::AllocateGrowing(size_t num_bytes) {
   const size_t offset = AlignUp(size_);
   const size_t end = offset + AlignUp(num_bytes);
   CHECK(end >= offset && end - offset >= num_bytes);

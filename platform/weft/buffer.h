@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/base/platform_export.h"
 
@@ -21,7 +22,17 @@ class LOOM_PLATFORM_EXPORT Buffer {
   ~Buffer();
 
   // Appends `num_bytes` rounded up to a multiple of 8 and returns the offset of the new bytes.
-  size_t Allocate(size_t num_bytes);
+  // Inline: writing a message allocates once for each of its structs and arrays.
+  size_t Allocate(size_t num_bytes) {
+    const size_t offset = (size_ + 7) & ~size_t{7};
+    const size_t end = offset + ((num_bytes + 7) & ~size_t{7});
+    if (end > capacity_ || end < offset || end - offset < num_bytes) {
+      return AllocateGrowing(num_bytes);
+    }
+    std::memset(data_ + size_, 0, end - size_);
+    size_ = end;
+    return offset;
+  }
 
   // Replaces the contents with a copy of `num_bytes` bytes (received data keeps its exact size).
   void CopyFrom(const void* data, size_t num_bytes);
@@ -31,6 +42,8 @@ class LOOM_PLATFORM_EXPORT Buffer {
   size_t size() const { return size_; }
 
  private:
+  // Allocate, for bytes that do not fit or a size that overflows.
+  size_t AllocateGrowing(size_t num_bytes);
   void Reserve(size_t capacity);
   // Lets go of the bytes; leaves the buffer without any.
   void Release();
