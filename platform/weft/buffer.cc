@@ -19,7 +19,6 @@ namespace weft::internal {
 
 namespace {
 
-constexpr size_t kAlignment = 8;
 constexpr size_t kInitialCapacity = 256;
 
 // Blocks this large are pages of their own, which grow by remapping: no byte is copied and no
@@ -30,8 +29,6 @@ constexpr size_t kMappedCapacity = 16 * 1024 * 1024;
 // Heap blocks of these sizes are kept for the next messages once let go of; see BlockCache.
 constexpr size_t kCachedMinCapacity = 16 * 1024;
 constexpr size_t kCachedMaxCapacity = 1024 * 1024;
-
-size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 
 uint8_t* AdviseHugePages(void* block, size_t capacity) {
   if (block == MAP_FAILED) return nullptr;
@@ -181,14 +178,9 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
 
 Buffer::~Buffer() { Release(); }
 
-size_t Buffer::AllocateGrowing(size_t num_bytes) {
-  const size_t offset = AlignUp(size_);
-  const size_t end = offset + AlignUp(num_bytes);
+void Buffer::Grow(size_t offset, size_t end, size_t num_bytes) {
   CHECK(end >= offset && end - offset >= num_bytes);
-  if (end > capacity_) Reserve(end);
-  std::memset(data_ + size_, 0, end - size_);
-  size_ = end;
-  return offset;
+  Reserve(end);
 }
 
 void Buffer::CopyFrom(const void* data, size_t num_bytes) {

@@ -24,11 +24,9 @@ class LOOM_PLATFORM_EXPORT Buffer {
   // Appends `num_bytes` rounded up to a multiple of 8 and returns the offset of the new bytes.
   // Inline: writing a message allocates once for each of its structs and arrays.
   size_t Allocate(size_t num_bytes) {
-    const size_t offset = (size_ + 7) & ~size_t{7};
-    const size_t end = offset + ((num_bytes + 7) & ~size_t{7});
-    if (end > capacity_ || end < offset || end - offset < num_bytes) {
-      return AllocateGrowing(num_bytes);
-    }
+    const size_t offset = AlignUp(size_);
+    const size_t end = offset + AlignUp(num_bytes);
+    if (end > capacity_ || end < offset || end - offset < num_bytes) Grow(offset, end, num_bytes);
     std::memset(data_ + size_, 0, end - size_);
     size_ = end;
     return offset;
@@ -42,8 +40,11 @@ class LOOM_PLATFORM_EXPORT Buffer {
   size_t size() const { return size_; }
 
  private:
-  // Allocate, for bytes that do not fit or a size that overflows.
-  size_t AllocateGrowing(size_t num_bytes);
+  static constexpr size_t kAlignment = 8;
+  static constexpr size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
+
+  // Makes room for Allocate's bytes up to `end`; ends the process if their size overflowed.
+  void Grow(size_t offset, size_t end, size_t num_bytes);
   void Reserve(size_t capacity);
   // Lets go of the bytes; leaves the buffer without any.
   void Release();
