@@ -1,5 +1,5 @@
 // Validation and reading of compositing wire structs (a frame's worth of transferable resources,
-// a copy-output result, frames) and the writing of large frames.
+// a copy-output result, frames) and the writing of frames.
 
 #include <unistd.h>
 
@@ -354,8 +354,8 @@ BENCHMARK(BM_WriteFrameBesideItsFloor)
 
 // Reading the same large frames, what receiving them costs the service.
 void BM_ValidateAndReadLargeFrame(benchmark::State& state) {
-  loom::CompositorFrame written = MixedFrame(state);
-  weft::Message message = Write(written);
+  loom::CompositorFrame frame = MixedFrame(state);
+  weft::Message message = Write(frame);
   static_cast<void>(ValidateAndReadRounds(state, message));
 }
 BENCHMARK(BM_ValidateAndReadLargeFrame)
