@@ -43,9 +43,28 @@ uint32_t PremulBytes(const SkColor4f& color) {
          (uint32_t{ToByte(pm.fG)} << 8) | ToByte(pm.fB);
 }
 
+// Platform order, or RGBA order as the memory of a surface over an RGBA GL texture keeps it.
 bool Drawable(const SkBitmap& bitmap) {
-  return bitmap.getPixels() && bitmap.colorType() == kN32_SkColorType &&
+  return bitmap.getPixels() &&
+         (bitmap.colorType() == kN32_SkColorType || bitmap.colorType() == kRGBA_8888_SkColorType) &&
          (bitmap.alphaType() == kPremul_SkAlphaType || bitmap.alphaType() == kOpaque_SkAlphaType);
+}
+
+// Filters read platform order: a layer in RGBA order lends them a copy of the part they read.
+skia_raster::FilterImage FilterSource(const SkBitmap& bitmap, SkIPoint origin,
+                                      const SkImageFilter& filter, const SkIRect& bounds,
+                                      const SkMatrix& matrix) {
+  if (bitmap.colorType() != kRGBA_8888_SkColorType) return {bitmap, origin};
+  SkIRect read = filter.filterBounds(bounds, matrix, SkImageFilter::kReverse_MapDirection);
+  skia_raster::FilterImage copy;
+  if (!read.intersect(SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height())) ||
+      !copy.bitmap.tryAllocN32Pixels(read.width(), read.height()) ||
+      !bitmap.readPixels(copy.bitmap.info(), copy.bitmap.getPixels(), copy.bitmap.rowBytes(),
+                         read.fLeft - origin.fX, read.fTop - origin.fY)) {
+    return {};
+  }
+  copy.origin = {read.fLeft, read.fTop};
+  return copy;
 }
 
 // Combines two masks by taking the larger coverage per pixel.
@@ -230,9 +249,13 @@ int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
     layer->bitmap.reset();
   }
   const Layer& below = CurrentLayer();
-  skia_raster::FilterImage backdrop_source{below.bitmap, below.origin};
   bool has_backdrop = rec.fBackdrop && !layer->bitmap.drawsNothing();
   SkIRect layer_bounds = device;
+  skia_raster::FilterImage backdrop_source;
+  if (has_backdrop) {
+    backdrop_source =
+        FilterSource(below.bitmap, below.origin, *rec.fBackdrop, layer_bounds, top().matrix);
+  }
   PushState(std::move(layer));
   if (has_backdrop) {
     int64_t budget = skia_raster::kFilterPixelBudget;

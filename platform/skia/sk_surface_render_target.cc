@@ -47,7 +47,7 @@ sk_sp<SkSurface> SkSurface::MakeOverGLFramebuffer(GrDirectContext* direct,
   // Only checked readable here: it is read when drawn, as others may write it until then.
   if (!characterization.isValid() ||
       !direct->glPixels()->AllocPixels(render_target.width(), render_target.height(),
-                                       &memory->pixels) ||
+                                       kN32_SkColorType, &memory->pixels) ||
       !direct->glPixels()->Read(target, SkIRect(), &memory->pixels)) {
     return nullptr;
   }

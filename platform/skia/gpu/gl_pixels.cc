@@ -7,10 +7,15 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/skia/gpu/pixel_rows.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/raster/pixel_rows.h"
 
 namespace skia_gpu {
+
+using skia_raster::ConvertRow;
+using skia_raster::ExchangeRows;
+using skia_raster::RowConversion;
+
 namespace {
 
 constexpr GrGLenum kSizedBGRA8 = 0x93A1;  // GL_BGRA8_EXT
@@ -174,21 +179,24 @@ bool GLPixels::CanWrite(GrGLenum format) {
 }
 
 // GL hands over a texture's rows fastest in the texture's own channel order, so an RGBA
-// texture is read as RGBA and swapped here rather than read as BGRA. 8-bit rows land where they
-// belong, a band at a time, and are swapped or turned over there while the band is still in the
-// CPU's cache, with no copy out of a band on the side.
+// texture is read as RGBA, and swapped here when the memory is in platform order rather than
+// read as BGRA. 8-bit rows land where they belong, a band at a time, and are swapped or turned
+// over there while the band is still in the CPU's cache, with no copy out of a band on the side.
 void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool floats,
                          SkBitmap* pixels) {
   if (floats) return ReadFloats(target, area, pixels);
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = area.width();
   const int height = area.height();
-  const bool bgra = bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
+  const bool rgba_memory = pixels->colorType() == kRGBA_8888_SkColorType;
+  const bool bgra = !rgba_memory && bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
+  // Whether GL hands the rows over in the memory's order.
+  const bool in_order = rgba_memory || bgra;
   // GL's first row is the bottom one of a bottom-left image. GL turns it over itself where it
   // can, unless the rows are swapped here anyway: turning them in the same pass costs nothing
   // more, and llvmpipe's turned read costs more than its plain one.
   const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-  const bool gl_flips = flip && reverse_reads_ && bgra;
+  const bool gl_flips = flip && reverse_reads_ && in_order;
   const bool turn = flip && !gl_flips;
   const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
   ScopedPixelTransferState state(gl);
@@ -197,14 +205,14 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
   state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   const int band_rows =
-      bgra && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
+      in_order && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
   for (int y = 0; y < height; y += band_rows) {
     const int rows = std::min(band_rows, height - y);
     const int top = flip ? area.bottom() - y - rows : area.top() + y;
     auto* first = reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), top));
     gl.fReadPixels(area.left(), gl_top + y, width, rows, bgra ? GL_BGRA_EXT : GL_RGBA,
                    GL_UNSIGNED_BYTE, first);
-    FixRows(!bgra, turn, first, pixels->rowBytes(), width, rows);
+    FixRows(!in_order, turn, first, pixels->rowBytes(), width, rows);
   }
 }
 
@@ -270,11 +278,17 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
   const bool rgb = IsRGB(target.format);
   // A half-float texture takes floats, which GL narrows.
   const bool floats = IsHalfFloat(target.format);
-  const RowConversion conversion = IsBGRA(target.format) ? RowConversion::kCopy
-                                   : rgb                 ? RowConversion::kToRGB
-                                   : floats              ? RowConversion::kToFloatRGBA
-                                                         : RowConversion::kSwapRedBlue;
-  const GrGLenum format = IsBGRA(target.format) ? GL_BGRA_EXT : rgb ? GL_RGB : GL_RGBA;
+  const bool bgra = IsBGRA(target.format);
+  // Only memory of a surface over an RGBA texture is in RGBA order; it converts to nothing else.
+  const bool rgba_memory = pixels.colorType() == kRGBA_8888_SkColorType;
+  if (rgba_memory && (rgb || floats)) return false;
+  const RowConversion conversion = rgba_memory
+                                       ? (bgra ? RowConversion::kSwapRedBlue : RowConversion::kCopy)
+                                   : bgra   ? RowConversion::kCopy
+                                   : rgb    ? RowConversion::kToRGB
+                                   : floats ? RowConversion::kToFloatRGBA
+                                            : RowConversion::kSwapRedBlue;
+  const GrGLenum format = bgra ? GL_BGRA_EXT : rgb ? GL_RGB : GL_RGBA;
   const GrGLenum type = floats ? GL_FLOAT : GL_UNSIGNED_BYTE;
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
@@ -389,7 +403,7 @@ void GLPixels::DeleteTexture(GrGLuint texture) {
 }
 
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
-                             GrSurfaceOrigin origin, bool read) {
+                             GrSurfaceOrigin origin, WrapFor use) {
   GLPixels* gl = context ? context->glPixels() : nullptr;
   GrGLTextureInfo info;
   if (!gl || !backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D ||
@@ -398,8 +412,12 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   }
   auto texture = sk_make_sp<Texture>();
   texture->format = backend_texture.getBackendFormat();
-  if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), &texture->pixels) ||
-      !gl->Read({info.fID, info.fFormat, 0, origin}, read ? texture->pixels.bounds() : SkIRect(),
+  const bool image = use == WrapFor::kImage;
+  const SkColorType order =
+      !image && IsRGBA(info.fFormat) ? kRGBA_8888_SkColorType : kN32_SkColorType;
+  if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), order,
+                       &texture->pixels) ||
+      !gl->Read({info.fID, info.fFormat, 0, origin}, image ? texture->pixels.bounds() : SkIRect(),
                 &texture->pixels)) {
     return nullptr;
   }

@@ -60,10 +60,11 @@ class GLPixels {
   void DeleteTexture(GrGLuint texture);
   // Whether `texture` names a texture of the GL; true when the interface cannot tell.
   bool IsTexture(GrGLuint texture) const;
-  // Memory for pixels to read into, reused once the images read into it are gone.
-  [[nodiscard]] bool AllocPixels(int width, int height, SkBitmap* pixels) {
+  // Memory for pixels to read into, in `color_type`'s order (platform or RGBA), reused once the
+  // images read into it are gone.
+  [[nodiscard]] bool AllocPixels(int width, int height, SkColorType color_type, SkBitmap* pixels) {
     DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-    return PixelPool::Alloc(pool_, width, height, pixels);
+    return PixelPool::Alloc(pool_, width, height, color_type, pixels);
   }
   // Frees the memory kept for later reads and writes.
   void DropKeptMemory();
@@ -99,11 +100,19 @@ class GLPixels {
   SEQUENCE_CHECKER(sequence_checker_);
 };
 
-// Memory of its own for a 2-D texture of the context's GL, holding what the texture holds now
-// when `read`, left unread otherwise; null when the context has no GL or the texture cannot be
-// read.
+// What memory wrapping a GL texture is for.
+enum class WrapFor {
+  // An image: the texture is read now, in platform order, which the raster samples fastest.
+  kImage,
+  // A surface: the texture is read when drawn, and written back when flushed. An RGBA texture's
+  // memory keeps RGBA order, which GL reads and writes as a plain copy.
+  kSurface,
+};
+
+// Memory of its own for a 2-D texture of the context's GL; null when the context has no GL or
+// the texture cannot be read.
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
-                             GrSurfaceOrigin origin, bool read);
+                             GrSurfaceOrigin origin, WrapFor use);
 
 }  // namespace skia_gpu
 

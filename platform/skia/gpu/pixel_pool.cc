@@ -53,8 +53,9 @@ size_t PixelPool::kept_bytes() {
   return bytes;
 }
 
-bool PixelPool::Alloc(const sk_sp<PixelPool>& pool, int width, int height, SkBitmap* bitmap) {
-  const SkImageInfo info = SkImageInfo::MakeN32Premul(width, height);
+bool PixelPool::Alloc(const sk_sp<PixelPool>& pool, int width, int height, SkColorType color_type,
+                      SkBitmap* bitmap) {
+  const SkImageInfo info = SkImageInfo::Make(width, height, color_type, kPremul_SkAlphaType);
   if (width <= 0 || height <= 0) return false;
   const size_t bytes = info.minRowBytes() * static_cast<size_t>(height);
   void* memory = nullptr;

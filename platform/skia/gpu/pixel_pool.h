@@ -16,10 +16,10 @@ namespace skia_gpu {
 // read itself. Keeps a few buffers at most; any thread may give memory back.
 class PixelPool : public SkNVRefCnt<PixelPool> {
  public:
-  // Gives `bitmap` premultiplied 32-bit pixels of the size, contents undefined. False when the
-  // memory cannot be had.
+  // Gives `bitmap` premultiplied 32-bit pixels of the size and colour type (platform or RGBA
+  // order), contents undefined. False when the memory cannot be had.
   [[nodiscard]] static bool Alloc(const sk_sp<PixelPool>& pool, int width, int height,
-                                  SkBitmap* bitmap);
+                                  SkColorType color_type, SkBitmap* bitmap);
 
   ~PixelPool();
 

@@ -14,13 +14,14 @@ TEST(PixelPoolTest, KeepsGivenBackMemoryUntilDropped) {
   constexpr size_t kBytes = 4 * 2 * 4;
   {
     SkBitmap bitmaps[3];
-    for (SkBitmap& bitmap : bitmaps) ASSERT_TRUE(PixelPool::Alloc(pool, 4, 2, &bitmap));
+    for (SkBitmap& bitmap : bitmaps)
+      ASSERT_TRUE(PixelPool::Alloc(pool, 4, 2, kN32_SkColorType, &bitmap));
     EXPECT_EQ(pool->kept_bytes(), 0u);
   }
   EXPECT_EQ(pool->kept_bytes(), 2 * kBytes);
 
   SkBitmap reused;
-  ASSERT_TRUE(PixelPool::Alloc(pool, 4, 2, &reused));
+  ASSERT_TRUE(PixelPool::Alloc(pool, 4, 2, kN32_SkColorType, &reused));
   EXPECT_EQ(pool->kept_bytes(), kBytes);
   pool->DropKept();
   EXPECT_EQ(pool->kept_bytes(), 0u);
@@ -44,14 +45,14 @@ TEST(PixelPoolTest, FrameSizedMemoryHoldsEveryPixelAndIsReused) {
     void* lent = nullptr;
     {
       SkBitmap bitmap;
-      ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, &bitmap));
+      ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, kN32_SkColorType, &bitmap));
       ASSERT_EQ(bitmap.computeByteSize(), bytes);
       std::memset(bitmap.getPixels(), 0xA5, bytes);
       lent = bitmap.getPixels();
     }
     EXPECT_EQ(pool->kept_bytes(), bytes);
     SkBitmap again;
-    ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, &again));
+    ASSERT_TRUE(PixelPool::Alloc(pool, c.width, c.height, kN32_SkColorType, &again));
     EXPECT_EQ(again.getPixels(), lent);
     std::memset(again.getPixels(), 0x5A, bytes);
   }

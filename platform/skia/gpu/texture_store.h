@@ -11,9 +11,10 @@
 
 namespace skia_gpu {
 
-// The memory of one simulated GPU texture: 32-bit pixels in platform order, whatever its GL
-// format, since the raster back end draws and samples only those. Their channels are as written;
-// an image over the texture says whether alpha is applied to them.
+// The memory of one simulated GPU texture: 32-bit pixels in platform order whatever its GL
+// format, or in RGBA order for a surface over an RGBA GL texture, the two orders the raster back
+// end draws and samples. Their channels are as written; an image over the texture says whether
+// alpha is applied to them.
 struct Texture : public SkNVRefCnt<Texture> {
   SkBitmap pixels;
   GrBackendFormat format;

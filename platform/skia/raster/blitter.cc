@@ -4,6 +4,7 @@
 
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/parallel.h"
+#include "platform/skia/raster/pixel_rows.h"
 
 namespace skia_raster {
 
@@ -19,6 +20,16 @@ constexpr int kMinBandRows = 16;
 std::vector<std::unique_ptr<BlitScratch>>& SpareScratch() {
   thread_local std::vector<std::unique_ptr<BlitScratch>> spare;
   return spare;
+}
+
+uint32_t SwapRB(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+
+// Swaps red and blue in `count` pixels, from `from` into `to` (which may be `from`).
+void SwapRedBlue(const uint32_t* from, uint32_t* to, int count) {
+  ConvertRow(RowConversion::kSwapRedBlue, reinterpret_cast<const uint8_t*>(from),
+             reinterpret_cast<uint8_t*>(to), count);
 }
 
 }  // namespace
@@ -53,28 +64,41 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
       target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
   const size_t row_bytes = target.pixels.rowBytes();
   scratch->cursor.shape = nullptr;
-  const SolidRow uncovered = source.shader ? nullptr : UncoveredSolidRow(mode, source.color);
+  // A target in RGBA order takes the source swapped into its order, except where the mode
+  // weighs red and blue apart: there the target's rows turn to platform order to blend.
+  const bool rgba = target.pixels.colorType() == kRGBA_8888_SkColorType;
+  const bool swap_source = rgba && mode <= SkBlendMode::kLastSeparableMode;
+  const bool swap_target = rgba && !swap_source;
+  const uint32_t color = swap_source ? SwapRB(source.color) : source.color;
+  const SolidRow uncovered = source.shader ? nullptr : UncoveredSolidRow(mode, color);
   for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
     bool has_coverage = false;
     if (shape) has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
     clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
     const uint8_t* cov = has_coverage ? coverage : nullptr;
+    if (swap_target) SwapRedBlue(dst, dst, width);
     if (!source.shader) {
       if (uncovered && !cov) {
-        uncovered(dst, source.color, width);
+        uncovered(dst, color, width);
       } else {
-        BlendRowSolid(mode, dst, source.color, cov, width);
+        BlendRowSolid(mode, dst, color, cov, width);
       }
-      continue;
+    } else {
+      const uint32_t* src =
+          source.alpha == 255 ? source.shader->DirectRow(area.fLeft, y, width) : nullptr;
+      if (!src) {
+        source.shader->ShadeRow(area.fLeft, y, width, colors);
+        ScaleRow(colors, source.alpha, width);
+        src = colors;
+      }
+      if (swap_source) {
+        SwapRedBlue(src, colors, width);
+        src = colors;
+      }
+      BlendRow(mode, dst, src, cov, width);
     }
-    const uint32_t* src = source.alpha == 255 ? source.shader->DirectRow(area.fLeft, y, width) : nullptr;
-    if (!src) {
-      source.shader->ShadeRow(area.fLeft, y, width, colors);
-      ScaleRow(colors, source.alpha, width);
-      src = colors;
-    }
-    BlendRow(mode, dst, src, cov, width);
+    if (swap_target) SwapRedBlue(dst, dst, width);
   }
 }
 

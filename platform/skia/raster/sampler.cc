@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/raster/pixel_rows.h"
 
 namespace skia_raster {
 
@@ -41,9 +42,21 @@ Sampler::Sampler(const SkPixmap& pixmap, const SkRect& limit, SkTileMode tile_x,
   if (!limit_.intersect(limit, bounds)) limit_ = SkRect::MakeEmpty();
   texels_ = limit_.roundOut();
   if (!texels_.intersect(pixmap.bounds())) texels_ = SkIRect::MakeEmpty();
-  fast_row_ = !texels_.isEmpty() && pixmap.colorType() == kBGRA_8888_SkColorType &&
+  swap_row_ = pixmap.colorType() == kRGBA_8888_SkColorType;
+  fast_row_ = !texels_.isEmpty() && (pixmap.colorType() == kBGRA_8888_SkColorType || swap_row_) &&
               pixmap.alphaType() != kUnpremul_SkAlphaType && tile_x == SkTileMode::kClamp &&
               tile_y == SkTileMode::kClamp && !sampling.useCubic;
+}
+
+// Filtering treats the four channels alike, so RGBA texels are filtered as they lie and the
+// row swapped once.
+bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const {
+  if (!SampleRowAsStored(u, v, du, dv, count, out)) return false;
+  if (swap_row_) {
+    ConvertRow(RowConversion::kSwapRedBlue, reinterpret_cast<const uint8_t*>(out),
+               reinterpret_cast<uint8_t*>(out), count);
+  }
+  return true;
 }
 
 namespace {
@@ -116,7 +129,8 @@ void InsideRun(int64_t fu, int64_t step_u, int64_t lo, int64_t hi, int count, in
 
 }  // namespace
 
-bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const {
+bool Sampler::SampleRowAsStored(float u, float v, float du, float dv, int count,
+                                uint32_t* out) const {
   if (!fast_row_ || count <= 0) return false;
   // 16.16 fixed point; coordinates far outside any image fall back to the float path.
   constexpr double kLimit = 1 << 28;

@@ -22,11 +22,13 @@ class Sampler {
   void Sample(float u, float v, float out[4]) const;
   uint32_t SamplePM(float u, float v) const;
   // Samples `count` points from (u, v) in steps of (du, dv) with integer arithmetic. Returns
-  // false, writing nothing, unless the pixels are 32-bit platform order (premultiplied or
-  // opaque), both tile modes clamp and the filter is nearest or linear.
+  // false, writing nothing, unless the pixels are 32-bit platform or RGBA order (premultiplied
+  // or opaque), both tile modes clamp and the filter is nearest or linear.
   bool SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const;
 
  private:
+  // SampleRow with the channels in the pixmap's order.
+  bool SampleRowAsStored(float u, float v, float du, float dv, int count, uint32_t* out) const;
   // Maps a texel index into the limit per the tile mode; false for a decal miss.
   bool TileIndex(int64_t i, bool x_axis, int* out) const;
   bool Texel(int64_t x, int64_t y, float out[4]) const;
@@ -40,6 +42,7 @@ class Sampler {
   SkTileMode tile_y_;
   SkSamplingOptions sampling_;
   bool fast_row_ = false;
+  bool swap_row_ = false;
 };
 
 }  // namespace skia_raster

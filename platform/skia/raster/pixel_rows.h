@@ -1,11 +1,11 @@
-#ifndef PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
-#define PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
+#ifndef PLATFORM_SKIA_RASTER_PIXEL_ROWS_H_
+#define PLATFORM_SKIA_RASTER_PIXEL_ROWS_H_
 
 #include <cstdint>
 
 #include "platform/skia/raster/src_over_row.h"
 
-namespace skia_gpu {
+namespace skia_raster {
 
 // How one row of 32-bit pixels in platform order (B, G, R, A bytes) becomes the row GL takes,
 // or back: a swap of red and blue turns either 4-channel order into the other. Float rows are
@@ -23,9 +23,9 @@ void ExchangeRows(bool swap, uint8_t* a, uint8_t* b, int count);
 
 // The same as ConvertRow's swap and ExchangeRows on `path`, or on the best path where this CPU
 // lacks `path`: every path moves the same bytes, and tests compare them.
-void SwapRedBlueOn(skia_raster::SrcOverPath path, const uint8_t* from, uint8_t* to, int count);
-void ExchangeRowsOn(skia_raster::SrcOverPath path, bool swap, uint8_t* a, uint8_t* b, int count);
+void SwapRedBlueOn(SrcOverPath path, const uint8_t* from, uint8_t* to, int count);
+void ExchangeRowsOn(SrcOverPath path, bool swap, uint8_t* a, uint8_t* b, int count);
 
-}  // namespace skia_gpu
+}  // namespace skia_raster
 
-#endif  // PLATFORM_SKIA_GPU_PIXEL_ROWS_H_
+#endif  // PLATFORM_SKIA_RASTER_PIXEL_ROWS_H_

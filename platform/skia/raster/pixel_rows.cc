@@ -1,4 +1,4 @@
-#include "platform/skia/gpu/pixel_rows.h"
+#include "platform/skia/raster/pixel_rows.h"
 
 #include <immintrin.h>
 
@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-namespace skia_gpu {
+namespace skia_raster {
 namespace {
-
-using skia_raster::SrcOverPath;
 
 // Swaps red and blue in the one or two pixels of `pixels`.
 uint64_t SwapPair(uint64_t pixels) {
@@ -77,8 +75,7 @@ __attribute__((target("avx2"))) int SwapRedBlueAvx2(const uint8_t* from, uint8_t
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * 4));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4),
-                        _mm256_shuffle_epi8(pixels, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4), _mm256_shuffle_epi8(pixels, order));
   }
   return i;
 }
@@ -172,7 +169,7 @@ void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int 
       std::memcpy(to, from, static_cast<size_t>(count) * 4);
       return;
     case RowConversion::kSwapRedBlue:
-      SwapRedBlueOn(skia_raster::BestSrcOverPath(), from, to, count);
+      SwapRedBlueOn(BestSrcOverPath(), from, to, count);
       return;
     case RowConversion::kToRGB:
       ToRGB(from, to, count);
@@ -187,12 +184,12 @@ void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int 
 }
 
 void ExchangeRows(bool swap, uint8_t* a, uint8_t* b, int count) {
-  ExchangeRowsOn(skia_raster::BestSrcOverPath(), swap, a, b, count);
+  ExchangeRowsOn(BestSrcOverPath(), swap, a, b, count);
 }
 
 void SwapRedBlueOn(SrcOverPath path, const uint8_t* from, uint8_t* to, int count) {
   int done = 0;
-  switch (std::min(path, skia_raster::BestSrcOverPath())) {
+  switch (std::min(path, BestSrcOverPath())) {
     case SrcOverPath::kAvx512:
       return SwapRedBlueAvx512(from, to, count);
     case SrcOverPath::kAvx2:
@@ -206,7 +203,7 @@ void SwapRedBlueOn(SrcOverPath path, const uint8_t* from, uint8_t* to, int count
 
 void ExchangeRowsOn(SrcOverPath path, bool swap, uint8_t* a, uint8_t* b, int count) {
   int done = 0;
-  switch (std::min(path, skia_raster::BestSrcOverPath())) {
+  switch (std::min(path, BestSrcOverPath())) {
     case SrcOverPath::kAvx512:
       return ExchangeRowsAvx512(swap, a, b, count);
     case SrcOverPath::kAvx2:
@@ -218,4 +215,4 @@ void ExchangeRowsOn(SrcOverPath path, bool swap, uint8_t* a, uint8_t* b, int cou
   ExchangePairs(swap, a + done * 4, b + done * 4, count - done);
 }
 
-}  // namespace skia_gpu
+}  // namespace skia_raster

@@ -1,4 +1,4 @@
-#include "platform/skia/gpu/pixel_rows.h"
+#include "platform/skia/raster/pixel_rows.h"
 
 #include <cstdint>
 #include <random>
@@ -8,11 +8,8 @@
 
 #include "gtest/gtest.h"
 
-namespace skia_gpu {
+namespace skia_raster {
 namespace {
-
-using skia_raster::BestSrcOverPath;
-using skia_raster::SrcOverPath;
 
 // Each path is asked for whatever this CPU has: a path it lacks runs the best one it has.
 constexpr SrcOverPath kPaths[] = {SrcOverPath::kSse2, SrcOverPath::kAvx2, SrcOverPath::kAvx512};
@@ -98,4 +95,4 @@ TEST(PixelRowsTest, ExchangeOfRowsOnEveryPathMovesEachRowIntoTheOther) {
 }
 
 }  // namespace
-}  // namespace skia_gpu
+}  // namespace skia_raster

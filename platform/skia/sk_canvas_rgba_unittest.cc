@@ -1,0 +1,207 @@
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_color_filter.h"
+#include "platform/skia/sk_gradient_shader.h"
+#include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filters.h"
+#include "platform/skia/sk_path.h"
+
+// A canvas over memory in RGBA order (a surface over an RGBA GL texture keeps its pixels so)
+// draws what a canvas over platform order does, with red and blue where that order keeps them.
+namespace {
+
+uint32_t SwapRB(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+
+// Premultiplied pixels that differ in every channel from place to place, in platform order.
+uint32_t Background(int x, int y) {
+  const uint32_t a = 128 + static_cast<uint32_t>((x * 5 + y * 3) % 128);
+  const uint32_t r = static_cast<uint32_t>(x * 7 + y) % (a + 1);
+  const uint32_t g = static_cast<uint32_t>(x + y * 11) % (a + 1);
+  const uint32_t b = static_cast<uint32_t>(x * 3 + y * 13) % (a + 1);
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+SkBitmap Pixels(int width, int height, SkColorType color_type) {
+  SkBitmap bitmap;
+  EXPECT_TRUE(
+      bitmap.tryAllocPixels(SkImageInfo::Make(width, height, color_type, kPremul_SkAlphaType)));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = Background(x, y);
+      *bitmap.getAddr32(x, y) = color_type == kRGBA_8888_SkColorType ? SwapRB(c) : c;
+    }
+  }
+  return bitmap;
+}
+
+sk_sp<SkImage> Image(SkColorType color_type) {
+  SkBitmap bitmap = Pixels(24, 16, color_type);
+  bitmap.setImmutable();
+  return SkImage::MakeFromBitmap(bitmap);
+}
+
+sk_sp<SkColorFilter> RedFromBlue() {
+  const float matrix[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0, 0, 0, 0.1f, 0, 0, 0, 1, 0};
+  return SkColorFilters::Matrix(matrix);
+}
+
+struct Case {
+  const char* what;
+  std::function<void(SkCanvas&)> draw;
+  int width = 96;
+  int height = 64;
+};
+
+TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
+  SkPaint translucent_aa;
+  translucent_aa.setAntiAlias(true);
+  translucent_aa.setColor(SkColorSetARGB(150, 200, 40, 90));
+  const SkSamplingOptions linear(SkFilterMode::kLinear);
+  const Case cases[] = {
+      {"an opaque fill", [](SkCanvas& c) { c.drawColor(SkColorSetRGB(10, 120, 240)); }},
+      {"a translucent anti-aliased path",
+       [&](SkCanvas& c) {
+         SkPath path;
+         path.moveTo(3.3f, 2).lineTo(80.5f, 10).lineTo(20, 60.7f).close();
+         c.drawPath(path, translucent_aa);
+       }},
+      {"an image drawn as it is",
+       [](SkCanvas& c) { c.drawImage(Image(kBGRA_8888_SkColorType), 5, 7); }},
+      {"an image scaled and filtered",
+       [&](SkCanvas& c) {
+         c.drawImageRect(Image(kBGRA_8888_SkColorType).get(), SkRect::MakeXYWH(3.5f, 2, 70, 50),
+                         linear, nullptr);
+       }},
+      {"a gradient",
+       [](SkCanvas& c) {
+         const SkPoint points[2] = {{0, 0}, {96, 30}};
+         const SkColor colors[3] = {SK_ColorRED, SkColorSetARGB(100, 0, 255, 0), SK_ColorBLUE};
+         SkPaint paint;
+         paint.setShader(
+             SkGradientShader::MakeLinear(points, colors, nullptr, 3, SkTileMode::kClamp));
+         c.drawRect(SkRect::MakeXYWH(4, 4, 88, 50), paint);
+       }},
+      {"modes that weigh red and blue apart",
+       [&](SkCanvas& c) {
+         SkPaint paint;
+         paint.setColor(SkColorSetARGB(200, 250, 30, 60));
+         for (const SkBlendMode mode : {SkBlendMode::kHue, SkBlendMode::kSaturation,
+                                        SkBlendMode::kColor, SkBlendMode::kLuminosity}) {
+           paint.setBlendMode(mode);
+           c.drawRect(SkRect::MakeXYWH(static_cast<float>(mode) * 3 - 70, 0, 30, 64), paint);
+         }
+         SkPaint image_paint;
+         image_paint.setBlendMode(SkBlendMode::kLuminosity);
+         c.drawImageRect(Image(kBGRA_8888_SkColorType).get(), SkRect::MakeXYWH(40, 20, 50, 40),
+                         linear, &image_paint);
+       }},
+      {"a colour filter and a translucent layer",
+       [&](SkCanvas& c) {
+         SkPaint paint;
+         paint.setColorFilter(RedFromBlue());
+         c.drawImage(Image(kBGRA_8888_SkColorType), 2, 2, linear, &paint);
+         c.saveLayerAlpha(nullptr, 120);
+         c.drawRect(SkRect::MakeXYWH(20, 10, 50, 40), translucent_aa);
+         c.restore();
+       }},
+      {"a backdrop filter that weighs the channels apart",
+       [](SkCanvas& c) {
+         const SkRect bounds = SkRect::MakeXYWH(10, 8, 60, 40);
+         c.saveLayer(SkCanvas::SaveLayerRec(
+             &bounds, nullptr, SkImageFilters::ColorFilter(RedFromBlue(), nullptr).get(), 0));
+         c.restore();
+       }},
+      {"small draws deferred and drawn together",
+       [&](SkCanvas& c) {
+         c.setDeferDraws(true);
+         for (int i = 0; i < 40; ++i) {
+           c.drawRect(SkRect::MakeXYWH(static_cast<float>(i * 2), static_cast<float>(i), 9, 7),
+                      translucent_aa);
+         }
+         c.flushDraws();
+       }},
+      {"a draw large enough to be shared out in bands",
+       [&](SkCanvas& c) {
+         c.drawImageRect(Image(kBGRA_8888_SkColorType).get(), SkRect::MakeWH(1200, 1000), linear,
+                         nullptr);
+         c.drawRect(SkRect::MakeWH(1200, 1000), translucent_aa);
+       },
+       1200, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SkBitmap platform = Pixels(c.width, c.height, kN32_SkColorType);
+    SkBitmap rgba = Pixels(c.width, c.height, kRGBA_8888_SkColorType);
+    {
+      SkCanvas on_platform(platform);
+      SkCanvas on_rgba(rgba);
+      c.draw(on_platform);
+      c.draw(on_rgba);
+    }
+    int drawn = 0;
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t expected = *platform.getAddr32(x, y);
+        drawn += expected != Background(x, y);
+        wrong += *rgba.getAddr32(x, y) != SwapRB(expected);
+        if (wrong == 1 && *rgba.getAddr32(x, y) != SwapRB(expected)) {
+          ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex
+                        << *rgba.getAddr32(x, y) << " for " << SwapRB(expected);
+        }
+      }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Images in RGBA order draw as their twins in platform order, however they are sampled.
+TEST(SkCanvasRGBATest, ImagesInRGBAOrderDrawAsTheirTwinsInPlatformOrder) {
+  const SkRect scaled = SkRect::MakeXYWH(3.5f, 2, 70, 50);
+  const struct {
+    const char* what;
+    std::function<void(SkCanvas&, const SkImage*)> draw;
+  } cases[] = {
+      {"as it is", [](SkCanvas& c, const SkImage* image) { c.drawImage(image, 5, 7); }},
+      {"scaled, nearest",
+       [&](SkCanvas& c, const SkImage* image) {
+         c.drawImageRect(image, scaled, SkSamplingOptions(), nullptr);
+       }},
+      {"scaled, linear",
+       [&](SkCanvas& c, const SkImage* image) {
+         c.drawImageRect(image, scaled, SkSamplingOptions(SkFilterMode::kLinear), nullptr);
+       }},
+      {"skewed, linear",
+       [](SkCanvas& c, const SkImage* image) {
+         c.concat(SkMatrix::MakeAll(0.9f, 0.3f, 0, -0.35f, 1.1f, 20, 0, 0, 1));
+         c.drawImage(image, 30, 0, SkSamplingOptions(SkFilterMode::kLinear));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SkBitmap from_platform = Pixels(96, 64, kN32_SkColorType);
+    SkBitmap from_rgba = Pixels(96, 64, kN32_SkColorType);
+    {
+      SkCanvas on_platform(from_platform);
+      SkCanvas on_rgba(from_rgba);
+      c.draw(on_platform, Image(kBGRA_8888_SkColorType).get());
+      c.draw(on_rgba, Image(kRGBA_8888_SkColorType).get());
+    }
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 96; ++x)
+        wrong += *from_rgba.getAddr32(x, y) != *from_platform.getAddr32(x, y);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
