@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_color_filter.h"
@@ -15,9 +15,7 @@
 // draws what a canvas over platform order does, with red and blue where that order keeps them.
 namespace {
 
-uint32_t SwapRB(uint32_t c) {
-  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-}
+using skia_raster::SwapRB;
 
 // Premultiplied pixels that differ in every channel from place to place, in platform order.
 uint32_t Background(int x, int y) {
@@ -151,8 +149,7 @@ TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
       for (int x = 0; x < c.width; ++x) {
         const uint32_t expected = *platform.getAddr32(x, y);
         drawn += expected != Background(x, y);
-        wrong += *rgba.getAddr32(x, y) != SwapRB(expected);
-        if (wrong == 1 && *rgba.getAddr32(x, y) != SwapRB(expected)) {
+        if (*rgba.getAddr32(x, y) != SwapRB(expected) && wrong++ == 0) {
           ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex
                         << *rgba.getAddr32(x, y) << " for " << SwapRB(expected);
         }

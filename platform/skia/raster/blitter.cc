@@ -4,6 +4,7 @@
 
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/parallel.h"
+#include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/raster/pixel_rows.h"
 
 namespace skia_raster {
@@ -20,10 +21,6 @@ constexpr int kMinBandRows = 16;
 std::vector<std::unique_ptr<BlitScratch>>& SpareScratch() {
   thread_local std::vector<std::unique_ptr<BlitScratch>> spare;
   return spare;
-}
-
-uint32_t SwapRB(uint32_t c) {
-  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
 }
 
 // Swaps red and blue in `count` pixels, from `from` into `to` (which may be `from`).

@@ -4,14 +4,6 @@
 
 namespace skia_raster {
 
-namespace {
-
-uint32_t SwapRB(uint32_t c) {
-  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16);
-}
-
-}  // namespace
-
 bool IsSupported(SkColorType color_type) {
   return color_type == kBGRA_8888_SkColorType || color_type == kRGBA_8888_SkColorType ||
          color_type == kRGB_888x_SkColorType || color_type == kAlpha_8_SkColorType ||

@@ -23,6 +23,11 @@ inline uint32_t ScalePixel(uint32_t p, uint32_t scale) {
          (MulDiv255((p >> 8) & 0xFF, scale) << 8) | MulDiv255(p & 0xFF, scale);
 }
 
+// The pixel with red and blue exchanged: platform order to RGBA order, or back.
+inline uint32_t SwapRB(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+
 // Reads one pixel as a premultiplied colour in platform order (0xAARRGGBB).
 uint32_t LoadPM(const void* pixel, SkColorType color_type, SkAlphaType alpha_type);
 // Writes a premultiplied platform-order colour as the given format.
