@@ -151,8 +151,9 @@ double CardEase(double t) {
 // puts it at the frame's time. The frame's time is read off the same frame: the old background
 // fades out linearly over the last 80 % of the 500 ms, so a background pixel tells how far the
 // transition is.
-TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
-  DemoOptions options = TransitionRunOptions();
+// Every frame a transition run draws, or none when the run did not complete.
+std::vector<Image> TransitionFrames(const DemoOptions& run_options) {
+  DemoOptions options = run_options;
   options.snapshot_every = 1;
   auto snapshots = std::make_shared<std::vector<Image>>();
   auto snapshots_lock = std::make_shared<std::mutex>();
@@ -161,8 +162,13 @@ TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
     snapshots->push_back(image);
   };
   const DemoReport report = RunDemo(options);
-  ASSERT_TRUE(report.completed);
+  EXPECT_TRUE(report.completed);
+  std::lock_guard<std::mutex> hold(*snapshots_lock);
+  return report.completed ? std::move(*snapshots) : std::vector<Image>();
+}
 
+TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
+  const DemoOptions options = TransitionRunOptions();
   const SceneLayout layout(options.display_size, options.clients);
   const gfx::Rect cell = layout.CellOf(kEmbeddedClient);
   const gfx::Size size = layout.cell_size;
@@ -173,39 +179,46 @@ TEST(DemoRunTest, AMidTransitionFrameShowsTheCardOnItsInterpolatedPath) {
   const SkColor old_color = BackgroundColor(kEmbeddedClient);
   const SkColor new_color = AfterTransitionColor(kEmbeddedClient);
 
-  std::lock_guard<std::mutex> hold(*snapshots_lock);
+  // A loaded machine may draw no frame in the window a run gives the check (about 230 ms): the
+  // run repeats until one lands there.
+  constexpr int kMostRuns = 5;
   int checked = 0;
-  for (const Image& image : *snapshots) {
-    // The old background's opacity, from the channel that differs most.
-    const SkColor seen = image.ColorAt(background.x(), background.y());
-    const double new_red = SkColorGetR(new_color);
-    const double opacity = (SkColorGetR(seen) - new_red) / (SkColorGetR(old_color) - new_red);
-    // Mid-fade, and past the element's cross-fade (24 % to 48 %): the card is drawn opaque.
-    const double progress = 0.2 + 0.8 * (1 - opacity);
-    if (opacity < 0.05 || progress < 0.5) continue;
-    const double eased = CardEase(progress);
-    const gfx::PointF expected(
-        before.CenterPoint().x() + (after.CenterPoint().x() - before.CenterPoint().x()) * eased,
-        before.CenterPoint().y() + (after.CenterPoint().y() - before.CenterPoint().y()) * eased);
-    // The card's pixels in the cell.
-    int left = cell.right(), top = cell.bottom(), right = cell.x(), bottom = cell.y();
-    for (int y = cell.y(); y < cell.bottom(); ++y) {
-      for (int x = cell.x(); x < cell.right(); ++x) {
-        if (!ColorNear(image.ColorAt(x, y), kCardColor, 2)) continue;
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x + 1);
-        bottom = std::max(bottom, y + 1);
+  for (int run = 0; run < kMostRuns && checked == 0; ++run) {
+    const std::vector<Image> frames = TransitionFrames(options);
+    if (HasFailure()) return;
+    for (const Image& image : frames) {
+      // The old background's opacity, from the channel that differs most.
+      const SkColor seen = image.ColorAt(background.x(), background.y());
+      const double new_red = SkColorGetR(new_color);
+      const double opacity = (SkColorGetR(seen) - new_red) / (SkColorGetR(old_color) - new_red);
+      // Mid-fade, and past the element's cross-fade (24 % to 48 %): the card is drawn opaque.
+      const double progress = 0.2 + 0.8 * (1 - opacity);
+      if (opacity < 0.05 || progress < 0.5) continue;
+      const double eased = CardEase(progress);
+      const gfx::PointF expected(
+          before.CenterPoint().x() + (after.CenterPoint().x() - before.CenterPoint().x()) * eased,
+          before.CenterPoint().y() + (after.CenterPoint().y() - before.CenterPoint().y()) * eased);
+      // The card's pixels in the cell.
+      int left = cell.right(), top = cell.bottom(), right = cell.x(), bottom = cell.y();
+      for (int y = cell.y(); y < cell.bottom(); ++y) {
+        for (int x = cell.x(); x < cell.right(); ++x) {
+          if (!ColorNear(image.ColorAt(x, y), kCardColor, 2)) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
       }
+      SCOPED_TRACE(testing::Message() << "progress " << progress);
+      ASSERT_LT(left, right) << "no card";
+      EXPECT_NEAR((left + right) / 2.0 - cell.x(), expected.x(), 3);
+      EXPECT_NEAR((top + bottom) / 2.0 - cell.y(), expected.y(), 3);
+      EXPECT_NEAR(right - left, before.width() + (after.width() - before.width()) * eased, 3);
+      ++checked;
     }
-    SCOPED_TRACE(testing::Message() << "progress " << progress);
-    ASSERT_LT(left, right) << "no card";
-    EXPECT_NEAR((left + right) / 2.0 - cell.x(), expected.x(), 3);
-    EXPECT_NEAR((top + bottom) / 2.0 - cell.y(), expected.y(), 3);
-    EXPECT_NEAR(right - left, before.width() + (after.width() - before.width()) * eased, 3);
-    ++checked;
   }
-  EXPECT_GT(checked, 0) << "no frame drawn in the second half of the transition";
+  EXPECT_GT(checked, 0) << "no frame drawn in the second half of the transition in " << kMostRuns
+                        << " runs";
 }
 
 // Whether (x, y) of the display shows the embedded client's texture: the embedding client draws

@@ -412,13 +412,11 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   }
   auto texture = sk_make_sp<Texture>();
   texture->format = backend_texture.getBackendFormat();
-  const bool image = use == WrapFor::kImage;
-  const SkColorType order =
-      !image && IsRGBA(info.fFormat) ? kRGBA_8888_SkColorType : kN32_SkColorType;
+  const SkColorType order = IsRGBA(info.fFormat) ? kRGBA_8888_SkColorType : kN32_SkColorType;
   if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), order,
                        &texture->pixels) ||
-      !gl->Read({info.fID, info.fFormat, 0, origin}, image ? texture->pixels.bounds() : SkIRect(),
-                &texture->pixels)) {
+      !gl->Read({info.fID, info.fFormat, 0, origin},
+                use == WrapFor::kImage ? texture->pixels.bounds() : SkIRect(), &texture->pixels)) {
     return nullptr;
   }
   return texture;

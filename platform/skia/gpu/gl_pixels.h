@@ -100,17 +100,13 @@ class GLPixels {
   SEQUENCE_CHECKER(sequence_checker_);
 };
 
-// What memory wrapping a GL texture is for.
-enum class WrapFor {
-  // An image: the texture is read now, in platform order, which the raster samples fastest.
-  kImage,
-  // A surface: the texture is read when drawn, and written back when flushed. An RGBA texture's
-  // memory keeps RGBA order, which GL reads and writes as a plain copy.
-  kSurface,
-};
+// What memory wrapping a GL texture is for: an image reads the texture now, a surface when it
+// is drawn (and writes it back when flushed).
+enum class WrapFor { kImage, kSurface };
 
 // Memory of its own for a 2-D texture of the context's GL; null when the context has no GL or
-// the texture cannot be read.
+// the texture cannot be read. An RGBA texture's memory keeps RGBA order, which GL reads and
+// writes as a plain copy; the raster draws and samples that order too.
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
                              GrSurfaceOrigin origin, WrapFor use);
 

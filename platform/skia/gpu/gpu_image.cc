@@ -16,8 +16,8 @@ SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info) {
   if (pixels.width() < info.width() || pixels.height() < info.height()) return result;
   // A texture holds its channels as written, as a GPU's does: the image says whether alpha is
   // applied to them, and drawing premultiplies what is not.
-  SkImageInfo view =
-      SkImageInfo::MakeN32(info.width(), info.height(), info.alphaType(), info.refColorSpace());
+  SkImageInfo view = SkImageInfo::Make(info.width(), info.height(), pixels.colorType(),
+                                       info.alphaType(), info.refColorSpace());
   if (!result.installPixels(view, pixels.getPixels(), pixels.rowBytes())) result.reset();
   return result;
 }

@@ -24,8 +24,8 @@ using PromiseContext = void*;
 using PromiseFulfillProc = sk_sp<SkPromiseImageTexture> (*)(PromiseContext);
 using PromiseReleaseProc = void (*)(PromiseContext);
 
-// Pixels of `texture` seen with `info`'s size, alpha type and colour space. Null pixels when
-// the texture is smaller than the info.
+// Pixels of `texture` in the order its memory keeps, seen with `info`'s size, alpha type and
+// colour space. Null pixels when the texture is smaller than the info.
 SkBitmap TexturePixels(const sk_sp<Texture>& texture, const SkImageInfo& info);
 
 // What ties an image to GPU memory: a texture it wraps, or a promise of one that is fulfilled

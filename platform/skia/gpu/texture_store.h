@@ -12,7 +12,7 @@
 namespace skia_gpu {
 
 // The memory of one simulated GPU texture: 32-bit pixels in platform order whatever its GL
-// format, or in RGBA order for a surface over an RGBA GL texture, the two orders the raster back
+// format, or in RGBA order for memory over an RGBA GL texture, the two orders the raster back
 // end draws and samples. Their channels are as written; an image over the texture says whether
 // alpha is applied to them.
 struct Texture : public SkNVRefCnt<Texture> {
