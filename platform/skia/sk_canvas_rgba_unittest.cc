@@ -160,7 +160,8 @@ TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
   }
 }
 
-// Images in RGBA order draw as their twins in platform order, however they are sampled.
+// Images in RGBA order draw as their twins in platform order, however they are sampled, into
+// memory of either order.
 TEST(SkCanvasRGBATest, ImagesInRGBAOrderDrawAsTheirTwinsInPlatformOrder) {
   const SkRect scaled = SkRect::MakeXYWH(3.5f, 2, 70, 50);
   const struct {
@@ -182,22 +183,25 @@ TEST(SkCanvasRGBATest, ImagesInRGBAOrderDrawAsTheirTwinsInPlatformOrder) {
          c.drawImage(image, 30, 0, SkSamplingOptions(SkFilterMode::kLinear));
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    SkBitmap from_platform = Pixels(96, 64, kN32_SkColorType);
-    SkBitmap from_rgba = Pixels(96, 64, kN32_SkColorType);
-    {
-      SkCanvas on_platform(from_platform);
-      SkCanvas on_rgba(from_rgba);
-      c.draw(on_platform, Image(kBGRA_8888_SkColorType).get());
-      c.draw(on_rgba, Image(kRGBA_8888_SkColorType).get());
+  for (const SkColorType target : {kN32_SkColorType, kRGBA_8888_SkColorType}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.what << (target == kN32_SkColorType ? "" : ", into RGBA"));
+      SkBitmap from_platform = Pixels(96, 64, target);
+      SkBitmap from_rgba = Pixels(96, 64, target);
+      {
+        SkCanvas on_platform(from_platform);
+        SkCanvas on_rgba(from_rgba);
+        c.draw(on_platform, Image(kBGRA_8888_SkColorType).get());
+        c.draw(on_rgba, Image(kRGBA_8888_SkColorType).get());
+      }
+      int wrong = 0;
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 96; ++x)
+          wrong += *from_rgba.getAddr32(x, y) != *from_platform.getAddr32(x, y);
+      }
+      EXPECT_EQ(wrong, 0);
     }
-    int wrong = 0;
-    for (int y = 0; y < 64; ++y) {
-      for (int x = 0; x < 96; ++x)
-        wrong += *from_rgba.getAddr32(x, y) != *from_platform.getAddr32(x, y);
-    }
-    EXPECT_EQ(wrong, 0);
   }
 }
 
