@@ -218,7 +218,7 @@ GrBackendTexture GrDirectContext::CreateGLTexture(int width, int height,
   info.fID = gl_pixels_->CreateTexture(width, height, info.fFormat);
   if (!info.fID) return {};
   if (!gl_pixels_->Write({info.fID, info.fFormat, 0, kTopLeft_GrSurfaceOrigin}, pixels.bounds(),
-                         pixels)) {
+                         pixels, skia_raster::RowOrder::kTopDown)) {
     gl_pixels_->DeleteTexture(info.fID);
     return {};
   }

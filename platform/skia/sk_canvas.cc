@@ -12,6 +12,7 @@
 #include "platform/skia/raster/mask_cache.h"
 #include "platform/skia/raster/paint_source.h"
 #include "platform/skia/raster/polygon_coverage.h"
+#include "platform/skia/raster/row_order.h"
 #include "platform/skia/raster/stroke.h"
 
 struct SkCanvas::Layer {
@@ -19,8 +20,10 @@ struct SkCanvas::Layer {
   SkIPoint origin;
   SkPaint paint;
   SkMatrix matrix;  // at the save, for the layer's image filter
+  // Saved layers are top-down; the base may not be.
+  skia_raster::RowOrder rows = skia_raster::RowOrder::kTopDown;
 
-  skia_raster::Target target() const { return {bitmap.pixmap(), origin}; }
+  skia_raster::Target target() const { return {bitmap.pixmap(), origin, rows}; }
 };
 
 struct SkCanvas::State {
@@ -50,17 +53,20 @@ bool Drawable(const SkBitmap& bitmap) {
          (bitmap.alphaType() == kPremul_SkAlphaType || bitmap.alphaType() == kOpaque_SkAlphaType);
 }
 
-// Filters read platform order: a layer in RGBA order lends them a copy of the part they read.
+// Filters read platform order, top-down: a layer in RGBA order or bottom-up lends them a copy of
+// the part they read.
 skia_raster::FilterImage FilterSource(const SkBitmap& bitmap, SkIPoint origin,
-                                      const SkImageFilter& filter, const SkIRect& bounds,
-                                      const SkMatrix& matrix) {
-  if (bitmap.colorType() != kRGBA_8888_SkColorType) return {bitmap, origin};
+                                      skia_raster::RowOrder rows, const SkImageFilter& filter,
+                                      const SkIRect& bounds, const SkMatrix& matrix) {
+  if (bitmap.colorType() != kRGBA_8888_SkColorType && rows == skia_raster::RowOrder::kTopDown) {
+    return {bitmap, origin};
+  }
   SkIRect read = filter.filterBounds(bounds, matrix, SkImageFilter::kReverse_MapDirection);
   skia_raster::FilterImage copy;
   if (!read.intersect(SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height())) ||
       !copy.bitmap.tryAllocN32Pixels(read.width(), read.height()) ||
-      !bitmap.readPixels(copy.bitmap.info(), copy.bitmap.getPixels(), copy.bitmap.rowBytes(),
-                         read.fLeft - origin.fX, read.fTop - origin.fY)) {
+      !skia_raster::ReadPixels(bitmap.pixmap(), rows, copy.bitmap.pixmap(), read.fLeft - origin.fX,
+                               read.fTop - origin.fY)) {
     return {};
   }
   copy.origin = {read.fLeft, read.fTop};
@@ -149,26 +155,31 @@ SkCanvas::ImageSetEntry::ImageSetEntry(const ImageSetEntry&) = default;
 SkCanvas::ImageSetEntry& SkCanvas::ImageSetEntry::operator=(const ImageSetEntry&) = default;
 SkCanvas::ImageSetEntry::~ImageSetEntry() = default;
 
-SkCanvas::SkCanvas(const SkBitmap& bitmap) {
-  Init(bitmap, Drawable(bitmap) ? bitmap.bounds() : SkIRect::MakeEmpty());
-}
+SkCanvas::SkCanvas(const SkBitmap& bitmap) : SkCanvas(bitmap, SkSurfaceProps()) {}
 
-SkCanvas::SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props) : props_(props) {
-  Init(bitmap, Drawable(bitmap) ? bitmap.bounds() : SkIRect::MakeEmpty());
+SkCanvas::SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props)
+    : SkCanvas(bitmap, props, skia_raster::RowOrder::kTopDown) {}
+
+SkCanvas::SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props, skia_raster::RowOrder rows)
+    : props_(props) {
+  Init(bitmap, Drawable(bitmap) ? bitmap.bounds() : SkIRect::MakeEmpty(), rows);
 }
 
 SkCanvas::SkCanvas(int width, int height, const SkSurfaceProps* props)
     : props_(props ? *props : SkSurfaceProps()) {
-  Init(SkBitmap(), SkIRect::MakeWH(std::max(width, 0), std::max(height, 0)));
+  Init(SkBitmap(), SkIRect::MakeWH(std::max(width, 0), std::max(height, 0)),
+       skia_raster::RowOrder::kTopDown);
 }
 
 SkCanvas::~SkCanvas() {
   while (states_.size() > 1) InternalRestore();
 }
 
-void SkCanvas::Init(const SkBitmap& bitmap, const SkIRect& device_bounds) {
+void SkCanvas::Init(const SkBitmap& bitmap, const SkIRect& device_bounds,
+                    skia_raster::RowOrder rows) {
   base_ = std::make_unique<Layer>();
   if (Drawable(bitmap)) base_->bitmap = bitmap;
+  base_->rows = rows;
   device_bounds_ = device_bounds;
   // Without pixels nothing reads the clip's coverage: only its bounds are kept.
   auto state = std::make_unique<State>(
@@ -253,8 +264,8 @@ int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
   SkIRect layer_bounds = device;
   skia_raster::FilterImage backdrop_source;
   if (has_backdrop) {
-    backdrop_source =
-        FilterSource(below.bitmap, below.origin, *rec.fBackdrop, layer_bounds, top().matrix);
+    backdrop_source = FilterSource(below.bitmap, below.origin, below.rows, *rec.fBackdrop,
+                                   layer_bounds, top().matrix);
   }
   PushState(std::move(layer));
   if (has_backdrop) {
@@ -799,7 +810,8 @@ void SkCanvas::onDrawEdgeAAImageSet2(const ImageSetEntry entries[], int count,
 bool SkCanvas::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t dst_row_bytes,
                           int src_x, int src_y) {
   flushDraws();
-  return base_->bitmap.readPixels(dst_info, dst_pixels, dst_row_bytes, src_x, src_y);
+  return skia_raster::ReadPixels(base_->bitmap.pixmap(), base_->rows,
+                                 SkPixmap(dst_info, dst_pixels, dst_row_bytes), src_x, src_y);
 }
 
 bool SkCanvas::readPixels(const SkPixmap& pixmap, int src_x, int src_y) {
@@ -812,5 +824,6 @@ bool SkCanvas::readPixels(const SkBitmap& bitmap, int src_x, int src_y) {
 
 bool SkCanvas::peekPixels(SkPixmap* pixmap) {
   flushDraws();
+  if (base_->rows != skia_raster::RowOrder::kTopDown) return false;
   return base_->bitmap.peekPixels(pixmap);
 }

@@ -30,6 +30,7 @@ class Clip;
 class Coverage;
 class ShaderContext;
 struct Source;
+enum class RowOrder;
 }  // namespace skia_raster
 
 // Draws into premultiplied 32-bit pixels in platform order (BGRA), through a matrix and a clip,
@@ -97,6 +98,9 @@ class LOOM_PLATFORM_EXPORT SkCanvas {
   // without such pixels gives a canvas that draws nothing.
   explicit SkCanvas(const SkBitmap& bitmap);
   SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props);
+  // Over memory holding the bitmap's rows in `rows` order: bottom-up memory, as a bottom-left GL
+  // texture's, is drawn and read the right way up.
+  SkCanvas(const SkBitmap& bitmap, const SkSurfaceProps& props, skia_raster::RowOrder rows);
   // Keeps matrix, clip and saves over a device of this size without pixels: draws nothing
   // itself, for canvases that pass calls on.
   SkCanvas(int width, int height, const SkSurfaceProps* props = nullptr);
@@ -217,6 +221,7 @@ class LOOM_PLATFORM_EXPORT SkCanvas {
                                 int src_x, int src_y);
   [[nodiscard]] bool readPixels(const SkPixmap& pixmap, int src_x, int src_y);
   [[nodiscard]] bool readPixels(const SkBitmap& bitmap, int src_x, int src_y);
+  // False over bottom-up memory, which a pixmap cannot describe.
   [[nodiscard]] bool peekPixels(SkPixmap* pixmap);
 
  protected:
@@ -264,7 +269,7 @@ class LOOM_PLATFORM_EXPORT SkCanvas {
   struct State;
   class AutoFilterLayer;
 
-  void Init(const SkBitmap& bitmap, const SkIRect& device_bounds);
+  void Init(const SkBitmap& bitmap, const SkIRect& device_bounds, skia_raster::RowOrder rows);
   bool DrawsNothing() const;
   // Pushes a copy of the top state, with `layer` (null for a plain save).
   void PushState(std::unique_ptr<Layer> layer);

@@ -143,8 +143,8 @@ class LOOM_PLATFORM_EXPORT SkImage : public SkRefCnt {
  private:
   friend class SkSurface;
 
-  // A copy of `pixels` whose backend texture is a GL texture of the context's GL holding them,
-  // made when first asked for; null when the copy cannot be had.
+  // `pixels` (a copy unless immutable) with a backend texture that is a GL texture of the
+  // context's GL holding them, made when first asked for; null when the copy cannot be had.
   static sk_sp<SkImage> MakeGLSnapshot(sk_sp<GrDirectContext> context, const SkBitmap& pixels,
                                        GrSurfaceOrigin origin);
 

@@ -89,8 +89,10 @@ sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,
 sk_sp<SkImage> SkImage::MakeGLSnapshot(sk_sp<GrDirectContext> context, const SkBitmap& pixels,
                                        GrSurfaceOrigin origin) {
   SkBitmap copy;
-  if (!copy.tryAllocPixels(pixels.info()) ||
-      !pixels.readPixels(copy.info(), copy.getPixels(), copy.rowBytes(), 0, 0)) {
+  if (pixels.isImmutable()) {
+    copy = pixels;
+  } else if (!copy.tryAllocPixels(pixels.info()) ||
+             !pixels.readPixels(copy.info(), copy.getPixels(), copy.rowBytes(), 0, 0)) {
     return nullptr;
   }
   copy.setImmutable();

@@ -4,6 +4,7 @@
 
 #include "platform/skia/gpu/render_target.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/raster/row_order.h"
 
 sk_sp<SkSurface> SkSurface::MakeRaster(const SkImageInfo& info, size_t row_bytes,
                                        const SkSurfaceProps* props) {
@@ -34,13 +35,28 @@ sk_sp<SkImage> SkSurface::makeImageSnapshot() { return makeImageSnapshot(bitmap_
 sk_sp<SkImage> SkSurface::makeImageSnapshot(const SkIRect& bounds) {
   ExecutePending(bounds);
   SkBitmap part;
-  if (!bitmap_.extractSubset(&part, bounds)) return nullptr;
+  if (!CurrentPixels(bounds, &part)) return nullptr;
   if (render_target_ && render_target_->context()->glPixels()) {
     return SkImage::MakeGLSnapshot(sk_ref_sp(render_target_->context()), part,
                                    render_target_->characterization().origin());
   }
   // The bitmap stays mutable, so the image takes a copy.
   return SkImage::MakeFromBitmap(part);
+}
+
+skia_raster::RowOrder SkSurface::rows() const {
+  return render_target_ ? render_target_->texture()->rows : skia_raster::RowOrder::kTopDown;
+}
+
+bool SkSurface::CurrentPixels(const SkIRect& area, SkBitmap* pixels) {
+  if (rows() == skia_raster::RowOrder::kTopDown) return bitmap_.extractSubset(pixels, area);
+  if (!bitmap_.bounds().contains(area) || area.isEmpty() ||
+      !pixels->tryAllocPixels(bitmap_.info().makeWH(area.width(), area.height())) ||
+      !skia_raster::ReadPixels(bitmap_.pixmap(), rows(), pixels->pixmap(), area.fLeft, area.fTop)) {
+    return false;
+  }
+  pixels->setImmutable();
+  return true;
 }
 
 void SkSurface::draw(SkCanvas* canvas, float x, float y, const SkSamplingOptions& sampling,
@@ -58,5 +74,5 @@ bool SkSurface::readPixels(const SkPixmap& dst, int src_x, int src_y) {
   SkIRect area = SkIRect::MakeXYWH(src_x, src_y, dst.width(), dst.height());
   if (!area.intersect(bitmap_.bounds())) area.setEmpty();
   ExecutePending(area);
-  return bitmap_.readPixels(dst.info(), dst.writable_addr(), dst.rowBytes(), src_x, src_y);
+  return skia_raster::ReadPixels(bitmap_.pixmap(), rows(), dst, src_x, src_y);
 }

@@ -24,6 +24,9 @@ class SkDeferredDisplayList;
 namespace skia_gpu {
 class RenderTarget;
 }  // namespace skia_gpu
+namespace skia_raster {
+enum class RowOrder;
+}  // namespace skia_raster
 
 // Whether a GPU surface's memory counts against the context's cache budget.
 enum class SkBudgeted : bool { kNo = false, kYes = true };
@@ -164,6 +167,12 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
 
   // Draws what a GPU surface has recorded, so that its pixels in `area` are current.
   void ExecutePending(const SkIRect& area);
+  // The order of the memory's rows: bottom-up over a bottom-left GL texture or framebuffer.
+  skia_raster::RowOrder rows() const;
+  // The current pixels of `area` the right way up: the surface's own where its memory is
+  // top-down, otherwise an immutable copy. False when `area` is not within the surface or
+  // memory runs out.
+  [[nodiscard]] bool CurrentPixels(const SkIRect& area, SkBitmap* pixels);
   // The current pixels of `src_rect` rescaled to `size`; empty when that cannot be done.
   SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);
   void Answer(ReadPixelsCallback callback, ReadPixelsContext context,

@@ -12,7 +12,7 @@ SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
   SkBitmap source;
   if (src_rect.isEmpty() || !bitmap_.bounds().contains(src_rect) || size.isEmpty()) return result;
   ExecutePending(src_rect);
-  if (!bitmap_.extractSubset(&source, src_rect)) return result;
+  if (!CurrentPixels(src_rect, &source)) return result;
   // A read at the source's own size changes no pixel: the readers below take the pixels before
   // anything can draw again, so they read the surface's own when they are in the result's form.
   if (src_rect.size() == size && source.colorType() == kBGRA_8888_SkColorType &&

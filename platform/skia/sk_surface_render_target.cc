@@ -43,12 +43,14 @@ sk_sp<SkSurface> SkSurface::MakeOverGLFramebuffer(GrDirectContext* direct,
       0, info, proxy->defaultBackendFormat(color_type, GrRenderable::kYes), 1, origin,
       props ? *props : SkSurfaceProps(), false);
   auto memory = sk_make_sp<skia_gpu::Texture>();
+  // In GL's row order, which the write-back's staging copy then takes as it lies.
+  if (origin == kBottomLeft_GrSurfaceOrigin) memory->rows = skia_raster::RowOrder::kBottomUp;
   const skia_gpu::GLTarget target{0, framebuffer.fFormat, framebuffer.fFBOID, origin};
   // Only checked readable here: it is read when drawn, as others may write it until then.
   if (!characterization.isValid() ||
       !direct->glPixels()->AllocPixels(render_target.width(), render_target.height(),
                                        kN32_SkColorType, &memory->pixels) ||
-      !direct->glPixels()->Read(target, SkIRect(), &memory->pixels)) {
+      !direct->glPixels()->Read(target, SkIRect(), &memory->pixels, memory->rows)) {
     return nullptr;
   }
   memory->format = characterization.backendFormat();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,8 +23,12 @@
 #include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filters.h"
 #include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_path.h"
+#include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/display_embedder/display_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
@@ -140,17 +145,18 @@ class SkiaOverDisplayGLTest : public testing::Test {
     return texture;
   }
 
-  // A 4 x 2 surface over the texture, or over a framebuffer of it (made once, in
+  // A surface (4 x 2 by default) over the texture, or over a framebuffer of it (made once, in
   // `framebuffer`).
   sk_sp<SkSurface> WrapInSurface(GLuint texture, const WrapTarget& target, GrSurfaceOrigin origin,
-                                 GLuint* framebuffer) {
+                                 GLuint* framebuffer, int width = 4, int height = 2) {
     if (!target.framebuffer) {
       GrGLTextureInfo info;
       info.fTarget = GL_TEXTURE_2D;
       info.fID = texture;
       info.fFormat = target.sized;
-      return SkSurface::MakeFromBackendTexture(gr(), GrBackendTexture(4, 2, GrMipmapped::kNo, info),
-                                               origin, 1, kBGRA_8888_SkColorType, nullptr, nullptr);
+      return SkSurface::MakeFromBackendTexture(
+          gr(), GrBackendTexture(width, height, GrMipmapped::kNo, info), origin, 1,
+          kBGRA_8888_SkColorType, nullptr, nullptr);
     }
     if (!*framebuffer) {
       gl_->GenFramebuffers(1, framebuffer);
@@ -161,7 +167,8 @@ class SkiaOverDisplayGLTest : public testing::Test {
     GrGLFramebufferInfo info;
     info.fFBOID = *framebuffer;
     info.fFormat = target.sized;
-    return SkSurface::MakeFromBackendRenderTarget(gr(), GrBackendRenderTarget(4, 2, 1, 0, info),
+    return SkSurface::MakeFromBackendRenderTarget(gr(),
+                                                  GrBackendRenderTarget(width, height, 1, 0, info),
                                                   origin, kBGRA_8888_SkColorType, nullptr, nullptr);
   }
 
@@ -190,10 +197,21 @@ class SkiaOverDisplayGLTest : public testing::Test {
   }
 
   static void Fill(SkSurface* surface, const SkRect& rect, SkColor color) {
+    Fill(surface->getCanvas(), rect, color);
+  }
+  static void Fill(SkCanvas* canvas, const SkRect& rect, SkColor color) {
     SkPaint paint;
     paint.setColor(color);
-    surface->getCanvas()->drawRect(rect, paint);
+    canvas->drawRect(rect, paint);
   }
+
+  // What an asynchronous read answers.
+  struct AsyncAnswer {
+    static void Record(void* context, std::unique_ptr<const SkImage::AsyncReadResult> result) {
+      static_cast<AsyncAnswer*>(context)->result = std::move(result);
+    }
+    std::unique_ptr<const SkImage::AsyncReadResult> result;
+  };
 
   // Before anything that owns GL objects, so that it checks after they are gone: every test
   // leaves the display's context in the state it was made with.
@@ -817,6 +835,102 @@ TEST_F(SkiaOverDisplayGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
       }
+    }
+  }
+}
+
+// Memory over a bottom-left texture or framebuffer holds GL's row order, and the raster draws it
+// upside down: what a surface drew is read back, snapshot and read asynchronously the right way
+// up, backdrop filters see it so, and GL gets it in the origin's row order; every pixel as the
+// same drawing on a raster canvas.
+TEST_F(SkiaOverDisplayGLTest, SurfacesGiveTheirDrawingBackTheRightWayUpInBothOrigins) {
+  constexpr int kWidth = 37;
+  constexpr int kHeight = 23;
+  const auto draw = [](SkCanvas* canvas) {
+    canvas->clear(SkColorSetRGB(30, 90, 160));
+    Fill(canvas, SkRect::MakeWH(kWidth, 3), SK_ColorRED);
+    // Anti-aliased paths are walked down the image, everything else up bottom-up memory.
+    SkPaint translucent;
+    translucent.setColor(SkColorSetARGB(150, 240, 200, 10));
+    translucent.setAntiAlias(true);
+    SkPath path;
+    path.moveTo(2.5f, 4.2f).lineTo(33.7f, 9).lineTo(9, 21.4f).close();
+    canvas->drawPath(path, translucent);
+    translucent.setAntiAlias(false);
+    canvas->drawRect(SkRect::MakeXYWH(20, 12, 15, 9), translucent);
+    // A backdrop filter reads the memory as an image.
+    const float red_from_green[20] = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    const SkRect bounds = SkRect::MakeXYWH(4, 2, 20, 14);
+    canvas->saveLayer(SkCanvas::SaveLayerRec(
+        &bounds, nullptr,
+        SkImageFilters::ColorFilter(SkColorFilters::Matrix(red_from_green), nullptr).get(), 0));
+    canvas->restore();
+  };
+  SkBitmap expected;
+  ASSERT_TRUE(expected.tryAllocN32Pixels(kWidth, kHeight));
+  {
+    SkCanvas canvas(expected);
+    draw(&canvas);
+  }
+  const auto count_wrong = [&](const SkPixmap& pixels) {
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) wrong += pixels.getColor(x, y) != expected.getColor(x, y);
+    }
+    return wrong;
+  };
+  const WrapTarget targets[] = {{GL_RGBA, GL_RGBA8, false},
+                                {kBGRA, kSizedBGRA, false},
+                                {GL_RGBA, GL_RGBA8, true},
+                                {kBGRA, kSizedBGRA, true}};
+  for (const WrapTarget& target : targets) {
+    for (GrSurfaceOrigin origin : {kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin}) {
+      SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << target.format << " origin "
+                                      << origin << (target.framebuffer ? ", framebuffer" : ""));
+      const GLuint texture = MakeFilledTexture(target.format, kWidth, kHeight, kClearRGBA);
+      GLuint framebuffer = 0;
+      sk_sp<SkSurface> surface =
+          WrapInSurface(texture, target, origin, &framebuffer, kWidth, kHeight);
+      ASSERT_TRUE(surface);
+      draw(surface->getCanvas());
+      SkBitmap read;
+      ASSERT_TRUE(read.tryAllocN32Pixels(kWidth, kHeight));
+      ASSERT_TRUE(surface->readPixels(read.pixmap(), 0, 0));
+      EXPECT_EQ(count_wrong(read.pixmap()), 0) << "read back";
+      sk_sp<SkImage> snapshot = surface->makeImageSnapshot();
+      ASSERT_TRUE(snapshot);
+      SkBitmap snapped;
+      ASSERT_TRUE(snapped.tryAllocN32Pixels(kWidth, kHeight));
+      ASSERT_TRUE(snapshot->readPixels(snapped.pixmap(), 0, 0));
+      EXPECT_EQ(count_wrong(snapped.pixmap()), 0) << "snapshot";
+      AsyncAnswer answer;
+      surface->asyncRescaleAndReadPixels(
+          SkImageInfo::MakeN32Premul(kWidth, kHeight), SkIRect::MakeWH(kWidth, kHeight),
+          SkImage::RescaleGamma::kSrc, SkImage::RescaleMode::kNearest, AsyncAnswer::Record,
+          &answer);
+      surface->flushAndSubmit(/*sync_cpu=*/true);
+      ASSERT_TRUE(answer.result);
+      EXPECT_EQ(count_wrong(SkPixmap(SkImageInfo::MakeN32Premul(kWidth, kHeight),
+                                     answer.result->data(0), answer.result->rowBytes(0))),
+                0)
+          << "read asynchronously";
+      std::vector<uint8_t> held(static_cast<size_t>(kWidth) * kHeight * 4);
+      OnTexture(texture, [&] {
+        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+      });
+      int wrong = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        const int gl_row = origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
+        for (int x = 0; x < kWidth; ++x) {
+          const SkColor color = expected.getColor(x, y);
+          const uint8_t* rgba = held.data() + (static_cast<size_t>(gl_row) * kWidth + x) * 4;
+          wrong += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
+                   rgba[2] != SkColorGetB(color) || rgba[3] != SkColorGetA(color);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "in GL";
+      surface.reset();
+      if (framebuffer) gl_->DeleteFramebuffers(1, &framebuffer);
     }
   }
 }

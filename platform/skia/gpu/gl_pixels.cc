@@ -15,6 +15,7 @@ namespace skia_gpu {
 using skia_raster::ConvertRow;
 using skia_raster::ExchangeRows;
 using skia_raster::RowConversion;
+using skia_raster::RowOrder;
 
 namespace {
 
@@ -115,6 +116,22 @@ bool IsRGB(GrGLenum format) {
 }
 bool IsHalfFloat(GrGLenum format) { return format == GL_RGBA16F; }
 
+// Where the rows of an area (counted from the image's top) lie in GL and in memory of `rows`
+// order, `height` rows tall: GL row gl_top + i is memory row memory_top + i, or the i-th from
+// the area's last when one order is the other turned over.
+struct AreaRows {
+  int gl_top;
+  int memory_top;
+  bool turn;
+};
+
+AreaRows RowsOf(const GLTarget& target, RowOrder rows, int height, const SkIRect& area) {
+  const bool gl_bottom_up = target.origin == kBottomLeft_GrSurfaceOrigin;
+  const bool memory_bottom_up = rows == RowOrder::kBottomUp;
+  return {gl_bottom_up ? height - area.bottom() : area.top(),
+          memory_bottom_up ? height - area.bottom() : area.top(), gl_bottom_up != memory_bottom_up};
+}
+
 }  // namespace
 
 GLPixels::GLPixels(sk_sp<const GrGLInterface> gl)
@@ -148,7 +165,7 @@ GrGLuint GLPixels::ScratchFramebuffer(int which) {
   return framebuffers_[which];
 }
 
-bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
+bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels, RowOrder rows) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
@@ -167,7 +184,7 @@ bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixel
   const bool floats = IsHalfFloat(target.format);
   const bool read = complete && ColorComponentType(gl, framebuffer != 0) ==
                                     (floats ? GL_FLOAT : GL_UNSIGNED_NORMALIZED);
-  if (read && !area.isEmpty()) ReadBound(target, area, floats, pixels);
+  if (read && !area.isEmpty()) ReadBound(target, area, floats, pixels, rows);
   if (target.texture) {
     gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   }
@@ -182,9 +199,9 @@ bool GLPixels::CanWrite(GrGLenum format) {
 // texture is read as RGBA, and swapped here when the memory is in platform order rather than
 // read as BGRA. 8-bit rows land where they belong, a band at a time, and are swapped or turned
 // over there while the band is still in the CPU's cache, with no copy out of a band on the side.
-void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool floats,
-                         SkBitmap* pixels) {
-  if (floats) return ReadFloats(target, area, pixels);
+void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool floats, SkBitmap* pixels,
+                         RowOrder rows) {
+  if (floats) return ReadFloats(target, area, pixels, rows);
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = area.width();
   const int height = area.height();
@@ -192,27 +209,27 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
   const bool bgra = !rgba_memory && bgra_reads_ && !IsRGBA(target.format) && !IsRGB(target.format);
   // Whether GL hands the rows over in the memory's order.
   const bool in_order = rgba_memory || bgra;
-  // GL's first row is the bottom one of a bottom-left image. GL turns it over itself where it
-  // can, unless the rows are swapped here anyway: turning them in the same pass costs nothing
-  // more, and llvmpipe's turned read costs more than its plain one.
-  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-  const bool gl_flips = flip && reverse_reads_ && in_order;
-  const bool turn = flip && !gl_flips;
-  const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
+  // GL's first row is the bottom one of a bottom-left image, which top-down memory holds last.
+  // GL turns the rows over itself where it can, unless they are swapped here anyway: turning
+  // them in the same pass costs nothing more, and llvmpipe's turned read costs more than its
+  // plain one.
+  const AreaRows at = RowsOf(target, rows, pixels->height(), area);
+  const bool gl_turns = at.turn && reverse_reads_ && in_order;
+  const bool turn = at.turn && !gl_turns;
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
-  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
+  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_turns ? 1 : 0);
   state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   const int band_rows =
       in_order && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
   for (int y = 0; y < height; y += band_rows) {
-    const int rows = std::min(band_rows, height - y);
-    const int top = flip ? area.bottom() - y - rows : area.top() + y;
+    const int count = std::min(band_rows, height - y);
+    const int top = at.turn ? at.memory_top + height - y - count : at.memory_top + y;
     auto* first = reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), top));
-    gl.fReadPixels(area.left(), gl_top + y, width, rows, bgra ? GL_BGRA_EXT : GL_RGBA,
+    gl.fReadPixels(area.left(), at.gl_top + y, width, count, bgra ? GL_BGRA_EXT : GL_RGBA,
                    GL_UNSIGNED_BYTE, first);
-    FixRows(!in_order, turn, first, pixels->rowBytes(), width, rows);
+    FixRows(!in_order, turn, first, pixels->rowBytes(), width, count);
   }
 }
 
@@ -234,27 +251,27 @@ void GLPixels::FixRows(bool swap, bool turn, uint8_t* first, size_t row_bytes, i
 
 // Float colour is read as the floats every float framebuffer gives, and narrowed here, through
 // the band.
-void GLPixels::ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels) {
+void GLPixels::ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels,
+                          RowOrder rows) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = area.width();
   const int height = area.height();
-  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-  const bool gl_flips = flip && reverse_reads_;
-  const int gl_top = flip ? pixels->height() - area.bottom() : area.top();
+  const AreaRows at = RowsOf(target, rows, pixels->height(), area);
+  const bool gl_turns = at.turn && reverse_reads_;
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
-  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_flips ? 1 : 0);
+  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_turns ? 1 : 0);
   const size_t band_row_bytes = static_cast<size_t>(width) * 16;
   const int band_rows = BandRows(band_row_bytes);
   for (int y = 0; y < height; y += band_rows) {
-    const int rows = std::min(band_rows, height - y);
-    gl.fReadPixels(area.left(), gl_top + y, width, rows, GL_RGBA, GL_FLOAT, band_.data());
-    for (int r = 0; r < rows; ++r) {
-      const int gl_row = gl_flips ? y + rows - 1 - r : y + r;
-      const int row = flip ? height - 1 - gl_row : gl_row;
+    const int count = std::min(band_rows, height - y);
+    gl.fReadPixels(area.left(), at.gl_top + y, width, count, GL_RGBA, GL_FLOAT, band_.data());
+    for (int r = 0; r < count; ++r) {
+      const int gl_row = gl_turns ? y + count - 1 - r : y + r;
+      const int row = at.turn ? height - 1 - gl_row : gl_row;
       ConvertRow(
           RowConversion::kFromFloatRGBA, band_.data() + band_row_bytes * static_cast<size_t>(r),
-          reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), area.top() + row)), width);
+          reinterpret_cast<uint8_t*>(pixels->getAddr32(area.left(), at.memory_top + row)), width);
     }
   }
 }
@@ -267,14 +284,14 @@ int GLPixels::BandRows(size_t row_bytes) {
 
 // Pixels already in the texture's order and row order go to GL as they are; the others pass
 // through the band, each band written where its rows belong.
-bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels) {
+bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels,
+                     RowOrder rows) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  if (!target.texture) return WriteFramebuffer(target, area, pixels);
+  if (!target.texture) return WriteFramebuffer(target, area, pixels, rows);
   if (!CanWrite(target.format)) return false;
   const int width = area.width();
   const int height = area.height();
-  const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-  const int gl_top = flip ? pixels.height() - area.bottom() : area.top();
+  const AreaRows at = RowsOf(target, rows, pixels.height(), area);
   const bool rgb = IsRGB(target.format);
   // A half-float texture takes floats, which GL narrows.
   const bool floats = IsHalfFloat(target.format);
@@ -294,32 +311,34 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
   ScopedPixelTransferState state(gl);
   ClearUnpackState(state, rgb ? 1 : 4);
   state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(target.texture));
-  if (!flip && conversion == RowConversion::kCopy) {
+  if (!at.turn && conversion == RowConversion::kCopy) {
     state.Set(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pixels.rowBytes() / 4));
-    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), gl_top, width, height, format,
-                      GL_UNSIGNED_BYTE, pixels.getAddr(area.left(), area.top()));
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), at.gl_top, width, height, format,
+                      GL_UNSIGNED_BYTE, pixels.getAddr(area.left(), at.memory_top));
     return true;
   }
   const size_t band_row_bytes = static_cast<size_t>(width) * (rgb ? 3 : floats ? 16 : 4);
   const int band_rows = BandRows(band_row_bytes);
   for (int y = 0; y < height; y += band_rows) {
-    const int rows = std::min(band_rows, height - y);
+    const int count = std::min(band_rows, height - y);
     // Memory is read in its own order, which the CPU prefetches best; the band takes the turn.
-    for (int r = 0; r < rows; ++r) {
-      ConvertRow(
-          conversion, static_cast<const uint8_t*>(pixels.getAddr(area.left(), area.top() + y + r)),
-          band_.data() + band_row_bytes * static_cast<size_t>(flip ? rows - 1 - r : r), width);
+    for (int r = 0; r < count; ++r) {
+      ConvertRow(conversion,
+                 static_cast<const uint8_t*>(pixels.getAddr(area.left(), at.memory_top + y + r)),
+                 band_.data() + band_row_bytes * static_cast<size_t>(at.turn ? count - 1 - r : r),
+                 width);
     }
-    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), flip ? gl_top + height - y - rows : gl_top + y,
-                      width, rows, format, type, band_.data());
+    gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(),
+                      at.turn ? at.gl_top + height - y - count : at.gl_top + y, width, count,
+                      format, type, band_.data());
   }
   return true;
 }
 
-// A framebuffer takes no upload: the pixels are staged in a texture and blitted, upside down
-// for a bottom-left framebuffer.
-bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area,
-                                const SkBitmap& pixels) {
+// A framebuffer takes no upload: the pixels are staged in a texture in the framebuffer's own
+// row order and blitted as they lie, which GL can do as a plain copy.
+bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels,
+                                RowOrder rows) {
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   const int width = pixels.width();
   const int height = pixels.height();
@@ -332,7 +351,7 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area,
   }
   const GrGLenum staging_format = bgra_textures_ ? GL_BGRA_EXT : GL_RGBA;
   if (!staging_texture_ ||
-      !Write({staging_texture_, staging_format, 0, kTopLeft_GrSurfaceOrigin}, area, pixels)) {
+      !Write({staging_texture_, staging_format, 0, target.origin}, area, pixels, rows)) {
     return false;
   }
   ScopedPixelTransferState state(gl);
@@ -345,11 +364,10 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area,
       gl.fCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
     state.Set(GL_SCISSOR_TEST, GL_FALSE);
-    const bool flip = target.origin == kBottomLeft_GrSurfaceOrigin;
-    const int top = flip ? height - area.top() : area.top();
-    const int bottom = flip ? height - area.bottom() : area.bottom();
-    gl.fBlitFramebuffer(area.left(), area.top(), area.right(), area.bottom(), area.left(), top,
-                        area.right(), bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const int top = RowsOf(target, rows, height, area).gl_top;
+    const int bottom = top + area.height();
+    gl.fBlitFramebuffer(area.left(), top, area.right(), bottom, area.left(), top, area.right(),
+                        bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   return complete;
@@ -413,10 +431,16 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   auto texture = sk_make_sp<Texture>();
   texture->format = backend_texture.getBackendFormat();
   const SkColorType order = IsRGBA(info.fFormat) ? kRGBA_8888_SkColorType : kN32_SkColorType;
+  // A surface's memory takes GL's row order, which its write-backs then copy as it lies; an
+  // image's stays top-down for everything that samples it.
+  if (use == WrapFor::kSurface && origin == kBottomLeft_GrSurfaceOrigin) {
+    texture->rows = RowOrder::kBottomUp;
+  }
   if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), order,
                        &texture->pixels) ||
       !gl->Read({info.fID, info.fFormat, 0, origin},
-                use == WrapFor::kImage ? texture->pixels.bounds() : SkIRect(), &texture->pixels)) {
+                use == WrapFor::kImage ? texture->pixels.bounds() : SkIRect(), &texture->pixels,
+                texture->rows)) {
     return nullptr;
   }
   return texture;

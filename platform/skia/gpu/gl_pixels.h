@@ -11,6 +11,7 @@
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gr_types.h"
+#include "platform/skia/raster/row_order.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
@@ -29,11 +30,11 @@ struct GLTarget {
   GrSurfaceOrigin origin = kTopLeft_GrSurfaceOrigin;
 };
 
-// Moves pixels between memory (premultiplied 32-bit, platform order, top row first) and the GL
-// objects of one context, through that context's interface. Float colour is clamped to 8 bits
-// on its way into memory: brighter than white (HDR) is lost. Every GL state it changes it puts
-// back before returning, so the context's owner sees none of it. Used on the thread where the
-// context is current.
+// Moves pixels between memory (premultiplied 32-bit, platform or RGBA order, its rows top-down
+// or bottom-up) and the GL objects of one context, through that context's interface. Float colour
+// is clamped to 8 bits on its way into memory: brighter than white (HDR) is lost. Every GL state it
+// changes it puts back before returning, so the context's owner sees none of it. Used on the thread
+// where the context is current.
 class GLPixels {
  public:
   explicit GLPixels(sk_sp<const GrGLInterface> gl);
@@ -45,13 +46,16 @@ class GLPixels {
   // floats (sized only), which take 8-bit colour exactly.
   static bool CanWrite(GrGLenum format);
 
-  // Fills `area` of `pixels` (allocated, of the target's size; `area` within it, rows counted
-  // from the top) with what the target holds there. False when the target cannot be read; an
-  // empty area only checks that.
-  [[nodiscard]] bool Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
-  // Writes `area` of `pixels` (of the target's size) over the same area of the target. False
-  // when the texture's format takes no 8-bit colour or the framebuffer cannot be drawn.
-  [[nodiscard]] bool Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels);
+  // Fills `area` of `pixels` (allocated, of the target's size, its rows in memory in `rows`
+  // order; `area` within it, rows counted from the image's top) with what the target holds
+  // there. False when the target cannot be read; an empty area only checks that.
+  [[nodiscard]] bool Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixels,
+                          skia_raster::RowOrder rows);
+  // Writes `area` of `pixels` (of the target's size, in `rows` order) over the same area of the
+  // target. False when the texture's format takes no 8-bit colour or the framebuffer cannot be
+  // drawn.
+  [[nodiscard]] bool Write(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels,
+                           skia_raster::RowOrder rows);
   // A new 2-D texture of the size that Write fills, its format in `format`; 0 when it cannot be
   // made. Sampled linearly without mipmaps.
   [[nodiscard]] GrGLuint CreateTexture(int width, int height, GrGLenum* format);
@@ -74,13 +78,16 @@ class GLPixels {
  private:
   // Reads `area` of the bound read framebuffer, which holds the target's pixels, as floats when
   // its colour is float.
-  void ReadBound(const GLTarget& target, const SkIRect& area, bool floats, SkBitmap* pixels);
+  void ReadBound(const GLTarget& target, const SkIRect& area, bool floats, SkBitmap* pixels,
+                 skia_raster::RowOrder rows);
   void FixRows(bool swap, bool turn, uint8_t* first, size_t row_bytes, int width, int rows);
-  void ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels);
+  void ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap* pixels,
+                  skia_raster::RowOrder rows);
   // Makes the band hold as many rows of `row_bytes` as fit its size, at least one; returns how
   // many.
   int BandRows(size_t row_bytes);
-  bool WriteFramebuffer(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels);
+  bool WriteFramebuffer(const GLTarget& target, const SkIRect& area, const SkBitmap& pixels,
+                        skia_raster::RowOrder rows);
   GrGLuint ScratchFramebuffer(int which);
 
   const sk_sp<const GrGLInterface> gl_;
@@ -105,8 +112,9 @@ class GLPixels {
 enum class WrapFor { kImage, kSurface };
 
 // Memory of its own for a 2-D texture of the context's GL; null when the context has no GL or
-// the texture cannot be read. An RGBA texture's memory keeps RGBA order, which GL reads and
-// writes as a plain copy; the raster draws and samples that order too.
+// the texture cannot be read. An RGBA texture's memory keeps RGBA order, and a surface's memory
+// over a bottom-left texture GL's row order, so that GL reads and writes it as a plain copy; the
+// raster draws and samples both.
 sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
                              GrSurfaceOrigin origin, WrapFor use);
 

@@ -73,7 +73,8 @@ GrBackendTexture GpuImage::backend_texture() {
   info.fID = gl->CreateTexture(gl_pixels_.width(), gl_pixels_.height(), &info.fFormat);
   if (!info.fID) return backend_texture_;
   owned_gl_texture_ = info.fID;
-  if (gl->Write({info.fID, info.fFormat, 0, origin_}, gl_pixels_.bounds(), gl_pixels_)) {
+  if (gl->Write({info.fID, info.fFormat, 0, origin_}, gl_pixels_.bounds(), gl_pixels_,
+                skia_raster::RowOrder::kTopDown)) {
     backend_texture_ = GrBackendTexture(gl_pixels_.width(), gl_pixels_.height(),
                                         GrMipmapped::kNo, info);
   }

@@ -19,7 +19,7 @@ RenderTarget::RenderTarget(sk_sp<GrDirectContext> context, sk_sp<Texture> textur
       release_context_(release_context),
       recorder_(texture_->pixels.width(), texture_->pixels.height(),
                 characterization_.surfaceProps()),
-      target_(texture_->pixels, characterization_.surfaceProps()) {
+      target_(texture_->pixels, characterization_.surfaceProps(), texture_->rows) {
   context_->AddRenderTarget(this);
 }
 
@@ -48,7 +48,7 @@ bool RenderTarget::AddDisplayList(sk_sp<const SkDeferredDisplayList> display_lis
   }
   pending_.Add([display_list = std::move(display_list), x, y, texture = texture_,
                 props = characterization_.surfaceProps()](SkCanvas*) {
-    SkCanvas canvas(texture->pixels, props);
+    SkCanvas canvas(texture->pixels, props, texture->rows);
     // A list holds many small draws: they wait and are drawn together, in row bands on
     // several threads, before the list's images are let go.
     canvas.setDeferDraws(true);
@@ -82,7 +82,7 @@ void RenderTarget::Refresh(const DrawRegion& area) {
   for (const SkIRect& rect : joined.rects()) {
     // A target that cannot be read now is read again at the next draw.
     if (!fresh_.ForEachPartOutside(rect, [&](const SkIRect& part) {
-          return gl->Read(*gl_target_, part, &texture_->pixels);
+          return gl->Read(*gl_target_, part, &texture_->pixels, texture_->rows);
         })) {
       return;
     }
@@ -95,7 +95,7 @@ void RenderTarget::WriteBack() {
   if (!gl_target_ || unwritten_.isEmpty() || !gl) return;
   for (const SkIRect& rect : unwritten_.rects()) {
     // A framebuffer that cannot be drawn now is tried again at the next flush.
-    if (!gl->Write(*gl_target_, rect, texture_->pixels)) return;
+    if (!gl->Write(*gl_target_, rect, texture_->pixels, texture_->rows)) return;
   }
   unwritten_.setEmpty();
   fresh_.setEmpty();

@@ -6,6 +6,7 @@
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/thread_annotations.h"
 #include "platform/skia/gr_backend_surface.h"
+#include "platform/skia/raster/row_order.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_ref_cnt.h"
 
@@ -18,6 +19,9 @@ namespace skia_gpu {
 struct Texture : public SkNVRefCnt<Texture> {
   SkBitmap pixels;
   GrBackendFormat format;
+  // Bottom-up for the memory a surface draws into over a bottom-left GL texture, which then
+  // copies to and from GL in one pass; top-down everywhere else.
+  skia_raster::RowOrder rows = skia_raster::RowOrder::kTopDown;
 };
 
 // The textures of one GPU context under their GL ids. Shared by the context and its thread-safe

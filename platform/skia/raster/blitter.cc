@@ -1,6 +1,7 @@
 #include "platform/skia/raster/blitter.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/parallel.h"
@@ -56,10 +57,18 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
   if (source.shader && scratch->colors.size() < size_t(width)) scratch->colors.resize(size_t(width));
   uint8_t* coverage = scratch->coverage.data();
   uint32_t* colors = scratch->colors.data();
+  // Bottom-up memory is walked up the image, in the order of its addresses, which the CPU's
+  // prefetch follows best: walked down, a frame's draw costs up to twice as long. Shapes whose
+  // rows are computed one from the last are still read downwards.
+  const bool bottom_up = target.rows == RowOrder::kBottomUp;
+  const bool upward = bottom_up && !(shape && shape->ReadsRowsInOrder());
   // Rows are stepped through rather than addressed each time: small draws have short rows.
-  auto* dst_row = reinterpret_cast<uint8_t*>(
-      target.pixels.writable_addr32(area.fLeft - target.origin.fX, y0 - target.origin.fY));
-  const size_t row_bytes = target.pixels.rowBytes();
+  const SkPixmap& pixels = target.pixels;
+  auto* dst_row = reinterpret_cast<uint8_t*>(pixels.writable_addr32(
+      area.fLeft - target.origin.fX,
+      MemoryRow(target.rows, pixels.height(), (upward ? y1 - 1 : y0) - target.origin.fY)));
+  const auto row_bytes = static_cast<ptrdiff_t>(pixels.rowBytes());
+  const ptrdiff_t row_step = bottom_up && !upward ? -row_bytes : row_bytes;
   scratch->cursor.shape = nullptr;
   // A target in RGBA order takes the source swapped into its order, except where the mode
   // weighs red and blue apart: there the target's rows turn to platform order to blend.
@@ -68,9 +77,16 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
   const bool swap_target = rgba && !swap_source;
   const uint32_t color = swap_source ? SwapRB(source.color) : source.color;
   const SolidRow uncovered = source.shader ? nullptr : UncoveredSolidRow(mode, color);
-  for (int y = y0; y < y1; ++y, dst_row += row_bytes) {
+  for (int i = 0; i < y1 - y0; ++i) {
+    const int y = upward ? y1 - 1 - i : y0 + i;
+    // Stepped only between rows: memory may have no row past the last one drawn.
+    if (i > 0) dst_row += row_step;
     bool has_coverage = false;
-    if (shape) has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
+    if (shape) {
+      has_coverage = upward
+                         ? shape->Row(y, area.fLeft, area.fRight, coverage)
+                         : shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
+    }
     clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
     const uint8_t* cov = has_coverage ? coverage : nullptr;

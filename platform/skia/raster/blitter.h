@@ -7,6 +7,7 @@
 
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
+#include "platform/skia/raster/row_order.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_point.h"
@@ -14,11 +15,12 @@
 
 namespace skia_raster {
 
-// Where a draw lands: premultiplied 32-bit platform-order pixels whose top-left pixel is at
-// `origin` in device space.
+// Where a draw lands: premultiplied 32-bit pixels (platform or RGBA order) whose top-left pixel
+// is at `origin` in device space, their rows in memory in `rows` order.
 struct Target {
   SkPixmap pixels;
   SkIPoint origin;
+  RowOrder rows = RowOrder::kTopDown;
 
   SkIRect DeviceBounds() const {
     return SkIRect::MakeXYWH(origin.fX, origin.fY, pixels.width(), pixels.height());

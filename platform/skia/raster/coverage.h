@@ -38,6 +38,8 @@ class Coverage {
   virtual bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
     return Row(y, x0, x1, out);
   }
+  // Whether NextRow costs much less than Row, so that rows are best read downwards in order.
+  virtual bool ReadsRowsInOrder() const { return false; }
 
  protected:
   SkIRect bounds_;

@@ -25,6 +25,7 @@ class MaskedCoverage final : public Coverage {
   MaskedCoverage(const Coverage* shape, std::unique_ptr<ShaderContext> mask, const SkIRect& bounds);
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
   bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const override;
+  bool ReadsRowsInOrder() const override { return shape_ && shape_->ReadsRowsInOrder(); }
 
  private:
   const Coverage* shape_;

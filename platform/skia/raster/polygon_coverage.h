@@ -27,6 +27,7 @@ class PolygonCoverage final : public Coverage {
 
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
   bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const override;
+  bool ReadsRowsInOrder() const override { return anti_alias_; }
 
   bool anti_alias() const { return anti_alias_; }
   // Without anti-aliasing: the runs of covered pixels in [x0, x1) of row y, left to right, in

@@ -3,6 +3,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/raster/row_order.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_color_filter.h"
@@ -10,11 +11,15 @@
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_image_filters.h"
 #include "platform/skia/sk_path.h"
+#include "platform/skia/sk_rrect.h"
 
-// A canvas over memory in RGBA order (a surface over an RGBA GL texture keeps its pixels so)
-// draws what a canvas over platform order does, with red and blue where that order keeps them.
+// A canvas over memory in RGBA order (a surface over an RGBA GL texture keeps its pixels so), or
+// holding its rows bottom-up (as a surface over a bottom-left GL texture does), draws what a
+// canvas over top-down platform order does, each pixel where that memory keeps it.
 namespace {
 
+using skia_raster::MemoryRow;
+using skia_raster::RowOrder;
 using skia_raster::SwapRB;
 
 // Premultiplied pixels that differ in every channel from place to place, in platform order.
@@ -26,15 +31,29 @@ uint32_t Background(int x, int y) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-SkBitmap Pixels(int width, int height, SkColorType color_type) {
+// How memory holds the pixels.
+struct Layout {
+  SkColorType color_type;
+  RowOrder rows;
+  const char* name;
+};
+
+// The pixel that memory holding its rows in `rows` order keeps for (x, y) of the image.
+uint32_t& At(const SkBitmap& memory, RowOrder rows, int x, int y) {
+  return *memory.getAddr32(x, MemoryRow(rows, memory.height(), y));
+}
+
+// Platform order as `color_type` stores it.
+uint32_t Stored(uint32_t c, SkColorType color_type) {
+  return color_type == kRGBA_8888_SkColorType ? SwapRB(c) : c;
+}
+
+SkBitmap Pixels(int width, int height, SkColorType color_type, RowOrder rows = RowOrder::kTopDown) {
   SkBitmap bitmap;
   EXPECT_TRUE(
       bitmap.tryAllocPixels(SkImageInfo::Make(width, height, color_type, kPremul_SkAlphaType)));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = Background(x, y);
-      *bitmap.getAddr32(x, y) = color_type == kRGBA_8888_SkColorType ? SwapRB(c) : c;
-    }
+    for (int x = 0; x < width; ++x) At(bitmap, rows, x, y) = Stored(Background(x, y), color_type);
   }
   return bitmap;
 }
@@ -57,7 +76,7 @@ struct Case {
   int height = 64;
 };
 
-TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
+TEST(SkCanvasMemoryLayoutTest, DrawsThePixelsOfTopDownPlatformOrderInEveryLayout) {
   SkPaint translucent_aa;
   translucent_aa.setAntiAlias(true);
   translucent_aa.setColor(SkColorSetARGB(150, 200, 40, 90));
@@ -69,6 +88,15 @@ TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
          SkPath path;
          path.moveTo(3.3f, 2).lineTo(80.5f, 10).lineTo(20, 60.7f).close();
          c.drawPath(path, translucent_aa);
+       }},
+      {"a translucent path without anti-aliasing, clipped to a rounded rectangle",
+       [&](SkCanvas& c) {
+         c.clipRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(6, 5, 80, 50), 12, 9), true);
+         SkPath path;
+         path.moveTo(70.3f, 1).lineTo(90.5f, 50).lineTo(2, 40.7f).close();
+         SkPaint paint = translucent_aa;
+         paint.setAntiAlias(false);
+         c.drawPath(path, paint);
        }},
       {"an image drawn as it is",
        [](SkCanvas& c) { c.drawImage(Image(kBGRA_8888_SkColorType), 5, 7); }},
@@ -133,36 +161,49 @@ TEST(SkCanvasRGBATest, DrawsThePixelsOfPlatformOrderWithRedAndBlueSwapped) {
        },
        1200, 1000},
   };
+  const Layout layouts[] = {
+      {kRGBA_8888_SkColorType, RowOrder::kTopDown, "RGBA"},
+      {kN32_SkColorType, RowOrder::kBottomUp, "bottom-up"},
+      {kRGBA_8888_SkColorType, RowOrder::kBottomUp, "RGBA, bottom-up"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     SkBitmap platform = Pixels(c.width, c.height, kN32_SkColorType);
-    SkBitmap rgba = Pixels(c.width, c.height, kRGBA_8888_SkColorType);
     {
       SkCanvas on_platform(platform);
-      SkCanvas on_rgba(rgba);
       c.draw(on_platform);
-      c.draw(on_rgba);
     }
-    int drawn = 0;
-    int wrong = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        const uint32_t expected = *platform.getAddr32(x, y);
-        drawn += expected != Background(x, y);
-        if (*rgba.getAddr32(x, y) != SwapRB(expected) && wrong++ == 0) {
-          ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex
-                        << *rgba.getAddr32(x, y) << " for " << SwapRB(expected);
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(testing::Message() << c.what << ", into " << layout.name);
+      SkBitmap memory = Pixels(c.width, c.height, layout.color_type, layout.rows);
+      SkCanvas canvas(memory, SkSurfaceProps(), layout.rows);
+      c.draw(canvas);
+      // The canvas reads its pixels back the right way up, in platform order.
+      SkBitmap read;
+      ASSERT_TRUE(read.tryAllocN32Pixels(c.width, c.height));
+      ASSERT_TRUE(canvas.readPixels(read, 0, 0));
+      int drawn = 0;
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const uint32_t expected = *platform.getAddr32(x, y);
+          drawn += expected != Background(x, y);
+          const uint32_t held = At(memory, layout.rows, x, y);
+          if ((held != Stored(expected, layout.color_type) || *read.getAddr32(x, y) != expected) &&
+              wrong++ == 0) {
+            ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex << held
+                          << " (read " << *read.getAddr32(x, y) << ") for " << expected;
+          }
         }
       }
+      EXPECT_GT(drawn, 0);
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_GT(drawn, 0);
-    EXPECT_EQ(wrong, 0);
   }
 }
 
 // Images in RGBA order draw as their twins in platform order, however they are sampled, into
 // memory of either order.
-TEST(SkCanvasRGBATest, ImagesInRGBAOrderDrawAsTheirTwinsInPlatformOrder) {
+TEST(SkCanvasMemoryLayoutTest, ImagesInRGBAOrderDrawAsTheirTwinsInPlatformOrder) {
   const SkRect scaled = SkRect::MakeXYWH(3.5f, 2, 70, 50);
   const struct {
     const char* what;
