@@ -196,6 +196,28 @@ class SkiaOverDisplayGLTest : public testing::Test {
     return texel;
   }
 
+  // How many texels of the texture differ from `expected`, of the texture's size, whose rows GL
+  // holds in the origin's order.
+  int TexelsUnlike(GLuint texture, const SkBitmap& expected, GrSurfaceOrigin origin) {
+    const int width = expected.width();
+    const int height = expected.height();
+    std::vector<uint8_t> held(static_cast<size_t>(width) * height * 4);
+    OnTexture(texture, [&] {
+      gl_->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+    });
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      const int gl_row = origin == kTopLeft_GrSurfaceOrigin ? y : height - 1 - y;
+      for (int x = 0; x < width; ++x) {
+        const SkColor color = expected.getColor(x, y);
+        const uint8_t* rgba = held.data() + (static_cast<size_t>(gl_row) * width + x) * 4;
+        wrong += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
+                 rgba[2] != SkColorGetB(color) || rgba[3] != SkColorGetA(color);
+      }
+    }
+    return wrong;
+  }
+
   static void Fill(SkSurface* surface, const SkRect& rect, SkColor color) {
     Fill(surface->getCanvas(), rect, color);
   }
@@ -713,22 +735,7 @@ TEST_F(SkiaOverDisplayGLTest, WideTexturesRoundTripEveryPixelExactly) {
         surface->getCanvas()->drawImage(pattern.asImage().get(), 0, 0);
         surface->flushAndSubmit();
 
-        // What GL holds, GL row by GL row, in RGBA.
-        std::vector<uint8_t> held(static_cast<size_t>(kWidth) * kHeight * 4);
-        OnTexture(texture, [&] {
-          gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
-        });
-        int wrong_in_gl = 0;
-        for (int y = 0; y < kHeight; ++y) {
-          const int row = origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
-          for (int x = 0; x < kWidth; ++x) {
-            const SkColor color = pattern.getColor(x, row);
-            const uint8_t* rgba = held.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
-            wrong_in_gl += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
-                           rgba[2] != SkColorGetB(color) || rgba[3] != 255;
-          }
-        }
-        EXPECT_EQ(wrong_in_gl, 0);
+        EXPECT_EQ(TexelsUnlike(texture, pattern, origin), 0);
 
         sk_sp<SkImage> image = SkImage::MakeFromTexture(
             context, backend, origin, kBGRA_8888_SkColorType, kPremul_SkAlphaType, nullptr);
@@ -819,20 +826,7 @@ TEST_F(SkiaOverDisplayGLTest, PartAtTheTexturesEdgeIsReadAndWrittenExactly) {
         Fill(surface.get(), SkRect::Make(area), SkColorSetARGB(128, 0, 0, 0));
         surface->flushAndSubmit();
 
-        std::vector<uint8_t> held(texels.size());
-        OnTexture(texture, [&] {
-          gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
-        });
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-          for (int x = 0; x < kWidth; ++x) {
-            const SkColor color = expected.getColor(x, y);
-            const uint8_t* rgba = held.data() + (static_cast<size_t>(gl_row(y)) * kWidth + x) * 4;
-            wrong += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
-                     rgba[2] != SkColorGetB(color) || rgba[3] != SkColorGetA(color);
-          }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(TexelsUnlike(texture, expected, origin), 0);
         EXPECT_EQ(gl_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
       }
     }
@@ -914,21 +908,7 @@ TEST_F(SkiaOverDisplayGLTest, SurfacesGiveTheirDrawingBackTheRightWayUpInBothOri
                                      answer.result->data(0), answer.result->rowBytes(0))),
                 0)
           << "read asynchronously";
-      std::vector<uint8_t> held(static_cast<size_t>(kWidth) * kHeight * 4);
-      OnTexture(texture, [&] {
-        gl_->ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
-      });
-      int wrong = 0;
-      for (int y = 0; y < kHeight; ++y) {
-        const int gl_row = origin == kTopLeft_GrSurfaceOrigin ? y : kHeight - 1 - y;
-        for (int x = 0; x < kWidth; ++x) {
-          const SkColor color = expected.getColor(x, y);
-          const uint8_t* rgba = held.data() + (static_cast<size_t>(gl_row) * kWidth + x) * 4;
-          wrong += rgba[0] != SkColorGetR(color) || rgba[1] != SkColorGetG(color) ||
-                   rgba[2] != SkColorGetB(color) || rgba[3] != SkColorGetA(color);
-        }
-      }
-      EXPECT_EQ(wrong, 0) << "in GL";
+      EXPECT_EQ(TexelsUnlike(texture, expected, origin), 0) << "in GL";
       surface.reset();
       if (framebuffer) gl_->DeleteFramebuffers(1, &framebuffer);
     }
