@@ -50,9 +50,10 @@ skia_raster::RowOrder SkSurface::rows() const {
 
 bool SkSurface::CurrentPixels(const SkIRect& area, SkBitmap* pixels) {
   if (rows() == skia_raster::RowOrder::kTopDown) return bitmap_.extractSubset(pixels, area);
-  if (!bitmap_.bounds().contains(area) || area.isEmpty() ||
-      !pixels->tryAllocPixels(bitmap_.info().makeWH(area.width(), area.height())) ||
-      !skia_raster::ReadPixels(bitmap_.pixmap(), rows(), pixels->pixmap(), area.fLeft, area.fTop)) {
+  SkIRect part = area;
+  if (!part.intersect(bitmap_.bounds()) ||
+      !pixels->tryAllocPixels(bitmap_.info().makeWH(part.width(), part.height())) ||
+      !skia_raster::ReadPixels(bitmap_.pixmap(), rows(), pixels->pixmap(), part.fLeft, part.fTop)) {
     return false;
   }
   pixels->setImmutable();
@@ -71,8 +72,6 @@ bool SkSurface::peekPixels(SkPixmap* pixmap) {
 }
 
 bool SkSurface::readPixels(const SkPixmap& dst, int src_x, int src_y) {
-  SkIRect area = SkIRect::MakeXYWH(src_x, src_y, dst.width(), dst.height());
-  if (!area.intersect(bitmap_.bounds())) area.setEmpty();
-  ExecutePending(area);
+  ExecutePending(SkIRect::MakeXYWH(src_x, src_y, dst.width(), dst.height()));
   return skia_raster::ReadPixels(bitmap_.pixmap(), rows(), dst, src_x, src_y);
 }

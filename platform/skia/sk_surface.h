@@ -169,9 +169,8 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
   void ExecutePending(const SkIRect& area);
   // The order of the memory's rows: bottom-up over a bottom-left GL texture or framebuffer.
   skia_raster::RowOrder rows() const;
-  // The current pixels of `area` the right way up: the surface's own where its memory is
-  // top-down, otherwise an immutable copy. False when `area` is not within the surface or
-  // memory runs out.
+  // The current pixels of `area` ∩ bounds the right way up: the surface's own where its memory
+  // is top-down, otherwise an immutable copy. False when that is empty or memory runs out.
   [[nodiscard]] bool CurrentPixels(const SkIRect& area, SkBitmap* pixels);
   // The current pixels of `src_rect` rescaled to `size`; empty when that cannot be done.
   SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);

@@ -97,7 +97,9 @@ SkSurface::SkSurface(std::unique_ptr<skia_gpu::RenderTarget> render_target)
 void SkSurface::ExecutePending(const SkIRect& area) {
   if (!render_target_) return;
   render_target_->Execute();
-  render_target_->Refresh(skia_gpu::DrawRegion(area));
+  // Only the surface's own pixels are read, whatever area a caller names.
+  SkIRect within = area;
+  if (within.intersect(bitmap_.bounds())) render_target_->Refresh(skia_gpu::DrawRegion(within));
 }
 
 bool SkSurface::draw(sk_sp<const SkDeferredDisplayList> display_list, int x, int y) {

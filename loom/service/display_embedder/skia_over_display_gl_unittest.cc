@@ -897,6 +897,19 @@ TEST_F(SkiaOverDisplayGLTest, SurfacesGiveTheirDrawingBackTheRightWayUpInBothOri
       ASSERT_TRUE(snapped.tryAllocN32Pixels(kWidth, kHeight));
       ASSERT_TRUE(snapshot->readPixels(snapped.pixmap(), 0, 0));
       EXPECT_EQ(count_wrong(snapped.pixmap()), 0) << "snapshot";
+      // A snapshot of an area past the edge holds the part within.
+      sk_sp<SkImage> corner = surface->makeImageSnapshot(SkIRect::MakeXYWH(30, 19, 10, 10));
+      ASSERT_TRUE(corner);
+      ASSERT_EQ(corner->dimensions(), SkISize::Make(kWidth - 30, kHeight - 19));
+      SkBitmap corner_pixels;
+      ASSERT_TRUE(corner_pixels.tryAllocN32Pixels(kWidth - 30, kHeight - 19));
+      ASSERT_TRUE(corner->readPixels(corner_pixels.pixmap(), 0, 0));
+      for (int y = 0; y < corner_pixels.height(); ++y) {
+        for (int x = 0; x < corner_pixels.width(); ++x) {
+          ASSERT_EQ(corner_pixels.getColor(x, y), expected.getColor(30 + x, 19 + y))
+              << x << "," << y;
+        }
+      }
       AsyncAnswer answer;
       surface->asyncRescaleAndReadPixels(
           SkImageInfo::MakeN32Premul(kWidth, kHeight), SkIRect::MakeWH(kWidth, kHeight),
