@@ -24,12 +24,6 @@ std::vector<std::unique_ptr<BlitScratch>>& SpareScratch() {
   return spare;
 }
 
-// Swaps red and blue in `count` pixels, from `from` into `to` (which may be `from`).
-void SwapRedBlue(const uint32_t* from, uint32_t* to, int count) {
-  ConvertRow(RowConversion::kSwapRedBlue, reinterpret_cast<const uint8_t*>(from),
-             reinterpret_cast<uint8_t*>(to), count);
-}
-
 }  // namespace
 
 LentBlitScratch::LentBlitScratch() {

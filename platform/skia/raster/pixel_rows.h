@@ -17,6 +17,12 @@ enum class RowConversion { kCopy, kSwapRedBlue, kToRGB, kToFloatRGBA, kFromFloat
 // a swap of red and blue may turn a row in place (`from` == `to`).
 void ConvertRow(RowConversion conversion, const uint8_t* from, uint8_t* to, int count);
 
+// ConvertRow's swap of red and blue on rows of whole pixels.
+inline void SwapRedBlue(const uint32_t* from, uint32_t* to, int count) {
+  ConvertRow(RowConversion::kSwapRedBlue, reinterpret_cast<const uint8_t*>(from),
+             reinterpret_cast<uint8_t*>(to), count);
+}
+
 // Exchanges the `count` pixels of rows `a` and `b` (which do not overlap), swapping red and blue
 // on the way when `swap`: a row turn and a swap in one pass, with no third row.
 void ExchangeRows(bool swap, uint8_t* a, uint8_t* b, int count);

@@ -52,10 +52,7 @@ Sampler::Sampler(const SkPixmap& pixmap, const SkRect& limit, SkTileMode tile_x,
 // row swapped once.
 bool Sampler::SampleRow(float u, float v, float du, float dv, int count, uint32_t* out) const {
   if (!SampleRowAsStored(u, v, du, dv, count, out)) return false;
-  if (swap_row_) {
-    ConvertRow(RowConversion::kSwapRedBlue, reinterpret_cast<const uint8_t*>(out),
-               reinterpret_cast<uint8_t*>(out), count);
-  }
+  if (swap_row_) SwapRedBlue(out, out, count);
   return true;
 }
 
