@@ -281,12 +281,14 @@ const char* PartAt(const SceneLayout& layout, int clients, int x, int y) {
 }
 
 // The pixels where `drawn` differs from `reference` by more than two steps per channel, apart
-// from the embedded texture and, when `rounded_edges_differ`, the rounded corners' edges; the
-// first few are reported, with the part of the scene they show.
+// from the embedded texture and, when `rounded_edges_differ`, the rounded corners' edges; where
+// there are more than `allowed`, the first few are reported, with the part of the scene they
+// show.
 int CountMismatches(const Image& drawn, const Image& reference, const SceneLayout& layout,
-                    int clients, bool rounded_edges_differ) {
+                    int clients, bool rounded_edges_differ, int allowed = 0) {
   int mismatches = 0;
   std::map<std::string, int> by_part;
+  std::vector<std::string> first;
   for (int y = 0; y < reference.size.height(); ++y) {
     for (int x = 0; x < reference.size.width(); ++x) {
       if (InEmbeddedTexture(layout, x, y)) continue;
@@ -295,9 +297,14 @@ int CountMismatches(const Image& drawn, const Image& reference, const SceneLayou
           ColorNear(drawn.ColorAt(x, y), reference.ColorAt(x, y), 2);
       if (near) continue;
       ++by_part[PartAt(layout, clients, x, y)];
-      if (++mismatches <= 5) ADD_FAILURE() << "(" << x << ", " << y << "): " << near.message();
+      if (++mismatches <= 5) {
+        first.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
+                        near.message());
+      }
     }
   }
+  if (mismatches <= allowed) return mismatches;
+  for (const std::string& each : first) ADD_FAILURE() << each;
   for (const auto& [part, count] : by_part) ADD_FAILURE() << count << " pixels differ in " << part;
   return mismatches;
 }
@@ -405,6 +412,66 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
               0);
   }
 }
+
+// Large displays and many clients: every cell is drawn whole on every output, the second
+// client's view of the first included, and each output's frame is the software output's.
+class DemoLargeSceneTest : public testing::TestWithParam<std::pair<gfx::Size, int>> {};
+
+TEST_P(DemoLargeSceneTest, EveryCellIsWholeOnEveryOutput) {
+  DemoOptions options;
+  options.display_size = GetParam().first;
+  options.clients = GetParam().second;
+  options.frames = 3;
+  // Under sanitizers a 4K frame takes a while on every output.
+  options.timeout = base::Seconds(600);
+  const SceneLayout layout(options.display_size, options.clients);
+  const char* const kNames[] = {"software", "skia", "gl"};
+  std::vector<DemoReport> reports;
+  for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
+    SCOPED_TRACE(kNames[static_cast<int>(output)]);
+    options.output = output;
+    reports.push_back(RunDemo(options));
+    const DemoReport& report = reports.back();
+    ASSERT_TRUE(report.completed);
+    ASSERT_EQ(report.final_frame.size, options.display_size);
+    for (int client = 0; client < options.clients; ++client) {
+      SCOPED_TRACE(client);
+      ExpectSceneParts(report.final_frame, layout, client);
+    }
+    if (options.clients > kEmbeddingClient) {
+      // The view's top-left corner shows the embedded client's background, not the white that
+      // stands in for a surface left out.
+      const gfx::Rect cell = layout.CellOf(kEmbeddingClient);
+      const gfx::Rect view = EmbedRect(layout.cell_size);
+      EXPECT_TRUE(ColorNear(report.final_frame.ColorAt(cell.x() + view.x() + 1, cell.y() + view.y() + 1),
+                            BackgroundColor(kEmbeddedClient), 2))
+          << "the view of another client's surface";
+    }
+  }
+  constexpr int kGL = 2;
+  for (const int drawn : {1, 2}) {
+    SCOPED_TRACE(std::string(kNames[drawn]) + " against software");
+    // GL's anti-aliasing of the rounded corners differs by a few steps at a handful of pixels
+    // beside the edges the comparison leaves out, and where a texel edge of the scaled
+    // checkerboard falls on pixel centres GL rounds the other way: a row of the texture in each
+    // cell. A part left out differs in many thousands.
+    const int allowed =
+        drawn == kGL ? 16 + options.clients * TextureRect(layout.cell_size).width() : 0;
+    EXPECT_LE(CountMismatches(reports[drawn].final_frame, reports[0].final_frame, layout,
+                              options.clients, /*rounded_edges_differ=*/drawn == kGL, allowed),
+              allowed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DemoLargeSceneTest,
+    testing::Values(std::pair{gfx::Size(3840, 2160), 1}, std::pair{gfx::Size(3840, 2160), 4},
+                    std::pair{gfx::Size(1920, 1080), 10}, std::pair{gfx::Size(1920, 1080), 16}),
+    [](const testing::TestParamInfo<std::pair<gfx::Size, int>>& info) {
+      return std::to_string(info.param.first.width()) + "x" +
+             std::to_string(info.param.first.height()) + "_" + std::to_string(info.param.second) +
+             "_clients";
+    });
 
 // The Skia display draws the scene through `backend`: what its screen shows (the Vulkan window
 // surface's, or the Dawn swap chain's) is the frame the Skia display draws with GL, within two

@@ -23,12 +23,12 @@ namespace {
 constexpr float kBlurReachPerSigma = 5;
 constexpr int64_t kCostLargestBlurReach = 2660;
 
-// What `pixels` cost at `sixteenths` of a unit each.
-int64_t PixelsCost(int64_t pixels, int64_t sixteenths) { return pixels * sixteenths / 16; }
+// What `pixels` cost at `parts` 256ths of a unit each.
+int64_t PixelsCost(int64_t pixels, int64_t parts) { return pixels * parts / 256; }
 
 int64_t FilterPixelWeight(const cc::FilterOperations& filters, const Weights& weights) {
-  return filters.HasFilterThatMovesPixels() ? weights.moving_filter_pixel_16ths
-                                            : weights.color_filter_pixel_16ths;
+  return filters.HasFilterThatMovesPixels() ? weights.moving_filter_pixel_256ths
+                                            : weights.color_filter_pixel_256ths;
 }
 
 gfx::Size ClampedSizeOf(const gfx::Rect& rect) {
@@ -116,6 +116,18 @@ int64_t DrawnAreaOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
 
 }  // namespace
 
+int64_t DisplayCapacity(const gfx::Size& display_size, base::TimeDelta frame_interval,
+                        const Weights& weights) {
+  const gfx::Rect screen(display_size);
+  const int64_t fill = weights.quad + PixelsCost(ClampedAreaOf(screen), weights.filled_pixel_256ths);
+  const int64_t target =
+      weights.pass + PixelsCost(ClampedAreaOf(screen), weights.pass_pixel_256ths);
+  const int64_t layer = target + 2 * fill;
+  // A unit is about a nanosecond of the output's time.
+  const int64_t interval = std::max<int64_t>(frame_interval.InMicroseconds(), 0) * 1000;
+  return interval + kCapacityLayers * std::max<int64_t>(layer, 1);
+}
+
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights& weights) {
   return PassQuadCosts(pass_rect, weights).Of(quad);
 }
@@ -123,18 +135,18 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights
 PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights)
     : pass_area_(ClampedAreaOf(pass_rect)),
       weights_(weights),
-      filled_pixel_16ths_(weights.filled_pixel_16ths) {}
+      filled_pixel_256ths_(weights.filled_pixel_256ths) {}
 
 void PassQuadCosts::SetState(const SharedQuadState& state) {
   state_ = &state;
   fixed_ = state.sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
   limit_ = DrawnAreaLimit(state, pass_area_);
   scale_ = AreaScale(state);
-  unscaled_ = scale_ == 1.0 && filled_pixel_16ths_ >= 0;
+  unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0;
 }
 
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {
-  return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_16ths);
+  return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_256ths);
 }
 
 int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
@@ -144,12 +156,12 @@ int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
     const int64_t reach = BlurReachOf(drawn.backdrop_filters);
     const int64_t area = DrawnAreaOf(quad, pass_rect);
     cost += weights.backdrop_draw +
-            PixelsCost(area, reach > 0 ? 2 * weights.filled_pixel_16ths
+            PixelsCost(area, reach > 0 ? 2 * weights.filled_pixel_256ths
                                        : FilterPixelWeight(drawn.backdrop_filters, weights));
     if (reach > 0) {
       cost += PixelsCost(
           BlurLinePixels(DrawnSizeOf(quad, pass_rect), ClampedSizeOf(pass_rect).height(), reach),
-          weights.blur_line_pixel_16ths);
+          weights.blur_line_pixel_256ths);
     }
   }
   return cost;

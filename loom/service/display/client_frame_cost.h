@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "platform/base/check_op.h"
+#include "platform/base/time/time.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/size.h"
 
 namespace loom {
 
@@ -17,13 +19,12 @@ class SharedQuadState;
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
 // its output's time, by that output's weights (client_frame_cost_weights.h). Each part costs a
 // fixed amount plus the pixels it touches: a pass its target once a frame, each draw of it what
-// the draw adds: its filters applied again and its backdrop filtered.
-// The default budget lets a page of a few filtered and backdrop-filtered layers over tiles draw
-// whole and keeps any one client within about 20 ms of the output.
+// the draw adds: its filters applied again and its backdrop filtered. A display's capacity
+// (DisplayCapacity) is shared among its clients.
 namespace client_frame_cost {
 
 // What each part costs one output. Filling a pixel costs less than a unit, so the per-pixel
-// weights are in sixteenths of a unit.
+// weights are in 256ths of a unit.
 struct Weights {
   // A draw call; quads in a 3-D sorting context are split and ordered against each other too.
   int64_t quad = 0;
@@ -34,25 +35,32 @@ struct Weights {
   int64_t filtered_draw = 0;
   // A backdrop read back, filtered and drawn again.
   int64_t backdrop_draw = 0;
-  // Sixteenths of a unit a pixel: one a quad fills, one of a pass's target, one a filter that
+  // 256ths of a unit a pixel: one a quad fills, one of a pass's target, one a filter that
   // moves pixels (blurs, shadows) or only changes colour writes, one of the lines a backdrop
   // blur runs along.
-  int64_t filled_pixel_16ths = 0;
-  int64_t pass_pixel_16ths = 0;
-  int64_t moving_filter_pixel_16ths = 0;
-  int64_t color_filter_pixel_16ths = 0;
-  int64_t blur_line_pixel_16ths = 0;
+  int64_t filled_pixel_256ths = 0;
+  int64_t pass_pixel_256ths = 0;
+  int64_t moving_filter_pixel_256ths = 0;
+  int64_t color_filter_pixel_256ths = 0;
+  int64_t blur_line_pixel_256ths = 0;
 
   bool operator==(const Weights&) const = default;
 };
 
-// The budget of one client's frames in one display frame: about 20 ms of the output.
+// What receiving one client's frames may cost in one display frame: about 20 ms.
 inline constexpr int64_t kDefaultBudget = 20'000'000;
-// What all clients' frames together may cost in one display frame, shared out evenly: two
-// clients each get a whole budget, more get less each.
-inline constexpr int64_t kDefaultDisplayBudget = 2 * kDefaultBudget;
+// How many full-screen layers a display's capacity holds beyond a frame's time.
+inline constexpr int kCapacityLayers = 10;
 // No output makes a target larger than this on a side; larger rects are priced cut to it.
 inline constexpr int kCostLargestSide = 16384;
+
+// What all clients' frames together may cost a display of `display_size` that draws a frame
+// every `frame_interval`: the output's time for a frame, and room beyond it for
+// kCapacityLayers layers as large as the display, each a target made and cleared, a quad
+// filling it and its draw onto the screen, so that a large display or a slow output keeps an
+// honest page whole.
+int64_t DisplayCapacity(const gfx::Size& display_size, base::TimeDelta frame_interval,
+                        const Weights& weights);
 
 // A quad of `pass`, or a render pass quad without what the pass it draws adds.
 int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights& weights);
@@ -87,14 +95,14 @@ class PassQuadCosts {
     // exactly, whatever the limit. With a weight that is not negative, the product is not
     // either, and divides as an unsigned number: by a shift.
     if (unscaled_) {
-      const auto pixels_16ths =
-          static_cast<uint64_t>(std::min(clamped_area, limit_) * filled_pixel_16ths_);
-      return fixed_ + static_cast<int64_t>(pixels_16ths / 16);
+      const auto pixels_256ths =
+          static_cast<uint64_t>(std::min(clamped_area, limit_) * filled_pixel_256ths_);
+      return fixed_ + static_cast<int64_t>(pixels_256ths / 256);
     }
     const double area = static_cast<double>(clamped_area) * scale_;
     // Not a number, or beyond what the pass holds: the whole pass.
     const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
-    return fixed_ + drawn * filled_pixel_16ths_ / 16;
+    return fixed_ + drawn * filled_pixel_256ths_ / 256;
   }
 
  private:
@@ -102,7 +110,7 @@ class PassQuadCosts {
 
   const int64_t pass_area_;
   const Weights& weights_;
-  const int64_t filled_pixel_16ths_;
+  const int64_t filled_pixel_256ths_;
   const SharedQuadState* state_ = nullptr;
   int64_t fixed_ = 0;
   // The most a quad of the state covers, and how the state scales an area.

@@ -11,14 +11,14 @@
 namespace loom::client_frame_cost {
 namespace {
 
-// A quad's price: its draw plus the pixels it fills (in sixteenths, rounded down), at most its
+// A quad's price: its draw plus the pixels it fills (in 256ths, rounded down), at most its
 // clip and its pass. Unscaled quads, scaled ones and those at each bound, priced one by one and
 // in a run under one state.
 TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
   Weights weights;
   weights.quad = 1000;
   weights.sorted_quad = 5000;
-  weights.filled_pixel_16ths = 3;
+  weights.filled_pixel_256ths = 48;
   const gfx::Rect pass_rect(0, 0, 100, 100);
 
   gfx::Transform moved;

@@ -4,13 +4,11 @@
 #include "loom/service/display/client_frame_cost.h"
 
 // What each output spends on each part of a frame, so that a budget is that output's own time.
-// Measured in release with bench/client_frame_cost_benchmark and bench/hostile_client_benchmark
-// on a loaded 8-CPU machine (medians moved up to 3x between runs); the GL output is llvmpipe.
-// A full-screen page of one client (blurred cards and a backdrop-blurred header over two layers
-// of tiles) is to stay whole on every output, which holds some weights below what their parts
-// cost: blur lines cost every output 4-17 units a pixel, GL fills a pixel for about 1.1, a GL
-// filtered draw 1.3-2.6 ms, a new target larger than the screen about 5.5 units a pixel on
-// the Skia output and about one on the others.
+// Medians of six release runs of bench/client_frame_cost_benchmark on an 8-CPU machine at a load
+// average of 5-10, the benchmark's own raster and GL threads included; single runs moved up to 3x
+// from them. The GL output is llvmpipe. A pass's target costs no more for being larger: only what
+// is drawn into it does. Filling a pixel costs the software and Skia outputs about a hundredth
+// of a unit. The parts of a page sum to about half of what it costs.
 namespace loom::client_frame_cost {
 
 // The weights the model started with, about the dearest output's fixed costs: a display whose
@@ -21,54 +19,53 @@ inline constexpr Weights kUnmeasuredOutputWeights{
     .pass = 550'000,
     .filtered_draw = 700'000,
     .backdrop_draw = 1'400'000,
-    .filled_pixel_16ths = 8,
-    .pass_pixel_16ths = 32,
-    .moving_filter_pixel_16ths = 480,
-    .color_filter_pixel_16ths = 224,
-    .blur_line_pixel_16ths = 48,
+    .filled_pixel_256ths = 128,
+    .pass_pixel_256ths = 512,
+    .moving_filter_pixel_256ths = 7'680,
+    .color_filter_pixel_256ths = 3'584,
+    .blur_line_pixel_256ths = 768,
 };
 
 inline constexpr Weights kSoftwareWeights{
     .quad = 500,
-    .sorted_quad = 6'000,
-    .pass = 25'000,
-    .filtered_draw = 700'000,
-    .backdrop_draw = 50'000,
-    .filled_pixel_16ths = 6,
-    .pass_pixel_16ths = 32,
-    .moving_filter_pixel_16ths = 800,
-    .color_filter_pixel_16ths = 480,
-    .blur_line_pixel_16ths = 96,
+    .sorted_quad = 1'000,
+    .pass = 6'000,
+    .filtered_draw = 350'000,
+    .backdrop_draw = 9'000,
+    .filled_pixel_256ths = 3,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 3'840,
+    .color_filter_pixel_256ths = 3'840,
+    .blur_line_pixel_256ths = 192,
 };
 
-// Filters run on the CPU between a read-back and an upload: about 1.8 ms for each
-// backdrop-filtered draw of 100 x 100. A pass drawing another costs up to a millisecond.
+// Filters run on the CPU between a read-back and an upload, and a new target is bound and
+// cleared on the GPU: each dearer than on the other outputs.
 inline constexpr Weights kGLWeights{
-    .quad = 5'000,
-    .sorted_quad = 6'000,
-    .pass = 550'000,
-    .filtered_draw = 1'350'000,
-    .backdrop_draw = 2'200'000,
-    .filled_pixel_16ths = 8,
-    .pass_pixel_16ths = 20,
-    .moving_filter_pixel_16ths = 480,
-    .color_filter_pixel_16ths = 480,
-    .blur_line_pixel_16ths = 48,
+    .quad = 500,
+    .sorted_quad = 2'000,
+    .pass = 375'000,
+    .filtered_draw = 470'000,
+    .backdrop_draw = 700'000,
+    .filled_pixel_256ths = 80,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 4'864,
+    .color_filter_pixel_256ths = 1'280,
+    .blur_line_pixel_256ths = 384,
 };
 
-// A pass costs the GPU thread 100-500 us in the running service, and a pixel filled about
-// 0.3-0.7 units.
+// The GPU thread's time for each part, timed until it has run the frame.
 inline constexpr Weights kSkiaWeights{
-    .quad = 1'500,
-    .sorted_quad = 6'000,
-    .pass = 550'000,
-    .filtered_draw = 700'000,
-    .backdrop_draw = 1'400'000,
-    .filled_pixel_16ths = 9,
-    .pass_pixel_16ths = 32,
-    .moving_filter_pixel_16ths = 480,
-    .color_filter_pixel_16ths = 224,
-    .blur_line_pixel_16ths = 48,
+    .quad = 1'000,
+    .sorted_quad = 1'700,
+    .pass = 11'000,
+    .filtered_draw = 275'000,
+    .backdrop_draw = 10'000,
+    .filled_pixel_256ths = 3,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 3'840,
+    .color_filter_pixel_256ths = 576,
+    .blur_line_pixel_256ths = 768,
 };
 
 }  // namespace loom::client_frame_cost

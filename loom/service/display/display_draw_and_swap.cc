@@ -151,6 +151,7 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
       target_damage = renderer_->GetTargetDamageBoundingRect();
     target_damage.Union(renderer_->GetDelegatedInkTrailDamageRect());
     ++draw_trace_id_;
+    aggregator_->SetFrameInterval(expected_display_time - frame_time);
     frame = aggregator_->Aggregate(root_surface_id_, expected_display_time, display_transform,
                                    target_damage, draw_trace_id_);
     VLOG(3) << "Post-aggregation\n" << frame.ToString();

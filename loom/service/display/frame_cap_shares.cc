@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "loom/service/display/max_min_shares.h"
 #include "platform/base/numerics/clamped_math.h"
 
 namespace loom {
@@ -37,26 +38,22 @@ void FrameCapShares::Divide() {
 
 int64_t FrameCapShares::DivideOne(int64_t total, int64_t Amount::*member) {
   int64_t left = total;
-  std::vector<Entry*>& clients = by_demand_scratch_;
-  clients.clear();
+  claims_.clear();
+  claim_pointers_.clear();
   for (Entry& entry : entries_) {
     if (!entry.client) {
       entry.share.*member = std::min(entry.demand.*member, left);
       left -= entry.share.*member;
       continue;
     }
-    clients.push_back(&entry);
+    claims_.push_back({.demand = entry.demand.*member, .tie_break = *entry.client});
   }
-  // Smallest demand first: a client that asks for less than an equal part leaves the rest to
-  // the others. Ties go by client id, so the division does not depend on the order of passes.
-  std::sort(clients.begin(), clients.end(), [member](const Entry* a, const Entry* b) {
-    return a->demand.*member != b->demand.*member ? a->demand.*member < b->demand.*member
-                                                  : a->client < b->client;
-  });
-  for (size_t i = 0; i < clients.size(); ++i) {
-    const int64_t part = left / static_cast<int64_t>(clients.size() - i);
-    clients[i]->share.*member = std::min(clients[i]->demand.*member, part);
-    left -= clients[i]->share.*member;
+  for (MaxMinClaim& claim : claims_) claim_pointers_.push_back(&claim);
+  left = DivideMaxMin(left, claim_pointers_);
+  // The claims were made in the entries' order, the browser's first.
+  size_t next = 0;
+  for (Entry& entry : entries_) {
+    if (entry.client) entry.share.*member = claims_[next++].share;
   }
   return left;
 }

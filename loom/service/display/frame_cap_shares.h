@@ -5,12 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/display/max_min_shares.h"
+
 namespace loom {
 
 // One frame's allowance of a renderer cap, a number of operations and of pixels, shared among
 // the clients whose passes the frame draws. The browser's own passes (no client) are served
-// first; then each client gets a fair share of what is left, never more than it asked for, so
-// that no client's demand crowds out another's. What no share holds goes to whoever asks first.
+// first; then what is left is divided among the clients max-min (max_min_shares.h), as the
+// aggregator divides the display's cost capacity. What no share holds goes to whoever asks
+// first.
 // The division depends only on the demands, never on the order they were added in.
 class FrameCapShares {
  public:
@@ -51,7 +54,9 @@ class FrameCapShares {
   Amount total_;
   // By client, the browser first; kept across frames, as this runs every frame.
   std::vector<Entry> entries_;
-  std::vector<Entry*> by_demand_scratch_;
+  // Scratch of DivideOne.
+  std::vector<MaxMinClaim> claims_;
+  std::vector<MaxMinClaim*> claim_pointers_;
   Amount unshared_;
   Amount spent_;
 };

@@ -39,7 +39,7 @@ TEST(FrameCapSharesTest, EachClientGetsItsFairShareWhoeverSpendsFirst) {
       {"three greedy clients first, one small last",
        32,
        {{1, 12}, {2, 12}, {3, 12}, {4, 1}},
-       {{1, 10}, {2, 10}, {3, 11}, {4, 1}}},
+       {{1, 11}, {2, 10}, {3, 10}, {4, 1}}},
       {"what a small client leaves goes to the others", 32, {{1, 100}, {2, 5}}, {{1, 27}, {2, 5}}},
       {"the browser first, however late it asks",
        32,
@@ -47,12 +47,33 @@ TEST(FrameCapSharesTest, EachClientGetsItsFairShareWhoeverSpendsFirst) {
        {{1, 6}, {2, 6}, {kBrowser, 20}}},
       {"the browser alone may take the frame", 8, {{1, 4}, {kBrowser, 20}}, {{1, 0}, {kBrowser, 8}}},
       {"more clients than operations: the ids decide, not the order", 2, {{3, 1}, {2, 1}, {1, 1}},
-       {{1, 0}, {2, 1}, {3, 1}}},
+       {{1, 1}, {2, 1}, {3, 0}}},
   };
   FrameCapShares shares;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SpendInTurn(shares, c.total, c.demands), c.granted);
+  }
+}
+
+// Clients outnumbering the operations still divide them: the smallest demand is met whether it
+// is spent first or last, and nothing is left to whoever spends first.
+TEST(FrameCapSharesTest, TheSmallestDemandIsMetWhenClientsOutnumberTheCap) {
+  for (const bool small_first : {true, false}) {
+    SCOPED_TRACE(small_first);
+    std::vector<std::pair<Client, int64_t>> demands;
+    if (small_first) demands.emplace_back(100, 1);
+    for (uint32_t client = 1; client <= 40; ++client) demands.emplace_back(client, 2);
+    if (!small_first) demands.emplace_back(100, 1);
+    FrameCapShares shares;
+    std::map<Client, int64_t> granted = SpendInTurn(shares, 32, demands);
+    EXPECT_EQ(granted[100], 1);
+    int64_t total = 0;
+    for (const auto& [client, operations] : granted) {
+      EXPECT_LE(operations, 1);
+      total += operations;
+    }
+    EXPECT_EQ(total, 32);
   }
 }
 

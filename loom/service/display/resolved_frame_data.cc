@@ -131,6 +131,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   ResourceMapping resource_mapping(child_to_parent_map, resource_slots_, ++resource_frame_,
                                    referenced_resources);
   whole_cost_.reset();
+  least_demand_ = 0;
   // Priced as it is resolved, in the same pass over the quads: a frame that fits its budget
   // then needs no walk. Every part of a frame is paid once whatever the order, so the sum is
   // what a walk through all of it spends.
@@ -329,7 +330,11 @@ void ResolvedFrameData::SpendCostBudget() {
   }
   over_budget_ = !within;
   drawn_cost_ = cost_budget_ - std::max<int64_t>(left, 0);
-  if (within) whole_cost_ = drawn_cost_;
+  if (within) {
+    whole_cost_ = drawn_cost_;
+  } else {
+    least_demand_ = std::max(least_demand_, cost_budget_ + 1);
+  }
 }
 
 bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) {

@@ -179,6 +179,10 @@ class ResolvedFrameData {
   bool over_budget() const { return over_budget_; }
   // What drawing the kept part once costs; nothing under kNoBudget.
   int64_t drawn_cost() const { return drawn_cost_; }
+  // What drawing the whole frame once costs, or, where it was never priced whole, more than
+  // the largest budget it did not fit: what its client would be charged uncut, as far as any
+  // budget asked. Nothing under kNoBudget alone.
+  int64_t demand() const { return whole_cost_ ? *whole_cost_ : least_demand_; }
   // This aggregation cut the frame drawn before to another part of it.
   bool cut_changed() const { return cut_changed_; }
   // This frame or the one before was cut: the client's damage may miss what the cut hides or
@@ -256,6 +260,8 @@ class ResolvedFrameData {
   // it was resolved. The walk stops at the budget, which a quad's least cost makes a few
   // thousand quads at most.
   std::optional<int64_t> whole_cost_;
+  // Where the whole cost is unknown: one more than the largest budget the frame went past.
+  int64_t least_demand_ = 0;
   // A frame priced at this or more while resolved is left to the walk.
   static constexpr int64_t kLargestPricedCost = std::numeric_limits<int64_t>::max() / 2;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.

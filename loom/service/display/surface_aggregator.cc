@@ -41,9 +41,8 @@ SurfaceAggregator::SurfaceAggregator(SurfaceManager* manager, DisplayResourcePro
 
 SurfaceAggregator::~SurfaceAggregator() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  // With nothing contained, every surface of the last frame gives its resources back.
-  contained_surfaces_.clear();
-  contained_frame_sinks_.clear();
+  // With nothing held, every surface of the last frame gives its resources back.
+  resource_holders_.clear();
   ProcessAddedAndRemovedSurfaces();
 }
 
@@ -60,7 +59,6 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
     return AggregatedFrame();
   }
   stats_.emplace();
-  StartClientBudgets();
   const base::TimeTicks prewalk_start = base::TimeTicks::Now();
 
   ResolvedFrameData* resolved_frame = GetResolvedFrame(surface, /*mark_as_used=*/true);
@@ -68,6 +66,7 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
     ResetAfterAggregate();
     return AggregatedFrame();
   }
+  PlanDraws(*resolved_frame);
 
   display_trace_id_ = display_trace_id;
   expected_display_time_ = expected_display_time;
@@ -143,6 +142,13 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
 
   // Before anything is released, while every surface met is surely alive.
   TakeLatencyInfo(frame);
+  resource_holders_.clear();
+  for (const auto& [surface_id, frame_index] : contained_surfaces_)
+    resource_holders_.push_back(surface_id);
+  for (const PlanNode& node : plan_nodes_) resource_holders_.push_back(node.frame->surface_id());
+  std::sort(resource_holders_.begin(), resource_holders_.end());
+  resource_holders_.erase(std::unique(resource_holders_.begin(), resource_holders_.end()),
+                          resource_holders_.end());
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
@@ -167,10 +173,6 @@ void SurfaceAggregator::SetDisplayColorSpaces(
 }
 
 void SurfaceAggregator::SetMaxRenderTargetSize(int max_size) { max_render_target_size_ = max_size; }
-
-void SurfaceAggregator::SetClientCostBudget(int64_t budget) { client_cost_budget_ = budget; }
-
-void SurfaceAggregator::SetDisplayCostBudget(int64_t budget) { display_cost_budget_ = budget; }
 
 bool SurfaceAggregator::HasFrameAnnotator() const { return frame_annotator_ != nullptr; }
 
@@ -209,12 +211,7 @@ void SurfaceAggregator::ReleaseResources(const SurfaceId& surface_id) {
   provider_->DestroyChild(child_id);
 }
 
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used) {
-  return GetResolvedFrame(surface, mark_as_used, nullptr);
-}
-
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used,
-                                                       const Surface* drawn_by) {
+ResolvedFrameData* SurfaceAggregator::Resolve(Surface* surface) {
   if (!surface || !surface->HasActiveFrame()) return nullptr;
   auto it = resolved_frames_.find(surface);
   // A new surface at the address of a destroyed one starts a record of its own.
@@ -226,12 +223,6 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
     it = resolved_frames_.try_emplace(surface, surface->surface_id(), surface, cost_weights_).first;
 
   ResolvedFrameData& resolved_frame = it->second;
-  if (mark_as_used && !resolved_frame.MarkAsUsed()) {
-    // Drawn again: paid again, or left out.
-    if (drawn_by && resolved_frame.is_valid() && !PayForDraw(resolved_frame, drawn_by))
-      return nullptr;
-    return &resolved_frame;
-  }
   if (resolved_frame.frame_index() != surface->GetActiveFrameIndex() ||
       surface->HasSurfaceAnimationDamage()) {
     const base::TimeTicks start = base::TimeTicks::Now();
@@ -239,33 +230,18 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
     // Outside an aggregation there is no statistics record to add to.
     if (stats_) stats_->declare_resources_time += base::TimeTicks::Now() - start;
   }
-  // Budgets are spent only by what an aggregation draws.
-  if (mark_as_used && stats_ && resolved_frame.is_valid()) {
-    CutToClientBudget(resolved_frame);
-    if (!PayForDraw(resolved_frame, drawn_by)) return nullptr;
-  }
   return &resolved_frame;
 }
 
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& quad) {
-  // Once marked as used, a record stays as it is until the aggregation ends: asked again, the
-  // lookup by surface would give the same record back.
-  if (auto it = resolved_surface_quads_.find(&quad); it != resolved_surface_quads_.end())
-    return it->second;
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(
-      manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true);
-  resolved_surface_quads_.emplace(&quad, resolved_frame);
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool mark_as_used) {
+  ResolvedFrameData* resolved_frame = Resolve(surface);
+  if (resolved_frame && mark_as_used) (void)resolved_frame->MarkAsUsed();
   return resolved_frame;
 }
 
-ResolvedFrameData* SurfaceAggregator::GetPaidResolvedFrame(const SurfaceDrawQuad& quad,
-                                                           const Surface& embedder) {
-  if (auto it = resolved_surface_quads_.find(&quad); it != resolved_surface_quads_.end())
-    return it->second;
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(
-      manager_->GetLatestInFlightSurface(quad.surface_range), /*mark_as_used=*/true, &embedder);
-  resolved_surface_quads_.emplace(&quad, resolved_frame);
-  return resolved_frame;
+ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& quad) const {
+  const auto it = resolved_surface_quads_.find(&quad);
+  return it != resolved_surface_quads_.end() ? it->second : nullptr;
 }
 
 ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceId& surface_id) {
@@ -279,9 +255,14 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   if (SurfaceClient* client = surface->client().get()) client->RefResources(frame.resource_list);
   provider_->ReceiveFromChild(child_id, frame.resource_list);
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
+  // Priced up to the capacity, which is what the client may be given at most: the plan cuts it
+  // to its share. The browser's frames are never priced.
+  const bool browser = surface->surface_id().frame_sink_id().client_id() ==
+                       root_surface_id_.frame_sink_id().client_id();
   const base::flat_set<ResourceId>& used_resources = resolved_frame.UpdateForActiveFrame(
       provider_->GetChildToParentMap(child_id), render_pass_id_generator_,
-      resolved_frame.cost_budget(), provider_->GetChildToParentMapVersion(child_id));
+      browser ? ResolvedFrameData::kNoBudget : std::max<int64_t>(cost_capacity_, 0),
+      provider_->GetChildToParentMapVersion(child_id));
   // An invalid frame uses nothing, which gives every resource of the child back.
   provider_->DeclareUsedResourcesFromChild(child_id, used_resources);
 }
@@ -307,18 +288,13 @@ bool SurfaceAggregator::IsRootSurface(const Surface* surface) const {
 }
 
 void SurfaceAggregator::ProcessAddedAndRemovedSurfaces() {
-  // Both maps are in id order: one walk over the two finds the surfaces no longer drawn.
-  auto contained = contained_surfaces_.begin();
-  for (const auto& [surface_id, frame_index] : previous_contained_surfaces_) {
-    // Mostly the same surfaces as the last time: an equal id needs no ordering test.
-    if (contained != contained_surfaces_.end() && contained->first == surface_id) {
-      ++contained;
-      continue;
-    }
-    while (contained != contained_surfaces_.end() && contained->first < surface_id) ++contained;
-    if (contained == contained_surfaces_.end() || contained->first != surface_id)
-      ReleaseResources(surface_id);
+  // Both lists are in id order, and mostly hold the same surfaces: one walk finds the rest.
+  auto held = resource_holders_.begin();
+  for (const SurfaceId& surface_id : previous_resource_holders_) {
+    while (held != resource_holders_.end() && *held < surface_id) ++held;
+    if (held == resource_holders_.end() || *held != surface_id) ReleaseResources(surface_id);
   }
+  std::swap(previous_resource_holders_, resource_holders_);
 }
 
 void SurfaceAggregator::TakeLatencyInfo(AggregatedFrame& frame) {
@@ -365,6 +341,10 @@ void SurfaceAggregator::ResetAfterAggregate() {
   has_pixel_moving_backdrop_filter_ = false;
   new_frame_surfaces_.clear();
   resolved_surface_quads_.clear();
+  cycle_quads_.clear();
+  plan_nodes_.clear();
+  plan_edges_.clear();
+  plan_node_of_.clear();
   contained_surfaces_.clear();
   contained_surface_list_.clear();
   contained_frame_sinks_.clear();

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
 #include "absl/hash/hash.h"
 #include "loom/service/display/aggregated_frame.h"
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/client_frame_cost_weights.h"
+#include "loom/service/display/max_min_shares.h"
 #include "loom/service/display/resolved_frame_data.h"
 #include "loom/service/display/surface_aggregator_base.h"
 #include "loom/service/surfaces/surface.h"
@@ -19,6 +21,7 @@
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/frame_sink_id.h"
 #include "platform/frame/ids/local_surface_id.h"
@@ -107,14 +110,21 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetDisplayColorSpaces(const gfx::DisplayColorSpaces& display_color_spaces);
   // Copied passes of embedded surfaces are cut to this width and height; 0 or less: no limit.
   void SetMaxRenderTargetSize(int max_size);
-  // What each client's frames may cost the display in one frame, in the units of client_frame_cost:
-  // receiving them included, and every draw of a surface, paid by the client whose frame draws
-  // it (by the surface's own client where the browser embeds it). What lies beyond is left out
-  // of that client alone, in drawing order. The browser's frames are never cut.
-  void SetClientCostBudget(int64_t budget);
-  // What all clients' frames together may cost in one frame: each client's budget is at most
-  // an even share of it among the clients drawn in the frame before.
-  void SetDisplayCostBudget(int64_t budget);
+  // What all clients' frames together may cost the display in one frame, in the units of
+  // client_frame_cost, is its capacity: the output's time for a frame, and at least several
+  // full-screen layers at the root surface's size, priced by the output's weights. Each aggregation divides it max-min among the clients by
+  // what each would be charged uncut: receiving its frames, and every drawn instance of a
+  // surface, the first by the surface's own client, each further one by the client whose quad
+  // draws it. A client is cut, in drawing order, only where it asks for more than its share;
+  // the browser's frames are never cut. A test may fix the capacity instead.
+  void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
+    capacity_override_ = capacity;
+  }
+  int64_t cost_capacity() const { return cost_capacity_; }
+  // How often the display draws: the capacity holds a frame's time.
+  void SetFrameInterval(base::TimeDelta interval) {
+    frame_interval_ = interval.is_positive() ? interval : BeginFrameArgs::DefaultInterval();
+  }
   // How the display's output prices a frame for those budgets; set before the first
   // aggregation.
   void SetCostWeights(const client_frame_cost::Weights& weights);
@@ -163,36 +173,42 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   static void NoStatistics();
 
   // Resolution of surfaces into records (surface_aggregator.cc).
+  // The surface's record, brought up to its active frame; neither marked used nor paid for.
+  ResolvedFrameData* Resolve(Surface* surface);
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
-  // `drawn_by`: the surface whose quad draws it, which pays for every draw; null for the root
-  // and for surfaces only referenced, whose first use their client pays.
-  ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used,
-                                      const Surface* drawn_by);
-  // What the quad's surface range resolves to.
-  ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad);
-  // The same, for a quad of `embedder`'s frame, paid for: null when the client paying for the
-  // draw has too little left.
-  ResolvedFrameData* GetPaidResolvedFrame(const SurfaceDrawQuad& quad, const Surface& embedder);
+  // What the quad's surface range resolved to in this aggregation's plan: null where the plan
+  // left the quad out (no surface, or no client paying for the draw); a quad the plan never
+  // met resolves to nothing.
+  ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad) const;
+  // The quad closes a cycle of embeddings, and so draws nothing.
+  bool ClosesCycle(const SurfaceDrawQuad& quad) const { return cycle_quads_.contains(&quad); }
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
-  // The client budgets of the aggregation under way (surface_aggregator_budget.cc).
-  void StartClientBudgets();
-  // Cuts the surface's frame, met first in this aggregation, to what its client has left once
-  // receiving the frame is paid.
-  void CutToClientBudget(ResolvedFrameData& resolved_frame);
-  // Whether the client paying for a draw of `drawn` by a quad of `drawn_by` (its own client
-  // when null or the browser's) can pay for it; if so, it pays.
-  [[nodiscard]] bool PayForDraw(const ResolvedFrameData& drawn, const Surface* drawn_by);
-  // The client's entry in `client_spent_`, made when missing.
-  int64_t& SpentBy(uint32_t client) {
-    // A surface's draw is mostly paid by the client whose frame was just met.
-    if (last_spent_ && last_spent_client_ == client) return *last_spent_;
-    return SpentByAnother(client);
+
+  // The plan of what this aggregation draws and who pays (surface_aggregator_budget.cc): every
+  // surface reachable from `root` through quads that may be drawn, resolved once, with the
+  // quads between them; what each client asks for, its share of the capacity, and the cut.
+  void PlanDraws(ResolvedFrameData& root);
+  // Adds the surfaces reached from `root` to the plan, depth first.
+  void DiscoverDraws(ResolvedFrameData& root);
+  // The plan's node of a record, made when missing.
+  uint32_t PlanNodeOf(ResolvedFrameData& resolved_frame);
+  // Lists a node's outgoing quads, once.
+  void AddPlanEdges(uint32_t node);
+  // Referenced surfaces that hold copy requests are drawn for them, as roots of the plan.
+  void DiscoverCopiedReferences();
+  void DivideCapacity();
+  void CutToShares();
+  // The client paying for draws by a quad of `embedder`'s frame of a surface of `owner`.
+  uint32_t PayerOf(uint32_t embedder, uint32_t owner) const {
+    return embedder == browser_client_id_ ? owner : embedder;
   }
-  // The same for a client other than the last one asked for, out of line.
-  int64_t& SpentByAnother(uint32_t client);
+  struct ClientBudget;
+  ClientBudget& BudgetOf(uint32_t client);
   bool IsRootSurface(const Surface* surface) const;
+  // Gives back the resources of the surfaces that held them after the last aggregation and
+  // no longer do.
   void ProcessAddedAndRemovedSurfaces();
   void TakeLatencyInfo(AggregatedFrame& frame);
   void RecordStatHistograms();
@@ -355,19 +371,62 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool take_copy_requests_ = true;
   gfx::DisplayColorSpaces display_color_spaces_;
   int max_render_target_size_ = 0;
-  int64_t client_cost_budget_ = client_frame_cost::kDefaultBudget;
-  int64_t display_cost_budget_ = client_frame_cost::kDefaultDisplayBudget;
+  std::optional<int64_t> capacity_override_;
+  base::TimeDelta frame_interval_ = BeginFrameArgs::DefaultInterval();
   // Every resolved frame prices itself with these.
   client_frame_cost::Weights cost_weights_ = client_frame_cost::kUnmeasuredOutputWeights;
-  // Each client's budget in the aggregation under way, and the browser's client, never cut.
-  int64_t client_share_ = client_frame_cost::kDefaultBudget;
+  // The capacity of the aggregation under way, or the last one, and the browser's client.
+  int64_t cost_capacity_ = 0;
   uint32_t browser_client_id_ = 0;
-  // What each client drawn spent in the aggregation under way, or the last one; kept to reuse
-  // its storage.
-  base::flat_map<uint32_t, int64_t> client_spent_;
-  // The entry SpentBy gave last, and its client; null once the map is cleared.
-  int64_t* last_spent_ = nullptr;
-  uint32_t last_spent_client_ = 0;
+  // What each client asks for, is given and has spent in the aggregation under way; kept to
+  // reuse its storage.
+  struct ClientBudget {
+    MaxMinClaim claim;
+    int64_t spent = 0;
+  };
+  base::flat_map<uint32_t, ClientBudget> client_budgets_;
+  std::vector<MaxMinClaim*> claim_scratch_;
+  // The plan: a node per surface, an edge per quad that may draw one.
+  struct PlanNode {
+    ResolvedFrameData* frame = nullptr;
+    uint32_t client = 0;
+    uint32_t first_edge = 0;
+    uint32_t edge_count = 0;
+    // Where its incoming edges start in `plan_in_edges_`.
+    uint32_t first_in_edge = 0;
+    uint32_t in_edge_count = 0;
+    // 0: its edges are not listed yet; 1: on the walk's path; 2: walked.
+    uint8_t state = 0;
+    // Where a walk started: drawn once whatever draws it.
+    bool plan_root = false;
+    // How often it is drawn uncut, and as the plan cuts it; both saturate.
+    int64_t uncut_instances = 0;
+    int64_t instances = 0;
+  };
+  struct PlanEdge {
+    const SurfaceDrawQuad* quad = nullptr;
+    const ResolvedPassData* pass = nullptr;
+    // Among the pass's embedding quads.
+    uint32_t position = 0;
+    uint32_t from = 0;
+    uint32_t to = 0;
+  };
+  std::vector<PlanNode> plan_nodes_;
+  std::vector<PlanEdge> plan_edges_;
+  std::vector<uint32_t> plan_in_edges_;
+  // Nodes in the order the walk finished them: every edge but those closing cycles goes from
+  // a later node to an earlier one.
+  std::vector<uint32_t> plan_finished_;
+  std::vector<std::pair<uint32_t, uint32_t>> plan_walk_;
+  absl::flat_hash_map<const ResolvedFrameData*, uint32_t> plan_node_of_;
+  std::vector<bool> pass_may_draw_scratch_;
+  std::vector<SurfaceId> reference_work_list_;
+  absl::flat_hash_set<SurfaceId, SurfaceIdHash> references_seen_;
+  absl::flat_hash_set<const SurfaceDrawQuad*> cycle_quads_;
+  // The surfaces whose resources the display holds after an aggregation, in id order: those
+  // drawn and those the plan resolved, which a later frame may draw without resolving again.
+  std::vector<SurfaceId> resource_holders_;
+  std::vector<SurfaceId> previous_resource_holders_;
   AggregatedRenderPassId color_conversion_render_pass_id_;
   AggregatedRenderPassId readback_render_pass_id_;
   AggregatedRenderPassId display_transform_render_pass_id_;
@@ -388,9 +447,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  // What each surface quad's range resolved to in the aggregation under way, by the quad's
-  // address: a pointer hashes faster than a range compares, and the quads stay in their frames
-  // until the aggregation ends.
+  // What each surface quad's range resolved to in the aggregation under way, null where the
+  // plan left it out, by the quad's address: a pointer hashes faster than a range compares,
+  // and the quads stay in their frames until the aggregation ends.
   absl::flat_hash_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;

@@ -61,6 +61,7 @@ void SurfaceAggregator::HandleSurfaceQuad(
     const std::optional<gfx::Rect>& clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
     UndamagedContent undamaged, const MaskFilterInfoExt& mask_filter_info) {
+  if (ClosesCycle(*quad)) return;
   ResolvedFrameData* resolved_frame = GetResolvedFrame(*quad);
   const SurfaceId& primary_id = quad->surface_range.end();
 
@@ -343,13 +344,18 @@ std::unique_ptr<AggregatedRenderPass> SurfaceAggregator::MakePassFor(
 
 void SurfaceAggregator::AddMergeableListSizes(const ResolvedPassData& resolved_pass,
                                               size_t& shared_quad_states, size_t& quads) {
-  shared_quad_states += resolved_pass.render_pass().shared_quad_state_list.size();
-  quads += resolved_pass.render_pass().quad_list.size();
-  for (const DrawQuad* quad : resolved_pass.embedding_quads()) {
+  // Room for what the cut keeps: a frame cut to nothing reserves nothing.
+  const BudgetCut& cut = resolved_pass.budget_cut();
+  shared_quad_states +=
+      std::min<size_t>(resolved_pass.render_pass().shared_quad_state_list.size(), cut.kept_quads);
+  quads += cut.kept_quads;
+  const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
+  for (size_t i = 0; i < cut.kept_embedding_quads; ++i) {
+    const DrawQuad* quad = embedding_quads[i];
     if (quad->material != DrawQuad::Material::kSurfaceContent) continue;
     const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
     if (!CanPotentiallyMergePass(surface_quad)) continue;
-    // Resolved by the prewalk already; the lookup is cached.
+    // Resolved and paid for by the plan; null where it left the draw out.
     ResolvedFrameData* embedded = GetResolvedFrame(surface_quad);
     if (!embedded || !embedded->is_valid()) continue;
     const SurfaceId embedded_id = embedded->surface_id();

@@ -220,7 +220,8 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
                                                 const SurfaceDrawQuad& quad,
                                                 const gfx::Rect& damage_under,
                                                 PrewalkResult& result) {
-  ResolvedFrameData* embedded = GetPaidResolvedFrame(quad, *resolved_frame.surface());
+  if (ClosesCycle(quad)) return gfx::Rect();
+  ResolvedFrameData* embedded = GetResolvedFrame(quad);
   if (!embedded) return quad.rect;
 
   gfx::Rect quad_damage;

@@ -130,7 +130,7 @@ void CompositorFrameSinkSupport::OnBeginFrame(const BeginFrameArgs& args) {
   CheckPendingSurfaces();
   // Once per display frame, whichever of the client's sinks sees it first: observing anew
   // hands over the frame already seen as missed.
-  arrival_debt_->PayOnceForDisplayFrame(args.frame_id);
+  arrival_debt_->PayOnceForDisplayFrame(args);
   UpdateArrivalBudgetSpent();
   const bool sent_to_client = client_ && MaybeSendBeginFrameToClient(args);
   const bool finished = AdvanceAnimations(args, sent_to_client);

@@ -38,10 +38,22 @@ void FrameArrivalDebt::PayForDisplayFrame() {
   owed_ = std::max<int64_t>(owed_ - budget_per_display_frame_, 0);
 }
 
-void FrameArrivalDebt::PayOnceForDisplayFrame(const BeginFrameId& frame_id) {
-  if (frame_id == last_paid_frame_id_) return;
-  last_paid_frame_id_ = frame_id;
-  PayForDisplayFrame();
+void FrameArrivalDebt::PayOnceForDisplayFrame(const BeginFrameArgs& args) {
+  if (args.frame_id == last_paid_frame_id_) return;
+  const bool same_source = args.frame_id.source_id == last_paid_frame_id_.source_id;
+  if (same_source && args.frame_id.sequence_number < last_paid_frame_id_.sequence_number) return;
+  int64_t paid = budget_per_display_frame_;
+  if (!same_source && !last_paid_frame_time_.is_null() && args.interval.is_positive()) {
+    const base::TimeDelta passed = args.frame_time - last_paid_frame_time_;
+    // A frame no later than the last one paid for pays nothing.
+    if (!passed.is_positive()) return;
+    if (passed < args.interval) {
+      paid = static_cast<int64_t>(static_cast<double>(paid) * (passed / args.interval));
+    }
+  }
+  last_paid_frame_id_ = args.frame_id;
+  last_paid_frame_time_ = args.frame_time;
+  owed_ = std::max<int64_t>(owed_ - paid, 0);
 }
 
 }  // namespace loom

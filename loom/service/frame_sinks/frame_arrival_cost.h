@@ -30,9 +30,12 @@ class LOOM_SERVICE_EXPORT FrameArrivalDebt : public base::RefCounted<FrameArriva
   void Charge(int64_t cost) { owed_ += cost; }
   // A display frame began: its budget pays off what is owed.
   void PayForDisplayFrame();
-  // Pays for the display frame `frame_id` unless it was paid for already: each of the client's
-  // sinks sees the same display frame.
-  void PayOnceForDisplayFrame(const BeginFrameId& frame_id);
+  // Pays for the display frame `args` begins unless it was paid for already: each of the
+  // client's sinks sees the same display frame, and sinks may see it from several begin-frame
+  // sources. A source's next frame pays one budget; a frame of another source pays for the
+  // part of an interval that has passed since the last payment, so that all sources together
+  // pay one budget an interval.
+  void PayOnceForDisplayFrame(const BeginFrameArgs& args);
   bool owes() const { return owed_ > 0; }
   // It owes at least what the next display frame pays off: receiving its frames has used up
   // that frame's budget, so what it sends next should wait unread.
@@ -44,6 +47,7 @@ class LOOM_SERVICE_EXPORT FrameArrivalDebt : public base::RefCounted<FrameArriva
   int64_t budget_per_display_frame_;
   int64_t owed_ = 0;
   BeginFrameId last_paid_frame_id_;
+  base::TimeTicks last_paid_frame_time_;
 };
 
 }  // namespace loom

@@ -139,5 +139,51 @@ TEST(FrameArrivalDebtTest, EachDisplayFramePaysOneBudget) {
   }
 }
 
+// What a client owes is paid off once a display frame, however many begin-frame sources its
+// sinks hear that frame from: frames of one source pay a budget each, frames of several
+// together pay a budget an interval, and a frame heard again pays nothing.
+TEST(FrameArrivalDebtTest, EachDisplayIntervalPaysOneBudgetWhateverTheSources) {
+  const base::TimeDelta interval = base::Milliseconds(16);
+  const base::TimeTicks start = base::TimeTicks() + base::Seconds(1);
+  struct Frame {
+    uint64_t source;
+    uint64_t sequence;
+    base::TimeDelta at;
+  };
+  const auto frames_of = [&](std::vector<uint64_t> sources, base::TimeDelta offset) {
+    std::vector<Frame> frames;
+    for (uint64_t n = 1; n <= 10; ++n) {
+      for (size_t i = 0; i < sources.size(); ++i)
+        frames.push_back({sources[i], n, interval * static_cast<int>(n) + offset * static_cast<int>(i)});
+    }
+    return frames;
+  };
+  const struct {
+    const char* what;
+    std::vector<Frame> frames;
+    int64_t paid_in_quarter_budgets;
+  } kCases[] = {
+      {"one source", frames_of({1}, base::TimeDelta()), 40},
+      // Ten intervals and the quarter after the last.
+      {"two sources a quarter interval apart", frames_of({1, 2}, interval / 4), 41},
+      {"three sources at the same times", frames_of({1, 2, 3}, base::TimeDelta()), 40},
+      {"one frame heard from two sinks", {{1, 1, interval}, {1, 1, interval}}, 4},
+      {"an older frame after a newer one", {{1, 2, interval}, {1, 1, interval}}, 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FrameArrivalDebt debt(kBudget);
+    debt.Charge(100 * kBudget);
+    for (const Frame& frame : c.frames) {
+      debt.PayOnceForDisplayFrame(BeginFrameArgs::Create(frame.source, frame.sequence,
+                                                         start + frame.at, start + frame.at + interval,
+                                                         interval, BeginFrameArgs::NORMAL));
+    }
+    // Within a unit a payment of the parts of an interval.
+    EXPECT_NEAR(static_cast<double>(100 * kBudget - debt.owed()),
+                static_cast<double>(c.paid_in_quarter_budgets * kBudget / 4), 10.0);
+  }
+}
+
 }  // namespace
 }  // namespace loom

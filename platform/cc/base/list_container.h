@@ -284,6 +284,8 @@ class ListContainer {
   }
 
   size_t size() const { return helper_.size(); }
+  // How many elements the list holds before it grows.
+  size_t capacity() const { return helper_.capacity(); }
   bool empty() const { return helper_.empty(); }
 
   void clear() {

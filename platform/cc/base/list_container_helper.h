@@ -73,6 +73,7 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   void SetElementAt(size_t index, void* element) { entries_[index].element = element; }
 
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   size_t max_size_for_derived_class() const { return max_size_for_derived_class_; }
   size_t max_alignment() const { return max_alignment_; }
