@@ -206,6 +206,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   }
   struct ClientBudget;
   ClientBudget& BudgetOf(uint32_t client);
+  // What one instance of the frame costs when `drawn` of it is drawn.
+  int64_t InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const;
   bool IsRootSurface(const Surface* surface) const;
   // Gives back the resources of the surfaces that held them after the last aggregation and
   // no longer do.

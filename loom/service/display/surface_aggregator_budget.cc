@@ -30,6 +30,12 @@ int64_t CostOf(int64_t instances, int64_t each) {
 
 }  // namespace
 
+int64_t SurfaceAggregator::InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const {
+  // An instance cut to nothing still draws its root pass, empty, and is walked.
+  return std::max(drawn, client_frame_cost::PassCost(frame.GetRootRenderPassData().render_pass(),
+                                                     cost_weights_));
+}
+
 void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights) {
   // A frame resolved already was priced with the weights before.
   DCHECK(resolved_frames_.empty());
@@ -204,7 +210,7 @@ void SurfaceAggregator::DivideCapacity() {
     PlanNode& planned = plan_nodes_[*node];
     int64_t instances = planned.plan_root ? 1 : 0;
     const uint32_t owner = planned.client;
-    const int64_t each = planned.frame->demand();
+    const int64_t each = InstanceCost(*planned.frame, planned.frame->demand());
     bool first = true;
     for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
       const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
@@ -221,7 +227,7 @@ void SurfaceAggregator::DivideCapacity() {
     if (owner == browser_client_id_ || instances == 0) continue;
     int64_t& demand = BudgetOf(owner).claim.demand;
     demand = base::ClampAdd(demand, planned.frame->surface()->GetActiveFrameArrivalCost());
-    demand = base::ClampAdd(demand, std::max<int64_t>(each, 1));
+    demand = base::ClampAdd(demand, each);
   }
   claim_scratch_.clear();
   for (auto& [client, budget] : client_budgets_) claim_scratch_.push_back(&budget.claim);
@@ -241,10 +247,7 @@ void SurfaceAggregator::CutToShares() {
       owner_budget->spent = base::ClampAdd(owner_budget->spent,
                                            frame.surface()->GetActiveFrameArrivalCost());
       frame.ApplyCostBudget(std::max<int64_t>(owner_budget->claim.share - owner_budget->spent, 0));
-      // An instance cut to nothing still draws its root pass, empty, and is walked.
-      each = std::max(frame.drawn_cost(), client_frame_cost::PassCost(
-                                              frame.GetRootRenderPassData().render_pass(),
-                                              cost_weights_));
+      each = InstanceCost(frame, frame.drawn_cost());
       owner_budget->spent += each;
     } else {
       frame.ApplyCostBudget(ResolvedFrameData::kNoBudget);
