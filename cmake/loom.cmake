@@ -175,7 +175,8 @@ function(loom_test_sanitizer_options name)
   endif()
   if(NOT TARGET loom_test_asan_options)
     add_library(loom_test_asan_options OBJECT
-                ${LOOM_SOURCE_ROOT}/testing/sanitizers/asan_default_options.cc)
+                ${LOOM_SOURCE_ROOT}/testing/sanitizers/asan_default_options.cc
+                ${LOOM_SOURCE_ROOT}/testing/sanitizers/keep_vulkan_driver_loaded.cc)
     loom_language_settings(loom_test_asan_options)
     target_compile_options(loom_test_asan_options PRIVATE ${LOOM_WARNINGS})
   endif()
