@@ -25,7 +25,7 @@ void FakeCompositorFrameSinkClient::DidReceiveCompositorFrameAck(
 void FakeCompositorFrameSinkClient::OnBeginFrame(BeginFrameArgs args,
                                                  std::map<uint32_t, FrameTimingDetails> details) {
   calls_.push_back("OnBeginFrame");
-  begin_frames_.push_back({args, std::move(details)});
+  begin_frames_.push_back({args, std::move(details), base::TimeTicks::Now()});
 }
 
 void FakeCompositorFrameSinkClient::OnBeginFrameSourcePausedChanged(bool paused) {

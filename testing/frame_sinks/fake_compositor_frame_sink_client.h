@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
+#include "platform/base/time/time.h"
 
 namespace loom {
 
@@ -17,6 +18,8 @@ class FakeCompositorFrameSinkClient : public wire::CompositorFrameSinkClient {
   struct BeginFrame {
     BeginFrameArgs args;
     std::map<uint32_t, FrameTimingDetails> details;
+    // When the client was told.
+    base::TimeTicks received;
   };
 
   FakeCompositorFrameSinkClient();

@@ -67,10 +67,10 @@ void FakeSurfaceClient::OnSurfaceProcessed(Surface* surface) {
 
 void FakeSurfaceClient::OnSurfacePresented(uint32_t frame_token,
                                            base::TimeTicks draw_start_timestamp,
-                                           const gfx::SwapTimings&,
+                                           const gfx::SwapTimings& swap_timings,
                                            const gfx::PresentationFeedback& feedback) {
   calls_.push_back("OnSurfacePresented");
-  presentations_.push_back({frame_token, draw_start_timestamp, feedback});
+  presentations_.push_back({frame_token, draw_start_timestamp, swap_timings, feedback});
 }
 
 void FakeSurfaceClient::OnSurfaceAggregatedDamage(Surface* surface,

@@ -18,6 +18,7 @@ class FakeSurfaceClient : public SurfaceClient {
   struct Presentation {
     uint32_t frame_token;
     base::TimeTicks draw_start_timestamp;
+    gfx::SwapTimings swap_timings;
     gfx::PresentationFeedback feedback;
   };
   struct AggregatedDamage {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,29 @@
 
 namespace loom::demo {
 namespace {
+
+// What is wrong with the times of a presented frame submitted at `submitted` and told of at
+// `told`: a time missing or out of order; empty when nothing is.
+std::string TimingFault(const FrameTimingDetails& timing, base::TimeTicks submitted,
+                        base::TimeTicks told) {
+  const gfx::SwapTimings& swap = timing.swap_timings;
+  // In the order they happen; the swap's end follows only its start.
+  const std::pair<const char*, base::TimeTicks> times[] = {
+      {"submission", submitted},
+      {"receipt", timing.received_compositor_frame_timestamp},
+      {"draw start", timing.draw_start_timestamp},
+      {"swap start", swap.swap_start},
+      {"presentation", timing.presentation_feedback.timestamp},
+      {"feedback", told}};
+  for (size_t i = 0; i < std::size(times); ++i) {
+    if (times[i].second.is_null()) return std::string("no ") + times[i].first;
+    if (i > 0 && times[i].second < times[i - 1].second)
+      return std::string(times[i].first) + " before " + times[i - 1].first;
+  }
+  if (swap.swap_end.is_null()) return "no swap end";
+  if (swap.swap_end < swap.swap_start) return "swap end before swap start";
+  return std::string();
+}
 
 using Directive = CompositorFrameTransitionDirective;
 
@@ -203,7 +228,7 @@ void DemoClient::OnCompositorFrameTransitionDirectiveProcessed(uint32_t sequence
 }
 
 void DemoClient::ReportProgress() const {
-  if (progress_) progress_->Report(index_, holding_last_frame(), done());
+  if (progress_) progress_->Report(index_, answers_, holding_last_frame(), done());
 }
 
 ClientStats DemoClient::stats() const {
@@ -215,11 +240,13 @@ ClientStats DemoClient::stats() const {
 void DemoClient::DidReceiveCompositorFrameAck(std::vector<ReturnedResource> resources) {
   ack_pending_ = false;
   ++stats_.acks;
+  ++answers_;
   TakeReturns(resources);
   ReportProgress();
 }
 
 void DemoClient::ReturnResources(std::vector<ReturnedResource> resources) {
+  ++answers_;
   TakeReturns(resources);
   ReportProgress();
 }
@@ -234,10 +261,12 @@ void DemoClient::TakeReturns(const std::vector<ReturnedResource>& resources) {
 }
 
 void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimingDetails> details) {
+  const base::TimeTicks told = base::TimeTicks::Now();
   for (const auto& [token, timing] : details) {
     auto it = submit_times_.find(token);
     if (it == submit_times_.end()) continue;
     ++stats_.presentations;
+    ++answers_;
     if (timing.presentation_feedback.flags & gfx::PresentationFeedback::kFailure) {
       ++stats_.failed_presentations;
     } else {
@@ -247,6 +276,7 @@ void DemoClient::OnBeginFrame(BeginFrameArgs args, std::map<uint32_t, FrameTimin
       stats_.to_draw.Add(timing.draw_start_timestamp - timing.received_compositor_frame_timestamp);
       stats_.drawing.Add(timing.swap_timings.swap_start - timing.draw_start_timestamp);
       stats_.swapping.Add(presented - timing.swap_timings.swap_start);
+      if (stats_.timing_fault.empty()) stats_.timing_fault = TimingFault(timing, it->second, told);
     }
     submit_times_.erase(it);
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
@@ -46,6 +47,9 @@ struct ClientStats {
   int resources_missing = 0;
   // The sequence ids of the transition directives the service acknowledged, in order.
   std::vector<uint32_t> finished_directives;
+  // The first presented frame's timings that had a time missing or out of order, described;
+  // empty while none had.
+  std::string timing_fault;
 };
 
 // A renderer's compositor: on the display's begin frames it submits animated frames (a solid
@@ -121,6 +125,9 @@ class DemoClient : public wire::CompositorFrameSinkClient {
   weft::Receiver<wire::CompositorFrameSinkClient> receiver_{this};
   bool ack_pending_ = false;
   bool drained_ = false;
+  // Acknowledgements, presentation feedback and returns of resources so far: how a waiting run
+  // tells that frames still come.
+  int answers_ = 0;
   uint32_t next_frame_token_ = 1;
   uint32_t next_resource_id_ = 1;
   // Submission times of frames still waiting for their presentation feedback.

@@ -26,6 +26,7 @@
 #include "tools/demo/demo_args.h"
 #include "tools/demo/demo_png.h"
 #include "tools/demo/demo_run.h"
+#include "tools/demo/demo_summary.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
       captures->Write(image, stem + "-capture-" + std::to_string(capture_index) + ".png");
     };
   }
-  options.timeout = base::Milliseconds(int64_t{options.frames} * 100 + 10000);
+  // The run goes on while frames come, however many and large; this long without any answer
+  // from the service means it is stuck. A frame of the largest size takes under a second.
+  options.patience = base::Seconds(20);
 
   std::string output_name(loom::demo::NameOf(options.output));
   if (options.output == loom::demo::DemoOutput::kSkia)
@@ -82,12 +85,10 @@ int main(int argc, char** argv) {
   int submitted = 0;
   int acks = 0;
   int presented = 0;
-  int missing = 0;
   for (const loom::demo::ClientStats& client : report.clients) {
     submitted += client.frames_submitted;
     acks += client.acks;
     presented += client.presentations;
-    missing += client.resources_missing + client.resources_returned_twice;
   }
   std::printf("frames drawn by the display:   %d\n", report.frames_drawn);
   std::printf("client frames submitted:       %d (acknowledged %d, presentation feedback %d)\n",
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     std::printf("  over the latest draws only: %llu older trace events dropped\n",
                 static_cast<unsigned long long>(report.trace_events_dropped));
   }
-  std::printf("resources not returned once:   %d\n", missing);
+  std::printf("%s\n", loom::demo::ResourcesLine(report).c_str());
   if (options.transition) {
     int transitions = 0;
     for (const loom::demo::ClientStats& client : report.clients)
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   }
   std::printf("last presented frame:          %s\n", out.c_str());
   if (!report.completed) {
-    std::fprintf(stderr, "the run did not finish in time\n");
+    std::fprintf(stderr, "%s\n", loom::demo::CutOffMessage(report, options.patience).c_str());
     return 1;
   }
   return failed ? 1 : 0;

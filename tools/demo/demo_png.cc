@@ -2,10 +2,13 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 namespace loom::demo {
@@ -26,23 +29,31 @@ cairo_status_t WritePngBytes(void* closure, const unsigned char* data, unsigned 
   return CAIRO_STATUS_WRITE_ERROR;
 }
 
-}  // namespace
+// A regular file, or none yet, is replaced whole by a rename: a run killed while writing leaves
+// the earlier file, never a part of the new one. Anything else (a device, a pipe, a link) is
+// written in place, where a rename would put a file instead of it.
+bool WritesThroughTemporary(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  return S_ISREG(status.st_mode);
+}
 
-bool WritePng(const Image& image, const std::string& path, std::string* error) {
-  if (image.pixels.empty()) {
-    *error = "no frame to write";
-    return false;
-  }
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.size.width());
-  if (stride != image.size.width() * 4) {
-    *error = "cairo pads rows of this width";
-    return false;
-  }
-  PngSink sink{std::fopen(path.c_str(), "wb")};
-  if (!sink.file) {
-    *error = ErrnoText(errno);
-    return false;
-  }
+// Creates a file of its own beside `path`, in the same folder so that the rename stays within one
+// file system. Its name does not grow with the target's, which may already be as long as a name
+// can be. -1 with errno set when it could not.
+int CreateTemporaryBeside(const std::string& path, std::string* temporary) {
+  static std::atomic<unsigned> next{0};
+  const size_t slash = path.rfind('/');
+  const std::string_view folder =
+      slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
+  *temporary = std::string(folder) + ".loom_demo-" + std::to_string(getpid()) + "-" +
+               std::to_string(next.fetch_add(1, std::memory_order_relaxed)) + ".png.part";
+  return open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+// Writes the PNG's bytes into `file` and closes it; false with the reason in `error`.
+bool WritePngTo(const Image& image, int stride, FILE* file, std::string* error) {
+  PngSink sink{file};
   // Cairo only reads the pixels here.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
@@ -56,6 +67,39 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   return false;
 }
 
+}  // namespace
+
+bool WritePng(const Image& image, const std::string& path, std::string* error) {
+  if (image.pixels.empty()) {
+    *error = "no frame to write";
+    return false;
+  }
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.size.width());
+  if (stride != image.size.width() * 4) {
+    *error = "cairo pads rows of this width";
+    return false;
+  }
+  if (!WritesThroughTemporary(path)) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) *error = ErrnoText(errno);
+    return file && WritePngTo(image, stride, file, error);
+  }
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(path, &temporary);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!file) {
+    *error = ErrnoText(errno);
+    if (fd >= 0) close(fd);
+  }
+  bool written = file && WritePngTo(image, stride, file, error);
+  if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = ErrnoText(errno);
+    written = false;
+  }
+  if (!written && fd >= 0) unlink(temporary.c_str());
+  return written;
+}
+
 bool CheckWritable(const std::string& path, std::string* error) {
   const bool existed = access(path.c_str(), F_OK) == 0;
   // Opened for writing without truncating, so an existing file stays as it is.
@@ -66,6 +110,16 @@ bool CheckWritable(const std::string& path, std::string* error) {
   }
   close(fd);
   if (!existed) unlink(path.c_str());
+  if (!WritesThroughTemporary(path)) return true;
+  // The image is written beside it first.
+  std::string temporary;
+  const int beside = CreateTemporaryBeside(path, &temporary);
+  if (beside < 0) {
+    *error = ErrnoText(errno);
+    return false;
+  }
+  close(beside);
+  unlink(temporary.c_str());
   return true;
 }
 

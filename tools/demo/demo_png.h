@@ -9,11 +9,14 @@
 
 namespace loom::demo {
 
-// Writes `image` to `path` as a PNG; false with the reason in `error` when it could not.
+// Writes `image` to `path` as a PNG; false with the reason in `error` when it could not. A file
+// is written under a temporary name in its folder and renamed once complete, so `path` holds
+// the earlier file or the whole new one, whenever the process ends.
 [[nodiscard]] bool WritePng(const Image& image, const std::string& path, std::string* error);
 
 // Whether a file can be written at `path`, to know before a long run that ends by writing it;
-// false with the reason in `error`. Leaves no file that was not there and changes none that was.
+// false with the reason in `error`. Checks the folder takes the temporary file too. Leaves no
+// file that was not there and changes none that was.
 [[nodiscard]] bool CheckWritable(const std::string& path, std::string* error);
 
 // Writes images from any thread and counts them: those written, and those that could not be

@@ -34,9 +34,6 @@ namespace loom::demo {
 namespace {
 
 constexpr uint32_t kClientIdBase = 100;
-// A copy takes one draw: it may use what is left of the run's time, and at least this much when
-// the clients used that up.
-constexpr base::TimeDelta kCopyPatience = base::Seconds(10);
 
 // Counts the frames a display draws, for an output without a window to count them in.
 class DrawCounter : public DisplayObserver {
@@ -87,10 +84,10 @@ struct ClientThread {
   std::unique_ptr<DemoClient> client;
 };
 
-// Asks the browser for a copy of the display's next frame and waits for it until `give_up`, or
-// kCopyPatience if that is later; empty when none came, and then the request is cancelled.
+// Asks the browser for a copy of the display's next frame, which takes one draw, and waits for
+// it up to `patience`; empty when none came, and then the request is cancelled.
 Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
-                  base::TimeTicks give_up) {
+                  base::TimeDelta patience) {
   // Shared with the request, which the browser keeps until it is answered or cancelled.
   struct Answer {
     Image copy;
@@ -106,8 +103,7 @@ Image CopyDisplay(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* bro
                               });
                             },
                             browser, answer, &id));
-  const base::TimeTicks deadline = std::max(give_up, base::TimeTicks::Now() + kCopyPatience);
-  if (answer->copied.TimedWait(deadline - base::TimeTicks::Now())) return answer->copy;
+  if (answer->copied.TimedWait(patience)) return answer->copy;
   RunOn(browser_runner, base::BindOnce(&DemoBrowser::CancelCopy, base::Unretained(browser), id));
   // The answer may have come just before the cancellation; after it, nothing changes it.
   return answer->copied.IsSignaled() ? answer->copy : Image();
@@ -152,10 +148,11 @@ void WaitForCaptureSince(base::SingleThreadTaskRunner* browser_runner, DemoBrows
 // Once the clients are done, keeps a copy of what the display draws and the last frame captured
 // of it. The copy draws the frame once more, and so has it captured once more.
 void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
-                            base::TimeTicks give_up, DemoReport* report) {
-  report->settled_frame = CopyDisplay(browser_runner, browser, give_up);
+                            base::TimeDelta patience, DemoReport* report) {
+  report->settled_frame = CopyDisplay(browser_runner, browser, patience);
   // Nothing changes after the copy: any capture begun once it came back shows its frame.
-  WaitForCaptureSince(browser_runner, browser, base::TimeTicks::Now(), give_up);
+  const base::TimeTicks since = base::TimeTicks::Now();
+  WaitForCaptureSince(browser_runner, browser, since, since + patience);
   RunOn(browser_runner, base::BindOnce(
                             [](DemoBrowser* browser, DemoReport* report) {
                               report->frames_captured = browser->capture()->frames();
@@ -214,12 +211,15 @@ DemoReport RunDemo(const DemoOptions& options) {
                      options.capture_format == DemoCaptureFormat::kNv12)) {
     gpu = std::make_unique<DemoGpu>(options.skia_backend);
   }
-  const bool vulkan =
-      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kVulkan;
-  const bool dawn =
-      options.output == DemoOutput::kSkia && options.skia_backend == gpu::GrContextType::kDawn;
-  // The other GPU outputs draw offscreen.
-  const HWND display_window = !gpu_output || vulkan || dawn ? window.hwnd() : nullptr;
+  // A Skia display asked to draw with Vulkan or Dawn draws on screen, with GL where the GPU
+  // service refused that back end; the other GPU outputs draw offscreen.
+  const bool on_screen =
+      options.output == DemoOutput::kSkia && options.skia_backend != gpu::GrContextType::kGL;
+  const gpu::GrContextType drawn_with =
+      gpu ? gpu->service()->gpu_preferences().gr_context_type : options.skia_backend;
+  const bool vulkan = on_screen && drawn_with == gpu::GrContextType::kVulkan;
+  const bool dawn = on_screen && drawn_with == gpu::GrContextType::kDawn;
+  const HWND display_window = !gpu_output || on_screen ? window.hwnd() : nullptr;
   std::unique_ptr<Service> service;
   weft::PendingRemote<wire::FrameSinkManager> manager_remote;
   weft::PendingReceiver<wire::FrameSinkManager> manager_receiver =
@@ -290,10 +290,10 @@ DemoReport RunDemo(const DemoOptions& options) {
 
   // The final frame is a copy taken while every client shows its last frame that lends its
   // texture, the same frame on every output; then the clients send the frames that give
-  // everything back.
-  const base::TimeTicks give_up = base::TimeTicks::Now() + options.timeout;
-  // Without every client there, the copy below still comes, of whatever the display shows.
-  (void)progress.WaitForAll(ClientProgress::Stage::kHoldingLastFrame, give_up);
+  // everything back. Without every client there, the run is cut off, and the copy below still
+  // comes, of whatever the display shows.
+  const bool all_holding =
+      progress.WaitForAll(ClientProgress::Stage::kHoldingLastFrame, options.patience);
   // The window keeps the frame that the copy draws: it shows what the copy shows.
   auto kept = std::make_shared<base::WaitableEvent>();
   if (!gpu_output) {
@@ -305,17 +305,19 @@ DemoReport RunDemo(const DemoOptions& options) {
               },
               browser.get(), kept));
   }
-  report.final_frame = CopyDisplay(browser_runner, browser.get(), give_up);
-  if (!gpu_output) kept->TimedWait(std::max(give_up - base::TimeTicks::Now(), base::TimeDelta()));
+  report.final_frame = CopyDisplay(browser_runner, browser.get(), options.patience);
+  // The window keeps the frame of the copy's draw: without a copy there was no such draw.
+  if (!gpu_output && !report.final_frame.pixels.empty()) kept->TimedWait(options.patience);
   // The copied frame was presented in the same GPU task.
   Image presented;
   if (vulkan) presented = gpu->ReadVulkanWindow(window.hwnd());
   if (dawn) presented = gpu->ReadDawnScreen();
   drain_gate.store(true, std::memory_order_release);
-  report.completed = progress.WaitForAll(ClientProgress::Stage::kDone, give_up);
+  report.completed =
+      all_holding && progress.WaitForAll(ClientProgress::Stage::kDone, options.patience);
   report.process_cpu = DemoProcessCpuTime() - cpu_before;
   if (options.capture_every > 0)
-    WaitForCaptureToSettle(browser_runner, browser.get(), give_up, &report);
+    WaitForCaptureToSettle(browser_runner, browser.get(), options.patience, &report);
 
   // Tear down: clients, then the browser, then the service.
   DurationSummary latencies;
@@ -363,8 +365,8 @@ DemoReport RunDemo(const DemoOptions& options) {
   const std::vector<base::trace_event::RecordedTraceEvent> events = tracing->TakeEvents();
   ReadDrawTimes(events, &report);
   if (gpu_output) {
-    // No window shows an offscreen output: its last frame is the copy. Vulkan's and Dawn's are
-    // what their swap chain's screen showed with that copy.
+    // No window shows an offscreen output, nor the GL surface of a refused back end: their last
+    // frame is the copy. Vulkan's and Dawn's are what their swap chain's screen showed with it.
     report.last_frame = vulkan || dawn ? std::move(presented) : report.final_frame;
   }
   report.latency_p50 = latencies.Percentile(0.5);

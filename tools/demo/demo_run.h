@@ -33,13 +33,16 @@ struct DemoOptions {
   // NV12 asks for the GPU service whatever the output, for the buffers it captures into.
   DemoCaptureFormat capture_format = DemoCaptureFormat::kI420;
   DemoCapture::CaptureCallback on_capture;
-  // The whole run gives up after this.
-  base::TimeDelta timeout = base::Seconds(60);
+  // The run is cut off once no client has had an answer from the service (an acknowledgement,
+  // presentation feedback, resources back) for this long, and each copy or capture it waits for
+  // gets as long: a run of large, slow frames goes on while they still come.
+  base::TimeDelta patience = base::Seconds(60);
 };
 
 struct DemoReport {
   // Every client finished: all frames acknowledged and given their presentation feedback, and
-  // every lent resource back.
+  // every lent resource back. False when the run was cut off (see DemoOptions::patience): then
+  // what the clients still had lent was on its way, not lost.
   bool completed = false;
   // Counted by the window for the software output, by the display for the others.
   int frames_drawn = 0;
@@ -75,7 +78,7 @@ struct DemoReport {
 };
 
 // Runs the service, the browser and the clients, each on threads of their own, until every
-// client has finished or the timeout passes, and tears everything down again.
+// client has finished or the run is cut off, and tears everything down again.
 DemoReport RunDemo(const DemoOptions& options);
 
 }  // namespace loom::demo

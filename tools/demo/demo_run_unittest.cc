@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -423,7 +424,7 @@ TEST_P(DemoLargeSceneTest, EveryCellIsWholeOnEveryOutput) {
   options.clients = GetParam().second;
   options.frames = 3;
   // Under sanitizers a 4K frame takes a while on every output.
-  options.timeout = base::Seconds(600);
+  options.patience = base::Seconds(600);
   const SceneLayout layout(options.display_size, options.clients);
   const char* const kNames[] = {"software", "skia", "gl"};
   std::vector<DemoReport> reports;
@@ -508,6 +509,56 @@ TEST(DemoRunTest, VulkanPresentsTheFrameTheGLBackEndDraws) {
 TEST(DemoRunTest, DawnPresentsTheFrameTheGLBackEndDraws) {
   ExpectTheScreenShowsTheGLFrame(gpu::GrContextType::kDawn);
 }
+
+struct OutputCase {
+  DemoOutput output;
+  gpu::GrContextType skia_backend;
+  const char* name;
+};
+
+class DemoOutputTimingsTest : public testing::TestWithParam<OutputCase> {};
+
+// On every output and Skia back end, also with GL where the GPU service refuses Vulkan or Dawn
+// (CTest runs those cases once more without the Vulkan driver and without the WebGPU library):
+// every presented frame's timings reach its client whole and in order, every duration the
+// example prints is at least zero, and the last frame is there to be written.
+TEST_P(DemoOutputTimingsTest, TimingsAreWholeAndInOrderAndTheLastFrameIsThere) {
+  DemoOptions options;
+  options.display_size = gfx::Size(240, 160);
+  options.clients = 2;
+  options.frames = 20;
+  options.output = GetParam().output;
+  options.skia_backend = GetParam().skia_backend;
+  const DemoReport report = RunDemo(options);
+  ASSERT_TRUE(report.completed);
+  for (const ClientStats& client : report.clients) {
+    EXPECT_EQ(client.timing_fault, "");
+    EXPECT_GT(client.presentations, client.failed_presentations);
+  }
+  const base::TimeDelta printed[] = {
+      report.latency_p50, report.latency_p99,      report.to_receipt_p50,
+      report.to_draw_p50, report.drawing_p50,      report.swapping_p50,
+      report.process_cpu, report.aggregation_time, report.draw_time};
+  for (size_t i = 0; i < std::size(printed); ++i) EXPECT_GE(printed[i], base::TimeDelta()) << i;
+
+  const Image& image = report.last_frame;
+  ASSERT_EQ(image.size, options.display_size);
+  ASSERT_EQ(image.pixels.size(), static_cast<size_t>(options.display_size.GetArea()));
+  const SceneLayout layout(options.display_size, options.clients);
+  const gfx::Rect cell = layout.CellOf(0);
+  EXPECT_TRUE(
+      ColorNear(image.ColorAt(cell.x() + cell.width() * 9 / 10, cell.y() + cell.height() / 5),
+                BackgroundColor(0), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputsAndBackEnds, DemoOutputTimingsTest,
+    testing::Values(OutputCase{DemoOutput::kSoftware, gpu::GrContextType::kGL, "Software"},
+                    OutputCase{DemoOutput::kGL, gpu::GrContextType::kGL, "GL"},
+                    OutputCase{DemoOutput::kSkia, gpu::GrContextType::kGL, "SkiaGL"},
+                    OutputCase{DemoOutput::kSkia, gpu::GrContextType::kVulkan, "SkiaVulkan"},
+                    OutputCase{DemoOutput::kSkia, gpu::GrContextType::kDawn, "SkiaDawn"}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 struct CaptureCase {
   DemoOutput output;

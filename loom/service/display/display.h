@@ -170,6 +170,9 @@ class Display : public DisplaySchedulerClient,
   // Returns when the renderer's part of the draw started.
   base::TimeTicks DrawFrame(AggregatedFrame* frame, const gfx::Size& expected_size);
   void SwapFrame(AggregatedFrame* frame, base::TimeTicks frame_time, base::TimeTicks draw_start);
+  // Reports, oldest first, the swaps both acknowledged and presented.
+  void ReportPresentedSwaps();
+  void ReportPresentation(SwapPresentationRecord& record);
 
   SharedBitmapManager* const bitmap_manager_;
   const RendererSettings settings_;

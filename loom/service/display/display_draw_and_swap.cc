@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -348,15 +349,37 @@ void Display::DidReceiveSwapBuffersAck(const gfx::SwapTimings& timings,
             : timings.gpu_started_draw - timings.compositor_scheduled_draw;
     draw_time_history_.InsertSample((timings.swap_end - draw_start) - gpu_delay);
   }
+  // A presentation told before this acknowledgement waited for its timings.
+  ReportPresentedSwaps();
 }
 
 void Display::DidReceivePresentationFeedback(const gfx::PresentationFeedback& feedback) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  // Presentations come in swap order, but a GL surface presents inside its swap, before the
+  // swap's completion is told: the feedback belongs to the oldest swap still without one.
+  const auto waiting =
+      std::find_if(swap_records_.begin(), swap_records_.end(),
+                   [](const SwapPresentationRecord& record) { return !record.presentation; });
+  if (waiting == swap_records_.end()) {
+    renderer_->BuffersPresented();
+    return;
+  }
+  waiting->presentation = SanitizePresentationFeedback(feedback, waiting->draw_start);
+  ReportPresentedSwaps();
+}
+
+void Display::ReportPresentedSwaps() {
+  while (!swap_records_.empty() && swap_records_.front().swapped() &&
+         swap_records_.front().presentation) {
+    SwapPresentationRecord record = std::move(swap_records_.front());
+    swap_records_.pop_front();
+    ReportPresentation(record);
+  }
+}
+
+void Display::ReportPresentation(SwapPresentationRecord& record) {
   renderer_->BuffersPresented();
-  if (swap_records_.empty()) return;
-  SwapPresentationRecord& record = swap_records_.front();
-  const gfx::PresentationFeedback sanitised =
-      SanitizePresentationFeedback(feedback, record.draw_start);
+  const gfx::PresentationFeedback& sanitised = *record.presentation;
   ++presented_trace_id_;
   TRACE_EVENT_NESTABLE_ASYNC_END_WITH_TIMESTAMP0("loom,benchmark", kPipelineEvent,
                                                  presented_trace_id_, sanitised.timestamp);
@@ -370,7 +393,6 @@ void Display::DidReceivePresentationFeedback(const gfx::PresentationFeedback& fe
     }
   }
   record.ReportPresentation(sanitised);
-  swap_records_.pop_front();
 }
 
 }  // namespace loom

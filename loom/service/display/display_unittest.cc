@@ -380,6 +380,54 @@ TEST_F(DisplayTest, SwapsAreMatchedToAcksAndPresentationsInOrder) {
   EXPECT_TRUE(root_client_.presentations()[1].feedback.failed());
 }
 
+// An output may tell a presentation before the acknowledgement of its swap: a GL surface
+// presents inside its swap. In any order of the two, each frame is reported once both are told,
+// in swap order, with its own swap's timings and its own feedback.
+TEST_F(DisplayTest, APresentationToldBeforeItsSwapsAckWaitsForTheAck) {
+  Surface* root = ShowRoot();
+  // 'a' acknowledges the oldest swap not yet acknowledged, 'p' presents the oldest not yet
+  // presented.
+  for (const std::string order : {"apap", "papa", "ppaa", "appa", "paap"}) {
+    SCOPED_TRACE(order);
+    const size_t reported_before = root_client_.presentations().size();
+    std::vector<uint32_t> tokens;
+    std::vector<gfx::SwapTimings> timings(2);
+    std::vector<gfx::PresentationFeedback> feedback;
+    for (int i = 0; i < 2; ++i) {
+      CompositorFrame frame = MakeFrame();
+      tokens.push_back(frame.metadata.frame_token);
+      ASSERT_EQ(Queue(root, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+      RunFrame();
+      timings[i].swap_start = task_environment_.NowTicks();
+      timings[i].swap_end = timings[i].swap_start + base::Milliseconds(1);
+    }
+    task_environment_.FastForwardBy(base::Milliseconds(2));
+    for (int i = 0; i < 2; ++i) {
+      feedback.emplace_back(task_environment_.NowTicks(), kDisplayInterval * (i + 1),
+                            gfx::PresentationFeedback::kVSync);
+    }
+    size_t acks = 0;
+    size_t presents = 0;
+    for (const char event : order) {
+      if (event == 'a') {
+        output_->client()->DidReceiveSwapBuffersAck(timings[acks++], gfx::GpuFenceHandle());
+      } else {
+        output_->client()->DidReceivePresentationFeedback(feedback[presents++]);
+      }
+      EXPECT_EQ(root_client_.presentations().size() - reported_before, std::min(acks, presents));
+    }
+    ASSERT_EQ(root_client_.presentations().size(), reported_before + 2);
+    for (size_t i = 0; i < 2; ++i) {
+      const FakeSurfaceClient::Presentation& presented =
+          root_client_.presentations()[reported_before + i];
+      EXPECT_EQ(presented.frame_token, tokens[i]);
+      EXPECT_EQ(presented.swap_timings, timings[i]);
+      EXPECT_EQ(presented.feedback, feedback[i]);
+    }
+  }
+  EXPECT_EQ(display_->pending_swap_count_for_testing(), 0);
+}
+
 TEST_F(DisplayTest, DestroyingWithSwapsInFlightReportsFailedPresentations) {
   Surface* root = ShowRoot();
   ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);

@@ -28,7 +28,8 @@ class OutputSurfaceClient {
   virtual void DidReceiveCALayerParams(const gfx::CALayerParams& ca_layer_params) = 0;
   // After a swap, while swap-size notifications are on.
   virtual void DidSwapWithSize(const gfx::Size& pixel_size) = 0;
-  // Once per swap, when the frame was presented or failed to be.
+  // Once per swap, in swap order, when the frame was presented or failed to be; possibly before
+  // the swap's acknowledgement.
   virtual void DidReceivePresentationFeedback(const gfx::PresentationFeedback& feedback) = 0;
   // Overlay buffers that the system compositor released.
   virtual void DidReceiveReleasedOverlays(const std::vector<gpu::Mailbox>& released_overlays) = 0;

@@ -30,6 +30,7 @@ void SwapPresentationRecord::AddHelper(std::unique_ptr<Surface::PresentationHelp
 void SwapPresentationRecord::RecordSwap(const gfx::SwapTimings& timings,
                                         DisplaySchedulerBase* scheduler) {
   swap_timings = timings;
+  swapped_ = true;
   if (timings.swap_start.is_null() || frame_time.is_inf()) return;
   const base::TimeDelta frame_latency = timings.swap_start - frame_time;
   if (frame_latency.is_negative()) {

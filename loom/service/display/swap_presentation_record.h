@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "loom/service/surfaces/surface.h"
@@ -31,16 +32,19 @@ class SwapPresentationRecord {
   // Tells every surface of the swap, in order, that it was presented with `feedback`.
   void ReportPresentation(const gfx::PresentationFeedback& feedback);
 
-  bool swapped() const {
-    return !swap_timings.swap_start.is_null() || !swap_timings.swap_end.is_null();
-  }
+  // Whether the swap's acknowledgement has come, whatever timings it carried.
+  bool swapped() const { return swapped_; }
 
   base::TimeTicks frame_time;
   base::TimeTicks draw_start;
   base::flat_set<int32_t> thread_ids;
   gfx::SwapTimings swap_timings;
+  // The swap's sanitised presentation feedback once told. An output may tell it before the
+  // swap's acknowledgement; it is reported only once the swap's timings are there.
+  std::optional<gfx::PresentationFeedback> presentation;
 
  private:
+  bool swapped_ = false;
   std::vector<std::unique_ptr<Surface::PresentationHelper>> presentation_helpers_;
 };
 

@@ -102,8 +102,10 @@ void GLOutputSurfaceOffscreen::SwapBuffers(OutputSurfaceFrame frame) {
 void GLOutputSurfaceOffscreen::OnSwapBuffersComplete(std::vector<ui::LatencyInfo> latency_info) {
   latency_tracker().RecordSwapLatencies(std::move(latency_info), false);
   const base::TimeTicks now = base::TimeTicks::Now();
+  // The swap is done once the GPU has passed the frame's token: it starts and ends now.
   gfx::SwapTimings timings;
   timings.swap_start = now;
+  timings.swap_end = now;
   client()->DidReceiveSwapBuffersAck(timings, gfx::GpuFenceHandle());
   client()->DidReceivePresentationFeedback(
       gfx::PresentationFeedback(now, kPresentationInterval, 0));

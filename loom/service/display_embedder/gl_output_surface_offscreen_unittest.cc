@@ -118,6 +118,7 @@ TEST_F(GLOutputSurfaceOffscreenTest, EachSwapIsAcknowledgedOnceAfterItsToken) {
   ASSERT_EQ(client_.timings.size(), 1u);
   ASSERT_EQ(client_.feedbacks.size(), 1u);
   EXPECT_EQ(client_.timings[0].swap_start, client_.feedbacks[0].timestamp);
+  EXPECT_EQ(client_.timings[0].swap_end, client_.timings[0].swap_start);
   EXPECT_EQ(client_.feedbacks[0].interval, base::Microseconds(16000));
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
 #include "platform/base/logging.h"
+#include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/skia/gr_backend_render_target.h"
 
 namespace loom {
@@ -67,17 +70,36 @@ void SkiaOutputDeviceDawn::SwapBuffers(PresentationCallback feedback, OutputSurf
                     gfx::Size(std::max(size_.width(), 0), std::max(size_.height(), 0)),
                     std::move(frame));
 
-  base::TimeTicks timestamp = base::TimeTicks::Now();
-  base::TimeDelta interval;
-  uint32_t flags = 0;
+  pending_presentations_.push_back({std::move(feedback), FeedbackOfPresentNow()});
+  if (pending_presentations_.size() == 1) TellDuePresentations();
+}
+
+gfx::PresentationFeedback SkiaOutputDeviceDawn::FeedbackOfPresentNow() {
+  const base::TimeTicks now = base::TimeTicks::Now();
   base::TimeTicks vsync_timebase;
   base::TimeDelta vsync_interval;
-  if (vsync_provider_->GetVSyncParametersIfAvailable(&vsync_timebase, &vsync_interval)) {
-    timestamp = timestamp.SnappedToNextTick(vsync_timebase, vsync_interval);
-    interval = vsync_interval;
-    flags = gfx::PresentationFeedback::kVSync | gfx::PresentationFeedback::kHWClock;
+  if (!vsync_provider_->GetVSyncParametersIfAvailable(&vsync_timebase, &vsync_interval))
+    return gfx::PresentationFeedback(now, base::TimeDelta(), 0);
+  return gfx::PresentationFeedback(
+      now.SnappedToNextTick(vsync_timebase, vsync_interval), vsync_interval,
+      gfx::PresentationFeedback::kVSync | gfx::PresentationFeedback::kHWClock);
+}
+
+void SkiaOutputDeviceDawn::TellDuePresentations() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  // The display takes a presentation time from the future for a failed presentation.
+  const base::TimeTicks now = base::TimeTicks::Now();
+  while (!pending_presentations_.empty() &&
+         pending_presentations_.front().feedback.timestamp <= now) {
+    PendingPresentation due = std::move(pending_presentations_.front());
+    pending_presentations_.pop_front();
+    if (due.callback) std::move(due.callback).Run(due.feedback);
   }
-  std::move(feedback).Run(gfx::PresentationFeedback(timestamp, interval, flags));
+  if (pending_presentations_.empty()) return;
+  base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&SkiaOutputDeviceDawn::TellDuePresentations, weak_ptr_factory_.GetWeakPtr()),
+      pending_presentations_.front().feedback.timestamp - now);
 }
 
 SkSurface* SkiaOutputDeviceDawn::BeginPaint(bool, std::vector<GrBackendSemaphore>*) {

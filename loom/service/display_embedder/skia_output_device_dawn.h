@@ -1,11 +1,13 @@
 #ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_DEVICE_DAWN_H_
 #define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_DEVICE_DAWN_H_
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "loom/service/display/dawn_context_provider.h"
 #include "loom/service/display_embedder/skia_output_device.h"
+#include "platform/base/memory/weak_ptr.h"
 #include "platform/dawn/native/d3d12_backend.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/sk_bitmap.h"
@@ -18,8 +20,9 @@ namespace loom {
 
 // The device of an on-screen display that draws with Dawn: it presents through a Dawn swap
 // chain into a child window of the display's window, and makes its own presentation feedback
-// from the window's vsync timing. Skia draws on the CPU here, so each frame is written into the
-// swap chain's current texture when it is painted. Lives on the display's GPU thread.
+// from the window's vsync timing: a frame is told presented once the vsync that shows it has
+// come. Skia draws on the CPU here, so each frame is written into the swap chain's current
+// texture when it is painted. Lives on the display's GPU thread.
 class SkiaOutputDeviceDawn : public SkiaOutputDevice {
  public:
   SkiaOutputDeviceDawn(DawnContextProvider* context_provider, HWND window,
@@ -45,7 +48,16 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   void EndPaint() override;
 
  private:
+  struct PendingPresentation {
+    PresentationCallback callback;
+    gfx::PresentationFeedback feedback;
+  };
+
   void WriteFrameIntoTexture();
+  // The feedback of a frame presented now: at the window's next vsync when that is known.
+  gfx::PresentationFeedback FeedbackOfPresentNow();
+  // Tells, in swap order, the presentations whose time has come, and waits for the next.
+  void TellDuePresentations();
 
   DawnContextProvider* const context_provider_;
   DawnSwapChainImplementation swap_chain_implementation_;
@@ -57,6 +69,9 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   gfx::Size size_;
   sk_sp<SkColorSpace> sk_color_space_;
   std::unique_ptr<gl::ChildWindowWin> child_window_;
+  // Oldest first; only the oldest waits for a task.
+  std::deque<PendingPresentation> pending_presentations_;
+  base::WeakPtrFactory<SkiaOutputDeviceDawn> weak_ptr_factory_{this};
 };
 
 }  // namespace loom

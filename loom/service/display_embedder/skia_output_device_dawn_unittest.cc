@@ -62,17 +62,18 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
                                  gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
   }
 
-  gfx::PresentationFeedback Swap() {
-    gfx::PresentationFeedback feedback;
-    device_->SwapBuffers(base::BindOnce(
-                             [](std::vector<std::string>* events, gfx::PresentationFeedback* out,
-                                const gfx::PresentationFeedback& feedback) {
-                               events->push_back("feedback");
-                               *out = feedback;
-                             },
-                             &events_, &feedback),
-                         OutputSurfaceFrame());
-    return feedback;
+  // The feedback arrives in `feedback_` when the device tells it, and the time then in
+  // `told_at_`.
+  void Swap() {
+    device_->SwapBuffers(
+        base::BindOnce(
+            [](SkiaOutputDeviceDawnTest* test, const gfx::PresentationFeedback& feedback) {
+              test->events_.push_back("feedback");
+              test->feedback_.push_back(feedback);
+              test->told_at_.push_back(base::TimeTicks::Now());
+            },
+            base::Unretained(this)),
+        OutputSurfaceFrame());
   }
 
   base::test::TaskEnvironment task_environment_{base::test::TaskEnvironment::TimeSource::MOCK_TIME};
@@ -80,32 +81,67 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
   DawnDeviceTestContext context_;
   gpu::MemoryTracker memory_tracker_{gpu::CommandBufferId::FromUnsafeValue(1), 0, nullptr};
   std::vector<std::string> events_;
+  std::vector<gfx::PresentationFeedback> feedback_;
+  std::vector<base::TimeTicks> told_at_;
   std::unique_ptr<SkiaOutputDeviceDawn> device_;
 };
 
-// The swap completes before its feedback is given; the feedback's time snaps to the next vsync
-// when the window's vsync is known, and is the swap's own time otherwise.
-TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSync) {
+// The swap completes at once; its feedback names the window's next vsync when that is known,
+// and is told when that vsync comes, never before: a time from the future is a failed
+// presentation to the display. Without the window's vsync it is the swap's own time, told at once.
+TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSyncAndIsToldThen) {
   Reshape(kDeviceSize);
   constexpr base::TimeDelta kInterval = gl::VSyncProviderWin::kInterval;
   task_environment_.FastForwardBy(kInterval * 10 + base::Microseconds(5));
   const base::TimeTicks swap_time = base::TimeTicks::Now();
-
-  const gfx::PresentationFeedback snapped = Swap();
-  EXPECT_EQ(events_, (std::vector<std::string>{"swap completed", "feedback"}));
   // The first tick after the swap, on the window's vsync grid (timebase zero).
-  EXPECT_GT(snapped.timestamp, swap_time);
-  EXPECT_LE(snapped.timestamp, swap_time + kInterval);
-  EXPECT_EQ((snapped.timestamp - base::TimeTicks()) % kInterval, base::TimeDelta());
-  EXPECT_EQ(snapped.interval, kInterval);
-  EXPECT_EQ(snapped.flags, uint32_t{3});
+  const base::TimeTicks vsync = swap_time.SnappedToNextTick(base::TimeTicks(), kInterval);
+  ASSERT_GT(vsync, swap_time);
+
+  Swap();
+  EXPECT_EQ(events_, std::vector<std::string>{"swap completed"});
+  task_environment_.FastForwardBy(vsync - swap_time - base::Microseconds(1));
+  EXPECT_TRUE(feedback_.empty());
+  task_environment_.FastForwardBy(base::Microseconds(1));
+  EXPECT_EQ(events_, (std::vector<std::string>{"swap completed", "feedback"}));
+  ASSERT_EQ(feedback_.size(), 1u);
+  EXPECT_EQ(feedback_[0].timestamp, vsync);
+  EXPECT_EQ(told_at_[0], vsync);
+  EXPECT_EQ(feedback_[0].interval, kInterval);
+  EXPECT_EQ(feedback_[0].flags, uint32_t{3});
 
   gl::VSyncProviderWin::SetParametersAvailableForTesting(false);
-  const gfx::PresentationFeedback plain = Swap();
-  EXPECT_EQ(plain.timestamp, swap_time);
-  EXPECT_EQ(plain.interval, base::TimeDelta());
-  EXPECT_EQ(plain.flags, 0u);
+  const base::TimeTicks plain_time = base::TimeTicks::Now();
+  Swap();
+  ASSERT_EQ(feedback_.size(), 2u);
+  EXPECT_EQ(feedback_[1].timestamp, plain_time);
+  EXPECT_EQ(feedback_[1].interval, base::TimeDelta());
+  EXPECT_EQ(feedback_[1].flags, 0u);
   EXPECT_EQ(dawn::GetSwapChainState(device_->swap_chain_for_testing()).presents, 2);
+}
+
+// Swaps within one refresh, and one made once the window's vsync is no longer known, are told
+// in swap order when the first one's vsync comes, none with a time after it is told.
+TEST_F(SkiaOutputDeviceDawnTest, PresentationsAreToldInSwapOrder) {
+  Reshape(kDeviceSize);
+  constexpr base::TimeDelta kInterval = gl::VSyncProviderWin::kInterval;
+  task_environment_.FastForwardBy(kInterval * 3 + base::Microseconds(5));
+  const base::TimeTicks vsync =
+      base::TimeTicks::Now().SnappedToNextTick(base::TimeTicks(), kInterval);
+  Swap();
+  task_environment_.FastForwardBy(base::Microseconds(5));
+  Swap();
+  gl::VSyncProviderWin::SetParametersAvailableForTesting(false);
+  const base::TimeTicks plain_time = base::TimeTicks::Now();
+  Swap();
+  EXPECT_TRUE(feedback_.empty());
+
+  task_environment_.FastForwardUntilNoTasksRemain();
+  ASSERT_EQ(feedback_.size(), 3u);
+  const std::vector<base::TimeTicks> timestamps = {feedback_[0].timestamp, feedback_[1].timestamp,
+                                                   feedback_[2].timestamp};
+  EXPECT_EQ(timestamps, (std::vector<base::TimeTicks>{vsync, vsync, plain_time}));
+  EXPECT_EQ(told_at_, std::vector<base::TimeTicks>(3, vsync));
 }
 
 // A reshape makes a new swap chain configured for the new size, and the next frame wraps a

@@ -4,6 +4,7 @@
 // the frame. Where no Vulkan driver answers, or the WebGPU library is missing, the GPU service
 // runs without that back end and the display draws with GL.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -149,6 +150,35 @@ TEST_P(RootSinkSkiaBackendsTest, TheChosenBackEndsDeviceDrawsTheFrame) {
   if (expected == DrawnBy::kGL) return;
   ASSERT_EQ(screen.size(), static_cast<size_t>(kBackendDisplaySize.GetArea()));
   for (const uint32_t pixel : screen) ASSERT_EQ(pixel, SkPreMultiplyColor(kBackendColor));
+}
+
+// Whatever draws the frame, GL where a refused back end leaves it too, and in whichever order
+// the device tells the swap's completion and the frame's presentation, the client is told that
+// the frame was presented, with every timing there and in order, none later than the telling.
+TEST_P(RootSinkSkiaBackendsTest, TheClientGetsEveryTimingOfItsPresentedFrameInOrder) {
+  MakeRootSink();
+  ASSERT_NE(service_->manager().GetRootFrameSinkForTesting(kBackendRoot), nullptr);
+  root_.sink->SetNeedsBeginFrame(true);
+  SubmitFrame();
+  const uint32_t token = root_.next_frame_token - 1;
+  FakeCompositorFrameSinkClient::BeginFrame told;
+  ASSERT_TRUE(RunUntil([&] {
+    for (const FakeCompositorFrameSinkClient::BeginFrame& begin_frame :
+         root_.client.begin_frames()) {
+      if (begin_frame.details.contains(token)) told = begin_frame;
+    }
+    return !told.details.empty();
+  }));
+
+  const FrameTimingDetails& timing = told.details.at(token);
+  EXPECT_FALSE(timing.presentation_feedback.failed());
+  const std::vector<base::TimeTicks> times = {
+      timing.received_compositor_frame_timestamp, timing.draw_start_timestamp,
+      timing.swap_timings.swap_start, timing.presentation_feedback.timestamp, told.received};
+  for (size_t i = 0; i < times.size(); ++i) EXPECT_FALSE(times[i].is_null()) << i;
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_FALSE(timing.swap_timings.swap_end.is_null());
+  EXPECT_LE(timing.swap_timings.swap_start, timing.swap_timings.swap_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
