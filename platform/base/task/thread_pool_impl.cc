@@ -19,13 +19,6 @@
 
 namespace base::internal {
 
-namespace {
-
-// Bounds the drain when the pool goes, in case tasks keep posting one another.
-constexpr TimeDelta kDrainTimeout = Seconds(1);
-
-}  // namespace
-
 class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
  public:
   class Sequence;
@@ -34,12 +27,13 @@ class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
 
   bool Post(Sequence* sequence, const Location& from_here, OnceClosure task, TimeDelta delay);
   void RunWorker();
-  // Lets the workers run what is ready, and what that posts, for a bounded time, then return;
-  // self-owned objects on the pool hear of closed pipes before the pool goes.
+  // Lets the workers run what is ready, and what that posts, until none runs a task and none
+  // is ready, then return; self-owned objects on the pool hear of closed pipes before the pool
+  // goes. A task that must run is never cut off, however slow the machine.
   void Shutdown();
   // Once the workers are gone: refuses later posts.
   void RefusePosts();
-  // Once the workers are gone: destroys every task still queued.
+  // Once the workers are gone: destroys the delayed tasks that were not yet due.
   void DropPendingTasks();
 
  private:
@@ -60,15 +54,18 @@ class ThreadPoolImpl::Core : public RefCountedThreadSafe<Core> {
   void EnqueueLocked(Sequence* sequence, PendingTask pending);
   void PromoteDueDelayedTasksLocked();
   void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
+  // Runs the front sequence's next task, unlocked meanwhile.
+  void RunNextTaskLocked(std::unique_lock<std::mutex>& lock);
 
   std::mutex lock_;
   std::condition_variable work_cv_;
   std::deque<scoped_refptr<Sequence>> ready_;
   std::vector<DelayedTask> delayed_;
   uint64_t next_sequence_num_ = 0;
-  // Set when the pool starts to go; the workers drain until `drain_deadline_`.
+  // Set when the pool starts to go; it goes once no task runs and none is ready. Idle workers
+  // stay until then: a running task may post work, or wait for another sequence's.
   bool draining_ = false;
-  TimeTicks drain_deadline_;
+  int running_ = 0;
   bool shutdown_ = false;
 };
 
@@ -144,36 +141,46 @@ void ThreadPoolImpl::Core::RunWorker() {
   std::unique_lock<std::mutex> lock(lock_);
   while (!shutdown_) {
     PromoteDueDelayedTasksLocked();
-    if (draining_ && (ready_.empty() || subtle::TimeTicksNowIgnoringOverride() >= drain_deadline_))
-      return;
-    if (ready_.empty()) {
-      WaitForWorkLocked(lock);
+    if (!ready_.empty()) {
+      RunNextTaskLocked(lock);
       continue;
     }
-    scoped_refptr<Sequence> sequence = std::move(ready_.front());
-    ready_.pop_front();
-    OnceClosure task = std::move(sequence->queue.front().task);
-    sequence->queue.pop_front();
-    lock.unlock();
-    {
-      ScopedSetSequence current_sequence(sequence->id());
-      SequencedTaskRunnerHandle handle(sequence);
-      std::move(task).Run();
+    if (draining_ && running_ == 0) {
+      // Idle. Refusing posts now, under the lock, means no accepted task goes unrun but the
+      // delayed ones not yet due.
+      shutdown_ = true;
+      work_cv_.notify_all();
+      return;
     }
-    lock.lock();
-    // One task per turn, so that busy sequences share the workers.
-    if (sequence->queue.empty()) {
-      sequence->scheduled = false;
-    } else {
-      ready_.push_back(std::move(sequence));
-    }
+    WaitForWorkLocked(lock);
+  }
+}
+
+void ThreadPoolImpl::Core::RunNextTaskLocked(std::unique_lock<std::mutex>& lock) {
+  scoped_refptr<Sequence> sequence = std::move(ready_.front());
+  ready_.pop_front();
+  OnceClosure task = std::move(sequence->queue.front().task);
+  sequence->queue.pop_front();
+  ++running_;
+  lock.unlock();
+  {
+    ScopedSetSequence current_sequence(sequence->id());
+    SequencedTaskRunnerHandle handle(sequence);
+    std::move(task).Run();
+  }
+  lock.lock();
+  --running_;
+  // One task per turn, so that busy sequences share the workers.
+  if (sequence->queue.empty()) {
+    sequence->scheduled = false;
+  } else {
+    ready_.push_back(std::move(sequence));
   }
 }
 
 void ThreadPoolImpl::Core::Shutdown() {
   std::lock_guard<std::mutex> lock(lock_);
   draining_ = true;
-  drain_deadline_ = subtle::TimeTicksNowIgnoringOverride() + kDrainTimeout;
   work_cv_.notify_all();
 }
 

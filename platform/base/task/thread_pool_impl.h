@@ -20,8 +20,11 @@ namespace internal {
 
 // Worker threads running the tasks of many sequences: each sequence runs one task at a time,
 // in its own order, and a sequence with ready tasks queues for the next free worker. Delayed
-// tasks wait in one pool-wide heap until due. Destroying the pool joins the workers after
-// their current tasks and drops every other pending task.
+// tasks wait in one pool-wide heap until due. Destroying the pool runs every task that is
+// ready, or becomes ready while any task still runs, until none runs and none is ready: only
+// then does it refuse posts and join the workers. What it drops are the delayed tasks not yet
+// due by then, which nothing may count on at shutdown; a task that posts itself again at once
+// for ever keeps the pool from going.
 class ThreadPoolImpl : public ThreadPoolInstance {
  public:
   ThreadPoolImpl(std::string_view name, int worker_count);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,7 +29,7 @@ namespace {
 constexpr GLint kUnboundLocationBase = 1 << 20;
 // How often a signalled query or sync token is polled for.
 constexpr base::TimeDelta kPollInterval = base::Milliseconds(1);
-// The longest a blocking query-result read waits for the GPU.
+// The longest a blocking query-result read waits for the GPU; a longer wait loses the context.
 constexpr base::TimeDelta kMaxResultWait = base::Seconds(10);
 
 // The GL target a query runs on, or 0 for the command-buffer-only targets kept by fences.
@@ -352,33 +353,38 @@ bool GLES2ImplementationEGL::IsQueryAvailable(const Query& query) {
   return available;
 }
 
-void GLES2ImplementationEGL::GetQueryObjectui64vEXT(GLuint id, GLenum pname, GLuint64* params) {
+std::optional<GLuint64> GLES2ImplementationEGL::QueryObject(const char* call, GLuint id,
+                                                            GLenum pname) {
   auto it = queries_.find(id);
   if (it == queries_.end()) {
-    *params = 0;
-    RaiseError("GetQueryObjectui64vEXT", GL_INVALID_OPERATION);
-    return;
+    RaiseError(call, GL_INVALID_OPERATION);
+    return 0;
   }
   Query& query = *it->second;
-  if (pname == GL_QUERY_RESULT_AVAILABLE) {
-    *params = IsQueryAvailable(query);
-    return;
-  }
+  if (pname == GL_QUERY_RESULT_AVAILABLE) return IsQueryAvailable(query);
   if (query.fence) {
-    *params = query.fence->ClientWait(kMaxResultWait);
-    return;
+    const bool signalled = result_wait_for_testing_ ? result_wait_for_testing_.Run(*query.fence)
+                                                    : query.fence->ClientWait(kMaxResultWait);
+    if (signalled) return 1;
+    // A GPU that has not finished by now is hung, or gone: any answer would be made up.
+    LoseContextOnFailure(call, "the query's result did not come in time");
+    return std::nullopt;
   }
   GLuint result = 0;
   if (query.service_id && query.ended)
     Checked("GetQueryObjectuiv",
             [&] { glGetQueryObjectuiv(query.service_id, GL_QUERY_RESULT, &result); });
-  *params = result;
+  return result;
+}
+
+void GLES2ImplementationEGL::GetQueryObjectui64vEXT(GLuint id, GLenum pname, GLuint64* params) {
+  const std::optional<GLuint64> value = QueryObject("GetQueryObjectui64vEXT", id, pname);
+  if (value) *params = *value;
 }
 
 void GLES2ImplementationEGL::GetQueryObjectuivEXT(GLuint id, GLenum pname, GLuint* params) {
-  GLuint64 value = 0;
-  GetQueryObjectui64vEXT(id, pname, &value);
-  *params = static_cast<GLuint>(value);
+  const std::optional<GLuint64> value = QueryObject("GetQueryObjectuivEXT", id, pname);
+  if (value) *params = static_cast<GLuint>(*value);
 }
 
 void GLES2ImplementationEGL::SignalQuery(uint32_t query, base::OnceClosure callback) {

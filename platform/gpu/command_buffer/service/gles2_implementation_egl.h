@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/platform_export.h"
@@ -71,6 +73,10 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   // From now on GetGraphicsResetStatusKHR reports `status` (a GL reset status), as after a
   // reset of the GPU, which a software rasteriser never has.
   void SimulateGraphicsResetForTesting(GLenum status) { reset_status_ = status; }
+  // Replaces the wait of a blocking query-result read for its fence: `wait` answers whether the
+  // fence signalled in time.
+  using ResultWait = base::RepeatingCallback<bool(gl::GLFence&)>;
+  void SetResultWaitForTesting(ResultWait wait) { result_wait_for_testing_ = std::move(wait); }
 
   // ContextSupport:
   void SignalSyncToken(const SyncToken& sync_token, base::OnceClosure callback) override;
@@ -122,6 +128,8 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   // name consumes nothing that has pixels.
   GLuint ConsumeLegacyMailbox(const Mailbox& mailbox);
   bool IsQueryAvailable(const Query& query);
+  // What `call` answers for `pname` of query `id`; nothing once waiting for it lost the context.
+  [[nodiscard]] std::optional<GLuint64> QueryObject(const char* call, GLuint id, GLenum pname);
   void PollQuery(uint32_t query, base::OnceClosure callback);
   void PollSyncToken(SyncToken sync_token, base::OnceClosure callback);
   void MakeSyncToken(SyncToken* sync_token);
@@ -157,6 +165,7 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   bool calling_from_skia_ = false;
   // GL_NO_ERROR until the context is lost: simulated, or after a failed check.
   GLenum reset_status_ = GL_NO_ERROR;
+  ResultWait result_wait_for_testing_;
   // The first GL error a check read and the client has not: GL's flag is read by the checks.
   GLenum unread_error_ = GL_NO_ERROR;
 

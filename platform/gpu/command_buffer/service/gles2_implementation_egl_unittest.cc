@@ -455,9 +455,26 @@ TEST_F(GLES2ImplementationEGLTest, AWaitOnAGpuSequencesTokenHoldsUntilItIsReleas
 
 #endif
 
+// Reads, with `read`, the result of a query on a GPU that never finishes it: the wait for the
+// result runs out, and the caller must not get an answer.
+template <typename T>
+void ReadTheResultOfAHungQuery(GLES2ImplementationEGL* gl,
+                               void (GLES2ImplementationEGL::*read)(GLuint, GLenum, T*)) {
+  gl->SetResultWaitForTesting(base::BindRepeating([](gl::GLFence&) { return false; }));
+  GLuint query = 0;
+  gl->GenQueriesEXT(1, &query);
+  gl->BeginQueryEXT(GL_COMMANDS_COMPLETED_TALVENOR, query);
+  gl->EndQueryEXT(GL_COMMANDS_COMPLETED_TALVENOR);
+  constexpr T kUntouched = 0xC0FFEE;
+  T result = kUntouched;
+  (gl->*read)(query, GL_QUERY_RESULT, &result);
+  EXPECT_EQ(result, kUntouched) << "an answer was made up";
+  gl->DeleteQueriesEXT(1, &query);
+}
+
 // Outside data can reach GL: whatever fails, the process goes on, the failure is reported with
 // the call's name and the context is lost from then on. A GL error is still the client's to
-// read, once.
+// read, once. A wait for the GPU that runs out is such a failure too.
 TEST_F(GLES2ImplementationEGLTest, AFailedCallLosesTheContextAndIsReported) {
   struct Case {
     const char* call;
@@ -486,6 +503,16 @@ TEST_F(GLES2ImplementationEGLTest, AFailedCallLosesTheContextAndIsReported) {
       {"EndQueryEXT",
        [](GLES2ImplementationEGL* gl) { gl->EndQueryEXT(GL_COMMANDS_COMPLETED_TALVENOR); },
        GL_INVALID_OPERATION, "GL error 0x502"},
+      {"GetQueryObjectuivEXT",
+       [](GLES2ImplementationEGL* gl) {
+         ReadTheResultOfAHungQuery(gl, &GLES2ImplementationEGL::GetQueryObjectuivEXT);
+       },
+       GL_NO_ERROR, "did not come in time"},
+      {"GetQueryObjectui64vEXT",
+       [](GLES2ImplementationEGL* gl) {
+         ReadTheResultOfAHungQuery(gl, &GLES2ImplementationEGL::GetQueryObjectui64vEXT);
+       },
+       GL_NO_ERROR, "did not come in time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
