@@ -368,6 +368,20 @@ void ExpectSceneParts(const Image& image, const SceneLayout& layout, int client)
       << "multiplied pass";
 }
 
+// The names of the outputs, in the order `RunOnEveryOutput` runs them.
+constexpr const char* kOutputNames[] = {"software", "skia", "gl"};
+constexpr int kGL = 2;
+
+// Runs the example with `options` on the software, Skia and GL outputs, in that order.
+std::vector<DemoReport> RunOnEveryOutput(DemoOptions options) {
+  std::vector<DemoReport> reports;
+  for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
+    options.output = output;
+    reports.push_back(RunDemo(options));
+  }
+  return reports;
+}
+
 // The same clients draw through a software, a Skia and a GL display. Each display gives every
 // lent resource back once; each final frame shows the scene's parts as they must look, and the
 // three agree within two steps per channel. The clients' last frames are the same on every
@@ -378,14 +392,11 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
   options.display_size = gfx::Size(240, 160);
   options.clients = 3;
   options.frames = 30;
-  const char* const kNames[] = {"software", "skia", "gl"};
-  std::vector<DemoReport> reports;
+  const std::vector<DemoReport> reports = RunOnEveryOutput(options);
   const SceneLayout layout(options.display_size, options.clients);
-  for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
-    SCOPED_TRACE(kNames[static_cast<int>(output)]);
-    options.output = output;
-    reports.push_back(RunDemo(options));
-    const DemoReport& report = reports.back();
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(kOutputNames[i]);
+    const DemoReport& report = reports[i];
     ASSERT_TRUE(report.completed);
     for (const ClientStats& client : report.clients) {
       EXPECT_EQ(client.resources_lent, options.frames);
@@ -405,9 +416,8 @@ TEST(DemoRunTest, SoftwareSkiaAndGLDisplaysDrawTheSameFrames) {
     }
   }
 
-  constexpr int kGL = 2;
   for (auto [drawn, reference] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{2, 1}}) {
-    SCOPED_TRACE(std::string(kNames[drawn]) + " against " + kNames[reference]);
+    SCOPED_TRACE(std::string(kOutputNames[drawn]) + " against " + kOutputNames[reference]);
     EXPECT_EQ(CountMismatches(reports[drawn].final_frame, reports[reference].final_frame, layout,
                               options.clients, /*rounded_edges_differ=*/drawn == kGL),
               0);
@@ -426,13 +436,10 @@ TEST_P(DemoLargeSceneTest, EveryCellIsWholeOnEveryOutput) {
   // Under sanitizers a 4K frame takes a while on every output.
   options.patience = base::Seconds(600);
   const SceneLayout layout(options.display_size, options.clients);
-  const char* const kNames[] = {"software", "skia", "gl"};
-  std::vector<DemoReport> reports;
-  for (DemoOutput output : {DemoOutput::kSoftware, DemoOutput::kSkia, DemoOutput::kGL}) {
-    SCOPED_TRACE(kNames[static_cast<int>(output)]);
-    options.output = output;
-    reports.push_back(RunDemo(options));
-    const DemoReport& report = reports.back();
+  const std::vector<DemoReport> reports = RunOnEveryOutput(options);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(kOutputNames[i]);
+    const DemoReport& report = reports[i];
     ASSERT_TRUE(report.completed);
     ASSERT_EQ(report.final_frame.size, options.display_size);
     for (int client = 0; client < options.clients; ++client) {
@@ -449,9 +456,8 @@ TEST_P(DemoLargeSceneTest, EveryCellIsWholeOnEveryOutput) {
           << "the view of another client's surface";
     }
   }
-  constexpr int kGL = 2;
   for (const int drawn : {1, 2}) {
-    SCOPED_TRACE(std::string(kNames[drawn]) + " against software");
+    SCOPED_TRACE(std::string(kOutputNames[drawn]) + " against software");
     // GL's anti-aliasing of the rounded corners differs by a few steps at a handful of pixels
     // beside the edges the comparison leaves out, and where a texel edge of the scaled
     // checkerboard falls on pixel centres GL rounds the other way: a row of the texture in each
