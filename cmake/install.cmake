@@ -15,6 +15,14 @@ install(DIRECTORY platform ui loom media DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
 install(DIRECTORY ${PROJECT_BINARY_DIR}/gen/ DESTINATION ${LOOM_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h"
         PATTERN "test" EXCLUDE)
+# The WebGPU library that the Dawn back end loads, with its licence, in the package's own folder
+# beside the shipped libraries, where the loaded platform library looks for it first. A build
+# whose checkout has none (scripts/setup not run) installs none: its Dawn displays draw with GL.
+get_filename_component(webgpu_dir ${LOOM_WEBGPU_LIBRARY_PATH} DIRECTORY)
+set(webgpu_destination ${CMAKE_INSTALL_LIBDIR}/${LOOM_WEBGPU_INSTALL_SUBDIR})
+install(PROGRAMS ${LOOM_WEBGPU_LIBRARY_PATH} DESTINATION ${webgpu_destination}
+        RENAME libwebgpu_wrapper.so OPTIONAL)
+install(FILES ${webgpu_dir}/LICENSE DESTINATION ${webgpu_destination} OPTIONAL)
 install(EXPORT loomTargets NAMESPACE loom:: DESTINATION ${LOOM_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/loomConfig.cmake.in ${PROJECT_BINARY_DIR}/loomConfig.cmake
                               INSTALL_DESTINATION ${LOOM_INSTALL_CMAKEDIR})
@@ -42,7 +50,8 @@ set_tests_properties(install_consumer PROPERTIES TIMEOUT 600)
 add_library(loom::service ALIAS service)
 add_library(loom::client ALIAS client)
 add_executable(shipped_libraries_consumer testing/install/client_consumer.cc
-                                          testing/install/consumer_browser.cc)
+                                          testing/install/consumer_browser.cc
+                                          testing/install/consumer_gpu.cc)
 loom_language_settings(shipped_libraries_consumer)
 target_compile_options(shipped_libraries_consumer PRIVATE ${LOOM_WARNINGS})
 # The generated headers, which the install puts beside the others.

@@ -1,12 +1,15 @@
 #include "platform/dawn/webgpu.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
 #include <atomic>
 #include <memory>
-#include <thread>
+#include <string>
 
 #include "platform/base/logging.h"
-#include "platform/base/time/time.h"
 #include "platform/dawn/scoped_egl_restore.h"
+#include "platform/dawn/webgpu_answer.h"
 #include "platform/dawn/webgpu_device.h"
 
 namespace lib = webgpu_library;
@@ -19,29 +22,34 @@ void Disconnect(const lib::Procs* procs, const Connection& connection) {
   if (connection.instance) procs->instance_release(connection.instance);
 }
 
-// An instance and its OpenGL ES adapter; a refusal is logged once.
+// The OpenGL ES adapter on EGL's surfaceless display. The display is named here: left to the
+// library, it would take EGL's default display, whose platform the environment chooses.
+lib::Adapter RequestAdapter(const lib::Procs* procs, lib::Instance instance) {
+  lib::RequestAdapterOptionsGetGLProc gl;
+  gl.get_proc = &eglGetProcAddress;
+  gl.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (gl.display == EGL_NO_DISPLAY) return nullptr;
+  lib::RequestAdapterOptions options;
+  options.next_in_chain = &gl.chain;
+  auto answer = std::make_unique<Answer>();
+  lib::RequestAdapterCallbackInfo callback;
+  callback.callback = [](uint32_t status, lib::Adapter adapter, lib::StringView, void* answer,
+                         void*) { Answered(static_cast<Answer*>(answer), status, adapter); };
+  callback.userdata1 = answer.get();
+  const lib::Future future = procs->instance_request_adapter(instance, &options, callback);
+  if (!Await(procs, instance, future, answer.get())) {
+    (void)answer.release();
+    return nullptr;
+  }
+  return answer->status == lib::kRequestAdapterStatusSuccess ? answer->adapter : nullptr;
+}
+
+// An instance whose waits block, and its OpenGL ES adapter; a refusal is logged once.
 Connection Connect(const lib::Procs* procs) {
   Connection connection;
-  connection.instance = procs->create_instance(nullptr);
-  if (connection.instance) {
-    struct Answer {
-      bool done = false;
-      lib::Adapter adapter = nullptr;
-    } answer;
-    const lib::RequestAdapterOptions options;
-    lib::RequestAdapterCallbackInfo callback;
-    callback.callback = [](uint32_t status, lib::Adapter adapter, lib::StringView, void* userdata,
-                           void*) {
-      auto* answer = static_cast<Answer*>(userdata);
-      answer->done = true;
-      if (status == lib::kRequestAdapterStatusSuccess) answer->adapter = adapter;
-    };
-    callback.userdata1 = &answer;
-    procs->instance_request_adapter(connection.instance, &options, callback);
-    // The instance stays: its release would answer the request into this frame, gone by then.
-    if (!WaitFor(procs, connection.instance, &answer.done)) return Connection();
-    connection.adapter = answer.adapter;
-  }
+  const lib::InstanceDescriptor descriptor;
+  connection.instance = procs->create_instance(&descriptor);
+  if (connection.instance) connection.adapter = RequestAdapter(procs, connection.instance);
   if (!connection.adapter) {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) LOG(ERROR) << "The WebGPU library offers no adapter";
@@ -49,6 +57,24 @@ Connection Connect(const lib::Procs* procs) {
     return Connection();
   }
   return connection;
+}
+
+WGPUErrorType ToLayerErrorType(uint32_t library_type) {
+  switch (library_type) {
+    case lib::kErrorTypeValidation:
+      return WGPUErrorType_Validation;
+    case lib::kErrorTypeOutOfMemory:
+      return WGPUErrorType_OutOfMemory;
+    default:
+      return WGPUErrorType_Unknown;
+  }
+}
+
+// The library's own errors, told to whatever the device's user installed.
+void ReportLibraryError(const lib::Device*, uint32_t type, lib::StringView message, void* device,
+                        void*) {
+  ReportUncapturedError(static_cast<WGPUDevice>(device), ToLayerErrorType(type),
+                        lib::ToString(message).c_str());
 }
 
 std::string AdapterTypeName(uint32_t type) {
@@ -78,17 +104,6 @@ AdapterProperties ReadAdapterProperties(const lib::Procs* procs, lib::Adapter ad
 
 }  // namespace
 
-bool WaitFor(const lib::Procs* procs, lib::Instance instance, const bool* done) {
-  const base::TimeTicks give_up = base::TimeTicks::Now() + kLibraryAnswerLimit;
-  while (!*done) {
-    procs->instance_process_events(instance);
-    if (*done) break;
-    if (base::TimeTicks::Now() > give_up) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 WGPUDevice CreateDevice() {
   const lib::Procs* procs = lib::GetProcs();
   if (!procs) return nullptr;
@@ -97,7 +112,10 @@ WGPUDevice CreateDevice() {
   device->procs = procs;
   device->connection = Connect(procs);
   if (!device->connection.adapter) return nullptr;
-  device->device = procs->adapter_create_device(device->connection.adapter, nullptr);
+  lib::DeviceDescriptor descriptor;
+  descriptor.uncaptured_error_callback_info.callback = &ReportLibraryError;
+  descriptor.uncaptured_error_callback_info.userdata1 = device.get();
+  device->device = procs->adapter_create_device(device->connection.adapter, &descriptor);
   if (!device->device) {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) LOG(ERROR) << "The WebGPU adapter makes no device";

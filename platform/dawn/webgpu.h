@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/platform_export.h"
+#include "platform/win/windef.h"
 
 // A WebGPU device over the WebGPU library loaded at run time (webgpu_library.h): OpenGL ES on
 // EGL without a display server. It has no surface to present into here, so its swap chains keep
@@ -50,7 +51,8 @@ struct WGPUSwapChainDescriptor {
 
 using WGPUErrorCallback = void (*)(WGPUErrorType type, const char* message, void* userdata);
 
-// Replaces what is told of errors that no error scope catches; null: they are dropped.
+// Replaces what is told of errors that no error scope catches, the library's own among them;
+// null: they are dropped.
 LOOM_PLATFORM_EXPORT void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device,
                                                                WGPUErrorCallback callback,
                                                                void* userdata);
@@ -64,7 +66,8 @@ LOOM_PLATFORM_EXPORT void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUT
                                                  uint32_t height);
 // A new reference to the view of the texture to draw the next frame into.
 LOOM_PLATFORM_EXPORT WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain);
-// Shows the current texture on the screen and moves on to the next one.
+// Shows the current texture on the chain's screen and moves on to the next one. A present that
+// the library cannot carry out leaves the screen as it was, and says why in the log.
 LOOM_PLATFORM_EXPORT void wgpuSwapChainPresent(WGPUSwapChain swap_chain);
 void wgpuSwapChainReference(WGPUSwapChain swap_chain);
 LOOM_PLATFORM_EXPORT void wgpuSwapChainRelease(WGPUSwapChain swap_chain);
@@ -104,10 +107,10 @@ struct SwapChainState {
 };
 SwapChainState GetSwapChainState(WGPUSwapChain swap_chain);
 
-// What the screen of the device's swap chains shows: the frame presented last, premultiplied
-// 32-bit pixels in the platform's order, top row first. False before the first present. Safe on
-// any thread.
-[[nodiscard]] LOOM_PLATFORM_EXPORT bool ReadScreen(WGPUDevice device, uint32_t* width,
+// What the screen of the device's swap chain made last for `window` (the window of its native
+// implementation) shows: the frame presented last, premultiplied 32-bit pixels in the platform's
+// order, top row first. False before that chain's first present. Safe on any thread.
+[[nodiscard]] LOOM_PLATFORM_EXPORT bool ReadWindow(WGPUDevice device, HWND window, uint32_t* width,
                                                    uint32_t* height, std::vector<uint32_t>* pixels);
 
 }  // namespace dawn

@@ -2,32 +2,27 @@
 #define PLATFORM_DAWN_WEBGPU_DEVICE_H_
 
 #include <cstdint>
-#include <vector>
+#include <map>
+#include <memory>
 
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/thread_annotations.h"
-#include "platform/base/time/time.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/dawn/webgpu_library.h"
+#include "platform/dawn/webgpu_screen.h"
+#include "platform/win/windef.h"
 
 namespace dawn {
-
-// A library that answers nothing in this long is taken as refusing.
-inline constexpr base::TimeDelta kLibraryAnswerLimit = base::Seconds(20);
 
 struct Connection {
   webgpu_library::Instance instance = nullptr;
   webgpu_library::Adapter adapter = nullptr;
 };
 
-// Runs the library's events until `*done`; false when it gives no answer in time.
-[[nodiscard]] bool WaitFor(const webgpu_library::Procs* procs, webgpu_library::Instance instance,
-                           const bool* done);
-
 }  // namespace dawn
 
-// A device of the library, its queue, and the screen its swap chains present into. Used on one
-// sequence at a time; the screen is read on any.
+// A device of the library, its queue, and the screens its swap chains present into. Used on one
+// sequence at a time; the screens are read on any.
 struct WGPUDeviceImpl {
   const webgpu_library::Procs* procs = nullptr;
   dawn::Connection connection;
@@ -36,10 +31,9 @@ struct WGPUDeviceImpl {
   WGPUErrorCallback uncaptured_error_callback = nullptr;
   void* uncaptured_error_userdata = nullptr;
 
-  base::Lock screen_lock;
-  uint32_t screen_width GUARDED_BY(screen_lock) = 0;
-  uint32_t screen_height GUARDED_BY(screen_lock) = 0;
-  std::vector<uint32_t> screen GUARDED_BY(screen_lock);
+  base::Lock screens_lock;
+  // The screen of the swap chain made last for each window.
+  std::map<HWND, std::shared_ptr<const dawn::Screen>> screens GUARDED_BY(screens_lock);
 };
 
 #endif  // PLATFORM_DAWN_WEBGPU_DEVICE_H_

@@ -2,9 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
-
 #include "platform/base/logging.h"
+#include "platform/dawn/webgpu_library_file.h"
 
 namespace webgpu_library {
 namespace {
@@ -19,7 +18,7 @@ template <typename Proc>
 [[nodiscard]] bool FindAll(void* library, Procs* p) {
   return Find(library, "wgpuCreateInstance", &p->create_instance) &&
          Find(library, "wgpuInstanceRelease", &p->instance_release) &&
-         Find(library, "wgpuInstanceProcessEvents", &p->instance_process_events) &&
+         Find(library, "wgpuInstanceWaitAny", &p->instance_wait_any) &&
          Find(library, "wgpuInstanceRequestAdapter", &p->instance_request_adapter) &&
          Find(library, "wgpuAdapterGetInfo", &p->adapter_get_info) &&
          Find(library, "wgpuAdapterInfoFreeMembers", &p->adapter_info_free_members) &&
@@ -53,17 +52,8 @@ template <typename Proc>
 }
 
 const Procs* Load() {
-  // Before the library's first display: it takes the EGL default display, whose platform Mesa
-  // reads from here.
-  setenv("EGL_PLATFORM", "surfaceless", /*overwrite=*/0);
-  const char* path = std::getenv(kLibraryPathVariable);
-  if (!path || !*path) path = LOOM_WEBGPU_LIBRARY_PATH;
-  // Local: its many symbols stay out of the process's global scope.
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    LOG(ERROR) << "The WebGPU library cannot be loaded: " << dlerror();
-    return nullptr;
-  }
+  void* library = OpenPinnedLibrary(FindLibrary());
+  if (!library) return nullptr;
   static Procs procs;
   // Kept loaded for the process's life: its threads and exit handlers outlive any one device.
   if (!FindAll(library, &procs)) return nullptr;

@@ -11,6 +11,11 @@
 // version, and the round trips in webgpu_library_unittest.cc only pass when they are right.
 namespace webgpu_library {
 
+// The sha512 of the file these layouts are pinned to: any other is refused as if it were missing.
+inline constexpr char kLibrarySha512[] =
+    "eb2769cb219dc654aba60fb6a7b22231748b1b93758b1d1de840dca69d82d73c"
+    "48c1537733aac4ba6c848d282af89579d547aeb607d986d692c3f8d73db89e54";
+
 struct AdapterImpl;
 struct BufferImpl;
 struct CommandBufferImpl;
@@ -38,7 +43,12 @@ using Flags = uint64_t;
 constexpr uint32_t kStatusSuccess = 1;
 constexpr uint32_t kRequestAdapterStatusSuccess = 1;
 constexpr uint32_t kMapAsyncStatusSuccess = 1;
-constexpr uint32_t kCallbackModeAllowProcessEvents = 2;
+constexpr uint32_t kWaitStatusSuccess = 1;
+// Callbacks run only inside a wait for their future.
+constexpr uint32_t kCallbackModeWaitAnyOnly = 1;
+constexpr uint32_t kErrorTypeValidation = 2;
+constexpr uint32_t kErrorTypeOutOfMemory = 3;
+constexpr uint32_t kSTypeRequestAdapterOptionsGetGLProc = 0x5000D;
 constexpr uint32_t kFeatureLevelCompatibility = 1;
 constexpr uint32_t kBackendTypeOpenGLES = 8;
 constexpr uint32_t kAdapterTypeDiscreteGPU = 1;
@@ -60,7 +70,10 @@ constexpr Flags kMapModeRead = 0x01;
 // Rows of a copy between a texture and a buffer start this many bytes apart.
 constexpr uint32_t kCopyBytesPerRowAlignment = 256;
 
-struct ChainedStruct;
+struct ChainedStruct {
+  const ChainedStruct* next = nullptr;
+  uint32_t s_type = 0;
+};
 
 // Text the library hands out: not terminated, `length` bytes long.
 struct StringView {
@@ -70,6 +83,23 @@ struct StringView {
 
 struct Future {
   uint64_t id = 0;
+};
+
+struct FutureWaitInfo {
+  Future future;
+  Bool completed = 0;
+};
+
+// What an instance is made able to do: a wait with a timeout blocks instead of polling.
+struct InstanceCapabilities {
+  ChainedStruct* next_in_chain = nullptr;
+  Bool timed_wait_any_enable = 1;
+  size_t timed_wait_any_max_count = 1;
+};
+
+struct InstanceDescriptor {
+  const ChainedStruct* next_in_chain = nullptr;
+  InstanceCapabilities capabilities;
 };
 
 struct Extent3D {
@@ -91,6 +121,17 @@ struct Color {
   double a = 0;
 };
 
+using GLProc = void (*)();
+using GLGetProcAddress = GLProc (*)(const char* name);
+
+// Chained to the adapter options: the OpenGL ES adapter works on this EGL display, with these
+// entry points, instead of the default display that the environment chooses.
+struct RequestAdapterOptionsGetGLProc {
+  ChainedStruct chain{nullptr, kSTypeRequestAdapterOptionsGetGLProc};
+  GLGetProcAddress get_proc = nullptr;
+  void* display = nullptr;
+};
+
 struct RequestAdapterOptions {
   const ChainedStruct* next_in_chain = nullptr;
   uint32_t feature_level = kFeatureLevelCompatibility;
@@ -104,7 +145,7 @@ using RequestAdapterCallback = void (*)(uint32_t status, Adapter adapter, String
                                         void* userdata1, void* userdata2);
 struct RequestAdapterCallbackInfo {
   const ChainedStruct* next_in_chain = nullptr;
-  uint32_t mode = kCallbackModeAllowProcessEvents;
+  uint32_t mode = kCallbackModeWaitAnyOnly;
   RequestAdapterCallback callback = nullptr;
   void* userdata1 = nullptr;
   void* userdata2 = nullptr;
@@ -114,10 +155,46 @@ using BufferMapCallback = void (*)(uint32_t status, StringView message, void* us
                                    void* userdata2);
 struct BufferMapCallbackInfo {
   const ChainedStruct* next_in_chain = nullptr;
-  uint32_t mode = kCallbackModeAllowProcessEvents;
+  uint32_t mode = kCallbackModeWaitAnyOnly;
   BufferMapCallback callback = nullptr;
   void* userdata1 = nullptr;
   void* userdata2 = nullptr;
+};
+
+struct QueueDescriptor {
+  const ChainedStruct* next_in_chain = nullptr;
+  StringView label;
+};
+
+using DeviceLostCallback = void (*)(const Device* device, uint32_t reason, StringView message,
+                                    void* userdata1, void* userdata2);
+struct DeviceLostCallbackInfo {
+  const ChainedStruct* next_in_chain = nullptr;
+  uint32_t mode = kCallbackModeWaitAnyOnly;
+  DeviceLostCallback callback = nullptr;
+  void* userdata1 = nullptr;
+  void* userdata2 = nullptr;
+};
+
+// Told, on the thread whose call caused it, of an error that no error scope caught.
+using UncapturedErrorCallback = void (*)(const Device* device, uint32_t type, StringView message,
+                                         void* userdata1, void* userdata2);
+struct UncapturedErrorCallbackInfo {
+  const ChainedStruct* next_in_chain = nullptr;
+  UncapturedErrorCallback callback = nullptr;
+  void* userdata1 = nullptr;
+  void* userdata2 = nullptr;
+};
+
+struct DeviceDescriptor {
+  const ChainedStruct* next_in_chain = nullptr;
+  StringView label;
+  size_t required_feature_count = 0;
+  const uint32_t* required_features = nullptr;
+  const void* required_limits = nullptr;
+  QueueDescriptor default_queue;
+  DeviceLostCallbackInfo device_lost_callback_info;
+  UncapturedErrorCallbackInfo uncaptured_error_callback_info;
 };
 
 // Filled by the library; the room at the end takes what a later layout adds.
@@ -197,14 +274,16 @@ struct TexelCopyBufferInfo {
 
 // The entry points, looked up in the loaded library.
 struct Procs {
-  Instance (*create_instance)(const void* descriptor);
+  Instance (*create_instance)(const InstanceDescriptor* descriptor);
   void (*instance_release)(Instance instance);
-  void (*instance_process_events)(Instance instance);
+  // Blocks until one of the futures completes, running its callback, or `timeout_ns` passes.
+  uint32_t (*instance_wait_any)(Instance instance, size_t count, FutureWaitInfo* futures,
+                                uint64_t timeout_ns);
   Future (*instance_request_adapter)(Instance instance, const RequestAdapterOptions* options,
                                      RequestAdapterCallbackInfo callback_info);
   uint32_t (*adapter_get_info)(Adapter adapter, AdapterInfo* info);
   void (*adapter_info_free_members)(AdapterInfo info);
-  Device (*adapter_create_device)(Adapter adapter, const void* descriptor);
+  Device (*adapter_create_device)(Adapter adapter, const DeviceDescriptor* descriptor);
   void (*adapter_release)(Adapter adapter);
   Queue (*device_get_queue)(Device device);
   Texture (*device_create_texture)(Device device, const TextureDescriptor* descriptor);
@@ -239,13 +318,9 @@ struct Procs {
   void (*buffer_release)(Buffer buffer);
 };
 
-// The environment variable that names the library in place of the one the build installed.
-inline constexpr char kLibraryPathVariable[] = "LOOM_WEBGPU_LIBRARY";
-
-// The library's entry points, loaded once per process from the path the variable names or, when
-// it is unset, from the build's; null when the library is missing or lacks an entry point (the
-// reason is logged once). The library finds EGL's platform in the environment: where none is
-// named there, the loading names the one without a display server.
+// The library's entry points, loaded once per process from the first place that
+// webgpu_library_file.h names; null when the library is missing, is not the pinned file or lacks
+// an entry point (the reason is logged once).
 const Procs* GetProcs();
 
 // The text, also where the library marks its length as unknown (null-terminated).

@@ -1,41 +1,63 @@
 #include "platform/dawn/webgpu_library.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dawn/scoped_egl_restore.h"
 
 namespace webgpu_library {
 namespace {
 
-// Runs the library's events until `*done`, a bounded number of times.
-bool Settle(const Procs* procs, Instance instance, const bool* done) {
-  for (int i = 0; i < 100000 && !*done; ++i) procs->instance_process_events(instance);
-  return *done;
+// Blocks in the library until the future's callback has run: only the instance made with timed
+// waits allows a wait with a timeout.
+bool Settle(const Procs* procs, Instance instance, Future future) {
+  FutureWaitInfo wait;
+  wait.future = future;
+  return procs->instance_wait_any(instance, 1, &wait, uint64_t{60} * 1000 * 1000 * 1000) ==
+             kWaitStatusSuccess &&
+         wait.completed;
 }
+
+struct Error {
+  uint32_t type;
+  std::string message;
+};
 
 class WebGPULibraryTest : public testing::Test {
  protected:
   void SetUp() override {
     procs_ = GetProcs();
     ASSERT_TRUE(procs_) << "scripts/setup installs the WebGPU library";
-    instance_ = procs_->create_instance(nullptr);
+    const InstanceDescriptor instance_descriptor;
+    instance_ = procs_->create_instance(&instance_descriptor);
     ASSERT_TRUE(instance_);
-    bool done = false;
     RequestAdapterCallbackInfo callback;
-    callback.callback = [](uint32_t status, Adapter adapter, StringView, void* out, void* done) {
+    callback.callback = [](uint32_t status, Adapter adapter, StringView, void* out, void*) {
       if (status == kRequestAdapterStatusSuccess) *static_cast<Adapter*>(out) = adapter;
-      *static_cast<bool*>(done) = true;
     };
     callback.userdata1 = &adapter_;
-    callback.userdata2 = &done;
-    const RequestAdapterOptions options;
-    procs_->instance_request_adapter(instance_, &options, callback);
-    ASSERT_TRUE(Settle(procs_, instance_, &done));
+    // Without the display chained here the library takes EGL's default one, which has no
+    // platform to work on where the environment names none.
+    RequestAdapterOptionsGetGLProc gl;
+    gl.get_proc = &eglGetProcAddress;
+    gl.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    RequestAdapterOptions options;
+    options.next_in_chain = &gl.chain;
+    ASSERT_TRUE(
+        Settle(procs_, instance_, procs_->instance_request_adapter(instance_, &options, callback)));
     ASSERT_TRUE(adapter_);
-    device_ = procs_->adapter_create_device(adapter_, nullptr);
+    DeviceDescriptor device_descriptor;
+    device_descriptor.uncaptured_error_callback_info.callback =
+        [](const Device*, uint32_t type, StringView message, void* errors, void*) {
+          static_cast<std::vector<Error>*>(errors)->push_back({type, ToString(message)});
+        };
+    device_descriptor.uncaptured_error_callback_info.userdata1 = &errors_;
+    device_ = procs_->adapter_create_device(adapter_, &device_descriptor);
     ASSERT_TRUE(device_);
     queue_ = procs_->device_get_queue(device_);
   }
@@ -55,6 +77,7 @@ class WebGPULibraryTest : public testing::Test {
   Adapter adapter_ = nullptr;
   Device device_ = nullptr;
   Queue queue_ = nullptr;
+  std::vector<Error> errors_;
 };
 
 // The adapter is the OpenGL ES one asked for, on the CPU rasteriser: the adapter options, the
@@ -115,18 +138,16 @@ TEST_F(WebGPULibraryTest, AClearedTextureReadsBackInItsFormat) {
   procs_->command_buffer_release(commands);
   procs_->command_encoder_release(encoder);
 
-  struct Mapped {
-    bool done = false;
-    uint32_t status = 0;
-  } mapped;
+  uint32_t mapped = 0;
   BufferMapCallbackInfo callback;
   callback.callback = [](uint32_t status, StringView, void* out, void*) {
-    *static_cast<Mapped*>(out) = {true, status};
+    *static_cast<uint32_t*>(out) = status;
   };
   callback.userdata1 = &mapped;
-  procs_->buffer_map_async(buffer, kMapModeRead, 0, buffer_descriptor.size, callback);
-  ASSERT_TRUE(Settle(procs_, instance_, &mapped.done));
-  ASSERT_EQ(mapped.status, kMapAsyncStatusSuccess);
+  ASSERT_TRUE(
+      Settle(procs_, instance_,
+             procs_->buffer_map_async(buffer, kMapModeRead, 0, buffer_descriptor.size, callback)));
+  ASSERT_EQ(mapped, kMapAsyncStatusSuccess);
   const auto* bytes = static_cast<const uint8_t*>(
       procs_->buffer_get_const_mapped_range(buffer, 0, buffer_descriptor.size));
   ASSERT_TRUE(bytes);
@@ -145,6 +166,19 @@ TEST_F(WebGPULibraryTest, AClearedTextureReadsBackInItsFormat) {
   procs_->texture_view_release(view);
   procs_->texture_destroy(texture);
   procs_->texture_release(texture);
+  EXPECT_TRUE(errors_.empty()) << errors_[0].message;
+}
+
+// An error the library finds reaches the callback of the device's descriptor, with its type and
+// its message: the descriptor's and the callback's layouts and the error values agree.
+TEST_F(WebGPULibraryTest, TheLibrarysErrorsReachTheDevicesCallback) {
+  TextureDescriptor no_usage;
+  no_usage.size = {4, 4, 1};
+  Texture texture = procs_->device_create_texture(device_, &no_usage);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].type, kErrorTypeValidation);
+  EXPECT_NE(errors_[0].message.find("usage"), std::string::npos) << errors_[0].message;
+  if (texture) procs_->texture_release(texture);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base/logging.h"
+#include "platform/dawn/native/d3d12_backend.h"
 #include "platform/dawn/scoped_egl_restore.h"
 #include "platform/dawn/webgpu.h"
+#include "platform/dawn/webgpu_answer.h"
 #include "platform/dawn/webgpu_device.h"
+#include "platform/dawn/webgpu_screen.h"
 
 namespace lib = webgpu_library;
 
@@ -33,6 +37,9 @@ lib::Flags ToLibraryUsage(WGPUTextureUsageFlags usage) {
 struct WGPUSwapChainImpl {
   int references = 1;
   WGPUDevice device = nullptr;
+  HWND window = nullptr;
+  // Its own: another chain of the device, another display's, never shows here.
+  std::shared_ptr<dawn::Screen> screen = std::make_shared<dawn::Screen>();
   dawn::SwapChainState state;
   std::vector<lib::Texture> textures;
   size_t current = 0;
@@ -86,71 +93,62 @@ void DropTextures(WGPUSwapChain swap_chain) {
   return swap_chain->readback != nullptr;
 }
 
-// Copies the current texture into the readback buffer and waits until it can be read.
-[[nodiscard]] bool CopyToReadback(WGPUSwapChain swap_chain) {
+// Submits the copy of the current texture into the readback buffer.
+[[nodiscard]] bool SubmitCopyToReadback(WGPUSwapChain swap_chain) {
   WGPUDevice device = swap_chain->device;
   const lib::Procs* procs = device->procs;
-  const uint32_t width = swap_chain->state.width;
-  const uint32_t height = swap_chain->state.height;
   lib::CommandEncoder encoder = procs->device_create_command_encoder(device->device, nullptr);
+  if (!encoder) {
+    LOG(ERROR) << "The WebGPU library makes no command encoder: the frame is not presented";
+    return false;
+  }
   lib::TexelCopyTextureInfo source;
   source.texture = swap_chain->textures[swap_chain->current];
   lib::TexelCopyBufferInfo destination;
-  destination.layout.bytes_per_row = AlignedRowBytes(width);
-  destination.layout.rows_per_image = height;
+  destination.layout.bytes_per_row = AlignedRowBytes(swap_chain->state.width);
+  destination.layout.rows_per_image = swap_chain->state.height;
   destination.buffer = swap_chain->readback;
-  const lib::Extent3D size{width, height, 1};
+  const lib::Extent3D size{swap_chain->state.width, swap_chain->state.height, 1};
   procs->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
   lib::CommandBuffer commands = procs->command_encoder_finish(encoder, nullptr);
+  procs->command_encoder_release(encoder);
+  if (!commands) {
+    LOG(ERROR) << "The WebGPU library makes no command buffer: the frame is not presented";
+    return false;
+  }
   procs->queue_submit(device->queue, 1, &commands);
   procs->command_buffer_release(commands);
-  procs->command_encoder_release(encoder);
+  return true;
+}
 
-  struct Answer {
-    bool done = false;
-    bool mapped = false;
-  };
-  // Outlives a wait that gives up: the library may still answer into it.
-  auto* answer = new Answer();
+// Maps the readback buffer, waiting in the library until it can be read.
+[[nodiscard]] bool MapReadback(WGPUSwapChain swap_chain) {
+  WGPUDevice device = swap_chain->device;
+  auto answer = std::make_unique<dawn::Answer>();
   lib::BufferMapCallbackInfo callback;
-  callback.callback = [](uint32_t status, lib::StringView, void* userdata, void*) {
-    auto* answer = static_cast<Answer*>(userdata);
-    answer->done = true;
-    answer->mapped = status == lib::kMapAsyncStatusSuccess;
+  callback.callback = [](uint32_t status, lib::StringView, void* answer, void*) {
+    dawn::Answered(static_cast<dawn::Answer*>(answer), status, nullptr);
   };
-  callback.userdata1 = answer;
-  procs->buffer_map_async(swap_chain->readback, lib::kMapModeRead, 0,
-                          size_t{destination.layout.bytes_per_row} * height, callback);
-  if (!dawn::WaitFor(procs, device->connection.instance, &answer->done)) {
+  callback.userdata1 = answer.get();
+  const size_t size = size_t{AlignedRowBytes(swap_chain->state.width)} * swap_chain->state.height;
+  const lib::Future future =
+      device->procs->buffer_map_async(swap_chain->readback, lib::kMapModeRead, 0, size, callback);
+  if (!dawn::Await(device->procs, device->connection.instance, future, answer.get())) {
+    (void)answer.release();
     LOG(ERROR) << "The WebGPU library never mapped a presented frame";
     return false;
   }
-  const bool mapped = answer->mapped;
-  delete answer;
-  return mapped;
+  return answer->status == lib::kMapAsyncStatusSuccess;
 }
 
-// The mapped readback buffer onto the device's screen, as 32-bit pixels in the platform's order.
+// The mapped readback buffer onto the chain's screen.
 void ShowReadback(WGPUSwapChain swap_chain) {
-  WGPUDevice device = swap_chain->device;
-  const uint32_t width = swap_chain->state.width;
-  const uint32_t height = swap_chain->state.height;
-  const uint32_t row_bytes = AlignedRowBytes(width);
-  const auto* rgba = static_cast<const uint8_t*>(device->procs->buffer_get_const_mapped_range(
-      swap_chain->readback, 0, size_t{row_bytes} * height));
+  const uint32_t row_bytes = AlignedRowBytes(swap_chain->state.width);
+  const auto* rgba =
+      static_cast<const uint8_t*>(swap_chain->device->procs->buffer_get_const_mapped_range(
+          swap_chain->readback, 0, size_t{row_bytes} * swap_chain->state.height));
   if (!rgba) return;
-  base::AutoLock lock(device->screen_lock);
-  device->screen_width = width;
-  device->screen_height = height;
-  device->screen.resize(size_t{width} * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = rgba + size_t{y} * row_bytes;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row + x * 4;
-      device->screen[size_t{y} * width + x] =
-          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-  }
+  swap_chain->screen->Show(swap_chain->state.width, swap_chain->state.height, rgba, row_bytes);
 }
 
 }  // namespace
@@ -158,8 +156,13 @@ void ShowReadback(WGPUSwapChain swap_chain) {
 WGPUSwapChain wgpuDeviceCreateSwapChain(WGPUDevice device, WGPUSurface,
                                         const WGPUSwapChainDescriptor* descriptor) {
   if (!device || !descriptor || !descriptor->implementation) return nullptr;
+  const auto* implementation =
+      reinterpret_cast<const DawnSwapChainImplementation*>(descriptor->implementation);
   auto* swap_chain = new WGPUSwapChainImpl();
   swap_chain->device = device;
+  swap_chain->window = implementation->window;
+  base::AutoLock lock(device->screens_lock);
+  device->screens[swap_chain->window] = swap_chain->screen;
   return swap_chain;
 }
 
@@ -180,15 +183,16 @@ void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
 
 WGPUTextureView wgpuSwapChainGetCurrentTextureView(WGPUSwapChain swap_chain) {
   wgpuSwapChainReference(swap_chain);
-  return new WGPUTextureViewImpl{
-      swap_chain, swap_chain->textures.empty() ? nullptr : swap_chain->textures[swap_chain->current]};
+  return new WGPUTextureViewImpl{swap_chain, swap_chain->textures.empty()
+                                                 ? nullptr
+                                                 : swap_chain->textures[swap_chain->current]};
 }
 
 void wgpuSwapChainPresent(WGPUSwapChain swap_chain) {
   ++swap_chain->state.presents;
   if (swap_chain->textures.empty()) return;
   dawn::ScopedEGLRestore restore;
-  if (CopyToReadback(swap_chain)) {
+  if (SubmitCopyToReadback(swap_chain) && MapReadback(swap_chain)) {
     ShowReadback(swap_chain);
     swap_chain->device->procs->buffer_unmap(swap_chain->readback);
   }
@@ -199,6 +203,13 @@ void wgpuSwapChainReference(WGPUSwapChain swap_chain) { ++swap_chain->references
 
 void wgpuSwapChainRelease(WGPUSwapChain swap_chain) {
   if (--swap_chain->references > 0) return;
+  {
+    WGPUDevice device = swap_chain->device;
+    base::AutoLock lock(device->screens_lock);
+    // A newer chain of the window keeps its place.
+    auto it = device->screens.find(swap_chain->window);
+    if (it != device->screens.end() && it->second == swap_chain->screen) device->screens.erase(it);
+  }
   dawn::ScopedEGLRestore restore;
   DropTextures(swap_chain);
   delete swap_chain;
@@ -222,21 +233,23 @@ bool WriteTexture(WGPUTextureView view, const void* pixels, size_t row_bytes) {
   layout.bytes_per_row = static_cast<uint32_t>(row_bytes);
   layout.rows_per_image = state.height;
   const lib::Extent3D size{state.width, state.height, 1};
-  device->procs->queue_write_texture(device->queue, &destination, pixels,
-                                     row_bytes * state.height, &layout, &size);
+  device->procs->queue_write_texture(device->queue, &destination, pixels, row_bytes * state.height,
+                                     &layout, &size);
   return true;
 }
 
 SwapChainState GetSwapChainState(WGPUSwapChain swap_chain) { return swap_chain->state; }
 
-bool ReadScreen(WGPUDevice device, uint32_t* width, uint32_t* height,
+bool ReadWindow(WGPUDevice device, HWND window, uint32_t* width, uint32_t* height,
                 std::vector<uint32_t>* pixels) {
-  base::AutoLock lock(device->screen_lock);
-  if (device->screen.empty()) return false;
-  *width = device->screen_width;
-  *height = device->screen_height;
-  *pixels = device->screen;
-  return true;
+  std::shared_ptr<const Screen> screen;
+  {
+    base::AutoLock lock(device->screens_lock);
+    auto it = device->screens.find(window);
+    if (it == device->screens.end()) return false;
+    screen = it->second;
+  }
+  return screen->Read(width, height, pixels);
 }
 
 }  // namespace dawn

@@ -8,11 +8,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/base/test/scoped_log_capture.h"
 #include "platform/dawn/native/d3d12_backend.h"
+#include "platform/dawn/webgpu_answer.h"
+#include "platform/dawn/webgpu_device.h"
 
 namespace {
+
+namespace lib = webgpu_library;
+
+// EGL's platform as the process started with it, before any device was made.
+const std::optional<std::string> kStartingEGLPlatform = [] {
+  const char* platform = std::getenv("EGL_PLATFORM");
+  return platform ? std::optional<std::string>(platform) : std::nullopt;
+}();
+
+// A window handle for a swap chain to present into; the layer never looks behind it.
+HWND Window(uintptr_t number) { return reinterpret_cast<HWND>(number); }
 
 class WebGPUDeviceTest : public testing::Test {
  protected:
@@ -22,10 +37,11 @@ class WebGPUDeviceTest : public testing::Test {
   }
   void TearDown() override { dawn::ReleaseDevice(device_); }
 
-  WGPUSwapChain MakeSwapChain(uint32_t width, uint32_t height) {
-    implementation_ = dawn::native::d3d12::CreateNativeSwapChainImpl(device_, nullptr);
+  WGPUSwapChain MakeSwapChain(uint32_t width, uint32_t height, HWND window = Window(1)) {
+    const DawnSwapChainImplementation implementation =
+        dawn::native::d3d12::CreateNativeSwapChainImpl(device_, window);
     WGPUSwapChainDescriptor descriptor;
-    descriptor.implementation = reinterpret_cast<uint64_t>(&implementation_);
+    descriptor.implementation = reinterpret_cast<uint64_t>(&implementation);
     WGPUSwapChain swap_chain = wgpuDeviceCreateSwapChain(device_, nullptr, &descriptor);
     wgpuSwapChainConfigure(swap_chain, WGPUTextureFormat_RGBA8Unorm,
                            WGPUTextureUsage_CopySrc | WGPUTextureUsage_RenderAttachment, width,
@@ -33,9 +49,33 @@ class WebGPUDeviceTest : public testing::Test {
     return swap_chain;
   }
 
+  // Writes a frame of one colour (8-bit RGBA) into the chain's current texture and presents it.
+  static void PresentColor(WGPUSwapChain swap_chain, uint32_t rgba) {
+    const dawn::SwapChainState state = dawn::GetSwapChainState(swap_chain);
+    const std::vector<uint32_t> pixels(size_t{state.width} * state.height, rgba);
+    WGPUTextureView view = wgpuSwapChainGetCurrentTextureView(swap_chain);
+    ASSERT_TRUE(dawn::WriteTexture(view, pixels.data(), size_t{state.width} * 4));
+    wgpuTextureViewRelease(view);
+    wgpuSwapChainPresent(swap_chain);
+  }
+
+  // The one colour `window` shows, in the platform's order; 0 when it shows nothing or several.
+  uint32_t ColorOf(HWND window) {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> screen;
+    if (!dawn::ReadWindow(device_, window, &width, &height, &screen)) return 0;
+    for (const uint32_t pixel : screen) {
+      if (pixel != screen[0]) return 0;
+    }
+    return screen[0];
+  }
+
   WGPUDevice device_ = nullptr;
-  DawnSwapChainImplementation implementation_;
 };
+
+// Opaque red, green and blue as the layer's 8-bit RGBA pixels, and as the screen shows them.
+constexpr uint32_t kRedRGBA = 0xFF0000FF, kGreenRGBA = 0xFF00FF00, kBlueRGBA = 0xFFFF0000;
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 TEST_F(WebGPUDeviceTest, UncapturedErrorsReachTheLastCallbackInstalled) {
   dawn::ReportUncapturedError(device_, WGPUErrorType_Validation, "dropped");
@@ -62,7 +102,8 @@ TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
   WGPUSwapChain swap_chain = MakeSwapChain(kWidth, kHeight);
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> screen;
-  EXPECT_FALSE(dawn::ReadScreen(device_, &width, &height, &screen)) << "nothing presented yet";
+  EXPECT_FALSE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen))
+      << "nothing presented yet";
 
   auto frame = [&](uint8_t seed) {
     std::vector<uint8_t> rgba(kRowBytes * kHeight);
@@ -95,7 +136,7 @@ TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
     ASSERT_TRUE(dawn::WriteTexture(view, frame(seed).data(), kRowBytes));
     wgpuTextureViewRelease(view);
     wgpuSwapChainPresent(swap_chain);
-    ASSERT_TRUE(dawn::ReadScreen(device_, &width, &height, &screen));
+    ASSERT_TRUE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
     EXPECT_EQ(screen, expected_screen(seed));
@@ -104,7 +145,7 @@ TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
   ASSERT_TRUE(dawn::WriteTexture(view, frame(80).data(), kRowBytes));
   EXPECT_FALSE(dawn::WriteTexture(view, frame(80).data(), kWidth * 4 - 1)) << "rows too short";
   wgpuTextureViewRelease(view);
-  ASSERT_TRUE(dawn::ReadScreen(device_, &width, &height, &screen));
+  ASSERT_TRUE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
   EXPECT_EQ(screen, expected_screen(60));
   EXPECT_EQ(dawn::GetSwapChainState(swap_chain).presents, 3);
   wgpuSwapChainRelease(swap_chain);
@@ -125,7 +166,7 @@ TEST_F(WebGPUDeviceTest, TheThreadKeepsItsEGLContext) {
   EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> screen;
-  EXPECT_TRUE(dawn::ReadScreen(device_, &width, &height, &screen));
+  EXPECT_TRUE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
   wgpuSwapChainRelease(swap_chain);
   EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
@@ -140,8 +181,119 @@ TEST_F(WebGPUDeviceTest, AnEmptyChainPresentsNothing) {
   wgpuSwapChainPresent(swap_chain);
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> screen;
-  EXPECT_FALSE(dawn::ReadScreen(device_, &width, &height, &screen));
+  EXPECT_FALSE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
   wgpuSwapChainRelease(swap_chain);
+}
+
+// Each swap chain presents into a screen of its own: two chains of one device, as two displays
+// have, never show each other's frames, and a chain made anew for a window takes its place there
+// without an older chain's release taking it away.
+TEST_F(WebGPUDeviceTest, EachSwapChainHasAScreenOfItsOwn) {
+  WGPUSwapChain first = MakeSwapChain(3, 2, Window(1));
+  WGPUSwapChain second = MakeSwapChain(2, 2, Window(2));
+  PresentColor(first, kRedRGBA);
+  PresentColor(second, kGreenRGBA);
+  EXPECT_EQ(ColorOf(Window(1)), kRed);
+  EXPECT_EQ(ColorOf(Window(2)), kGreen);
+  PresentColor(first, kBlueRGBA);
+  EXPECT_EQ(ColorOf(Window(1)), kBlue);
+  EXPECT_EQ(ColorOf(Window(2)), kGreen);
+
+  WGPUSwapChain replacement = MakeSwapChain(2, 2, Window(1));
+  wgpuSwapChainRelease(first);
+  PresentColor(replacement, kGreenRGBA);
+  EXPECT_EQ(ColorOf(Window(1)), kGreen);
+  wgpuSwapChainRelease(replacement);
+  wgpuSwapChainRelease(second);
+  EXPECT_EQ(ColorOf(Window(1)), 0u) << "no chain presents there any more";
+}
+
+// The library's own errors reach the callback that the device's user installed: a chain larger
+// than the device allows is refused by the library's validation.
+TEST_F(WebGPUDeviceTest, TheLibrarysErrorsReachTheUncapturedErrorCallback) {
+  std::vector<std::pair<WGPUErrorType, std::string>> errors;
+  wgpuDeviceSetUncapturedErrorCallback(
+      device_,
+      [](WGPUErrorType type, const char* message, void* errors) {
+        static_cast<std::vector<std::pair<WGPUErrorType, std::string>>*>(errors)->emplace_back(
+            type, message);
+      },
+      &errors);
+  WGPUSwapChain swap_chain = MakeSwapChain(100000, 1);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].first, WGPUErrorType_Validation);
+  EXPECT_NE(errors[0].second.find("Texture"), std::string::npos) << errors[0].second;
+  wgpuDeviceSetUncapturedErrorCallback(device_, nullptr, nullptr);
+  wgpuSwapChainRelease(swap_chain);
+}
+
+// What the library was last asked to wait, in nanoseconds.
+uint64_t g_asked_wait_ns = 0;
+
+// A present fails, leaving the screen with the frame before, when the library makes no command
+// encoder or no command buffer for its copy, or never answers the copy's mapping. The present
+// waits for that answer in the library, for as long as an answer may take, never polling.
+TEST_F(WebGPUDeviceTest, APresentTheLibraryCannotCarryOutShowsNothingNew) {
+  struct Case {
+    const char* name;
+    void (*fault)(lib::Procs* procs);
+    const char* logged;
+  } const kCases[] = {
+      {"no command encoder",
+       [](lib::Procs* procs) {
+         procs->device_create_command_encoder = [](lib::Device, const void*) {
+           return lib::CommandEncoder{};
+         };
+       },
+       "no command encoder"},
+      {"no command buffer",
+       [](lib::Procs* procs) {
+         procs->command_encoder_finish = [](lib::CommandEncoder, const void*) {
+           return lib::CommandBuffer{};
+         };
+       },
+       "no command buffer"},
+      {"no answer to the mapping",
+       [](lib::Procs* procs) {
+         procs->instance_wait_any = [](lib::Instance, size_t, lib::FutureWaitInfo*,
+                                       uint64_t timeout_ns) {
+           g_asked_wait_ns = timeout_ns;
+           return uint32_t{2};  // Timed out.
+         };
+       },
+       "never mapped"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WGPUSwapChain swap_chain = MakeSwapChain(2, 2);
+    PresentColor(swap_chain, kRedRGBA);
+    ASSERT_EQ(ColorOf(Window(1)), kRed);
+
+    const lib::Procs* const real = device_->procs;
+    lib::Procs faulty = *real;
+    c.fault(&faulty);
+    device_->procs = &faulty;
+    base::test::ScopedLogCapture log;
+    PresentColor(swap_chain, kGreenRGBA);
+    device_->procs = real;
+    EXPECT_EQ(ColorOf(Window(1)), kRed);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.Contains(c.logged)) << log.messages()[0];
+    wgpuSwapChainRelease(swap_chain);
+  }
+  EXPECT_EQ(g_asked_wait_ns,
+            static_cast<uint64_t>(dawn::kLibraryAnswerLimit.InMicroseconds()) * 1000);
+}
+
+// The layer gives the library its EGL display itself: the process's environment is left as it
+// was, and EGL's platform named there (CTest runs these once more naming one that needs a display
+// server) is not the one the library works on.
+TEST(WebGPUEnvironmentTest, TheLibraryWorksWithoutTheEnvironment) {
+  WGPUDevice device = dawn::CreateDevice();
+  EXPECT_TRUE(device);
+  dawn::ReleaseDevice(device);
+  const char* platform = std::getenv("EGL_PLATFORM");
+  EXPECT_EQ(platform ? std::optional<std::string>(platform) : std::nullopt, kStartingEGLPlatform);
 }
 
 // The adapter a device is made on, as the GPU information reports it.

@@ -1,11 +1,15 @@
 // A browser on the installed service library: it creates the frame-sink manager, reaches it
-// over a pipe, creates a root sink with a software output, submits its own frame into it and
-// reads back what the display drew.
+// over a pipe, creates a root sink with a software output (with --dawn: a Skia output over the
+// WebGPU library installed with the package), submits its own frame into it and reads back what
+// the display drew.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
 #include "consumer_browser.h"
+#include "consumer_gpu.h"
 
 namespace {
 
@@ -83,10 +88,26 @@ class Browser : public loom::wire::CompositorFrameSinkClient {
   bool submitted_ = false;
 };
 
+// Whether the Dawn display drew with the WebGPU library of the installed package, not with one
+// found elsewhere (the build's checkout) nor with GL in its place.
+bool DrewWithTheInstalledWebGPULibrary(consumer::ConsumerGpu* gpu) {
+  const std::string loaded = consumer::LoadedWebGPULibrary();
+  const std::string installed =
+      std::filesystem::canonical(LOOM_INSTALLED_LIBRARY_DIR).string() + "/";
+  if (gpu->HasDawn() && loaded.starts_with(installed)) return true;
+  std::fprintf(stderr, "Dawn %d, WebGPU library loaded from '%s', not under %s\n", gpu->HasDawn(),
+               loaded.c_str(), installed.c_str());
+  return false;
+}
+
 }  // namespace
 
-int main() {
-  consumer::ConsumerBrowser host(kSize);
+int main(int argc, char** argv) {
+  const bool dawn = argc == 2 && std::string_view(argv[1]) == "--dawn";
+  // Outlives the browser, whose display draws on it.
+  std::unique_ptr<consumer::ConsumerGpu> gpu;
+  if (dawn) gpu = std::make_unique<consumer::ConsumerGpu>();
+  consumer::ConsumerBrowser host(kSize, gpu.get());
   const loom::SurfaceId surface_id(consumer::ConsumerBrowser::kRootId,
                                    loom::LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
   std::unique_ptr<Browser> browser;
@@ -114,6 +135,8 @@ int main() {
                  pixel, kColor, active);
     return 1;
   }
-  std::puts("browser: root frame drawn and read back");
+  if (dawn && !DrewWithTheInstalledWebGPULibrary(gpu.get())) return 1;
+  std::puts(dawn ? "browser: root frame drawn with Dawn and read back"
+                 : "browser: root frame drawn and read back");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "consumer_browser.h"
 
+#include "consumer_gpu.h"
+
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -36,7 +38,12 @@ class DisplayClient : public loom::wire::DisplayClient {
 
 // What lives on the compositor thread: the service, and the browser's ends of its pipes.
 struct ConsumerBrowser::State {
-  explicit State(const gfx::Size& size) : window(size.width(), size.height()) {
+  State(const gfx::Size& size, ConsumerGpu* gpu)
+      : output_surface_provider(gpu ? gpu->CreateOutputSurfaceProvider()
+                                    : std::make_unique<loom::OutputSurfaceProviderImpl>(
+                                          /*plain_device=*/false)),
+        manager(loom::FrameSinkManagerImpl::InitParams(&bitmaps, output_surface_provider.get())),
+        window(size.width(), size.height()) {
     weft::PendingRemote<loom::wire::FrameSinkManager> remote;
     manager.BindAndSetClient(remote.InitWithNewPipeAndPassReceiver(), nullptr,
                              weft::PendingRemote<loom::wire::FrameSinkManagerClient>());
@@ -44,9 +51,8 @@ struct ConsumerBrowser::State {
   }
 
   loom::ServerSharedBitmapManager bitmaps;
-  loom::OutputSurfaceProviderImpl output_surface_provider{/*plain_device=*/false};
-  loom::FrameSinkManagerImpl manager{
-      loom::FrameSinkManagerImpl::InitParams(&bitmaps, &output_surface_provider)};
+  std::unique_ptr<loom::OutputSurfaceProvider> output_surface_provider;
+  loom::FrameSinkManagerImpl manager;
   FakeWindow window;
   weft::Remote<loom::wire::FrameSinkManager> manager_remote;
   weft::AssociatedRemote<loom::wire::DisplayPrivate> display_private;
@@ -54,10 +60,14 @@ struct ConsumerBrowser::State {
   weft::Receiver<loom::wire::DisplayClient> display_client_receiver{&display_client};
 };
 
-ConsumerBrowser::ConsumerBrowser(const gfx::Size& size) : size_(size) {
+ConsumerBrowser::ConsumerBrowser(const gfx::Size& size, ConsumerGpu* gpu)
+    : size_(size), gpu_(gpu) {
   compositor_thread_.Start();
   RunOnCompositor(base::BindOnce(
-      [](ConsumerBrowser* self) { self->state_ = std::make_unique<State>(self->size_); }, this));
+      [](ConsumerBrowser* self) {
+        self->state_ = std::make_unique<State>(self->size_, self->gpu_);
+      },
+      this));
 }
 
 ConsumerBrowser::~ConsumerBrowser() {
@@ -84,7 +94,8 @@ void ConsumerBrowser::CreateRootSink(
   loom::wire::RootCompositorFrameSinkParams params;
   params.frame_sink_id = kRootId;
   params.widget = reinterpret_cast<gpu::SurfaceHandle>(state_->window.hwnd());
-  params.gpu_compositing = false;
+  params.gpu_compositing = gpu_ != nullptr;
+  params.renderer_settings.use_skia_renderer = gpu_ != nullptr;
   params.compositor_frame_sink = std::move(sink);
   params.compositor_frame_sink_client = std::move(client);
   params.display_private = state_->display_private.BindNewPipeAndPassReceiver();
@@ -110,11 +121,31 @@ bool ConsumerBrowser::WaitUntil(base::RepeatingCallback<bool()> condition) {
 }
 
 bool ConsumerBrowser::WaitForDraw() {
+  if (gpu_) {
+    // A Dawn display presents into a screen of its own, read on the caller's thread.
+    const base::TimeTicks give_up = base::TimeTicks::Now() + kTimeout;
+    while (DawnScreen().empty()) {
+      if (base::TimeTicks::Now() >= give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   return WaitUntil(base::BindRepeating(
       [](const State* state) { return !state->window.blits().empty(); }, state_.get()));
 }
 
+std::vector<uint32_t> ConsumerBrowser::DawnScreen() {
+  gfx::Size size;
+  std::vector<uint32_t> pixels;
+  if (!gpu_->ReadDawnWindow(state_->window.hwnd(), &size, &pixels) || size != size_) return {};
+  return pixels;
+}
+
 uint32_t ConsumerBrowser::Pixel(int x, int y) {
+  if (gpu_) {
+    const std::vector<uint32_t> screen = DawnScreen();
+    return screen.empty() ? 0 : screen[static_cast<size_t>(y * size_.width() + x)];
+  }
   uint32_t pixel = 0;
   RunOnCompositor(base::BindOnce(
       [](State* state, int x, int y, uint32_t* pixel) { *pixel = state->window.pixel(x, y); },

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "platform/base/callback.h"
@@ -18,15 +19,18 @@ class FrameSinkManagerImpl;
 
 namespace consumer {
 
+class ConsumerGpu;
+
 // A browser and the service it talks to, as an embedder of the installed libraries holds them:
 // the frame-sink manager lives on a compositor thread and is reached over a pipe, and the
-// display draws in software into an in-memory window that can be read back. Every object of
-// either side lives on the compositor thread; the caller's thread only posts and waits.
+// display draws into an in-memory window that can be read back: in software, or with Skia over
+// Dawn on `gpu` when one is given, which must outlive this. Every object of either side lives on
+// the compositor thread; the caller's thread only posts and waits.
 class ConsumerBrowser {
  public:
   static constexpr loom::FrameSinkId kRootId{1, 1};
 
-  explicit ConsumerBrowser(const gfx::Size& size);
+  explicit ConsumerBrowser(const gfx::Size& size, ConsumerGpu* gpu = nullptr);
   ConsumerBrowser(const ConsumerBrowser&) = delete;
   ConsumerBrowser& operator=(const ConsumerBrowser&) = delete;
   ~ConsumerBrowser();
@@ -43,7 +47,7 @@ class ConsumerBrowser {
   bool WaitUntil(base::RepeatingCallback<bool()> condition);
   // Waits until the display has drawn into the window.
   bool WaitForDraw();
-  // A pixel of the window (premultiplied, in the platform's order).
+  // A pixel of the window (premultiplied, in the platform's order); 0 before the first draw.
   uint32_t Pixel(int x, int y);
   // The service's manager, for in-process checks. Compositor thread only.
   loom::FrameSinkManagerImpl& manager();
@@ -51,7 +55,11 @@ class ConsumerBrowser {
  private:
   struct State;
 
+  // What a Dawn display presented into the window last; empty before its first frame.
+  std::vector<uint32_t> DawnScreen();
+
   const gfx::Size size_;
+  ConsumerGpu* const gpu_;
   base::Thread compositor_thread_{"compositor"};
   std::unique_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 # cmake -P: installs the build BUILD_DIR into a scratch prefix under SCRATCH, then configures,
 # builds and runs the consumer project CONSUMER_DIR against it twice: as a release build
-# (NDEBUG) and as a debug one (compiler CXX, extra flags CXX_FLAGS).
+# (NDEBUG) and as a debug one (compiler CXX, extra flags CXX_FLAGS). The browser runs once more
+# with a Dawn display, which must find the WebGPU library in the prefix.
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
@@ -17,8 +18,9 @@ foreach(build_type Release Debug)
                           -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_BUILD_TYPE=${build_type}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} COMMAND_ERROR_IS_FATAL ANY)
-  foreach(program browser_consumer client_consumer)
+  foreach(program browser_consumer "browser_consumer --dawn" client_consumer)
     message(STATUS "${build_type} ${program}")
-    execute_process(COMMAND ${build}/${program} COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(command UNIX_COMMAND "${build}/${program}")
+    execute_process(COMMAND ${command} COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 endforeach()

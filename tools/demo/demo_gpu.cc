@@ -7,7 +7,6 @@
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/dawn/webgpu.h"
-#include "platform/weft/pending_remote.h"
 #include "tools/demo/demo_task.h"
 
 namespace loom::demo {
@@ -42,9 +41,8 @@ void DemoGpu::InitializeOnMain(gpu::GrContextType skia_backend) {
   service_ = std::make_unique<GpuServiceImpl>(
       gpu_info, nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt,
       std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
-  weft::PendingRemote<wire::GpuHost> host;
-  host_receiver_ = host.InitWithNewPipeAndPassReceiver();
-  service_->InitializeWithHost(std::move(host), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
+  host_ = std::make_unique<DemoGpuHost>();
+  service_->InitializeWithHost(host_->BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
                                nullptr, nullptr);
   buffer_manager_ = std::make_unique<InProcessGpuMemoryBufferManager>(
       &buffer_factory_, service_->sync_point_manager());
@@ -65,27 +63,31 @@ Image DemoGpu::ReadVulkanWindow(HWND window) {
   return image;
 }
 
-Image DemoGpu::ReadDawnScreen() {
-  // The screen may be read on any thread; the provider is the main thread's.
+Image DemoGpu::ReadDawnWindow(HWND window) {
+  // The display presents into the child window it made in `window`. The screen may be read on
+  // any thread; the provider and the host are the main thread's.
   Image image;
   RunOn(main_thread_.task_runner().get(),
         base::BindOnce(
-            [](GpuServiceImpl* service, Image* image) {
+            [](GpuServiceImpl* service, const DemoGpuHost* host, HWND window, Image* image) {
               DawnContextProvider* dawn = service->dawn_context_provider();
+              const HWND child = host->ChildWindowOf(window);
               uint32_t width = 0, height = 0;
-              if (!dawn || !dawn::ReadScreen(dawn->GetDevice(), &width, &height, &image->pixels)) {
+              if (!dawn || !child ||
+                  !dawn::ReadWindow(dawn->GetDevice(), child, &width, &height, &image->pixels)) {
                 *image = Image();
                 return;
               }
               image->size = gfx::Size(static_cast<int>(width), static_cast<int>(height));
             },
-            service_.get(), &image));
+            service_.get(), host_.get(), window, &image));
   return image;
 }
 
 void DemoGpu::DestroyOnMain() {
   buffer_manager_.reset();
   service_.reset();
+  host_.reset();
 }
 
 }  // namespace loom::demo

@@ -9,7 +9,7 @@
 #include "platform/base/threading/thread.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
 #include "platform/gpu/ipc/service/gpu_memory_buffer_factory.h"
-#include "platform/weft/pending_receiver.h"
+#include "tools/demo/demo_gpu_host.h"
 #include "tools/demo/demo_image.h"
 
 namespace loom::demo {
@@ -33,8 +33,8 @@ class DemoGpu {
   GmbVideoFramePoolContextProvider* buffer_contexts() { return buffer_contexts_.get(); }
   // What the Vulkan display presented into `window` last; empty without one.
   Image ReadVulkanWindow(HWND window);
-  // What the screen of the Dawn display's swap chain shows; empty without one.
-  Image ReadDawnScreen();
+  // What the Dawn display of `window` presented last; empty without one.
+  Image ReadDawnWindow(HWND window);
 
  private:
   void InitializeOnMain(gpu::GrContextType skia_backend);
@@ -43,8 +43,8 @@ class DemoGpu {
   base::Thread io_thread_{"gpu-io"};
   base::Thread main_thread_{"gpu-main"};
   gpu::GpuMemoryBufferFactory buffer_factory_;
-  // The browser's end of the service's host pipe: the demo's browser does not listen.
-  weft::PendingReceiver<wire::GpuHost> host_receiver_;
+  // The browser's end of the service's host pipe, on the GPU main thread.
+  std::unique_ptr<DemoGpuHost> host_;
   std::unique_ptr<GpuServiceImpl> service_;
   std::unique_ptr<gpu::CommandBufferTaskExecutor> executor_;
   std::unique_ptr<InProcessGpuMemoryBufferManager> buffer_manager_;

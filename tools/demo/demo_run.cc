@@ -311,7 +311,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   // The copied frame was presented in the same GPU task.
   Image presented;
   if (vulkan) presented = gpu->ReadVulkanWindow(window.hwnd());
-  if (dawn) presented = gpu->ReadDawnScreen();
+  if (dawn) presented = gpu->ReadDawnWindow(window.hwnd());
   drain_gate.store(true, std::memory_order_release);
   report.completed =
       all_holding && progress.WaitForAll(ClientProgress::Stage::kDone, options.patience);

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/bind.h"
+#include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"
 #include "platform/win/fake_window.h"
@@ -41,12 +42,7 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
  protected:
   SkiaOutputDeviceDawnTest() {
     if (!context_.provider()) return;
-    device_ = std::make_unique<SkiaOutputDeviceDawn>(
-        context_.provider(), window_.hwnd(), gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
-        base::BindRepeating(
-            [](std::vector<std::string>* events, gpu::SwapBuffersCompleteParams, const gfx::Size&,
-               gfx::GpuFenceHandle) { events->push_back("swap completed"); },
-            &events_));
+    device_ = MakeDevice(window_.hwnd());
   }
   ~SkiaOutputDeviceDawnTest() override {
     gl::VSyncProviderWin::SetParametersAvailableForTesting(true);
@@ -57,9 +53,36 @@ class SkiaOutputDeviceDawnTest : public testing::Test {
 
   void SetUp() override { ASSERT_TRUE(device_); }
 
-  void Reshape(const gfx::Size& size) {
-    ASSERT_TRUE(device_->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
-                                 gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  std::unique_ptr<SkiaOutputDeviceDawn> MakeDevice(HWND window) {
+    return std::make_unique<SkiaOutputDeviceDawn>(
+        context_.provider(), window, gfx::SurfaceOrigin::kTopLeft, &memory_tracker_,
+        base::BindRepeating(
+            [](std::vector<std::string>* events, gpu::SwapBuffersCompleteParams, const gfx::Size&,
+               gfx::GpuFenceHandle) { events->push_back("swap completed"); },
+            &events_));
+  }
+
+  void Reshape(const gfx::Size& size) { Reshape(device_.get(), size); }
+  static void Reshape(SkiaOutputDeviceDawn* device, const gfx::Size& size) {
+    ASSERT_TRUE(device->Reshape(size, 1.0, gfx::ColorSpace::CreateSRGB(),
+                                gfx::BufferFormat::RGBA_8888, gfx::OverlayTransform()));
+  }
+
+  // Paints the whole frame in one colour and swaps it.
+  void PaintAndSwap(SkiaOutputDeviceDawn* device, SkColor color) {
+    std::unique_ptr<SkiaOutputDevice::ScopedPaint> paint = device->BeginScopedPaint(false);
+    ASSERT_TRUE(paint);
+    paint->GetCanvas()->clear(color);
+    paint.reset();
+    device->SwapBuffers(base::DoNothing(), OutputSurfaceFrame());
+  }
+
+  // What the device's child window shows.
+  std::vector<uint32_t> Screen(SkiaOutputDeviceDawn* device, uint32_t* width, uint32_t* height) {
+    std::vector<uint32_t> screen;
+    EXPECT_TRUE(dawn::ReadWindow(context_.provider()->GetDevice(), device->GetChildWindow(), width,
+                                 height, &screen));
+    return screen;
   }
 
   // The feedback arrives in `feedback_` when the device tells it, and the time then in
@@ -181,8 +204,7 @@ TEST_F(SkiaOutputDeviceDawnTest, TheScreenShowsThePaintedFrame) {
     Swap();
 
     uint32_t width = 0, height = 0;
-    std::vector<uint32_t> screen;
-    ASSERT_TRUE(dawn::ReadScreen(context_.provider()->GetDevice(), &width, &height, &screen));
+    const std::vector<uint32_t> screen = Screen(device_.get(), &width, &height);
     ASSERT_EQ(width, static_cast<uint32_t>(kDeviceSize.width()));
     ASSERT_EQ(height, static_cast<uint32_t>(kDeviceSize.height()));
     for (int y = 0; y < kDeviceSize.height(); ++y) {
@@ -194,6 +216,24 @@ TEST_F(SkiaOutputDeviceDawnTest, TheScreenShowsThePaintedFrame) {
       }
     }
   }
+}
+
+// Two displays drawing with the one Dawn device each present into their own child window's
+// screen: neither overwrites the other's.
+TEST_F(SkiaOutputDeviceDawnTest, TwoDisplaysKeepTheirOwnScreens) {
+  FakeWindow other_window(kDeviceSize.width(), kDeviceSize.height());
+  std::unique_ptr<SkiaOutputDeviceDawn> other = MakeDevice(other_window.hwnd());
+  Reshape(kDeviceSize);
+  Reshape(other.get(), kDeviceSize);
+  PaintAndSwap(device_.get(), SK_ColorRED);
+  PaintAndSwap(other.get(), SK_ColorBLUE);
+  uint32_t width = 0, height = 0;
+  for (const uint32_t pixel : Screen(device_.get(), &width, &height))
+    ASSERT_EQ(pixel, SkPreMultiplyColor(SK_ColorRED));
+  for (const uint32_t pixel : Screen(other.get(), &width, &height))
+    ASSERT_EQ(pixel, SkPreMultiplyColor(SK_ColorBLUE));
+  other.reset();
+  task_environment_.RunUntilIdle();
 }
 
 }  // namespace

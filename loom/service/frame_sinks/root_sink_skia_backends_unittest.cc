@@ -105,9 +105,10 @@ class RootSinkSkiaBackendsTest : public testing::TestWithParam<BackendCase> {
                std::vector<uint32_t>* screen) {
               SkiaOutputDevice* device = on_gpu->output_device();
               if (dynamic_cast<SkiaOutputDeviceGL*>(device)) *drawn_by = DrawnBy::kGL;
-              if (dynamic_cast<SkiaOutputDeviceDawn*>(device)) {
+              if (auto* dawn_output = dynamic_cast<SkiaOutputDeviceDawn*>(device)) {
                 uint32_t width = 0, height = 0;
-                if (dawn::ReadScreen(dawn_device, &width, &height, screen))
+                if (dawn::ReadWindow(dawn_device, dawn_output->GetChildWindow(), &width, &height,
+                                     screen))
                   *drawn_by = DrawnBy::kDawn;
               }
               if (auto* vulkan = dynamic_cast<SkiaOutputDeviceVulkan*>(device)) {

@@ -1,0 +1,35 @@
+#ifndef PLATFORM_DAWN_WEBGPU_SCREEN_H_
+#define PLATFORM_DAWN_WEBGPU_SCREEN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
+
+namespace dawn {
+
+// What the window of one swap chain shows: the frame presented last, premultiplied 32-bit pixels
+// in the platform's order, top row first. Shown on the swap chain's sequence, read on any.
+class Screen {
+ public:
+  Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // Shows a frame of 8-bit RGBA pixels, rows `row_bytes` apart.
+  void Show(uint32_t width, uint32_t height, const uint8_t* rgba, size_t row_bytes);
+  // False before the first frame.
+  [[nodiscard]] bool Read(uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) const;
+
+ private:
+  mutable base::Lock lock_;
+  uint32_t width_ GUARDED_BY(lock_) = 0;
+  uint32_t height_ GUARDED_BY(lock_) = 0;
+  std::vector<uint32_t> pixels_ GUARDED_BY(lock_);
+};
+
+}  // namespace dawn
+
+#endif  // PLATFORM_DAWN_WEBGPU_SCREEN_H_
