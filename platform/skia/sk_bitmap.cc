@@ -100,6 +100,13 @@ bool SkBitmap::installPixels(const SkImageInfo& info, void* pixels, size_t row_b
   return true;
 }
 
+bool SkBitmap::setAlphaType(SkAlphaType alpha_type) {
+  if (alpha_type == kUnknown_SkAlphaType) return false;
+  info_ = info_.makeAlphaType(alpha_type);
+  UpdatePixmap();
+  return true;
+}
+
 void SkBitmap::reset() {
   info_ = SkImageInfo();
   row_bytes_ = 0;

@@ -43,6 +43,8 @@ class LOOM_PLATFORM_EXPORT SkBitmap {
     return installPixels(pixmap.info(), pixmap.writable_addr(), pixmap.rowBytes());
   }
   void reset();
+  // Keeps the pixels and reinterprets their alpha; false for an unknown alpha type.
+  [[nodiscard]] bool setAlphaType(SkAlphaType alpha_type);
 
   const SkImageInfo& info() const { return info_; }
   int width() const { return info_.width(); }

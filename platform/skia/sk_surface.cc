@@ -49,15 +49,20 @@ skia_raster::RowOrder SkSurface::rows() const {
 }
 
 bool SkSurface::CurrentPixels(const SkIRect& area, SkBitmap* pixels) {
-  if (rows() == skia_raster::RowOrder::kTopDown) return bitmap_.extractSubset(pixels, area);
-  SkIRect part = area;
-  if (!part.intersect(bitmap_.bounds()) ||
-      !pixels->tryAllocPixels(bitmap_.info().makeWH(part.width(), part.height())) ||
-      !skia_raster::ReadPixels(bitmap_.pixmap(), rows(), pixels->pixmap(), part.fLeft, part.fTop)) {
-    return false;
+  if (rows() == skia_raster::RowOrder::kTopDown) {
+    if (!bitmap_.extractSubset(pixels, area)) return false;
+  } else {
+    SkIRect part = area;
+    if (!part.intersect(bitmap_.bounds()) ||
+        !pixels->tryAllocPixels(bitmap_.info().makeWH(part.width(), part.height())) ||
+        !skia_raster::ReadPixels(bitmap_.pixmap(), rows(), pixels->pixmap(), part.fLeft,
+                                 part.fTop)) {
+      return false;
+    }
+    pixels->setImmutable();
   }
-  pixels->setImmutable();
-  return true;
+  // Readers of opaque pixels ignore the stored alpha, so nothing needs rewriting.
+  return !reads_opaque_ || pixels->setAlphaType(kOpaque_SkAlphaType);
 }
 
 void SkSurface::draw(SkCanvas* canvas, float x, float y, const SkSamplingOptions& sampling,

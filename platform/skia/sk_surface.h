@@ -25,6 +25,7 @@ namespace skia_gpu {
 class RenderTarget;
 }  // namespace skia_gpu
 namespace skia_raster {
+class PlaneRecycler;
 enum class RowOrder;
 }  // namespace skia_raster
 
@@ -150,6 +151,11 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
     draw(canvas, x, y, SkSamplingOptions(), paint);
   }
 
+  // For a target whose alpha is kept but never shown (RGBX emulated over RGBA): while set,
+  // snapshots, draws of the surface and asynchronous reads see every pixel opaque, as a read
+  // of real RGBX would. Drawing still keeps alpha.
+  void setReadsOpaque(bool reads_opaque) { reads_opaque_ = reads_opaque; }
+
   // Raster surfaces only: a GPU surface's pixels are not addressable.
   bool peekPixels(SkPixmap* pixmap);
   // Reads after drawing what is recorded.
@@ -176,12 +182,16 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
   SkBitmap RescaledPixels(const SkIRect& src_rect, SkISize size, SkImage::RescaleMode mode);
   void Answer(ReadPixelsCallback callback, ReadPixelsContext context,
               std::unique_ptr<const SkImage::AsyncReadResult> result);
+  // Where the planes of this surface's asynchronous reads come from and go back to.
+  const std::shared_ptr<skia_raster::PlaneRecycler>& Recycler();
 
   SkBitmap bitmap_;
   SkSurfaceProps props_;
   std::unique_ptr<SkCanvas> canvas_;
   std::unique_ptr<skia_gpu::RenderTarget> render_target_;
   GrBackendRenderTarget backend_render_target_;
+  bool reads_opaque_ = false;
+  std::shared_ptr<skia_raster::PlaneRecycler> plane_recycler_;
 };
 
 #endif  // PLATFORM_SKIA_SK_SURFACE_H_

@@ -16,7 +16,7 @@ SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
   // A read at the source's own size changes no pixel: the readers below take the pixels before
   // anything can draw again, so they read the surface's own when they are in the result's form.
   if (src_rect.size() == size && source.colorType() == kBGRA_8888_SkColorType &&
-      source.alphaType() == kPremul_SkAlphaType) {
+      (source.alphaType() == kPremul_SkAlphaType || source.alphaType() == kOpaque_SkAlphaType)) {
     return source;
   }
   const bool copied =
@@ -26,6 +26,11 @@ SkBitmap SkSurface::RescaledPixels(const SkIRect& src_rect, SkISize size,
           : skia_raster::Rescale(source.pixmap(), size, mode, &result);
   if (!copied) result.reset();
   return result;
+}
+
+const std::shared_ptr<skia_raster::PlaneRecycler>& SkSurface::Recycler() {
+  if (!plane_recycler_) plane_recycler_ = std::make_shared<skia_raster::PlaneRecycler>();
+  return plane_recycler_;
 }
 
 void SkSurface::Answer(ReadPixelsCallback callback, ReadPixelsContext context,
@@ -50,11 +55,13 @@ void SkSurface::asyncRescaleAndReadPixels(const SkImageInfo& info, const SkIRect
   const size_t row_bytes = info.minRowBytes();
   const size_t byte_size = info.computeByteSize(row_bytes);
   if (!pixels.drawsNothing() && row_bytes != 0 && byte_size != SIZE_MAX) {
-    std::vector<uint8_t> data(byte_size);
+    std::vector<uint8_t> data = Recycler()->Take(byte_size);
     if (pixels.readPixels(info, data.data(), row_bytes, 0, 0)) {
       std::vector<skia_raster::PlaneReadResult::Plane> planes;
       planes.push_back({std::move(data), row_bytes});
-      result = std::make_unique<skia_raster::PlaneReadResult>(std::move(planes));
+      result = std::make_unique<skia_raster::PlaneReadResult>(std::move(planes), Recycler());
+    } else {
+      Recycler()->Give(std::move(data));
     }
   }
   Answer(callback, context, std::move(result));
@@ -67,6 +74,6 @@ void SkSurface::asyncRescaleAndReadPixelsYUV420(
   SkBitmap pixels = RescaledPixels(src_rect, dst_size, rescale_mode);
   std::unique_ptr<const SkImage::AsyncReadResult> result;
   if (!pixels.drawsNothing())
-    result = skia_raster::ConvertToYUV420(pixels.pixmap(), yuv_color_space);
+    result = skia_raster::ConvertToYUV420(pixels.pixmap(), yuv_color_space, Recycler());
   Answer(callback, context, std::move(result));
 }

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_paint.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/skia/gpu_test_util.h"
 
@@ -119,6 +120,79 @@ TEST(SkSurfaceAsyncReadTest, YUV420PlanesFollowTheMatrixAndRange) {
     EXPECT_EQ(Plane(*answer.result, 0, 4, 2), c.y);
     EXPECT_EQ(Plane(*answer.result, 1, 2, 1), c.u);
     EXPECT_EQ(Plane(*answer.result, 2, 2, 1), c.v);
+  }
+}
+
+// A surface whose alpha is not shown reads as the opaque surface of the same premultiplied
+// colours would, through every read, and as itself again once that ends.
+TEST(SkSurfaceAsyncReadTest, OpaqueReadsIgnoreTheStoredAlpha) {
+  auto make = [](SkColor background, SkColor square) {
+    sk_sp<SkSurface> surface = SkSurface::MakeRasterN32Premul(6, 4);
+    SkPaint paint;
+    paint.setBlendMode(SkBlendMode::kSrc);
+    paint.setColor(background);
+    surface->getCanvas()->drawPaint(paint);
+    paint.setColor(square);
+    surface->getCanvas()->drawRect(SkRect::MakeXYWH(1, 1, 3, 2), paint);
+    return surface;
+  };
+  // Premultiplied 0x80FF00FF is 0x80800080; 0x4000FFFF is 0x40004040.
+  sk_sp<SkSurface> translucent = make(0x80FF00FF, 0x4000FFFF);
+  sk_sp<SkSurface> opaque = make(0xFF800080, 0xFF004040);
+  using Read = std::vector<uint8_t> (*)(SkSurface*);
+  const struct {
+    const char* name;
+    Read read;
+  } kReads[] = {
+      {"same size",
+       [](SkSurface* s) {
+         Answer a;
+         s->asyncRescaleAndReadPixels(SkImageInfo::MakeN32Premul(6, 4), SkIRect::MakeWH(6, 4),
+                                      SkImage::RescaleGamma::kSrc,
+                                      SkImage::RescaleMode::kRepeatedLinear, Record, &a);
+         return a.result ? Plane(*a.result, 0, 24, 4) : std::vector<uint8_t>();
+       }},
+      {"grown with cubics",
+       [](SkSurface* s) {
+         Answer a;
+         s->asyncRescaleAndReadPixels(SkImageInfo::MakeN32Premul(9, 8), SkIRect::MakeWH(6, 4),
+                                      SkImage::RescaleGamma::kSrc,
+                                      SkImage::RescaleMode::kRepeatedCubic, Record, &a);
+         return a.result ? Plane(*a.result, 0, 36, 8) : std::vector<uint8_t>();
+       }},
+      {"full-range 601 planes",
+       [](SkSurface* s) {
+         Answer a;
+         s->asyncRescaleAndReadPixelsYUV420(
+             kJPEG_Full_SkYUVColorSpace, nullptr, SkIRect::MakeWH(6, 4), SkISize::Make(6, 4),
+             SkImage::RescaleGamma::kSrc, SkImage::RescaleMode::kRepeatedLinear, Record, &a);
+         if (!a.result) return std::vector<uint8_t>();
+         std::vector<uint8_t> bytes = Plane(*a.result, 0, 6, 4);
+         for (int i = 1; i < 3; ++i) {
+           const std::vector<uint8_t> chroma = Plane(*a.result, i, 3, 2);
+           bytes.insert(bytes.end(), chroma.begin(), chroma.end());
+         }
+         return bytes;
+       }},
+      {"snapshot",
+       [](SkSurface* s) {
+         std::vector<uint8_t> bytes(6 * 4 * 4);
+         sk_sp<SkImage> image = s->makeImageSnapshot();
+         if (!image || !image->readPixels(SkImageInfo::MakeN32Premul(6, 4), bytes.data(), 24, 0,
+                                          0)) {
+           bytes.clear();
+         }
+         return bytes;
+       }},
+  };
+  for (const auto& r : kReads) {
+    SCOPED_TRACE(r.name);
+    const std::vector<uint8_t> expected = r.read(opaque.get());
+    ASSERT_FALSE(expected.empty());
+    translucent->setReadsOpaque(true);
+    EXPECT_EQ(r.read(translucent.get()), expected);
+    translucent->setReadsOpaque(false);
+    EXPECT_NE(r.read(translucent.get()), expected);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "loom/service/display_embedder/skia_output_surface_copy_helpers.h"
@@ -40,6 +41,20 @@ SkIRect ToSkIRect(const gfx::Rect& rect) {
                            ClampToInt(int64_t{rect.y()} + rect.height()));
 }
 
+// Has the copy's reads of a surface see every pixel opaque while it is taken.
+class ScopedOpaqueReads {
+ public:
+  explicit ScopedOpaqueReads(SkSurface* surface) : surface_(surface) {
+    surface_->setReadsOpaque(true);
+  }
+  ScopedOpaqueReads(const ScopedOpaqueReads&) = delete;
+  ScopedOpaqueReads& operator=(const ScopedOpaqueReads&) = delete;
+  ~ScopedOpaqueReads() { surface_->setReadsOpaque(false); }
+
+ private:
+  SkSurface* const surface_;
+};
+
 }  // namespace
 
 // Where a copy reads from, and how it is scaled.
@@ -71,6 +86,7 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId id,
   std::vector<GrBackendSemaphore> begin_semaphores;
   std::vector<GrBackendSemaphore> end_semaphores;
   CopySource source;
+  std::optional<ScopedOpaqueReads> opaque_reads;
   if (id) {
     representation = shared_image_representation_factory_->ProduceSkia(mailbox, context_state_);
     if (representation) {
@@ -84,12 +100,9 @@ void SkiaOutputSurfaceImplOnGpu::CopyOutput(AggregatedRenderPassId id,
   } else {
     if (!scoped_output_device_paint_ || !scoped_output_device_paint_->sk_surface()) return;
     source.surface = scoped_output_device_paint_->sk_surface();
-    if (output_device_->is_emulated_rgbx()) {
-      // The device keeps alpha it does not show; copies must see every pixel opaque.
-      source.surface->getCanvas()->drawColor(SkColor{0xFF000000}, SkBlendMode::kDstATop);
-      static_cast<void>(
-          source.surface->flush(SkSurface::BackendSurfaceAccess::kNoAccess, GrFlushInfo()));
-    }
+    // The device keeps alpha it does not show; the copy's conversion reads every pixel
+    // opaque instead of rewriting the output first.
+    if (output_device_->is_emulated_rgbx()) opaque_reads.emplace(source.surface);
   }
   const gfx::Vector2d& from = request->scale_from();
   const gfx::Vector2d& to = request->scale_to();

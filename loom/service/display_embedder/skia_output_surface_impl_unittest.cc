@@ -1291,16 +1291,16 @@ TEST(SkiaOutputSurfaceImplLifeTest, AGpuThreadThatStopsFirstEndsEveryWaitQuietly
   }
 }
 
-// Queues an RGBA copy of the frame painted so far, swaps, and waits for the answer (null when
-// none came in time).
-std::unique_ptr<CopyOutputResult> CopyRootFrame(SkiaOutputSurface* output_surface,
-                                                const copy_output::RenderPassGeometry& geometry,
-                                                const gfx::Vector2d& scale_from = {1, 1},
-                                                const gfx::Vector2d& scale_to = {1, 1}) {
+// Queues a copy of the frame painted so far, swaps, and waits for the answer (null when none
+// came in time).
+std::unique_ptr<CopyOutputResult> CopyRootFrame(
+    SkiaOutputSurface* output_surface, const copy_output::RenderPassGeometry& geometry,
+    const gfx::Vector2d& scale_from = {1, 1}, const gfx::Vector2d& scale_to = {1, 1},
+    CopyOutputRequest::ResultFormat format = CopyOutputRequest::ResultFormat::RGBA) {
   std::unique_ptr<CopyOutputResult> result;
   base::WaitableEvent answered;
   auto request = std::make_unique<CopyOutputRequest>(
-      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      format, CopyOutputRequest::ResultDestination::kSystemMemory,
       base::BindOnce(
           [](std::unique_ptr<CopyOutputResult>* out, base::WaitableEvent* answered,
              std::unique_ptr<CopyOutputResult> in) {
@@ -1374,6 +1374,77 @@ TEST_F(SkiaOutputSurfaceImplTest, CopiesThatGrowUseCubicsAndCopiesThatShrinkUseL
       highest = std::max(highest, red);
     }
     EXPECT_EQ(lowest < 62 || highest > 194, c.overshoots) << lowest << " " << highest;
+  }
+}
+
+// A result's samples in one row-major list: RGBA pixels, or the planes one after the other.
+std::vector<uint32_t> ResultSamples(const CopyOutputResult& result, const gfx::Size& size) {
+  const int w = size.width(), h = size.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+  std::vector<uint8_t> bytes;
+  switch (result.format()) {
+    case CopyOutputResult::Format::RGBA: {
+      CopyOutputResult::ScopedSkBitmap scoped = result.ScopedAccessSkBitmap();
+      const SkBitmap pixels = scoped.bitmap();
+      std::vector<uint32_t> colors;
+      for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) colors.push_back(pixels.getColor(x, y));
+      }
+      return colors;
+    }
+    case CopyOutputResult::Format::I420_PLANES:
+      bytes.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+      if (!result.ReadI420Planes(bytes.data(), w, bytes.data() + w * h, cw,
+                                 bytes.data() + w * h + cw * ch, cw)) {
+        return {};
+      }
+      break;
+    case CopyOutputResult::Format::NV12_PLANES:
+      bytes.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+      if (!result.ReadNV12Planes(bytes.data(), w, bytes.data() + w * h, 2 * cw)) return {};
+      break;
+  }
+  return std::vector<uint32_t>(bytes.begin(), bytes.end());
+}
+
+// The offscreen output keeps alpha it never shows (RGBX emulated over RGBA). A copy of a frame
+// left translucent there must be opaque and give what the frame of the same premultiplied
+// colours drawn opaque gives, whatever its format or scale.
+TEST_F(SkiaOutputSurfaceImplTest, RootCopiesOfTranslucentPixelsAreOpaque) {
+  // Premultiplied (0x80, 0x80, 0, 0x80) and (0x40, 0, 0x40, 0x40), then the same colours opaque.
+  const SkColor kTranslucent[] = {SkColorSetARGB(0x80, 0xFF, 0, 0xFF),
+                                  SkColorSetARGB(0x40, 0, 0xFF, 0xFF)};
+  const SkColor kOpaque[] = {SkColorSetRGB(0x80, 0, 0x80), SkColorSetRGB(0, 0x40, 0x40)};
+  using Format = CopyOutputRequest::ResultFormat;
+  const struct {
+    Format format;
+    gfx::Vector2d scale_to;
+    gfx::Size size;
+  } kCases[] = {{Format::RGBA, {2, 2}, {8, 8}}, {Format::RGBA, {1, 1}, {4, 4}},
+                {Format::RGBA, {3, 2}, {12, 8}}, {Format::I420_PLANES, {2, 2}, {8, 8}},
+                {Format::I420_PLANES, {1, 1}, {4, 4}}, {Format::NV12_PLANES, {2, 2}, {8, 8}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.size.ToString());
+    std::vector<uint32_t> samples[2];
+    for (int opaque = 0; opaque < 2; ++opaque) {
+      const SkColor* colors = opaque ? kOpaque : kTranslucent;
+      SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+      ASSERT_TRUE(root);
+      root->clear(colors[0]);
+      SkPaint paint;
+      paint.setBlendMode(SkBlendMode::kSrc);
+      paint.setColor(colors[1]);
+      root->drawRect(SkRect::MakeXYWH(3, 1, 4, 5), paint);
+      output_surface_->EndPaint(base::OnceClosure());
+      copy_output::RenderPassGeometry geometry;
+      geometry.sampling_bounds = gfx::Rect(kSurfaceSize);
+      geometry.result_bounds = geometry.result_selection = gfx::Rect(c.size);
+      std::unique_ptr<CopyOutputResult> result =
+          CopyRootFrame(output_surface_.get(), geometry, {2, 2}, c.scale_to, c.format);
+      ASSERT_TRUE(result);
+      samples[opaque] = ResultSamples(*result, c.size);
+    }
+    ASSERT_FALSE(samples[1].empty());
+    EXPECT_EQ(samples[0], samples[1]);
   }
 }
 

@@ -146,23 +146,35 @@ bool Rescale(const SkPixmap& src, SkISize size, SkImage::RescaleMode mode, SkBit
   return true;
 }
 
-PlaneReadResult::PlaneReadResult(std::vector<Plane> planes) : planes_(std::move(planes)) {}
+PlaneReadResult::PlaneReadResult(std::vector<Plane> planes,
+                                 std::shared_ptr<PlaneRecycler> recycler)
+    : planes_(std::move(planes)), recycler_(std::move(recycler)) {}
 
-PlaneReadResult::~PlaneReadResult() = default;
+PlaneReadResult::~PlaneReadResult() {
+  if (!recycler_) return;
+  for (Plane& plane : planes_) recycler_->Give(std::move(plane.data));
+}
 
 std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
-                                                 SkYUVColorSpace yuv_color_space) {
+                                                 SkYUVColorSpace yuv_color_space,
+                                                 const std::shared_ptr<PlaneRecycler>& recycler) {
   if (src.width() <= 0 || src.height() <= 0 || !src.addr() ||
       src.colorType() != kBGRA_8888_SkColorType || src.alphaType() == kUnpremul_SkAlphaType) {
     return nullptr;
   }
+  // An opaque pixmap's stored alpha means nothing: its colours are taken as they are.
+  const bool opaque = src.alphaType() == kOpaque_SkAlphaType;
+  const uint32_t alpha_floor = opaque ? 0xFF000000u : 0;
   const YUVMatrix m = MatrixOf(CoefficientsOf(yuv_color_space));
   const int width = src.width(), height = src.height();
   const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
+  auto plane_of = [&recycler](size_t bytes) {
+    return recycler ? recycler->Take(bytes) : std::vector<uint8_t>(bytes);
+  };
   std::vector<PlaneReadResult::Plane> planes(3);
-  planes[0] = {std::vector<uint8_t>(size_t(width) * height), size_t(width)};
+  planes[0] = {plane_of(size_t(width) * height), size_t(width)};
   for (int i = 1; i < 3; ++i) {
-    planes[i] = {std::vector<uint8_t>(size_t(chroma_width) * chroma_height), size_t(chroma_width)};
+    planes[i] = {plane_of(size_t(chroma_width) * chroma_height), size_t(chroma_width)};
   }
   const FixedRow luma_row = FixedRowOf(m, 0, 1);
   const FixedRow block_u = FixedRowOf(m, 1, 4);
@@ -179,7 +191,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
     // Opaque rows of the usual video matrix take the vectorised converter that copies use.
     if (yuv_color_space == kRec709_Limited_SkYUVColorSpace &&
         src.rowBytes() <= size_t(std::numeric_limits<int>::max()) &&
-        RowsOpaque(source_rows, rows, width)) {
+        (opaque || RowsOpaque(source_rows, rows, width))) {
       ConvertToBt709Yuv420(reinterpret_cast<const uint8_t*>(source_rows[0]),
                            static_cast<int>(src.rowBytes()), width, rows, luma_rows[0], width,
                            {u, chroma_width, v, chroma_width, 1});
@@ -191,7 +203,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       for (int dy = 0; dy < rows; ++dy) {
         for (int dx = 0; dx < columns; ++dx) {
           const int x = 2 * cx + dx;
-          const uint32_t pm = source_rows[dy][x];
+          const uint32_t pm = source_rows[dy][x] | alpha_floor;
           const uint32_t c = pm >> 24 == 0xFF ? pm : Unpremultiply(pm);
           const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
           luma_rows[dy][x] = ApplyFixed(luma_row, r, g, b);
@@ -212,7 +224,7 @@ std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
       v[cx] = RoundToByte(Apply(m.rows[2], m.offsets[2], mean));
     }
   }
-  return std::make_unique<PlaneReadResult>(std::move(planes));
+  return std::make_unique<PlaneReadResult>(std::move(planes), recycler);
 }
 
 }  // namespace skia_raster

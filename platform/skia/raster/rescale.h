@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/skia/raster/plane_recycler.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_pixmap.h"
@@ -28,7 +29,9 @@ class PlaneReadResult : public SkImage::AsyncReadResult {
     size_t row_bytes;
   };
 
-  explicit PlaneReadResult(std::vector<Plane> planes);
+  // Planes from `recycler`, when there is one, go back to it with the result.
+  explicit PlaneReadResult(std::vector<Plane> planes,
+                           std::shared_ptr<PlaneRecycler> recycler = nullptr);
   ~PlaneReadResult() override;
 
   int count() const override { return static_cast<int>(planes_.size()); }
@@ -37,13 +40,16 @@ class PlaneReadResult : public SkImage::AsyncReadResult {
 
  private:
   std::vector<Plane> planes_;
+  const std::shared_ptr<PlaneRecycler> recycler_;
 };
 
 // The pixels as Y, U and V planes of 4:2:0 video: full-size luma, chroma of half the size
 // rounded up, each chroma sample from the average colour of its 2×2 block, with the matrix and
-// range of `yuv_color_space`. Null for an unreadable or empty pixmap.
-std::unique_ptr<PlaneReadResult> ConvertToYUV420(const SkPixmap& src,
-                                                 SkYUVColorSpace yuv_color_space);
+// range of `yuv_color_space`; an opaque pixmap's stored alpha is ignored. The planes come from
+// `recycler` when there is one. Null for an unreadable or empty pixmap.
+std::unique_ptr<PlaneReadResult> ConvertToYUV420(
+    const SkPixmap& src, SkYUVColorSpace yuv_color_space,
+    const std::shared_ptr<PlaneRecycler>& recycler = nullptr);
 
 }  // namespace skia_raster
 
