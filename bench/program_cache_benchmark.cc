@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
-
 #include "loom/service/display/gl_renderer_program_cache.h"
 #include "loom/service/display/gl_renderer_program_key.h"
 #include "platform/base/memory/scoped_refptr.h"
@@ -16,13 +14,13 @@ namespace {
 
 void CacheHit(benchmark::State& state, const gfx::ColorSpace& source) {
   auto provider = base::MakeRefCounted<loom::TestContextProvider>();
-  loom::ProgramCache cache(provider.get());
+  loom::ProgramCache cache(provider.get(), loom::ProgramCache::ClientOfResource());
   const loom::ProgramCache::FrameState frame;
   const gfx::ColorSpace destination = gfx::ColorSpace::CreateSRGB();
   const loom::ProgramKey key = loom::ProgramKey::DebugBorder();
-  cache.SetUseProgram(key, source, destination, false, std::nullopt, frame);
+  cache.SetUseProgram(key, source, destination, false, frame);
   for (auto _ : state) {
-    cache.SetUseProgram(key, source, destination, false, std::nullopt, frame);
+    cache.SetUseProgram(key, source, destination, false, frame);
     benchmark::DoNotOptimize(cache.current_program());
   }
 }

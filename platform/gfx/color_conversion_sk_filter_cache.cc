@@ -94,10 +94,22 @@ sk_sp<SkColorFilter> ColorConversionSkFilterCache::Get(const ColorSpace& src, co
                 options.dst_max_luminance_relative,
                 options.src_bit_depth};
   auto it = cache_.find(key);
-  if (it != cache_.end()) return it->second;
+  if (it != cache_.end()) {
+    it->second.last_use = ++uses_;
+    return it->second.filter;
+  }
   sk_sp<SkColorFilter> filter = MakeFilter(src, dst, resource_offset, resource_multiplier, options);
-  cache_.emplace(key, filter);
+  if (cache_.size() >= kMostFilters) EvictLeastRecentlyUsed();
+  cache_.emplace(key, Entry{filter, ++uses_});
   return filter;
+}
+
+// A walk of the few entries, only when a new one comes in: hits stay one lookup.
+void ColorConversionSkFilterCache::EvictLeastRecentlyUsed() {
+  auto oldest = std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
+    return a.second.last_use < b.second.last_use;
+  });
+  if (oldest != cache_.end()) cache_.erase(oldest);
 }
 
 }  // namespace gfx

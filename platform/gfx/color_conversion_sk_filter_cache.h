@@ -1,6 +1,8 @@
 #ifndef PLATFORM_GFX_COLOR_CONVERSION_SK_FILTER_CACHE_H_
 #define PLATFORM_GFX_COLOR_CONVERSION_SK_FILTER_CACHE_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -17,9 +19,12 @@ namespace gfx {
 // primaries, with PQ taken relative to `sdr_max_luminance_nits` and PQ and HLG content tone
 // mapped under `dst_max_luminance_relative` (1 for an SDR destination). `src_bit_depth` is that
 // of the samples before they were normalised to [0, 1]: limited-range offsets depend on it. Null
-// when nothing changes or an argument is not finite.
+// when nothing changes or an argument is not finite. The arguments come from clients, so the
+// cache keeps only the kMostFilters used last.
 class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
  public:
+  static constexpr size_t kMostFilters = 64;
+
   ColorConversionSkFilterCache();
   ColorConversionSkFilterCache(const ColorConversionSkFilterCache&) = delete;
   ColorConversionSkFilterCache& operator=(const ColorConversionSkFilterCache&) = delete;
@@ -29,9 +34,19 @@ class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
                            float resource_multiplier, float sdr_max_luminance_nits,
                            float dst_max_luminance_relative, int src_bit_depth = 8);
 
+  size_t size() const { return cache_.size(); }
+
  private:
   using Key = std::tuple<ColorSpace, ColorSpace, float, float, float, float, int>;
-  std::map<Key, sk_sp<SkColorFilter>> cache_;
+  struct Entry {
+    sk_sp<SkColorFilter> filter;
+    uint64_t last_use = 0;
+  };
+
+  void EvictLeastRecentlyUsed();
+
+  std::map<Key, Entry> cache_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace gfx

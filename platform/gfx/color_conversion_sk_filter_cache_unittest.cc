@@ -205,6 +205,21 @@ TEST(ColorConversionSkFilterCacheMiscTest, EachSetOfArgumentsMakesOneFilter) {
   EXPECT_NE(cache.Get(kPQVideo, srgb, 0.f, 1.f, 100.f, 1.f), first);
 }
 
+// Offsets come from clients: only the filters used last stay, and one in use all along is never
+// made again.
+TEST(ColorConversionSkFilterCacheMiscTest, KeepsTheFiltersUsedLast) {
+  ColorConversionSkFilterCache cache;
+  const ColorSpace srgb = ColorSpace::CreateSRGB();
+  const sk_sp<SkColorFilter> in_use = cache.Get(kPQVideo, srgb, 0.f, 1.f, 203.f, 1.f);
+  const sk_sp<SkColorFilter> first_offset = cache.Get(kPQVideo, srgb, 1e-6f, 1.f, 203.f, 1.f);
+  for (size_t i = 2; i <= 2 * ColorConversionSkFilterCache::kMostFilters; ++i) {
+    cache.Get(kPQVideo, srgb, 1e-6f * static_cast<float>(i), 1.f, 203.f, 1.f);
+    EXPECT_EQ(cache.Get(kPQVideo, srgb, 0.f, 1.f, 203.f, 1.f), in_use);
+  }
+  EXPECT_EQ(cache.size(), ColorConversionSkFilterCache::kMostFilters);
+  EXPECT_NE(cache.Get(kPQVideo, srgb, 1e-6f, 1.f, 203.f, 1.f), first_offset);
+}
+
 TEST(ColorConversionSkFilterCacheMiscTest, NonFiniteArgumentsAreSurvived) {
   ColorConversionSkFilterCache cache;
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/base/platform_export.h"
 #include "platform/gfx/color_space.h"
 
 namespace gfx {
@@ -19,7 +20,8 @@ std::optional<ColorMatrix3> InvertColorMatrix(const ColorMatrix3& m);
 
 // RGB to XYZ of a standard's primaries, adapted from its white point to D50 by the Bradford
 // transform. Null for primaries no standard fixes (invalid, custom, XYZ itself).
-std::optional<ColorMatrix3> StandardPrimariesToXYZD50(ColorSpace::PrimaryID id);
+LOOM_PLATFORM_EXPORT std::optional<ColorMatrix3> StandardPrimariesToXYZD50(
+    ColorSpace::PrimaryID id);
 
 }  // namespace gfx
 

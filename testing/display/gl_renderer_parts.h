@@ -52,10 +52,12 @@ class GLRendererParts {
   // Imports the image at `mailbox` as the child's next resource; its id in the display.
   ResourceId Import(const gpu::Mailbox& mailbox, const gfx::Size& size,
                     bool read_lock_fences = false,
-                    const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
+                    const gfx::ColorSpace& color_space = gfx::ColorSpace(),
+                    ResourceFormat format = RGBA_8888) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(next_child_id_++);
     resource.size = size;
+    resource.format = format;
     resource.mailbox_holder.mailbox = mailbox;
     resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
     resource.filter = GL_LINEAR;

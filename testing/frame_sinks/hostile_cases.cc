@@ -1,5 +1,6 @@
 #include "testing/frame_sinks/hostile_cases.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,11 @@
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
+#include "platform/frame/resources/transferable_resource.h"
+#include "platform/gfx/color_primaries.h"
+#include "platform/gfx/color_space.h"
 #include "platform/gl/gl_bindings.h"
 #include "testing/frame/compositor_frame_builder.h"
 
@@ -183,6 +189,83 @@ void KeepsHeavyFramesInFlight(HostileClient* client) {
     SubmitAHeavyFrame(client, client->last_begin_frame());
 }
 
+// Quads a frame of new colour conversions draws, side by side.
+constexpr int kNewConversionQuads = 10;
+
+gfx::Rect ConversionQuadRect(const gfx::Size& size, int index) {
+  const int width = std::max(size.width() / kNewConversionQuads, 1);
+  return gfx::Rect(index * width, 0, width, size.height());
+}
+
+// sRGB's primaries as custom ones, their first entry nudged by `n` millionths: a colour space
+// no frame named before for each `n`.
+gfx::ColorSpace NudgedSRGB(int n) {
+  const gfx::ColorMatrix3 srgb =
+      *gfx::StandardPrimariesToXYZD50(gfx::ColorSpace::PrimaryID::kBT709);
+  gfx::ColorSpace::PrimaryMatrix matrix;
+  for (size_t i = 0; i < matrix.size(); ++i) matrix[i] = static_cast<float>(srgb[i]);
+  matrix[0] += 1e-6f * static_cast<float>(n);
+  return gfx::ColorSpace::CreateCustom(matrix, gfx::ColorSpace::TransferID::kSRGB);
+}
+
+// A resource the display does not know, lent under `id`.
+TransferableResource LentResource(uint32_t id, const gfx::Size& size, ResourceFormat format) {
+  TransferableResource resource;
+  resource.id = ResourceId::FromUnsafeValue(id);
+  resource.size = size;
+  resource.format = format;
+  resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
+  resource.mailbox_holder.texture_target = GL_TEXTURE_2D;
+  return resource;
+}
+
+// Textures over the client's frame, each lent in a colour space of its own that no frame named
+// before.
+void SubmitsNewColorSpaces(HostileClient* client, const BeginFrameArgs& args) {
+  const int frame = client->begin_frames();
+  CompositorFrame built = CompositorFrameBuilder(client->size()).Build();
+  CompositorRenderPass* root = built.render_pass_list.back().get();
+  const float opacity[4] = {1, 1, 1, 1};
+  for (int i = 0; i < kNewConversionQuads; ++i) {
+    const int n = frame * kNewConversionQuads + i + 1;
+    const gfx::Rect rect = ConversionQuadRect(client->size(), i);
+    TransferableResource resource = LentResource(static_cast<uint32_t>(n), rect.size(), RGBA_8888);
+    resource.color_space = NudgedSRGB(n);
+    built.resource_list.push_back(resource);
+    root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        AddState(root, rect, gfx::Transform()), rect, rect, /*needs_blending=*/false, resource.id,
+        /*premultiplied_alpha=*/true, gfx::PointF(), gfx::PointF(1, 1), SK_ColorTRANSPARENT,
+        opacity, /*y_flipped=*/false, /*nearest_neighbor=*/false, /*secure_output_only=*/false,
+        gfx::ProtectedVideoType::kClear);
+  }
+  Submit(client, client->embedded_surface(), std::move(built), args);
+}
+
+// Video quads over the client's frame, each with an offset of its own that no frame named
+// before.
+void SubmitsNewYUVOffsets(HostileClient* client, const BeginFrameArgs& args) {
+  const int frame = client->begin_frames();
+  CompositorFrame built = CompositorFrameBuilder(client->size()).Build();
+  CompositorRenderPass* root = built.render_pass_list.back().get();
+  for (int i = 0; i < kNewConversionQuads; ++i) {
+    const int n = frame * kNewConversionQuads + i + 1;
+    const gfx::Rect rect = ConversionQuadRect(client->size(), i);
+    ResourceId planes[3];
+    for (int p = 0; p < 3; ++p) {
+      built.resource_list.push_back(
+          LentResource(static_cast<uint32_t>(3 * n + p), rect.size(), RED_8));
+      planes[p] = built.resource_list.back().id;
+    }
+    root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+        AddState(root, rect, gfx::Transform()), rect, rect, /*needs_blending=*/false,
+        gfx::RectF(gfx::Rect(rect.size())), gfx::RectF(gfx::Rect(rect.size())), rect.size(),
+        rect.size(), planes[0], planes[1], planes[2], ResourceId(), gfx::ColorSpace::CreateREC709(),
+        /*resource_offset=*/1e-6f * static_cast<float>(n), /*resource_multiplier=*/1.f,
+        /*bits_per_channel=*/8);
+  }
+  Submit(client, client->embedded_surface(), std::move(built), args);
+}
+
 // What only a GPU display reads: the texture target of a client's resource.
 constexpr uint32_t kNamedTargets[] = {
     0x84F5 /* rectangle */, 0x806F /* 3-D */, 0x8C1A /* 2-D array */, 0, 0xFFFFFFFF,
@@ -311,6 +394,10 @@ std::span<const HostileCase> HostileCases() {
                 args);
        },
        false, {}, 0, /*clients=*/1, /*sinks_per_client=*/2},
+      {"a new custom colour space on every texture of every frame", SubmitsNewColorSpaces, false,
+       {}, 0, 1, 1, /*names_new_conversions=*/true},
+      {"a new YUV offset on every video quad of every frame", SubmitsNewYUVOffsets, false, {}, 0, 1,
+       1, /*names_new_conversions=*/true},
   };
   return kCases;
 }
@@ -364,6 +451,7 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   const int returned = pipeline.good_resources_returned();
   const int hostile_begin_frames = pipeline.hostile_begin_frames();
   const int hostile_acknowledgements = pipeline.hostile_acknowledgements();
+  run.color_caches_at_start = pipeline.ColorCacheSizes();
   const base::TimeTicks start = base::TimeTicks::Now();
   const base::TimeDelta start_cpu = pipeline.CompositorThreadCpu();
   pipeline.ResetLongestGoodFrameGap();
@@ -379,6 +467,7 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   run.hostile_frames_taken = pipeline.hostile_acknowledgements() - hostile_acknowledgements;
   run.good_frames_acknowledged = pipeline.good_frames_acknowledged() - acknowledged;
   run.good_resources_returned = pipeline.good_resources_returned() - returned;
+  run.color_caches_at_end = pipeline.ColorCacheSizes();
   return run;
 }
 

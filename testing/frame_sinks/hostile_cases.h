@@ -23,6 +23,8 @@ struct HostileCase {
   // As many clients, and sinks of each, doing the same.
   int clients = 1;
   int sinks_per_client = 1;
+  // It names colour conversions the display has not made before, every frame.
+  bool names_new_conversions = false;
 };
 
 // The cases for every output, and those only a GPU display reads.
@@ -51,6 +53,9 @@ struct HostileRun {
   int hostile_frames_taken = 0;
   int good_frames_acknowledged = 0;
   int good_resources_returned = 0;
+  // The display renderer's colour caches when the measured stretch began and when it ended.
+  HostileClientPipeline::ColorCaches color_caches_at_start;
+  HostileClientPipeline::ColorCaches color_caches_at_end;
 };
 
 // Runs `c` beside the good client with the frame-rate limit off until `good_frames` of the good

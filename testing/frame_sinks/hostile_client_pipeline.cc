@@ -12,6 +12,9 @@
 #include "loom/privileged/wire/display_client.weft.h"
 #include "loom/privileged/wire/display_private.weft.h"
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/skia_renderer.h"
+#include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "platform/base/bind.h"
 #include "platform/base/task/thread_pool.h"
 #include "platform/base/unguessable_token.h"
@@ -381,6 +384,27 @@ base::TimeDelta HostileClientPipeline::CompositorThreadCpu() const {
   timespec now{};
   if (!service_ || clock_gettime(compositor_clock_, &now) != 0) return base::TimeDelta();
   return base::Seconds(now.tv_sec) + base::Microseconds(now.tv_nsec / 1000);
+}
+
+HostileClientPipeline::ColorCaches HostileClientPipeline::ColorCacheSizes() {
+  ColorCaches caches;
+  (void)test::RunOn(
+      compositor_thread_.task_runner().get(),
+      base::BindOnce(
+          [](Service* service, ColorCaches* caches) {
+            const RootCompositorFrameSinkImpl* root =
+                service->manager().GetRootFrameSinkForTesting(kRootId);
+            const Display* display = root ? root->display() : nullptr;
+            const DirectRenderer* renderer = display ? display->renderer_for_testing() : nullptr;
+            if (const auto* gl = dynamic_cast<const GLRenderer*>(renderer)) {
+              caches->transforms = gl->program_cache_for_testing().color_transform_count();
+              caches->programs = gl->program_cache_for_testing().program_count();
+            } else if (const auto* skia = dynamic_cast<const SkiaRenderer*>(renderer)) {
+              caches->filters = skia->color_filter_cache_size_for_testing();
+            }
+          },
+          service_.get(), &caches));
+  return caches;
 }
 
 base::TimeDelta HostileClientPipeline::longest_good_frame_gap() const {

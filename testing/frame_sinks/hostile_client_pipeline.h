@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -97,6 +98,15 @@ class HostileClientPipeline {
   }
   // The CPU time the compositor thread has spent so far; from any thread once started.
   base::TimeDelta CompositorThreadCpu() const;
+  // What the display's renderer keeps of the colour conversions it made: the GL renderer's
+  // transforms and programs, the Skia renderer's filters; none on software.
+  struct ColorCaches {
+    size_t transforms = 0;
+    size_t programs = 0;
+    size_t filters = 0;
+  };
+  // Read on the compositor thread; all zero when that timed out.
+  ColorCaches ColorCacheSizes();
   // The longest wait so far between two begin frames of the good client that told of its frames
   // presented: how long the display went without a new frame; from any thread once started.
   base::TimeDelta longest_good_frame_gap() const;

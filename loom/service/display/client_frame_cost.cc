@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/numerics/clamped_math.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/compositor_render_pass.h"
@@ -143,6 +144,10 @@ void PassQuadCosts::SetState(const SharedQuadState& state) {
   limit_ = DrawnAreaLimit(state, pass_area_);
   scale_ = AreaScale(state);
   unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0;
+}
+
+int64_t NewColorSpacesCost(int64_t count, const Weights& weights) {
+  return base::ClampMul(count, weights.filtered_draw);
 }
 
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {

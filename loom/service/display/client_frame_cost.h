@@ -119,6 +119,9 @@ class PassQuadCosts {
   // The scale is 1 and the pixel weight not negative.
   bool unscaled_ = false;
 };
+// What a frame pays for `count` colour spaces that its surface's frame before did not name: each
+// may be a conversion the display builds anew, as dear as a pass's filters applied.
+int64_t NewColorSpacesCost(int64_t count, const Weights& weights);
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and

@@ -141,6 +141,9 @@ class DirectRenderer {
   virtual DelegatedInkPointRendererBase* GetDelegatedInkPointRenderer(bool create_if_necessary);
   virtual void SetDelegatedInkMetadata(std::unique_ptr<gfx::DelegatedInkMetadata> metadata);
   virtual bool CompositeTimeTracingEnabled();
+  // Whether the last frame drew something with stand-in colours that a later frame can draw
+  // right, so that the display draws again though nothing changed.
+  virtual bool LastFrameNeedsRedraw() const { return false; }
   virtual void AddCompositeTimeTraces(base::TimeTicks ready_timestamp);
 
  protected:

@@ -24,6 +24,7 @@
 #include "platform/base/containers/observer_list.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/memory/weak_ptr.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/cc/base/rolling_time_delta_history.h"
 #include "platform/frame/context/context_lost_observer.h"
@@ -214,6 +215,7 @@ class Display : public DisplaySchedulerClient,
   cc::RollingTimeDeltaHistory draw_time_history_;
   RendererFactoryForTesting renderer_factory_for_testing_;
   SEQUENCE_CHECKER(sequence_checker_);
+  base::WeakPtrFactory<Display> weak_ptr_factory_{this};
 };
 
 }  // namespace loom

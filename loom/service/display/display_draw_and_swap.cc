@@ -8,6 +8,8 @@
 #include "loom/service/display/display_client.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram_macros.h"
 #include "platform/base/strings/stringprintf.h"
@@ -233,6 +235,14 @@ base::TimeTicks Display::DrawFrame(AggregatedFrame* frame, const gfx::Size& expe
   overlay_processor_->SetIsVideoCaptureEnabled(frame->video_capture_enabled);
   renderer_->DrawFrame(&frame->render_passes, scale_factor_, expected_size, display_color_spaces_,
                        std::move(frame->surface_damage_rects));
+  // A quad refused a new colour conversion drew approximately: draw again until its client's
+  // allowance lets the conversion be made, even if the client sends nothing new. Once this draw
+  // is over, since the scheduler takes its damage as drawn.
+  if (renderer_->LastFrameNeedsRedraw() && current_task_runner_) {
+    current_task_runner_->PostTask(
+        FROM_HERE, base::BindOnce(&Display::SetNeedsRedrawRect, weak_ptr_factory_.GetWeakPtr(),
+                                  gfx::Rect(expected_size)));
+  }
   if (const char* histogram = DrawFrameHistogramName(output_surface_->type())) {
     UMA_HISTOGRAM_CUSTOM_COUNTS(histogram, (base::TimeTicks::Now() - draw_start).InMicroseconds(),
                                 1, 1000000, 50);

@@ -91,6 +91,9 @@ class SwappingRenderer : public RecordingDirectRenderer {
 
   // Runs at the end of every swap, as an output that answers at once does.
   void set_on_swap(std::function<void()> on_swap) { on_swap_ = std::move(on_swap); }
+  // Whether each frame drawn from now on asks to be drawn again.
+  void set_needs_redraw(bool needs_redraw) { needs_redraw_ = needs_redraw; }
+  bool LastFrameNeedsRedraw() const override { return needs_redraw_; }
 
   const std::vector<std::vector<ui::LatencyInfo>>& swapped_latency() const {
     return swapped_latency_;
@@ -99,6 +102,7 @@ class SwappingRenderer : public RecordingDirectRenderer {
  private:
   std::vector<std::vector<ui::LatencyInfo>> swapped_latency_;
   std::function<void()> on_swap_;
+  bool needs_redraw_ = false;
 };
 
 class RecordingDisplayClient : public DisplayClient {
@@ -944,6 +948,28 @@ TEST_F(DisplayTest, ASkewedFrameAsksForTheNextFrame) {
     // The skewed frame is followed by one drawn straight again, which has no skew left.
     EXPECT_EQ(client_.calls().size() - calls, skewed ? 4u : 2u);
   }
+}
+
+// A renderer that drew stand-in colours has the display draw again, with nothing new from any
+// client, until a frame draws without them.
+TEST_F(DisplayTest, AFrameDrawnWithStandInColoursIsDrawnAgain) {
+  Surface* root = ShowRoot();
+  renderer_->set_on_swap([&] {
+    output_->client()->DidReceiveSwapBuffersAck(gfx::SwapTimings(), gfx::GpuFenceHandle());
+  });
+  ASSERT_EQ(Queue(root, MakeFrame()), Surface::QueueFrameResult::kAcceptedActive);
+  renderer_->set_needs_redraw(true);
+  RunFrame();
+  ASSERT_EQ(renderer_->swap_count(), 1);
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(renderer_->swap_count(), 3);
+  renderer_->set_needs_redraw(false);
+  RunFrame();
+  EXPECT_EQ(renderer_->swap_count(), 4);
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(renderer_->swap_count(), 4);
 }
 
 TEST_F(DisplayTest, AChosenFrameRateReachesAnOutputThatTakesIt) {

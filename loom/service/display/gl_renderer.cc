@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "loom/service/display/output_surface.h"
+#include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
@@ -18,6 +19,10 @@ namespace {
 // The driver-bug workaround that copies backdrops of render passes from their textures.
 constexpr int32_t kBackdropCopySubTextureWorkaround = 106;
 
+uint32_t ClientOfResource(DisplayResourceProviderGL* resource_provider, ResourceId id) {
+  return resource_provider->GetSurfaceId(id).frame_sink_id().client_id();
+}
+
 }  // namespace
 
 GLRenderer::GLRenderer(const RendererSettings* settings,
@@ -30,7 +35,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
       shared_geometry_quad_(QuadVertexRect()),
       gl_(output_surface->context_provider()->ContextGL()),
       context_support_(output_surface->context_provider()->ContextSupport()),
-      program_cache_(output_surface->context_provider()),
+      program_cache_(output_surface->context_provider(),
+                     base::BindRepeating(&ClientOfResource, resource_provider)),
       sync_queries_(gl_),
       current_task_runner_(std::move(current_task_runner)),
       texture_deleter_(current_task_runner_),
@@ -114,6 +120,7 @@ void GLRenderer::BeginDrawingFrame() {
     read_lock_fence = base::MakeRefCounted<DisplayResourceProviderGL::SynchronousFence>(gl_);
   }
   resource_provider_->SetReadLockFence(std::move(read_lock_fence));
+  program_cache_.BeginFrame();
 
   // Every wait goes in before any drawing, so the GPU never stalls between two draws.
   for (const std::unique_ptr<AggregatedRenderPass>& pass :

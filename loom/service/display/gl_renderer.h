@@ -37,7 +37,6 @@
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/transform.h"
-#include "platform/gfx/hdr_metadata.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
@@ -94,6 +93,7 @@ class GLRenderer : public DirectRenderer {
   void SwapBuffersSkipped() override;
   void SwapBuffersComplete(gfx::GpuFenceHandle release_fence) override;
   void BuffersPresented() override;
+  bool LastFrameNeedsRedraw() const override { return program_cache_.drew_stand_ins(); }
   void DidReceiveTextureInUseResponses(
       const std::vector<gpu::TextureInUseResponse>& responses) override;
 
@@ -132,6 +132,7 @@ class GLRenderer : public DirectRenderer {
   size_t read_lock_release_fence_frames_for_testing() const {
     return read_lock_release_fence_overlay_locks_.size();
   }
+  const ProgramCache& program_cache_for_testing() const { return program_cache_; }
 
  protected:
   bool CanPartialSwap() override;
@@ -389,10 +390,11 @@ class GLRenderer : public DirectRenderer {
   bool ReplacesEveryPixel(const DrawRenderPassDrawQuadParams& params) const;
   // Makes the cache's current program current again after another user of the context.
   void UseCurrentProgram();
+  // `source_resource`: the client's resource whose colour space `source` is; none for the
+  // display's own content.
   void SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                      const gfx::ColorSpace& destination, bool adjust_source_white_level = false,
-                     const std::optional<gfx::HDRMetadata>& hdr_metadata = std::nullopt,
-                     int source_bit_depth = 8);
+                     int source_bit_depth = 8, ResourceId source_resource = ResourceId());
   const Program* current_program() const { return program_cache_.current_program(); }
   bool ShouldDrawWithBlending(const DrawQuad* quad) const;
   // Whether every pixel the quad being drawn may write is still as the clear left it,

@@ -104,7 +104,7 @@ void GLRenderer::DrawContentQuadAA(const ContentDrawQuadBase* quad, ResourceId r
                        false, tint_gl_composited_content_, ShouldApplyRoundedCorner(quad));
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
   key.set_shader_blend_mode(backdrop.mode);
-  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace(), false, 8, resource_id);
   SetShaderTintColorMatrix();
   const Program* program = current_program();
   gl_->Uniform3fv(program->vertex_shader().edge_location(), 8, edge);
@@ -171,7 +171,7 @@ void GLRenderer::DrawContentQuadNoAA(const ContentDrawQuadBase* quad, ResourceId
                        ShouldApplyRoundedCorner(quad));
   key.set_has_advanced_blend_equation(UsesAdvancedBlendEquation(state->blend_mode));
   key.set_shader_blend_mode(backdrop.mode);
-  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace());
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace(), false, 8, resource_id);
   SetShaderTintColorMatrix();
   const Program* program = current_program();
   if (has_clamp) {

@@ -209,16 +209,15 @@ void GLRenderer::UnbindBatchGeometry() {
 
 void GLRenderer::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& source,
                                const gfx::ColorSpace& destination, bool adjust_source_white_level,
-                               const std::optional<gfx::HDRMetadata>& hdr_metadata,
-                               int source_bit_depth) {
+                               int source_bit_depth, ResourceId source_resource) {
   ProgramCache::FrameState frame;
   frame.sdr_white_level = current_frame().display_color_spaces.GetSDRMaxLuminanceNits();
   frame.is_root_render_pass =
       current_frame().current_render_pass == current_frame().root_render_pass;
   frame.output_color_matrix = output_surface_->color_matrix();
   frame.window_space_viewport = current_window_space_viewport();
-  program_cache_.SetUseProgram(key, source, destination, adjust_source_white_level, hdr_metadata,
-                               frame, source_bit_depth);
+  program_cache_.SetUseProgram(key, source, destination, adjust_source_white_level, frame,
+                               source_bit_depth, source_resource);
 }
 
 bool GLRenderer::ShouldDrawWithBlending(const DrawQuad* quad) const {

@@ -1,11 +1,16 @@
 #include "loom/service/display/gl_renderer_program_cache.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
 #include "gtest/gtest.h"
+#include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
+#include "platform/base/test/scoped_trace_recorder.h"
+#include "platform/gfx/color_primaries.h"
 #include "platform/gfx/color_transform.h"
 #include "platform/gfx/test/color_reference.h"
 #include "testing/gpu/test_context_provider.h"
@@ -14,6 +19,23 @@ namespace loom {
 namespace {
 
 const gfx::ColorSpace kSRGB = gfx::ColorSpace::CreateSRGB();
+constexpr gfx::ColorSpace kDisplayP3(gfx::ColorSpace::PrimaryID::kSMPTEST432_1,
+                                     gfx::ColorSpace::TransferID::kSRGB);
+
+// The standard primaries `id` as custom ones, their first entry nudged by `n` millionths: a new
+// colour space for each `n`, as a client can send.
+gfx::ColorSpace Nudged(gfx::ColorSpace::PrimaryID id, int n) {
+  const gfx::ColorMatrix3 standard = *gfx::StandardPrimariesToXYZD50(id);
+  gfx::ColorSpace::PrimaryMatrix matrix;
+  for (size_t i = 0; i < matrix.size(); ++i) matrix[i] = static_cast<float>(standard[i]);
+  matrix[0] += 1e-6f * static_cast<float>(n);
+  return gfx::ColorSpace::CreateCustom(matrix, gfx::ColorSpace::TransferID::kSRGB);
+}
+
+ProgramKey TextureKey() {
+  return ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D, kPremultipliedAlpha, false,
+                             false, false, false);
+}
 
 class ProgramCacheTest : public testing::Test {
  protected:
@@ -22,11 +44,25 @@ class ProgramCacheTest : public testing::Test {
 
   void Use(const ProgramKey& key, const gfx::ColorSpace& source = kSRGB,
            const gfx::ColorSpace& destination = kSRGB, bool adjust_white_level = false) {
-    cache_.SetUseProgram(key, source, destination, adjust_white_level, std::nullopt, frame_);
+    cache_.SetUseProgram(key, source, destination, adjust_white_level, frame_);
+  }
+  // A texture of `client`'s in `source`; none: the display's own.
+  void UseFrom(std::optional<uint32_t> client, const gfx::ColorSpace& source) {
+    const ResourceId resource =
+        client ? ResourceId::FromUnsafeValue(*client * 100 + 1) : ResourceId();
+    cache_.SetUseProgram(TextureKey(), source, kSRGB, false, frame_, 8, resource);
+  }
+  // The program of the texture key converting from `source`, if the cache holds both.
+  const Program* ProgramConverting(const gfx::ColorSpace& source) {
+    ProgramKey key = TextureKey();
+    key.SetColorTransform(cache_.GetColorTransform(source, kSRGB, frame_.sdr_white_level));
+    return cache_.GetProgramIfInitialized(key);
   }
 
   base::scoped_refptr<TestContextProvider> provider_ = base::MakeRefCounted<TestContextProvider>();
-  ProgramCache cache_{provider_.get()};
+  // A resource's client is its id divided by 100.
+  ProgramCache cache_{provider_.get(),
+                      base::BindRepeating([](ResourceId id) { return id.GetUnsafeValue() / 100; })};
   ProgramCache::FrameState frame_;
 };
 
@@ -170,6 +206,86 @@ TEST_F(ProgramCacheTest, CleanupDeletesEveryProgramAndForgetsTheTransforms) {
   EXPECT_EQ(CallCount("DeleteProgram"), 2u);
   EXPECT_EQ(cache_.program_count(), 0u);
   EXPECT_EQ(cache_.current_program(), nullptr);
+}
+
+// Only the transforms used last stay, each deleted with its programs; one in use all along is
+// never made again.
+TEST_F(ProgramCacheTest, KeepsTheTransformsUsedLastEachWithItsPrograms) {
+  constexpr int kMost = static_cast<int>(ProgramCache::kMostColorTransforms);
+  constexpr int kBeyond = 9;
+  const gfx::ColorSpace in_use = Nudged(gfx::ColorSpace::PrimaryID::kBT709, 1);
+  UseFrom(std::nullopt, in_use);
+  for (int n = 2; n <= kMost + kBeyond; ++n) {
+    UseFrom(std::nullopt, Nudged(gfx::ColorSpace::PrimaryID::kBT709, n));
+    UseFrom(std::nullopt, in_use);
+  }
+  EXPECT_EQ(cache_.color_transform_count(), ProgramCache::kMostColorTransforms);
+  EXPECT_EQ(cache_.program_count(), ProgramCache::kMostColorTransforms);
+  EXPECT_EQ(CallCount("CreateProgram"), static_cast<size_t>(kMost + kBeyond));
+  EXPECT_EQ(CallCount("DeleteProgram"), static_cast<size_t>(kBeyond));
+  EXPECT_EQ(cache_.current_program(), ProgramConverting(in_use));
+}
+
+// A client makes a few new conversions at once, then one every few frames, whatever it asks;
+// another client has an allowance of its own, and the display's own content is never refused.
+// Each refusal is traced with its client.
+TEST_F(ProgramCacheTest, EachClientMakesAFewNewConversionsAtOnceThenOneEveryFewFrames) {
+  base::test::ScopedTraceRecorder recorder({"loom"});
+  constexpr int kAtOnce = static_cast<int>(ConversionAllowance::kMostAtOnce);
+  constexpr int kFrames = static_cast<int>(ConversionAllowance::kFramesPerConversion);
+  struct Step {
+    int frames_later;
+    std::optional<uint32_t> client;
+    int asked;
+    int made;
+  };
+  const Step kSteps[] = {
+      {0, 3, kAtOnce + 2, kAtOnce},
+      {0, 4, 1, 1},
+      {0, std::nullopt, 2 * kAtOnce, 2 * kAtOnce},
+      {1, 3, 1, 0},
+      {kFrames - 2, 3, 1, 0},
+      {1, 3, 2, 1},
+      {kAtOnce * kFrames, 3, kAtOnce + 1, kAtOnce},
+  };
+  int n = 0;
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    const Step& step = kSteps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    for (int f = 0; f < step.frames_later; ++f) cache_.BeginFrame();
+    const size_t transforms = cache_.color_transform_count();
+    recorder.Clear();
+    for (int a = 0; a < step.asked; ++a)
+      UseFrom(step.client, Nudged(gfx::ColorSpace::PrimaryID::kBT709, ++n));
+    EXPECT_EQ(cache_.color_transform_count() - transforms, static_cast<size_t>(step.made));
+    const auto refusals = recorder.FindEvents("ProgramCache::NewConversionRefused");
+    ASSERT_EQ(refusals.size(), static_cast<size_t>(step.asked - step.made));
+    for (const auto& event : refusals)
+      EXPECT_EQ(base::test::ScopedTraceRecorder::GetIntArg(event, "client"), step.client);
+  }
+}
+
+// Past its allowance, a client's quad draws with the conversion of the nearest named colour
+// space when the cache holds it, otherwise with none; so does a quad whose transform is cached
+// but whose program is not.
+TEST_F(ProgramCacheTest, ARefusedQuadDrawsWithTheNearestNamedConversionHeld) {
+  UseFrom(std::nullopt, kDisplayP3);
+  for (int n = 1; n <= ConversionAllowance::kMostAtOnce; ++n)
+    UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kBT2020, n));
+  ASSERT_NE(ProgramConverting(kDisplayP3), nullptr);
+
+  UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kSMPTEST432_1, 1));
+  EXPECT_EQ(cache_.current_program(), ProgramConverting(kDisplayP3));
+
+  UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kAdobeRGB, 1));
+  EXPECT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(TextureKey()));
+
+  // The transform is there, made for another key; this key's program would be new.
+  const ProgramKey tile = ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2D, kNoAA,
+                                           kPremultipliedAlpha, false, false, false, false);
+  cache_.SetUseProgram(tile, Nudged(gfx::ColorSpace::PrimaryID::kBT2020, 1), kSRGB, false, frame_,
+                       8, ResourceId::FromUnsafeValue(301));
+  EXPECT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(tile));
 }
 
 }  // namespace

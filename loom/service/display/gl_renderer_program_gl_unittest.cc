@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -576,13 +575,13 @@ TEST_F(ProgramGLTest, YUVPlanesConvertToRGB) {
 // Through the cache: the root pass's output colour matrix scales a debug border's colour.
 TEST_F(ProgramGLTest, TheCacheAppliesTheOutputColorMatrixOnTheRootPass) {
   PrepareTarget();
-  ProgramCache cache(provider_.get());
+  ProgramCache cache(provider_.get(), ProgramCache::ClientOfResource());
   ProgramCache::FrameState frame;
   frame.is_root_render_pass = true;
   frame.output_color_matrix = SkM44::Scale(0.5f, 0.25f, 1.f);
   frame.window_space_viewport = gfx::Rect(0, 0, kWidth, kHeight);
   const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
-  cache.SetUseProgram(ProgramKey::DebugBorder(), srgb, srgb, false, std::nullopt, frame);
+  cache.SetUseProgram(ProgramKey::DebugBorder(), srgb, srgb, false, frame);
   const Program* program = cache.current_program();
   ASSERT_NE(program, nullptr);
   ASSERT_TRUE(program->initialized());

@@ -142,7 +142,8 @@ void GLRenderer::FlushTextureQuadCache(BoundGeometry flush_binding) {
       batch.nearest_neighbor ? GL_NEAREST : GL_LINEAR);
   ProgramKey key = batch.program_key;
   key.set_has_vertex_quad(stream);
-  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace(), batch.is_video_frame);
+  SetUseProgram(key, lock.color_space(), CurrentRenderPassColorSpace(), batch.is_video_frame, 8,
+                batch.resource_id);
   SetShaderRoundedCorner(batch.rounded_corner_bounds, ScreenTransform());
   gl_->BindTexture(lock.target(), lock.texture_id());
   UseQuadBackdrop(backdrop, batch.program_key.has_rounded_corner());

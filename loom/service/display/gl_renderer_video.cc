@@ -53,7 +53,7 @@ void GLRenderer::DrawStreamVideoQuad(const StreamVideoDrawQuad* quad,
   // An external image the context cannot view as external is read as the 2-D texture it is.
   SetUseProgram(ProgramKey::VideoStream(precision, SamplerTypeFromTextureTarget(lock.target()),
                                         ShouldApplyRoundedCorner(quad)),
-                lock.color_space(), CurrentRenderPassColorSpace());
+                lock.color_space(), CurrentRenderPassColorSpace(), false, 8, quad->resource_id());
   gl_->BindTexture(lock.target(), lock.texture_id());
 
   const Program* program = current_program();
@@ -108,11 +108,12 @@ void GLRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const gfx::QuadF
     destination = gfx::ColorSpace::CreateSRGB();
   }
   const SamplerType sampler = SamplerTypeFromTextureTarget(y_lock.target());
-  SetUseProgram(ProgramKey::YUVVideo(precision, sampler,
-                                     has_alpha ? kYUVHasAlphaTexture : kYUVNoAlphaTexture,
-                                     one_uv_texture ? kUVTextureModeUV : kUVTextureModeUAndV,
-                                     tint_gl_composited_content_, ShouldApplyRoundedCorner(quad)),
-                source, destination, true, std::nullopt, static_cast<int>(quad->bits_per_channel));
+  SetUseProgram(
+      ProgramKey::YUVVideo(precision, sampler, has_alpha ? kYUVHasAlphaTexture : kYUVNoAlphaTexture,
+                           one_uv_texture ? kUVTextureModeUV : kUVTextureModeUAndV,
+                           tint_gl_composited_content_, ShouldApplyRoundedCorner(quad)),
+      source, destination, true, static_cast<int>(quad->bits_per_channel),
+      quad->y_plane_resource_id());
   SetShaderTintColorMatrix();
   SetShaderRoundedCornerIfNeeded(quad);
 

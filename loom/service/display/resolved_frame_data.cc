@@ -11,6 +11,7 @@
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
+#include "platform/frame/resources/transferable_resource.h"
 
 namespace loom {
 
@@ -136,6 +137,11 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   // then needs no walk. Every part of a frame is paid once whatever the order, so the sum is
   // what a walk through all of it spends.
   const bool priced = cost_budget_ != kNoBudget;
+  color_spaces_.StartFrame();
+  if (priced) {
+    for (const TransferableResource& resource : frame.resource_list)
+      color_spaces_.Add(resource.color_space);
+  }
   int64_t whole_cost = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
@@ -155,6 +161,10 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     }
   }
   spare_passes_.clear();
+  new_color_spaces_cost_ =
+      client_frame_cost::NewColorSpacesCost(color_spaces_.new_count(), cost_weights_);
+  whole_cost =
+      std::min(whole_cost, kLargestPricedCost - new_color_spaces_cost_) + new_color_spaces_cost_;
   if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
   frame_index_ = surface_->GetActiveFrameIndex();
@@ -233,6 +243,9 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       }
     } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+    } else if (quad->material == DrawQuad::Material::kYuvVideoContent &&
+               cost_budget_ != kNoBudget) {
+      color_spaces_.Add(YUVVideoDrawQuad::MaterialCast(quad)->video_color_space);
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
@@ -315,7 +328,7 @@ void ResolvedFrameData::SpendCostBudget() {
   // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
   ResolvedPassData& root = resolved_passes_.back();
   root.budget_cut().within_budget = true;
-  left -= client_frame_cost::PassCost(root.render_pass(), cost_weights_);
+  left -= client_frame_cost::PassCost(root.render_pass(), cost_weights_) + new_color_spaces_cost_;
   bool within = left >= 0 && SpendOnPassTree(root, left);
   // A copy request draws a pass that nothing shows: those are paid for too.
   for (ResolvedPassData& resolved_pass : resolved_passes_) {

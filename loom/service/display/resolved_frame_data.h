@@ -11,6 +11,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "loom/service/display/client_frame_cost.h"
 #include "loom/service/display/client_frame_cost_weights.h"
+#include "loom/service/display/frame_color_spaces.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
@@ -262,6 +263,10 @@ class ResolvedFrameData {
   std::optional<int64_t> whole_cost_;
   // Where the whole cost is unknown: one more than the largest budget the frame went past.
   int64_t least_demand_ = 0;
+  // The colour spaces of the frame's resources and video quads; those the frame before did not
+  // name are paid for with the root pass, which is always drawn.
+  FrameColorSpaces color_spaces_;
+  int64_t new_color_spaces_cost_ = 0;
   // A frame priced at this or more while resolved is left to the walk.
   static constexpr int64_t kLargestPricedCost = std::numeric_limits<int64_t>::max() / 2;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/surface_aggregator_test_base.h"
 #include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
+#include "platform/gfx/color_space.h"
 
 namespace loom::test {
 namespace {
@@ -488,6 +491,72 @@ TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) 
       EXPECT_EQ(priced.drawn_cost(), cost);
     }
   }
+}
+
+// A colour space that the surface's frame before did not name costs a filtered draw, paid with
+// the root pass; sRGB and the unset space never do, nor a space named again.
+TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
+  const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
+  const gfx::ColorSpace p3(gfx::ColorSpace::PrimaryID::kSMPTEST432_1,
+                           gfx::ColorSpace::TransferID::kSRGB);
+  const gfx::ColorSpace video = gfx::ColorSpace::CreateREC709();
+  const gfx::ColorSpace custom_a =
+      gfx::ColorSpace::CreateCustom({0.4f, 0.36f, 0.14f, 0.22f, 0.72f, 0.06f, 0.01f, 0.1f, 0.71f},
+                                    gfx::ColorSpace::TransferID::kSRGB);
+  const gfx::ColorSpace custom_b =
+      gfx::ColorSpace::CreateCustom({0.41f, 0.36f, 0.14f, 0.22f, 0.72f, 0.06f, 0.01f, 0.1f, 0.71f},
+                                    gfx::ColorSpace::TransferID::kGamma22);
+  // Three textures of resources 1 to 3 and a video quad of all three.
+  auto make_frame = [](const std::vector<gfx::ColorSpace>& resources,
+                       const gfx::ColorSpace& video_space) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+    AddState(root, gfx::Rect(kSize));
+    for (uint32_t id = 1; id <= 3; ++id) {
+      frame.resource_list.push_back(Resource(id));
+      frame.resource_list.back().color_space = resources[id - 1];
+      AddTextureQuad(root, gfx::Rect(10, 10), id);
+    }
+    const gfx::Rect rect(20, 20);
+    root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+        root->shared_quad_state_list.back(), rect, rect, false, gfx::RectF(rect), gfx::RectF(rect),
+        rect.size(), rect.size(), ResourceId::FromUnsafeValue(1), ResourceId::FromUnsafeValue(2),
+        ResourceId::FromUnsafeValue(3), ResourceId(), video_space, 0.f, 1.f, 8);
+    return frame;
+  };
+  const gfx::ColorSpace unset;
+  ResolvedFrameData plain(surface_->surface_id(), surface_);
+  Submit(surface_, make_frame({srgb, srgb, unset}, srgb));
+  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_);
+  ASSERT_TRUE(plain.is_valid());
+  const int64_t plain_cost = plain.demand();
+
+  struct Step {
+    std::vector<gfx::ColorSpace> resources;
+    gfx::ColorSpace video;
+    int64_t new_spaces;
+  };
+  const Step kSteps[] = {
+      {{p3, srgb, unset}, video, 2},
+      {{p3, srgb, unset}, video, 0},
+      {{p3, custom_a, custom_b}, video, 2},
+      {{custom_a, custom_a, custom_a}, gfx::ColorSpace::CreateHDR10(), 1},
+  };
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  const int64_t filtered_draw = client_frame_cost::kUnmeasuredOutputWeights.filtered_draw;
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    Submit(surface_, make_frame(kSteps[i].resources, kSteps[i].video));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    ASSERT_TRUE(data.is_valid());
+    EXPECT_EQ(data.demand(), plain_cost + kSteps[i].new_spaces * filtered_draw);
+  }
+  // The walk pays them before any quad.
+  data.ApplyCostBudget(filtered_draw +
+                       client_frame_cost::PassCost(data.GetRootRenderPassData().render_pass(),
+                                                   client_frame_cost::kUnmeasuredOutputWeights));
+  EXPECT_TRUE(data.over_budget());
+  EXPECT_EQ(data.GetRootRenderPassData().budget_cut().kept_quads, 0u);
 }
 
 TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {

@@ -108,6 +108,7 @@ class SkiaRenderer : public DirectRenderer {
                                                      float resource_offset,
                                                      float resource_multiplier,
                                                      int src_bit_depth = 8);
+  size_t color_filter_cache_size_for_testing() const { return color_filter_cache_.size(); }
 
   // `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
   static DrawQuadParams CalculateDrawQuadParams(const RendererSettings& settings,
@@ -218,6 +219,10 @@ class SkiaRenderer : public DirectRenderer {
                                 const std::optional<gfx::ColorSpace>& override_color_space,
                                 bool raw_draw);
   sk_sp<SkImage> LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
+  // Converts what is in `src` into the current pass's space, as the GL renderer's programs do;
+  // null when there is nothing to convert. Video takes the frame's SDR white level.
+  sk_sp<SkColorFilter> ConversionIntoCurrentPass(const gfx::ColorSpace& src,
+                                                 bool adjust_source_white_level);
   void DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
                        DrawQuadParams* params);
   void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,

@@ -131,11 +131,11 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
                                    DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTextureQuad");
   if (quad->resource_id() == kInvalidResourceId) return;
-  const gfx::ColorSpace& src_color_space = resource_provider_->GetColorSpace(quad->resource_id());
-  // Converted by this renderer's filter below, so Skia must not convert it as well.
-  const bool needs_hdr_conversion = quad->is_video_frame && src_color_space.IsHDR();
+  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(
+      resource_provider_->GetColorSpace(quad->resource_id()), quad->is_video_frame);
+  // Converted by the filter, so the image is tagged with the space it is drawn in.
   std::optional<gfx::ColorSpace> override_color_space;
-  if (needs_hdr_conversion) override_color_space = CurrentRenderPassColorSpace();
+  if (conversion) override_color_space = CurrentRenderPassColorSpace();
   const LockedImage locked =
       LockResourceImage(quad->resource_id(), /*maybe_concurrent_reads=*/true,
                         quad->premultiplied_alpha ? kPremul_SkAlphaType : kUnpremul_SkAlphaType,
@@ -151,7 +151,7 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
       quad->background_color != SK_ColorTRANSPARENT && image.alphaType() != kOpaque_SkAlphaType;
   const float* o = quad->vertex_opacity;
   const bool vertex_opacity = o[0] < 1.0f || o[1] < 1.0f || o[2] < 1.0f || o[3] < 1.0f;
-  if (!rpdq_params && !needs_hdr_conversion && !blend_background && !vertex_opacity) {
+  if (!rpdq_params && !conversion && !blend_background && !vertex_opacity) {
     AddQuadToBatch(&image, valid_texel_bounds, params);
     return;
   }
@@ -192,10 +192,9 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
     }
     paint.setColorFilter(SkColorFilters::Compose(std::move(background), paint.refColorFilter()));
   }
-  if (needs_hdr_conversion) {
-    paint.setColorFilter(SkColorFilters::Compose(
-        GetColorSpaceConversionFilter(src_color_space, CurrentRenderPassColorSpace(), 0.0f, 1.0f),
-        paint.refColorFilter()));
+  // The texels are converted before anything else sees them.
+  if (conversion) {
+    paint.setColorFilter(SkColorFilters::Compose(paint.refColorFilter(), std::move(conversion)));
   }
   if (!rpdq_params) paint.setAlphaf(opacity);
   DrawSingleImage(&image, valid_texel_bounds, rpdq_params, &paint, params);
@@ -240,6 +239,8 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
     return;
   }
   if (!locked.image) return;
+  sk_sp<SkColorFilter> conversion =
+      ConversionIntoCurrentPass(resource_provider_->GetColorSpace(quad->resource_id()), false);
   // Only the layer's last row and column of tiles may hold texels past their content.
   gfx::RectF valid_texel_bounds(gfx::SizeF(quad->texture_size));
   const gfx::Rect& layer = quad->shared_quad_state->quad_layer_rect;
@@ -249,11 +250,13 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
   if (quad->rect.bottom() == layer.bottom()) {
     valid_texel_bounds.set_height(quad->tex_coord_rect.bottom());
   }
-  if (!rpdq_params) {
+  if (!rpdq_params && !conversion) {
     AddQuadToBatch(locked.image, valid_texel_bounds, params);
     return;
   }
-  SkPaint paint = MakeSkiaQuadPaint(*params, GetContentColorFilter());
+  if (!batch_->empty()) FlushBatchedQuads();
+  SkPaint paint = MakeSkiaQuadPaint(
+      *params, SkColorFilters::Compose(GetContentColorFilter(), std::move(conversion)));
   DrawSingleImage(locked.image, valid_texel_bounds, rpdq_params, &paint, params);
 }
 
@@ -360,6 +363,17 @@ void SkiaRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, DrawQuad
   paint.setStrokeWidth(static_cast<float>(quad->width));
   current_canvas_->drawPath(path, paint);
   current_canvas_->restoreToCount(save_count);
+}
+
+sk_sp<SkColorFilter> SkiaRenderer::ConversionIntoCurrentPass(const gfx::ColorSpace& src,
+                                                             bool adjust_source_white_level) {
+  const gfx::ColorSpace dst = CurrentRenderPassColorSpace();
+  // Most draws are in their target's space already: they look nothing up.
+  if (!src.IsValid() || src == dst) return nullptr;
+  if (adjust_source_white_level) return GetColorSpaceConversionFilter(src, dst, 0.0f, 1.0f);
+  const gfx::DisplayColorSpaces& spaces = current_frame().display_color_spaces;
+  return color_filter_cache_.Get(src, dst, 0.0f, 1.0f, spaces.GetSDRMaxLuminanceNits(),
+                                 spaces.GetHDRMaxLuminanceRelative());
 }
 
 sk_sp<SkColorFilter> SkiaRenderer::GetColorSpaceConversionFilter(const gfx::ColorSpace& src,

@@ -196,12 +196,15 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
     rpdq_params.unplaced_image_filter = nullptr;
   }
   const gfx::RectF valid_texel_bounds(0, 0, image->width(), image->height());
-  if (!rpdq_params.HasLayerEffects()) {
+  // The pass drew in its own space; its target may be in another.
+  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(backing.color_space, false);
+  if (!rpdq_params.HasLayerEffects() && !conversion) {
     AddQuadToBatch(image.get(), valid_texel_bounds, params);
     return;
   }
   if (!batch_->empty()) FlushBatchedQuads();
-  SkPaint paint = MakeSkiaQuadPaint(*params, GetContentColorFilter());
+  SkPaint paint = MakeSkiaQuadPaint(
+      *params, SkColorFilters::Compose(GetContentColorFilter(), std::move(conversion)));
   DrawSingleImage(image.get(), valid_texel_bounds, &rpdq_params, &paint, params);
 }
 

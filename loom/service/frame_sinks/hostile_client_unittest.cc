@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/gl_renderer_program_cache.h"
+#include "platform/gfx/color_conversion_sk_filter_cache.h"
 #include "testing/frame_sinks/hostile_cases.h"
 
 namespace loom {
@@ -74,6 +76,40 @@ INSTANTIATE_TEST_SUITE_P(Software, HostileClientTest,
 INSTANTIATE_TEST_SUITE_P(GL, HostileClientTest, testing::ValuesIn(ParamsFor(Output::kGL)), NameOf);
 INSTANTIATE_TEST_SUITE_P(Skia, HostileClientTest, testing::ValuesIn(ParamsFor(Output::kSkia)),
                          NameOf);
+
+std::vector<HostileParam> NewConversionParamsFor(Output output) {
+  std::vector<HostileParam> params;
+  for (const HostileCase& c : HostileCases()) {
+    if (c.names_new_conversions) params.push_back({output, &c});
+  }
+  return params;
+}
+
+// Clients that name conversions the display never made leave it with as much as it kept before:
+// only the conversions used last stay, and the programs made for them.
+class HostileConversionsTest : public testing::TestWithParam<HostileParam> {};
+
+TEST_P(HostileConversionsTest, TheColorCachesStayBoundedOverAThousandFrames) {
+  const HostileRun run = RunBesideTheGoodClient(*GetParam().c, GetParam().output,
+                                                HostileClientPipeline::kClientSize, kGoodFrames,
+                                                /*hostile_frames=*/1000);
+  ASSERT_EQ(run.failure, "") << "waited in vain for " << run.failure;
+  EXPECT_GE(run.hostile_frames_taken, 1000);
+  EXPECT_GT(run.good_frames_acknowledged, 0);
+  const HostileClientPipeline::ColorCaches& start = run.color_caches_at_start;
+  const HostileClientPipeline::ColorCaches& end = run.color_caches_at_end;
+  EXPECT_LE(end.transforms, ProgramCache::kMostColorTransforms);
+  // Each of its quads draws with one program kind: at most one program a transform.
+  EXPECT_LE(end.programs, start.programs + ProgramCache::kMostColorTransforms);
+  EXPECT_LE(end.filters, gfx::ColorConversionSkFilterCache::kMostFilters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Software, HostileConversionsTest,
+                         testing::ValuesIn(NewConversionParamsFor(Output::kSoftware)), NameOf);
+INSTANTIATE_TEST_SUITE_P(GL, HostileConversionsTest,
+                         testing::ValuesIn(NewConversionParamsFor(Output::kGL)), NameOf);
+INSTANTIATE_TEST_SUITE_P(Skia, HostileConversionsTest,
+                         testing::ValuesIn(NewConversionParamsFor(Output::kSkia)), NameOf);
 
 }  // namespace
 }  // namespace loom

@@ -83,6 +83,9 @@ inline double SrgbFromLinear(double v) {
   return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
 }
 
+// Extended sRGB: the sRGB curve mirrored for negative values and continued past 1.
+inline double ExtendedSrgbToLinear(double v) { return std::copysign(SrgbToLinear(std::abs(v)), v); }
+
 // The inverse of the BT.709 (and BT.2020) camera curve.
 inline double Bt709ToLinear(double v) {
   return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
