@@ -4,11 +4,12 @@
 #include "loom/service/display/client_frame_cost.h"
 
 // What each output spends on each part of a frame, so that a budget is that output's own time.
-// Medians of six release runs of bench/client_frame_cost_benchmark on an 8-CPU machine at a load
-// average of 5-10, the benchmark's own raster and GL threads included; single runs moved up to 3x
-// from them. The GL output is llvmpipe. A pass's target costs no more for being larger: only what
-// is drawn into it does. Filling a pixel costs the software and Skia outputs about a hundredth
-// of a unit. The parts of a page sum to about half of what it costs.
+// Release runs of bench/client_frame_cost_benchmark on an 8-CPU machine at a load average of
+// about 2, the benchmark's own raster and GL threads included, which spread a fill over every
+// CPU: on two CPUs a filled pixel costs about three times as much. The GL output is llvmpipe,
+// whose pass and backdrop figures move by up to 3x between runs. A pass's target costs no more
+// for being larger: only what is drawn into it does. Filling a pixel costs the software and Skia
+// outputs about a twentieth of a unit.
 namespace loom::client_frame_cost {
 
 // The weights the model started with, about the dearest output's fixed costs: a display whose
@@ -30,9 +31,9 @@ inline constexpr Weights kSoftwareWeights{
     .quad = 500,
     .sorted_quad = 1'000,
     .pass = 6'000,
-    .filtered_draw = 350'000,
+    .filtered_draw = 200'000,
     .backdrop_draw = 9'000,
-    .filled_pixel_256ths = 3,
+    .filled_pixel_256ths = 14,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
     .color_filter_pixel_256ths = 3'840,
@@ -44,24 +45,24 @@ inline constexpr Weights kSoftwareWeights{
 inline constexpr Weights kGLWeights{
     .quad = 500,
     .sorted_quad = 2'000,
-    .pass = 375'000,
-    .filtered_draw = 470'000,
-    .backdrop_draw = 700'000,
+    .pass = 200'000,
+    .filtered_draw = 300'000,
+    .backdrop_draw = 300'000,
     .filled_pixel_256ths = 80,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 4'864,
     .color_filter_pixel_256ths = 1'280,
-    .blur_line_pixel_256ths = 384,
+    .blur_line_pixel_256ths = 256,
 };
 
 // The GPU thread's time for each part, timed until it has run the frame.
 inline constexpr Weights kSkiaWeights{
     .quad = 1'000,
     .sorted_quad = 1'700,
-    .pass = 11'000,
-    .filtered_draw = 275'000,
+    .pass = 8'000,
+    .filtered_draw = 150'000,
     .backdrop_draw = 10'000,
-    .filled_pixel_256ths = 3,
+    .filled_pixel_256ths = 11,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
     .color_filter_pixel_256ths = 576,
