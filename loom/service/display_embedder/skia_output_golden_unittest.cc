@@ -43,6 +43,7 @@
 #include "testing/display/opaque_cover_cases.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display/unpremultiplied_checker.h"
@@ -207,20 +208,7 @@ class SkiaOutputGoldenTest : public testing::Test {
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
     renderer_->DrawFrame(passes, 1.0f, size, gfx::DisplayColorSpaces(), {});
     renderer_->SwapBuffers({});
-    SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), size.height())));
-    base::WaitableEvent read;
-    output_->ScheduleGpuTaskForTesting(
-        base::BindOnce(
-            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, SkBitmap* pixels,
-               base::WaitableEvent* read) {
-              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
-              EXPECT_TRUE(paint && paint->sk_surface()->readPixels(pixels->pixmap(), 0, 0));
-              read->Signal();
-            },
-            output_->impl_on_gpu_for_testing(), &pixels, &read),
-        {});
-    EXPECT_TRUE(read.TimedWait(base::test::kThreadTimeout));
+    const SkBitmap pixels = ReadSkiaOutput(output_.get(), size);
     return pixels;
   }
 

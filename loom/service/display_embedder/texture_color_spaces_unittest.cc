@@ -34,6 +34,7 @@
 #include "testing/display/drawn_shared_image.h"
 #include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
+#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/gpu/test_gpu_thread.h"
@@ -287,20 +288,7 @@ class SkiaDisplay {
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
     renderer_->DrawFrame(passes, 1.0f, size, spaces, {});
     renderer_->SwapBuffers({});
-    SkBitmap pixels;
-    EXPECT_TRUE(pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(size.width(), 1)));
-    base::WaitableEvent read;
-    output_->ScheduleGpuTaskForTesting(
-        base::BindOnce(
-            [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, SkBitmap* pixels,
-               base::WaitableEvent* read) {
-              auto paint = impl_on_gpu->output_device()->BeginScopedPaint(false);
-              EXPECT_TRUE(paint && paint->sk_surface()->readPixels(pixels->pixmap(), 0, 0));
-              read->Signal();
-            },
-            output_->impl_on_gpu_for_testing(), &pixels, &read),
-        {});
-    EXPECT_TRUE(read.TimedWait(base::test::kThreadTimeout));
+    const SkBitmap pixels = ReadSkiaOutput(output_.get(), gfx::Size(size.width(), 1));
     std::vector<RGBA> row;
     for (int x = 0; x < size.width(); ++x) {
       const SkColor c = pixels.getColor(x, 0);
