@@ -53,24 +53,29 @@ bool Drawable(const SkBitmap& bitmap) {
          (bitmap.alphaType() == kPremul_SkAlphaType || bitmap.alphaType() == kOpaque_SkAlphaType);
 }
 
-// Filters read platform order, top-down: a layer in RGBA order or bottom-up lends them a copy of
-// the part they read.
+// Filters read platform order, top-down, and only the part of the layer under them that they
+// read: a layer in RGBA order or bottom-up lends them a copy of that part, any other the part
+// itself. Where a filter reaches past it (a repeating blur wraps round to its far edge), it
+// then finds the same pixels in every layout.
 skia_raster::FilterImage FilterSource(const SkBitmap& bitmap, SkIPoint origin,
                                       skia_raster::RowOrder rows, const SkImageFilter& filter,
                                       const SkIRect& bounds, const SkMatrix& matrix) {
-  if (bitmap.colorType() != kRGBA_8888_SkColorType && rows == skia_raster::RowOrder::kTopDown) {
-    return {bitmap, origin};
-  }
   SkIRect read = filter.filterBounds(bounds, matrix, SkImageFilter::kReverse_MapDirection);
-  skia_raster::FilterImage copy;
-  if (!read.intersect(SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height())) ||
-      !copy.bitmap.tryAllocN32Pixels(read.width(), read.height()) ||
-      !skia_raster::ReadPixels(bitmap.pixmap(), rows, copy.bitmap.pixmap(), read.fLeft - origin.fX,
-                               read.fTop - origin.fY)) {
+  if (!read.intersect(SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height()))) {
     return {};
   }
-  copy.origin = {read.fLeft, read.fTop};
-  return copy;
+  const SkIRect part = read.makeOffset(-origin.fX, -origin.fY);
+  skia_raster::FilterImage source{{}, {read.fLeft, read.fTop}};
+  if (bitmap.colorType() != kRGBA_8888_SkColorType && rows == skia_raster::RowOrder::kTopDown) {
+    if (!bitmap.extractSubset(&source.bitmap, part)) return {};
+    return source;
+  }
+  if (!source.bitmap.tryAllocN32Pixels(read.width(), read.height()) ||
+      !skia_raster::ReadPixels(bitmap.pixmap(), rows, source.bitmap.pixmap(), part.fLeft,
+                               part.fTop)) {
+    return {};
+  }
+  return source;
 }
 
 // Combines two masks by taking the larger coverage per pixel.

@@ -144,6 +144,13 @@ TEST(SkCanvasMemoryLayoutTest, DrawsThePixelsOfTopDownPlatformOrderInEveryLayout
              &bounds, nullptr, SkImageFilters::ColorFilter(RedFromBlue(), nullptr).get(), 0));
          c.restore();
        }},
+      {"a backdrop blur repeating at the surface's bottom edge",
+       [](SkCanvas& c) {
+         const SkRect bounds = SkRect::MakeLTRB(10, 52, 60, 64);
+         c.saveLayer(SkCanvas::SaveLayerRec(
+             &bounds, nullptr, SkImageFilters::Blur(3, 3, SkTileMode::kRepeat, nullptr).get(), 0));
+         c.restore();
+       }},
       {"small draws deferred and drawn together",
        [&](SkCanvas& c) {
          c.setDeferDraws(true);
