@@ -1,9 +1,13 @@
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/skia/raster/pixel_convert.h"
-#include "platform/skia/raster/row_order.h"
+#include "platform/skia/fuzz/canvas_ops.h"
+#include "platform/skia/fuzz/memory_layouts.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_color_filter.h"
@@ -13,56 +17,14 @@
 #include "platform/skia/sk_path.h"
 #include "platform/skia/sk_rrect.h"
 
-// A canvas over memory in RGBA order (a surface over an RGBA GL texture keeps its pixels so), or
-// holding its rows bottom-up (as a surface over a bottom-left GL texture does), draws what a
-// canvas over top-down platform order does, each pixel where that memory keeps it.
+// A canvas over memory in RGBA order, or holding its rows bottom-up, draws what a canvas over
+// top-down platform order does, each pixel where that memory keeps it.
 namespace {
 
-using skia_raster::MemoryRow;
-using skia_raster::RowOrder;
-using skia_raster::SwapRB;
-
-// Premultiplied pixels that differ in every channel from place to place, in platform order.
-uint32_t Background(int x, int y) {
-  const uint32_t a = 128 + static_cast<uint32_t>((x * 5 + y * 3) % 128);
-  const uint32_t r = static_cast<uint32_t>(x * 7 + y) % (a + 1);
-  const uint32_t g = static_cast<uint32_t>(x + y * 11) % (a + 1);
-  const uint32_t b = static_cast<uint32_t>(x * 3 + y * 13) % (a + 1);
-  return a << 24 | r << 16 | g << 8 | b;
-}
-
-// How memory holds the pixels.
-struct Layout {
-  SkColorType color_type;
-  RowOrder rows;
-  const char* name;
-};
-
-// The pixel that memory holding its rows in `rows` order keeps for (x, y) of the image.
-uint32_t& At(const SkBitmap& memory, RowOrder rows, int x, int y) {
-  return *memory.getAddr32(x, MemoryRow(rows, memory.height(), y));
-}
-
-// Platform order as `color_type` stores it.
-uint32_t Stored(uint32_t c, SkColorType color_type) {
-  return color_type == kRGBA_8888_SkColorType ? SwapRB(c) : c;
-}
-
-SkBitmap Pixels(int width, int height, SkColorType color_type, RowOrder rows = RowOrder::kTopDown) {
-  SkBitmap bitmap;
-  EXPECT_TRUE(
-      bitmap.tryAllocPixels(SkImageInfo::Make(width, height, color_type, kPremul_SkAlphaType)));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) At(bitmap, rows, x, y) = Stored(Background(x, y), color_type);
-  }
-  return bitmap;
-}
-
-sk_sp<SkImage> Image(SkColorType color_type) {
-  SkBitmap bitmap = Pixels(24, 16, color_type);
-  bitmap.setImmutable();
-  return SkImage::MakeFromBitmap(bitmap);
-}
+using memory_layouts::Background;
+using memory_layouts::Image;
+using memory_layouts::Layout;
+using memory_layouts::Pixels;
 
 sk_sp<SkColorFilter> RedFromBlue() {
   const float matrix[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0, 0, 0, 0.1f, 0, 0, 0, 1, 0};
@@ -168,42 +130,49 @@ TEST(SkCanvasMemoryLayoutTest, DrawsThePixelsOfTopDownPlatformOrderInEveryLayout
        },
        1200, 1000},
   };
-  const Layout layouts[] = {
-      {kRGBA_8888_SkColorType, RowOrder::kTopDown, "RGBA"},
-      {kN32_SkColorType, RowOrder::kBottomUp, "bottom-up"},
-      {kRGBA_8888_SkColorType, RowOrder::kBottomUp, "RGBA, bottom-up"},
-  };
   for (const Case& c : cases) {
-    SkBitmap platform = Pixels(c.width, c.height, kN32_SkColorType);
-    {
-      SkCanvas on_platform(platform);
-      c.draw(on_platform);
+    const SkBitmap platform = memory_layouts::DrawnInPlatformOrder(c.width, c.height, c.draw);
+    ASSERT_FALSE(platform.drawsNothing());
+    int drawn = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) drawn += *platform.getAddr32(x, y) != Background(x, y);
     }
-    for (const Layout& layout : layouts) {
-      SCOPED_TRACE(testing::Message() << c.what << ", into " << layout.name);
-      SkBitmap memory = Pixels(c.width, c.height, layout.color_type, layout.rows);
-      SkCanvas canvas(memory, SkSurfaceProps(), layout.rows);
-      c.draw(canvas);
-      // The canvas reads its pixels back the right way up, in platform order.
-      SkBitmap read;
-      ASSERT_TRUE(read.tryAllocN32Pixels(c.width, c.height));
-      ASSERT_TRUE(canvas.readPixels(read, 0, 0));
-      int drawn = 0;
-      int wrong = 0;
-      for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-          const uint32_t expected = *platform.getAddr32(x, y);
-          drawn += expected != Background(x, y);
-          const uint32_t held = At(memory, layout.rows, x, y);
-          if ((held != Stored(expected, layout.color_type) || *read.getAddr32(x, y) != expected) &&
-              wrong++ == 0) {
-            ADD_FAILURE() << "first wrong pixel at " << x << "," << y << ": " << std::hex << held
-                          << " (read " << *read.getAddr32(x, y) << ") for " << expected;
-          }
-        }
+    EXPECT_GT(drawn, 0) << c.what;
+    for (const Layout& layout : memory_layouts::kOtherLayouts) {
+      EXPECT_EQ(memory_layouts::Difference(layout, platform, c.draw), "")
+          << c.what << ", into " << layout.name;
+    }
+  }
+}
+
+// Seeds 1 to 400. Among them 192, 261 and 392 once drew differently: a backdrop blur repeating
+// at an edge of RGBA or bottom-up memory wrapped round within the part it was lent, but round
+// the whole surface over top-down platform order.
+constexpr uint32_t kSeeds = 400;
+
+// Random sequences of saves, layers, backdrops, clips, matrices and draws, each drawn into every
+// layout. LOOM_CANVAS_LAYOUT_SEED names one more seed to try.
+TEST(SkCanvasMemoryLayoutTest, RandomOperationsDrawThePixelsOfTopDownPlatformOrder) {
+  std::vector<uint32_t> seeds;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) seeds.push_back(seed);
+  if (const char* seed = std::getenv("LOOM_CANVAS_LAYOUT_SEED")) {
+    seeds.push_back(static_cast<uint32_t>(std::strtoul(seed, nullptr, 0)));
+  }
+  for (const uint32_t seed : seeds) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(512);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    canvas_ops::ByteChoices choices(bytes.data(), bytes.size());
+    const canvas_ops::CanvasOps ops = canvas_ops::MakeCanvasOps(choices);
+    const memory_layouts::Draw draw = [&ops](SkCanvas& canvas) { ops.Draw(canvas); };
+    const SkBitmap platform = memory_layouts::DrawnInPlatformOrder(ops.width, ops.height, draw);
+    ASSERT_FALSE(platform.drawsNothing());
+    for (const Layout& layout : memory_layouts::kOtherLayouts) {
+      const std::string difference = memory_layouts::Difference(layout, platform, draw);
+      if (!difference.empty()) {
+        ADD_FAILURE() << "seed " << seed << ", into " << layout.name << ": " << difference << "\n"
+                      << ops.Describe();
       }
-      EXPECT_GT(drawn, 0);
-      EXPECT_EQ(wrong, 0);
     }
   }
 }
