@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
   std::printf("submit-to-present latency:     p50 %.2f ms, p99 %.2f ms\n", Ms(report.latency_p50),
               Ms(report.latency_p99));
   if (report.frames_drawn > 0) {
+    std::printf("frame rate:                    %.1f drawn frames a second\n",
+                report.frames_drawn / report.wall_time.InSecondsF());
     std::printf("process CPU per drawn frame:   %.3f ms\n",
                 Ms(report.process_cpu) / report.frames_drawn);
   }

@@ -260,6 +260,7 @@ DemoReport RunDemo(const DemoOptions& options) {
                         service.get(), &root_id));
 
   const base::TimeDelta cpu_before = DemoProcessCpuTime();
+  const base::TimeTicks wall_before = base::TimeTicks::Now();
   for (int i = 0; i < options.clients; ++i) {
     weft::PendingRemote<wire::CompositorFrameSink> sink;
     weft::PendingReceiver<wire::CompositorFrameSinkClient> client;
@@ -316,6 +317,7 @@ DemoReport RunDemo(const DemoOptions& options) {
   report.completed =
       all_holding && progress.WaitForAll(ClientProgress::Stage::kDone, options.patience);
   report.process_cpu = DemoProcessCpuTime() - cpu_before;
+  report.wall_time = base::TimeTicks::Now() - wall_before;
   if (options.capture_every > 0)
     WaitForCaptureToSettle(browser_runner, browser.get(), options.patience, &report);
 

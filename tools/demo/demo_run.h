@@ -63,6 +63,8 @@ struct DemoReport {
   base::TimeDelta draw_time;
   // The process's CPU time from the clients' start until every one finished.
   base::TimeDelta process_cpu;
+  // The wall time of the same span.
+  base::TimeDelta wall_time;
   uint64_t trace_events_dropped = 0;
   // The last frame the window shows (with Vulkan and Dawn, read back from the swap chain's
   // screen); for an offscreen output, the final frame.

@@ -542,9 +542,9 @@ TEST_P(DemoOutputTimingsTest, TimingsAreWholeAndInOrderAndTheLastFrameIsThere) {
     EXPECT_GT(client.presentations, client.failed_presentations);
   }
   const base::TimeDelta printed[] = {
-      report.latency_p50, report.latency_p99,      report.to_receipt_p50,
-      report.to_draw_p50, report.drawing_p50,      report.swapping_p50,
-      report.process_cpu, report.aggregation_time, report.draw_time};
+      report.latency_p50,      report.latency_p99,  report.to_receipt_p50, report.to_draw_p50,
+      report.drawing_p50,      report.swapping_p50, report.process_cpu,    report.wall_time,
+      report.aggregation_time, report.draw_time};
   for (size_t i = 0; i < std::size(printed); ++i) EXPECT_GE(printed[i], base::TimeDelta()) << i;
 
   const Image& image = report.last_frame;
