@@ -37,6 +37,9 @@ base::TimeTicks DelayBasedTimeSource::Now() const {
 }
 
 void DelayBasedTimeSource::PostNextTickTask(base::TimeTicks now) {
+  // A tick whose time has come still fires: a vsync update that arrives while it waits in the
+  // queue, as one told at that very vsync does, would otherwise drop a whole frame.
+  if (!tick_closure_.IsCancelled() && next_tick_time_ <= now) return;
   base::TimeTicks target = now.SnappedToNextTick(timebase_, interval_);
   // Never tick the same grid time twice.
   if (target <= last_tick_time_ && interval_.is_positive()) target = last_tick_time_ + interval_;

@@ -34,7 +34,8 @@ class LOOM_PLATFORM_EXPORT DelayBasedTimeSource {
   // The client is not owned and must outlive this or be replaced.
   void SetClient(DelayBasedTimeSourceClient* client) { client_ = client; }
 
-  // A pending tick moves onto the new grid at once. A negative interval counts as zero.
+  // A pending tick moves onto the new grid at once, unless its time has come: then it fires,
+  // and the one after it is on the new grid. A negative interval counts as zero.
   void SetTimebaseAndInterval(base::TimeTicks timebase, base::TimeDelta interval);
   base::TimeDelta Interval() const { return interval_; }
 

@@ -94,6 +94,18 @@ TEST_F(DelayBasedTimeSourceTest, LateTickSkipsMissedGridTimes) {
   EXPECT_EQ(time_source_.NextTickTime(), start_ + base::Microseconds(64000));
 }
 
+TEST_F(DelayBasedTimeSourceTest, DueTickSurvivesAGridUpdate) {
+  time_source_.SetTimebaseAndInterval(start_, kSourceInterval);
+  time_source_.SetActive(true);
+  env_.RunUntilIdle();  // Ticked at 0; next due at 16 ms.
+  // The update for the vsync at 16 ms comes just after it, before the runner gets to the tick.
+  env_.AdvanceClock(base::Microseconds(16100));
+  time_source_.SetTimebaseAndInterval(start_ + base::Microseconds(16000), kSourceInterval);
+  env_.RunUntilIdle();
+  EXPECT_EQ(ticks_, (std::vector<base::TimeDelta>{base::TimeDelta(), base::Microseconds(16000)}));
+  EXPECT_EQ(time_source_.NextTickTime(), start_ + base::Microseconds(32000));
+}
+
 TEST_F(DelayBasedTimeSourceTest, ZeroIntervalTicksWhenTheRunnerGetsToIt) {
   deactivate_on_tick_ = true;
   time_source_.SetTimebaseAndInterval(base::TimeTicks(), base::TimeDelta());
