@@ -1,9 +1,11 @@
+#include "platform/skia/sk_bitmap.h"
+
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_image.h"
 #include "platform/skia/sk_pixmap.h"
 
@@ -112,6 +114,25 @@ TEST(SkPixmapTest, ReadPixelsOfAnOpaqueSourceForcesFullAlpha) {
       EXPECT_EQ(out[1], 0xFFABCDEFu);
       EXPECT_EQ(out[2], 7u);
     }
+  }
+}
+
+// Premultiplied pixels read between the two 8-bit orders exchange red and blue only, from the
+// asked-for part of the source and into only the destination's matching part.
+TEST(SkPixmapTest, ReadPixelsBetweenRGBAAndBGRASwapsRedAndBlue) {
+  const uint32_t src[2][3] = {{1, 2, 3}, {0, 0x80402010, 0xFF0000FF}};
+  for (auto [from_type, to_type] : {std::pair{kBGRA_8888_SkColorType, kRGBA_8888_SkColorType},
+                                    std::pair{kRGBA_8888_SkColorType, kBGRA_8888_SkColorType}}) {
+    SkPixmap from(SkImageInfo::Make(3, 2, from_type, kPremul_SkAlphaType), src, 12);
+    uint32_t out[2][3] = {{7, 7, 7}, {7, 7, 7}};
+    ASSERT_TRUE(
+        from.readPixels(SkImageInfo::Make(3, 2, to_type, kPremul_SkAlphaType), out, 12, 1, 0));
+    EXPECT_EQ(out[0][0], 2u << 16);
+    EXPECT_EQ(out[0][1], 3u << 16);
+    EXPECT_EQ(out[1][0], 0x80102040u);
+    EXPECT_EQ(out[1][1], 0xFFFF0000u);
+    EXPECT_EQ(out[0][2], 7u);
+    EXPECT_EQ(out[1][2], 7u);
   }
 }
 
