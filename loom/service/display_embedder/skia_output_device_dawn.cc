@@ -7,7 +7,6 @@
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/skia/gr_backend_render_target.h"
 
 namespace loom {
 
@@ -46,6 +45,7 @@ bool SkiaOutputDeviceDawn::Reshape(const gfx::Size& size, double,
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   size_ = size;
   sk_color_space_ = color_space.ToSkColorSpace();
+  sk_surface_ = nullptr;
   swap_chain_implementation_ = dawn::native::d3d12::CreateNativeSwapChainImpl(
       context_provider_->GetDevice(), GetChildWindow());
   WGPUSwapChainDescriptor descriptor;
@@ -103,28 +103,24 @@ void SkiaOutputDeviceDawn::TellDuePresentations() {
 }
 
 SkSurface* SkiaOutputDeviceDawn::BeginPaint(bool, std::vector<GrBackendSemaphore>*) {
-  WGPUTextureView view = wgpuSwapChainGetCurrentTextureView(swap_chain_);
-  const GrDawnRenderTargetInfo info{.fTextureView = view,
-                                    .fFormat = WGPUTextureFormat_RGBA8Unorm,
-                                    .fLevelCount = 1};
-  const GrBackendRenderTarget render_target(size_.width(), size_.height(), 0, 0, info);
+  if (sk_surface_) return sk_surface_.get();
   const SkSurfaceProps props;
-  sk_surface_ = SkSurface::MakeFromBackendRenderTarget(
-      gr_context_, render_target,
+  sk_surface_ = SkSurface::MakeRenderTarget(
+      gr_context_, SkBudgeted::kNo,
+      SkImageInfo::Make(size_.width(), size_.height(), kRGBA_8888_SkColorType, kPremul_SkAlphaType,
+                        sk_color_space_),
+      1,
       capabilities_.output_surface_origin == gfx::SurfaceOrigin::kBottomLeft
           ? kBottomLeft_GrSurfaceOrigin
           : kTopLeft_GrSurfaceOrigin,
-      kRGBA_8888_SkColorType, sk_color_space_, &props);
-  wgpuTextureViewRelease(view);
+      &props);
   return sk_surface_.get();
 }
 
 void SkiaOutputDeviceDawn::EndPaint() {
-  if (sk_surface_) {
-    (void)sk_surface_->flush(SkSurface::BackendSurfaceAccess::kPresent, GrFlushInfo());
-    WriteFrameIntoTexture();
-  }
-  sk_surface_ = nullptr;
+  if (!sk_surface_) return;
+  (void)sk_surface_->flush(SkSurface::BackendSurfaceAccess::kPresent, GrFlushInfo());
+  WriteFrameIntoTexture();
 }
 
 void SkiaOutputDeviceDawn::WriteFrameIntoTexture() {

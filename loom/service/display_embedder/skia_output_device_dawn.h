@@ -62,6 +62,8 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   DawnContextProvider* const context_provider_;
   DawnSwapChainImplementation swap_chain_implementation_;
   WGPUSwapChain swap_chain_ = nullptr;
+  // Drawn on the CPU and written into the swap chain's texture when painted, so one surface
+  // serves every frame of a size.
   sk_sp<SkSurface> sk_surface_;
   // The painted frame on its way into the swap chain's texture; kept from frame to frame.
   SkBitmap frame_pixels_;
