@@ -5,13 +5,24 @@
 namespace dawn {
 namespace {
 
-// RGBA bytes as platform-order words: red and blue change places. Whole frames go through this
-// loop, which the compiler vectorises.
+uint32_t SwapRedBlue(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+
+// RGBA bytes as platform-order words. Whole frames go through this: four pixels a step, which
+// the compiler turns into vector instructions.
 void ShowRow(const uint8_t* rgba, uint32_t* out, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x) {
-    uint32_t c;
-    std::memcpy(&c, rgba + size_t{x} * 4, 4);
-    out[x] = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+  uint32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    uint32_t four[4];
+    std::memcpy(four, rgba + size_t{x} * 4, sizeof(four));
+    for (uint32_t& pixel : four) pixel = SwapRedBlue(pixel);
+    std::memcpy(out + x, four, sizeof(four));
+  }
+  for (; x < width; ++x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, rgba + size_t{x} * 4, 4);
+    out[x] = SwapRedBlue(pixel);
   }
 }
 

@@ -96,7 +96,8 @@ TEST_F(WebGPUDeviceTest, UncapturedErrorsReachTheLastCallbackInstalled) {
 // pixel in its place and in the platform's order; the chain moves on to its other texture, and
 // a frame written but not presented does not show.
 TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
-  constexpr uint32_t kWidth = 3, kHeight = 2;
+  // Rows of whole four-pixel steps and a remainder.
+  constexpr uint32_t kWidth = 5, kHeight = 2;
   // Rows a few bytes longer than the frame, as a bitmap's may be.
   constexpr size_t kRowBytes = kWidth * 4 + 8;
   WGPUSwapChain swap_chain = MakeSwapChain(kWidth, kHeight);

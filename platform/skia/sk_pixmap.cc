@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/raster/pixel_rows.h"
 #include "platform/skia/raster/sampler.h"
 
 namespace {
@@ -16,19 +17,6 @@ bool Readable(const SkPixmap& pixmap) {
 
 bool Is8888(SkColorType color_type) {
   return color_type == kRGBA_8888_SkColorType || color_type == kBGRA_8888_SkColorType;
-}
-
-// Its own loop, so that the compiler vectorises it: whole frames go through. Callers' rows need
-// not be aligned to whole pixels.
-void SwapRBRow(const void* from, void* to, int count) {
-  const auto* in = static_cast<const uint8_t*>(from);
-  auto* out = static_cast<uint8_t*>(to);
-  for (size_t i = 0; i < size_t(count) * 4; i += 4) {
-    uint32_t c;
-    std::memcpy(&c, in + i, 4);
-    c = skia_raster::SwapRB(c);
-    std::memcpy(out + i, &c, 4);
-  }
 }
 
 }  // namespace
@@ -78,8 +66,10 @@ bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t 
   if (Is8888(colorType()) && Is8888(dst.colorType()) && alphaType() == kPremul_SkAlphaType &&
       dst.alphaType() == kPremul_SkAlphaType) {
     for (int y = 0; y < src_area.height(); ++y) {
-      SwapRBRow(addr(src_area.fLeft, src_area.fTop + y), const_cast<void*>(dst.addr(dx, dy + y)),
-                src_area.width());
+      skia_raster::ConvertRow(skia_raster::RowConversion::kSwapRedBlue,
+                              static_cast<const uint8_t*>(addr(src_area.fLeft, src_area.fTop + y)),
+                              static_cast<uint8_t*>(const_cast<void*>(dst.addr(dx, dy + y))),
+                              src_area.width());
     }
     return true;
   }
