@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "loom/service/gl/gpu_log_message_buffer.h"
+#include "loom/service/gl/gpu_process_heap.h"
 #include "media/gpu/ipc/service/gpu_video_decode_accelerator.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
-#include "platform/base/threading/thread_task_runner_handle.h"
 #include "platform/base/task/bind_post_task.h"
+#include "platform/base/threading/thread_task_runner_handle.h"
 #include "platform/frame/settings/display_features.h"
 #include "platform/gl/direct_composition_surface_win.h"
 #include "platform/gpu/config/gpu_info_collector.h"
@@ -56,6 +57,7 @@ GpuServiceImpl::GpuServiceImpl(
       gpu_memory_buffer_factory_(gpu::GpuMemoryBufferFactory::CreateNativeType()),
       exit_callback_(std::move(exit_callback)) {
   DCHECK(!io_runner_->BelongsToCurrentThread());
+  SetGpuProcessHeapThresholds();
   if (gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan) InitializeVulkan();
   if (gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn) InitializeDawn();
   weak_self_ = weak_factory_.GetWeakPtr();
