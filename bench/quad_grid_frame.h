@@ -1,13 +1,14 @@
 #ifndef BENCH_QUAD_GRID_FRAME_H_
 #define BENCH_QUAD_GRID_FRAME_H_
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
-#include "testing/display/render_pass_test_util.h"
 
 // The frame the GL benchmarks draw: one transparent pass of 2,000 quads of 20 x 20 in a grid,
 // alternate rows of solid colours (every other one translucent) and of textures from four
@@ -27,10 +28,13 @@ inline SkColor SolidColor(int row, int column) {
   return SkColorSetARGB(column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90);
 }
 
-// The frame, its quads front to back, texturing from `images` (kImages of them).
+// The frame, its quads front to back, texturing from `images` (kImages of them). Its lists are
+// sized up front, one block each, which the heap hands back frame after frame.
 inline AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images) {
   AggregatedRenderPassList passes;
-  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+  auto root = std::make_unique<AggregatedRenderPass>(kQuads, kQuads);
+  root->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
+               gfx::Transform());
   root->has_transparent_background = true;
   const float vertex_opacity[4] = {1, 1, 1, 1};
   for (int row = 0; row < kRows; ++row) {
@@ -50,6 +54,7 @@ inline AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images)
           gfx::ProtectedVideoType::kClear);
     }
   }
+  passes.push_back(std::move(root));
   return passes;
 }
 
