@@ -8,7 +8,6 @@
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
-#include "loom/service/gl/gpu_process_heap.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/test_mock_time_task_runner.h"
 #include "platform/base/threading/thread_task_runner_handle.h"
@@ -66,8 +65,6 @@ class DisplayGLContext {
   };
 
   DisplayGLContext() {
-    // The heap behaves as the GPU process's, whatever the binary did before.
-    SetGpuProcessHeapThresholds();
     // The context's idle-time and memory-dump tasks go to a runner of the binary's lifetime,
     // not to the task environment of the test that happens to come first.
     base::ThreadTaskRunnerHandle handle(idle_runner_);
