@@ -262,6 +262,75 @@ TEST(AssociatedEndpointSyncTest, SyncCallWhileTheParentPipeCarriesTraffic) {
   }
 }
 
+// A receiver bound on a thread of its own, a primary interface and a guest: both read their
+// large requests on `reader`.
+struct Home {
+  explicit Home(base::scoped_refptr<base::SequencedTaskRunner> reader)
+      : toy("toy", &log), toy_receiver(&toy, toy_remote.BindNewPipeAndPassReceiver()) {
+    toy_receiver.ReadLargeRequestsOn(
+        reader, Guests::kLargeRequestBytes,
+        std::make_shared<CapturingReader<Toy, toy::wire::ToyCapture>>(&toy));
+    guests.reader_runner = std::move(reader);
+    host_receiver.Bind(host.BindNewPipeAndPassReceiver());
+    host->AddGuest(guest.BindNewPipeAndPassReceiver());
+  }
+
+  Log log;
+  LoggingToy toy;
+  Remote<Toy> toy_remote;
+  Receiver<Toy> toy_receiver;
+  Guests guests{&log};
+  Remote<Host> host;
+  Receiver<Host> host_receiver{&guests};
+  AssociatedRemote<Toy> guest;
+};
+
+// The end of a large request read elsewhere is posted to the receiver's thread; a sync call to
+// that receiver made on its thread meanwhile still returns, after the request's call.
+TEST(AssociatedEndpointSyncTest, ASyncCallWaitsForALargeRequestReadElsewhereOnTheSameThread) {
+  struct Case {
+    const char* name;
+    Toy* (*remote)(Home&);
+  };
+  const Case cases[] = {
+      {"toy", [](Home& home) -> Toy* { return home.toy_remote.get(); }},
+      {"g0", [](Home& home) -> Toy* { return home.guest.get(); }},
+  };
+  base::test::TaskEnvironment task_environment;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Thread thread("home");
+    thread.Start();
+    base::scoped_refptr<base::SequencedTaskRunner> reader =
+        base::ThreadPool::CreateSequencedTaskRunner({});
+    base::WaitableEvent release;
+    reader->PostTask(FROM_HERE,
+                     base::BindOnce(&base::WaitableEvent::Wait, base::Unretained(&release)));
+    std::unique_ptr<Home> home;
+    // Handed to the reader, which is held, by the delivery the next task follows.
+    ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), base::BindOnce([&] {
+                                    home = std::make_unique<Home>(reader);
+                                    c.remote(*home)->SendLayers(std::vector<toy::wire::Layer>(400));
+                                  })));
+    bool replied = false;
+    std::string out;
+    // Whenever the read ends, its end is posted behind this task.
+    ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), base::BindOnce([&] {
+                                    release.Signal();
+                                    replied = c.remote(*home)->Echo("x", &out);
+                                  })));
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(out, "x");
+    std::vector<std::string> entries;
+    ASSERT_TRUE(base::test::RunOn(thread.task_runner().get(), base::BindOnce([&] {
+                                    entries = home->log.entries();
+                                    home.reset();
+                                  })));
+    const std::string name = c.name;
+    EXPECT_EQ(entries, (std::vector<std::string>{name + ":layers 400", name + ":echo x"}));
+  }
+}
+
 template <typename... M>
 std::vector<Message> Vec(M... messages) {
   std::vector<Message> list;

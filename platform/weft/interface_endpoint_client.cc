@@ -1,12 +1,15 @@
 #include "platform/weft/interface_endpoint_client.h"
 
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/location.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/weft/off_sequence_reader.h"
@@ -101,28 +104,61 @@ class InterfaceEndpointClient::ResponderThunk : public MessageReceiverWithStatus
   base::scoped_refptr<base::SequencedTaskRunner> runner_;
 };
 
+// What a read elsewhere made, left for its receiver's thread: by a task posted there, or by a
+// sync wait there that needs the call made first, whichever comes first.
+class InterfaceEndpointClient::ReadReturn {
+ public:
+  void Put(base::OnceClosure call) {
+    base::AutoLock hold(lock_);
+    call_ = std::move(call);
+    returned_ = true;
+  }
+  bool returned() {
+    base::AutoLock hold(lock_);
+    return returned_;
+  }
+  base::OnceClosure TakeCall() {
+    base::AutoLock hold(lock_);
+    return std::move(call_);
+  }
+
+ private:
+  base::Lock lock_;
+  bool returned_ GUARDED_BY(lock_) = false;
+  base::OnceClosure call_ GUARDED_BY(lock_);
+};
+
 // Carries the end of a read elsewhere home: the call it made, or nothing when the reader's
 // sequence destroys the read unrun (as a pool does with its pending work when it shuts down),
 // which closes the pipe rather than leave it paused for good.
 class InterfaceEndpointClient::ReadEnd {
  public:
   ReadEnd(base::WeakPtr<InterfaceEndpointClient> client,
-          base::scoped_refptr<base::SequencedTaskRunner> home)
-      : client_(std::move(client)), home_(std::move(home)) {}
+          base::scoped_refptr<base::SequencedTaskRunner> home, std::shared_ptr<ReadReturn> read,
+          std::shared_ptr<SyncWaiter> waiter)
+      : client_(std::move(client)),
+        home_(std::move(home)),
+        read_(std::move(read)),
+        waiter_(std::move(waiter)) {}
   ReadEnd(ReadEnd&&) = default;
   ReadEnd& operator=(ReadEnd&&) = delete;
   ~ReadEnd() { Finish(base::OnceClosure()); }
 
   void Finish(base::OnceClosure call) {
     if (!home_) return;
+    read_->Put(std::move(call));
+    // The home thread may be waiting in a sync call that needs this call made first.
+    waiter_->Signal();
     std::exchange(home_, nullptr)
         ->PostTask(FROM_HERE, base::BindOnce(&InterfaceEndpointClient::OnReadElsewhere,
-                                             std::move(client_), std::move(call)));
+                                             std::move(client_), std::move(read_)));
   }
 
  private:
   base::WeakPtr<InterfaceEndpointClient> client_;
   base::scoped_refptr<base::SequencedTaskRunner> home_;
+  std::shared_ptr<ReadReturn> read_;
+  std::shared_ptr<SyncWaiter> waiter_;
 };
 
 InterfaceEndpointClient::InterfaceEndpointClient(
@@ -170,10 +206,14 @@ void InterfaceEndpointClient::UnregisterForSync() {
 bool InterfaceEndpointClient::DispatchOneSyncRequest() {
   const std::vector<InterfaceEndpointClient*> receivers = ThreadSyncRegistry().sync_receivers;
   for (InterfaceEndpointClient* receiver : receivers) {
+    if (!receiver->pipe_.is_valid() || receiver->encountered_error_ || receiver->paused_) continue;
+    if (receiver->reading_elsewhere_) {
+      if (!receiver->ReadBlocksSyncRequest()) continue;
+      receiver->FinishReadElsewhere();
+      return true;
+    }
     Message request;
-    if (receiver->pipe_.is_valid() && !receiver->encountered_error_ && !receiver->paused_ &&
-        !receiver->reading_elsewhere_ &&
-        receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
+    if (receiver->pipe_.get()->TakeMessageIf(&IsSyncRequest, &request)) {
       // Read here, whatever its size: this thread waits, so a read elsewhere could not come
       // back to make its call until the wait ends, which may need that very call.
       receiver->HandleHere(&request);
@@ -181,6 +221,20 @@ bool InterfaceEndpointClient::DispatchOneSyncRequest() {
     }
   }
   return false;
+}
+
+bool InterfaceEndpointClient::ReadBlocksSyncRequest() {
+  if (!read_return_->returned()) return false;
+  // Looks without taking: the request is handled once the read's call is made.
+  bool waiting = false;
+  Message unused;
+  std::ignore = pipe_.get()->TakeMessageIf(
+      [&waiting](const Message& message) {
+        waiting = waiting || IsSyncRequest(message);
+        return false;
+      },
+      &unused);
+  return waiting;
 }
 
 bool InterfaceEndpointClient::Accept(Message* message) {
@@ -359,16 +413,19 @@ bool InterfaceEndpointClient::Dispatch(Message* message, base::OnceClosure call)
 void InterfaceEndpointClient::ReadElsewhere(Message message) {
   pipe_.get()->HoldDispatch();
   reading_elsewhere_ = true;
+  read_return_ = std::make_shared<ReadReturn>();
   std::unique_ptr<MessageReceiverWithStatus> responder;
   if (message.has_flag(Message::kFlagExpectsResponse))
     responder = std::make_unique<ResponderThunk>(GetWeakPtr(), runner_);
   const bool posted = off_sequence_.runner->PostTask(
-      FROM_HERE, base::BindOnce(&InterfaceEndpointClient::ReadOffSequence, off_sequence_.reader,
-                                config_.interface_name, std::move(message), std::move(responder),
-                                ReadEnd(GetWeakPtr(), runner_)));
+      FROM_HERE,
+      base::BindOnce(&InterfaceEndpointClient::ReadOffSequence, off_sequence_.reader,
+                     config_.interface_name, std::move(message), std::move(responder),
+                     ReadEnd(GetWeakPtr(), runner_, read_return_, ThreadSyncRegistry().waiter)));
   // A reader that takes no more work (its thread stopped) would leave the pipe waiting for good.
   if (!posted) {
     reading_elsewhere_ = false;
+    read_return_.reset();
     NotifyError(std::nullopt);
   }
 }
@@ -392,8 +449,13 @@ void InterfaceEndpointClient::ReadOffSequence(std::shared_ptr<OffSequenceReader>
   end.Finish(std::move(call));
 }
 
-void InterfaceEndpointClient::OnReadElsewhere(base::OnceClosure call) {
+void InterfaceEndpointClient::OnReadElsewhere(const std::shared_ptr<ReadReturn>& read) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (read == read_return_) FinishReadElsewhere();
+}
+
+void InterfaceEndpointClient::FinishReadElsewhere() {
+  base::OnceClosure call = std::exchange(read_return_, nullptr)->TakeCall();
   reading_elsewhere_ = false;
   if (encountered_error_ || !pipe_.is_valid()) return;
   if (!call) {

@@ -89,7 +89,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
 
   // Requests of `min_bytes` or more are validated and read by `reader` on `runner`; the call
   // each makes runs here in the request's turn, the pipe waiting meanwhile. A sync request
-  // handled while this thread waits on a sync call is read here whatever its size.
+  // handled while this thread waits on a sync call is read here whatever its size; such a wait
+  // makes the call of a request read elsewhere that a sync request waits behind.
   void SetOffSequenceReading(base::scoped_refptr<base::SequencedTaskRunner> runner,
                              size_t min_bytes, std::shared_ptr<OffSequenceReader> reader);
 
@@ -107,6 +108,7 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
  private:
   class ResponderThunk;
   class ReadEnd;
+  class ReadReturn;
 
   // A dispatch of this client in progress on the stack. Destroying the client marks every one,
   // so that each returns without touching it; cheaper per message than a weak pointer.
@@ -145,8 +147,14 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   static void ReadOffSequence(std::shared_ptr<OffSequenceReader> reader, const char* interface_name,
                               Message message, std::unique_ptr<MessageReceiverWithStatus> responder,
                               ReadEnd end);
-  // `call` null: the request was refused, or its read was dropped unrun.
-  void OnReadElsewhere(base::OnceClosure call);
+  // The read `read` came back; does nothing when a sync wait made its call already.
+  void OnReadElsewhere(const std::shared_ptr<ReadReturn>& read);
+  // Makes the call of the read that came back; none: the request was refused, or its read was
+  // dropped unrun.
+  void FinishReadElsewhere();
+  // During a sync wait: the read came back and a sync request waits behind it. The wait keeps
+  // its thread from the task that would finish the read, and the sync request must follow it.
+  bool ReadBlocksSyncRequest();
   [[nodiscard]] bool Write(Message* message);
   void AddPendingReply(uint64_t request_id, uint32_t name,
                        std::unique_ptr<MessageReceiver> responder);
@@ -179,6 +187,8 @@ class LOOM_PLATFORM_EXPORT InterfaceEndpointClient : public MessageReceiverWithR
   // A request is being read elsewhere; the pipe (and the pipe an associated endpoint travels
   // on) waits.
   bool reading_elsewhere_ = false;
+  // Where that read leaves its call.
+  std::shared_ptr<ReadReturn> read_return_;
   // The innermost dispatch in progress, or null.
   DispatchFrame* dispatch_frames_ = nullptr;
   SEQUENCE_CHECKER(sequence_checker_);
