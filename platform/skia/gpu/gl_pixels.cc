@@ -3,10 +3,10 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
+#include "platform/skia/gpu/pixel_transfer_state.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/raster/pixel_rows.h"
 
@@ -21,80 +21,25 @@ namespace {
 
 constexpr GrGLenum kSizedBGRA8 = 0x93A1;  // GL_BGRA8_EXT
 constexpr GrGLenum kSizedRGBX8 = 0x96BA;  // GL_RGBX8_ANGLE
-constexpr GrGLenum kPackReverseRowOrder = 0x93A4;  // GL_PACK_REVERSE_ROW_ORDER_ANGLE
 // Pixels that must be converted on their way in or out of GL pass through a band of rows this
 // large, which stays in the CPU's cache between GL's copy and the conversion: a whole frame
 // converted in memory costs a second pass as long as GL's own.
 constexpr size_t kBandBytes = 256 * 1024;
 
-// Sets GL state for one transfer and puts back, in reverse order, every value it changed.
-class ScopedPixelTransferState {
- public:
-  explicit ScopedPixelTransferState(const GrGLInterface::Functions& gl) : gl_(gl) {}
-  ScopedPixelTransferState(const ScopedPixelTransferState&) = delete;
-  ScopedPixelTransferState& operator=(const ScopedPixelTransferState&) = delete;
-  ~ScopedPixelTransferState() {
-    for (size_t i = count_; i > 0; --i) Apply(saved_[i - 1].first, saved_[i - 1].second);
-  }
-
-  // `pname` is a state GetIntegerv reads and Apply knows how to set.
-  void Set(GrGLenum pname, GLint value) {
-    GLint current = 0;
-    gl_.fGetIntegerv(pname, &current);
-    if (current == value) return;
-    bool known = false;
-    for (size_t i = 0; i < count_; ++i) known = known || saved_[i].first == pname;
-    if (!known && count_ < saved_.size()) saved_[count_++] = {pname, current};
-    Apply(pname, value);
-  }
-
- private:
-  void Apply(GrGLenum pname, GLint value) {
-    const auto name = static_cast<GrGLuint>(value);
-    switch (pname) {
-      case GL_READ_FRAMEBUFFER_BINDING:
-        gl_.fBindFramebuffer(GL_READ_FRAMEBUFFER, name);
-        break;
-      case GL_DRAW_FRAMEBUFFER_BINDING:
-        gl_.fBindFramebuffer(GL_DRAW_FRAMEBUFFER, name);
-        break;
-      case GL_TEXTURE_BINDING_2D:
-        gl_.fBindTexture(GL_TEXTURE_2D, name);
-        break;
-      case GL_PIXEL_PACK_BUFFER_BINDING:
-        gl_.fBindBuffer(GL_PIXEL_PACK_BUFFER, name);
-        break;
-      case GL_PIXEL_UNPACK_BUFFER_BINDING:
-        gl_.fBindBuffer(GL_PIXEL_UNPACK_BUFFER, name);
-        break;
-      case GL_SCISSOR_TEST:
-        value ? gl_.fEnable(pname) : gl_.fDisable(pname);
-        break;
-      default:
-        gl_.fPixelStorei(pname, value);
-        break;
-    }
-  }
-
-  const GrGLInterface::Functions& gl_;
-  std::array<std::pair<GrGLenum, GLint>, 16> saved_{};
-  size_t count_ = 0;
-};
-
 void ClearPackState(ScopedPixelTransferState& state) {
-  state.Set(GL_PIXEL_PACK_BUFFER_BINDING, 0);
-  state.Set(GL_PACK_ALIGNMENT, 4);
-  state.Set(GL_PACK_ROW_LENGTH, 0);
-  state.Set(GL_PACK_SKIP_ROWS, 0);
-  state.Set(GL_PACK_SKIP_PIXELS, 0);
+  state.Set(TransferState::kPackBuffer, 0);
+  state.Set(TransferState::kPackAlignment, 4);
+  state.Set(TransferState::kPackRowLength, 0);
+  state.Set(TransferState::kPackSkipRows, 0);
+  state.Set(TransferState::kPackSkipPixels, 0);
 }
 
 void ClearUnpackState(ScopedPixelTransferState& state, int alignment) {
-  state.Set(GL_PIXEL_UNPACK_BUFFER_BINDING, 0);
-  state.Set(GL_UNPACK_ALIGNMENT, alignment);
-  state.Set(GL_UNPACK_ROW_LENGTH, 0);
-  state.Set(GL_UNPACK_SKIP_ROWS, 0);
-  state.Set(GL_UNPACK_SKIP_PIXELS, 0);
+  state.Set(TransferState::kUnpackBuffer, 0);
+  state.Set(TransferState::kUnpackAlignment, alignment);
+  state.Set(TransferState::kUnpackRowLength, 0);
+  state.Set(TransferState::kUnpackSkipRows, 0);
+  state.Set(TransferState::kUnpackSkipPixels, 0);
 }
 
 // How the bound read framebuffer's colour is stored, which decides the reads it takes: 8-bit
@@ -172,11 +117,11 @@ bool GLPixels::Read(const GLTarget& target, const SkIRect& area, SkBitmap* pixel
   GrGLuint framebuffer = target.framebuffer;
   if (target.texture) {
     framebuffer = ScratchFramebuffer(0);
-    state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
+    state.Set(TransferState::kReadFramebuffer, static_cast<GLint>(framebuffer));
     gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              target.texture, 0);
   } else {
-    state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(framebuffer));
+    state.Set(TransferState::kReadFramebuffer, static_cast<GLint>(framebuffer));
   }
   const bool complete = gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   // The format says how to read; colour GL stores otherwise would refuse the read, and is not
@@ -218,8 +163,8 @@ void GLPixels::ReadBound(const GLTarget& target, const SkIRect& area, bool float
   const bool turn = at.turn && !gl_turns;
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
-  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_turns ? 1 : 0);
-  state.Set(GL_PACK_ROW_LENGTH, static_cast<GLint>(pixels->rowBytes() / 4));
+  if (reverse_reads_) state.Set(TransferState::kPackReverseRowOrder, gl_turns ? 1 : 0);
+  state.Set(TransferState::kPackRowLength, static_cast<GLint>(pixels->rowBytes() / 4));
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   const int band_rows =
       in_order && !turn ? height : static_cast<int>(std::max<size_t>(1, kBandBytes / row_bytes));
@@ -260,7 +205,7 @@ void GLPixels::ReadFloats(const GLTarget& target, const SkIRect& area, SkBitmap*
   const bool gl_turns = at.turn && reverse_reads_;
   ScopedPixelTransferState state(gl);
   ClearPackState(state);
-  if (reverse_reads_) state.Set(kPackReverseRowOrder, gl_turns ? 1 : 0);
+  if (reverse_reads_) state.Set(TransferState::kPackReverseRowOrder, gl_turns ? 1 : 0);
   const size_t band_row_bytes = static_cast<size_t>(width) * 16;
   const int band_rows = BandRows(band_row_bytes);
   for (int y = 0; y < height; y += band_rows) {
@@ -310,9 +255,9 @@ bool GLPixels::Write(const GLTarget& target, const SkIRect& area, const SkBitmap
   const GrGLInterface::Functions& gl = gl_->fFunctions;
   ScopedPixelTransferState state(gl);
   ClearUnpackState(state, rgb ? 1 : 4);
-  state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(target.texture));
+  state.Set(TransferState::kTexture2D, static_cast<GLint>(target.texture));
   if (!at.turn && conversion == RowConversion::kCopy) {
-    state.Set(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pixels.rowBytes() / 4));
+    state.Set(TransferState::kUnpackRowLength, static_cast<GLint>(pixels.rowBytes() / 4));
     gl.fTexSubImage2D(GL_TEXTURE_2D, 0, area.left(), at.gl_top, width, height, format,
                       GL_UNSIGNED_BYTE, pixels.getAddr(area.left(), at.memory_top));
     return true;
@@ -355,15 +300,15 @@ bool GLPixels::WriteFramebuffer(const GLTarget& target, const SkIRect& area, con
     return false;
   }
   ScopedPixelTransferState state(gl);
-  state.Set(GL_READ_FRAMEBUFFER_BINDING, static_cast<GLint>(ScratchFramebuffer(1)));
+  state.Set(TransferState::kReadFramebuffer, static_cast<GLint>(ScratchFramebuffer(1)));
   gl.fFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            staging_texture_, 0);
-  state.Set(GL_DRAW_FRAMEBUFFER_BINDING, static_cast<GLint>(target.framebuffer));
+  state.Set(TransferState::kDrawFramebuffer, static_cast<GLint>(target.framebuffer));
   const bool complete =
       gl.fCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
       gl.fCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
-    state.Set(GL_SCISSOR_TEST, GL_FALSE);
+    state.Set(TransferState::kScissorTest, GL_FALSE);
     const int top = RowsOf(target, rows, height, area).gl_top;
     const int bottom = top + area.height();
     gl.fBlitFramebuffer(area.left(), top, area.right(), bottom, area.left(), top, area.right(),
@@ -399,7 +344,7 @@ GrGLuint GLPixels::CreateTexture(int width, int height, GrGLenum format) {
   gl.fGenTextures(1, &texture);
   ScopedPixelTransferState state(gl);
   ClearUnpackState(state, 4);
-  state.Set(GL_TEXTURE_BINDING_2D, static_cast<GLint>(texture));
+  state.Set(TransferState::kTexture2D, static_cast<GLint>(texture));
   gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.fTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
