@@ -13,9 +13,14 @@ std::atomic<CrashAnnotation*> g_list_head{nullptr};
 
 void CrashAnnotation::Set(std::string_view value) {
   RegisterOnce();
-  std::lock_guard<std::mutex> hold(set_lock_);
+  base::AutoLock hold(set_lock_);
   size_ = std::min(value.size(), kMaxSize);
   if (size_) std::memcpy(value_, value.data(), size_);
+}
+
+std::string_view CrashAnnotation::value() const {
+  base::AutoLock hold(set_lock_);
+  return {value_, size_};
 }
 
 CrashAnnotation* CrashAnnotation::ListHead() { return g_list_head.load(std::memory_order_acquire); }

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
+
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace weft {
 
@@ -16,7 +18,7 @@ class CrashAnnotation {
  public:
   static constexpr size_t kMaxSize = 128;
 
-  explicit constexpr CrashAnnotation(const char* name) : name_(name) {}
+  explicit CrashAnnotation(const char* name) : name_(name) {}
   CrashAnnotation(const CrashAnnotation&) = delete;
   CrashAnnotation& operator=(const CrashAnnotation&) = delete;
 
@@ -24,7 +26,8 @@ class CrashAnnotation {
   void Set(std::string_view value);
 
   const char* name() const { return name_; }
-  std::string_view value() const { return {value_, size_}; }
+  // The value as last set; the view holds until the next Set.
+  std::string_view value() const;
 
   // The registered annotations, most recently registered first.
   static CrashAnnotation* ListHead();
@@ -36,9 +39,9 @@ class CrashAnnotation {
   void RegisterOnce();
 
   const char* const name_;
-  std::mutex set_lock_;
-  char value_[kMaxSize] = {};
-  size_t size_ = 0;
+  mutable base::Lock set_lock_;
+  char value_[kMaxSize] GUARDED_BY(set_lock_) = {};
+  size_t size_ GUARDED_BY(set_lock_) = 0;
   std::atomic<bool> registered_{false};
   CrashAnnotation* next_ = nullptr;
 };

@@ -6,21 +6,21 @@ SyncWaiter::SyncWaiter() = default;
 SyncWaiter::~SyncWaiter() = default;
 
 uint64_t SyncWaiter::epoch() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return epoch_;
 }
 
 void SyncWaiter::Signal() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     ++epoch_;
   }
-  changed_.notify_all();
+  changed_.Broadcast();
 }
 
 void SyncWaiter::WaitForChange(uint64_t epoch) {
-  std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this, epoch] { return epoch_ != epoch; });
+  base::AutoLock hold(lock_);
+  while (epoch_ == epoch) changed_.Wait(lock_);
 }
 
 }  // namespace weft::internal

@@ -1,9 +1,11 @@
 #ifndef PLATFORM_WEFT_SYNC_WAITER_H_
 #define PLATFORM_WEFT_SYNC_WAITER_H_
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/base/synchronization/condition_variable.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace weft::internal {
 
@@ -22,9 +24,9 @@ class SyncWaiter {
   void WaitForChange(uint64_t epoch);
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  uint64_t epoch_ = 0;
+  base::Lock lock_;
+  base::ConditionVariable changed_;
+  uint64_t epoch_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace weft::internal

@@ -261,7 +261,7 @@ gpu::ImageFactory* GpuServiceImpl::gpu_image_factory() {
 }
 
 void GpuServiceImpl::RegisterDisplayContext(gpu::DisplayContext* display_context) {
-  std::lock_guard<std::mutex> hold(display_contexts_mutex_);
+  base::AutoLock hold(display_contexts_lock_);
   if (std::find(display_contexts_.begin(), display_contexts_.end(), display_context) ==
       display_contexts_.end()) {
     display_contexts_.push_back(display_context);
@@ -269,11 +269,11 @@ void GpuServiceImpl::RegisterDisplayContext(gpu::DisplayContext* display_context
 }
 
 void GpuServiceImpl::UnregisterDisplayContext(gpu::DisplayContext* display_context) {
-  std::unique_lock<std::mutex> hold(display_contexts_mutex_);
+  base::AutoLock hold(display_contexts_lock_);
   std::erase(display_contexts_, display_context);
   // A context may unregister itself while told; from elsewhere it waits for the telling to end.
   if (telling_thread_ == std::this_thread::get_id()) return;
-  display_context_told_.wait(hold, [&] { return context_being_told_ != display_context; });
+  while (context_being_told_ == display_context) display_context_told_.Wait(display_contexts_lock_);
 }
 
 void GpuServiceImpl::LoseAllContexts() {
@@ -281,12 +281,12 @@ void GpuServiceImpl::LoseAllContexts() {
   if (IsExiting()) return;
   std::vector<gpu::DisplayContext*> contexts;
   {
-    std::lock_guard<std::mutex> hold(display_contexts_mutex_);
+    base::AutoLock hold(display_contexts_lock_);
     contexts = display_contexts_;
   }
   for (gpu::DisplayContext* context : contexts) {
     {
-      std::lock_guard<std::mutex> hold(display_contexts_mutex_);
+      base::AutoLock hold(display_contexts_lock_);
       if (std::find(display_contexts_.begin(), display_contexts_.end(), context) ==
           display_contexts_.end()) {
         continue;
@@ -296,11 +296,11 @@ void GpuServiceImpl::LoseAllContexts() {
     }
     context->MarkContextLost();
     {
-      std::lock_guard<std::mutex> hold(display_contexts_mutex_);
+      base::AutoLock hold(display_contexts_lock_);
       context_being_told_ = nullptr;
       telling_thread_ = std::thread::id();
     }
-    display_context_told_.notify_all();
+    display_context_told_.Broadcast();
   }
   gpu_channel_manager_->LoseAllContexts();
 }

@@ -1,9 +1,7 @@
 #ifndef LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 #define LOOM_SERVICE_GL_GPU_SERVICE_IMPL_H_
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +20,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/synchronization/atomic_flag.h"
+#include "platform/base/synchronization/condition_variable.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/task/cancelable_task_tracker.h"
@@ -267,11 +266,11 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
   // Registered and unregistered on the display's GPU thread while the main thread may lose them
   // all. A context is told outside the lock; unregistering it from another thread meanwhile
   // waits until it was told, so that it is never told after it went.
-  std::mutex display_contexts_mutex_;
-  std::condition_variable display_context_told_;
-  std::vector<gpu::DisplayContext*> display_contexts_;
-  gpu::DisplayContext* context_being_told_ = nullptr;
-  std::thread::id telling_thread_;
+  base::Lock display_contexts_lock_;
+  base::ConditionVariable display_context_told_;
+  std::vector<gpu::DisplayContext*> display_contexts_ GUARDED_BY(display_contexts_lock_);
+  gpu::DisplayContext* context_being_told_ GUARDED_BY(display_contexts_lock_) = nullptr;
+  std::thread::id telling_thread_ GUARDED_BY(display_contexts_lock_);
   VisibilityChangedCallback visibility_changed_callback_;
   base::RepeatingClosure wake_up_closure_;
   // Made once on the main thread, so that the IO thread can bind tasks to it.

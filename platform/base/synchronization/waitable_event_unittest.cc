@@ -8,8 +8,6 @@
 namespace base {
 namespace {
 
-constexpr TimeDelta kTimeout = test::kThreadTimeout;
-
 TEST(WaitableEventTest, ManualResetStaysSignaledUntilReset) {
   WaitableEvent event;
   EXPECT_FALSE(event.IsSignaled());
@@ -42,7 +40,7 @@ TEST(WaitableEventTest, WaiterMayDestroyTheEventOnceWoken) {
   for (int i = 0; i < 20; ++i) {
     auto* event = new WaitableEvent;
     std::thread signaler([event] { event->Signal(); });
-    ASSERT_TRUE(event->TimedWait(kTimeout));
+    ASSERT_TRUE(event->TimedWait(test::kThreadTimeout));
     delete event;
     signaler.join();
   }

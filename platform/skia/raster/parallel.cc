@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/base/synchronization/condition_variable.h"
+#include "platform/base/synchronization/lock.h"
+#include "platform/base/thread_annotations.h"
 
 namespace skia_raster {
 
@@ -20,7 +22,7 @@ constexpr int kMaxWidth = 8;
 
 // One ParallelFor call: indices are handed out from `next`; the caller waits until `done`
 // reaches `count`. A worker that wakes late finds every index taken and leaves without touching
-// `fn`.
+// `fn`. `done` is the pool's: read and written under its lock.
 struct Job {
   const std::function<void(int)>* fn;
   int count;
@@ -39,14 +41,14 @@ class Pool {
     job->fn = &fn;
     job->count = count;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::AutoLock hold(lock_);
       job_ = job;
       ++generation_;
     }
-    wake_.notify_all();
+    wake_.Broadcast();
     Work(*job);
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return job->done == job->count; });
+    base::AutoLock hold(lock_);
+    while (job->done != job->count) finished_.Wait(lock_);
     if (job_ == job) job_.reset();
   }
 
@@ -58,9 +60,9 @@ class Pool {
       ++finished_here;
     }
     if (finished_here == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock hold(lock_);
     job.done += finished_here;
-    if (job.done == job.count) finished_.notify_all();
+    if (job.done == job.count) finished_.Broadcast();
   }
 
   void WorkerLoop() {
@@ -68,8 +70,8 @@ class Pool {
     while (true) {
       std::shared_ptr<Job> job;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return generation_ != seen; });
+        base::AutoLock hold(lock_);
+        while (generation_ == seen) wake_.Wait(lock_);
         seen = generation_;
         job = job_;
       }
@@ -77,11 +79,11 @@ class Pool {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::shared_ptr<Job> job_;
-  uint64_t generation_ = 0;
+  base::Lock lock_;
+  base::ConditionVariable wake_;
+  base::ConditionVariable finished_;
+  std::shared_ptr<Job> job_ GUARDED_BY(lock_);
+  uint64_t generation_ GUARDED_BY(lock_) = 0;
   std::vector<std::thread> threads_;
 };
 
