@@ -14,7 +14,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/time/time.h"
-#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
+#include "platform/gpu/command_buffer_id.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -56,16 +56,14 @@ void BM_FlushRoundTrip(benchmark::State& state) {
   TestGpuThread gpu;
   gpu::GpuTaskSchedulerHelper scheduler(gpu.executor()->CreateSequence());
   gpu::SyncPointManager* manager = gpu.sync_point_manager();
-  const gpu::CommandBufferId display_id =
-      gpu::DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId();
+  const gpu::CommandBufferId display_id = gpu::NextInProcessCommandBufferId();
   ReleasingTarget target(manager->CreateSyncPointClientState(
       gpu::CommandBufferNamespace::kInProcess, display_id, scheduler.GetSequenceId()));
   SkiaOutputSurfaceGpuTaskQueue queue(&scheduler, display_id);
   queue.set_gpu_target(&target);
 
   const gpu::SequenceId client_sequence = manager->CreateSyncPointOrderData();
-  const gpu::CommandBufferId client_id =
-      gpu::DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId();
+  const gpu::CommandBufferId client_id = gpu::NextInProcessCommandBufferId();
   const base::scoped_refptr<gpu::SyncPointClientState> client = manager->CreateSyncPointClientState(
       gpu::CommandBufferNamespace::kInProcess, client_id, client_sequence);
 

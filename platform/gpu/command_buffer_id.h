@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/base/platform_export.h"
 #include "platform/base/types/id_type.h"
 
 namespace gpu {
@@ -18,6 +19,10 @@ enum class CommandBufferNamespace : int8_t {
 
 class CommandBufferIdTypeMarker;
 using CommandBufferId = base::IdType<CommandBufferIdTypeMarker, uint64_t, 0>;
+
+// The id of a new stream of the kInProcess namespace: the one source of those ids, so that no
+// two streams of this process share one.
+LOOM_PLATFORM_EXPORT CommandBufferId NextInProcessCommandBufferId();
 
 }  // namespace gpu
 

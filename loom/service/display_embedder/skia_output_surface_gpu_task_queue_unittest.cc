@@ -11,7 +11,7 @@
 #include "platform/base/location.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"
-#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
+#include "platform/gpu/command_buffer_id.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -63,8 +63,7 @@ class SkiaOutputSurfaceGpuTaskQueueTest : public testing::Test {
  protected:
   SkiaOutputSurfaceGpuTaskQueueTest()
       : scheduler_(gpu_.executor()->CreateSequence()),
-        command_buffer_id_(gpu::DisplayCompositorMemoryAndTaskControllerOnGpu::
-                               NextCommandBufferId()),
+        command_buffer_id_(gpu::NextInProcessCommandBufferId()),
         target_(gpu_.sync_point_manager()->CreateSyncPointClientState(
             gpu::CommandBufferNamespace::kInProcess, command_buffer_id_,
             scheduler_.GetSequenceId())),
@@ -164,8 +163,7 @@ TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, FlushTokensAreReleasedInOrder) {
 }
 
 TEST_F(SkiaOutputSurfaceGpuTaskQueueTest, QueuedTokensHoldTheTaskBack) {
-  const gpu::CommandBufferId other_id =
-      gpu::DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId();
+  const gpu::CommandBufferId other_id = gpu::NextInProcessCommandBufferId();
   gpu::SequenceId other_sequence = gpu_.sync_point_manager()->CreateSyncPointOrderData();
   base::scoped_refptr<gpu::SyncPointClientState> other =
       gpu_.sync_point_manager()->CreateSyncPointClientState(gpu::CommandBufferNamespace::kInProcess,

@@ -1,6 +1,5 @@
 #include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 
-#include <atomic>
 #include <utility>
 
 namespace gpu {
@@ -18,7 +17,7 @@ DisplayCompositorMemoryAndTaskControllerOnGpu::DisplayCompositorMemoryAndTaskCon
       gpu_preferences_(gpu_preferences),
       workarounds_(workarounds),
       gpu_feature_info_(gpu_feature_info),
-      command_buffer_id_(NextCommandBufferId()),
+      command_buffer_id_(NextInProcessCommandBufferId()),
       memory_tracker_(command_buffer_id_, command_buffer_id_.GetUnsafeValue(), nullptr,
                       GpuPeakMemoryAllocationSource::kSkia) {}
 
@@ -31,17 +30,12 @@ DisplayCompositorMemoryAndTaskControllerOnGpu::DisplayCompositorMemoryAndTaskCon
       gpu_preferences_(task_executor->gpu_preferences()),
       workarounds_(task_executor->gpu_feature_info().enabled_gpu_driver_bug_workarounds),
       gpu_feature_info_(task_executor->gpu_feature_info()),
-      command_buffer_id_(NextCommandBufferId()),
+      command_buffer_id_(NextInProcessCommandBufferId()),
       memory_tracker_(command_buffer_id_, command_buffer_id_.GetUnsafeValue(), nullptr,
                       GpuPeakMemoryAllocationSource::kCommandBuffer) {}
 
 DisplayCompositorMemoryAndTaskControllerOnGpu::~DisplayCompositorMemoryAndTaskControllerOnGpu() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-}
-
-CommandBufferId DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId() {
-  static std::atomic<uint64_t> next_id{1};
-  return CommandBufferId::FromUnsafeValue(next_id.fetch_add(1, std::memory_order_relaxed));
 }
 
 }  // namespace gpu

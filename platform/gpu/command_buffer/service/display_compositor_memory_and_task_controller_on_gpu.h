@@ -38,9 +38,6 @@ class LOOM_PLATFORM_EXPORT DisplayCompositorMemoryAndTaskControllerOnGpu {
       const DisplayCompositorMemoryAndTaskControllerOnGpu&) = delete;
   ~DisplayCompositorMemoryAndTaskControllerOnGpu();
 
-  // A command-buffer id no other in-process stream of this process uses.
-  static CommandBufferId NextCommandBufferId();
-
   CommandBufferId command_buffer_id() const { return command_buffer_id_; }
   MemoryTracker* memory_tracker() { return &memory_tracker_; }
   SharedContextState* shared_context_state() const { return shared_context_state_.get(); }

@@ -14,12 +14,12 @@
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/gl_external_texture.h"
 #include "platform/gl/scoped_owner_current.h"
-#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/gl_failure.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
 #include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
 #include "platform/gpu/command_buffer/service/sync_token_fences.h"
+#include "platform/gpu/command_buffer_id.h"
 
 namespace gpu::gles2 {
 namespace {
@@ -132,12 +132,13 @@ GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext
       surface_(std::move(surface)),
       // The GPU's own in-process sequences draw from the same ids: a token of theirs must
       // never find one of this stream's fences.
-      command_buffer_id_(DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId()),
+      command_buffer_id_(NextInProcessCommandBufferId()),
+      fence_stream_registered_(SyncTokenFences::Get().AddStream(command_buffer_id_)),
       shared_images_(shared_images),
       sync_point_manager_(sync_point_manager) {}
 
 GLES2ImplementationEGL::~GLES2ImplementationEGL() {
-  SyncTokenFences::Get().RemoveStream(command_buffer_id_);
+  if (fence_stream_registered_) SyncTokenFences::Get().RemoveStream(command_buffer_id_);
   // The images' textures are this context's, whatever context is current now: one switch, if
   // one is needed, serves them all.
   const gl::ScopedOwnerCurrent current(context_.get());
@@ -415,7 +416,8 @@ void GLES2ImplementationEGL::PollQuery(uint32_t query, base::OnceClosure callbac
 
 void GLES2ImplementationEGL::MakeSyncToken(SyncToken* sync_token) {
   const uint64_t release_count = next_release_count_++;
-  SyncTokenFences::Get().Add(command_buffer_id_, release_count, gl::GLFence::Create());
+  if (fence_stream_registered_)
+    SyncTokenFences::Get().Add(command_buffer_id_, release_count, gl::GLFence::Create());
   *sync_token = SyncToken(CommandBufferNamespace::kInProcess, command_buffer_id_, release_count);
 }
 

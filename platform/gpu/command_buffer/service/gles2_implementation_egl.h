@@ -144,6 +144,8 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   base::scoped_refptr<gl::GLContext> context_;
   base::scoped_refptr<gl::GLSurface> surface_;
   const CommandBufferId command_buffer_id_;
+  // The fence registry took this stream; if not, its tokens have no fences (count as released).
+  const bool fence_stream_registered_;
   uint64_t next_release_count_ = 1;
   uint64_t next_swap_id_ = 1;
 

@@ -20,8 +20,8 @@
 #include "platform/base/test/task_environment.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/init/gl_factory.h"
-#include "platform/gpu/command_buffer/service/display_compositor_memory_and_task_controller_on_gpu.h"
 #include "platform/gpu/command_buffer/service/sync_point_manager.h"
+#include "platform/gpu/command_buffer_id.h"
 #include "testing/gl/gl_test_drawing.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/gl/shared_gl_state_check.h"
@@ -309,12 +309,10 @@ TEST_F(GLES2ImplementationEGLTest, SyncTokensSignalAndUnknownOnesDoNotBlock) {
 // space: a GPU sequence's token that found a GL client's signalled fence would not wait for
 // the sequence's work, such as the shared image a display's output is about to draw into.
 TEST_F(GLES2ImplementationEGLTest, ItsStreamIdComesFromTheGpuSequencesSpace) {
-  const uint64_t before =
-      DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId().GetUnsafeValue();
+  const uint64_t before = NextInProcessCommandBufferId().GetUnsafeValue();
   GLES2ImplementationEGL client(base::scoped_refptr<gl::GLContext>(shared_->context()),
                                 base::scoped_refptr<gl::GLSurface>(shared_->surface()));
-  const uint64_t after =
-      DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId().GetUnsafeValue();
+  const uint64_t after = NextInProcessCommandBufferId().GetUnsafeValue();
   EXPECT_LT(before, client.command_buffer_id().GetUnsafeValue());
   EXPECT_LT(client.command_buffer_id().GetUnsafeValue(), after);
 }

@@ -330,11 +330,6 @@ TEST_F(SchedulerTest, ReleaseCoversEveryEarlierCount) {
   EXPECT_TRUE(stream.state->IsFenceSyncReleased(1));
   EXPECT_TRUE(stream.state->IsFenceSyncReleased(3));
   EXPECT_FALSE(stream.state->IsFenceSyncReleased(4));
-  // A second live stream of the same name is refused.
-  EXPECT_EQ(manager_.CreateSyncPointClientState(CommandBufferNamespace::kInProcess,
-                                                CommandBufferId::FromUnsafeValue(1),
-                                                stream.sequence->GetSequenceId()),
-            nullptr);
 }
 
 TEST_F(SchedulerTest, HelperSchedulesBothFormsOnItsSequence) {

@@ -28,7 +28,7 @@ SharedImageInterfaceInProcess::SharedImageInterfaceInProcess(
     SharedImageInterfaceHelper* helper)
     : task_sequence_(task_sequence),
       helper_(helper),
-      command_buffer_id_(DisplayCompositorMemoryAndTaskControllerOnGpu::NextCommandBufferId()),
+      command_buffer_id_(NextInProcessCommandBufferId()),
       sync_point_client_state_(sync_point_manager->CreateSyncPointClientState(
           CommandBufferNamespace::kInProcess, command_buffer_id_, task_sequence->GetSequenceId())),
       shared_image_factory_(std::make_unique<SharedImageFactory>(

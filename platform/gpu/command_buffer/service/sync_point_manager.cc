@@ -6,6 +6,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/location.h"
+#include "platform/base/trace_event/trace_event.h"
 
 namespace gpu {
 
@@ -39,11 +40,19 @@ SyncPointManager::~SyncPointManager() = default;
 base::scoped_refptr<SyncPointClientState> SyncPointManager::CreateSyncPointClientState(
     CommandBufferNamespace namespace_id, CommandBufferId command_buffer_id,
     SequenceId sequence_id) {
+  if (namespace_id == CommandBufferNamespace::kInvalid) return nullptr;
   const StreamKey key{namespace_id, command_buffer_id};
   {
     base::AutoLock hold(lock_);
-    if (namespace_id == CommandBufferNamespace::kInvalid || streams_.contains(key)) return nullptr;
-    streams_[key].sequence_id = sequence_id;
+    auto [stream, added] = streams_.try_emplace(key);
+    if (!added) {
+      TRACE_EVENT_INSTANT1("gpu", "SyncPointStreamNamedTwice", TRACE_EVENT_SCOPE_THREAD,
+                           "command_buffer_id", command_buffer_id.GetUnsafeValue());
+      DCHECK(false) << "sync point stream " << command_buffer_id.GetUnsafeValue()
+                    << " registered twice while alive";
+      return nullptr;
+    }
+    stream->second.sequence_id = sequence_id;
     auto order = order_data_.find(sequence_id);
     if (order != order_data_.end()) order->second.streams.push_back(key);
   }

@@ -69,7 +69,8 @@ class LOOM_PLATFORM_EXPORT SyncPointManager {
   SyncPointManager& operator=(const SyncPointManager&) = delete;
   ~SyncPointManager();
 
-  // Null when a live stream already has that name.
+  // Null when a live stream already has that name: our own code names every stream, so that is
+  // a fault of ours (checked in DCHECK builds, traced in every build).
   [[nodiscard]] base::scoped_refptr<SyncPointClientState> CreateSyncPointClientState(
       CommandBufferNamespace namespace_id, CommandBufferId command_buffer_id,
       SequenceId sequence_id);

@@ -1,5 +1,8 @@
 #include "platform/gpu/command_buffer/service/sync_token_fences.h"
 
+#include "platform/base/check.h"
+#include "platform/base/trace_event/trace_event.h"
+
 namespace gpu {
 
 // static
@@ -9,10 +12,22 @@ SyncTokenFences& SyncTokenFences::Get() {
   return *fences;
 }
 
+bool SyncTokenFences::AddStream(CommandBufferId command_buffer_id) {
+  base::AutoLock hold(lock_);
+  if (streams_.try_emplace(command_buffer_id).second) return true;
+  TRACE_EVENT_INSTANT1("gpu", "FenceStreamNamedTwice", TRACE_EVENT_SCOPE_THREAD,
+                       "command_buffer_id", command_buffer_id.GetUnsafeValue());
+  DCHECK(false) << "fence stream " << command_buffer_id.GetUnsafeValue()
+                << " registered twice while alive";
+  return false;
+}
+
 void SyncTokenFences::Add(CommandBufferId command_buffer_id, uint64_t release_count,
                           std::unique_ptr<gl::GLFence> fence) {
   base::AutoLock hold(lock_);
-  Stream& stream = streams_[command_buffer_id];
+  auto it = streams_.find(command_buffer_id);
+  if (it == streams_.end()) return;
+  Stream& stream = it->second;
   stream.emplace_back(release_count, std::move(fence));
   while (stream.size() > kMaxFencesPerStream && stream.front().second->HasCompleted())
     stream.pop_front();

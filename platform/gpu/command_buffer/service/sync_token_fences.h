@@ -24,13 +24,17 @@ class SyncTokenFences {
   SyncTokenFences(const SyncTokenFences&) = delete;
   SyncTokenFences& operator=(const SyncTokenFences&) = delete;
 
-  // Adds the fence released at `release_count` of `command_buffer_id`'s stream.
+  // Registers the stream of a new context. False when a live stream has that id: our own code
+  // names every stream, so that is a fault of ours (checked in DCHECK builds, traced in every
+  // build); the stream that asked must then add no fence and remove nothing.
+  [[nodiscard]] bool AddStream(CommandBufferId command_buffer_id);
+  // Adds the fence released at `release_count` of `command_buffer_id`'s registered stream.
   void Add(CommandBufferId command_buffer_id, uint64_t release_count,
            std::unique_ptr<gl::GLFence> fence);
   // The fence of `sync_token`; null when it is released for sure (its fence dropped) or the
   // token is unknown (its stream gone, or never issued here).
   std::shared_ptr<gl::GLFence> Find(const SyncToken& sync_token);
-  // Forgets a stream whose context is going.
+  // Forgets a registered stream whose context is going.
   void RemoveStream(CommandBufferId command_buffer_id);
 
  private:
