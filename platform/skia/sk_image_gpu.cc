@@ -66,10 +66,10 @@ sk_sp<SkImage> SkImage::MakeFromTexture(GrRecordingContext* context,
   if (context && !context->abandoned() && color_type != kUnknown_SkColorType &&
       alpha_type != kUnknown_SkAlphaType) {
     GrDirectContext* direct = context->asDirectContext();
-    texture =
-        direct && direct->glPixels()
-            ? skia_gpu::WrapGLTexture(direct, backend_texture, origin, skia_gpu::WrapFor::kImage)
-            : context->threadSafeProxy()->textures()->Find(backend_texture);
+    texture = direct && direct->glPixels()
+                  ? skia_gpu::WrapGLTexture(*direct->glPixels(), backend_texture, origin,
+                                            skia_gpu::WrapFor::kImage)
+                  : context->threadSafeProxy()->textures()->Find(backend_texture);
   }
   SkBitmap pixels;
   if (texture) {

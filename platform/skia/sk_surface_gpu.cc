@@ -32,8 +32,8 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(
     // Read when drawn: others may write the texture until then.
     if (backend_texture.getGLTextureInfo(&gl_info) &&
         skia_gpu::GLPixels::CanWrite(gl_info.fFormat)) {
-      texture =
-          skia_gpu::WrapGLTexture(direct, backend_texture, origin, skia_gpu::WrapFor::kSurface);
+      texture = skia_gpu::WrapGLTexture(*direct->glPixels(), backend_texture, origin,
+                                        skia_gpu::WrapFor::kSurface);
     }
   } else if (direct) {
     texture = direct->threadSafeProxy()->textures()->Find(backend_texture);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/skia/gpu/pixel_transfer_state.h"
-#include "platform/skia/gr_direct_context.h"
 #include "platform/skia/raster/pixel_rows.h"
 
 namespace skia_gpu {
@@ -365,12 +364,11 @@ void GLPixels::DeleteTexture(GrGLuint texture) {
   if (texture) gl_->fFunctions.fDeleteTextures(1, &texture);
 }
 
-sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
+sk_sp<Texture> WrapGLTexture(GLPixels& gl, const GrBackendTexture& backend_texture,
                              GrSurfaceOrigin origin, WrapFor use) {
-  GLPixels* gl = context ? context->glPixels() : nullptr;
   GrGLTextureInfo info;
-  if (!gl || !backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D ||
-      !info.fID || !gl->IsTexture(info.fID)) {
+  if (!backend_texture.getGLTextureInfo(&info) || info.fTarget != GL_TEXTURE_2D || !info.fID ||
+      !gl.IsTexture(info.fID)) {
     return nullptr;
   }
   auto texture = sk_make_sp<Texture>();
@@ -381,11 +379,10 @@ sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& b
   if (use == WrapFor::kSurface && origin == kBottomLeft_GrSurfaceOrigin) {
     texture->rows = RowOrder::kBottomUp;
   }
-  if (!gl->AllocPixels(backend_texture.width(), backend_texture.height(), order,
-                       &texture->pixels) ||
-      !gl->Read({info.fID, info.fFormat, 0, origin},
-                use == WrapFor::kImage ? texture->pixels.bounds() : SkIRect(), &texture->pixels,
-                texture->rows)) {
+  if (!gl.AllocPixels(backend_texture.width(), backend_texture.height(), order, &texture->pixels) ||
+      !gl.Read({info.fID, info.fFormat, 0, origin},
+               use == WrapFor::kImage ? texture->pixels.bounds() : SkIRect(), &texture->pixels,
+               texture->rows)) {
     return nullptr;
   }
   return texture;

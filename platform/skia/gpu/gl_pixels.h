@@ -16,8 +16,6 @@
 #include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
 
-class GrDirectContext;
-
 namespace skia_gpu {
 
 // Where a surface's or an image's pixels live in GL: a 2-D texture, or a framebuffer when
@@ -111,11 +109,11 @@ class GLPixels {
 // is drawn (and writes it back when flushed).
 enum class WrapFor { kImage, kSurface };
 
-// Memory of its own for a 2-D texture of the context's GL; null when the context has no GL or
-// the texture cannot be read. An RGBA texture's memory keeps RGBA order, and a surface's memory
-// over a bottom-left texture GL's row order, so that GL reads and writes it as a plain copy; the
-// raster draws and samples both.
-sk_sp<Texture> WrapGLTexture(GrDirectContext* context, const GrBackendTexture& backend_texture,
+// Memory of its own for a 2-D texture of `gl`'s context; null when the texture cannot be read.
+// An RGBA texture's memory keeps RGBA order, and a surface's memory over a bottom-left texture
+// GL's row order, so that GL reads and writes it as a plain copy; the raster draws and samples
+// both.
+sk_sp<Texture> WrapGLTexture(GLPixels& gl, const GrBackendTexture& backend_texture,
                              GrSurfaceOrigin origin, WrapFor use);
 
 }  // namespace skia_gpu
