@@ -172,13 +172,14 @@ int64_t DirectRenderer::FilterBudgetPixels() const {
   return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
 }
 
-bool DirectRenderer::SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels) {
+bool DirectRenderer::SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
+                                       int64_t operations) {
   // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
   // it is: tiny ones cannot take the frame by their number either.
   auto client = pass_clients_.find(render_pass_id);
-  return filter_shares_.Spend(client == pass_clients_.end() ? FrameCapShares::Client()
-                                                            : client->second,
-                              {1, pixels});
+  return filter_shares_.Spend(
+      client == pass_clients_.end() ? FrameCapShares::Client() : client->second,
+      {operations, pixels});
 }
 
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
@@ -494,7 +495,9 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
       continue;
     }
     SetScissorStateForQuad(*quad, render_pass_scissor, requires_scissor);
+    quad_in_place_index_ = it.index();
     DrawQuadInPlace(quad);
+    quad_in_place_index_.reset();
   }
   FlushPolygons(&poly_list, render_pass_scissor, requires_scissor);
   FinishDrawingQuadList();

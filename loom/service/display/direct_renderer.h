@@ -164,9 +164,13 @@ class DirectRenderer {
   // too, but with a floor of its own, since each is work (several passes over its pixels) and
   // a small display must not let a client's filters cost the time of hundreds of screens.
   int64_t FilterBudgetPixels() const;
-  // Takes `pixels` and one operation from this frame's filter budget, on the share of the
-  // client whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
-  [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels);
+  // Takes `pixels` and `operations` from this frame's filter budget, on the share of the client
+  // whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
+  [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
+                                       int64_t operations = 1);
+  // The index in the current pass's list of the quad it draws in place now, for a renderer that
+  // looks at the quads drawn after it; none while a sorting context's quads are drawn.
+  std::optional<size_t> quad_in_place_index() const { return quad_in_place_index_; }
   // Whether more than one quad of this frame shows the pass, and its filters move pixels: its
   // filtered content is worth making once for all of them rather than for each.
   bool IsFilteredPassShownRepeatedly(AggregatedRenderPassId render_pass_id) const {
@@ -292,6 +296,7 @@ class DirectRenderer {
     return render_pass == current_frame_.root_render_pass;
   }
 
+  std::optional<size_t> quad_in_place_index_;
   bool allow_empty_swap_ = false;
   bool use_partial_swap_ = false;
   bool overdraw_feedback_ = false;

@@ -414,15 +414,34 @@ class GLRenderer : public DirectRenderer {
     gfx::Rect rect;
     uint32_t texture = 0;
   };
-  // The backdrop `quad` blends against, charged to the frame's filter budget. None when a blend
-  // function or equation does the mode; none either, and the quad draws source-over, when it
-  // covers nothing or the budget is spent.
+  // Consecutive quads of one layer, none over another, share one copy of the rectangle under
+  // them all, taken before the first is drawn: none reads a pixel another of them wrote.
+  struct QuadBackdropRun {
+    // The quad that may draw from the copy next, at `next_index` of the pass's list; null when
+    // none may.
+    const DrawQuad* next = nullptr;
+    size_t next_index = 0;
+    size_t last_index = 0;
+    gfx::Rect rect;
+    // Window pixels the run's quads drew since the copy.
+    DrawnArea drawn;
+    uint32_t texture = 0;
+  };
+  // The backdrop `quad` blends against, charged to the frame's filter budget once for its run.
+  // None when a blend function or equation does the mode; none either, and the quad draws
+  // source-over, when it covers nothing or the budget is spent.
   QuadBackdrop PlanQuadBackdrop(const DrawQuad* quad, bool anti_aliased);
-  // Copies the planned rectangle out of the bound framebuffer; binds no texture.
+  // Starts a run at `quad`, whose own backdrop is `rect`, with the quads drawn after it that
+  // may join it.
+  QuadBackdrop StartQuadBackdropRun(const DrawQuad* quad, BlendMode mode, const gfx::Rect& rect);
+  void EndQuadBackdropRun();
+  // Copies the run's rectangle out of the bound framebuffer unless its first quad did; binds no
+  // texture.
   void CopyQuadBackdrop(QuadBackdrop* backdrop);
   // Feeds the copy to the current program; the blended colour replaces the destination unless
   // rounded corners cut it.
   void UseQuadBackdrop(const QuadBackdrop& backdrop, bool rounded_corner);
+  // Deletes the copy once the run's last quad is drawn.
   void DeleteQuadBackdrop(QuadBackdrop* backdrop);
   // The mode the shaders blend by; kBlendModeNone for modes they cannot do.
   static BlendMode ShaderBlendMode(SkBlendMode mode);
@@ -527,6 +546,7 @@ class GLRenderer : public DirectRenderer {
   DrawnArea drawn_area_;
   // PixelsChangedBy() of the quad being drawn, worked out once for its draw and its record.
   gfx::Rect quad_pixels_;
+  QuadBackdropRun quad_backdrop_run_;
   // Filtered backdrops of passes whose quads had nothing changed under them.
   base::flat_map<AggregatedRenderPassId, sk_sp<SkImage>> cached_backdrop_images_;
 

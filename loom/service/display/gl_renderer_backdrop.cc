@@ -1,7 +1,7 @@
 // Backdrop reading: what lies under a quad that blends in its shader, copied out of the bound
 // framebuffer into a texture of its own before the quad is drawn. Render passes blend so in the
 // modes blend functions cannot do; solid-colour, tile and texture quads in the modes the context
-// has no advanced blend equation for.
+// has no advanced blend equation for, side-by-side quads of one layer from one copy.
 
 #include <optional>
 
@@ -57,6 +57,13 @@ BackdropWrap BackdropWrapFor(uint32_t internal_format) {
     default:
       return {GL_BGRA8_EXT, kBGRA_8888_SkColorType};
   }
+}
+
+// Whether quads of the material blend in their shaders against a copy of their backdrop.
+bool ReadsQuadBackdrop(const DrawQuad& quad) {
+  return quad.material == DrawQuad::Material::kSolidColor ||
+         quad.material == DrawQuad::Material::kTiledContent ||
+         quad.material == DrawQuad::Material::kTextureContent;
 }
 
 // What the surface holds, as a texture-backed image; null when it is not one.
@@ -313,33 +320,86 @@ uint32_t GLRenderer::GetFramebufferCopyTextureFormat() {
 }
 
 GLRenderer::QuadBackdrop GLRenderer::PlanQuadBackdrop(const DrawQuad* quad, bool anti_aliased) {
-  QuadBackdrop backdrop;
   const SkBlendMode mode = quad->shared_quad_state->blend_mode;
   const BlendMode shader_mode = ShaderBlendMode(mode);
   if (shader_mode == kBlendModeNone || UsesAdvancedBlendEquation(mode) ||
       CanApplyBlendModeUsingBlendFunc(mode)) {
-    return backdrop;
+    return {};
+  }
+  QuadBackdropRun& run = quad_backdrop_run_;
+  const bool in_run = quad == run.next;
+  if (in_run) {
+    run.next = run.next_index > run.last_index
+                   ? current_frame().current_render_pass->quad_list.ElementAt(--run.next_index)
+                   : nullptr;
   }
   const gfx::RectF box =
       cc::MathUtil::MapClippedRect(DeviceTransform(quad), gfx::RectF(quad->visible_rect));
-  if (box.width() <= kEmptyExtent || box.height() <= kEmptyExtent) return backdrop;
+  if (box.width() <= kEmptyExtent || box.height() <= kEmptyExtent) return {};
   gfx::Rect rect = gfx::ToEnclosingRect(box);
   // Anti-aliased edges reach a pixel beyond the quad.
   if (anti_aliased) rect.Outset(1);
   rect.Intersect(MoveFromDrawToWindowSpace(current_frame().current_render_pass->output_rect));
-  if (rect.IsEmpty() ||
-      !SpendFilterPixels(current_frame().current_render_pass->id, rect.size().GetArea())) {
-    return backdrop;
+  if (rect.IsEmpty()) return {};
+  if (in_run && run.rect.Contains(rect) && !run.drawn.Touches(rect)) {
+    run.drawn.Add(rect);
+    return {shader_mode, run.rect};
   }
-  backdrop.mode = shader_mode;
-  backdrop.rect = rect;
-  return backdrop;
+  return StartQuadBackdropRun(quad, shader_mode, rect);
+}
+
+GLRenderer::QuadBackdrop GLRenderer::StartQuadBackdropRun(const DrawQuad* quad, BlendMode mode,
+                                                          const gfx::Rect& rect) {
+  EndQuadBackdropRun();
+  const AggregatedRenderPass* pass = current_frame().current_render_pass;
+  // Looked past only once the budget has taken the quad's own copy: a frame makes few copies.
+  if (!SpendFilterPixels(pass->id, rect.size().GetArea())) return {};
+  QuadBackdropRun& run = quad_backdrop_run_;
+  run.rect = rect;
+  run.drawn.Reset(/*cleared=*/true);
+  run.drawn.Add(rect);
+  const std::optional<size_t> index = quad_in_place_index();
+  if (!index || pass->quad_list.ElementAt(*index) != quad) return {mode, rect};
+  // The quads drawn next that share the layer and would not draw over each other, judged by the
+  // pixels they may change; each is checked again as it is drawn.
+  const gfx::Rect output = MoveFromDrawToWindowSpace(pass->output_rect);
+  DrawnArea joined = run.drawn;
+  gfx::Rect joined_rect = rect;
+  size_t last = *index;
+  for (; last > 0; --last) {
+    const DrawQuad* next = pass->quad_list.ElementAt(last - 1);
+    if (next->shared_quad_state != quad->shared_quad_state || !ReadsQuadBackdrop(*next)) break;
+    gfx::Rect pixels = MoveFromDrawToWindowSpace(PixelsChangedBy(next));
+    pixels.Intersect(output);
+    if (joined.Touches(pixels)) break;
+    joined.Add(pixels);
+    joined_rect.Union(pixels);
+  }
+  if (last == *index ||
+      !SpendFilterPixels(pass->id, joined_rect.size().GetArea() - rect.size().GetArea(),
+                         /*operations=*/0)) {
+    return {mode, rect};
+  }
+  run.rect = joined_rect;
+  run.next_index = *index - 1;
+  run.next = pass->quad_list.ElementAt(run.next_index);
+  run.last_index = last;
+  return {mode, run.rect};
+}
+
+void GLRenderer::EndQuadBackdropRun() {
+  if (quad_backdrop_run_.texture) gl_->DeleteTextures(1, &quad_backdrop_run_.texture);
+  quad_backdrop_run_ = QuadBackdropRun();
 }
 
 void GLRenderer::CopyQuadBackdrop(QuadBackdrop* backdrop) {
   if (backdrop->mode == kBlendModeNone) return;
-  uint32_t internal_format = 0;
-  backdrop->texture = GetBackdropTexture(backdrop->rect, 1.0f, &internal_format);
+  QuadBackdropRun& run = quad_backdrop_run_;
+  if (!run.texture) {
+    uint32_t internal_format = 0;
+    run.texture = GetBackdropTexture(run.rect, 1.0f, &internal_format);
+  }
+  backdrop->texture = run.texture;
 }
 
 void GLRenderer::UseQuadBackdrop(const QuadBackdrop& backdrop, bool rounded_corner) {
@@ -359,8 +419,8 @@ void GLRenderer::UseQuadBackdrop(const QuadBackdrop& backdrop, bool rounded_corn
 }
 
 void GLRenderer::DeleteQuadBackdrop(QuadBackdrop* backdrop) {
-  if (backdrop->texture) gl_->DeleteTextures(1, &backdrop->texture);
   backdrop->texture = 0;
+  if (!quad_backdrop_run_.next) EndQuadBackdropRun();
 }
 
 }  // namespace loom

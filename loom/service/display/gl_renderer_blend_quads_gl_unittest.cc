@@ -102,14 +102,95 @@ void BuildBlendFrame(AggregatedRenderPassList* passes, const BlendQuadKind& kind
   tinted->needs_blending = true;
 }
 
+// A layer of many tiles in one blend mode: a grid of 40, then 27 more over the grid's
+// corners, each tile showing its own part of an image the size of the frame.
+constexpr gfx::Size kLayerFrame(40, 16);
+constexpr int kLayerTile = 4;
+
+SkPMColor LayerImagePixel(int x, int y) {
+  return SkPreMultiplyColor(
+      SkColorSetARGB(static_cast<uint8_t>(0x90 + x), static_cast<uint8_t>(x * 6),
+                     static_cast<uint8_t>(200 - y * 10), static_cast<uint8_t>(60 + x * 2 + y * 5)));
+}
+
+SkBitmap MakeLayerImage() {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(kLayerFrame.width(), kLayerFrame.height()));
+  for (int y = 0; y < kLayerFrame.height(); ++y) {
+    for (int x = 0; x < kLayerFrame.width(); ++x) *bitmap.getAddr32(x, y) = LayerImagePixel(x, y);
+  }
+  return bitmap;
+}
+
+void AddSolidTile(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId) {
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(pass->shared_quad_state_list.back(),
+                                                              rect, rect, kBlendSolidSource, false);
+}
+
+void AddTextureTile(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId image) {
+  const float opacity[4] = {1, 1, 1, 1};
+  const float width = static_cast<float>(kLayerFrame.width());
+  const float height = static_cast<float>(kLayerFrame.height());
+  pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+      pass->shared_quad_state_list.back(), rect, rect, /*needs_blending=*/true, image,
+      /*premultiplied_alpha=*/true,
+      gfx::PointF(static_cast<float>(rect.x()) / width, static_cast<float>(rect.y()) / height),
+      gfx::PointF(static_cast<float>(rect.right()) / width,
+                  static_cast<float>(rect.bottom()) / height),
+      SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+}
+
+void AddTileTile(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId image) {
+  pass->CreateAndAppendDrawQuad<TileDrawQuad>()->SetAll(
+      pass->shared_quad_state_list.back(), rect, rect, /*needs_blending=*/true, image,
+      gfx::RectF(rect), kLayerFrame, /*is_premultiplied=*/true, /*nearest_neighbor=*/false,
+      /*force_anti_aliasing_off=*/false);
+}
+
+struct LayerTileKind {
+  const char* name;
+  void (*add_tile)(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId image);
+};
+
+constexpr LayerTileKind kLayerTileKinds[] = {
+    {"solid colour", AddSolidTile},
+    {"texture", AddTextureTile},
+    {"tile", AddTileTile},
+};
+
+// The layer in `mode` over stripes of black, white, a translucent and an opaque colour.
+void BuildLayerFrame(AggregatedRenderPassList* passes, const LayerTileKind& kind, SkBlendMode mode,
+                     ResourceId image) {
+  AggregatedRenderPass* root =
+      AddRenderPass(passes, 1, gfx::Rect(kLayerFrame), gfx::Rect(kLayerFrame));
+  root->has_transparent_background = true;
+  SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), gfx::Rect(kLayerFrame), gfx::Rect(kLayerFrame),
+                gfx::MaskFilterInfo(), std::nullopt, /*are_contents_opaque=*/false, 1.0f, mode, 0);
+  for (const int offset : {0, kLayerTile / 2}) {
+    for (int y = offset; y + kLayerTile <= kLayerFrame.height(); y += kLayerTile) {
+      for (int x = offset; x + kLayerTile <= kLayerFrame.width(); x += kLayerTile)
+        kind.add_tile(root, gfx::Rect(x, y, kLayerTile, kLayerTile), image);
+    }
+  }
+  constexpr SkColor kStripes[] = {SK_ColorBLACK, SK_ColorWHITE, kBlendTranslucentBackdrop,
+                                  SkColorSetRGB(0x30, 0x80, 0xC0)};
+  const int stripe = kLayerFrame.width() / 4;
+  for (int i = 0; i < 4; ++i) {
+    SolidColorDrawQuad* quad =
+        AddSolidQuad(root, gfx::Rect(i * stripe, 0, stripe, kLayerFrame.height()), {}, kStripes[i]);
+    quad->needs_blending = SkColorGetA(kStripes[i]) != 0xFF;
+  }
+}
+
 // The number of pixels of `drawn` (top row first) whose colour is further than the tolerance
 // from `golden`'s; the first few are reported. The software output is opaque: it holds the
 // premultiplied colour, as over black, which is what GL's colour channels hold.
 int BlendMismatches(const std::vector<RGBA>& drawn, const SkBitmap& golden) {
   int mismatches = 0;
-  for (int y = 0; y < kBlendFrame.height(); ++y) {
-    for (int x = 0; x < kBlendFrame.width(); ++x) {
-      const RGBA& actual = drawn[static_cast<size_t>(y * kBlendFrame.width() + x)];
+  for (int y = 0; y < golden.height(); ++y) {
+    for (int x = 0; x < golden.width(); ++x) {
+      const RGBA& actual = drawn[static_cast<size_t>(y * golden.width() + x)];
       const uint32_t pixel = *golden.getAddr32(x, y);
       const int expected[3] = {static_cast<int>((pixel >> 16) & 0xFF),
                                static_cast<int>((pixel >> 8) & 0xFF),
@@ -161,6 +242,32 @@ class GLRendererBlendQuadsWithoutBlendEquationsGLTest : public GLRendererBlendQu
 TEST_P(GLRendererBlendQuadsWithoutBlendEquationsGLTest,
        EveryModeOnEveryQuadKindDrawsAsTheSoftwareRendererDoes) {
   ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer();
+}
+
+// Past the number of backdrop copies one frame makes, a layer's tiles still blend: side-by-side
+// tiles share one copy, and a tile over another of its layer blends over what that one drew.
+TEST_P(GLRendererBlendQuadsWithoutBlendEquationsGLTest,
+       EveryTileOfALargeBlendedLayerDrawsAsTheSoftwareRendererDoes) {
+  const ResourceId gl_image = ImportImage(MakeLayerImage());
+  SoftwareRendererRig rig;
+  const ResourceId software_image = rig.ImportSoftwareResource(kLayerFrame, LayerImagePixel);
+  for (const LayerTileKind& kind : kLayerTileKinds) {
+    for (const SkBlendMode mode :
+         {SkBlendMode::kMultiply, SkBlendMode::kDifference, SkBlendMode::kLuminosity}) {
+      SCOPED_TRACE(testing::Message() << kind.name << " in mode " << static_cast<int>(mode));
+      AggregatedRenderPassList gl_passes;
+      BuildLayerFrame(&gl_passes, kind, mode, gl_image);
+      DrawPasses(&gl_passes, kLayerFrame);
+      ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      ASSERT_EQ(gl()->GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_NO_ERROR));
+      const std::vector<RGBA> drawn = OutputPixels(kLayerFrame);
+
+      AggregatedRenderPassList software_passes;
+      BuildLayerFrame(&software_passes, kind, mode, software_image);
+      const SkBitmap golden = rig.Draw(&software_passes, kLayerFrame);
+      EXPECT_EQ(BlendMismatches(drawn, golden), 0);
+    }
+  }
 }
 
 void GLRendererBlendQuadsGLTest::ExpectEveryModeOnEveryQuadKindAsTheSoftwareRenderer() {

@@ -51,6 +51,7 @@ void GLRenderer::SetupOverdrawFeedback() {
 void GLRenderer::FinishDrawingQuadList() {
   IssuePendingClear();
   FlushPendingQuads();
+  EndQuadBackdropRun();
   if (!overdraw_query_id_) return;
   base::CheckedNumeric<int> maximum = current_surface_size().width();
   maximum *= current_surface_size().height();

@@ -111,7 +111,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
              backdrop.mode != kBlendModeNone) {
     // The clamp rectangle is a single uniform: no later quad may share it. Without coherent
     // advanced blending, a quad over another of the same draw would not see it; a quad that
-    // blends in its shader reads a backdrop copied for it alone.
+    // blends in its shader is drawn before the next is planned, which may end its backdrop copy.
     FlushTextureQuadCache(kSharedBinding);
   }
 }

@@ -62,7 +62,8 @@ struct TextureQuadBatch {
   // Left, top, right, bottom.
   std::array<float, 4> tex_clamp_rect = {0, 0, 0, 0};
   bool is_video_frame = false;
-  // Where the program blends in its shader: the window rectangle its one quad blends against.
+  // Where the program blends in its shader: the window rectangle of the backdrop copy its one
+  // quad blends against.
   gfx::Rect backdrop_rect;
   // Kept between batches, so that a frame allocates nothing per quad.
   std::vector<TextureBatchVertex> vertices;
