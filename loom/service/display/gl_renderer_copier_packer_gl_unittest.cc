@@ -1,7 +1,9 @@
 // The copier's YUV packer on the display's GL: the program that draws the blocks inside the
 // content of an 8-bit source gives exactly the bytes of the general program, which clamps every
-// sample into the content, around content edges, at odd sizes and in both row orders.
+// sample into the content, around content edges, at odd sizes and in both row orders; a float
+// source, which may leave the unit range, packs as its clamped values.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -170,15 +172,50 @@ TEST_F(GLYUVPackerGLTest, TheInteriorProgramGivesTheGeneralProgramsBytes) {
   }
 }
 
-TEST_F(GLYUVPackerGLTest, ASourceThatMayLeaveTheUnitRangeIsDrawnWhollyByTheGeneralProgram) {
-  GLScaler::Parameters params;
-  params.source_color_space = gfx::ColorSpace::CreateSRGB();
-  params.output_color_space = gfx::ColorSpace::CreateREC709();
-  GLYUVPacker packer(context_, GLYUVPacker::Chroma::kPlanar);
-  gfx::Rect interior;
-  static_cast<void>(Convert(&packer, params, gfx::Vector2d(), gfx::Rect(kPackerSourceSize),
-                            /*unorm8_source=*/false, &interior));
-  EXPECT_TRUE(interior.IsEmpty());
+// A float source may hold any value: its samples pack as their clamped values, inside the
+// content as at its edges, never as the wrapped bytes of a value past the unit range. Pairs of
+// rows alternate between two colours far outside it, whose luma and chroma lie beyond both ends.
+TEST_F(GLYUVPackerGLTest, AFloatSourceBeyondTheUnitRangePacksAsItsClampedValues) {
+  const auto is_first_colour = [](int row) {
+    return std::min(row, kPackerSourceSize.height() - 1) / 2 % 2 == 0;
+  };
+  std::vector<float> pixels;
+  for (int y = 0; y < kPackerSourceSize.height(); ++y) {
+    const float sign = is_first_colour(y) ? 1.0f : -1.0f;
+    for (int x = 0; x < kPackerSourceSize.width(); ++x)
+      pixels.insert(pixels.end(), {3.0f * sign, -3.0f * sign, 3.0f * sign, 1.0f});
+  }
+  gl()->BindTexture(GL_TEXTURE_2D, source_);
+  gl()->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPackerSourceSize.width(),
+                   kPackerSourceSize.height(), 0, GL_RGBA, GL_FLOAT, pixels.data());
+  ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // The first colour's luma lies below the range and its chroma above; the second's the other
+  // way round.
+  const gfx::Rect aligned = GLYUVPacker::ToAlignedRect(gfx::Rect(kPackerSourceSize));
+  const size_t luma_bytes = static_cast<size_t>(aligned.width()) * aligned.height();
+  for (GLYUVPacker::Chroma chroma :
+       {GLYUVPacker::Chroma::kPlanar, GLYUVPacker::Chroma::kInterleaved}) {
+    SCOPED_TRACE(chroma == GLYUVPacker::Chroma::kPlanar ? "planar" : "interleaved");
+    GLScaler::Parameters params;
+    params.source_color_space = gfx::ColorSpace::CreateSRGB();
+    params.output_color_space = gfx::ColorSpace::CreateREC709();
+    GLYUVPacker packer(context_, chroma);
+    gfx::Rect interior;
+    const std::vector<uint8_t> bytes =
+        Convert(&packer, params, gfx::Vector2d(), gfx::Rect(kPackerSourceSize),
+                /*unorm8_source=*/false, &interior);
+    ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(bytes.size(), luma_bytes * 3 / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const bool luma = i < luma_bytes;
+      // A chroma row covers two source rows of one colour.
+      const int row =
+          luma ? static_cast<int>(i / static_cast<size_t>(aligned.width()))
+               : 2 * static_cast<int>((i - luma_bytes) / static_cast<size_t>(aligned.width()));
+      const uint8_t expected = is_first_colour(row) == luma ? 0 : 255;
+      ASSERT_EQ(bytes[i], expected) << (luma ? "luma" : "chroma") << " byte " << i;
+    }
+  }
 }
 
 }  // namespace
