@@ -187,6 +187,52 @@ TEST_P(GLRendererQuadsGLTest, ATranslucentQuadOverARotatedOneBlendsWithIt) {
   EXPECT_EQ(renderer_->drawn_rects_for_testing()[0], gfx::Rect(20, 5, 10, 20));
 }
 
+// A translucent colour on a transparent pass may be cleared, or drawn without blending, only
+// where nothing was drawn before it, however many quads were, past the rectangles the renderer
+// keeps of them too: over a drawn pixel it blends.
+TEST_P(GLRendererQuadsGLTest, ATranslucentColourAfterManyQuadsBlendsOverTheDrawnPixelsUnderIt) {
+  for (const bool fast_clear : {true, false}) {
+    UseFastSolidColor(fast_clear);
+    for (const size_t earlier :
+         {kMaxDrawnRectsUnderAFastClear, kMaxDrawnRectsUnderAFastClear + 1,
+          kMaxDrawnRectsUnderAFastClear + 2, 3 * kMaxDrawnRectsUnderAFastClear}) {
+      for (const bool over_a_drawn_pixel : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (fast_clear ? "fast clear, " : "program, ") << earlier
+                                        << (over_a_drawn_pixel ? ", over" : ", away"));
+        AggregatedRenderPassList passes;
+        AggregatedRenderPass* root = AddRoot(&passes);
+        std::vector<RGBA> expected(static_cast<size_t>(kOutput.GetArea()), RGBA{0, 0, 0, 0});
+        const auto at = [&](int x, int y) -> RGBA& {
+          return expected[static_cast<size_t>(y * kOutput.width() + x)];
+        };
+        // Drawn last, away from the others or over the first of them alone, the one drawn just
+        // before it.
+        const gfx::Rect translucent(0, over_a_drawn_pixel ? 11 : 0, 1, 10);
+        AddSolid(root, translucent, SkColorSetARGB(0x80, 0xFF, 0, 0));
+        for (size_t i = 0; i < earlier; ++i) {
+          const int x = static_cast<int>(i) % kOutput.width();
+          const int y = 20 + static_cast<int>(i) / kOutput.width();
+          AddSolid(root, gfx::Rect(x, y, 1, 1), SK_ColorBLUE);
+          at(x, y) = {0, 0, 255, 255};
+        }
+        DrawPasses(&passes, kOutput);
+        ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        // Red (128, 0, 0, 128), over opaque blue or over nothing.
+        for (int y = translucent.y(); y < translucent.bottom(); ++y) {
+          at(0, y) = at(0, y)[3] ? RGBA{128, 0, 127, 255} : RGBA{128, 0, 0, 128};
+        }
+        const std::vector<RGBA> drawn = OutputPixels(kOutput);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "pixel " << i % static_cast<size_t>(kOutput.width())
+                                          << ", " << i / static_cast<size_t>(kOutput.width()));
+          ASSERT_TRUE(NearQuadPixel(drawn[i], expected[i], 1))
+              << "actual " << ToString(drawn[i]) << " expected " << ToString(expected[i]);
+        }
+      }
+    }
+  }
+}
+
 // Signed distance of `p` from the line through `a` and `b`, positive on the side of `inside`.
 double Distance(const gfx::PointF& a, const gfx::PointF& b, const gfx::PointF& inside,
                 const gfx::PointF& p) {

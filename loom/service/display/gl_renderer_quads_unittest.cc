@@ -61,20 +61,6 @@ class GLRendererQuadsTest : public GLRendererTest {
     renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
   }
 
-  // Whether GL_BLEND was on at the frame's last draw.
-  bool BlendingAtTheLastDraw() const {
-    bool blending = false;
-    bool at_draw = false;
-    for (const Call& call : CallsAmong({"Enable", "Disable", "DrawElements"})) {
-      if (call.name == "DrawElements") {
-        at_draw = blending;
-      } else if (call.args[0] == GL_BLEND) {
-        blending = call.name == "Enable";
-      }
-    }
-    return at_draw;
-  }
-
   // The index counts of the frame's triangle draws.
   std::vector<int> TriangleDraws() const {
     std::vector<int> counts;
@@ -334,36 +320,6 @@ TEST_F(GLRendererQuadsTest, TheFastSolidColourClearsAWindowSpaceRectAndPutsTheSc
   calls.erase(calls.begin());
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(CallsAmong({"DrawElements"}).empty());
-}
-
-// A translucent colour on a transparent pass is cleared, or drawn without blending, only where
-// nothing was drawn before it, however many quads were: on a drawn pixel it blends.
-TEST_F(GLRendererQuadsTest, ATranslucentColourAfterManyQuadsBlendsOnlyOverDrawnPixels) {
-  base::test::ScopedFeatureList features;
-  features.InitAndEnableFeature(features::kFastSolidColorDraw);
-  MakeDrawingRenderer();
-  for (const size_t earlier :
-       {kMaxDrawnRectsUnderAFastClear, kMaxDrawnRectsUnderAFastClear + 1,
-        kMaxDrawnRectsUnderAFastClear + 2, 3 * kMaxDrawnRectsUnderAFastClear}) {
-    for (const bool over_a_drawn_pixel : {false, true}) {
-      SCOPED_TRACE(testing::Message() << earlier << (over_a_drawn_pixel ? ", over" : ", away"));
-      DrawRoot([&](AggregatedRenderPass* root) {
-        // Drawn last, away from the others or over the first of them alone, the one drawn
-        // just before it.
-        AddSolidQuad(root, gfx::Rect(0, over_a_drawn_pixel ? 11 : 0, 1, 10), {},
-                     SkColorSetARGB(0x80, 0xFF, 0, 0));
-        for (size_t i = 0; i < earlier; ++i) {
-          const int x = static_cast<int>(i % 80);
-          const int y = 20 + static_cast<int>(i / 80);
-          AddSolidQuad(root, gfx::Rect(x, y, 1, 1), {}, SK_ColorBLUE);
-        }
-      });
-      // The blue quads and the translucent one share a draw, which blends only where the
-      // translucent colour could not have been cleared.
-      EXPECT_EQ(TriangleDraws(), std::vector<int>{6 * static_cast<int>(earlier + 1)});
-      EXPECT_EQ(BlendingAtTheLastDraw(), over_a_drawn_pixel);
-    }
-  }
 }
 
 TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeaveThem) {
