@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -297,15 +298,31 @@ TEST(WebGPUEnvironmentTest, TheLibraryWorksWithoutTheEnvironment) {
   EXPECT_EQ(platform ? std::optional<std::string>(platform) : std::nullopt, kStartingEGLPlatform);
 }
 
-// The adapter a device is made on, as the GPU information reports it.
-TEST(WebGPUAdapterTest, TheAdapterIsTheCPURasterisersOpenGLES) {
+// The adapter as the GPU information reports it is what the library tells of the adapter a
+// device is made on: each string from its own field, the back end and the kind of adapter by
+// the names of the library's values.
+class WebGPUAdapterTest : public WebGPUDeviceTest {};
+
+TEST_F(WebGPUAdapterTest, TheAdapterIsAsTheLibraryDescribesIt) {
   const std::optional<dawn::AdapterProperties> adapter = dawn::GetAdapterProperties();
   ASSERT_TRUE(adapter);
+  lib::AdapterInfo info;
+  ASSERT_EQ(device_->procs->adapter_get_info(device_->connection.adapter, &info),
+            lib::kStatusSuccess);
+  const std::map<uint32_t, std::string> kTypeNames = {
+      {lib::kAdapterTypeDiscreteGPU, "Discrete GPU"},
+      {lib::kAdapterTypeIntegratedGPU, "Integrated GPU"},
+      {lib::kAdapterTypeCPU, "CPU"},
+      {lib::kAdapterTypeUnknown, "Unknown"}};
+  EXPECT_FALSE(lib::ToString(info.device).empty());
+  EXPECT_EQ(adapter->name, lib::ToString(info.device));
+  EXPECT_EQ(adapter->driver_description, lib::ToString(info.description));
+  // The layer asks for the OpenGL ES adapter.
+  EXPECT_EQ(info.backend_type, lib::kBackendTypeOpenGLES);
   EXPECT_EQ(adapter->backend_type, "OpenGLES");
-  EXPECT_EQ(adapter->adapter_type, "Unknown");
-  EXPECT_EQ(adapter->name.rfind("llvmpipe", 0), 0u) << adapter->name;
-  EXPECT_NE(adapter->driver_description.find("OpenGL ES 3."), std::string::npos)
-      << adapter->driver_description;
+  ASSERT_TRUE(kTypeNames.contains(info.adapter_type)) << info.adapter_type;
+  EXPECT_EQ(adapter->adapter_type, kTypeNames.at(info.adapter_type));
+  device_->procs->adapter_info_free_members(info);
 }
 
 // Where the library is missing, the layer makes no device and knows no adapter. CTest runs this
