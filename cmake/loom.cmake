@@ -185,7 +185,8 @@ endfunction()
 
 # loom_test(NAME SOURCES ... [DEPS ...] [TIMEOUT s] [ENTRIES label=filter ...]): a GoogleTest
 # binary registered with CTest, as one entry or, with ENTRIES, as one entry per test filter
-# (NAME_label), so that the parts of a heavy binary run side by side, each within the limit.
+# (NAME_label), so that the parts of a heavy binary run side by side, each within the limit, and
+# one more (NAME_in_no_entry) that fails when a test of the binary is in none of them.
 function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENTRIES" ${ARGN})
   loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
@@ -209,6 +210,7 @@ function(loom_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
+  set(filters)
   foreach(entry IN LISTS ARG_ENTRIES)
     if(NOT entry MATCHES "^([A-Za-z0-9_]+)=(.+)$")
       message(FATAL_ERROR "${name}: an entry is label=filter, not '${entry}'")
@@ -217,7 +219,15 @@ function(loom_test name)
     # A filter left behind by a renamed test would otherwise pass having run nothing.
     set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                          FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    list(APPEND filters ${CMAKE_MATCH_2})
   endforeach()
+  if(ARG_ENTRIES)
+    # A test that no entry's filter selects would never run: this entry lists the tests and
+    # fails naming any such one.
+    add_test(NAME ${name}_in_no_entry
+             COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${name}>
+                     -P ${LOOM_SOURCE_ROOT}/cmake/check_test_entries.cmake -- ${filters})
+  endif()
 endfunction()
 
 # loom_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program; built, not run by CI.
