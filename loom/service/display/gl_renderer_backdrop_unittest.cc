@@ -1,16 +1,17 @@
-// The GL calls that read the backdrop of a render-pass quad blended in the shader.
+// The GL calls that read the backdrop of a quad blended in the shader.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/gl/gl_bindings.h"
-#include "platform/base/test/scoped_trace_recorder.h"
 #include "testing/display/gl_renderer_test_fixture.h"
 #include "testing/skia/gpu_test_util.h"
 
@@ -204,6 +205,49 @@ TEST_F(GLRendererBackdropTest, TinyBackdropCopiesStopAtAFixedNumberPerFrame) {
             static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerFrame));
   // Every quad is still drawn.
   EXPECT_GE(CallsAmong({"DrawElements"}).size(), static_cast<size_t>(kQuads));
+}
+
+// Side-by-side quads of one layer blended in their shaders share one copy of the backdrop under
+// them all, however many they are; a quad over one its layer drew before reads a new copy.
+TEST_F(GLRendererBackdropTest, ALayersSideBySideQuadsShareOneBackdropCopy) {
+  struct Case {
+    const char* name;
+    // Where 4 x 4 quads tiling the viewport start, one grid after another.
+    std::vector<gfx::Vector2d> grids;
+    size_t copies;
+  };
+  const Case cases[] = {
+      {"one grid", {{0, 0}}, 1},
+      {"a grid over another", {{0, 0}, {2, 2}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRenderer();
+    renderer_->draw_quads = true;
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kViewport), gfx::Rect(kViewport));
+    SharedQuadState* layer = root->CreateAndAppendSharedQuadState();
+    layer->SetAll(gfx::Transform(), gfx::Rect(kViewport), gfx::Rect(kViewport),
+                  gfx::MaskFilterInfo(), std::nullopt, false, 1.0f, SkBlendMode::kMultiply, 0);
+    size_t quads = 0;
+    for (const gfx::Vector2d& grid : c.grids) {
+      for (int y = grid.y(); y + 4 <= kViewport.height(); y += 4) {
+        for (int x = grid.x(); x + 4 <= kViewport.width(); x += 4, ++quads) {
+          const gfx::Rect rect(x, y, 4, 4);
+          root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(layer, rect, rect,
+                                                                      SK_ColorRED, false);
+        }
+      }
+    }
+    AddSolidQuad(root, gfx::Rect(kViewport));
+    gl().ClearCalls();
+    renderer_->DecideRenderPassAllocationsForFrame(passes);
+    renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
+
+    EXPECT_EQ(CallsAmong({"CopyTexImage2D"}).size(), c.copies);
+    EXPECT_GE(CallsAmong({"DrawElements"}).size(), quads);
+  }
 }
 
 // A Skia context that cannot wrap the backdrop copy (here one without the renderer's GL) is
