@@ -294,6 +294,28 @@ void BM_CopyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1);
 
+// Validation and its copy in turns, so that the ratio sees one load where the two benchmarks
+// above run seconds apart; a turn does each 32 times, as one takes a few microseconds and reading
+// the clock costs a fraction of one. Argument 1: the dense frame.
+void BM_ValidateFrameBesideItsFloor(benchmark::State& state) {
+  constexpr int kPerTurn = 32;
+  weft::Message message = WriteFrame(state.range(0) == 1);
+  if (!ValidateFrame(message)) return state.SkipWithError("refused");
+  std::vector<uint8_t> copy(message.payload_num_bytes());
+  bench::RunBesideFloor(
+      state, "validate", [] {},
+      [&] {
+        for (int i = 0; i < kPerTurn; ++i) benchmark::DoNotOptimize(ValidateFrame(message));
+      },
+      [&] {
+        for (int i = 0; i < kPerTurn; ++i) {
+          std::memcpy(copy.data(), message.payload(), copy.size());
+          benchmark::ClobberMemory();
+        }
+      });
+}
+BENCHMARK(BM_ValidateFrameBesideItsFloor)->Arg(0)->Arg(1);
+
 // Validates and reads `message` a round; false when it is refused.
 bool ValidateAndReadRounds(benchmark::State& state, weft::Message& message) {
   for (auto _ : state) {
