@@ -107,10 +107,11 @@ template <auto kWalk, int kLevelsBelow, typename T>
   const uint32_t count = array->header.num_elements;
   const uint64_t num_bytes = sizeof(ArrayHeader) + uint64_t{count} * sizeof(Pointer<T>);
   if (array->header.num_bytes != num_bytes || end - begin < num_bytes) return false;
-  const Pointer<T>* elements = array->storage();
   uintptr_t next = begin + num_bytes;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!PointsAtNext(elements[i], next) || !kWalk(next, end)) return false;
+  // One pointer steps through the elements: the walk inlined in the loop leaves few registers.
+  for (const Pointer<T>* element = array->storage(); element != array->storage() + count;
+       ++element) {
+    if (!PointsAtNext(*element, next) || !kWalk(next, end)) return false;
   }
   context->ClaimValidRange(array, next - begin);
   return true;
