@@ -41,7 +41,7 @@ template <typename T>
 // the one offset that reaches it, wrapping or not, is that distance: below 2^32.
 template <typename T>
 [[gnu::always_inline]] inline bool PointsAtNext(const Pointer<T>& field, uintptr_t at) {
-  return reinterpret_cast<uintptr_t>(&field) + field.offset == at;
+  return OffsetReaches(field, at);
 }
 
 // Whether a walk may start at `begin`: less than 4 GiB of data follow it.

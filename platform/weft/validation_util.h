@@ -165,15 +165,19 @@ template <typename T, uint32_t N>
   return member.field;
 }
 
+// Whether `field` holds the offset that reaches `at`, wrapping or not. Written as a difference,
+// so that where `at` lies a known distance past the field the offset is compared with a constant.
+template <typename T>
+[[gnu::always_inline]] inline bool OffsetReaches(const Pointer<T>& field, uintptr_t at) {
+  return field.offset == at - reinterpret_cast<uintptr_t>(&field);
+}
+
 // Whether `field` points at `at` (an offset below 2^32 from a field inside the message cannot
 // wrap); moves `at` past `num_bytes`.
 template <typename T>
 [[gnu::always_inline]] inline bool PointsAt(const Pointer<T>& field, uintptr_t& at,
                                             uint64_t num_bytes) {
-  if (field.offset >= (uint64_t{1} << 32) ||
-      reinterpret_cast<uintptr_t>(&field) + field.offset != at) {
-    return false;
-  }
+  if (field.offset >= (uint64_t{1} << 32) || !OffsetReaches(field, at)) return false;
   at += num_bytes;
   return true;
 }
@@ -214,8 +218,8 @@ template <typename Member>
   const auto& field = RunField(member);
   const uintptr_t begin = at;
   at += FixedExtent<Member>::kBytes;
-  return (reinterpret_cast<uintptr_t>(&field) + field.offset == begin) &
-         HasFixedLayoutAt(member, begin);
+  const bool reaches = OffsetReaches(field, begin);
+  return reaches & HasFixedLayoutAt(member, begin);
 }
 
 // The header of a struct of `size` bytes at `at`: exactly {size, 0}.
