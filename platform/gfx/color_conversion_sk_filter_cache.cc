@@ -6,33 +6,36 @@
 #include <utility>
 
 #include "platform/gfx/color_transform.h"
+#include "platform/gfx/tabulated_color_transform.h"
 
 namespace gfx {
 namespace {
 
 // Runs a colour transform on unpremultiplied colour, after undoing the resource's offset and
-// multiplier; alpha passes through.
+// multiplier; alpha passes through. Whole video frames go through it, so it works on rows.
 class ColorTransformSkFilter final : public SkColorFilter {
  public:
-  ColorTransformSkFilter(std::unique_ptr<ColorTransform> transform, float offset, float multiplier)
-      : transform_(std::move(transform)), offset_(offset), multiplier_(multiplier) {}
+  ColorTransformSkFilter(const ColorTransform& transform, float offset, float multiplier)
+      : transform_(transform), offset_(offset), multiplier_(multiplier) {}
 
   void FilterPM(SkPMColor4f* colors, int count) const override {
-    // A stack chunk, so that no pixel allocates.
-    constexpr int kChunk = 64;
-    ColorTransform::TriStim chunk[kChunk];
+    // Stack rows, so that no pixel allocates.
+    constexpr int kChunk = 256;
+    float r[kChunk], g[kChunk], b[kChunk];
     for (int start = 0; start < count; start += kChunk) {
       const int n = std::min(kChunk, count - start);
       SkPMColor4f* pm = colors + start;
       for (int i = 0; i < n; ++i) {
-        const SkColor4f c = pm[i].unpremul();
-        chunk[i].SetPoint(Sample(c.fR), Sample(c.fG), Sample(c.fB));
+        const float a = pm[i].fA;
+        const float unpremul = a == 0.f ? 0.f : 1.f / a;
+        r[i] = Sample(pm[i].fR * unpremul);
+        g[i] = Sample(pm[i].fG * unpremul);
+        b[i] = Sample(pm[i].fB * unpremul);
       }
-      transform_->Transform(chunk, static_cast<size_t>(n));
+      transform_.Transform(r, g, b, n);
       for (int i = 0; i < n; ++i) {
-        pm[i] =
-            SkColor4f{Clamp01(chunk[i].x()), Clamp01(chunk[i].y()), Clamp01(chunk[i].z()), pm[i].fA}
-                .premul();
+        const float a = pm[i].fA;
+        pm[i] = {Clamp01(r[i]) * a, Clamp01(g[i]) * a, Clamp01(b[i]) * a, a};
       }
     }
   }
@@ -40,9 +43,9 @@ class ColorTransformSkFilter final : public SkColorFilter {
  private:
   float Sample(float value) const { return (value - offset_) * multiplier_; }
   // Not-a-number from out-of-domain curves turns black rather than poisoning the blend.
-  static float Clamp01(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
+  static float Clamp01(float v) { return v > 0.f ? std::min(v, 1.f) : 0.f; }
 
-  const std::unique_ptr<ColorTransform> transform_;
+  const TabulatedColorTransform transform_;
   const float offset_;
   const float multiplier_;
 };
@@ -51,7 +54,7 @@ sk_sp<SkColorFilter> MakeFilter(const ColorSpace& src, const ColorSpace& dst, fl
                                 float multiplier, const ColorTransform::Options& options) {
   std::unique_ptr<ColorTransform> transform = ColorTransform::NewColorTransform(src, dst, options);
   if (transform->IsIdentity() && offset == 0.f && multiplier == 1.f) return nullptr;
-  return sk_make_sp<ColorTransformSkFilter>(std::move(transform), offset, multiplier);
+  return sk_make_sp<ColorTransformSkFilter>(*transform, offset, multiplier);
 }
 
 bool IsUsable(float luminance) { return std::isfinite(luminance) && luminance > 0.f; }

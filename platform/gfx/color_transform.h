@@ -52,6 +52,9 @@ class LOOM_PLATFORM_EXPORT ColorTransform {
 
   void Transform(TriStim* colors, size_t num) const;
 
+  // What Transform does, in order.
+  const std::vector<ColorTransformStep>& steps() const { return steps_; }
+
  private:
   explicit ColorTransform(std::vector<ColorTransformStep> steps);
 

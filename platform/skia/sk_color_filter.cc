@@ -102,22 +102,29 @@ bool SkColorFilter::affectsTransparentBlack() const {
 }
 
 void SkColorFilter::FilterRow(uint32_t* pixels, int count) const {
-  constexpr int kChunk = 64;
+  // Whole images go through here: the loops convert through signed integers, which vectorise.
+  constexpr int kChunk = 256;
   SkPMColor4f colors[kChunk];
   constexpr float k = 1 / 255.0f;
+  auto channel = [k](uint32_t pixel, int shift) {
+    return static_cast<float>(static_cast<int32_t>((pixel >> shift) & 0xFF)) * k;
+  };
+  auto byte = [](float v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
+  };
   for (int start = 0; start < count; start += kChunk) {
     int n = std::min(kChunk, count - start);
     uint32_t* p = pixels + start;
     for (int i = 0; i < n; ++i) {
-      colors[i] = {float((p[i] >> 16) & 0xFF) * k, float((p[i] >> 8) & 0xFF) * k,
-                   float(p[i] & 0xFF) * k, float(p[i] >> 24) * k};
+      colors[i] = {channel(p[i], 16), channel(p[i], 8), channel(p[i], 0), channel(p[i], 24)};
     }
     FilterPM(colors, n);
     for (int i = 0; i < n; ++i) {
-      auto byte = [](float v) { return uint32_t(Clamp01(v) * 255.0f + 0.5f); };
-      uint32_t a = byte(colors[i].fA);
-      p[i] = (a << 24) | (std::min(byte(colors[i].fR), a) << 16) |
-             (std::min(byte(colors[i].fG), a) << 8) | std::min(byte(colors[i].fB), a);
+      // No channel above alpha; byte() keeps that order.
+      const float a = Clamp01(colors[i].fA);
+      p[i] = (byte(a) << 24) | (byte(std::clamp(colors[i].fR, 0.0f, a)) << 16) |
+             (byte(std::clamp(colors[i].fG, 0.0f, a)) << 8) |
+             byte(std::clamp(colors[i].fB, 0.0f, a));
     }
   }
 }

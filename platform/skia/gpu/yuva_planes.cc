@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/sk_saturate.h"
@@ -84,29 +85,35 @@ Matrix MatrixOf(SkYUVColorSpace space) {
 
 // Channel `channel` (red, green, blue, alpha) of a premultiplied platform-order pixel, as the
 // unpremultiplied value a GPU would sample.
-float ChannelOf(uint32_t pm, int channel) {
-  uint32_t c = skia_raster::Unpremultiply(pm);
+uint32_t ChannelOf(uint32_t pm, int channel) {
   constexpr int kShift[4] = {16, 8, 0, 24};
-  return float((c >> kShift[channel]) & 0xFF);
+  // Planes are nearly always opaque, and opaque pixels are their own unpremultiplied colour.
+  if ((pm >> 24) != 0xFF) pm = skia_raster::Unpremultiply(pm);
+  return (pm >> kShift[channel]) & 0xFF;
 }
 
-uint32_t ToPixel(float y, float u, float v, float a, const Matrix& m) {
-  float r, g, b;
+uint32_t ToPixel(uint32_t y, uint32_t u, uint32_t v, uint32_t a, const Matrix& m) {
+  uint32_t r, g, b;
   if (m.identity) {
     r = v;
     g = y;
     b = u;
   } else {
-    float luma = m.full_range ? y : (y - 16) * 255 / 219;
-    float cb = (u - 128) * (m.full_range ? 1.0f : 255.0f / 224);
-    float cr = (v - 128) * (m.full_range ? 1.0f : 255.0f / 224);
-    r = luma + 2 * (1 - m.kr) * cr;
-    b = luma + 2 * (1 - m.kb) * cb;
-    g = (luma - m.kr * r - m.kb * b) / (1 - m.kr - m.kb);
+    const float luma = m.full_range ? float(y) : (float(y) - 16) * 255 / 219;
+    const float cb = (float(u) - 128) * (m.full_range ? 1.0f : 255.0f / 224);
+    const float cr = (float(v) - 128) * (m.full_range ? 1.0f : 255.0f / 224);
+    const float rf = luma + 2 * (1 - m.kr) * cr;
+    const float bf = luma + 2 * (1 - m.kb) * cb;
+    const float gf = (luma - m.kr * rf - m.kb * bf) / (1 - m.kr - m.kb);
+    auto byte = [](float x) {
+      return static_cast<uint32_t>(std::clamp(SkRoundSaturate(x), 0, 255));
+    };
+    r = byte(rf);
+    g = byte(gf);
+    b = byte(bf);
   }
-  auto byte = [](float x) { return static_cast<uint32_t>(std::clamp(SkRoundSaturate(x), 0, 255)); };
-  uint32_t color = (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-  return skia_raster::Premultiply(color);
+  const uint32_t color = (a << 24) | (r << 16) | (g << 8) | b;
+  return a == 255 ? color : skia_raster::Premultiply(color);
 }
 
 }  // namespace
@@ -127,17 +134,32 @@ bool ComposeYUVA(const SkYUVAInfo& yuva_info, const std::vector<SkBitmap>& plane
   const int width = yuva_info.width(), height = yuva_info.height();
   SkBitmap pixels;
   if (!pixels.tryAllocPixels(SkImageInfo::MakeN32Premul(width, height))) return false;
-  auto sample = [&](const Location& at, int x, int y) {
-    const SkBitmap& plane = planes[at.plane];
-    int px = std::min(x * sizes[at.plane].width() / width, sizes[at.plane].width() - 1);
-    int py = std::min(y * sizes[at.plane].height() / height, sizes[at.plane].height() - 1);
-    return ChannelOf(*plane.getAddr32(px, py), at.channel);
-  };
-  for (int y = 0; y < height; ++y) {
+  // Nearest sampling: each plane's column of every output column, worked out once.
+  std::array<std::vector<int>, 4> columns;
+  for (int c = 0; c < 4; ++c) {
+    if (where[c].plane < 0) continue;
+    const int plane_width = sizes[where[c].plane].width();
+    columns[c].resize(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
-      float a = where[3].plane < 0 ? 255.0f : sample(where[3], x, y);
-      *pixels.getAddr32(x, y) = ToPixel(sample(where[0], x, y), sample(where[1], x, y),
-                                        sample(where[2], x, y), a, matrix);
+      columns[c][x] = std::min(static_cast<int>(int64_t{x} * plane_width / width), plane_width - 1);
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    std::array<const uint32_t*, 4> rows = {};
+    for (int c = 0; c < 4; ++c) {
+      if (where[c].plane < 0) continue;
+      const int plane_height = sizes[where[c].plane].height();
+      const int py =
+          std::min(static_cast<int>(int64_t{y} * plane_height / height), plane_height - 1);
+      rows[c] = planes[where[c].plane].getAddr32(0, py);
+    }
+    uint32_t* out = pixels.getAddr32(0, y);
+    for (int x = 0; x < width; ++x) {
+      uint32_t yuva[4] = {0, 0, 0, 255};
+      for (int c = 0; c < 4; ++c) {
+        if (rows[c]) yuva[c] = ChannelOf(rows[c][columns[c][x]], where[c].channel);
+      }
+      out[x] = ToPixel(yuva[0], yuva[1], yuva[2], yuva[3], matrix);
     }
   }
   pixels.setImmutable();
