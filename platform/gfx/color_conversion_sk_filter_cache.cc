@@ -79,32 +79,57 @@ ColorTransform::Options OptionsFor(const ColorSpace& dst, float sdr_max_luminanc
 ColorConversionSkFilterCache::ColorConversionSkFilterCache() = default;
 ColorConversionSkFilterCache::~ColorConversionSkFilterCache() = default;
 
+std::optional<ColorConversionSkFilterCache::Key> ColorConversionSkFilterCache::KeyOf(
+    const ColorSpace& src, const ColorSpace& dst, float resource_offset, float resource_multiplier,
+    float sdr_max_luminance_nits, float dst_max_luminance_relative, int src_bit_depth) {
+  // Not-a-number would break the key's ordering.
+  if (!std::isfinite(resource_offset) || !std::isfinite(resource_multiplier)) return std::nullopt;
+  const ColorTransform::Options options =
+      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative, src_bit_depth);
+  return Key{src,
+             dst,
+             resource_offset,
+             resource_multiplier,
+             options.sdr_max_luminance_nits,
+             options.dst_max_luminance_relative,
+             options.src_bit_depth};
+}
+
 sk_sp<SkColorFilter> ColorConversionSkFilterCache::Get(const ColorSpace& src, const ColorSpace& dst,
                                                        float resource_offset,
                                                        float resource_multiplier,
                                                        float sdr_max_luminance_nits,
                                                        float dst_max_luminance_relative,
                                                        int src_bit_depth) {
-  // Not-a-number would break the key's ordering.
-  if (!std::isfinite(resource_offset) || !std::isfinite(resource_multiplier)) return nullptr;
-  const ColorTransform::Options options =
-      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative, src_bit_depth);
-  const Key key{src,
-                dst,
-                resource_offset,
-                resource_multiplier,
-                options.sdr_max_luminance_nits,
-                options.dst_max_luminance_relative,
-                options.src_bit_depth};
-  auto it = cache_.find(key);
+  const std::optional<Key> key =
+      KeyOf(src, dst, resource_offset, resource_multiplier, sdr_max_luminance_nits,
+            dst_max_luminance_relative, src_bit_depth);
+  if (!key) return nullptr;
+  auto it = cache_.find(*key);
   if (it != cache_.end()) {
     it->second.last_use = ++uses_;
     return it->second.filter;
   }
-  sk_sp<SkColorFilter> filter = MakeFilter(src, dst, resource_offset, resource_multiplier, options);
+  sk_sp<SkColorFilter> filter = MakeFilter(
+      src, dst, resource_offset, resource_multiplier,
+      OptionsFor(dst, sdr_max_luminance_nits, dst_max_luminance_relative, src_bit_depth));
   if (cache_.size() >= kMostFilters) EvictLeastRecentlyUsed();
-  cache_.emplace(key, Entry{filter, ++uses_});
+  cache_.emplace(*key, Entry{filter, ++uses_});
   return filter;
+}
+
+std::optional<sk_sp<SkColorFilter>> ColorConversionSkFilterCache::Find(
+    const ColorSpace& src, const ColorSpace& dst, float resource_offset, float resource_multiplier,
+    float sdr_max_luminance_nits, float dst_max_luminance_relative, int src_bit_depth) {
+  const std::optional<Key> key =
+      KeyOf(src, dst, resource_offset, resource_multiplier, sdr_max_luminance_nits,
+            dst_max_luminance_relative, src_bit_depth);
+  // What cannot be a key converts nothing, as Get gives.
+  if (!key) return sk_sp<SkColorFilter>();
+  auto it = cache_.find(*key);
+  if (it == cache_.end()) return std::nullopt;
+  it->second.last_use = ++uses_;
+  return it->second.filter;
 }
 
 // A walk of the few entries, only when a new one comes in: hits stay one lookup.

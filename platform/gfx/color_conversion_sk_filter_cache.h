@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "platform/base/platform_export.h"
@@ -33,6 +34,12 @@ class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
   sk_sp<SkColorFilter> Get(const ColorSpace& src, const ColorSpace& dst, float resource_offset,
                            float resource_multiplier, float sdr_max_luminance_nits,
                            float dst_max_luminance_relative, int src_bit_depth = 8);
+  // As Get, but only what the cache holds: nullopt, making nothing, when it holds no filter for
+  // these arguments.
+  std::optional<sk_sp<SkColorFilter>> Find(const ColorSpace& src, const ColorSpace& dst,
+                                           float resource_offset, float resource_multiplier,
+                                           float sdr_max_luminance_nits,
+                                           float dst_max_luminance_relative, int src_bit_depth = 8);
 
   size_t size() const { return cache_.size(); }
 
@@ -43,6 +50,11 @@ class LOOM_PLATFORM_EXPORT ColorConversionSkFilterCache {
     uint64_t last_use = 0;
   };
 
+  // Nullopt when an argument cannot be a key.
+  static std::optional<Key> KeyOf(const ColorSpace& src, const ColorSpace& dst,
+                                  float resource_offset, float resource_multiplier,
+                                  float sdr_max_luminance_nits, float dst_max_luminance_relative,
+                                  int src_bit_depth);
   void EvictLeastRecentlyUsed();
 
   std::map<Key, Entry> cache_;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "loom/service/display/gl_renderer_conversion_allowance.h"
+#include "loom/service/display/conversion_allowance.h"
 #include "loom/service/display/gl_renderer_program.h"
 #include "loom/service/display/gl_renderer_program_key.h"
 #include "platform/base/callback.h"

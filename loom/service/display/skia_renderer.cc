@@ -140,7 +140,11 @@ void SkiaRenderer::SetScissorTestRect(const gfx::Rect& scissor_rect) {
   scissor_rect_ = scissor_rect;
 }
 
-void SkiaRenderer::BeginDrawingFrame() { TRACE_EVENT0("loom", "SkiaRenderer::BeginDrawingFrame"); }
+void SkiaRenderer::BeginDrawingFrame() {
+  TRACE_EVENT0("loom", "SkiaRenderer::BeginDrawingFrame");
+  conversion_allowance_.NextFrame();
+  drew_stand_ins_ = false;
+}
 
 void SkiaRenderer::FinishDrawingQuadList() {
   TRACE_EVENT0("loom", "SkiaRenderer::FinishDrawingQuadList");

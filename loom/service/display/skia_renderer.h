@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/display/conversion_allowance.h"
 #include "loom/service/display/delegated_ink_dispatcher.h"
 #include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/display_resource_provider_skia.h"
@@ -93,6 +94,7 @@ class SkiaRenderer : public DirectRenderer {
   ~SkiaRenderer() override;
 
   void SwapBuffers(SwapFrameData swap_frame_data) override;
+  bool LastFrameNeedsRedraw() const override { return drew_stand_ins_; }
   void SwapBuffersSkipped() override;
   void SwapBuffersComplete(gfx::GpuFenceHandle release_fence) override;
   void BuffersPresented() override;
@@ -103,11 +105,11 @@ class SkiaRenderer : public DirectRenderer {
       std::unique_ptr<DelegatedInkPointRendererSkia> renderer);
 
   // Converts from `src` (with the frame's SDR white level), sampled at `src_bit_depth`, to `dst`.
-  sk_sp<SkColorFilter> GetColorSpaceConversionFilter(const gfx::ColorSpace& src,
-                                                     const gfx::ColorSpace& dst,
-                                                     float resource_offset,
-                                                     float resource_multiplier,
-                                                     int src_bit_depth = 8);
+  // `source_resource` is the client's resource `src` is the colour space of; none for the
+  // display's own content, whose conversions are never refused.
+  sk_sp<SkColorFilter> GetColorSpaceConversionFilter(
+      const gfx::ColorSpace& src, const gfx::ColorSpace& dst, float resource_offset,
+      float resource_multiplier, int src_bit_depth = 8, ResourceId source_resource = ResourceId());
   size_t color_filter_cache_size_for_testing() const { return color_filter_cache_.size(); }
 
   // `draw_region` is the clip polygon of a quad split by 3-D sorting, or null.
@@ -222,7 +224,14 @@ class SkiaRenderer : public DirectRenderer {
   // Converts what is in `src` into the current pass's space, as the GL renderer's programs do;
   // null when there is nothing to convert. Video takes the frame's SDR white level.
   sk_sp<SkColorFilter> ConversionIntoCurrentPass(const gfx::ColorSpace& src,
-                                                 bool adjust_source_white_level);
+                                                 bool adjust_source_white_level,
+                                                 ResourceId source_resource);
+  // The cached filter of a conversion, made when new only as the allowance of the client of
+  // `source_resource` lets it; past that, the nearest named colour space's filter where the
+  // cache holds one, or none.
+  sk_sp<SkColorFilter> AllowedConversion(const gfx::ColorSpace& src, const gfx::ColorSpace& dst,
+                                         float resource_offset, float resource_multiplier,
+                                         int src_bit_depth, ResourceId source_resource);
   void DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
                        DrawQuadParams* params);
   void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,
@@ -266,6 +275,9 @@ class SkiaRenderer : public DirectRenderer {
   // One entry per completed swap not yet presented: locks that wait for their read-lock fence.
   base::circular_deque<OverlayLocks> release_fence_overlay_locks_;
   gfx::ColorConversionSkFilterCache color_filter_cache_;
+  ConversionAllowance conversion_allowance_;
+  // Whether a quad of the last frame drew with a stand-in for a conversion it was refused.
+  bool drew_stand_ins_ = false;
   FilteredPassCache filtered_passes_;
   uint32_t frame_count_ = 0;
 };

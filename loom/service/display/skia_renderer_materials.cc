@@ -131,8 +131,9 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
                                    DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTextureQuad");
   if (quad->resource_id() == kInvalidResourceId) return;
-  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(
-      resource_provider_->GetColorSpace(quad->resource_id()), quad->is_video_frame);
+  sk_sp<SkColorFilter> conversion =
+      ConversionIntoCurrentPass(resource_provider_->GetColorSpace(quad->resource_id()),
+                                quad->is_video_frame, quad->resource_id());
   // Converted by the filter, so the image is tagged with the space it is drawn in.
   std::optional<gfx::ColorSpace> override_color_space;
   if (conversion) override_color_space = CurrentRenderPassColorSpace();
@@ -239,8 +240,8 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
     return;
   }
   if (!locked.image) return;
-  sk_sp<SkColorFilter> conversion =
-      ConversionIntoCurrentPass(resource_provider_->GetColorSpace(quad->resource_id()), false);
+  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(
+      resource_provider_->GetColorSpace(quad->resource_id()), false, quad->resource_id());
   // Only the layer's last row and column of tiles may hold texels past their content.
   gfx::RectF valid_texel_bounds(gfx::SizeF(quad->texture_size));
   const gfx::Rect& layer = quad->shared_quad_state->quad_layer_rect;
@@ -305,7 +306,7 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQ
   params->vis_tex_coords = VisibleTexCoords(quad->ya_tex_coord_rect, *quad, *params);
   sk_sp<SkColorFilter> filter = GetColorSpaceConversionFilter(
       src_color_space, dst_color_space, quad->resource_offset, quad->resource_multiplier,
-      static_cast<int>(quad->bits_per_channel));
+      static_cast<int>(quad->bits_per_channel), quad->y_plane_resource_id());
   if (sk_sp<SkColorFilter> content = GetContentColorFilter()) {
     filter = SkColorFilters::Compose(std::move(content), std::move(filter));
   }
@@ -363,29 +364,6 @@ void SkiaRenderer::DrawDebugBorderQuad(const DebugBorderDrawQuad* quad, DrawQuad
   paint.setStrokeWidth(static_cast<float>(quad->width));
   current_canvas_->drawPath(path, paint);
   current_canvas_->restoreToCount(save_count);
-}
-
-sk_sp<SkColorFilter> SkiaRenderer::ConversionIntoCurrentPass(const gfx::ColorSpace& src,
-                                                             bool adjust_source_white_level) {
-  const gfx::ColorSpace dst = CurrentRenderPassColorSpace();
-  // Most draws are in their target's space already: they look nothing up.
-  if (!src.IsValid() || src == dst) return nullptr;
-  if (adjust_source_white_level) return GetColorSpaceConversionFilter(src, dst, 0.0f, 1.0f);
-  const gfx::DisplayColorSpaces& spaces = current_frame().display_color_spaces;
-  return color_filter_cache_.Get(src, dst, 0.0f, 1.0f, spaces.GetSDRMaxLuminanceNits(),
-                                 spaces.GetHDRMaxLuminanceRelative());
-}
-
-sk_sp<SkColorFilter> SkiaRenderer::GetColorSpaceConversionFilter(const gfx::ColorSpace& src,
-                                                                 const gfx::ColorSpace& dst,
-                                                                 float resource_offset,
-                                                                 float resource_multiplier,
-                                                                 int src_bit_depth) {
-  const gfx::DisplayColorSpaces& spaces = current_frame().display_color_spaces;
-  const float sdr_white_level = spaces.GetSDRMaxLuminanceNits();
-  return color_filter_cache_.Get(src.GetWithSDRWhiteLevel(sdr_white_level), dst, resource_offset,
-                                 resource_multiplier, sdr_white_level,
-                                 spaces.GetHDRMaxLuminanceRelative(), src_bit_depth);
 }
 
 }  // namespace loom

@@ -197,7 +197,8 @@ void SkiaRenderer::DrawRenderPassQuad(const AggregatedRenderPassDrawQuad* quad,
   }
   const gfx::RectF valid_texel_bounds(0, 0, image->width(), image->height());
   // The pass drew in its own space; its target may be in another.
-  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(backing.color_space, false);
+  sk_sp<SkColorFilter> conversion =
+      ConversionIntoCurrentPass(backing.color_space, false, ResourceId());
   if (!rpdq_params.HasLayerEffects() && !conversion) {
     AddQuadToBatch(image.get(), valid_texel_bounds, params);
     return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/conversion_allowance.h"
 #include "loom/service/display/display_resource_provider_skia.h"
 #include "loom/service/display/overlay_processor_stub.h"
 #include "loom/service/display/skia_renderer.h"
@@ -24,6 +25,7 @@
 #include "platform/base/test/run_on.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/gfx/color_primaries.h"
 #include "platform/gfx/display_color_spaces.h"
 #include "platform/gfx/gpu_memory_buffer.h"
 #include "platform/gfx/test/color_reference.h"
@@ -34,9 +36,9 @@
 #include "testing/display/drawn_shared_image.h"
 #include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {
@@ -248,6 +250,7 @@ class SkiaDisplay {
   }
 
   bool made() const { return renderer_ != nullptr; }
+  const SkiaRenderer& renderer() const { return *renderer_; }
 
   // `pixels` as the client lends them tagged with `color_space`; their id in the display.
   ResourceId Lend(const SkBitmap& pixels, const gfx::ColorSpace& color_space) {
@@ -378,6 +381,61 @@ TEST_P(TextureColorSpacesTest, SkiaAndGLDrawThePublishedColoursOfEachSpace) {
       }
     }
   }
+}
+
+// The standard primaries `id` as custom ones, their first entry nudged by `n` millionths.
+gfx::ColorSpace Nudged(PrimaryID id, int n) {
+  const gfx::ColorMatrix3 standard = *gfx::StandardPrimariesToXYZD50(id);
+  gfx::ColorSpace::PrimaryMatrix matrix;
+  for (size_t i = 0; i < matrix.size(); ++i) matrix[i] = static_cast<float>(standard[i]);
+  matrix[0] += 1e-6f * static_cast<float>(n);
+  return gfx::ColorSpace::CreateCustom(matrix, TransferID::kSRGB);
+}
+
+// One frame of a pixel for each space, a texture of the client's of `code` in that space, on an
+// sRGB display.
+std::vector<RGBA> DrawCells(SkiaDisplay& skia, const Code& code,
+                            const std::vector<gfx::ColorSpace>& spaces) {
+  const std::vector<test::Rgb> signal = {{code[0] / 255.0, code[1] / 255.0, code[2] / 255.0}};
+  const gfx::Size size(static_cast<int>(spaces.size()), 1);
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(size), gfx::Rect(size));
+  root->has_transparent_background = false;
+  for (size_t i = 0; i < spaces.size(); ++i) {
+    AddTextureQuad(root, gfx::Rect(static_cast<int>(i), 0, 1, 1),
+                   skia.Lend(CodeRow(signal), spaces[i]));
+  }
+  return skia.DrawRow(&passes, size, gfx::DisplayColorSpaces());
+}
+
+// Past its allowance, a client's new colour space draws on the Skia output with the conversion
+// of the nearest named space the display holds, or with none, and the display is asked to draw
+// again.
+TEST_P(TextureColorSpacesTest, SkiaPastItsAllowanceAClientDrawsWithANamedConversionHeld) {
+  SkiaDisplay skia;
+  ASSERT_TRUE(skia.made());
+  constexpr Code kCode = {200, 60, 60};
+  const RGBA unconverted = {kCode[0], kCode[1], kCode[2], 255};
+  auto near = [](const RGBA& a, const RGBA& b) {
+    for (int channel = 0; channel < 3; ++channel) {
+      if (std::abs(a[channel] - b[channel]) > 1) return false;
+    }
+    return true;
+  };
+  const gfx::ColorSpace display_p3(PrimaryID::kSMPTEST432_1, TransferID::kSRGB);
+  std::vector<gfx::ColorSpace> allowed = {display_p3};
+  for (int n = 1; n < ConversionAllowance::kMostAtOnce; ++n)
+    allowed.push_back(Nudged(PrimaryID::kBT2020, n));
+  const std::vector<RGBA> converted = DrawCells(skia, kCode, allowed);
+  for (const RGBA& cell : converted) EXPECT_FALSE(near(cell, unconverted));
+  EXPECT_FALSE(skia.renderer().LastFrameNeedsRedraw());
+
+  const std::vector<RGBA> refused = DrawCells(
+      skia, kCode, {Nudged(PrimaryID::kSMPTEST432_1, 1), Nudged(PrimaryID::kAdobeRGB, 1)});
+  EXPECT_TRUE(near(refused[0], converted[0]));
+  EXPECT_TRUE(near(refused[1], unconverted));
+  // The display draws again until the client may have its conversions.
+  EXPECT_TRUE(skia.renderer().LastFrameNeedsRedraw());
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(TextureColorSpacesTest);
