@@ -20,7 +20,6 @@ class ColorTransformSkFilter final : public SkColorFilter {
 
   void FilterPM(SkPMColor4f* colors, int count) const override {
     // Stack rows, so that no pixel allocates.
-    constexpr int kChunk = 256;
     float r[kChunk], g[kChunk], b[kChunk];
     for (int start = 0; start < count; start += kChunk) {
       const int n = std::min(kChunk, count - start);
@@ -40,7 +39,40 @@ class ColorTransformSkFilter final : public SkColorFilter {
     }
   }
 
+  // As the 8-bit path through FilterPM gives, with no colours in between.
+  void FilterRow(uint32_t* pixels, int count) const override {
+    constexpr float k = 1 / 255.0f;
+    float r[kChunk], g[kChunk], b[kChunk], alpha[kChunk];
+    auto channel = [k](uint32_t pixel, int shift) {
+      return static_cast<float>(static_cast<int32_t>((pixel >> shift) & 0xFF)) * k;
+    };
+    auto byte = [](float v) {
+      return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
+    };
+    for (int start = 0; start < count; start += kChunk) {
+      const int n = std::min(kChunk, count - start);
+      uint32_t* p = pixels + start;
+      for (int i = 0; i < n; ++i) {
+        const float a = channel(p[i], 24);
+        const float unpremul = a == 0.f ? 0.f : 1.f / a;
+        alpha[i] = a;
+        r[i] = Sample(channel(p[i], 16) * unpremul);
+        g[i] = Sample(channel(p[i], 8) * unpremul);
+        b[i] = Sample(channel(p[i], 0) * unpremul);
+      }
+      transform_.Transform(r, g, b, n);
+      // Each channel, clamped and times alpha, is at most alpha: as FilterRow keeps them.
+      for (int i = 0; i < n; ++i) {
+        const float a = alpha[i];
+        p[i] = (byte(a) << 24) | (byte(Clamp01(r[i]) * a) << 16) | (byte(Clamp01(g[i]) * a) << 8) |
+               byte(Clamp01(b[i]) * a);
+      }
+    }
+  }
+
  private:
+  static constexpr int kChunk = 256;
+
   float Sample(float value) const { return (value - offset_) * multiplier_; }
   // Not-a-number from out-of-domain curves turns black rather than poisoning the blend.
   static float Clamp01(float v) { return v > 0.f ? std::min(v, 1.f) : 0.f; }

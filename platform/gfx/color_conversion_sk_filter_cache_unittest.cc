@@ -1,9 +1,11 @@
 #include "platform/gfx/color_conversion_sk_filter_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/gfx/test/color_reference.h"
@@ -169,6 +171,27 @@ INSTANTIATE_TEST_SUITE_P(
                    return HdrToSrgb(c, test::HlgToLinear, 1 / test::HlgToScene(0.75), 1);
                  }}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Rows of 8-bit pixels, opaque, translucent and clear, come out as the colours filtered one by
+// one and stored as 8 bits do, to the bit.
+TEST(ColorConversionSkFilterCacheMiscTest, RowsOfPixelsConvertAsTheirColoursDo) {
+  ColorConversionSkFilterCache cache;
+  const ColorSpace video(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
+                         ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kLimited);
+  sk_sp<SkColorFilter> filter = cache.Get(video, kDisplayP3, 0.01f, 1.02f, 203.f, 1.f);
+  ASSERT_NE(filter, nullptr);
+  std::vector<uint32_t> row;
+  for (uint32_t a : {255u, 128u, 1u, 0u}) {
+    for (uint32_t v = 0; v < 256; v += 5) {
+      const uint32_t c = std::min(v, a);
+      row.push_back(a << 24 | c << 16 | std::min((v * 7) % 256, a) << 8 | std::min(255 - v, a));
+    }
+  }
+  std::vector<uint32_t> want = row;
+  filter->SkColorFilter::FilterRow(want.data(), static_cast<int>(want.size()));
+  filter->FilterRow(row.data(), static_cast<int>(row.size()));
+  EXPECT_EQ(row, want);
+}
 
 // Each depth's limited-range black, white and a colour decode by that depth's offsets.
 TEST(ColorConversionSkFilterCacheMiscTest, LimitedRangeOffsetsFollowTheSamplesBitDepth) {

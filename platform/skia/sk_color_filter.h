@@ -28,8 +28,8 @@ class LOOM_PLATFORM_EXPORT SkColorFilter : public SkRefCnt {
 
   // Filters premultiplied colours in place; results lie in [0, 1].
   virtual void FilterPM(SkPMColor4f* colors, int count) const = 0;
-  // Filters premultiplied platform-order pixels in place.
-  void FilterRow(uint32_t* pixels, int count) const;
+  // Filters premultiplied platform-order pixels in place, as FilterPM does their colours.
+  virtual void FilterRow(uint32_t* pixels, int count) const;
 
  protected:
   virtual bool onAsAColorMatrix(float matrix[20]) const { return false; }

@@ -85,8 +85,10 @@ Matrix MatrixOf(SkYUVColorSpace space) {
 
 // Channel `channel` (red, green, blue, alpha) of a premultiplied platform-order pixel, as the
 // unpremultiplied value a GPU would sample.
+// Where each channel (red, green, blue, alpha) lies in a platform-order pixel.
+constexpr int kShift[4] = {16, 8, 0, 24};
+
 uint32_t ChannelOf(uint32_t pm, int channel) {
-  constexpr int kShift[4] = {16, 8, 0, 24};
   // Planes are nearly always opaque, and opaque pixels are their own unpremultiplied colour.
   if ((pm >> 24) != 0xFF) pm = skia_raster::Unpremultiply(pm);
   return (pm >> kShift[channel]) & 0xFF;
@@ -154,7 +156,20 @@ bool ComposeYUVA(const SkYUVAInfo& yuva_info, const std::vector<SkBitmap>& plane
       rows[c] = planes[where[c].plane].getAddr32(0, py);
     }
     uint32_t* out = pixels.getAddr32(0, y);
+    const bool rearranged = matrix.identity && rows[0] && rows[1] && rows[2] && !rows[3];
     for (int x = 0; x < width; ++x) {
+      if (rearranged) {
+        // Video's usual case, opaque planes rearranged: one test instead of one per plane.
+        const uint32_t py = rows[0][columns[0][x]];
+        const uint32_t pu = rows[1][columns[1][x]];
+        const uint32_t pv = rows[2][columns[2][x]];
+        if ((py & pu & pv) >> 24 == 0xFF) {
+          out[x] = 0xFF000000u | ((pv >> kShift[where[2].channel]) & 0xFF) << 16 |
+                   ((py >> kShift[where[0].channel]) & 0xFF) << 8 |
+                   ((pu >> kShift[where[1].channel]) & 0xFF);
+          continue;
+        }
+      }
       uint32_t yuva[4] = {0, 0, 0, 255};
       for (int c = 0; c < 4; ++c) {
         if (rows[c]) yuva[c] = ChannelOf(rows[c][columns[c][x]], where[c].channel);
