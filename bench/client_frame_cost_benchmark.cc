@@ -10,10 +10,12 @@
 // through the real Skia output surface on a GPU thread of its own, timed until that thread has
 // run the frame, each priced by its own output's weights; "chained_pass" is a pass of a chain
 // as a hostile client sends it, and the "_page" rows the budget tests' pages (`measured` and
-// `model` for all of each), the budget's yardstick. Receiving (FrameArrivalCost): validating,
-// reading, submitting, activating and freeing a frame on one thread; per filter and per copy
-// request are left out. The model has no per-byte weight: `measured_per_byte` and
-// `model_per_byte` divide the same contrast by the message bytes it adds.
+// `model` for all of each), the budget's yardstick. "converted_pixel" (a video quad against a
+// texture quad as large) runs on the Skia output only, the one that converts video on the CPU:
+// the software output draws video quads as unsupported, GL converts in its shaders. Receiving
+// (FrameArrivalCost): validating, reading, submitting, activating and freeing a frame on one
+// thread; per filter and per copy request are left out. The model has no per-byte weight:
+// `measured_per_byte` and `model_per_byte` divide the same contrast by the message bytes it adds.
 
 #include <benchmark/benchmark.h>
 
@@ -45,13 +47,17 @@
 #include "platform/frame/begin_frame/begin_frame_ack.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
+#include "testing/display/drawn_shared_image.h"
 #include "testing/display/gl_renderer_parts.h"
 #include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
@@ -76,11 +82,24 @@ double NanosecondsOf(Clock::duration d) {
 
 using FrameBuilder = std::function<AggregatedRenderPassList()>;
 
+// What a client lends the Skia output for the video contrast, once it is up: a video's three
+// planes and an sRGB texture as large, which needs no conversion.
+struct LentImages {
+  ResourceId y, u, v, texture;
+};
+constexpr gfx::Size kVideoSize(1024, 512);
+
+LentImages& Lent() {
+  static LentImages lent;
+  return lent;
+}
+
 // One contrast: the frames with their signs, and how many of the weight's units it adds.
 struct DrawContrast {
   const char* weight;
   std::vector<std::pair<int, FrameBuilder>> frames;
   double units;
+  bool skia_only = false;
 };
 
 AggregatedRenderPass* AddRoot(AggregatedRenderPassList* passes) {
@@ -247,6 +266,30 @@ FrameBuilder ChainedPasses(int n) {
 
 // The lines a backdrop blur of `sigma` runs along for a draw of `side` x `side`, as the model
 // counts them (a reach of 5 sigma each way).
+// One opaque quad of kVideoSize showing the lent video (`yuv`) or the lent texture.
+FrameBuilder Video(bool yuv) {
+  return [yuv] {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRoot(&passes);
+    const gfx::Rect rect(kVideoSize);
+    SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+    state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, true, 1.f,
+                  SkBlendMode::kSrcOver, 0);
+    const LentImages& lent = Lent();
+    if (yuv) {
+      root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+          state, rect, rect, false, gfx::RectF(rect), gfx::RectF(rect), kVideoSize, kVideoSize,
+          lent.y, lent.u, lent.v, kInvalidResourceId, gfx::ColorSpace::CreateREC709(), 0.f, 1.f, 8);
+    } else {
+      const float opacity[4] = {1, 1, 1, 1};
+      root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+          state, rect, rect, false, lent.texture, true, gfx::PointF(), gfx::PointF(1, 1),
+          SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+    }
+    return passes;
+  };
+}
+
 double BlurLinePixels(double side, double pass_rows, double sigma) {
   const double reach = 5 * sigma;
   return std::min(pass_rows, side + 2 * reach) * (side + 2 * reach) + side * (side + 2 * reach);
@@ -283,6 +326,10 @@ std::vector<DrawContrast> DrawContrasts() {
       {"blur_line_pixel",
        {{+1, BackdropBlur(40)}, {-1, BackdropBlur(10)}},
        BlurLinePixels(256, kScreen.height(), 40) - BlurLinePixels(256, kScreen.height(), 10)},
+      {"converted_pixel",
+       {{+1, Video(true)}, {-1, Video(false)}},
+       static_cast<double>(kVideoSize.GetArea()),
+       /*skia_only=*/true},
       // Not weights: a pass in a chain, each drawing the one before, as the pass weight should
       // price it; and the budget tests' pages, the whole of each against what the model makes
       // of it: a full-screen page, and a client's half of the screen.
@@ -360,6 +407,7 @@ void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
 
 void BM_DrawWeight_Software(benchmark::State& state) {
   const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
+  if (contrast.skia_only) return state.SkipWithError("drawn by the Skia output only");
   base::test::TaskEnvironment task_environment;
   RendererSettings settings;
   // A pass of one quad would be drawn straight into its parent: every pass is to cost its own.
@@ -398,6 +446,7 @@ DisplayGL& Display() {
 
 void BM_DrawWeight_GL(benchmark::State& state) {
   const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
+  if (contrast.skia_only) return state.SkipWithError("drawn by the Skia output only");
   DisplayGL& display = Display();
   if (!display.ok()) return state.SkipWithError("no display context");
   RunDrawContrast(state, contrast, client_frame_cost::kGLWeights,
@@ -411,17 +460,27 @@ class DisplaySkia {
     settings_.disable_render_pass_bypassing = true;
     if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) return;
     auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
+    dependency_ = dependency.get();
     controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
     std::unique_ptr<SkiaOutputSurface> output =
         SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
     if (!output) return;
     output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
     output_->BindToClient(&client_);
+    child_ = resource_provider_.CreateChild(
+        base::BindRepeating([](std::vector<ReturnedResource>) {}), SurfaceId());
+    Lent() = {Lend(SkColorSetRGB(128, 128, 128)), Lend(SkColorSetRGB(100, 100, 100)),
+              Lend(SkColorSetRGB(160, 160, 160)), Lend(SK_ColorBLUE)};
     renderer_ = std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
                                                &resource_provider_, &overlay_processor_,
                                                output_.get());
     renderer_->Initialize();
     renderer_->SetVisible(true);
+  }
+  ~DisplaySkia() {
+    renderer_.reset();
+    Lent() = {};
+    if (child_) resource_provider_.DestroyChild(child_);
   }
   bool ok() const { return renderer_ != nullptr; }
 
@@ -437,8 +496,25 @@ class DisplaySkia {
   }
 
  private:
+  // An sRGB image of kVideoSize in `color`, as the client lends it; its id in the display.
+  ResourceId Lend(SkColor color) {
+    TransferableResource resource;
+    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
+    resource.size = kVideoSize;
+    resource.format = ResourceFormat::RGBA_8888;
+    resource.mailbox_holder = MakeDrawnSharedImage(
+        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, kVideoSize,
+        base::BindOnce([](SkColor color, SkCanvas* canvas) { canvas->clear(color); }, color));
+    resource.color_space = gfx::ColorSpace::CreateSRGB();
+    resource_provider_.ReceiveFromChild(child_, {resource});
+    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
+  }
+
   base::test::TaskEnvironment task_environment_;
   TestGpuThread gpu_;
+  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
+  int child_ = 0;
+  uint32_t next_resource_id_ = 1;
   RendererSettings settings_;
   DebugRendererSettings debug_settings_;
   NullOutputSurfaceClient client_;

@@ -136,14 +136,15 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights
 PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights)
     : pass_area_(ClampedAreaOf(pass_rect)),
       weights_(weights),
-      filled_pixel_256ths_(weights.filled_pixel_256ths) {}
+      filled_pixel_256ths_(weights.filled_pixel_256ths),
+      video_pixel_256ths_(weights.filled_pixel_256ths + weights.converted_pixel_256ths) {}
 
 void PassQuadCosts::SetState(const SharedQuadState& state) {
   state_ = &state;
   fixed_ = state.sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
   limit_ = DrawnAreaLimit(state, pass_area_);
   scale_ = AreaScale(state);
-  unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0;
+  unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0 && video_pixel_256ths_ >= 0;
 }
 
 int64_t NewColorSpacesCost(int64_t count, const Weights& weights) {

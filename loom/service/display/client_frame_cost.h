@@ -35,10 +35,11 @@ struct Weights {
   int64_t filtered_draw = 0;
   // A backdrop read back, filtered and drawn again.
   int64_t backdrop_draw = 0;
-  // 256ths of a unit a pixel: one a quad fills, one of a pass's target, one a filter that
-  // moves pixels (blurs, shadows) or only changes colour writes, one of the lines a backdrop
-  // blur runs along.
+  // 256ths of a unit a pixel: one a quad fills, one a video quad's conversion from YUV adds to
+  // its fill, one of a pass's target, one a filter that moves pixels (blurs, shadows) or only
+  // changes colour writes, one of the lines a backdrop blur runs along.
   int64_t filled_pixel_256ths = 0;
+  int64_t converted_pixel_256ths = 0;
   int64_t pass_pixel_256ths = 0;
   int64_t moving_filter_pixel_256ths = 0;
   int64_t color_filter_pixel_256ths = 0;
@@ -94,15 +95,18 @@ class PassQuadCosts {
     // An unscaled area is whole and far below 2^53: in doubles it would compare and convert back
     // exactly, whatever the limit. With a weight that is not negative, the product is not
     // either, and divides as an unsigned number: by a shift.
+    const int64_t pixel_256ths = quad.material == DrawQuad::Material::kYuvVideoContent
+                                     ? video_pixel_256ths_
+                                     : filled_pixel_256ths_;
     if (unscaled_) {
       const auto pixels_256ths =
-          static_cast<uint64_t>(std::min(clamped_area, limit_) * filled_pixel_256ths_);
+          static_cast<uint64_t>(std::min(clamped_area, limit_) * pixel_256ths);
       return fixed_ + static_cast<int64_t>(pixels_256ths / 256);
     }
     const double area = static_cast<double>(clamped_area) * scale_;
     // Not a number, or beyond what the pass holds: the whole pass.
     const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
-    return fixed_ + drawn * filled_pixel_256ths_ / 256;
+    return fixed_ + drawn * pixel_256ths / 256;
   }
 
  private:
@@ -111,12 +115,14 @@ class PassQuadCosts {
   const int64_t pass_area_;
   const Weights& weights_;
   const int64_t filled_pixel_256ths_;
+  // Filled and converted.
+  const int64_t video_pixel_256ths_;
   const SharedQuadState* state_ = nullptr;
   int64_t fixed_ = 0;
   // The most a quad of the state covers, and how the state scales an area.
   int64_t limit_ = 0;
   double scale_ = 0;
-  // The scale is 1 and the pixel weight not negative.
+  // The scale is 1 and the pixel weights not negative.
   bool unscaled_ = false;
 };
 // What a frame pays for `count` colour spaces that its surface's frame before did not name: each

@@ -6,19 +6,21 @@
 #include "gtest/gtest.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/gfx/geometry/transform.h"
 
 namespace loom::client_frame_cost {
 namespace {
 
 // A quad's price: its draw plus the pixels it fills (in 256ths, rounded down), at most its
-// clip and its pass. Unscaled quads, scaled ones and those at each bound, priced one by one and
-// in a run under one state.
+// clip and its pass, a video quad's pixels converted as well. Unscaled quads, scaled ones and
+// those at each bound, priced one by one and in a run under one state.
 TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
   Weights weights;
   weights.quad = 1000;
   weights.sorted_quad = 5000;
   weights.filled_pixel_256ths = 48;
+  weights.converted_pixel_256ths = 80;
   const gfx::Rect pass_rect(0, 0, 100, 100);
 
   gfx::Transform moved;
@@ -30,6 +32,7 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
     gfx::Rect visible;
     int sorting_context_id;
     int64_t cost;
+    bool video = false;
   };
   const Case kCases[] = {
       {"unscaled", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0, 1000 + 300 / 16},
@@ -50,6 +53,11 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
        1000 + 75 / 16},
       {"doubled beyond the clip", gfx::Transform::MakeScale(2), gfx::Rect(20, 20),
        gfx::Rect(10, 10), 0, 1000 + 1200 / 16},
+      {"video", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0, 1000 + 100 / 2, true},
+      {"halved video", gfx::Transform::MakeScale(0.5f), std::nullopt, gfx::Rect(10, 10), 0,
+       1000 + 25 / 2, true},
+      {"video beyond the pass", gfx::Transform(), std::nullopt, gfx::Rect(200, 300), 0,
+       1000 + 10000 / 2, true},
   };
   // Every state lives to the end: a run tells states apart by address.
   SharedQuadState states[std::size(kCases)];
@@ -61,8 +69,14 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
     state.quad_to_target_transform = c.transform;
     state.clip_rect = c.clip;
     state.sorting_context_id = c.sorting_context_id;
-    SolidColorDrawQuad quad;
-    quad.SetNew(&state, c.visible, c.visible, SK_ColorRED, /*force_anti_aliasing_off=*/false);
+    SolidColorDrawQuad solid;
+    solid.SetNew(&state, c.visible, c.visible, SK_ColorRED, /*force_anti_aliasing_off=*/false);
+    YUVVideoDrawQuad video;
+    video.SetNew(&state, c.visible, c.visible, false, gfx::RectF(1, 1), gfx::RectF(1, 1),
+                 gfx::Size(1, 1), gfx::Size(1, 1), ResourceId::FromUnsafeValue(1),
+                 ResourceId::FromUnsafeValue(2), ResourceId::FromUnsafeValue(3), kInvalidResourceId,
+                 gfx::ColorSpace::CreateREC709(), 0.f, 1.f, 8);
+    const DrawQuad& quad = c.video ? static_cast<const DrawQuad&>(video) : solid;
     EXPECT_EQ(QuadCost(quad, pass_rect, weights), c.cost);
     // Twice in a run of its state, after a quad of another.
     EXPECT_EQ(run.Of(quad), c.cost);
