@@ -39,11 +39,13 @@ class ColorTransformSkFilter final : public SkColorFilter {
     }
   }
 
-  // As the 8-bit path through FilterPM gives, with no colours in between.
+  // As the 8-bit path through FilterPM gives, with no colours in between. Pixels go through in
+  // whole rows of the transform's, padded, whose loops of a known count vectorise.
   void FilterRow(uint32_t* pixels, int count) const override {
     constexpr float k = 1 / 255.0f;
+    uint32_t chunk[kChunk];
     float r[kChunk], g[kChunk], b[kChunk], alpha[kChunk];
-    auto channel = [k](uint32_t pixel, int shift) {
+    auto channel = [](uint32_t pixel, int shift) {
       return static_cast<float>(static_cast<int32_t>((pixel >> shift) & 0xFF)) * k;
     };
     auto byte = [](float v) {
@@ -51,31 +53,34 @@ class ColorTransformSkFilter final : public SkColorFilter {
     };
     for (int start = 0; start < count; start += kChunk) {
       const int n = std::min(kChunk, count - start);
-      uint32_t* p = pixels + start;
-      for (int i = 0; i < n; ++i) {
-        const float a = channel(p[i], 24);
-        const float unpremul = a == 0.f ? 0.f : 1.f / a;
+      std::copy_n(pixels + start, n, chunk);
+      std::fill(chunk + n, chunk + kChunk, 0u);
+      for (int i = 0; i < kChunk; ++i) {
+        const float a = channel(chunk[i], 24);
+        // Clear pixels come out clear whatever they hold: the division need not be skipped.
+        const float unpremul = 1.f / (a == 0.f ? 1.f : a);
         alpha[i] = a;
-        r[i] = Sample(channel(p[i], 16) * unpremul);
-        g[i] = Sample(channel(p[i], 8) * unpremul);
-        b[i] = Sample(channel(p[i], 0) * unpremul);
+        r[i] = Sample(channel(chunk[i], 16) * unpremul);
+        g[i] = Sample(channel(chunk[i], 8) * unpremul);
+        b[i] = Sample(channel(chunk[i], 0) * unpremul);
       }
-      transform_.Transform(r, g, b, n);
+      transform_.TransformRow(r, g, b);
       // Each channel, clamped and times alpha, is at most alpha: as FilterRow keeps them.
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0; i < kChunk; ++i) {
         const float a = alpha[i];
-        p[i] = (byte(a) << 24) | (byte(Clamp01(r[i]) * a) << 16) | (byte(Clamp01(g[i]) * a) << 8) |
-               byte(Clamp01(b[i]) * a);
+        chunk[i] = (byte(a) << 24) | (byte(Clamp01(r[i]) * a) << 16) |
+                   (byte(Clamp01(g[i]) * a) << 8) | byte(Clamp01(b[i]) * a);
       }
+      std::copy_n(chunk, n, pixels + start);
     }
   }
 
  private:
-  static constexpr int kChunk = 256;
+  static constexpr int kChunk = TabulatedColorTransform::kRow;
 
   float Sample(float value) const { return (value - offset_) * multiplier_; }
   // Not-a-number from out-of-domain curves turns black rather than poisoning the blend.
-  static float Clamp01(float v) { return v > 0.f ? std::min(v, 1.f) : 0.f; }
+  static float Clamp01(float v) { return std::min(std::max(0.f, v), 1.f); }
 
   const TabulatedColorTransform transform_;
   const float offset_;

@@ -1,6 +1,7 @@
 #include "platform/gfx/tabulated_color_transform.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "platform/gfx/color_transform_step.h"
@@ -12,7 +13,10 @@ using Kind = ColorTransformStep::Kind;
 
 bool IsCurve(Kind kind) { return kind == Kind::kToLinear || kind == Kind::kFromLinear; }
 
-void ApplyMatrix(const std::array<float, 12>& m, float* r, float* g, float* b, int count) {
+// Each takes the count as an int, or as a constant whose loops compile to vector instructions.
+template <typename Count>
+void ApplyMatrix(const std::array<float, 12>& m, float* __restrict r, float* __restrict g,
+                 float* __restrict b, Count count) {
   for (int i = 0; i < count; ++i) {
     const float x = r[i], y = g[i], z = b[i];
     r[i] = m[0] * x + m[1] * y + m[2] * z + m[3];
@@ -21,11 +25,14 @@ void ApplyMatrix(const std::array<float, 12>& m, float* r, float* g, float* b, i
   }
 }
 
-void ApplyTable(const TransferFunctionTable& table, float* values, int count) {
+template <typename Count>
+void ApplyTable(const TransferFunctionTable& table, float* values, Count count) {
   for (int i = 0; i < count; ++i) values[i] = table.Evaluate(values[i]);
 }
 
-void ApplyToneMap(float max_input, float max_output, float* r, float* g, float* b, int count) {
+template <typename Count>
+void ApplyToneMap(float max_input, float max_output, float* __restrict r, float* __restrict g,
+                  float* __restrict b, Count count) {
   for (int i = 0; i < count; ++i) {
     const float m = std::max({r[i], g[i], b[i]});
     if (!(m > 0.f)) continue;
@@ -61,6 +68,15 @@ TabulatedColorTransform::TabulatedColorTransform(const ColorTransform& transform
 TabulatedColorTransform::~TabulatedColorTransform() = default;
 
 void TabulatedColorTransform::Transform(float* r, float* g, float* b, int count) const {
+  Run(r, g, b, count);
+}
+
+void TabulatedColorTransform::TransformRow(float* r, float* g, float* b) const {
+  Run(r, g, b, std::integral_constant<int, kRow>());
+}
+
+template <typename Count>
+void TabulatedColorTransform::Run(float* r, float* g, float* b, Count count) const {
   for (const Op& op : ops_) {
     switch (op.kind) {
       case Kind::kMatrix:

@@ -21,8 +21,13 @@ class LOOM_PLATFORM_EXPORT TabulatedColorTransform {
   TabulatedColorTransform& operator=(const TabulatedColorTransform&) = delete;
   ~TabulatedColorTransform();
 
-  // Transforms `count` colours whose components lie in `r`, `g` and `b`.
+  static constexpr int kRow = 256;
+
+  // Transforms `count` colours whose components lie in `r`, `g` and `b`, which do not overlap.
   void Transform(float* r, float* g, float* b, int count) const;
+  // Transform of kRow colours, a shorter row padded: loops of a known count, which compile to
+  // vector instructions.
+  void TransformRow(float* r, float* g, float* b) const;
 
  private:
   struct Op {
@@ -33,6 +38,9 @@ class LOOM_PLATFORM_EXPORT TabulatedColorTransform {
     float max_input = 1.f;
     float max_output = 1.f;
   };
+
+  template <typename Count>
+  void Run(float* r, float* g, float* b, Count count) const;
 
   std::vector<Op> ops_;
 };

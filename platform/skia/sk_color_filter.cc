@@ -106,7 +106,7 @@ void SkColorFilter::FilterRow(uint32_t* pixels, int count) const {
   constexpr int kChunk = 256;
   SkPMColor4f colors[kChunk];
   constexpr float k = 1 / 255.0f;
-  auto channel = [k](uint32_t pixel, int shift) {
+  auto channel = [](uint32_t pixel, int shift) {
     return static_cast<float>(static_cast<int32_t>((pixel >> shift) & 0xFF)) * k;
   };
   auto byte = [](float v) {
