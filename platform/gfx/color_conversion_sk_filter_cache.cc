@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gfx/color_transform.h"
+#include "platform/gfx/pixel_planes.h"
 #include "platform/gfx/tabulated_color_transform.h"
 
 namespace gfx {
@@ -42,36 +43,15 @@ class ColorTransformSkFilter final : public SkColorFilter {
   // As the 8-bit path through FilterPM gives, with no colours in between. Pixels go through in
   // whole rows of the transform's, padded, whose loops of a known count vectorise.
   void FilterRow(uint32_t* pixels, int count) const override {
-    constexpr float k = 1 / 255.0f;
-    uint32_t chunk[kChunk];
     float r[kChunk], g[kChunk], b[kChunk], alpha[kChunk];
-    auto channel = [](uint32_t pixel, int shift) {
-      return static_cast<float>(static_cast<int32_t>((pixel >> shift) & 0xFF)) * k;
-    };
-    auto byte = [](float v) {
-      return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
-    };
     for (int start = 0; start < count; start += kChunk) {
       const int n = std::min(kChunk, count - start);
-      std::copy_n(pixels + start, n, chunk);
-      std::fill(chunk + n, chunk + kChunk, 0u);
-      for (int i = 0; i < kChunk; ++i) {
-        const float a = channel(chunk[i], 24);
-        // Clear pixels come out clear whatever they hold: the division need not be skipped.
-        const float unpremul = 1.f / (a == 0.f ? 1.f : a);
-        alpha[i] = a;
-        r[i] = Sample(channel(chunk[i], 16) * unpremul);
-        g[i] = Sample(channel(chunk[i], 8) * unpremul);
-        b[i] = Sample(channel(chunk[i], 0) * unpremul);
-      }
+      UnpremultipliedPlanes(pixels + start, n, offset_, multiplier_, r, g, b, alpha);
+      std::fill(r + n, r + kChunk, 0.f);
+      std::fill(g + n, g + kChunk, 0.f);
+      std::fill(b + n, b + kChunk, 0.f);
       transform_.TransformRow(r, g, b);
-      // Each channel, clamped and times alpha, is at most alpha: as FilterRow keeps them.
-      for (int i = 0; i < kChunk; ++i) {
-        const float a = alpha[i];
-        chunk[i] = (byte(a) << 24) | (byte(Clamp01(r[i]) * a) << 16) |
-                   (byte(Clamp01(g[i]) * a) << 8) | byte(Clamp01(b[i]) * a);
-      }
-      std::copy_n(chunk, n, pixels + start);
+      PremultipliedPixels(r, g, b, alpha, n, pixels + start);
     }
   }
 

@@ -187,6 +187,8 @@ TEST(ColorConversionSkFilterCacheMiscTest, RowsOfPixelsConvertAsTheirColoursDo) 
       row.push_back(a << 24 | c << 16 | std::min((v * 7) % 256, a) << 8 | std::min(255 - v, a));
     }
   }
+  // Rows are not all a multiple of any step the conversion takes.
+  row.push_back(0x80402010u);
   std::vector<uint32_t> want = row;
   filter->SkColorFilter::FilterRow(want.data(), static_cast<int>(want.size()));
   filter->FilterRow(row.data(), static_cast<int>(row.size()));

@@ -25,9 +25,8 @@ void ApplyMatrix(const std::array<float, 12>& m, float* __restrict r, float* __r
   }
 }
 
-template <typename Count>
-void ApplyTable(const TransferFunctionTable& table, float* values, Count count) {
-  for (int i = 0; i < count; ++i) values[i] = table.Evaluate(values[i]);
+void ApplyTable(const TransferFunctionTable& table, float* values, int count) {
+  table.EvaluateRow(values, count);
 }
 
 template <typename Count>

@@ -47,6 +47,9 @@ class LOOM_PLATFORM_EXPORT TransferFunctionTable {
     return x < 0.f ? -y : y;
   }
 
+  // Evaluate of each of `count` values, in place.
+  void EvaluateRow(float* values, int count) const;
+
   // The curves as they are, without the table.
   float Exact(float x) const;
 

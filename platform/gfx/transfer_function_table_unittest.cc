@@ -64,6 +64,16 @@ TEST_P(TransferFunctionTableTest, FollowsTheExactCurves) {
     }
   }
   EXPECT_TRUE(std::isnan(table.Evaluate(std::nanf(""))));
+
+  // A row gives each value what Evaluate gives it, to the bit, however the values mix.
+  std::vector<float> row;
+  for (float x : inputs) row.insert(row.end(), {x, -x});
+  row.push_back(std::nanf(""));
+  std::vector<float> evaluated = row;
+  table.EvaluateRow(evaluated.data(), static_cast<int>(evaluated.size()));
+  for (size_t i = 0; i + 1 < row.size(); ++i)
+    ASSERT_EQ(evaluated[i], table.Evaluate(row[i])) << "at " << row[i];
+  EXPECT_TRUE(std::isnan(evaluated.back()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
