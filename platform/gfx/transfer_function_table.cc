@@ -10,9 +10,9 @@ namespace gfx {
 
 TransferFunctionTable::TransferFunctionTable(std::vector<Curve> curves)
     : curves_(std::move(curves)) {
-  if (!curves_.empty() && curves_.front().to_linear) {
-    top_bits_ =
-        curves_.front().function.type == TransferFunction::Type::kHLG ? kOneBits : kEncodedTopBits;
+  if (!curves_.empty() && curves_.front().to_linear &&
+      curves_.front().function.type == TransferFunction::Type::kHLG) {
+    top_bits_ = kOneBits;
   }
   at_zero_ = Exact(0.f);
   const size_t samples = ((top_bits_ - kLowBits) >> kFractionBits) + 1;

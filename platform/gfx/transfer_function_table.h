@@ -12,12 +12,11 @@
 namespace gfx {
 
 // One transfer curve, or several run one after another, sampled for lookup with linear
-// interpolation. The samples lie evenly within each power of two from 2^-24 up, as power curves
-// are smooth in that measure: between samples they stay within about 1e-4 of their value, 1e-3
-// on the steep PQ curve. Inputs past the top (2 for encoded values, which lie in [0, 1] but for
-// extended content and super-whites, and 1 for HLG's, which grows exponentially past 0.5; 2^8
-// for linear light) or not a number take the exact curves; negative ones are mirrored, as the
-// curves mirror them.
+// interpolation. The samples lie evenly within each power of two from 2^-24 to 2^8, as power
+// curves are smooth in that measure: between samples they stay within about 1e-4 of their value,
+// 1e-3 on the steep PQ curve. Inputs past the top (1 for HLG's encoded values, whose curve grows
+// exponentially past 0.5) or not a number take the exact curves; negative ones are mirrored, as
+// the curves mirror them.
 class LOOM_PLATFORM_EXPORT TransferFunctionTable {
  public:
   struct Curve {
@@ -59,10 +58,9 @@ class LOOM_PLATFORM_EXPORT TransferFunctionTable {
   static constexpr int kFractionBits = 23 - kStepBits;
   static constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1;
   static constexpr float kFractionScale = 1.f / static_cast<float>(1u << kFractionBits);
-  // 2^-24, 1, 2 and 2^8.
+  // 2^-24, 1 and 2^8.
   static constexpr uint32_t kLowBits = (127u - 24u) << 23;
   static constexpr uint32_t kOneBits = 127u << 23;
-  static constexpr uint32_t kEncodedTopBits = (127u + 1u) << 23;
   static constexpr uint32_t kTopBits = (127u + 8u) << 23;
   static constexpr float kLowInverse = 16777216.f;
   static constexpr size_t kSamples = ((kTopBits - kLowBits) >> kFractionBits) + 1;
