@@ -58,7 +58,9 @@ inline constexpr Weights kGLWeights{
     .blur_line_pixel_256ths = 256,
 };
 
-// The GPU thread's time for each part, timed until it has run the frame.
+// The GPU thread's time for each part, timed until it has run the frame. A video pixel's
+// conversion was measured at a load of about 6, at which filled pixels cost 1.0-1.1 times their
+// weight.
 inline constexpr Weights kSkiaWeights{
     .quad = 1'000,
     .sorted_quad = 1'700,
