@@ -219,10 +219,15 @@ TransferableResource LentResource(uint32_t id, const gfx::Size& size, ResourceFo
   return resource;
 }
 
-// Textures over the client's frame, each lent in a colour space of its own that no frame named
-// before.
+// Clients of a case that name new colour spaces together; each names its own.
+constexpr int kMostConversionClients = 16;
+
+// Textures over the client's frame, each lent in a colour space of its own that no frame of any
+// client named before.
 void SubmitsNewColorSpaces(HostileClient* client, const BeginFrameArgs& args) {
   const int frame = client->begin_frames();
+  const int client_index =
+      static_cast<int>(client->frame_sink_id().client_id()) % kMostConversionClients;
   CompositorFrame built = CompositorFrameBuilder(client->size()).Build();
   CompositorRenderPass* root = built.render_pass_list.back().get();
   const float opacity[4] = {1, 1, 1, 1};
@@ -230,7 +235,7 @@ void SubmitsNewColorSpaces(HostileClient* client, const BeginFrameArgs& args) {
     const int n = frame * kNewConversionQuads + i + 1;
     const gfx::Rect rect = ConversionQuadRect(client->size(), i);
     TransferableResource resource = LentResource(static_cast<uint32_t>(n), rect.size(), RGBA_8888);
-    resource.color_space = NudgedSRGB(n);
+    resource.color_space = NudgedSRGB(n * kMostConversionClients + client_index);
     built.resource_list.push_back(resource);
     root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
         AddState(root, rect, gfx::Transform()), rect, rect, /*needs_blending=*/false, resource.id,
@@ -396,6 +401,9 @@ std::span<const HostileCase> HostileCases() {
        false, {}, 0, /*clients=*/1, /*sinks_per_client=*/2},
       {"a new custom colour space on every texture of every frame", SubmitsNewColorSpaces, false,
        {}, 0, 1, 1, /*names_new_conversions=*/true},
+      // Together they ask for more new conversions than the display makes in a frame.
+      {"ten clients, each a new custom colour space on every texture of every frame",
+       SubmitsNewColorSpaces, false, {}, 0, /*clients=*/10},
       {"a new YUV offset on every video quad of every frame", SubmitsNewYUVOffsets, false, {}, 0, 1,
        1, /*names_new_conversions=*/true},
   };
