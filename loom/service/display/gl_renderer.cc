@@ -142,6 +142,7 @@ void GLRenderer::FinishDrawingFrame() {
   swap_buffer_rect_.Union(current_frame().root_damage_rect);
   if (use_swap_with_bounds_) swap_content_bounds_ = current_frame().root_content_bounds;
   copier_.FreeUnusedCachedResources();
+  filtered_passes_.clear();
   current_framebuffer_texture_ = nullptr;
   gl_->Disable(GL_BLEND);
   blend_shadow_ = false;

@@ -32,15 +32,21 @@
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"
 #include "platform/frame/context/context_cache_controller.h"
+#include "platform/gfx/color_space.h"
+#include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/quad_f.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/geometry/transform.h"
+#include "platform/gfx/geometry/vector2d_f.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_blend_mode.h"
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_filter.h"
+#include "platform/skia/sk_point.h"
+#include "platform/skia/sk_rect.h"
 #include "platform/skia/sk_ref_cnt.h"
 
 namespace gpu {
@@ -259,6 +265,21 @@ class GLRenderer : public DirectRenderer {
     bool mask_applies_to_backdrop = false;
   };
 
+  // A pass's content through its Skia filters as one quad showing it drew it, for every other
+  // quad of the frame that shows the same part of it alike: however many show it, it is
+  // filtered once.
+  struct FilteredPass {
+    gfx::Rect quad_rect;
+    gfx::Vector2dF filters_scale;
+    gfx::PointF filters_origin;
+    // What of the quad's filtered output it covers: what the quads it served showed.
+    gfx::RectF draw_rect;
+    sk_sp<SkImage> image;
+    SkIPoint offset;
+    SkIRect subset;
+    gfx::ColorSpace contents_color_space;
+  };
+
   // Lets Skia draw on the renderer's context; the renderer's GL state is restored when it ends.
   class ScopedSkiaDrawing {
    public:
@@ -275,6 +296,11 @@ class GLRenderer : public DirectRenderer {
   [[nodiscard]] bool InitializeRPDQParameters(DrawRenderPassDrawQuadParams* params);
   void UpdateRPDQShadersForBlending(DrawRenderPassDrawQuadParams* params);
   [[nodiscard]] bool UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params);
+  // The quad's pass through `filter`, covering at least what the quad shows: kept from a quad
+  // placed alike this frame, or made (and kept) now; null past the filter budget or when Skia
+  // cannot filter it.
+  const FilteredPass* FilteredPassFor(DrawRenderPassDrawQuadParams* params,
+                                      GrDirectContext* context, sk_sp<SkImageFilter> filter);
   static bool IsRPDQTexelAligned(const DrawRenderPassDrawQuadParams& params);
   // Before a draw samples a backing past the viewport it was drawn in; may bind another
   // framebuffer.
@@ -549,6 +575,8 @@ class GLRenderer : public DirectRenderer {
   QuadBackdropRun quad_backdrop_run_;
   // Filtered backdrops of passes whose quads had nothing changed under them.
   base::flat_map<AggregatedRenderPassId, sk_sp<SkImage>> cached_backdrop_images_;
+  // This frame's filtered passes; dropped at its end.
+  base::flat_map<AggregatedRenderPassId, FilteredPass> filtered_passes_;
 
   base::scoped_refptr<base::SingleThreadTaskRunner> current_task_runner_;
   TextureDeleter texture_deleter_;

@@ -1,15 +1,16 @@
 // Filters and backdrop filters of render passes drawn by the GL renderer on the context a GL
 // display really gets, compared with the software renderer's pixels of the same frame.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"
@@ -19,12 +20,13 @@
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/content_color_usage.h"
 #include "platform/gfx/display_color_spaces.h"
+#include "platform/gfx/geometry/vector2d.h"
 #include "platform/gl/gl_bindings.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/skia/sk_color.h"
-#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 
 namespace loom {
 namespace {
@@ -116,10 +118,13 @@ SkColor BackgroundColor(int x, int y) {
   return kPalette[(x / 8 + 2 * (y / 8)) % 6];
 }
 
-// A root of coloured 8 x 8 tiles with, over them at (16, 12), a transparent child pass holding
-// a red and a blue rectangle, the case's filters on it.
+constexpr gfx::Vector2d kOnePlace[] = {{16, 12}};
+
+// A root of coloured 8 x 8 tiles with, over them at each of `places`, a quad showing a
+// transparent child pass holding a red and a blue rectangle, the case's filters on it.
 AggregatedRenderPassList BuildFrame(const FilterCase& c, bool damage_under = true,
-                                    int background_shift = 0) {
+                                    int background_shift = 0,
+                                    std::span<const gfx::Vector2d> places = kOnePlace) {
   AggregatedRenderPassList passes;
   const uint64_t child_id = c.hdr ? kHDRChildPass : kFilteredChildPass;
   AggregatedRenderPass* child =
@@ -133,13 +138,16 @@ AggregatedRenderPassList BuildFrame(const FilterCase& c, bool damage_under = tru
   AddSolidQuad(child, gfx::Rect(10, 8, 12, 10), {}, 0xC00000C0);
 
   AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(kFilterFrame), gfx::Rect(kFilterFrame));
-  TestQuadState placed;
-  placed.transform.Translate(16, 12);
-  AggregatedRenderPassDrawQuad* quad = AddRenderPassQuad(root, kFilteredPassRect, child_id, placed);
-  quad->filters_scale = gfx::Vector2dF(1, 1);
-  quad->filters_origin = c.filters_origin;
-  quad->intersects_damage_under = damage_under;
-  root->shared_quad_state_list.back()->opacity = c.opacity;
+  for (const gfx::Vector2d& place : places) {
+    TestQuadState placed;
+    placed.transform.Translate(place.x(), place.y());
+    AggregatedRenderPassDrawQuad* quad =
+        AddRenderPassQuad(root, kFilteredPassRect, child_id, placed);
+    quad->filters_scale = gfx::Vector2dF(1, 1);
+    quad->filters_origin = c.filters_origin;
+    quad->intersects_damage_under = damage_under;
+    root->shared_quad_state_list.back()->opacity = c.opacity;
+  }
   for (int y = 0; y < kFilterFrame.height(); y += 8) {
     for (int x = 0; x < kFilterFrame.width(); x += 8) {
       AddSolidQuad(root, gfx::Rect(x, y, 8, 8), {}, BackgroundColor(x + background_shift, y));
@@ -242,6 +250,35 @@ TEST_P(GLRendererFiltersGLTest, FilteredBackdropIsKeptWhileNothingUnderTheQuadCh
   EXPECT_LE(worst, 2);
   Compare(kept, moved_background, &worst);
   EXPECT_GT(worst, 8);
+}
+
+// However many quads show a filtered pass, each shows it as the software renderer does; those
+// that show all of it are served by one result.
+TEST_P(GLRendererFiltersGLTest, APassShownByManyQuadsIsFilteredOnceForThoseShowingAllOfIt) {
+  FilterCase blur;
+  blur.filters = Ops({cc::FilterOperation::CreateBlurFilter(3.0f)});
+  DrawGL(BuildFrame(blur));
+  const int64_t one_quad = renderer_->filter_pixels_spent_for_testing();
+  EXPECT_GT(one_quad, 0);
+  struct {
+    const char* name;
+    std::vector<gfx::Vector2d> places;
+    bool filtered_once;
+  } const kCases[] = {
+      {"all of it shown", {{16, 12}, {30, 18}, {10, 10}}, true},
+      {"each cut by the frame its own way", {{16, 12}, {40, 28}, {0, 28}}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint32_t> gl_pixels = DrawGL(BuildFrame(blur, true, 0, c.places));
+    if (c.filtered_once) {
+      EXPECT_EQ(renderer_->filter_pixels_spent_for_testing(), one_quad);
+    }
+    int worst = 0;
+    const std::string where =
+        Compare(gl_pixels, DrawSoftware(BuildFrame(blur, true, 0, c.places)), &worst);
+    EXPECT_LE(worst, 2) << "at " << where;
+  }
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(GLRendererFiltersGLTest);

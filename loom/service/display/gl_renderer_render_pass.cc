@@ -285,32 +285,55 @@ bool GLRenderer::UpdateRPDQWithSkiaFilters(DrawRenderPassDrawQuadParams* params)
   }
   GrDirectContext* context = SkiaContext();
   if (params->draw_rect.IsEmpty() || !context) return false;
+  const FilteredPass* filtered = FilteredPassFor(params, context, std::move(filter));
+  if (!filtered) return false;
+  // A result made for quads placed alike may reach past what this one shows: only that is drawn.
+  const gfx::PointF origin = gfx::RectF(params->quad->rect).origin();
+  const SkIRect& subset = filtered->subset;
+  const gfx::RectF result(static_cast<float>(filtered->offset.x()) + origin.x(),
+                          static_cast<float>(filtered->offset.y()) + origin.y(),
+                          static_cast<float>(subset.width()), static_cast<float>(subset.height()));
+  const gfx::RectF shown =
+      gfx::IntersectRects(result, gfx::RectF(gfx::ToEnclosingRect(params->draw_rect)));
+  if (shown.IsEmpty()) return false;
+  params->filtered_image = filtered->image;
+  params->contents_color_space = filtered->contents_color_space;
+  params->draw_rect = shown;
+  params->tex_coord_rect = gfx::RectF(static_cast<float>(subset.x()) + shown.x() - result.x(),
+                                      static_cast<float>(subset.y()) + shown.y() - result.y(),
+                                      shown.width(), shown.height());
+  return true;
+}
+
+const GLRenderer::FilteredPass* GLRenderer::FilteredPassFor(DrawRenderPassDrawQuadParams* params,
+                                                            GrDirectContext* context,
+                                                            sk_sp<SkImageFilter> filter) {
+  const AggregatedRenderPassDrawQuad& quad = *params->quad;
+  auto kept = filtered_passes_.find(quad.render_pass_id);
+  const bool alike = kept != filtered_passes_.end() && kept->second.quad_rect == quad.rect &&
+                     kept->second.filters_scale == quad.filters_scale &&
+                     kept->second.filters_origin == quad.filters_origin;
+  if (alike && kept->second.draw_rect.Contains(params->draw_rect)) return &kept->second;
+  // What the quads before showed is made again with what this one shows: however each is
+  // clipped, a few results serve them all.
+  gfx::RectF wanted = params->draw_rect;
+  if (alike) wanted.Union(kept->second.draw_rect);
   // The filter writes what is shown and reads about as much: past the frame's filter budget,
   // the quad draws nothing.
-  if (!SpendFilterPixels(params->quad->render_pass_id,
-                         2 * gfx::ToEnclosingRect(params->draw_rect).size().GetArea()))
-    return false;
-
-  SkIPoint offset;
-  SkIRect subset;
-  const gfx::RectF src_rect(params->quad->rect);
+  if (!SpendFilterPixels(quad.render_pass_id, 2 * gfx::ToEnclosingRect(wanted).size().GetArea()))
+    return nullptr;
+  FilteredPass made{quad.rect, quad.filters_scale, quad.filters_origin, wanted};
   {
     ScopedSkiaDrawing skia(this);
     sk_sp<SkImage> source = WrapSourceForSkia(context, params);
-    params->filtered_image = SkiaHelper::ApplyImageFilter(
-        context, std::move(source), src_rect, params->draw_rect, params->quad->filters_scale,
-        std::move(filter), &offset, &subset, params->quad->filters_origin, true);
+    made.image = SkiaHelper::ApplyImageFilter(
+        context, std::move(source), gfx::RectF(quad.rect), wanted, quad.filters_scale,
+        std::move(filter), &made.offset, &made.subset, quad.filters_origin, true);
     params->bypass_lock.reset();
   }
-  if (!params->filtered_image) return false;
-  params->draw_rect = gfx::RectF(static_cast<float>(offset.x()) + src_rect.x(),
-                                 static_cast<float>(offset.y()) + src_rect.y(),
-                                 static_cast<float>(subset.width()),
-                                 static_cast<float>(subset.height()));
-  params->tex_coord_rect = gfx::RectF(static_cast<float>(subset.x()), static_cast<float>(subset.y()),
-                                      static_cast<float>(subset.width()),
-                                      static_cast<float>(subset.height()));
-  return true;
+  if (!made.image) return nullptr;
+  made.contents_color_space = params->contents_color_space;
+  return &filtered_passes_.insert_or_assign(quad.render_pass_id, std::move(made)).first->second;
 }
 
 // A half-float texture is wrapped as one, for Skia to read it as floats; 8-bit colour is read
