@@ -26,9 +26,11 @@ constexpr size_t kInitialCapacity = 256;
 // time, and each doubling a copy of the last. Smaller blocks stay on the heap, whose memory a
 // thread that sends frame after frame finds faulted in already.
 constexpr size_t kMappedCapacity = 16 * 1024 * 1024;
-// Heap blocks of these sizes are kept for the next messages once let go of; see BlockCache.
+// Heap blocks of these sizes are kept for the next messages once let go of, up to
+// kMostCachedBytes together; see BlockCache.
 constexpr size_t kCachedMinCapacity = 16 * 1024;
-constexpr size_t kCachedMaxCapacity = 1024 * 1024;
+constexpr size_t kCachedMaxCapacity = kMappedCapacity / 2;
+constexpr size_t kMostCachedBytes = 2 * kCachedMaxCapacity;
 
 uint8_t* AdviseHugePages(void* block, size_t capacity) {
   if (block == MAP_FAILED) return nullptr;
@@ -50,10 +52,11 @@ uint8_t* RemapBlock(uint8_t* block, size_t capacity, size_t new_capacity) {
 
 // Heap blocks that messages let go of, on any thread, for the next message to grow past
 // kCachedMinCapacity. A client writes frame after frame of about one size, and the heap would
-// give the system back a block freed at its top, or map one of 128 KB afresh: either is then
-// faulted in again a page at a time, after growing through every size below it. The newest
-// blocks are kept, and the smallest that fits is taken, the newest of those: the one most likely
-// still in the CPU's cache. Kept blocks are poisoned, as spare ones are.
+// give the system back a block freed at its top, or map one of 128 KB or more afresh: either is
+// then faulted in again a page at a time, after growing through every size below it. The newest
+// blocks are kept, as many as fit in kMostCachedBytes, and the smallest that fits is taken, the
+// newest of those: the one most likely still in the CPU's cache. Kept blocks are poisoned, as
+// spare ones are.
 class BlockCache {
  public:
   static BlockCache& Get() {
@@ -74,22 +77,29 @@ class BlockCache {
     const std::pair<uint8_t*, size_t> block = blocks_[best];
     std::move(blocks_.begin() + best + 1, blocks_.begin() + count_, blocks_.begin() + best);
     --count_;
+    bytes_ -= block.second;
     ASAN_UNPOISON_MEMORY_REGION(block.first, block.second);
     return block;
   }
-  // Keeps `block`; returns the oldest kept one when that makes room, for the caller to free.
-  uint8_t* Keep(uint8_t* block, size_t capacity) LOCKS_EXCLUDED(lock_) {
+  // The blocks a Keep() made room by letting go of, for the caller to free; null past the last.
+  using LetGo = std::array<uint8_t*, 4>;
+  // Keeps `block`, making room by letting go of the oldest kept ones.
+  LetGo Keep(uint8_t* block, size_t capacity) LOCKS_EXCLUDED(lock_) {
     base::AutoLock hold(lock_);
-    uint8_t* oldest = nullptr;
-    if (count_ == blocks_.size()) {
-      oldest = blocks_[0].first;
-      ASAN_UNPOISON_MEMORY_REGION(oldest, blocks_[0].second);
-      std::move(blocks_.begin() + 1, blocks_.end(), blocks_.begin());
-      --count_;
+    LetGo let_go{};
+    size_t oldest = 0;
+    while (count_ - oldest == blocks_.size() || bytes_ + capacity > kMostCachedBytes) {
+      let_go[oldest] = blocks_[oldest].first;
+      ASAN_UNPOISON_MEMORY_REGION(let_go[oldest], blocks_[oldest].second);
+      bytes_ -= blocks_[oldest].second;
+      ++oldest;
     }
+    std::move(blocks_.begin() + oldest, blocks_.begin() + count_, blocks_.begin());
+    count_ -= oldest;
     ASAN_POISON_MEMORY_REGION(block, capacity);
     blocks_[count_++] = {block, capacity};
-    return oldest;
+    bytes_ += capacity;
+    return let_go;
   }
 
  private:
@@ -97,6 +107,7 @@ class BlockCache {
   // Oldest first.
   std::array<std::pair<uint8_t*, size_t>, 4> blocks_ GUARDED_BY(lock_){};
   size_t count_ GUARDED_BY(lock_) = 0;
+  size_t bytes_ GUARDED_BY(lock_) = 0;
 };
 
 bool IsCachedCapacity(size_t capacity) {
@@ -152,7 +163,10 @@ SpareBlocks& ThreadSpareBlocks() {
 
 // Keeps a heap block let go of for this thread's next messages or for any's, or frees it.
 void KeepOrFree(uint8_t* block, size_t capacity) {
-  if (IsCachedCapacity(capacity)) return std::free(BlockCache::Get().Keep(block, capacity));
+  if (IsCachedCapacity(capacity)) {
+    for (uint8_t* let_go : BlockCache::Get().Keep(block, capacity)) std::free(let_go);
+    return;
+  }
   if (capacity != kInitialCapacity || SpareBlocks::gone() || !ThreadSpareBlocks().Keep(block))
     std::free(block);
 }

@@ -86,23 +86,26 @@ TEST(BufferTest, BlocksOfMegabytesKeepTheirBytesAsTheyGrowAndMove) {
 }
 
 // A frame-sized block let go of on one thread serves the next message of that size on any, and
-// what the last message wrote there never shows. More blocks are let go of than are kept first:
-// the oldest are freed, which the leak checker would see otherwise.
+// what the last message wrote there never shows; so does the block of a frame of many passes.
+// More blocks are let go of than are kept first: the oldest are freed, which the leak checker
+// would see otherwise.
 TEST(BufferTest, AFrameSizedBlockServesTheNextMessageClearedOnAnyThread) {
-  constexpr size_t kFrame = 100 * 1024;
-  for (size_t size = 16 * 1024; size <= 1024 * 1024; size *= 2) internal::Buffer().Allocate(size);
-  const uint8_t* sent_from = nullptr;
-  std::thread([&sent_from] {
-    internal::Buffer sent;
-    const size_t written = sent.Allocate(kFrame);
-    std::memset(sent.data() + written, 0xAB, kFrame);
-    sent_from = sent.data();
-  }).join();
-  internal::Buffer next;
-  const size_t at = next.Allocate(kFrame);
-  EXPECT_EQ(next.data(), sent_from);
-  EXPECT_TRUE(std::all_of(next.data() + at, next.data() + at + kFrame,
-                          [](uint8_t byte) { return byte == 0; }));
+  for (const size_t frame : {size_t{100} * 1024, size_t{6} * 1024 * 1024}) {
+    SCOPED_TRACE(frame);
+    for (size_t size = 16 * 1024; size <= 1024 * 1024; size *= 2) internal::Buffer().Allocate(size);
+    const uint8_t* sent_from = nullptr;
+    std::thread([&sent_from, frame] {
+      internal::Buffer sent;
+      const size_t written = sent.Allocate(frame);
+      std::memset(sent.data() + written, 0xAB, frame);
+      sent_from = sent.data();
+    }).join();
+    internal::Buffer next;
+    const size_t at = next.Allocate(frame);
+    EXPECT_EQ(next.data(), sent_from);
+    EXPECT_TRUE(std::all_of(next.data() + at, next.data() + at + frame,
+                            [](uint8_t byte) { return byte == 0; }));
+  }
 }
 
 TEST(MessageFragmentTest, ArrayHeaderHoldsByteSizeAndCount) {
