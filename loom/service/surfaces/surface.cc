@@ -14,6 +14,7 @@
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/base/trace_event/traced_value.h"
+#include "platform/frame/quads/spare_render_passes.h"
 
 namespace loom {
 
@@ -304,6 +305,8 @@ void Surface::ActivateFrame(FrameData frame_data) {
   RecomputeActiveReferencedSurfaces();
   for (std::unique_ptr<CopyOutputRequest>& copy_request : carried_copy_requests)
     RequestCopyOfOutputOnRootRenderPass(std::move(copy_request));
+  // Its passes serve the next frames read, of this client or another.
+  if (previous_frame) SpareRenderPasses::Get().Give(previous_frame->frame.render_pass_list);
   UnrefFrameResourcesAndRunCallbacks(std::move(previous_frame));
 
   if (SurfaceClient* client = surface_client_.get()) client->OnSurfaceActivated(this);

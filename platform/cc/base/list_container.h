@@ -286,6 +286,8 @@ class ListContainer {
   size_t size() const { return helper_.size(); }
   // How many elements the list holds before it grows.
   size_t capacity() const { return helper_.capacity(); }
+  // The bytes each element's storage takes, whatever its kind.
+  size_t slot_size() const { return helper_.slot_size(); }
   bool empty() const { return helper_.empty(); }
 
   void clear() {

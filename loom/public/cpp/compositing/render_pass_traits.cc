@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/frame/quads/spare_render_passes.h"
 #include "platform/weft/deserialization_failure.h"
 
 namespace weft {
@@ -17,10 +18,15 @@ bool StructTraits<loom::wire::CompositorRenderPassDataView, loom::CompositorRend
     loom::wire::CompositorRenderPassDataView data, Pass* output) {
   ArrayDataView<loom::wire::DrawQuadDataView> quads;
   data.GetQuadListDataView(&quads);
-  // Storage for as many quads as arrive, and for at most as many states: a pass reserved at the
-  // default size would cost a frame of many small passes far more than its quads.
-  const size_t quad_count = std::max<size_t>(quads.size(), 1);
-  *output = loom::CompositorRenderPass::Create(std::min(quad_count, kStatesToReserve), quad_count);
+  // A pass an earlier frame was done with, with the storage it kept; else storage for as many
+  // quads as arrive, and for at most as many states: a pass reserved at the default size would
+  // cost a frame of many small passes far more than its quads.
+  *output = loom::SpareRenderPasses::Get().Take();
+  if (!*output) {
+    const size_t quad_count = std::max<size_t>(quads.size(), 1);
+    *output =
+        loom::CompositorRenderPass::Create(std::min(quad_count, kStatesToReserve), quad_count);
+  }
   loom::CompositorRenderPass& pass = **output;
   if (!data.ReadOutputRect(&pass.output_rect) || !data.ReadDamageRect(&pass.damage_rect) ||
       !data.ReadTransformToRootTarget(&pass.transform_to_root_target) ||

@@ -8,7 +8,9 @@
 #include "gtest/gtest.h"
 #include "loom/public/wire/render_pass.weft.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
+#include "platform/frame/quads/spare_render_passes.h"
 #include "platform/weft/deserialization_failure.h"
 #include "platform/weft/test/struct_io.h"
 #include "platform/weft/test/wire_writer.h"
@@ -170,6 +172,29 @@ TEST_F(RenderPassTraitsTest, EveryQuadKindRoundTrips) {
   EXPECT_EQ(read->backdrop_filter_bounds, pass->backdrop_filter_bounds);
   EXPECT_FALSE(read->has_transparent_background);
   EXPECT_TRUE(read->has_per_quad_damage);
+}
+
+// A pass a frame was done with is read into, and reads as a new one does: nothing of what it
+// held shows.
+TEST_F(RenderPassTraitsTest, APassGivenBackIsReadIntoAsNew) {
+  CompositorRenderPassPtr pass = MakePass();
+  AddQuad<SolidColorDrawQuad>(*pass, AddState(*pass, 3));
+  weft::Message message = WriteStruct<wire::CompositorRenderPassDataView>(pass);
+  const std::vector<uint8_t> written = PayloadBytes(message);
+
+  std::vector<CompositorRenderPassPtr> done;
+  done.push_back(MakePass());
+  AddEveryKind(*done.back(), AddState(*done.back(), 7));
+  done.back()->filters.Append(cc::FilterOperation::CreateBlurFilter(2.0f));
+  const CompositorRenderPass* spare = done.back().get();
+  SpareRenderPasses::Get().Give(done);
+
+  CompositorRenderPassPtr read;
+  ASSERT_TRUE(ValidateAndRead<wire::CompositorRenderPassDataView>(message, &read));
+  EXPECT_EQ(read.get(), spare);
+  EXPECT_EQ(PayloadBytes(WriteStruct<wire::CompositorRenderPassDataView>(read)), written);
+  EXPECT_EQ(read->quad_list.size(), 1u);
+  EXPECT_TRUE(read->filters.IsEmpty());
 }
 
 struct SharingCase {
