@@ -30,7 +30,7 @@ constexpr size_t kMappedCapacity = 16 * 1024 * 1024;
 // kMostCachedBytes together; see BlockCache.
 constexpr size_t kCachedMinCapacity = 16 * 1024;
 constexpr size_t kCachedMaxCapacity = kMappedCapacity / 2;
-constexpr size_t kMostCachedBytes = 2 * kCachedMaxCapacity;
+constexpr size_t kMostCachedBytes = 3 * kCachedMaxCapacity;
 
 uint8_t* AdviseHugePages(void* block, size_t capacity) {
   if (block == MAP_FAILED) return nullptr;
@@ -64,14 +64,16 @@ class BlockCache {
     return *cache;
   }
 
-  // The smallest kept block of at least `capacity` (the newest of those), and its capacity; null
-  // when none.
-  std::pair<uint8_t*, size_t> Take(size_t capacity) LOCKS_EXCLUDED(lock_) {
+  // The smallest kept block of at least `capacity`, or the largest when `largest`, the newest
+  // of those, and its capacity; null when none.
+  std::pair<uint8_t*, size_t> Take(size_t capacity, bool largest) LOCKS_EXCLUDED(lock_) {
     base::AutoLock hold(lock_);
     size_t best = count_;
     for (size_t i = count_; i-- > 0;) {
       const size_t kept = blocks_[i].second;
-      if (kept >= capacity && (best == count_ || kept < blocks_[best].second)) best = i;
+      const bool better =
+          best == count_ || (largest ? kept > blocks_[best].second : kept < blocks_[best].second);
+      if (kept >= capacity && better) best = i;
     }
     if (best == count_) return {nullptr, 0};
     const std::pair<uint8_t*, size_t> block = blocks_[best];
@@ -228,7 +230,10 @@ void Buffer::Reserve(size_t capacity) {
   if (new_capacity >= kMappedCapacity) {
     grown = MapBlock(new_capacity);
   } else if (IsCachedCapacity(new_capacity)) {
-    std::tie(grown, grown_capacity) = BlockCache::Get().Take(new_capacity);
+    // A message that outgrew one kept block is as large as a frame of many passes may be: it
+    // takes the largest, rather than be copied into each size on its way.
+    std::tie(grown, grown_capacity) =
+        BlockCache::Get().Take(new_capacity, /*largest=*/IsCachedCapacity(capacity_));
   }
   if (!grown) {
     // malloc's alignment (16 on this platform) covers the 8 that the wire needs. Not realloc:

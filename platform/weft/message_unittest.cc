@@ -108,6 +108,32 @@ TEST(BufferTest, AFrameSizedBlockServesTheNextMessageClearedOnAnyThread) {
   }
 }
 
+// A message that outgrows a kept block takes the largest one kept, rather than be copied into
+// every size on its way to that of the last frame of many passes.
+TEST(BufferTest, AMessageOutgrowingAKeptBlockTakesTheLargest) {
+  const uint8_t* frame_block = nullptr;
+  {
+    // Whatever earlier messages left is in use meanwhile, and is let go of first.
+    std::vector<internal::Buffer> earlier(4);
+    for (internal::Buffer& buffer : earlier) buffer.Allocate(16 * 1024);
+    internal::Buffer frame;
+    frame.Allocate(size_t{6} * 1024 * 1024);
+    frame_block = frame.data();
+    // Smaller blocks, let go of just before it.
+    std::vector<internal::Buffer> smaller(3);
+    size_t size = 64 * 1024;
+    for (internal::Buffer& buffer : smaller) {
+      buffer.Allocate(size);
+      size *= 4;
+    }
+    earlier.clear();
+  }
+  internal::Buffer next;
+  next.Allocate(40 * 1024);
+  next.Allocate(100 * 1024);
+  EXPECT_EQ(next.data(), frame_block);
+}
+
 TEST(MessageFragmentTest, ArrayHeaderHoldsByteSizeAndCount) {
   Message message(1, 0, 0, 0, nullptr);
   internal::MessageFragment<internal::Array_Data<float>> floats(message);
