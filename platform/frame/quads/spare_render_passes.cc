@@ -46,28 +46,29 @@ SpareRenderPasses::SpareRenderPasses() = default;
 SpareRenderPasses::~SpareRenderPasses() = default;
 
 std::unique_ptr<CompositorRenderPass> SpareRenderPasses::Take() {
-  base::AutoLock hold(lock_);
-  if (passes_.empty()) return nullptr;
-  std::unique_ptr<CompositorRenderPass> pass = std::move(passes_.back());
-  passes_.pop_back();
-  bytes_ -= BytesOf(*pass);
+  std::unique_ptr<CompositorRenderPass> pass;
+  {
+    base::AutoLock hold(lock_);
+    if (passes_.empty()) return nullptr;
+    pass = std::move(passes_.back());
+    passes_.pop_back();
+    bytes_ -= BytesOf(*pass);
+  }
+  // Emptied by the taker: the giver, which draws, has the least time to spare.
+  Empty(*pass);
   return pass;
 }
 
 void SpareRenderPasses::Give(std::vector<std::unique_ptr<CompositorRenderPass>>& passes) {
-  // Emptied on the giving thread, which would otherwise have freed them there.
   for (std::unique_ptr<CompositorRenderPass>& pass : passes) {
-    if (pass) Empty(*pass);
-  }
-  {
+    if (!pass) continue;
+    // Requests are answered where they were made.
+    pass->copy_requests.clear();
+    const size_t bytes = BytesOf(*pass);
     base::AutoLock hold(lock_);
-    for (std::unique_ptr<CompositorRenderPass>& pass : passes) {
-      if (!pass) continue;
-      const size_t bytes = BytesOf(*pass);
-      if (passes_.size() == kMostPasses || bytes_ + bytes > kMostBytes) break;
-      bytes_ += bytes;
-      passes_.push_back(std::move(pass));
-    }
+    if (passes_.size() == kMostPasses || bytes_ + bytes > kMostBytes) break;
+    bytes_ += bytes;
+    passes_.push_back(std::move(pass));
   }
   // What did not fit is freed outside the lock.
   passes.clear();

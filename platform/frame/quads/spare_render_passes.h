@@ -30,9 +30,9 @@ class LOOM_PLATFORM_EXPORT SpareRenderPasses {
   SpareRenderPasses& operator=(const SpareRenderPasses&) = delete;
   ~SpareRenderPasses();
 
-  // A kept pass, as empty as a new one; null when none is kept.
+  // A kept pass, emptied to be as a new one; null when none is kept.
   std::unique_ptr<CompositorRenderPass> Take() LOCKS_EXCLUDED(lock_);
-  // Keeps what fits of `passes`, emptied, and frees the rest; leaves `passes` empty.
+  // Keeps what fits of `passes`, as they are, and frees the rest; leaves `passes` empty.
   void Give(std::vector<std::unique_ptr<CompositorRenderPass>>& passes) LOCKS_EXCLUDED(lock_);
 
   size_t size_for_testing() const LOCKS_EXCLUDED(lock_);
