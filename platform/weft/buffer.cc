@@ -54,9 +54,9 @@ uint8_t* RemapBlock(uint8_t* block, size_t capacity, size_t new_capacity) {
 // kCachedMinCapacity. A client writes frame after frame of about one size, and the heap would
 // give the system back a block freed at its top, or map one of 128 KB or more afresh: either is
 // then faulted in again a page at a time, after growing through every size below it. The newest
-// blocks are kept, as many as fit in kMostCachedBytes, and the smallest that fits is taken, the
-// newest of those: the one most likely still in the CPU's cache. Kept blocks are poisoned, as
-// spare ones are.
+// blocks are kept, as many as fit in kMostCachedBytes, and the smallest that fits is taken (the
+// largest, by a message that outgrew a kept one), the newest of those: the one most likely still
+// in the CPU's cache. Kept blocks are poisoned, as spare ones are.
 class BlockCache {
  public:
   static BlockCache& Get() {
