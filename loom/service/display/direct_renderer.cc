@@ -11,7 +11,6 @@
 #include "loom/service/display/overlay_candidate.h"
 #include "platform/base/check.h"
 #include "platform/base/metrics/histogram_functions.h"
-#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/numerics/safe_conversions.h"
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -124,14 +123,7 @@ void DirectRenderer::FindFilteredPassesShownRepeatedly(
 
 void DirectRenderer::AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
                                        RenderPassRequirementsMap* requirements) {
-  struct Candidate {
-    int64_t pixels;
-    AggregatedRenderPassId id;
-    FrameCapShares::Client client;
-  };
-  std::vector<Candidate> by_size;
-  by_size.reserve(requirements->size());
-  pass_shares_.Reset({kMostPassBackingsPerFrame, FrameBudgetPixels()});
+  frame_caps_.BeginPassAdmission(current_frame_.device_viewport_size);
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
     // The root draws into the output surface.
     if (pass == render_passes.back()) continue;
@@ -140,46 +132,12 @@ void DirectRenderer::AdmitRenderPasses(const AggregatedRenderPassList& render_pa
     int64_t pixels = requirement->second.size.GetArea();
     if (IsRenderPassResourceAllocated(pass->id))
       pixels = std::max(pixels, GetRenderPassBackingPixelSize(pass->id).GetArea());
-    by_size.push_back({pixels, pass->id, pass->client_id});
-    // Each backing costs a target switch, a clear and a sampling however small it is: tiny
-    // passes cannot take the frame by their number either.
-    pass_shares_.AddDemand(pass->client_id, {1, pixels});
+    frame_caps_.AddPassCandidate(*pass, pixels);
   }
-  pass_shares_.Divide();
-  std::sort(by_size.begin(), by_size.end(), [](const Candidate& a, const Candidate& b) {
-    return a.pixels != b.pixels ? a.pixels < b.pixels : a.id < b.id;
-  });
-  std::vector<AggregatedRenderPassId> refused;
-  for (const Candidate& candidate : by_size) {
-    if (!pass_shares_.Spend(candidate.client, {1, candidate.pixels}))
-      refused.push_back(candidate.id);
-  }
-  refused_passes_ = base::flat_set<AggregatedRenderPassId>(std::move(refused));
+  frame_caps_.AdmitPasses();
   // In one sweep: a client may send thousands of passes.
   base::EraseIf(*requirements,
-                [this](const auto& entry) { return refused_passes_.contains(entry.first); });
-}
-
-int64_t DirectRenderer::FrameBudgetPixels() const {
-  constexpr int64_t kScreens = 4;
-  constexpr int64_t kLeastPixels = int64_t{4096} * 4096;
-  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
-}
-
-int64_t DirectRenderer::FilterBudgetPixels() const {
-  constexpr int64_t kScreens = 4;
-  constexpr int64_t kLeastPixels = int64_t{1024} * 1024;
-  return std::max(kScreens * current_frame_.device_viewport_size.GetArea(), kLeastPixels);
-}
-
-bool DirectRenderer::SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
-                                       int64_t operations) {
-  // Each filtered result or backdrop copy is a surface, a read-back and a draw however small
-  // it is: tiny ones cannot take the frame by their number either.
-  auto client = pass_clients_.find(render_pass_id);
-  return filter_shares_.Spend(
-      client == pass_clients_.end() ? FrameCapShares::Client() : client->second,
-      {operations, pixels});
+                [this](const auto& entry) { return frame_caps_.IsPassRefused(entry.first); });
 }
 
 void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_order,
@@ -254,7 +212,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   render_passes_in_draw_order->clear();
   render_pass_bypass_quads_.clear();
   render_pass_filters_.clear();
-  pass_clients_.clear();
+  frame_caps_.EndFrame();
   render_pass_backdrop_filters_.clear();
   render_pass_backdrop_filter_bounds_.clear();
   backdrop_filter_output_rects_.clear();
@@ -263,17 +221,10 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
 }
 
 void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& render_passes) {
-  filter_shares_.Reset({kMostFilterOperationsPerFrame, FilterBudgetPixels()});
-  std::vector<std::pair<AggregatedRenderPassId, FrameCapShares::Client>> pass_clients;
-  pass_clients.reserve(render_passes.size());
+  frame_caps_.ShareFilters(render_passes, current_frame_.device_viewport_size);
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
-    pass_clients.emplace_back(pass->id, pass->client_id);
-    if (!pass->filters.IsEmpty()) {
-      render_pass_filters_.insert_or_assign(pass->id, &pass->filters);
-      filter_shares_.AddDemand(pass->client_id, {1, FilterPixelsAskedBy(*pass)});
-    }
+    if (!pass->filters.IsEmpty()) render_pass_filters_.insert_or_assign(pass->id, &pass->filters);
     if (pass->backdrop_filters.IsEmpty()) continue;
-    filter_shares_.AddDemand(pass->client_id, {1, FilterPixelsAskedBy(*pass)});
     render_pass_backdrop_filters_.insert_or_assign(pass->id, &pass->backdrop_filters);
     render_pass_backdrop_filter_bounds_.insert_or_assign(pass->id, pass->backdrop_filter_bounds);
     if (pass->backdrop_filters.HasFilterThatMovesPixels()) {
@@ -282,18 +233,6 @@ void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& re
           cc::MathUtil::MapEnclosingClippedRect(pass->transform_to_root_target, pass->output_rect));
     }
   }
-  filter_shares_.Divide();
-  // Sorted once rather than inserted one by one: a client may send thousands of passes.
-  pass_clients_ =
-      base::flat_map<AggregatedRenderPassId, FrameCapShares::Client>(std::move(pass_clients));
-}
-
-// The pass's size on the display, twice over: a filter reads and writes about that much. A
-// client whose filters outgrow the guess spends the rest from what no share holds.
-int64_t DirectRenderer::FilterPixelsAskedBy(const AggregatedRenderPass& pass) {
-  const gfx::Rect shown =
-      cc::MathUtil::MapEnclosingClippedRect(pass.transform_to_root_target, pass.output_rect);
-  return base::ClampMul(shown.size().GetArea(), int64_t{2});
 }
 
 void DirectRenderer::ProcessOverlays(AggregatedRenderPassList* render_passes,
@@ -416,7 +355,7 @@ bool DirectRenderer::UseRenderPass(const AggregatedRenderPass* render_pass) {
     return true;
   }
 
-  if (IsRenderPassTooLarge(render_pass) || refused_passes_.contains(render_pass->id)) return false;
+  if (IsRenderPassTooLarge(render_pass) || frame_caps_.IsPassRefused(render_pass->id)) return false;
   gfx::Size size = CalculateTextureSizeForRenderPass(render_pass);
   size.Enlarge(enlarge_pass_texture_amount_.x(), enlarge_pass_texture_amount_.y());
   AllocateRenderPassResourceIfNeeded(render_pass->id,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "loom/service/display/dc_layer_overlay.h"
-#include "loom/service/display/frame_cap_shares.h"
+#include "loom/service/display/direct_renderer_frame_caps.h"
 #include "loom/service/display/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
@@ -55,11 +55,10 @@ class DirectRenderer {
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;
-  // However small they are, no more passes than this get a backing in one frame, and no more
-  // filtered results and backdrop copies than this are made. Both caps, with the frame's pixel
-  // budgets, are shared among the clients whose passes the frame draws.
-  static constexpr int64_t kMostPassBackingsPerFrame = 128;
-  static constexpr int64_t kMostFilterOperationsPerFrame = 32;
+  static constexpr int64_t kMostPassBackingsPerFrame =
+      DirectRendererFrameCaps::kMostPassBackingsPerFrame;
+  static constexpr int64_t kMostFilterOperationsPerFrame =
+      DirectRendererFrameCaps::kMostFilterOperationsPerFrame;
 
   struct DrawingFrame {
     DrawingFrame();
@@ -125,7 +124,7 @@ class DirectRenderer {
 
   void SetCurrentFrameForTesting(const DrawingFrame& frame);
   bool HasAllocatedResourcesForTesting(AggregatedRenderPassId render_pass_id) const;
-  int64_t filter_pixels_spent_for_testing() const { return filter_shares_.spent().pixels; }
+  int64_t filter_pixels_spent_for_testing() const { return frame_caps_.filter_pixels_spent(); }
 
   bool use_partial_swap() const { return use_partial_swap_; }
   bool allow_empty_swap() const { return allow_empty_swap_; }
@@ -157,17 +156,16 @@ class DirectRenderer {
                                                   const RenderPassRequirements& requirements) = 0;
   virtual bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const = 0;
   virtual gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) = 0;
-  // Pixels one frame may hold in pass backings: a few times the display (never less than a
-  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
-  int64_t FrameBudgetPixels() const;
-  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
-  // too, but with a floor of its own, since each is work (several passes over its pixels) and
-  // a small display must not let a client's filters cost the time of hundreds of screens.
-  int64_t FilterBudgetPixels() const;
+  // Pixels one frame may hold in pass backings (DirectRendererFrameCaps::PassBudgetPixels).
+  int64_t FrameBudgetPixels() const {
+    return DirectRendererFrameCaps::PassBudgetPixels(current_frame_.device_viewport_size);
+  }
   // Takes `pixels` and `operations` from this frame's filter budget, on the share of the client
   // whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
   [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
-                                       int64_t operations = 1);
+                                       int64_t operations = 1) {
+    return frame_caps_.SpendFilterPixels(render_pass_id, pixels, operations);
+  }
   // The index in the current pass's list of the quad it draws in place now, for a renderer that
   // looks at the quads drawn after it; none while a sorting context's quads are drawn.
   std::optional<size_t> quad_in_place_index() const { return quad_in_place_index_; }
@@ -270,7 +268,6 @@ class DirectRenderer {
 
   // Also shares the frame's filter budget among the clients whose passes ask for filters.
   void CollectRenderPassFilters(const AggregatedRenderPassList& render_passes);
-  static int64_t FilterPixelsAskedBy(const AggregatedRenderPass& pass);
   void ProcessOverlays(AggregatedRenderPassList* render_passes, const gfx::Size& surface_size,
                        gfx::BufferFormat buffer_format, const gfx::ColorSpace& color_space,
                        std::vector<gfx::Rect> surface_damage_rect_list);
@@ -281,11 +278,8 @@ class DirectRenderer {
                     bool is_clipped, bool requires_scissor);
   void DrawQuadInPlace(const DrawQuad* quad);
   void ExecuteCopyRequests(AggregatedRenderPass* render_pass);
-  // Chooses the passes but the root that may hold a backing this frame, the smallest first as
-  // long as the frame's budget of pixels and of backings lasts, and takes the others out of
-  // `requirements`. The budget is shared among clients: however many passes one client sends,
-  // wherever they come in the frame, they cannot take another client's share, and among one
-  // client's passes they deny backings only to passes at least as large as they are.
+  // Chooses the passes but the root that may hold a backing this frame (frame_caps_) and takes
+  // the others out of `requirements`.
   void AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
                          RenderPassRequirementsMap* requirements);
   void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
@@ -301,16 +295,11 @@ class DirectRenderer {
   bool use_partial_swap_ = false;
   bool overdraw_feedback_ = false;
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
-  // The passes this frame's budget had no room for: they get no backing.
-  base::flat_set<AggregatedRenderPassId> refused_passes_;
   base::flat_set<AggregatedRenderPassId> filtered_passes_shown_repeatedly_;
   // Scratch of FindFilteredPassesShownRepeatedly.
   std::vector<AggregatedRenderPassId> filtered_passes_scratch_;
   std::vector<int> times_shown_scratch_;
-  FrameCapShares pass_shares_;
-  FrameCapShares filter_shares_;
-  // The client of each of this frame's passes, whose share its filters spend.
-  base::flat_map<AggregatedRenderPassId, FrameCapShares::Client> pass_clients_;
+  DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;
   base::flat_map<AggregatedRenderPassId, std::optional<gfx::RRectF>>
