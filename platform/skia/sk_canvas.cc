@@ -14,24 +14,7 @@
 #include "platform/skia/raster/polygon_coverage.h"
 #include "platform/skia/raster/row_order.h"
 #include "platform/skia/raster/stroke.h"
-
-struct SkCanvas::Layer {
-  SkBitmap bitmap;  // empty when the layer draws nothing
-  SkIPoint origin;
-  SkPaint paint;
-  SkMatrix matrix;  // at the save, for the layer's image filter
-  // Saved layers are top-down; the base may not be.
-  skia_raster::RowOrder rows = skia_raster::RowOrder::kTopDown;
-
-  skia_raster::Target target() const { return {bitmap.pixmap(), origin, rows}; }
-};
-
-struct SkCanvas::State {
-  SkMatrix matrix;
-  skia_raster::Clip clip;
-  // Set on the state a saveLayer pushed; composited when the state is popped.
-  std::unique_ptr<Layer> layer;
-};
+#include "platform/skia/sk_canvas_layer.h"
 
 namespace {
 
@@ -51,31 +34,6 @@ bool Drawable(const SkBitmap& bitmap) {
   return bitmap.getPixels() &&
          (bitmap.colorType() == kN32_SkColorType || bitmap.colorType() == kRGBA_8888_SkColorType) &&
          (bitmap.alphaType() == kPremul_SkAlphaType || bitmap.alphaType() == kOpaque_SkAlphaType);
-}
-
-// Filters read platform order, top-down, and only the part of the layer under them that they
-// read: a layer in RGBA order or bottom-up lends them a copy of that part, any other the part
-// itself. Where a filter reaches past it (a repeating blur wraps round to its far edge), it
-// then finds the same pixels in every layout.
-skia_raster::FilterImage FilterSource(const SkBitmap& bitmap, SkIPoint origin,
-                                      skia_raster::RowOrder rows, const SkImageFilter& filter,
-                                      const SkIRect& bounds, const SkMatrix& matrix) {
-  SkIRect read = filter.filterBounds(bounds, matrix, SkImageFilter::kReverse_MapDirection);
-  if (!read.intersect(SkIRect::MakeXYWH(origin.fX, origin.fY, bitmap.width(), bitmap.height()))) {
-    return {};
-  }
-  const SkIRect part = read.makeOffset(-origin.fX, -origin.fY);
-  skia_raster::FilterImage source{{}, {read.fLeft, read.fTop}};
-  if (bitmap.colorType() != kRGBA_8888_SkColorType && rows == skia_raster::RowOrder::kTopDown) {
-    if (!bitmap.extractSubset(&source.bitmap, part)) return {};
-    return source;
-  }
-  if (!source.bitmap.tryAllocN32Pixels(read.width(), read.height()) ||
-      !skia_raster::ReadPixels(bitmap.pixmap(), rows, source.bitmap.pixmap(), part.fLeft,
-                               part.fTop)) {
-    return {};
-  }
-  return source;
 }
 
 // Combines two masks by taking the larger coverage per pixel.
@@ -197,143 +155,6 @@ SkImageInfo SkCanvas::imageInfo() const { return base_->bitmap.info(); }
 SkISize SkCanvas::getBaseLayerSize() const { return device_bounds_.size(); }
 
 bool SkCanvas::DrawsNothing() const { return CurrentLayer().bitmap.drawsNothing(); }
-
-SkCanvas::Layer& SkCanvas::CurrentLayer() const {
-  for (auto it = states_.rbegin(); it != states_.rend(); ++it) {
-    if ((*it)->layer) return *(*it)->layer;
-  }
-  return *base_;
-}
-
-void SkCanvas::PushState(std::unique_ptr<Layer> layer) {
-  // Saves come with nearly every quad: a state popped before is filled again, not reallocated.
-  std::unique_ptr<State> state;
-  if (spare_states_.empty()) {
-    state = std::make_unique<State>(State{top().matrix, top().clip, std::move(layer)});
-  } else {
-    state = std::move(spare_states_.back());
-    spare_states_.pop_back();
-    state->matrix = top().matrix;
-    state->clip = top().clip;
-    state->layer = std::move(layer);
-  }
-  states_.push_back(std::move(state));
-}
-
-int SkCanvas::save() {
-  willSave();
-  int count = getSaveCount();
-  PushState(nullptr);
-  return count;
-}
-
-int SkCanvas::saveLayer(const SkRect* bounds, const SkPaint* paint) {
-  return saveLayer(SaveLayerRec(bounds, paint));
-}
-
-int SkCanvas::saveLayer(const SaveLayerRec& rec) {
-  if (getSaveLayerStrategy(rec) == kNoLayer_SaveLayerStrategy) {
-    int count = getSaveCount();
-    PushState(nullptr);
-    return count;
-  }
-  return InternalSaveLayer(rec);
-}
-
-int SkCanvas::InternalSaveLayer(const SaveLayerRec& rec) {
-  // Only base-layer draws wait, and the layer may start from what lies under it.
-  flushDraws();
-  int count = getSaveCount();
-  auto layer = std::make_unique<Layer>();
-  if (rec.fPaint) layer->paint = *rec.fPaint;
-  layer->matrix = top().matrix;
-  SkIRect device = top().clip.bounds();
-  // A filtered layer holds what its filter reads to cover the clip.
-  if (const SkImageFilter* filter = layer->paint.getImageFilter()) {
-    device = filter->filterBounds(device, layer->matrix, SkImageFilter::kReverse_MapDirection);
-    if (!device.intersect(device_bounds_)) device = SkIRect::MakeEmpty();
-  }
-  if (rec.fBounds) {
-    SkRect mapped = top().matrix.mapRect(rec.fBounds->makeSorted());
-    if (!mapped.isFinite() || !device.intersect(mapped.roundOut())) device = SkIRect::MakeEmpty();
-  }
-  if (DrawsNothing()) device = SkIRect::MakeEmpty();
-  // A layer that cannot be allocated draws nothing, like one outside the clip.
-  if (!device.isEmpty() && layer->bitmap.tryAllocN32Pixels(device.width(), device.height())) {
-    layer->origin = {device.fLeft, device.fTop};
-  } else {
-    layer->bitmap.reset();
-  }
-  const Layer& below = CurrentLayer();
-  bool has_backdrop = rec.fBackdrop && !layer->bitmap.drawsNothing();
-  SkIRect layer_bounds = device;
-  skia_raster::FilterImage backdrop_source;
-  if (has_backdrop) {
-    backdrop_source = FilterSource(below.bitmap, below.origin, below.rows, *rec.fBackdrop,
-                                   layer_bounds, top().matrix);
-  }
-  PushState(std::move(layer));
-  if (has_backdrop) {
-    int64_t budget = skia_raster::kFilterPixelBudget;
-    skia_raster::FilterContext context{top().matrix, layer_bounds, &backdrop_source, &budget};
-    SkPaint copy;
-    copy.setBlendMode(SkBlendMode::kSrc);
-    DrawFilterImage(rec.fBackdrop->Filter(context), copy);
-  }
-  return count;
-}
-
-int SkCanvas::saveLayerAlpha(const SkRect* bounds, unsigned alpha) {
-  SkPaint paint;
-  paint.setAlpha(alpha);
-  return saveLayer(bounds, &paint);
-}
-
-void SkCanvas::restore() {
-  if (states_.size() <= 1) return;
-  willRestore();
-  InternalRestore();
-  didRestore();
-}
-
-void SkCanvas::InternalRestore() {
-  if (states_.size() <= 1) return;
-  std::unique_ptr<State> popped = std::move(states_.back());
-  states_.pop_back();
-  if (popped->layer) CompositeLayer(*popped->layer);
-  // Masks and layers go now, not when the state is next filled.
-  popped->layer.reset();
-  if (!popped->clip.IsRect()) popped->clip = skia_raster::Clip(SkIRect::MakeEmpty(), false);
-  spare_states_.push_back(std::move(popped));
-}
-
-void SkCanvas::restoreToCount(int count) {
-  count = std::max(count, 1);
-  while (getSaveCount() > count) restore();
-}
-
-void SkCanvas::CompositeLayer(const Layer& layer) {
-  if (layer.bitmap.drawsNothing()) return;
-  skia_raster::FilterImage image{layer.bitmap, layer.origin};
-  if (const SkImageFilter* filter = layer.paint.getImageFilter()) {
-    int64_t budget = skia_raster::kFilterPixelBudget;
-    skia_raster::FilterContext context{layer.matrix, top().clip.bounds(), &image, &budget};
-    skia_raster::FilterImage filtered = filter->Filter(context);
-    DrawFilterImage(filtered, layer.paint);
-    return;
-  }
-  DrawFilterImage(image, layer.paint);
-}
-
-void SkCanvas::DrawFilterImage(const skia_raster::FilterImage& image, const SkPaint& paint) {
-  if (image.empty()) return;
-  const bool no_aa[4] = {false, false, false, false};
-  skia_raster::RectCoverage shape(SkRect::Make(image.bounds()), no_aa, top().clip.bounds());
-  SkPaint plain = paint;
-  plain.setShader(nullptr);
-  plain.setImageFilter(nullptr);
-  DrawShapeWith(&shape, skia_raster::MakeDeviceImageContext(image.bitmap.pixmap(), image.origin), plain);
-}
 
 void SkCanvas::translate(float dx, float dy) {
   top().matrix.preTranslate(dx, dy);
@@ -553,35 +374,6 @@ void SkCanvas::DrawShape(const skia_raster::Coverage* shape, const SkPaint& pain
   }
   DrawShapeWith(shape, std::move(context), paint, parts);
 }
-
-// Draws through a transparent layer that carries the paint's image filter and blend mode, as a
-// filtered paint asks; false when the paint has no image filter.
-class SkCanvas::AutoFilterLayer {
- public:
-  // `bounds` (local) limits the layer to what the draw covers, so that the filter sees the
-  // draw's edges as the edges of its input.
-  AutoFilterLayer(SkCanvas* canvas, const SkPaint& paint, const SkRect* bounds = nullptr)
-      : canvas_(canvas) {
-    if (!paint.getImageFilter()) return;
-    active_ = true;
-    SkPaint layer_paint;
-    layer_paint.setImageFilter(paint.refImageFilter());
-    layer_paint.setBlendMode(paint.getBlendMode());
-    canvas_->InternalSaveLayer(SaveLayerRec(bounds, &layer_paint));
-    draw_paint_ = paint;
-    draw_paint_.setImageFilter(nullptr);
-    draw_paint_.setBlendMode(SkBlendMode::kSrcOver);
-  }
-  ~AutoFilterLayer() {
-    if (active_) canvas_->InternalRestore();
-  }
-  const SkPaint& paint(const SkPaint& original) const { return active_ ? draw_paint_ : original; }
-
- private:
-  SkCanvas* canvas_;
-  bool active_ = false;
-  SkPaint draw_paint_;
-};
 
 void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode) {
   SkPaint paint(color);
