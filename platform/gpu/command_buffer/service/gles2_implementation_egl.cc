@@ -2,24 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/logging.h"
-#include "platform/base/synchronization/waitable_event.h"
-#include "platform/base/threading/sequenced_task_runner_handle.h"
-#include "platform/gl/gl_external_texture.h"
 #include "platform/gl/scoped_owner_current.h"
 #include "platform/gpu/command_buffer/service/gl_failure.h"
-#include "platform/gpu/command_buffer/service/shared_image/shared_image_manager.h"
-#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_gl_texture.h"
-#include "platform/gpu/command_buffer/service/sync_point_manager.h"
-#include "platform/gpu/command_buffer/service/sync_token_fences.h"
-#include "platform/gpu/command_buffer_id.h"
 
 namespace gpu::gles2 {
 namespace {
@@ -27,26 +16,6 @@ namespace {
 // Locations handed out for uniforms the client did not bind, in a program where it bound some:
 // far above any location a client binds, so the two never meet.
 constexpr GLint kUnboundLocationBase = 1 << 20;
-// How often a signalled query or sync token is polled for.
-constexpr base::TimeDelta kPollInterval = base::Milliseconds(1);
-// The longest a blocking query-result read waits for the GPU; a longer wait loses the context.
-constexpr base::TimeDelta kMaxResultWait = base::Seconds(10);
-
-// The GL target a query runs on, or 0 for the command-buffer-only targets kept by fences.
-GLenum NativeQueryTarget(GLenum target) {
-  switch (target) {
-    case GL_ANY_SAMPLES_PASSED:
-    case GL_ANY_SAMPLES_PASSED_CONSERVATIVE:
-    case GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN:
-    case GL_TIME_ELAPSED_EXT:
-      return target;
-    case GL_SAMPLES_PASSED_ARB:
-      // GLES counts no samples; any-samples-passed answers whether the count is non-zero.
-      return GL_ANY_SAMPLES_PASSED;
-    default:
-      return 0;
-  }
-}
 
 int ReadPixelsBytesPerPixel(GLenum format, GLenum type) {
   int components = 0;
@@ -95,13 +64,6 @@ struct GLES2ImplementationEGL::ProgramLocations {
   std::vector<Range> ranges;
 };
 
-struct GLES2ImplementationEGL::Query {
-  GLenum target = 0;
-  GLuint service_id = 0;
-  std::unique_ptr<gl::GLFence> fence;
-  bool ended = false;
-};
-
 struct GLES2ImplementationEGL::MappedBlock {
   std::vector<uint8_t> bytes;
   bool is_texture = false;
@@ -116,33 +78,20 @@ struct GLES2ImplementationEGL::MappedBlock {
   GLenum type = 0;
 };
 
-struct GLES2ImplementationEGL::SharedImageTexture {
-  // Declared first so that an open access ends before its representation goes.
-  std::unique_ptr<SharedImageRepresentationGLTexture> representation;
-  std::unique_ptr<SharedImageRepresentationGLTexture::ScopedAccess> access;
-  // What binding the texture as an external texture binds, made on first use.
-  std::unique_ptr<gl::ExternalTexture> external_view;
-};
-
 GLES2ImplementationEGL::GLES2ImplementationEGL(base::scoped_refptr<gl::GLContext> context,
                                                base::scoped_refptr<gl::GLSurface> surface,
                                                SharedImageRepresentationFactory* shared_images,
                                                SyncPointManager* sync_point_manager)
     : context_(std::move(context)),
       surface_(std::move(surface)),
-      // The GPU's own in-process sequences draw from the same ids: a token of theirs must
-      // never find one of this stream's fences.
-      command_buffer_id_(NextInProcessCommandBufferId()),
-      fence_stream_registered_(SyncTokenFences::Get().AddStream(command_buffer_id_)),
-      shared_images_(shared_images),
-      sync_point_manager_(sync_point_manager) {}
+      sync_tokens_(sync_point_manager),
+      shared_images_(shared_images) {}
 
 GLES2ImplementationEGL::~GLES2ImplementationEGL() {
-  if (fence_stream_registered_) SyncTokenFences::Get().RemoveStream(command_buffer_id_);
   // The images' textures are this context's, whatever context is current now: one switch, if
   // one is needed, serves them all.
   const gl::ScopedOwnerCurrent current(context_.get());
-  shared_image_textures_.clear();
+  shared_images_.Clear();
 }
 
 void GLES2ImplementationEGL::CheckError(const char* name) {
@@ -282,209 +231,32 @@ GLenum GLES2ImplementationEGL::GetError() {
   return glGetError();
 }
 
-// ---- Queries.
-
-void GLES2ImplementationEGL::GenQueriesEXT(GLsizei n, GLuint* queries) {
-  for (GLsizei i = 0; i < n; ++i) {
-    queries[i] = next_query_id_++;
-    queries_[queries[i]] = std::make_unique<Query>();
-  }
-}
-
-void GLES2ImplementationEGL::DeleteQueriesEXT(GLsizei n, const GLuint* queries) {
-  for (GLsizei i = 0; i < n; ++i) {
-    auto it = queries_.find(queries[i]);
-    if (it == queries_.end()) continue;
-    if (it->second->service_id) glDeleteQueries(1, &it->second->service_id);
-    for (auto active = active_queries_.begin(); active != active_queries_.end();) {
-      active = active->second == queries[i] ? active_queries_.erase(active) : std::next(active);
-    }
-    queries_.erase(it);
-  }
-}
-
-void GLES2ImplementationEGL::BeginQueryEXT(GLenum target, GLuint id) {
-  auto it = queries_.find(id);
-  if (it == queries_.end()) {
-    RaiseError("BeginQueryEXT", GL_INVALID_OPERATION);
-    return;
-  }
-  Query& query = *it->second;
-  query.target = target;
-  query.ended = false;
-  query.fence.reset();
-  active_queries_[target] = id;
-  const GLenum native = NativeQueryTarget(target);
-  if (!native) return;
-  if (!query.service_id) glGenQueries(1, &query.service_id);
-  Checked("BeginQueryEXT", [&] { glBeginQuery(native, query.service_id); });
-}
-
-void GLES2ImplementationEGL::EndQueryEXT(GLenum target) {
-  auto active = active_queries_.find(target);
-  if (active == active_queries_.end()) {
-    RaiseError("EndQueryEXT", GL_INVALID_OPERATION);
-    return;
-  }
-  Query& query = *queries_.at(active->second);
-  active_queries_.erase(active);
-  query.ended = true;
-  const GLenum native = NativeQueryTarget(target);
-  if (native) {
-    Checked("EndQueryEXT", [&] { glEndQuery(native); });
-    glFlush();
-  } else {
-    query.fence = gl::GLFence::Create();
-  }
-}
-
-void GLES2ImplementationEGL::GetQueryivEXT(GLenum target, GLenum pname, GLint* params) {
-  auto active = active_queries_.find(target);
-  *params = pname == GL_CURRENT_QUERY && active != active_queries_.end()
-                ? static_cast<GLint>(active->second)
-                : 0;
-}
-
-bool GLES2ImplementationEGL::IsQueryAvailable(const Query& query) {
-  if (!query.ended) return false;
-  if (query.fence) return query.fence->HasCompleted();
-  if (!query.service_id) return true;
-  GLuint available = GL_FALSE;
-  glGetQueryObjectuiv(query.service_id, GL_QUERY_RESULT_AVAILABLE, &available);
-  return available;
-}
-
-std::optional<GLuint64> GLES2ImplementationEGL::QueryObject(const char* call, GLuint id,
-                                                            GLenum pname) {
-  auto it = queries_.find(id);
-  if (it == queries_.end()) {
-    RaiseError(call, GL_INVALID_OPERATION);
-    return 0;
-  }
-  Query& query = *it->second;
-  if (pname == GL_QUERY_RESULT_AVAILABLE) return IsQueryAvailable(query);
-  if (query.fence) {
-    const bool signalled = result_wait_for_testing_ ? result_wait_for_testing_.Run(*query.fence)
-                                                    : query.fence->ClientWait(kMaxResultWait);
-    if (signalled) return 1;
-    // A GPU that has not finished by now is hung, or gone: any answer would be made up.
-    LoseContextOnFailure(call, "the query's result did not come in time");
-    return std::nullopt;
-  }
-  GLuint result = 0;
-  if (query.service_id && query.ended)
-    Checked("GetQueryObjectuiv",
-            [&] { glGetQueryObjectuiv(query.service_id, GL_QUERY_RESULT, &result); });
-  return result;
-}
-
-void GLES2ImplementationEGL::GetQueryObjectui64vEXT(GLuint id, GLenum pname, GLuint64* params) {
-  const std::optional<GLuint64> value = QueryObject("GetQueryObjectui64vEXT", id, pname);
-  if (value) *params = *value;
-}
-
-void GLES2ImplementationEGL::GetQueryObjectuivEXT(GLuint id, GLenum pname, GLuint* params) {
-  const std::optional<GLuint64> value = QueryObject("GetQueryObjectuivEXT", id, pname);
-  if (value) *params = static_cast<GLuint>(*value);
-}
-
-void GLES2ImplementationEGL::SignalQuery(uint32_t query, base::OnceClosure callback) {
-  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  base::SequencedTaskRunnerHandle::Get()->PostTask(
-      FROM_HERE, base::BindOnce(&GLES2ImplementationEGL::PollQuery, weak_factory_.GetWeakPtr(),
-                                query, std::move(callback)));
-}
-
-void GLES2ImplementationEGL::PollQuery(uint32_t query, base::OnceClosure callback) {
-  auto it = queries_.find(query);
-  // A deleted query, or one never begun, never becomes available; its callback runs so that
-  // no one waits for ever.
-  const bool never_available =
-      it == queries_.end() || (!it->second->ended && it->second->target == 0);
-  if (never_available || IsQueryAvailable(*it->second)) {
-    std::move(callback).Run();
-    return;
-  }
-  base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(&GLES2ImplementationEGL::PollQuery, weak_factory_.GetWeakPtr(), query,
-                     std::move(callback)),
-      kPollInterval);
-}
-
-// ---- Sync tokens.
-
-void GLES2ImplementationEGL::MakeSyncToken(SyncToken* sync_token) {
-  const uint64_t release_count = next_release_count_++;
-  if (fence_stream_registered_)
-    SyncTokenFences::Get().Add(command_buffer_id_, release_count, gl::GLFence::Create());
-  *sync_token = SyncToken(CommandBufferNamespace::kInProcess, command_buffer_id_, release_count);
-}
+// ---- Sync tokens and GPU fences, kept by sync_tokens_.
 
 void GLES2ImplementationEGL::GenSyncTokenTALVENOR(SyncToken* sync_token) {
-  MakeSyncToken(sync_token);
+  sync_tokens_.MakeSyncToken(sync_token);
   sync_token->SetVerifyFlush();
 }
 
 void GLES2ImplementationEGL::GenUnverifiedSyncTokenTALVENOR(SyncToken* sync_token) {
-  MakeSyncToken(sync_token);
+  sync_tokens_.MakeSyncToken(sync_token);
 }
 
 void GLES2ImplementationEGL::VerifySyncTokensTALVENOR(SyncToken** sync_tokens, int32_t count) {
-  // Every fence is flushed when it is made, so each token is flushed already.
-  for (int32_t i = 0; i < count; ++i) {
-    if (sync_tokens[i]->HasData()) sync_tokens[i]->SetVerifyFlush();
-  }
+  EmulatedSyncTokens::VerifySyncTokens(sync_tokens, count);
 }
 
 void GLES2ImplementationEGL::WaitSyncTokenTALVENOR(const SyncToken* sync_token) {
-  if (!sync_token || !sync_token->HasData()) return;
-  if (std::shared_ptr<gl::GLFence> fence = SyncTokenFences::Get().Find(*sync_token)) {
-    fence->ServerWait();
-    return;
-  }
-  if (!sync_point_manager_) return;
-  // A GPU sequence releases its tokens on the GPU thread (a shared image exists once its
-  // token is released). Commands here run as they are issued, so the wait holds this thread;
-  // the manager drops a wait that nothing can satisfy any more, so it never lasts for ever.
-  base::WaitableEvent released;
-  if (sync_point_manager_->Wait(*sync_token, SequenceId(), std::numeric_limits<uint32_t>::max(),
-                                base::BindOnce(&base::WaitableEvent::Signal,
-                                               base::Unretained(&released)))) {
-    released.Wait();
-  }
+  sync_tokens_.WaitSyncToken(sync_token);
 }
 
 void GLES2ImplementationEGL::SignalSyncToken(const SyncToken& sync_token,
                                              base::OnceClosure callback) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  base::SequencedTaskRunnerHandle::Get()->PostTask(
-      FROM_HERE, base::BindOnce(&GLES2ImplementationEGL::PollSyncToken, weak_factory_.GetWeakPtr(),
-                                sync_token, std::move(callback)));
+  sync_tokens_.SignalSyncToken(sync_token, std::move(callback));
 }
 
-void GLES2ImplementationEGL::PollSyncToken(SyncToken sync_token, base::OnceClosure callback) {
-  std::shared_ptr<gl::GLFence> fence = SyncTokenFences::Get().Find(sync_token);
-  if (!fence || fence->HasCompleted()) {
-    std::move(callback).Run();
-    return;
-  }
-  base::SequencedTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(&GLES2ImplementationEGL::PollSyncToken, weak_factory_.GetWeakPtr(), sync_token,
-                     std::move(callback)),
-      kPollInterval);
-}
-
-// ---- GPU fences.
-
-GLuint GLES2ImplementationEGL::CreateGpuFenceTALVENOR() {
-  std::unique_ptr<gl::GLFence> fence = gl::GLFence::Create();
-  if (!fence) return 0;
-  const GLuint id = next_gpu_fence_id_++;
-  gpu_fences_[id] = std::move(fence);
-  return id;
-}
+GLuint GLES2ImplementationEGL::CreateGpuFenceTALVENOR() { return sync_tokens_.CreateGpuFence(); }
 
 GLuint GLES2ImplementationEGL::CreateClientGpuFenceTALVENOR(const gfx::GpuFence* source) {
   // Native fence handles cannot be imported here (gl::GLFence::IsGpuFenceSupported is false).
@@ -492,12 +264,11 @@ GLuint GLES2ImplementationEGL::CreateClientGpuFenceTALVENOR(const gfx::GpuFence*
 }
 
 void GLES2ImplementationEGL::WaitGpuFenceTALVENOR(GLuint gpu_fence_id) {
-  auto it = gpu_fences_.find(gpu_fence_id);
-  if (it != gpu_fences_.end()) it->second->ServerWait();
+  sync_tokens_.WaitGpuFence(gpu_fence_id);
 }
 
 void GLES2ImplementationEGL::DestroyGpuFenceTALVENOR(GLuint gpu_fence_id) {
-  gpu_fences_.erase(gpu_fence_id);
+  sync_tokens_.DestroyGpuFence(gpu_fence_id);
 }
 
 // ---- The transfer buffer and mapped blocks.
@@ -768,34 +539,19 @@ void GLES2ImplementationEGL::ScheduleDCLayerTALVENOR(
                                      double(protected_video_type)});
 }
 
-// ---- Shared images.
+// ---- Shared images, kept by shared_images_.
 
 GLuint GLES2ImplementationEGL::CreateAndTexStorage2DSharedImageTALVENOR(const Mailbox& mailbox) {
   if (!mailbox.IsSharedImage()) return ConsumeLegacyMailbox(mailbox);
-  auto texture = std::make_unique<SharedImageTexture>();
-  if (shared_images_) texture->representation = shared_images_->ProduceGLTexture(mailbox);
-  if (!texture->representation) return 0;
-  // The representation makes its texture when it is first filled; a read opened and closed
-  // at once makes it, with the image's pixels, so that the client has its name.
-  GLuint id = 0;
-  if (auto probe =
-          texture->representation->BeginScopedAccess(GL_SHARED_IMAGE_ACCESS_MODE_READ_TALVENOR)) {
-    id = probe->texture_id();
-  }
-  if (id) shared_image_textures_[id] = std::move(texture);
-  return id;
+  return shared_images_.Create(mailbox);
 }
 
 void GLES2ImplementationEGL::BeginSharedImageAccessDirectTALVENOR(GLuint texture, GLenum mode) {
-  auto it = shared_image_textures_.find(texture);
-  // Like GL with a texture that is not a shared image, or one already open: nothing happens.
-  if (it == shared_image_textures_.end() || it->second->access) return;
-  it->second->access = it->second->representation->BeginScopedAccess(mode);
+  shared_images_.BeginAccess(texture, mode);
 }
 
 void GLES2ImplementationEGL::EndSharedImageAccessDirectTALVENOR(GLuint texture) {
-  auto it = shared_image_textures_.find(texture);
-  if (it != shared_image_textures_.end()) it->second->access.reset();
+  shared_images_.EndAccess(texture);
 }
 
 // Each access is filled and written back on its own, so a batch needs no bracket of its own.
@@ -803,15 +559,7 @@ void GLES2ImplementationEGL::BeginBatchReadAccessSharedImageTALVENOR() {}
 void GLES2ImplementationEGL::EndBatchReadAccessSharedImageTALVENOR() {}
 
 void GLES2ImplementationEGL::BindTexture(GLenum target, GLuint texture) {
-  auto it = target == GL_TEXTURE_EXTERNAL_OES ? shared_image_textures_.find(texture)
-                                              : shared_image_textures_.end();
-  if (it != shared_image_textures_.end()) {
-    // A shared image's texture is 2-D, which GL does not take as an external texture: its
-    // external view stands in, or nothing when none can be made.
-    SharedImageTexture& image = *it->second;
-    if (!image.external_view) image.external_view = gl::ExternalTexture::FromTexture2D(texture);
-    texture = image.external_view ? image.external_view->id() : 0;
-  }
+  texture = shared_images_.TextureToBind(target, texture);
   Checked("BindTexture", [&] { return glBindTexture(target, texture); });
 }
 
@@ -819,7 +567,7 @@ void GLES2ImplementationEGL::DeleteTextures(GLsizei n, const GLuint* textures) {
   std::vector<GLuint> plain;
   for (GLsizei i = 0; i < n; ++i) {
     // A shared image's texture belongs to its representation, which deletes it.
-    if (!shared_image_textures_.erase(textures[i])) plain.push_back(textures[i]);
+    if (!shared_images_.Forget(textures[i])) plain.push_back(textures[i]);
   }
   Checked("DeleteTextures", [&] { glDeleteTextures(plain.size(), plain.data()); });
 }

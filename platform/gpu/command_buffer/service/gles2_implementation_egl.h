@@ -22,6 +22,8 @@
 #include "platform/gpu/command_buffer/client/context_support.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/gpu/command_buffer/client/recorded_gl_call.h"
+#include "platform/gpu/command_buffer/service/emulated_sync_tokens.h"
+#include "platform/gpu/command_buffer/service/shared_image_textures.h"
 #include "platform/gpu/command_buffer_id.h"
 
 namespace gpu {
@@ -63,7 +65,7 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   // outlives this.
   void SetLegacyMailboxes(MailboxManager* mailboxes) { legacy_mailboxes_ = mailboxes; }
 
-  CommandBufferId command_buffer_id() const { return command_buffer_id_; }
+  CommandBufferId command_buffer_id() const { return sync_tokens_.command_buffer_id(); }
   gl::GLContext* context() const { return context_.get(); }
   gl::GLSurface* surface() const { return surface_.get(); }
   // The recorded calls kept: the latest, at least kMaxRecordedCalls / 2 of them.
@@ -109,9 +111,14 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
 
  private:
   struct ProgramLocations;
-  struct Query;
   struct MappedBlock;
-  struct SharedImageTexture;
+  // A query of the client's: GL's own, or a fence for the targets only a command buffer has.
+  struct Query {
+    GLenum target = 0;
+    GLuint service_id = 0;
+    std::unique_ptr<gl::GLFence> fence;
+    bool ended = false;
+  };
 
   template <typename Call>
   auto Checked(const char* name, Call call);
@@ -131,8 +138,6 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   // What `call` answers for `pname` of query `id`; nothing once waiting for it lost the context.
   [[nodiscard]] std::optional<GLuint64> QueryObject(const char* call, GLuint id, GLenum pname);
   void PollQuery(uint32_t query, base::OnceClosure callback);
-  void PollSyncToken(SyncToken sync_token, base::OnceClosure callback);
-  void MakeSyncToken(SyncToken* sync_token);
   // Posts the completion of a swap that started at `swap_start` and ended with `result`.
   void CompleteSwap(gfx::SwapResult result, base::TimeTicks swap_start,
                     SwapCompletedCallback swap_completed);
@@ -143,10 +148,7 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
 
   base::scoped_refptr<gl::GLContext> context_;
   base::scoped_refptr<gl::GLSurface> surface_;
-  const CommandBufferId command_buffer_id_;
-  // The fence registry took this stream; if not, its tokens have no fences (count as released).
-  const bool fence_stream_registered_;
-  uint64_t next_release_count_ = 1;
+  EmulatedSyncTokens sync_tokens_;
   uint64_t next_swap_id_ = 1;
 
   std::unordered_map<GLuint, std::unique_ptr<ProgramLocations>> programs_;
@@ -154,14 +156,9 @@ class LOOM_PLATFORM_EXPORT GLES2ImplementationEGL : public GLES2Interface, publi
   std::unordered_map<GLuint, std::unique_ptr<Query>> queries_;
   std::map<GLenum, GLuint> active_queries_;
   GLuint next_query_id_ = 1;
-  std::unordered_map<GLuint, std::unique_ptr<gl::GLFence>> gpu_fences_;
-  GLuint next_gpu_fence_id_ = 1;
   std::vector<std::unique_ptr<MappedBlock>> mapped_blocks_;
-  SharedImageRepresentationFactory* const shared_images_;
-  SyncPointManager* const sync_point_manager_;
   MailboxManager* legacy_mailboxes_ = nullptr;
-  // By the texture id handed to the client, which is the representation's own texture.
-  std::unordered_map<GLuint, std::unique_ptr<SharedImageTexture>> shared_image_textures_;
+  SharedImageTextures shared_images_;
   std::vector<RecordedCall> recorded_calls_;
   GrDirectContext* gr_context_ = nullptr;
   bool calling_from_skia_ = false;
