@@ -1,11 +1,10 @@
 #include "platform/weft/in_process_pipe.h"
 
-#include <cstring>
 #include <deque>
-#include <map>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,117 +13,15 @@
 #include "platform/base/location.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/thread_annotations.h"
+#include "platform/weft/in_process_associated_routing.h"
+#include "platform/weft/in_process_pipe_state.h"
 
 namespace weft::internal {
 
 namespace {
 
-// The ids one end gives the associated endpoints it sends: the first end's carry this bit, the
-// second end's do not, so the two ends never pick the same id.
-constexpr uint32_t kFirstEndIdBit = 0x80000000u;
-
-struct PipeState;
-
-// An associated endpoint that travels on a parent pipe: its messages go there with its id.
-struct Route {
-  std::shared_ptr<PipeState> pipe;
-  // The parent pipe end the endpoint sits at.
-  int side = 0;
-  uint32_t id = 0;
-};
-
-// An associated endpoint known at a parent pipe end. Closed ones stay, so that their ids are
-// never taken again.
-struct Slot {
-  std::weak_ptr<PipeState> endpoint;
-  // The endpoint's index in its own state.
-  int index = 0;
-  bool closed = false;
-  std::shared_ptr<SyncWaiter> waiter;
-};
-
-struct Side {
-  std::deque<Message> queue;
-  bool closed = false;
-  std::optional<DisconnectReason> close_reason;
-  bool peer_closed_delivered = false;
-  base::scoped_refptr<base::SequencedTaskRunner> runner;
-  // Posted to `runner` to deliver one message. Made once per binding, so that a write neither
-  // allocates nor copies the runner's reference: the closure holds one, and the state, until the
-  // binding ends.
-  base::RepeatingClosure deliver;
-  MessagePipeEndpoint::Client* client = nullptr;
-  // Nothing is delivered, nor posted for delivery, until resumed.
-  bool paused = false;
-  // Endpoints holding delivery here, the same way (this end's own, or an associated endpoint it
-  // carries, while a message of theirs is handled elsewhere).
-  int holds = 0;
-  // Tasks of an earlier binding find a different generation and do nothing.
-  uint64_t generation = 0;
-  std::shared_ptr<SyncWaiter> waiter;
-  // This end of an associated pair went over a pipe: the side stands for the endpoint the
-  // receiver made of it, and the object left behind closes nothing.
-  bool moved = false;
-  // Parent pipes: the associated endpoints at this end, by interface id.
-  std::map<uint32_t, Slot> slots;
-  uint32_t next_id = 1;
-};
-
-// A parent pipe, or an associated endpoint pair: the two ends of one before either travels;
-// after, the end left here (or the one a receiving pipe made) and a side standing for its peer.
-struct PipeState {
-  explicit PipeState(bool associated, std::optional<Route> route = std::nullopt)
-      : associated(associated), route(std::move(route)) {}
-
-  base::Lock lock;
-  Side sides[2] GUARDED_BY(lock);
-  const bool associated;
-  std::optional<Route> route GUARDED_BY(lock);
-};
-
-// Interface-level message for an associated endpoint's id: the endpoint closed. The payload is
-// the uint32 custom reason followed by the description's bytes.
-constexpr uint32_t kEndpointClosedName = 0xFFFFFFFFu;
-
-bool IsEndpointClosed(const Message& message) {
-  return message.interface_id() != 0 && message.name() == kEndpointClosedName;
-}
-
-Message EndpointClosedMessage(uint32_t id, const std::optional<DisconnectReason>& reason) {
-  const DisconnectReason given = reason.value_or(DisconnectReason());
-  std::vector<uint8_t> bytes(Message::kHeaderSize + 4, 0);
-  bytes[0] = Message::kHeaderSize;
-  std::memcpy(&bytes[Message::kInterfaceIdOffset], &id, 4);
-  std::memcpy(&bytes[Message::kNameOffset], &kEndpointClosedName, 4);
-  std::memcpy(&bytes[Message::kHeaderSize], &given.custom_reason, 4);
-  bytes.insert(bytes.end(), given.description.begin(), given.description.end());
-  return Message::CreateFromBytes(bytes.data(), bytes.size(), {});
-}
-
-std::optional<DisconnectReason> ReasonOf(const Message& message) {
-  if (message.payload_num_bytes() < 4) return std::nullopt;
-  DisconnectReason reason;
-  std::memcpy(&reason.custom_reason, message.payload(), 4);
-  reason.description.assign(reinterpret_cast<const char*>(message.payload()) + 4,
-                            message.payload_num_bytes() - 4);
-  if (reason.custom_reason == 0 && reason.description.empty()) return std::nullopt;
-  return reason;
-}
-
 void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
                 const base::scoped_refptr<base::SequencedTaskRunner>& runner);
-
-struct Delivery {
-  // Kept alive by `task`, which holds a reference.
-  base::SequencedTaskRunner* runner = nullptr;
-  base::RepeatingClosure task;
-};
-
-// Call with the lock held; post the returned delivery after releasing it.
-Delivery NextDelivery(Side& side) {
-  if (!side.client || side.paused || side.holds) return {};
-  return {side.runner.get(), side.deliver};
-}
 
 // Ends one hold of end `index` of `pipe`; `pending` is what the delivery returned must be
 // posted for.
@@ -135,60 +32,6 @@ Delivery EndHold(PipeState& pipe, int index, size_t* pending)
   *pending = side.queue.size() + (pipe.sides[1 - index].closed ? 1 : 0);
   return NextDelivery(side);
 }
-
-void Post(Delivery delivery, size_t count = 1) {
-  if (!delivery.runner || count == 0) return;
-  for (size_t i = 1; i < count; ++i) delivery.runner->PostTask(FROM_HERE, delivery.task);
-  delivery.runner->PostTask(FROM_HERE, std::move(delivery.task));
-}
-
-void Signal(const std::shared_ptr<SyncWaiter>& waiter) {
-  if (waiter) waiter->Signal();
-}
-
-// The peer of the endpoint at `index` of an associated state closed, or its parent pipe did.
-// With `in_order`, an endpoint bound on this sequence with nothing queued hears at once, in the
-// parent pipe's order.
-void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
-                 const std::optional<DisconnectReason>& reason, bool in_order = false) {
-  Delivery delivery;
-  std::shared_ptr<SyncWaiter> waiter;
-  MessagePipeEndpoint::Client* now = nullptr;
-  {
-    base::AutoLock hold(state->lock);
-    Side& peer = state->sides[1 - index];
-    if (peer.closed) return;
-    peer.closed = true;
-    peer.close_reason = reason;
-    Side& side = state->sides[index];
-    waiter = side.waiter;
-    if (in_order && side.client && !side.paused && !side.holds && side.queue.empty() &&
-        !side.peer_closed_delivered &&
-        side.runner->RunsTasksInCurrentSequence()) {
-      side.peer_closed_delivered = true;
-      now = side.client;
-    } else {
-      delivery = NextDelivery(side);
-    }
-  }
-  Signal(waiter);
-  if (now) now->OnPeerClosed(reason);
-  Post(std::move(delivery));
-}
-
-// Marks every open slot of `side` closed; call with the parent's lock held, then tell the
-// returned endpoints with ClosePeerOf.
-std::vector<std::pair<std::shared_ptr<PipeState>, int>> CloseSlots(Side& side) {
-  std::vector<std::pair<std::shared_ptr<PipeState>, int>> closed;
-  for (auto& [id, slot] : side.slots) {
-    if (slot.closed) continue;
-    slot.closed = true;
-    if (auto endpoint = slot.endpoint.lock()) closed.emplace_back(std::move(endpoint), slot.index);
-  }
-  return closed;
-}
-
-class InProcessEndpoint;
 
 // Writes `message` at end `side` of the parent pipe `pipe`. Associated endpoints the message
 // carries join the pipe first, each with a new id; what their kept ends wrote before follows the
@@ -400,47 +243,6 @@ class InProcessEndpoint : public MessagePipeEndpoint {
   bool holding_ = false;
 };
 
-// Joins the associated endpoints `message` carries to end `side` of `pipe`. Their pair locks
-// stay in `held` until the message is written; the endpoint objects go to `graveyard`, to be
-// destroyed once no lock is held. Returns the messages to write after this one.
-// The analysis cannot follow locks kept in a list past the function that takes them.
-void Attach(const std::shared_ptr<PipeState>& pipe, int side, Message& message,
-            std::vector<Message>* after, std::vector<base::Lock*>* held,
-            std::vector<ScopedMessagePipeHandle>* graveyard) NO_THREAD_SAFETY_ANALYSIS {
-  std::vector<ScopedMessagePipeHandle>& endpoints = *message.mutable_associated_endpoints();
-  std::vector<uint32_t>& ids = *message.mutable_interface_ids();
-  ids.clear();
-  for (ScopedMessagePipeHandle& handle : endpoints) {
-    auto* sent = dynamic_cast<InProcessEndpoint*>(handle.get());
-    CHECK(sent && sent->state()->associated && !sent->state()->route)
-        << "only a new associated endpoint travels on a pipe";
-    const std::shared_ptr<PipeState>& pair = sent->state();
-    pair->lock.Acquire();
-    const int kept = 1 - sent->index();
-    uint32_t id;
-    {
-      base::AutoLock parent(pipe->lock);
-      Side& end = pipe->sides[side];
-      id = (end.next_id++ & ~kFirstEndIdBit) | (side == 0 ? kFirstEndIdBit : 0);
-      end.slots[id] = Slot{pair, kept, pair->sides[kept].closed, pair->sides[kept].waiter};
-    }
-    pair->route = Route{pipe, side, id};
-    Side& moved = pair->sides[sent->index()];
-    moved.moved = true;
-    for (Message& early : moved.queue) {
-      early.set_interface_id(id);
-      after->push_back(std::move(early));
-    }
-    moved.queue.clear();
-    if (pair->sides[kept].closed)
-      after->push_back(EndpointClosedMessage(id, pair->sides[kept].close_reason));
-    ids.push_back(id);
-    held->push_back(&pair->lock);
-    graveyard->push_back(std::move(handle));
-  }
-  endpoints.clear();
-}
-
 // Queues `message` at `peer`, with the waiters a sync message wakes; call with the peer's
 // pipe's lock held.
 void QueueAtPeer(Side& peer, Message& message, std::vector<std::shared_ptr<SyncWaiter>>& waiters) {
@@ -453,22 +255,6 @@ void QueueAtPeer(Side& peer, Message& message, std::vector<std::shared_ptr<SyncW
   }
   peer.queue.push_back(std::move(message));
 }
-
-// The pair locks Attach took, released when the message is written.
-class AttachedPairLocks {
- public:
-  AttachedPairLocks() = default;
-  AttachedPairLocks(const AttachedPairLocks&) = delete;
-  AttachedPairLocks& operator=(const AttachedPairLocks&) = delete;
-  ~AttachedPairLocks() NO_THREAD_SAFETY_ANALYSIS {
-    for (base::Lock* lock : locks_) lock->Release();
-  }
-
-  std::vector<base::Lock*>* list() { return &locks_; }
-
- private:
-  std::vector<base::Lock*> locks_;
-};
 
 // Queues `messages` at the peer of end `side` and posts their deliveries; false when either end
 // is closed.
@@ -509,72 +295,6 @@ bool WriteToPipe(const std::shared_ptr<PipeState>& pipe, int side, Message&& mes
   return true;
 }
 
-// A message popped at a parent pipe end, routed under the pipe's lock.
-struct Routed {
-  enum Kind { kPrimary, kAssociated, kClosed, kDrop, kRefused } kind = kPrimary;
-  std::shared_ptr<PipeState> endpoint;
-  int index = 0;
-  std::string refusal;
-};
-
-Routed RouteLocked(const std::shared_ptr<PipeState>& pipe, int side_index, Message& message)
-    EXCLUSIVE_LOCKS_REQUIRED(pipe->lock) {
-  Side& side = pipe->sides[side_index];
-  const uint32_t id = message.interface_id();
-  auto slot = side.slots.end();
-  if (id != 0) {
-    slot = side.slots.find(id);
-    if (slot == side.slots.end()) return {Routed::kRefused, nullptr, 0, "unknown interface id"};
-    if (IsEndpointClosed(message)) {
-      if (slot->second.closed) return {Routed::kDrop};
-      slot->second.closed = true;
-      return {Routed::kClosed, slot->second.endpoint.lock(), slot->second.index};
-    }
-  }
-  const std::vector<uint32_t>& ids = message.interface_ids();
-  // The sender's ids carry the sender's end's bit; each is new on this pipe.
-  const uint32_t sender_bit = side_index == 1 ? kFirstEndIdBit : 0;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    bool fresh = (ids[i] & ~kFirstEndIdBit) != 0 && (ids[i] & kFirstEndIdBit) == sender_bit &&
-                 !side.slots.contains(ids[i]);
-    for (size_t j = 0; j < i; ++j) fresh = fresh && ids[j] != ids[i];
-    if (!fresh) return {Routed::kRefused, nullptr, 0, "reused interface id"};
-  }
-  for (uint32_t new_id : ids) {
-    auto endpoint =
-        std::make_shared<PipeState>(/*associated=*/true, Route{pipe, side_index, new_id});
-    // Index 1 stands for the sender's end.
-    side.slots[new_id] = Slot{endpoint, 0};
-    message.mutable_associated_endpoints()->emplace_back(
-        std::make_unique<InProcessEndpoint>(std::move(endpoint), 0));
-  }
-  if (id == 0) return {Routed::kPrimary};
-  // Messages for an endpoint that closed are dropped (with the endpoints they carry).
-  std::shared_ptr<PipeState> endpoint = slot->second.endpoint.lock();
-  if (slot->second.closed || !endpoint) return {Routed::kDrop};
-  return {Routed::kAssociated, std::move(endpoint), slot->second.index};
-}
-
-// Hands `message` to the associated endpoint at `index` of `endpoint`: at once when it is bound
-// on this sequence with nothing queued before, so that it keeps the pipe's order with the
-// primary interface; otherwise through its own queue.
-void DeliverToAssociated(const std::shared_ptr<PipeState>& endpoint, int index, Message message) {
-  base::ReleasableAutoLock hold(endpoint->lock);
-  Side& side = endpoint->sides[index];
-  if (side.closed) return;
-  if (side.client && !side.paused && !side.holds && side.queue.empty() &&
-      side.runner->RunsTasksInCurrentSequence()) {
-    MessagePipeEndpoint::Client* client = side.client;
-    hold.Release();
-    client->OnMessage(std::move(message));
-    return;
-  }
-  side.queue.push_back(std::move(message));
-  Delivery delivery = NextDelivery(side);
-  hold.Release();
-  Post(std::move(delivery));
-}
-
 // `runner` is only held, for the writers that post to it after unlocking.
 void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_t generation,
                 const base::scoped_refptr<base::SequencedTaskRunner>& /*runner*/) {
@@ -592,23 +312,7 @@ void DeliverOne(const std::shared_ptr<PipeState>& state, int side_index, uint64_
     }
     Routed routed = RouteLocked(state, side_index, message);
     hold.Release();
-    switch (routed.kind) {
-      case Routed::kPrimary:
-        client->OnMessage(std::move(message));
-        return;
-      case Routed::kAssociated:
-        DeliverToAssociated(routed.endpoint, routed.index, std::move(message));
-        return;
-      case Routed::kClosed:
-        if (routed.endpoint)
-          ClosePeerOf(routed.endpoint, routed.index, ReasonOf(message), /*in_order=*/true);
-        return;
-      case Routed::kDrop:
-        return;
-      case Routed::kRefused:
-        client->OnRefused(routed.refusal);
-        return;
-    }
+    HandOn(routed, std::move(message), client);
     return;
   }
   Side& peer = state->sides[1 - side_index];
@@ -631,6 +335,41 @@ std::pair<std::unique_ptr<MessagePipeEndpoint>, std::unique_ptr<MessagePipeEndpo
 }
 
 }  // namespace
+
+void ClosePeerOf(const std::shared_ptr<PipeState>& state, int index,
+                 const std::optional<DisconnectReason>& reason, bool in_order) {
+  Delivery delivery;
+  std::shared_ptr<SyncWaiter> waiter;
+  MessagePipeEndpoint::Client* now = nullptr;
+  {
+    base::AutoLock hold(state->lock);
+    Side& peer = state->sides[1 - index];
+    if (peer.closed) return;
+    peer.closed = true;
+    peer.close_reason = reason;
+    Side& side = state->sides[index];
+    waiter = side.waiter;
+    if (in_order && side.client && !side.paused && !side.holds && side.queue.empty() &&
+        !side.peer_closed_delivered && side.runner->RunsTasksInCurrentSequence()) {
+      side.peer_closed_delivered = true;
+      now = side.client;
+    } else {
+      delivery = NextDelivery(side);
+    }
+  }
+  Signal(waiter);
+  if (now) now->OnPeerClosed(reason);
+  Post(std::move(delivery));
+}
+
+EndpointEnd EndOf(MessagePipeEndpoint* endpoint) {
+  auto* ours = dynamic_cast<InProcessEndpoint*>(endpoint);
+  return ours ? EndpointEnd{&ours->state(), ours->index()} : EndpointEnd();
+}
+
+std::unique_ptr<MessagePipeEndpoint> MakeEndpoint(std::shared_ptr<PipeState> state, int index) {
+  return std::make_unique<InProcessEndpoint>(std::move(state), index);
+}
 
 std::pair<std::unique_ptr<MessagePipeEndpoint>, std::unique_ptr<MessagePipeEndpoint>>
 CreateInProcessPipe() {
