@@ -34,11 +34,21 @@ class SkCanvas::AutoFilterLayer {
  public:
   // `bounds` (local) limits the layer to what the draw covers, so that the filter sees the
   // draw's edges as the edges of its input.
-  AutoFilterLayer(SkCanvas* canvas, const SkPaint& paint, const SkRect* bounds = nullptr);
-  AutoFilterLayer(const AutoFilterLayer&) = delete;
-  AutoFilterLayer& operator=(const AutoFilterLayer&) = delete;
-  ~AutoFilterLayer();
-
+  AutoFilterLayer(SkCanvas* canvas, const SkPaint& paint, const SkRect* bounds = nullptr)
+      : canvas_(canvas) {
+    if (!paint.getImageFilter()) return;
+    active_ = true;
+    SkPaint layer_paint;
+    layer_paint.setImageFilter(paint.refImageFilter());
+    layer_paint.setBlendMode(paint.getBlendMode());
+    canvas_->InternalSaveLayer(SaveLayerRec(bounds, &layer_paint));
+    draw_paint_ = paint;
+    draw_paint_.setImageFilter(nullptr);
+    draw_paint_.setBlendMode(SkBlendMode::kSrcOver);
+  }
+  ~AutoFilterLayer() {
+    if (active_) canvas_->InternalRestore();
+  }
   const SkPaint& paint(const SkPaint& original) const { return active_ ? draw_paint_ : original; }
 
  private:

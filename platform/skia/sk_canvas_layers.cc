@@ -177,21 +177,3 @@ void SkCanvas::DrawFilterImage(const skia_raster::FilterImage& image, const SkPa
   DrawShapeWith(&shape, skia_raster::MakeDeviceImageContext(image.bitmap.pixmap(), image.origin),
                 plain);
 }
-
-SkCanvas::AutoFilterLayer::AutoFilterLayer(SkCanvas* canvas, const SkPaint& paint,
-                                           const SkRect* bounds)
-    : canvas_(canvas) {
-  if (!paint.getImageFilter()) return;
-  active_ = true;
-  SkPaint layer_paint;
-  layer_paint.setImageFilter(paint.refImageFilter());
-  layer_paint.setBlendMode(paint.getBlendMode());
-  canvas_->InternalSaveLayer(SaveLayerRec(bounds, &layer_paint));
-  draw_paint_ = paint;
-  draw_paint_.setImageFilter(nullptr);
-  draw_paint_.setBlendMode(SkBlendMode::kSrcOver);
-}
-
-SkCanvas::AutoFilterLayer::~AutoFilterLayer() {
-  if (active_) canvas_->InternalRestore();
-}
