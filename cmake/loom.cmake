@@ -67,6 +67,12 @@ if(LOOM_FUZZ)
   add_custom_target(loom_fuzzers)
 endif()
 
+# Each compiler builds what only it checks: the g++ build (preset default) builds and runs every
+# test, the clang build (preset fuzz) every library, program, benchmark and fuzz target. Left out
+# of a build's `all`, a target is still built when named.
+option(LOOM_BUILD_TESTS "Build the test binaries with all" ON)
+option(LOOM_BUILD_BENCHMARKS "Build the benchmarks with all" ON)
+
 # The language settings of this project's targets, which a parent project's defaults may not
 # share: a test must also match the precompiled header it reuses.
 function(loom_language_settings name)
@@ -191,6 +197,9 @@ function(loom_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENTRIES" ${ARGN})
   loom_batches(sources ${name} ${LOOM_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${name} ${sources})
+  if(NOT LOOM_BUILD_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   loom_language_settings(${name})
   # A batch includes its files by their path from this project's root, which this project's
   # tests get from the libraries they link; a parent project's test may link none of them.
@@ -234,6 +243,9 @@ endfunction()
 function(loom_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(NOT LOOM_BUILD_BENCHMARKS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   # Only the release build's figures count.
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
