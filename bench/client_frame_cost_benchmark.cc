@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "loom/public/wire/compositor_frame_sink.weft.h"
-#include "loom/service/display/client_frame_cost.h"
-#include "loom/service/display/client_frame_cost_weights.h"
-#include "loom/service/display/display_resource_provider_skia.h"
-#include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/aggregation/client_frame_cost.h"
+#include "loom/service/display/aggregation/client_frame_cost_weights.h"
+#include "loom/service/display/gl/gl_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_skia.h"
+#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/heap_allocation_counter.h"
-#include "loom/service/display/display_resource_provider.h"
-#include "loom/service/display/display_resource_provider_null.h"
+#include "loom/service/display/resources/display_resource_provider.h"
+#include "loom/service/display/resources/display_resource_provider_null.h"
 #include "platform/base/bind.h"
 
 namespace loom {

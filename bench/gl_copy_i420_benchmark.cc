@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/i420_copy_peer.h"
-#include "loom/service/display/gl_renderer_copier.h"
-#include "loom/service/display/gl_renderer_texture_deleter.h"
+#include "loom/service/display/gl/gl_renderer_copier.h"
+#include "loom/service/display/gl/gl_renderer_texture_deleter.h"
 #include "platform/base/bind.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/test/task_environment.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/beside_floor.h"
-#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"

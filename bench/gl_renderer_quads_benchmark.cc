@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "bench/quad_grid_frame.h"
-#include "loom/service/display/display_resource_provider_gl.h"
-#include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/gl/gl_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_gl.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/frame/resources/transferable_resource.h"

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "loom/service/display/gl_renderer_program_cache.h"
-#include "loom/service/display/gl_renderer_program_key.h"
+#include "loom/service/display/gl/gl_renderer_program_cache.h"
+#include "loom/service/display/gl/gl_renderer_program_key.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/gfx/color_space.h"
 #include "testing/gpu/test_context_provider.h"

@@ -27,8 +27,8 @@
 
 #include "bench/heap_allocation_counter.h"
 #include "bench/surface_tree_frame.h"
-#include "loom/service/display/display_resource_provider_null.h"
-#include "loom/service/display/surface_aggregator.h"
+#include "loom/service/display/aggregation/surface_aggregator.h"
+#include "loom/service/display/resources/display_resource_provider_null.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/callback_helpers.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/skia_output_surface.h"
+#include "loom/service/display/skia/skia_output_surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/base/test/run_on.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/skia_output_surface.h"
+#include "loom/service/display/skia/skia_output_surface.h"
 
 namespace loom {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "loom/service/display/output_surface.h"
-#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software/software_output_device.h"
 #include "platform/skia/sk_bitmap.h"
 
 namespace loom {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loom/service/display/surface_aggregator_base.h"
+#include "loom/service/display/aggregation/surface_aggregator_base.h"
 #include "platform/base/containers/flat_set.h"
 
 namespace loom {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/display_resource_provider_gl.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_gl.h"
 #include "platform/base/bind.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/frame/resources/returned_resource.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/gl_renderer.h"
+#include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display/output_surface_frame.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/test_mock_time_task_runner.h"
 #include "platform/frame/context/context_cache_controller.h"

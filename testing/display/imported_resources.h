@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "loom/service/display/display_resource_provider_null.h"
+#include "loom/service/display/resources/display_resource_provider_null.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/resources/resource_format.h"

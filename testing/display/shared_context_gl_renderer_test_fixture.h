@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_gl.h"
-#include "loom/service/display/gl_renderer.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/gl/gl_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_gl.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/frame/context/context_provider.h"

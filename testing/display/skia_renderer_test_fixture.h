@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_skia.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_skia.h"
+#include "loom/service/display/skia/skia_renderer.h"
 #include "platform/base/bind.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/cc/paint/filter_operations.h"

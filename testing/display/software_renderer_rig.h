@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "loom/service/display/display_resource_provider_software.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/software_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_software.h"
+#include "loom/service/display/software/software_renderer.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/quads/aggregated_render_pass.h"
 #include "platform/frame/resources/transferable_resource.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
 #include "platform/gl/init/gl_factory.h"
 #include "testing/gpu/test_gpu_thread.h"

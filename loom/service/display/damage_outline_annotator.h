@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "loom/service/display/surface_aggregator_base.h"
-#include "platform/skia/sk_color.h"
+#include "loom/service/display/aggregation/surface_aggregator_base.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/transform.h"
+#include "platform/skia/sk_color.h"
 
 namespace loom {
 

@@ -8,7 +8,7 @@
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
 #include "loom/service/display/draw_polygon.h"
 #include "loom/service/display/output_surface.h"
-#include "loom/service/display/overlay_candidate.h"
+#include "loom/service/display/overlays/overlay_candidate.h"
 #include "platform/base/check.h"
 #include "platform/base/metrics/histogram_functions.h"
 #include "platform/base/numerics/safe_conversions.h"

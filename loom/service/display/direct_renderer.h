@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/direct_renderer_frame_caps.h"
-#include "loom/service/display/overlay_processor_interface.h"
+#include "loom/service/display/overlays/dc_layer_overlay.h"
+#include "loom/service/display/overlays/overlay_processor_interface.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"

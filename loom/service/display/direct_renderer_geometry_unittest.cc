@@ -4,7 +4,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/direct_renderer.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/bsp_tree.h"
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/test/metrics/histogram_tester.h"

@@ -3,8 +3,7 @@
 
 #include <memory>
 
-#include "platform/gpu/command_buffer/service/task_end_signal.h"
-#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/synchronization/waitable_event.h"
 #include "platform/gpu/command_buffer/service/command_buffer_task_executor.h"
@@ -12,6 +11,7 @@
 #include "platform/gpu/command_buffer/service/gpu_task_scheduler_helper.h"
 #include "platform/gpu/command_buffer/service/image_factory.h"
 #include "platform/gpu/command_buffer/service/shared_image_interface_in_process.h"
+#include "platform/gpu/command_buffer/service/task_end_signal.h"
 
 namespace loom {
 

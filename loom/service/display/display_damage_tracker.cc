@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "loom/service/display/surface_aggregator_base.h"
+#include "loom/service/display/aggregation/surface_aggregator_base.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/trace_event/trace_event.h"

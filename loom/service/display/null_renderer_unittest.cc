@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_result.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "loom/service/display/software_output_device.h"
+#include "loom/service/display/software/software_output_device.h"
 
 namespace loom {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "loom/service/display/aggregated_frame.h"
-#include "loom/service/display/overlay_processor_interface.h"
+#include "loom/service/display/overlays/overlay_processor_interface.h"
 #include "platform/base/check.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/numerics/checked_math.h"

@@ -4,7 +4,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/aggregated_frame.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/gfx/geometry/mask_filter_info.h"

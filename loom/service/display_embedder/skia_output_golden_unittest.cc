@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/display_resource_provider_skia.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_skia.h"
+#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
@@ -43,10 +43,10 @@
 #include "testing/display/opaque_cover_cases.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display/unpremultiplied_checker.h"
+#include "testing/display_embedder/skia_output_readback.h"
 #include "testing/gpu/test_gpu_thread.h"
 
 namespace loom {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/task/single_thread_task_runner.h"

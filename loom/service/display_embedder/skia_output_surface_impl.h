@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
-#include "loom/service/display/skia_output_surface.h"
-#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display/skia/skia_output_surface.h"
+#include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"

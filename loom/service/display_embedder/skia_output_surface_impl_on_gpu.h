@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/dc_layer_overlay.h"
 #include "loom/service/display/external_use_client.h"
 #include "loom/service/display/output_surface.h"
-#include "loom/service/display/overlay_processor_interface.h"
-#include "loom/service/display/skia_output_surface_dependency.h"
+#include "loom/service/display/overlays/dc_layer_overlay.h"
+#include "loom/service/display/overlays/overlay_processor_interface.h"
+#include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"

@@ -15,9 +15,9 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/conversion_allowance.h"
-#include "loom/service/display/display_resource_provider_skia.h"
-#include "loom/service/display/overlay_processor_stub.h"
-#include "loom/service/display/skia_renderer.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/resources/display_resource_provider_skia.h"
+#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"

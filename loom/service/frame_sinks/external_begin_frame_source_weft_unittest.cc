@@ -9,7 +9,7 @@
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/display/display_scheduler.h"
-#include "loom/service/display/overlay_processor_stub.h"
+#include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support_test_base.h"
 #include "platform/base/bind.h"
 #include "platform/frame/copy_output/copy_output_request.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "loom/service/display/client_frame_cost.h"
+#include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/gl_renderer_program_cache.h"
+#include "loom/service/display/gl/gl_renderer_program_cache.h"
 #include "platform/gfx/color_conversion_sk_filter_cache.h"
 #include "testing/frame_sinks/hostile_cases.h"
 

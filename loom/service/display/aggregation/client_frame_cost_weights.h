@@ -1,0 +1,80 @@
+#ifndef LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_FRAME_COST_WEIGHTS_H_
+#define LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_FRAME_COST_WEIGHTS_H_
+
+#include "loom/service/display/aggregation/client_frame_cost.h"
+
+// What each output spends on each part of a frame, so that a budget is that output's own time.
+// Release runs of bench/client_frame_cost_benchmark on an 8-CPU machine at a load average of
+// about 2, the benchmark's own raster and GL threads included, which spread a fill over every
+// CPU: on two CPUs a filled pixel costs about three times as much. The GL output is llvmpipe,
+// whose pass and backdrop figures move by up to 3x between runs. A pass's target costs no more
+// for being larger: only what is drawn into it does. Filling a pixel costs the software and Skia
+// outputs about a twentieth of a unit.
+namespace loom::client_frame_cost {
+
+// The weights the model started with, about the dearest output's fixed costs: a display whose
+// output draws nothing, or whose renderer a test makes, prices with them.
+inline constexpr Weights kUnmeasuredOutputWeights{
+    .quad = 5'000,
+    .sorted_quad = 6'000,
+    .pass = 550'000,
+    .filtered_draw = 700'000,
+    .backdrop_draw = 1'400'000,
+    .filled_pixel_256ths = 128,
+    .converted_pixel_256ths = 1'024,
+    .pass_pixel_256ths = 512,
+    .moving_filter_pixel_256ths = 7'680,
+    .color_filter_pixel_256ths = 3'584,
+    .blur_line_pixel_256ths = 768,
+};
+
+inline constexpr Weights kSoftwareWeights{
+    .quad = 500,
+    .sorted_quad = 1'000,
+    .pass = 6'000,
+    .filtered_draw = 200'000,
+    .backdrop_draw = 9'000,
+    .filled_pixel_256ths = 14,
+    .converted_pixel_256ths = 0,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 3'840,
+    .color_filter_pixel_256ths = 3'840,
+    .blur_line_pixel_256ths = 192,
+};
+
+// Filters run on the CPU between a read-back and an upload, and a new target is bound and
+// cleared on the GPU: each dearer than on the other outputs.
+inline constexpr Weights kGLWeights{
+    .quad = 500,
+    .sorted_quad = 2'000,
+    .pass = 200'000,
+    .filtered_draw = 300'000,
+    .backdrop_draw = 300'000,
+    .filled_pixel_256ths = 80,
+    .converted_pixel_256ths = 0,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 4'864,
+    .color_filter_pixel_256ths = 1'280,
+    .blur_line_pixel_256ths = 256,
+};
+
+// The GPU thread's time for each part, timed until it has run the frame. A video pixel's
+// conversion was measured at a load of about 6, at which filled pixels cost 1.0-1.1 times their
+// weight.
+inline constexpr Weights kSkiaWeights{
+    .quad = 1'000,
+    .sorted_quad = 1'700,
+    .pass = 8'000,
+    .filtered_draw = 150'000,
+    .backdrop_draw = 10'000,
+    .filled_pixel_256ths = 11,
+    .converted_pixel_256ths = 1'024,
+    .pass_pixel_256ths = 0,
+    .moving_filter_pixel_256ths = 3'840,
+    .color_filter_pixel_256ths = 576,
+    .blur_line_pixel_256ths = 768,
+};
+
+}  // namespace loom::client_frame_cost
+
+#endif  // LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_FRAME_COST_WEIGHTS_H_

@@ -1,0 +1,281 @@
+#ifndef LOOM_SERVICE_DISPLAY_AGGREGATION_RESOLVED_FRAME_DATA_H_
+#define LOOM_SERVICE_DISPLAY_AGGREGATION_RESOLVED_FRAME_DATA_H_
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "loom/service/display/aggregation/client_frame_cost.h"
+#include "loom/service/display/aggregation/client_frame_cost_weights.h"
+#include "loom/service/display/aggregation/frame_color_spaces.h"
+#include "platform/base/containers/flat_set.h"
+#include "platform/frame/ids/aggregated_render_pass_id.h"
+#include "platform/frame/ids/compositor_render_pass_id.h"
+#include "platform/frame/ids/resource_id.h"
+#include "platform/frame/ids/surface_id.h"
+#include "platform/frame/quads/draw_quad.h"
+#include "platform/gfx/geometry/rect.h"
+
+namespace loom {
+
+class CompositorRenderPass;
+class ResolvedPassData;
+class Surface;
+
+// A quad's resource list translated into the display resource provider's ids.
+struct ResolvedQuadData {
+  DrawQuad::Resources remapped_resources;
+  // At the first quad of a run that shares one state and holds no surface's content: one past
+  // the run's last quad, 0 at every other quad. An aggregation that finds nothing of the run
+  // damaged skips to there.
+  uint32_t state_run_end = 0;
+
+  friend bool operator==(const ResolvedQuadData&, const ResolvedQuadData&) = default;
+};
+
+// What one active frame fixes for one of its render passes.
+struct FixedPassData {
+  FixedPassData();
+  FixedPassData(FixedPassData&& other);
+  FixedPassData& operator=(FixedPassData&& other);
+  FixedPassData(const FixedPassData&) = delete;
+  FixedPassData& operator=(const FixedPassData&) = delete;
+  ~FixedPassData();
+
+  // Owned by the surface's frame.
+  const CompositorRenderPass* render_pass = nullptr;
+  // The render-pass and surface quads of the pass, in quad-list order. The prewalk marks
+  // render-pass quads that lie over damage, hence not const.
+  std::vector<DrawQuad*> embedding_quads;
+  AggregatedRenderPassId remapped_id;
+  bool is_root = false;
+  // Drawn from the root pass through render-pass quads, or the root pass itself.
+  bool reached_from_root = false;
+  // One per quad, in quad-list order.
+  std::vector<ResolvedQuadData> quad_data;
+};
+
+// What one aggregation computes for a render pass; cleared when the aggregation ends.
+struct AggregationPassData {
+  AggregationPassData();
+  AggregationPassData(AggregationPassData&& other);
+  AggregationPassData& operator=(AggregationPassData&& other);
+  ~AggregationPassData();
+
+  // Empties the set, keeping its storage, and clears every flag.
+  void Reset();
+
+  // The passes drawn from this pass in this aggregation, by address.
+  base::flat_set<ResolvedPassData*> embedded_passes;
+  bool in_copy_request_pass = false;
+  bool in_pixel_moving_filter_pass = false;
+  bool in_cached_render_pass = false;
+  bool has_damage_from_contributing_content = false;
+  bool will_draw = false;
+  // Nothing reaches the pass from its frame's root pass, but a copy of it or of a pass that
+  // draws it is requested.
+  bool drawn_for_copy = false;
+  // The pass is in the frame being built; a surface embedded again draws it from there
+  // instead of adding it a second time under the same id.
+  bool copied = false;
+};
+
+// How much of a pass the client's cost budget lets the display draw.
+struct BudgetCut {
+  // The pass is drawn at all.
+  bool within_budget = false;
+  // Its first quads are drawn, and the render-pass and surface quads among them.
+  uint32_t kept_quads = 0;
+  uint32_t kept_embedding_quads = 0;
+};
+
+class ResolvedPassData {
+ public:
+  explicit ResolvedPassData(FixedPassData fixed_data);
+  ResolvedPassData(ResolvedPassData&& other);
+  ResolvedPassData& operator=(ResolvedPassData&& other);
+  ResolvedPassData(const ResolvedPassData&) = delete;
+  ResolvedPassData& operator=(const ResolvedPassData&) = delete;
+  ~ResolvedPassData();
+
+  const CompositorRenderPass& render_pass() const { return *fixed_.render_pass; }
+  AggregatedRenderPassId remapped_id() const { return fixed_.remapped_id; }
+  bool is_root() const { return fixed_.is_root; }
+  bool reached_from_root() const { return fixed_.reached_from_root; }
+  // Whether the pass goes into the aggregated frame: a pass nothing draws costs nothing.
+  bool IsDrawn() const { return fixed_.reached_from_root || aggregation_.drawn_for_copy; }
+  const std::vector<DrawQuad*>& embedding_quads() const { return fixed_.embedding_quads; }
+  const std::vector<ResolvedQuadData>& quad_data() const { return fixed_.quad_data; }
+
+  AggregationPassData& aggregation() { return aggregation_; }
+  const AggregationPassData& aggregation() const { return aggregation_; }
+  BudgetCut& budget_cut() { return budget_cut_; }
+  const BudgetCut& budget_cut() const { return budget_cut_; }
+
+ private:
+  friend class ResolvedFrameData;
+
+  FixedPassData fixed_;
+  AggregationPassData aggregation_;
+  BudgetCut budget_cut_;
+};
+
+// One drawn surface's active frame, resolved once for aggregation: its passes under stable
+// aggregated ids, its quads' resources under the display's ids, and its damage. Rebuilt only
+// when the surface's active frame changes. Compositor thread only.
+class ResolvedFrameData {
+ public:
+  using ChildToParentMap = absl::flat_hash_map<ResourceId, ResourceId, ResourceIdHasher>;
+
+  // `cost_weights` price the frame for the budget; they outlive the record.
+  ResolvedFrameData(
+      const SurfaceId& surface_id, Surface* surface,
+      const client_frame_cost::Weights& cost_weights = client_frame_cost::kUnmeasuredOutputWeights);
+  ResolvedFrameData(const ResolvedFrameData&) = delete;
+  ResolvedFrameData& operator=(const ResolvedFrameData&) = delete;
+  ~ResolvedFrameData();
+
+  // Rebuilds the record from the surface's active or interpolated frame, and cuts it to
+  // `cost_budget` as ApplyCostBudget does. Returns the child ids of the resources the frame's
+  // quads use; none when the frame is invalid. The set is
+  // kept by the record and holds until the next update. `map_version` is the provider's
+  // version of `child_to_parent_map`: while it stays the same, ids mapped for an earlier
+  // frame need no lookup; without it, every id is looked up.
+  const base::flat_set<ResourceId>& UpdateForActiveFrame(
+      const ChildToParentMap& child_to_parent_map,
+      AggregatedRenderPassId::Generator& render_pass_id_generator,
+      int64_t cost_budget = client_frame_cost::kDefaultBudget,
+      std::optional<uint64_t> map_version = std::nullopt);
+  void SetInvalid();
+  // Cuts what costs more than `cost_budget`: in drawing order from the root pass, then the
+  // passes nothing draws, what comes after the first part beyond the budget is left out. The
+  // same frame cut to another budget marks the cut changed until the aggregation ends.
+  // Requires a valid record.
+  void ApplyCostBudget(int64_t cost_budget);
+  // A budget that never cuts, and costs nothing: what is drawn is not walked.
+  static constexpr int64_t kNoBudget = std::numeric_limits<int64_t>::max();
+
+  // True when the record was not used yet in this aggregation; marks it used.
+  bool MarkAsUsed();
+  // Clears the aggregation data of every pass; returns whether the record was used and
+  // clears the mark.
+  bool CheckIfUsedAndReset();
+
+  // These require a valid record.
+  bool WillDraw() const;
+  ResolvedPassData& GetRootRenderPassData();
+  const ResolvedPassData& GetRootRenderPassData() const;
+  // Only for the ids of a valid frame's render-pass quads.
+  ResolvedPassData& GetRenderPassDataById(CompositorRenderPassId render_pass_id);
+  const ResolvedPassData& GetRenderPassDataById(CompositorRenderPassId render_pass_id) const;
+  // With per-quad damage: the root pass's damage united with what its quads carry.
+  const gfx::Rect& GetDamageRect(bool include_per_quad_damage) const;
+  const gfx::Rect& GetOutputRect() const;
+
+  int64_t cost_budget() const { return cost_budget_; }
+  bool over_budget() const { return over_budget_; }
+  // What drawing the kept part once costs; nothing under kNoBudget.
+  int64_t drawn_cost() const { return drawn_cost_; }
+  // What drawing the whole frame once costs, or, where it was never priced whole, more than
+  // the largest budget it did not fit: what its client would be charged uncut, as far as any
+  // budget asked. Nothing under kNoBudget alone.
+  int64_t demand() const { return whole_cost_ ? *whole_cost_ : least_demand_; }
+  // This aggregation cut the frame drawn before to another part of it.
+  bool cut_changed() const { return cut_changed_; }
+  // This frame or the one before was cut: the client's damage may miss what the cut hides or
+  // shows.
+  bool cut_may_hide_damage() const { return over_budget_ || previous_over_budget_; }
+
+  const SurfaceId& surface_id() const { return surface_id_; }
+  Surface* surface() const { return surface_; }
+  bool is_valid() const { return valid_; }
+  // Some pass is not reached from the root pass.
+  bool has_unreached_passes() const { return has_unreached_passes_; }
+  uint64_t frame_index() const { return frame_index_; }
+  std::vector<ResolvedPassData>& resolved_passes() { return resolved_passes_; }
+  const std::vector<ResolvedPassData>& resolved_passes() const { return resolved_passes_; }
+
+ private:
+  class ResourceMapping;
+  // A child id and the display id it maps to, with the last frame that used it.
+  struct ResourceSlot {
+    bool filled = false;
+    uint64_t frame = 0;
+    ResourceId child_id;
+    ResourceId parent_id;
+  };
+  using ResourceSlots = std::array<ResourceSlot, 64>;
+
+  // Fills `pass_data` for one pass; false when the pass makes the frame invalid. Adds what
+  // the pass and its quads cost to `whole_cost` unless null, or sets it to
+  // kLargestPricedCost once the frame is over its budget.
+  [[nodiscard]] bool ResolvePass(const CompositorRenderPass& render_pass,
+                                 ResourceMapping& resource_mapping, FixedPassData& pass_data,
+                                 int64_t* whole_cost);
+  // A pass record for the next pass of the frame being resolved, emptied, in the storage of
+  // one of the last frame's where there is one left.
+  ResolvedPassData& AppendEmptyPass();
+  void PruneAggregatedPassIds();
+  // Sets each pass's `reached_from_root` and `has_unreached_passes_`.
+  void MarkPassesReachedFromRoot();
+  // Sets the passes' cuts, `over_budget_` and `drawn_cost_` for `cost_budget_`.
+  void SpendCostBudget();
+  // Spends on the pass's quads and the passes they draw, in drawing order; false at the cut.
+  [[nodiscard]] bool SpendOnPassTree(ResolvedPassData& start, int64_t& left);
+
+  const SurfaceId surface_id_;
+  Surface* const surface_;
+  const client_frame_cost::Weights& cost_weights_;
+  bool valid_ = false;
+  bool has_unreached_passes_ = false;
+  uint64_t frame_index_ = 0;
+  std::vector<ResolvedPassData> resolved_passes_;
+  // Hashed: a sorted map's inserts cost a frame of passes listed against their ids' order the
+  // square of their number.
+  absl::flat_hash_map<CompositorRenderPassId, ResolvedPassData*, CompositorRenderPassIdHasher>
+      pass_by_id_;
+  absl::flat_hash_map<CompositorRenderPassId, AggregatedRenderPassId, CompositorRenderPassIdHasher>
+      aggregated_pass_ids_;
+  gfx::Rect damage_rect_;
+  // What UpdateForActiveFrame returns; its storage goes round to hold the ids as the next
+  // frame's quads name them.
+  base::flat_set<ResourceId> used_resources_;
+  // Ids mapped for this surface's frames, kept while the map they were read from stays at
+  // `resource_slots_map_version_`; `resource_frame_` counts the frames resolved.
+  ResourceSlots resource_slots_;
+  std::optional<uint64_t> resource_slots_map_version_;
+  uint64_t resource_frame_ = 0;
+  // The last frame's passes while the new frame's are built in their storage.
+  std::vector<ResolvedPassData> spare_passes_;
+  bool used_ = false;
+  int64_t cost_budget_ = client_frame_cost::kDefaultBudget;
+  bool over_budget_ = false;
+  bool previous_over_budget_ = false;
+  bool cut_changed_ = false;
+  int64_t drawn_cost_ = 0;
+  // What the whole frame costs, once a walk went through all of it or the frame was priced as
+  // it was resolved. The walk stops at the budget, which a quad's least cost makes a few
+  // thousand quads at most.
+  std::optional<int64_t> whole_cost_;
+  // Where the whole cost is unknown: one more than the largest budget the frame went past.
+  int64_t least_demand_ = 0;
+  // The colour spaces of the frame's resources and video quads; those the frame before did not
+  // name are paid for with the root pass, which is always drawn.
+  FrameColorSpaces color_spaces_;
+  int64_t new_color_spaces_cost_ = 0;
+  // A frame priced at this or more while resolved is left to the walk.
+  static constexpr int64_t kLargestPricedCost = std::numeric_limits<int64_t>::max() / 2;
+  // Scratch of SpendOnPassTree: the passes being walked, outermost first.
+  std::vector<ResolvedPassData*> budget_walk_;
+};
+
+// The damage rect a texture or YUV video quad carries itself; empty for other kinds.
+const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad);
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_AGGREGATION_RESOLVED_FRAME_DATA_H_

@@ -1,0 +1,284 @@
+// The plan of an aggregation: which surfaces it draws, how often, and who pays. Every drawn
+// instance of a surface is paid once, its first by its own client, each further one by the
+// client whose quad draws it; the display's capacity is divided max-min among what each client
+// would be charged uncut. Surfaces and quads are each walked once, so the plan costs what the
+// frames hold, however often they draw each other; an instance nobody pays for is left out,
+// so the prewalk and the copy cost at most what is paid for.
+
+#include <algorithm>
+
+#include "loom/service/display/aggregation/surface_aggregator.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/check.h"
+#include "platform/base/numerics/clamped_math.h"
+#include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+
+namespace loom {
+namespace {
+
+// Instance counts stop growing here: every instance costs at least one unit, so a count this
+// high is past any capacity already.
+constexpr int64_t kMostInstances = int64_t{1} << 48;
+
+int64_t AddInstances(int64_t a, int64_t b) { return std::min(a + b, kMostInstances); }
+
+int64_t CostOf(int64_t instances, int64_t each) {
+  return base::ClampMul(instances, std::max<int64_t>(each, 1));
+}
+
+}  // namespace
+
+int64_t SurfaceAggregator::InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const {
+  // An instance cut to nothing still draws its root pass, empty, and is walked.
+  return std::max(drawn, client_frame_cost::PassCost(frame.GetRootRenderPassData().render_pass(),
+                                                     cost_weights_));
+}
+
+void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights) {
+  // A frame resolved already was priced with the weights before.
+  DCHECK(resolved_frames_.empty());
+  cost_weights_ = weights;
+}
+
+SurfaceAggregator::ClientBudget& SurfaceAggregator::BudgetOf(uint32_t client) {
+  auto [it, added] = client_budgets_.try_emplace(client);
+  if (added) it->second.claim.tie_break = client;
+  return it->second;
+}
+
+void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
+  TRACE_EVENT0("loom", "SurfaceAggregator::PlanDraws");
+  browser_client_id_ = root_surface_id_.frame_sink_id().client_id();
+  cost_capacity_ = capacity_override_.value_or(
+      client_frame_cost::DisplayCapacity(root.GetOutputRect().size(), frame_interval_,
+                                         cost_weights_));
+  client_budgets_.clear();
+  plan_nodes_.clear();
+  plan_edges_.clear();
+  plan_finished_.clear();
+  plan_node_of_.clear();
+  DiscoverDraws(root);
+  DiscoverCopiedReferences();
+  DivideCapacity();
+  CutToShares();
+}
+
+uint32_t SurfaceAggregator::PlanNodeOf(ResolvedFrameData& resolved_frame) {
+  auto [it, added] =
+      plan_node_of_.try_emplace(&resolved_frame, static_cast<uint32_t>(plan_nodes_.size()));
+  if (added) {
+    plan_nodes_.push_back(
+        {.frame = &resolved_frame,
+         .client = resolved_frame.surface_id().frame_sink_id().client_id()});
+  }
+  return it->second;
+}
+
+void SurfaceAggregator::AddPlanEdges(uint32_t node) {
+  ResolvedFrameData& frame = *plan_nodes_[node].frame;
+  Surface& surface = *frame.surface();
+  // Copy requests decide which passes nothing shows but a copy draws.
+  surface.TakeCopyOutputRequestsFromClient();
+  std::vector<ResolvedPassData>& passes = frame.resolved_passes();
+  std::vector<bool>& may_draw = pass_may_draw_scratch_;
+  may_draw.assign(passes.size(), false);
+  // A pass draws only passes before it: one walk back reaches all that a drawn one draws.
+  for (size_t i = passes.size(); i-- > 0;) {
+    const ResolvedPassData& pass = passes[i];
+    if (pass.reached_from_root() || !pass.render_pass().copy_requests.empty()) may_draw[i] = true;
+    if (!may_draw[i]) continue;
+    for (const DrawQuad* quad : pass.embedding_quads()) {
+      if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
+      const ResolvedPassData& drawn = frame.GetRenderPassDataById(
+          CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+      may_draw[static_cast<size_t>(&drawn - passes.data())] = true;
+    }
+  }
+  PlanNode& planned = plan_nodes_[node];
+  planned.first_edge = static_cast<uint32_t>(plan_edges_.size());
+  for (size_t i = 0; i < passes.size(); ++i) {
+    if (!may_draw[i]) continue;
+    const std::vector<DrawQuad*>& embedding_quads = passes[i].embedding_quads();
+    for (size_t position = 0; position < embedding_quads.size(); ++position) {
+      const DrawQuad* quad = embedding_quads[position];
+      if (quad->material != DrawQuad::Material::kSurfaceContent) continue;
+      const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
+      ResolvedFrameData* embedded =
+          GetResolvedFrame(manager_->GetLatestInFlightSurface(surface_quad.surface_range),
+                           /*mark_as_used=*/true);
+      // Nothing to draw, or a frame that draws nothing: nothing to pay either.
+      resolved_surface_quads_[&surface_quad] = embedded;
+      if (!embedded || !embedded->is_valid()) continue;
+      const uint32_t to = PlanNodeOf(*embedded);
+      plan_edges_.push_back({.quad = &surface_quad,
+                             .pass = &passes[i],
+                             .position = static_cast<uint32_t>(position),
+                             .from = node,
+                             .to = to});
+    }
+  }
+  // The reference may have moved as nodes were added.
+  plan_nodes_[node].edge_count = static_cast<uint32_t>(plan_edges_.size()) -
+                                 plan_nodes_[node].first_edge;
+}
+
+void SurfaceAggregator::DiscoverDraws(ResolvedFrameData& root) {
+  const uint32_t start = PlanNodeOf(root);
+  if (plan_nodes_[start].state != 0) return;
+  // Walked with a stack of its own: a client decides how deep its surfaces nest.
+  AddPlanEdges(start);
+  plan_nodes_[start].state = 1;
+  plan_nodes_[start].plan_root = true;
+  plan_walk_.assign(1, {start, plan_nodes_[start].first_edge});
+  while (!plan_walk_.empty()) {
+    auto& [node, next_edge] = plan_walk_.back();
+    const PlanNode& walked = plan_nodes_[node];
+    if (next_edge == walked.first_edge + walked.edge_count) {
+      plan_nodes_[node].state = 2;
+      plan_finished_.push_back(node);
+      plan_walk_.pop_back();
+      continue;
+    }
+    const PlanEdge& edge = plan_edges_[next_edge++];
+    PlanNode& target = plan_nodes_[edge.to];
+    if (target.state == 1) {
+      // Back to a surface on the path: the quad closes a cycle and draws nothing.
+      cycle_quads_.insert(edge.quad);
+      resolved_surface_quads_[edge.quad] = nullptr;
+      continue;
+    }
+    if (target.state == 2) continue;
+    const uint32_t to = edge.to;
+    AddPlanEdges(to);
+    plan_nodes_[to].state = 1;
+    plan_walk_.emplace_back(to, plan_nodes_[to].first_edge);
+  }
+}
+
+void SurfaceAggregator::DiscoverCopiedReferences() {
+  // Surfaces only referenced draw nothing and cost nothing, unless a copy of them is asked
+  // for: then they are drawn once, as the copy walks to them through references.
+  reference_work_list_.clear();
+  references_seen_.clear();
+  const auto add_references = [this](const Surface& surface) {
+    for (const SurfaceId& id : surface.active_referenced_surfaces()) {
+      if (references_seen_.insert(id).second) reference_work_list_.push_back(id);
+    }
+  };
+  for (const PlanNode& node : plan_nodes_) add_references(*node.frame->surface());
+  for (size_t i = 0; i < reference_work_list_.size(); ++i) {
+    Surface* surface = manager_->GetSurfaceForId(reference_work_list_[i]);
+    if (!surface || !surface->HasActiveFrame()) continue;
+    const auto planned = resolved_frames_.find(surface);
+    if (planned != resolved_frames_.end() && plan_node_of_.contains(&planned->second)) continue;
+    surface->TakeCopyOutputRequestsFromClient();
+    // Resolved only when drawn: the others are walked by their ids alone.
+    ResolvedFrameData* resolved_frame =
+        surface->HasCopyOutputRequests() ? GetResolvedFrame(surface, /*mark_as_used=*/true)
+                                         : nullptr;
+    if (resolved_frame && resolved_frame->is_valid()) {
+      const size_t known = plan_nodes_.size();
+      DiscoverDraws(*resolved_frame);
+      for (size_t n = known; n < plan_nodes_.size(); ++n)
+        add_references(*plan_nodes_[n].frame->surface());
+      continue;
+    }
+    add_references(*surface);
+  }
+}
+
+void SurfaceAggregator::DivideCapacity() {
+  // Incoming edges grouped by their target, in the order they were listed.
+  plan_in_edges_.assign(plan_edges_.size(), 0);
+  for (PlanNode& node : plan_nodes_) node.in_edge_count = 0;
+  for (const PlanEdge& edge : plan_edges_) ++plan_nodes_[edge.to].in_edge_count;
+  uint32_t next = 0;
+  for (PlanNode& node : plan_nodes_) {
+    node.first_in_edge = next;
+    next += node.in_edge_count;
+    node.in_edge_count = 0;
+  }
+  for (uint32_t e = 0; e < plan_edges_.size(); ++e) {
+    PlanNode& target = plan_nodes_[plan_edges_[e].to];
+    plan_in_edges_[target.first_in_edge + target.in_edge_count++] = e;
+  }
+
+  // What each client would be charged uncut, surfaces taken after all that draw them.
+  for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
+    PlanNode& planned = plan_nodes_[*node];
+    int64_t instances = planned.plan_root ? 1 : 0;
+    const uint32_t owner = planned.client;
+    const int64_t each = InstanceCost(*planned.frame, planned.frame->demand());
+    bool first = true;
+    for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
+      const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
+      if (cycle_quads_.contains(edge.quad)) continue;
+      const PlanNode& from = plan_nodes_[edge.from];
+      instances = AddInstances(instances, from.uncut_instances);
+      const uint32_t payer = PayerOf(from.client, owner);
+      if (payer == browser_client_id_ || from.uncut_instances == 0) continue;
+      int64_t& demand = BudgetOf(payer).claim.demand;
+      demand = base::ClampAdd(demand, CostOf(from.uncut_instances - (first ? 1 : 0), each));
+      first = false;
+    }
+    planned.uncut_instances = instances;
+    if (owner == browser_client_id_ || instances == 0) continue;
+    int64_t& demand = BudgetOf(owner).claim.demand;
+    demand = base::ClampAdd(demand, planned.frame->surface()->GetActiveFrameArrivalCost());
+    demand = base::ClampAdd(demand, each);
+  }
+  claim_scratch_.clear();
+  for (auto& [client, budget] : client_budgets_) claim_scratch_.push_back(&budget.claim);
+  (void)DivideMaxMin(cost_capacity_, claim_scratch_);
+}
+
+void SurfaceAggregator::CutToShares() {
+  for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
+    PlanNode& planned = plan_nodes_[*node];
+    ResolvedFrameData& frame = *planned.frame;
+    const uint32_t owner = planned.client;
+    const bool browser = owner == browser_client_id_;
+    ClientBudget* owner_budget = browser ? nullptr : &BudgetOf(owner);
+    // The first instance is the owner's, receiving the frame included.
+    int64_t each = 0;
+    if (owner_budget) {
+      owner_budget->spent = base::ClampAdd(owner_budget->spent,
+                                           frame.surface()->GetActiveFrameArrivalCost());
+      frame.ApplyCostBudget(std::max<int64_t>(owner_budget->claim.share - owner_budget->spent, 0));
+      each = InstanceCost(frame, frame.drawn_cost());
+      owner_budget->spent += each;
+    } else {
+      frame.ApplyCostBudget(ResolvedFrameData::kNoBudget);
+    }
+    int64_t instances = planned.plan_root ? 1 : 0;
+    for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
+      const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
+      if (cycle_quads_.contains(edge.quad)) continue;
+      const PlanNode& from = plan_nodes_[edge.from];
+      const BudgetCut& cut = edge.pass->budget_cut();
+      const bool drawn = from.instances > 0 && cut.within_budget &&
+                         edge.position < cut.kept_embedding_quads;
+      int64_t cost = 0;
+      ClientBudget* payer = nullptr;
+      if (drawn && !browser) {
+        // The owner's first instance is paid already.
+        cost = CostOf(from.instances - (instances == 0 ? 1 : 0), each);
+        const uint32_t payer_client = PayerOf(from.client, owner);
+        if (payer_client != browser_client_id_) payer = &BudgetOf(payer_client);
+      }
+      if (!drawn || (payer && cost > 0 && cost > payer->claim.share - payer->spent)) {
+        resolved_surface_quads_[edge.quad] = nullptr;
+        continue;
+      }
+      if (payer) payer->spent += cost;
+      instances = AddInstances(instances, from.instances);
+    }
+    // Drawn nowhere: its first instance costs nothing after all.
+    if (instances == 0 && owner_budget) owner_budget->spent -= each;
+    planned.instances = instances;
+  }
+}
+
+}  // namespace loom

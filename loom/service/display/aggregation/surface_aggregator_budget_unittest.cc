@@ -1,0 +1,870 @@
+// The display's capacity is shared max-min among what its clients ask for: what lies beyond a
+// client's share is left out of that client alone, at the same place every frame, and the
+// aggregated frame stays whole; while everything fits, nothing is cut.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/aggregation/client_frame_cost_weights.h"
+#include "loom/service/display/aggregation/surface_aggregator_test_base.h"
+#include "platform/base/bind.h"
+#include "platform/base/test/metrics/histogram_tester.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/copy_output/copy_output_request.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+
+namespace loom::test {
+namespace {
+
+constexpr gfx::Size kBrowserSize(1920, 1080);
+constexpr gfx::Size kPageSize(960, 1000);
+constexpr SkColor kBrowserColor = SK_ColorBLUE;
+constexpr SkColor kGoodColor = SK_ColorGREEN;
+constexpr SkColor kHostileColor = SK_ColorRED;
+
+size_t CountQuads(const AggregatedFrame& frame) {
+  size_t count = 0;
+  for (const auto& pass : frame.render_passes) count += pass->quad_list.size();
+  return count;
+}
+
+int CountSolidQuads(const AggregatedFrame& frame, SkColor color) {
+  int count = 0;
+  for (const auto& pass : frame.render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material == DrawQuad::Material::kSolidColor &&
+          SolidColorDrawQuad::MaterialCast(quad)->color == color) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// Every pass quad draws a pass listed before it, every pass but the root and those copied is
+// drawn, no id twice.
+void ExpectWhole(const AggregatedFrame& frame) {
+  ASSERT_FALSE(frame.render_passes.empty());
+  std::set<AggregatedRenderPassId> listed;
+  std::set<AggregatedRenderPassId> drawn;
+  for (const auto& pass : frame.render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      EXPECT_TRUE(listed.contains(id)) << "pass " << id.GetUnsafeValue() << " drawn before it is made";
+      drawn.insert(id);
+    }
+    EXPECT_TRUE(listed.insert(pass->id).second) << "pass " << pass->id.GetUnsafeValue() << " twice";
+    if (!pass->copy_requests.empty()) drawn.insert(pass->id);
+  }
+  listed.erase(frame.render_passes.back()->id);
+  EXPECT_EQ(listed, drawn);
+}
+
+// The browser's frame: a toolbar over two clients side by side, the good one on the left.
+class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
+ protected:
+  SurfaceAggregatorBudgetTest()
+      : browser_id_(MakeId(kRootSink)), good_id_(MakeId(kChildSink)), hostile_id_(MakeId(kOtherSink)) {
+    browser_ = CreateSurface(root_client_, browser_id_, kBrowserSize);
+    good_ = CreateSurface(child_client_, good_id_, kPageSize);
+    hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
+  }
+
+  CompositorFrame BrowserFrame(bool merge_clients) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+    AddState(root, gfx::Rect(kBrowserSize));
+    AddSolidQuad(root, gfx::Rect(1920, 80), kBrowserColor);
+    const SurfaceId clients[] = {good_id_, hostile_id_};
+    for (int i = 0; i < 2; ++i) {
+      AddState(root, gfx::Rect(kPageSize), gfx::Transform::MakeTranslation(960 * i, 80));
+      AddSurfaceQuad(root, gfx::Rect(kPageSize), clients[i])->allow_merge = merge_clients;
+    }
+    AddState(root, gfx::Rect(kBrowserSize));
+    AddSolidQuad(root, gfx::Rect(kBrowserSize), kBrowserColor);
+    return frame;
+  }
+
+  // A page as sites make them: layers of tiles over a background, a few blurred cards and a
+  // header with a backdrop blur across it.
+  static CompositorFrame GoodFrame(int* solid_quads, const gfx::Size& size = kPageSize,
+                                   int layers = 3, int cards = 4) {
+    CompositorFrame frame = MakeFrame();
+    *solid_quads = 0;
+    for (int card = 0; card < cards; ++card) {
+      CompositorRenderPass* pass = AddPass(frame, 10 + card, gfx::Rect(160, 160), gfx::Rect(160, 160));
+      pass->filters.Append(cc::FilterOperation::CreateBlurFilter(10.f));
+      AddState(pass, gfx::Rect(160, 160));
+      for (int row = 0; row < 4; ++row) {
+        AddSolidQuad(pass, gfx::Rect(0, row * 40, 160, 40), kGoodColor);
+        ++*solid_quads;
+      }
+    }
+    const gfx::Rect header_rect(size.width(), 100);
+    CompositorRenderPass* header = AddPass(frame, 2, header_rect, header_rect);
+    header->backdrop_filters.Append(cc::FilterOperation::CreateBlurFilter(20.f));
+    AddState(header, header_rect);
+    AddSolidQuad(header, header_rect, kGoodColor);
+    ++*solid_quads;
+
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, header_rect);
+    AddPassQuad(root, header_rect, 2);
+    for (int card = 0; card < cards; ++card) {
+      AddState(root, gfx::Rect(160, 160), gfx::Transform::MakeTranslation(card * 240, 150));
+      AddPassQuad(root, gfx::Rect(160, 160), 10 + card);
+    }
+    for (int layer = 0; layer < layers; ++layer) {
+      AddState(root, gfx::Rect(size));
+      for (int y = 0; y < size.height(); y += 256) {
+        for (int x = 0; x < size.width(); x += 256) {
+          AddSolidQuad(root, gfx::Rect(x, y, 256, 256), kGoodColor);
+          ++*solid_quads;
+        }
+      }
+    }
+    AddState(root, gfx::Rect(size));
+    AddSolidQuad(root, gfx::Rect(size), kGoodColor);
+    ++*solid_quads;
+    return frame;
+  }
+
+  // `count` passes of 100 x 100, each one red quad, each shown by a quad of the root pass.
+  static CompositorFrame ManyPassesFrame(int count) { return PassesFrame(count, 1, {}, {}); }
+
+  // `count` passes of 100 x 100, each one red quad, each shown by `draws` quads of the root
+  // pass, with these filters.
+  static CompositorFrame PassesFrame(int count, int draws, const cc::FilterOperations& filters,
+                                     const cc::FilterOperations& backdrop_filters) {
+    CompositorFrame frame = MakeFrame();
+    for (int i = 0; i < count; ++i) {
+      CompositorRenderPass* pass = AddPass(frame, 2 + i, gfx::Rect(100, 100), gfx::Rect(100, 100));
+      pass->filters = filters;
+      pass->backdrop_filters = backdrop_filters;
+      AddState(pass, gfx::Rect(100, 100));
+      AddSolidQuad(pass, gfx::Rect(100, 100), kHostileColor);
+    }
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    for (int i = 0; i < count * draws; ++i) {
+      AddState(root, gfx::Rect(100, 100), gfx::Transform::MakeTranslation(i % 9 * 100, i / 9 % 9 * 100));
+      AddPassQuad(root, gfx::Rect(100, 100), 2 + i % count);
+    }
+    return frame;
+  }
+
+  // Each pass draws the one before it.
+  static CompositorFrame ChainedPassesFrame(int count) {
+    CompositorFrame frame = MakeFrame();
+    for (int i = 0; i < count; ++i) {
+      CompositorRenderPass* pass = AddPass(frame, 2 + i, gfx::Rect(100, 100), gfx::Rect(100, 100));
+      AddState(pass, gfx::Rect(100, 100));
+      if (i > 0) AddPassQuad(pass, gfx::Rect(100, 100), 1 + i);
+      AddSolidQuad(pass, gfx::Rect(100, 100), kHostileColor);
+    }
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    AddState(root, gfx::Rect(100, 100));
+    AddPassQuad(root, gfx::Rect(100, 100), 1 + count);
+    return frame;
+  }
+
+  static CompositorFrame SolidQuadsFrame(int count, int sorting_context_id) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    for (int i = 0; i < count; ++i) {
+      gfx::Transform transform;
+      transform.Translate3d(i % 90 * 10, i / 90 % 90 * 10, sorting_context_id ? i : 0);
+      AddState(root, gfx::Rect(10, 10), transform)->sorting_context_id = sorting_context_id;
+      AddSolidQuad(root, gfx::Rect(10, 10), kHostileColor);
+    }
+    return frame;
+  }
+
+  // Shows `frame` in a surface of its size on `sink`, made when missing.
+  SurfaceId Put(const FrameSinkId& sink, CompositorFrame frame, uint32_t parent = 1) {
+    const SurfaceId id = MakeId(sink, parent);
+    Surface* surface = manager_.GetSurfaceForId(id);
+    if (!surface) {
+      surface = CreateSurface(sink.client_id() == kRootSink.client_id() ? root_client_ : other_client_,
+                              id, frame.render_pass_list.back()->output_rect.size());
+    }
+    Submit(surface, std::move(frame));
+    return id;
+  }
+
+  // `count` 10 x 10 quads of `color` in rows over a page of `size`.
+  static CompositorFrame TilesOf(const gfx::Size& size, int count, SkColor color) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, gfx::Rect(size));
+    const int columns = std::max(size.width() / 10, 1);
+    for (int i = 0; i < count; ++i)
+      AddSolidQuad(root, gfx::Rect(i % columns * 10, i / columns % 100 * 10, 10, 10), color);
+    return frame;
+  }
+
+  struct Placed {
+    SurfaceId id;
+    gfx::Rect rect;
+    bool merge = false;
+  };
+  // A page of `size` drawing the surfaces, in drawing order, over `own_quads` quads of its own.
+  static CompositorFrame Embedding(const gfx::Size& size, const std::vector<Placed>& placed,
+                                   int own_quads = 0, SkColor own_color = kBrowserColor) {
+    CompositorFrame frame = TilesOf(size, own_quads, own_color);
+    CompositorRenderPass* root = frame.render_pass_list.back().get();
+    for (const Placed& each : placed) {
+      gfx::Transform transform = gfx::Transform::MakeTranslation(each.rect.x(), each.rect.y());
+      AddState(root, gfx::Rect(each.rect.size()), transform);
+      AddSurfaceQuad(root, gfx::Rect(each.rect.size()), each.id)->allow_merge = each.merge;
+    }
+    return frame;
+  }
+
+  const SurfaceId browser_id_;
+  const SurfaceId good_id_;
+  SurfaceId hostile_id_;
+  Surface* browser_ = nullptr;
+  Surface* good_ = nullptr;
+  Surface* hostile_ = nullptr;
+};
+
+cc::FilterOperations OneFilter(const cc::FilterOperation& operation) {
+  cc::FilterOperations filters;
+  filters.Append(operation);
+  return filters;
+}
+
+TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsHeldToItsShareTheSameEveryFrameTheGoodOneWhole) {
+  const cc::FilterOperations blur = OneFilter(cc::FilterOperation::CreateBlurFilter(5.f));
+  const cc::FilterOperations invert = OneFilter(cc::FilterOperation(cc::FilterOperation::INVERT, 1.f));
+  struct HostileFrame {
+    const char* what;
+    std::function<CompositorFrame()> make;
+  } const hostile_frames[] = {
+      {"10,000 passes", [] { return ManyPassesFrame(10000); }},
+      {"5,000 chained passes", [] { return ChainedPassesFrame(5000); }},
+      {"2,000 quads showing one blurred pass", [&] { return PassesFrame(1, 2000, blur, {}); }},
+      {"4,000 quads showing one pass with a backdrop filter",
+       [&] { return PassesFrame(1, 4000, {}, invert); }},
+      {"one backdrop blur of sigma 1e9",
+       [] { return PassesFrame(1, 1, {}, OneFilter(cc::FilterOperation::CreateBlurFilter(1e9f))); }},
+      {"100,000 quads", [] { return SolidQuadsFrame(100000, 0); }},
+      {"15,000 quads in one sorting context", [] { return SolidQuadsFrame(15000, 1); }},
+  };
+  for (const HostileFrame& hostile : hostile_frames) {
+    for (const bool merge_clients : {false, true}) {
+      SCOPED_TRACE(hostile.what);
+      SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
+      size_t first_frame_quads = 0;
+      for (int frame_number = 0; frame_number < 3; ++frame_number) {
+        int good_quads = 0;
+        Submit(good_, GoodFrame(&good_quads));
+        Submit(hostile_, hostile.make());
+        Submit(browser_, BrowserFrame(merge_clients));
+
+        const AggregatedFrame frame = Aggregate(browser_id_);
+
+        ExpectWhole(frame);
+        EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+        const ResolvedFrameData& good = *aggregator_.GetLatestFrameData(good_id_);
+        EXPECT_FALSE(good.over_budget());
+        // The hostile client has what the good one leaves, and no more.
+        EXPECT_LE(aggregator_.GetLatestFrameData(hostile_id_)->drawn_cost(),
+                  aggregator_.cost_capacity() - good.demand());
+        if (frame_number == 0) first_frame_quads = CountQuads(frame);
+        EXPECT_EQ(CountQuads(frame), first_frame_quads);
+      }
+    }
+  }
+}
+
+struct OutputWeights {
+  const char* output;
+  const client_frame_cost::Weights* weights;
+};
+
+class SurfaceAggregatorOutputBudgetTest : public SurfaceAggregatorBudgetTest,
+                                          public testing::WithParamInterface<OutputWeights> {};
+
+// Over the whole of a 1080p display, a page of two layers and two cards is whole too, priced
+// by any output.
+TEST_P(SurfaceAggregatorOutputBudgetTest, AFullScreenPageIsWhole) {
+  aggregator_.SetCostWeights(*GetParam().weights);
+  const SurfaceId page_id = MakeId(kChildSink, /*parent=*/2);
+  Surface* page = CreateSurface(child_client_, page_id, kBrowserSize);
+  int page_quads = 0;
+  Submit(page, GoodFrame(&page_quads, kBrowserSize, /*layers=*/2, /*cards=*/2));
+  CompositorFrame browser_frame = MakeFrame();
+  CompositorRenderPass* root =
+      AddPass(browser_frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+  AddState(root, gfx::Rect(kBrowserSize));
+  AddSurfaceQuad(root, gfx::Rect(kBrowserSize), page_id)->allow_merge = false;
+  Submit(browser_, std::move(browser_frame));
+
+  const AggregatedFrame frame = Aggregate(browser_id_);
+
+  ExpectWhole(frame);
+  EXPECT_EQ(CountSolidQuads(frame, kGoodColor), page_quads);
+  EXPECT_FALSE(aggregator_.GetLatestFrameData(page_id)->over_budget());
+}
+
+// Scenes of honest clients, on a display of their size, are whole every frame on any output:
+// the display's capacity grows with it, and clients asking little leave the rest to others.
+TEST_P(SurfaceAggregatorOutputBudgetTest, HonestScenesAreWhole) {
+  aggregator_.SetCostWeights(*GetParam().weights);
+  struct Scene {
+    const char* what;
+    // Submits the scene's frames: the browser's surface and how many quads of each colour its
+    // frame must show.
+    std::function<std::pair<SurfaceId, std::map<SkColor, int>>(uint32_t scene)> submit;
+  };
+  // Client `client`'s colour, which no other scene uses.
+  const auto color = [](uint32_t client) { return SkColorSetARGB(0xFF, 0x10, client, 0x20); };
+  const auto cells = [&](uint32_t scene, const gfx::Size& display, uint32_t clients) {
+    // Cells of a grid, each client's page in one; the second draws the first at half size,
+    // as a site embeds another's frame.
+    const int columns = static_cast<int>(std::ceil(std::sqrt(clients)));
+    const gfx::Size cell(display.width() / columns, display.height() / columns);
+    std::vector<SurfaceId> pages;
+    std::map<SkColor, int> expected;
+    for (uint32_t client = 0; client < clients; ++client) {
+      const FrameSinkId sink(10 + client, scene);
+      CompositorFrame page = TilesOf(cell, 30, color(client));
+      if (client == 1) {
+        AddState(page.render_pass_list.back().get(), gfx::Rect(cell),
+                 gfx::Transform::MakeScale(0.5f));
+        // Merged, so that its quads are counted again.
+        AddSurfaceQuad(page.render_pass_list.back().get(), gfx::Rect(cell), pages[0])
+            ->allow_merge = true;
+      }
+      AddState(page.render_pass_list.back().get(), gfx::Rect(cell));
+      AddSolidQuad(page.render_pass_list.back().get(), gfx::Rect(cell), color(client));
+      pages.push_back(Put(sink, std::move(page)));
+      expected[color(client)] = client == 0 ? 62 : 31;
+    }
+    std::vector<Placed> placed;
+    for (uint32_t client = 0; client < clients; ++client) {
+      placed.push_back({pages[client],
+                        gfx::Rect(gfx::Point(static_cast<int>(client) % columns * cell.width(),
+                                             static_cast<int>(client) / columns * cell.height()),
+                                  cell)});
+    }
+    return std::pair{Put(kRootSink, Embedding(display, placed), scene), expected};
+  };
+  const gfx::Size k4K(3840, 2160);
+  const Scene scenes[] = {
+      {"a 4K page alone",
+       [&](uint32_t scene) {
+         int quads = 0;
+         const SurfaceId page = Put(FrameSinkId(10, scene), GoodFrame(&quads, k4K, 2, 2));
+         return std::pair{Put(kRootSink, Embedding(k4K, {{page, gfx::Rect(k4K)}}), scene),
+                          std::map<SkColor, int>{{kGoodColor, quads}}};
+       }},
+      {"4 clients at 4K, one showing another's page", [&](uint32_t s) { return cells(s, k4K, 4); }},
+      {"10 clients at 1080p, one showing another's page",
+       [&](uint32_t s) { return cells(s, kBrowserSize, 10); }},
+      {"16 clients at 1080p, one showing another's page",
+       [&](uint32_t s) { return cells(s, kBrowserSize, 16); }},
+      {"a page beside two clients of one quad each",
+       [&](uint32_t scene) {
+         int quads = 0;
+         const SurfaceId page = Put(FrameSinkId(10, scene), GoodFrame(&quads));
+         const SurfaceId a = Put(FrameSinkId(11, scene), TilesOf({10, 10}, 1, color(1)));
+         const SurfaceId b = Put(FrameSinkId(12, scene), TilesOf({10, 10}, 1, color(2)));
+         const std::vector<Placed> placed = {{page, gfx::Rect(gfx::Point(0, 80), kPageSize)},
+                                             {a, gfx::Rect(1000, 80, 10, 10)},
+                                             {b, gfx::Rect(1020, 80, 10, 10)}};
+         return std::pair{Put(kRootSink, Embedding(kBrowserSize, placed), scene),
+                          std::map<SkColor, int>{{kGoodColor, quads}, {color(1), 1}, {color(2), 1}}};
+       }},
+      {"a page embedding two clients of one quad each",
+       [&](uint32_t scene) {
+         const SurfaceId a = Put(FrameSinkId(11, scene), TilesOf({10, 10}, 1, color(1)));
+         const SurfaceId b = Put(FrameSinkId(12, scene), TilesOf({10, 10}, 1, color(2)));
+         int quads = 0;
+         CompositorFrame page_frame = GoodFrame(&quads);
+         CompositorRenderPass* root = page_frame.render_pass_list.back().get();
+         for (const SurfaceId& id : {a, b}) {
+           AddState(root, gfx::Rect(10, 10));
+           AddSurfaceQuad(root, gfx::Rect(10, 10), id)->allow_merge = false;
+         }
+         const SurfaceId page = Put(FrameSinkId(10, scene), std::move(page_frame));
+         return std::pair{
+             Put(kRootSink, Embedding(kBrowserSize, {{page, gfx::Rect(gfx::Point(0, 80), kPageSize)}}),
+                 scene),
+             std::map<SkColor, int>{{kGoodColor, quads}, {color(1), 1}, {color(2), 1}}};
+       }},
+      {"a 1,000-quad page beside 20 clients of one quad each",
+       [&](uint32_t scene) {
+         std::vector<Placed> placed = {{Put(FrameSinkId(10, scene), TilesOf(kPageSize, 1000, kGoodColor)),
+                                        gfx::Rect(kPageSize)}};
+         std::map<SkColor, int> expected = {{kGoodColor, 1000}};
+         for (uint32_t client = 1; client <= 20; ++client) {
+           placed.push_back({Put(FrameSinkId(10 + client, scene), TilesOf({10, 10}, 1, color(client))),
+                             gfx::Rect(1000 + 20 * static_cast<int>(client), 0, 10, 10)});
+           expected[color(client)] = 1;
+         }
+         return std::pair{Put(kRootSink, Embedding(kBrowserSize, placed), scene), expected};
+       }},
+  };
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.what);
+    const auto number = static_cast<uint32_t>(&scene - scenes) + 2;
+    for (int frame_number = 0; frame_number < 3; ++frame_number) {
+      SCOPED_TRACE(frame_number);
+      const auto [root, expected] = scene.submit(number);
+      const AggregatedFrame frame = Aggregate(root);
+      ExpectWhole(frame);
+      for (const auto& [each, count] : expected)
+        EXPECT_EQ(CountSolidQuads(frame, each), count) << std::hex << each;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SurfaceAggregatorOutputBudgetTest,
+    testing::Values(OutputWeights{"Software", &client_frame_cost::kSoftwareWeights},
+                    OutputWeights{"GL", &client_frame_cost::kGLWeights},
+                    OutputWeights{"Skia", &client_frame_cost::kSkiaWeights},
+                    OutputWeights{"Unmeasured", &client_frame_cost::kUnmeasuredOutputWeights}),
+    [](const testing::TestParamInfo<OutputWeights>& info) { return info.param.output; });
+
+// Two clients asking for more than the display holds get equal shares: the same heavy frame
+// is cut alike in both, the one drawn first taking nothing from the other, and the browser's
+// frame is whole.
+TEST_F(SurfaceAggregatorBudgetTest, ClientsAskingAlikeAreCutAlike) {
+  for (const int64_t capacity : {int64_t{20'000'000}, int64_t{40'000'000}}) {
+    SCOPED_TRACE(capacity);
+    aggregator_.OverrideCostCapacityForTesting(capacity);
+    Submit(good_, ManyPassesFrame(3000));
+    Submit(hostile_, ManyPassesFrame(3000));
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+    const AggregatedRenderPass& root = *frame.render_passes.back();
+    std::vector<size_t> kept_by_client;
+    for (const DrawQuad* quad : root.quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      for (const auto& pass : frame.render_passes) {
+        if (pass->id == id) kept_by_client.push_back(pass->quad_list.size());
+      }
+    }
+    ASSERT_EQ(kept_by_client.size(), 2u);
+    EXPECT_GT(kept_by_client[0], 0u);
+    EXPECT_LT(kept_by_client[0], 3000u);
+    EXPECT_EQ(kept_by_client[0], kept_by_client[1]);
+  }
+}
+
+// What receiving a frame cost is charged to its client before drawing it: the same frame is
+// cut earlier the more it cost to receive, and nothing of it is drawn when receiving it took
+// the client's whole share; the other client and the browser are whole.
+TEST_F(SurfaceAggregatorBudgetTest, ReceivingAFrameIsPaidFromItsClientsShare) {
+  constexpr int64_t kCapacity = 40'000'000;
+  aggregator_.OverrideCostCapacityForTesting(kCapacity);
+  int good_quads = 0;
+  int kept_before = 0;
+  for (const int64_t arrival_cost : {int64_t{0}, kCapacity / 8, kCapacity}) {
+    SCOPED_TRACE(arrival_cost);
+    Submit(good_, GoodFrame(&good_quads));
+    Submit(hostile_, ManyPassesFrame(1000), /*skip=*/0, arrival_cost);
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
+    const int kept = CountSolidQuads(frame, kHostileColor);
+    if (arrival_cost == 0) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, 1000);
+    } else if (arrival_cost < kCapacity) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, kept_before);
+    } else {
+      EXPECT_EQ(kept, 0);
+    }
+    kept_before = kept;
+  }
+}
+
+// Shapes that once drew more than anyone paid for, or cut an honest page beside them. Each
+// hostile client (client 3) draws at most the capacity, through any nesting, copy or
+// reference, and the good page (client 2) beside it stays whole.
+TEST_F(SurfaceAggregatorBudgetTest, HostileShapesArePaidForEveryDraw) {
+  const client_frame_cost::Weights& weights = aggregator_.cost_weights();
+  struct Shape {
+    const char* what;
+    // Submits the hostile client's frames for frame `frame_number`; returns the surface the
+    // browser shows, and the least a hostile quad drawn costs.
+    std::function<std::pair<SurfaceId, int64_t>(uint32_t shape, int frame_number)> submit;
+    // Whether the good page embeds the hostile surface instead of the browser.
+    bool good_embeds = false;
+  };
+  // A surface of client 3 nesting `levels` levels of its own sinks, `fanout` embeddings each,
+  // over one hostile quad at the bottom; each costs at least a pass.
+  const auto nested = [&](uint32_t shape, int levels, int fanout) {
+    SurfaceId inner = Put(FrameSinkId(3, 100 * shape), TilesOf({10, 10}, 1, kHostileColor));
+    for (int level = 1; level <= levels; ++level) {
+      std::vector<Placed> placed(static_cast<size_t>(fanout), Placed{inner, gfx::Rect(10, 10), true});
+      inner = Put(FrameSinkId(3, 100 * shape + static_cast<uint32_t>(level)),
+                  Embedding({10, 10}, placed));
+    }
+    return std::pair{inner, weights.pass};
+  };
+  const Shape shapes[] = {
+      {"5 levels of 4 nested embeddings", [&](uint32_t s, int) { return nested(s, 5, 4); }},
+      {"8 levels of 4 nested embeddings", [&](uint32_t s, int) { return nested(s, 8, 4); }},
+      {"a wrapper of the good page drawn 20 times",
+       [&](uint32_t shape, int) {
+         const SurfaceId wrapper = Put(FrameSinkId(3, 100 * shape),
+                                       Embedding(kPageSize, {{good_id_, gfx::Rect(kPageSize)}}));
+         std::vector<Placed> placed(20, Placed{wrapper, gfx::Rect(kPageSize), true});
+         return std::pair{Put(FrameSinkId(3, 100 * shape + 1), Embedding(kPageSize, placed)),
+                          int64_t{0}};
+       }},
+      {"heavy and undrawable frames by turns from 10 sinks",
+       [&](uint32_t shape, int frame_number) {
+         std::vector<Placed> placed;
+         for (uint32_t sink = 0; sink < 10; ++sink) {
+           CompositorFrame frame = ManyPassesFrame(300);
+           // A quad naming a resource the frame does not carry makes the frame undrawable.
+           if (frame_number % 2 == 1) AddTextureQuad(frame.render_pass_list.back().get(), gfx::Rect(5, 5), 99);
+           placed.push_back({Put(FrameSinkId(3, 100 * shape + sink), std::move(frame)),
+                             gfx::Rect(kPageSize)});
+         }
+         return std::pair{Put(FrameSinkId(3, 100 * shape + 10), Embedding(kPageSize, placed)),
+                          weights.pass};
+       }},
+      {"50 draws of a 3,001-quad surface in a pass drawn only for a copy",
+       [&](uint32_t shape, int) {
+         const SurfaceId tiles = Put(FrameSinkId(3, 100 * shape), TilesOf(kPageSize, 3001, kHostileColor));
+         CompositorFrame frame = MakeFrame();
+         CompositorRenderPass* copied = AddPass(frame, 2, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+         for (int i = 0; i < 50; ++i) {
+           AddState(copied, gfx::Rect(kPageSize));
+           AddSurfaceQuad(copied, gfx::Rect(kPageSize), tiles)->allow_merge = true;
+         }
+         copied->copy_requests.push_back(std::make_unique<CopyOutputRequest>(
+             CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+             base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+         CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+         AddState(root, gfx::Rect(kPageSize));
+         AddSolidQuad(root, gfx::Rect(10, 10), kHostileColor);
+         return std::pair{Put(FrameSinkId(3, 100 * shape + 1), std::move(frame)), weights.quad};
+       }},
+      {"a reference to the good page met before the page is drawn",
+       [&](uint32_t shape, int) {
+         CompositorFrame frame = ManyPassesFrame(3000);
+         frame.metadata.referenced_surfaces.emplace_back(good_id_);
+         return std::pair{Put(FrameSinkId(3, 100 * shape), std::move(frame)), weights.pass};
+       }},
+      {"the good page embeds 5 levels of 4 nested embeddings",
+       [&](uint32_t s, int) { return nested(s, 5, 4); }, /*good_embeds=*/true},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto number = static_cast<uint32_t>(&shape - shapes) + 1;
+    for (int frame_number = 0; frame_number < 4; ++frame_number) {
+      SCOPED_TRACE(frame_number);
+      base::HistogramTester histograms;
+      int good_quads = 0;
+      CompositorFrame good_frame = GoodFrame(&good_quads);
+      const auto [hostile, least_cost] = shape.submit(number, frame_number);
+      std::vector<Placed> placed = {{good_id_, gfx::Rect(gfx::Point(0, 80), kPageSize)}};
+      if (shape.good_embeds) {
+        AddState(good_frame.render_pass_list.back().get(), gfx::Rect(kPageSize));
+        AddSurfaceQuad(good_frame.render_pass_list.back().get(), gfx::Rect(kPageSize), hostile);
+      } else {
+        placed.push_back({hostile, gfx::Rect(gfx::Point(960, 80), kPageSize)});
+      }
+      Submit(good_, std::move(good_frame));
+      const AggregatedFrame frame = Aggregate(Put(kRootSink, Embedding(kBrowserSize, placed), number + 1));
+
+      ExpectWhole(frame);
+      // Once for the page, and once more for each draw of the wrapper the hostile client paid.
+      const int good_drawn = CountSolidQuads(frame, kGoodColor);
+      EXPECT_GE(good_drawn, good_quads);
+      EXPECT_EQ(good_drawn % good_quads, 0);
+      const int64_t capacity = aggregator_.cost_capacity();
+      if (least_cost > 0) {
+        EXPECT_LE(CountSolidQuads(frame, kHostileColor) * least_cost, capacity);
+      } else {
+        const int64_t page_cost = aggregator_.GetLatestFrameData(good_id_)->demand();
+        EXPECT_LE((good_drawn / good_quads - 1) * page_cost, capacity);
+      }
+      // Walked no more often than paid for: every surface walked costs at least a pass, but
+      // for the browser's and one overdrawn surface of each level.
+      const int64_t walked =
+          histograms.GetTotalSum("Compositing.SurfaceAggregator.PrewalkedSurfaceCount");
+      EXPECT_LE(walked * weights.pass, capacity + 12 * weights.pass);
+    }
+  }
+}
+
+// A frame cut to nothing costs what it draws: the pass it is merged into reserves no room for
+// the quads left out.
+TEST_F(SurfaceAggregatorBudgetTest, FramesCutToNothingReserveNoRoom) {
+  aggregator_.OverrideCostCapacityForTesting(40'000'000);
+  std::vector<Placed> placed;
+  for (uint32_t client = 0; client < 10; ++client) {
+    const SurfaceId id = MakeId(FrameSinkId(10 + client, 1));
+    // Receiving it took more than the whole display holds.
+    Submit(CreateSurface(other_client_, id, kPageSize), TilesOf(kPageSize, 17001, kHostileColor),
+           /*skip=*/0, /*arrival_cost=*/40'000'000);
+    placed.push_back({id, gfx::Rect(kPageSize), /*merge=*/true});
+  }
+  for (int frame_number = 0; frame_number < 2; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    Submit(browser_, Embedding(kBrowserSize, placed, /*own_quads=*/10));
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 0);
+    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 10);
+    EXPECT_LT(frame.render_passes.back()->quad_list.capacity(), 100u);
+  }
+}
+
+// The client's damage says nothing of what the cut shows or hides: the surface is redrawn
+// whole while it is cut and once more when it no longer is.
+TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsLastCut) {
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  Submit(hostile_, ManyPassesFrame(10));
+  (void)Aggregate(browser_id_);
+  const gfx::Rect hostile_in_root(gfx::Point(960, 80), kPageSize);
+  const gfx::Rect small_damage(5, 5);
+
+  struct Step {
+    int passes;
+    bool whole;
+  } const steps[] = {{10, false}, {10000, true}, {10000, true}, {10, true}, {10, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.passes);
+    CompositorFrame hostile_frame = ManyPassesFrame(step.passes);
+    hostile_frame.render_pass_list.back()->damage_rect = small_damage;
+    Submit(hostile_, std::move(hostile_frame));
+
+    const AggregatedFrame frame = Aggregate(browser_id_);
+
+    ExpectWhole(frame);
+    const gfx::Rect& damage = frame.render_passes.back()->damage_rect;
+    EXPECT_EQ(damage.Contains(hostile_in_root), step.whole) << damage.ToString();
+    EXPECT_TRUE(damage.Contains(small_damage + hostile_in_root.OffsetFromOrigin()));
+  }
+}
+
+TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromACutOneIsDrawnWhole) {
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, ManyPassesFrame(10000));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  ASSERT_TRUE(aggregator_.GetLatestFrameData(hostile_id_)->over_budget());
+
+  // The client's next surface, within its budget, says only a corner changed.
+  hostile_id_ = MakeId(kOtherSink, /*parent=*/2);
+  Surface* next = CreateSurface(other_client_, hostile_id_, kPageSize);
+  next->SetPreviousFrameSurface(hostile_);
+  CompositorFrame next_frame = ManyPassesFrame(10);
+  next_frame.render_pass_list.back()->damage_rect = gfx::Rect(5, 5);
+  Submit(next, std::move(next_frame));
+  CompositorFrame browser_frame = BrowserFrame(/*merge_clients=*/false);
+  browser_frame.render_pass_list.back()->damage_rect = gfx::Rect();
+  Submit(browser_, std::move(browser_frame));
+
+  const AggregatedFrame frame = Aggregate(browser_id_);
+
+  ExpectWhole(frame);
+  EXPECT_TRUE(frame.render_passes.back()->damage_rect.Contains(
+      gfx::Rect(gfx::Point(960, 80), kPageSize)));
+}
+
+// Clients of small pages on a display that holds twice a page's root pass and 160 of its
+// tiles.
+class SurfaceAggregatorClientBudgetTest : public SurfaceAggregatorBudgetTest {
+ protected:
+  static constexpr gfx::Size kSmallPage{100, 100};
+  static constexpr int64_t kSmallBudget = 1'378'000;
+
+  SurfaceAggregatorClientBudgetTest() {
+    aggregator_.OverrideCostCapacityForTesting(2 * kSmallBudget);
+  }
+
+  // `count` 10 x 10 tiles of `color` over a small page; `in_undrawn_pass`: in a pass of the
+  // page that nothing draws.
+  static CompositorFrame TilesFrame(int count, SkColor color, bool in_undrawn_pass = false) {
+    CompositorFrame frame = MakeFrame();
+    const gfx::Rect page(kSmallPage);
+    CompositorRenderPass* tiles = in_undrawn_pass ? AddPass(frame, 2, page, page) : nullptr;
+    CompositorRenderPass* root = AddPass(frame, 1, page, page);
+    if (!tiles) tiles = root;
+    AddState(tiles, page);
+    for (int i = 0; i < count; ++i)
+      AddSolidQuad(tiles, gfx::Rect(i % 10 * 10, i / 10 % 10 * 10, 10, 10), color);
+    return frame;
+  }
+
+  // A frame of `own_quads` quads of the browser's over the surfaces, each in a small cell.
+  static CompositorFrame EmbeddingFrame(const std::vector<SurfaceId>& surfaces, int own_quads = 0) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root =
+        AddPass(frame, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+    AddState(root, gfx::Rect(kBrowserSize));
+    for (int i = 0; i < own_quads; ++i)
+      AddSolidQuad(root, gfx::Rect(i % 100, 0, 1, 1), kBrowserColor);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+      AddState(root, gfx::Rect(kSmallPage),
+               gfx::Transform::MakeTranslation(static_cast<float>(i % 19 * 100),
+                                               static_cast<float>(i / 19 * 100)));
+      AddSurfaceQuad(root, gfx::Rect(kSmallPage), surfaces[i])->allow_merge = false;
+    }
+    return frame;
+  }
+
+  // A surface of the sink showing `frame`.
+  SurfaceId Show(const FrameSinkId& sink, CompositorFrame frame) {
+    const SurfaceId id = MakeId(sink);
+    Submit(CreateSurface(other_client_, id, kSmallPage), std::move(frame));
+    return id;
+  }
+
+  AggregatedFrame AggregateBrowser(CompositorFrame browser_frame) {
+    Submit(browser_, std::move(browser_frame));
+    return Aggregate(browser_id_);
+  }
+};
+
+// More sinks buy a client no more: its surfaces together keep what one of them keeps alone,
+// the first drawn first, at the same place every frame; the good client is whole.
+TEST_F(SurfaceAggregatorClientBudgetTest, AClientsSinksShareOneBudget) {
+  int kept_by_one_sink = 0;
+  for (const uint32_t sinks : {1u, 4u}) {
+    SCOPED_TRACE(sinks);
+    // Sinks of their own, beside those of the fixture.
+    std::vector<SurfaceId> shown = {Show(FrameSinkId(2, 100 + sinks), TilesFrame(10, kGoodColor))};
+    for (uint32_t sink = 0; sink < sinks; ++sink)
+      shown.push_back(
+          Show(FrameSinkId(3, 100 + 10 * sinks + sink), TilesFrame(600, kHostileColor)));
+    int kept_before = -1;
+    for (int frame_number = 0; frame_number < 2; ++frame_number) {
+      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown));
+
+      ExpectWhole(frame);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+      const int kept = CountSolidQuads(frame, kHostileColor);
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, 600);
+      if (kept_before >= 0) {
+        EXPECT_EQ(kept, kept_before);
+      }
+      kept_before = kept;
+    }
+    if (sinks == 1) kept_by_one_sink = kept_before;
+    EXPECT_EQ(kept_before, kept_by_one_sink);
+  }
+}
+
+// Many clients get no more than the display's capacity together: each one's share shrinks as
+// clients are added, whether its tiles are drawn or sit in a pass nothing draws but a copy,
+// while the browser's own quads are never cut.
+TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysCapacity) {
+  aggregator_.OverrideCostCapacityForTesting(4 * kSmallBudget);
+  for (const bool in_undrawn_pass : {false, true}) {
+    SCOPED_TRACE(in_undrawn_pass ? "tiles in a pass nothing draws" : "tiles drawn");
+    int kept_alone = 0;
+    for (const uint32_t clients : {1u, 7u}) {
+      SCOPED_TRACE(clients);
+      const uint32_t first_client = in_undrawn_pass ? 100 : 10;
+      std::vector<SurfaceId> shown = {
+          Show(FrameSinkId(2, first_client + clients), TilesFrame(10, kGoodColor))};
+      for (uint32_t client = 0; client < clients; ++client) {
+        shown.push_back(Show(FrameSinkId(first_client + 10 * clients + client, 1),
+                             TilesFrame(300, kHostileColor, in_undrawn_pass)));
+      }
+      // A pass nothing draws is drawn only for a copy of it.
+      const auto request_copies = [&] {
+        if (!in_undrawn_pass) return;
+        for (size_t i = 1; i < shown.size(); ++i) {
+          Surface* hostile = manager_.GetSurfaceForId(shown[i]);
+          ASSERT_TRUE(hostile->RequestCopyOfOutputOnActiveFrameRenderPassId(
+              std::make_unique<CopyOutputRequest>(
+                  CopyOutputRequest::ResultFormat::RGBA,
+                  CopyOutputRequest::ResultDestination::kSystemMemory,
+                  base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})),
+              CompositorRenderPassId::FromUnsafeValue(2)));
+        }
+      };
+      request_copies();
+      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
+
+      if (!in_undrawn_pass) ExpectWhole(frame);
+      EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 1000);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+      const int kept = CountSolidQuads(frame, kHostileColor);
+      if (clients == 1) {
+        EXPECT_GT(kept, 0);
+        kept_alone = kept;
+      } else {
+        EXPECT_LT(kept / static_cast<int>(clients), kept_alone);
+        // Seven clients share what one had alone.
+        EXPECT_LE(kept, kept_alone);
+      }
+    }
+  }
+}
+
+// A surface drawn again is paid again, by the client whose frame draws it: what it shows many
+// times costs it as much as many surfaces would, and showing another client's surface spends
+// nothing of that client's share beyond its first draw.
+TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDrawingIt) {
+  aggregator_.OverrideCostCapacityForTesting(3 * kSmallBudget);
+  struct Case {
+    const char* what;
+    uint32_t embedder_client;
+    bool owner_whole;
+  } const cases[] = {
+      {"by its own client", 3, false},
+      {"by another client", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t row = static_cast<uint32_t>(&c - cases) * 10;
+    const SurfaceId shown_often = Show(FrameSinkId(3, 10 + row), TilesFrame(30, kHostileColor));
+    const SurfaceId owners_page = Show(FrameSinkId(3, 11 + row), TilesFrame(30, kGoodColor));
+    CompositorFrame embedder_frame = MakeFrame();
+    CompositorRenderPass* root =
+        AddPass(embedder_frame, 1, gfx::Rect(kSmallPage), gfx::Rect(kSmallPage));
+    AddState(root, gfx::Rect(kSmallPage));
+    // Merged: each draw copies the surface's quads anew.
+    for (int i = 0; i < 5; ++i) AddSurfaceQuad(root, gfx::Rect(kSmallPage), shown_often);
+    const SurfaceId embedder =
+        Show(FrameSinkId(c.embedder_client, 12 + row), std::move(embedder_frame));
+
+    const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame({owners_page, embedder}));
+
+    ExpectWhole(frame);
+    // Drawn whole as often as it is paid for, and not five times.
+    const int shown = CountSolidQuads(frame, kHostileColor);
+    EXPECT_EQ(shown % 30, 0);
+    EXPECT_GT(shown, 30);
+    EXPECT_LT(shown, 150);
+    EXPECT_EQ(CountSolidQuads(frame, kGoodColor) == 30, c.owner_whole);
+  }
+}
+
+}  // namespace
+}  // namespace loom::test
