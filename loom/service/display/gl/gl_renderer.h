@@ -449,7 +449,7 @@ class GLRenderer : public DirectRenderer {
     size_t next_index = 0;
     size_t last_index = 0;
     gfx::Rect rect;
-    // Window pixels the run's quads drew since the copy.
+    // The rects in their layer of the run's quads drawn since the copy.
     DrawnArea drawn;
     uint32_t texture = 0;
   };

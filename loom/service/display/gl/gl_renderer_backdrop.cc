@@ -66,6 +66,19 @@ bool ReadsQuadBackdrop(const DrawQuad& quad) {
          quad.material == DrawQuad::Material::kTextureContent;
 }
 
+// Where `quad` lies among the quads of its layer: its rect in the layer, or nothing when it
+// reaches past the layer. Side-by-side quads of a layer meet on shared edges, which GL rasterises
+// once whatever the transform, and only the layer's outer edges are anti-aliased, outwards: quads
+// of one layer whose rects do not overlap change no pixel twice, at whole or fractional offsets.
+std::optional<gfx::Rect> RectInLayer(const DrawQuad& quad) {
+  const SharedQuadState& state = *quad.shared_quad_state;
+  if (!state.quad_layer_rect.Contains(quad.visible_rect) ||
+      !state.visible_quad_layer_rect.Contains(quad.visible_rect)) {
+    return std::nullopt;
+  }
+  return quad.visible_rect;
+}
+
 // What the surface holds, as a texture-backed image; null when it is not one.
 sk_sp<SkImage> WithoutFilter(SkSurface* surface) {
   sk_sp<SkImage> snapshot = surface->makeImageSnapshot();
@@ -341,8 +354,9 @@ GLRenderer::QuadBackdrop GLRenderer::PlanQuadBackdrop(const DrawQuad* quad, bool
   if (anti_aliased) rect.Outset(1);
   rect.Intersect(MoveFromDrawToWindowSpace(current_frame().current_render_pass->output_rect));
   if (rect.IsEmpty()) return {};
-  if (in_run && run.rect.Contains(rect) && !run.drawn.Touches(rect)) {
-    run.drawn.Add(rect);
+  // A quad of the run lies in its layer (the run was planned so).
+  if (in_run && run.rect.Contains(rect) && !run.drawn.Touches(quad->visible_rect)) {
+    run.drawn.Add(quad->visible_rect);
     return {shader_mode, run.rect};
   }
   return StartQuadBackdropRun(quad, shader_mode, rect);
@@ -356,12 +370,15 @@ GLRenderer::QuadBackdrop GLRenderer::StartQuadBackdropRun(const DrawQuad* quad, 
   if (!SpendFilterPixels(pass->id, rect.size().GetArea())) return {};
   QuadBackdropRun& run = quad_backdrop_run_;
   run.rect = rect;
-  run.drawn.Reset(/*cleared=*/true);
-  run.drawn.Add(rect);
   const std::optional<size_t> index = quad_in_place_index();
-  if (!index || pass->quad_list.ElementAt(*index) != quad) return {mode, rect};
-  // The quads drawn next that share the layer and would not draw over each other, judged by the
-  // pixels they may change; each is checked again as it is drawn.
+  if (!index || pass->quad_list.ElementAt(*index) != quad || !RectInLayer(*quad)) {
+    return {mode, rect};
+  }
+  // The quads drawn next that share the layer and would not draw over each other, judged by
+  // their rects in the layer; each is checked again as it is drawn. The copy covers every pixel
+  // each may change.
+  run.drawn.Reset(/*cleared=*/true);
+  run.drawn.Add(quad->visible_rect);
   const gfx::Rect output = MoveFromDrawToWindowSpace(pass->output_rect);
   DrawnArea joined = run.drawn;
   gfx::Rect joined_rect = rect;
@@ -369,10 +386,11 @@ GLRenderer::QuadBackdrop GLRenderer::StartQuadBackdropRun(const DrawQuad* quad, 
   for (; last > 0; --last) {
     const DrawQuad* next = pass->quad_list.ElementAt(last - 1);
     if (next->shared_quad_state != quad->shared_quad_state || !ReadsQuadBackdrop(*next)) break;
+    const std::optional<gfx::Rect> in_layer = RectInLayer(*next);
+    if (!in_layer || joined.Touches(*in_layer)) break;
+    joined.Add(*in_layer);
     gfx::Rect pixels = MoveFromDrawToWindowSpace(PixelsChangedBy(next));
     pixels.Intersect(output);
-    if (joined.Touches(pixels)) break;
-    joined.Add(pixels);
     joined_rect.Union(pixels);
   }
   if (last == *index ||

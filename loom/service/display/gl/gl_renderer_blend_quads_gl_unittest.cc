@@ -152,24 +152,30 @@ struct LayerTileKind {
   void (*add_tile)(AggregatedRenderPass* pass, const gfx::Rect& rect, ResourceId image);
 };
 
+constexpr SkBlendMode kLayerModes[] = {SkBlendMode::kMultiply, SkBlendMode::kDifference,
+                                       SkBlendMode::kLuminosity};
+
 constexpr LayerTileKind kLayerTileKinds[] = {
     {"solid colour", AddSolidTile},
     {"texture", AddTextureTile},
     {"tile", AddTileTile},
 };
 
-// The layer in `mode` over stripes of black, white, a translucent and an opaque colour.
+// The layer in `mode`, moved by `offset`, over stripes of black, white, a translucent and an
+// opaque colour.
 void BuildLayerFrame(AggregatedRenderPassList* passes, const LayerTileKind& kind, SkBlendMode mode,
-                     ResourceId image) {
+                     ResourceId image, const gfx::Vector2dF& offset) {
   AggregatedRenderPass* root =
       AddRenderPass(passes, 1, gfx::Rect(kLayerFrame), gfx::Rect(kLayerFrame));
   root->has_transparent_background = true;
   SharedQuadState* state = root->CreateAndAppendSharedQuadState();
-  state->SetAll(gfx::Transform(), gfx::Rect(kLayerFrame), gfx::Rect(kLayerFrame),
-                gfx::MaskFilterInfo(), std::nullopt, /*are_contents_opaque=*/false, 1.0f, mode, 0);
-  for (const int offset : {0, kLayerTile / 2}) {
-    for (int y = offset; y + kLayerTile <= kLayerFrame.height(); y += kLayerTile) {
-      for (int x = offset; x + kLayerTile <= kLayerFrame.width(); x += kLayerTile)
+  gfx::Transform transform;
+  transform.Translate(offset.x(), offset.y());
+  state->SetAll(transform, gfx::Rect(kLayerFrame), gfx::Rect(kLayerFrame), gfx::MaskFilterInfo(),
+                std::nullopt, /*are_contents_opaque=*/false, 1.0f, mode, 0);
+  for (const int start : {0, kLayerTile / 2}) {
+    for (int y = start; y + kLayerTile <= kLayerFrame.height(); y += kLayerTile) {
+      for (int x = start; x + kLayerTile <= kLayerFrame.width(); x += kLayerTile)
         kind.add_tile(root, gfx::Rect(x, y, kLayerTile, kLayerTile), image);
     }
   }
@@ -252,20 +258,58 @@ TEST_P(GLRendererBlendQuadsWithoutBlendEquationsGLTest,
   SoftwareRendererRig rig;
   const ResourceId software_image = rig.ImportSoftwareResource(kLayerFrame, LayerImagePixel);
   for (const LayerTileKind& kind : kLayerTileKinds) {
-    for (const SkBlendMode mode :
-         {SkBlendMode::kMultiply, SkBlendMode::kDifference, SkBlendMode::kLuminosity}) {
+    for (const SkBlendMode mode : kLayerModes) {
       SCOPED_TRACE(testing::Message() << kind.name << " in mode " << static_cast<int>(mode));
       AggregatedRenderPassList gl_passes;
-      BuildLayerFrame(&gl_passes, kind, mode, gl_image);
+      BuildLayerFrame(&gl_passes, kind, mode, gl_image, gfx::Vector2dF());
       DrawPasses(&gl_passes, kLayerFrame);
       ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
       ASSERT_EQ(gl()->GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_NO_ERROR));
       const std::vector<RGBA> drawn = OutputPixels(kLayerFrame);
 
       AggregatedRenderPassList software_passes;
-      BuildLayerFrame(&software_passes, kind, mode, software_image);
+      BuildLayerFrame(&software_passes, kind, mode, software_image, gfx::Vector2dF());
       const SkBitmap golden = rig.Draw(&software_passes, kLayerFrame);
       EXPECT_EQ(BlendMismatches(drawn, golden), 0);
+    }
+  }
+}
+
+// At a fractional offset the tiles' pixels meet on edges GL rasterises once, and only the
+// layer's outer edges are anti-aliased: side-by-side tiles still share one copy. The pixels are
+// those the context's own blend equations give, on the same rasteriser.
+TEST_P(GLRendererBlendQuadsWithoutBlendEquationsGLTest,
+       EveryTileOfALayerAtAFractionalOffsetBlendsAsTheBlendEquationsDo) {
+  ASSERT_TRUE(made_caps_ && made_caps_->blend_equation_advanced);
+  const SkBitmap layer_image = MakeLayerImage();
+  const gfx::Vector2dF offset(0.5f, 0.25f);
+  for (const LayerTileKind& kind : kLayerTileKinds) {
+    for (const SkBlendMode mode : kLayerModes) {
+      SCOPED_TRACE(testing::Message() << kind.name << " in mode " << static_cast<int>(mode));
+      std::vector<RGBA> drawn[2];
+      for (const bool equations : {false, true}) {
+        context_->capabilities_for_testing().blend_equation_advanced = equations;
+        MakeRenderer();
+        AggregatedRenderPassList passes;
+        BuildLayerFrame(&passes, kind, mode, ImportImage(layer_image), offset);
+        DrawPasses(&passes, kLayerFrame);
+        ASSERT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        ASSERT_EQ(gl()->GetGraphicsResetStatusKHR(), static_cast<GLenum>(GL_NO_ERROR));
+        drawn[equations] = OutputPixels(kLayerFrame);
+      }
+      int mismatches = 0;
+      for (size_t i = 0; i < drawn[0].size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(drawn[0][i][c] - drawn[1][i][c]) > kBlendTolerance) {
+            if (++mismatches <= 3) {
+              ADD_FAILURE() << "pixel " << i << ": " << int{drawn[0][i][c]} << " against "
+                            << int{drawn[1][i][c]};
+            }
+            break;
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
     }
   }
 }
