@@ -11,7 +11,9 @@
 // finished (glFinish).
 // The renderer's frame is built with the timer paused, as drawing takes it.
 // "max_channel_difference" compares the two outputs' pixels. `BM_GLRendererFullScreenPass`
-// and its floor do the same for a viewport-sized pass holding one opaque quad.
+// and its floor do the same for a viewport-sized pass holding one opaque quad, and
+// `BM_GLRendererChainedPassesBesideItsFloor` for a chain of small passes each showing the one
+// before, where every pass waits for the rasteriser to finish the one it reads.
 // The "...BesideItsFloor" benchmarks draw the renderer's frame and the floor's in turns within
 // each round, so that both see the same load on a shared machine, and report each one's process
 // CPU time a round and their ratio.
@@ -50,6 +52,7 @@ using quad_grid::kQuadSize;
 using quad_grid::kRows;
 using quad_grid::SolidColor;
 constexpr gfx::Size kFloorViewport = quad_grid::kSize;
+constexpr int kChainSide = 100;
 
 // A translucent premultiplied image that differs in every texel.
 SkBitmap ImagePixels(int index, int size) {
@@ -202,6 +205,48 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Finish();
   }
 
+  // A chain of `count` passes of kChainSide squared, each a solid red draw under a blended draw
+  // of the pass before, the last shown at the root's top left: one framebuffer, two draws and
+  // the read of the pass before each, the least a chain needs.
+  void DrawChainFloorFrame(int count) {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    MakeChainTargets(count);
+    gl->BindBuffer(GL_ARRAY_BUFFER, pass_vertices_);
+    gl->EnableVertexAttribArray(0);
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
+    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
+                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl->Viewport(0, 0, kChainSide, kChainSide);
+    for (int i = 0; i < count; ++i) {
+      gl->BindFramebuffer(GL_FRAMEBUFFER, chain_framebuffers_[i]);
+      gl->Disable(GL_BLEND);
+      gl->UseProgram(solid_program_);
+      gl->VertexAttrib4f(1, 1, 0, 0, 1);
+      gl->DisableVertexAttribArray(1);
+      gl->DrawArrays(GL_TRIANGLES, 0, 6);
+      gl->EnableVertexAttribArray(1);
+      if (i == 0) continue;
+      gl->Enable(GL_BLEND);
+      gl->UseProgram(texture_program_);
+      gl->BindTexture(GL_TEXTURE_2D, chain_targets_[i - 1]);
+      gl->DrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
+    gl->Viewport(0, 0, kFloorViewport.width(), kFloorViewport.height());
+    gl->ClearColor(0, 0, 0, 0);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    gl->Viewport(0, kFloorViewport.height() - kChainSide, kChainSide, kChainSide);
+    gl->Enable(GL_BLEND);
+    gl->UseProgram(texture_program_);
+    gl->BindTexture(GL_TEXTURE_2D, chain_targets_[count - 1]);
+    gl->DrawArrays(GL_TRIANGLES, 0, 6);
+    gl->Disable(GL_BLEND);
+    gl->DisableVertexAttribArray(1);
+    gl->Finish();
+  }
+
   std::vector<RGBA> ReadRendererOutput() {
     output_->BindFramebuffer();
     return ReadFloorPixels();
@@ -218,8 +263,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     // context takes that order, as the floor's do: the rasteriser has faster paths for it.
     const bool bgra = context_->ContextCapabilities().texture_format_bgra8888;
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    floor_framebuffer_ = MakeFloorTarget(format, &floor_target_);
-    pass_framebuffer_ = MakeFloorTarget(format, &pass_target_);
+    floor_framebuffer_ = MakeFloorTarget(format, kFloorViewport, &floor_target_);
+    pass_framebuffer_ = MakeFloorTarget(format, kFloorViewport, &pass_target_);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     solid_program_ = MakeGLProgram(gl, kFloorVertexShader, kFloorSolidShader);
@@ -270,13 +315,27 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     }
   }
 
+  void MakeChainTargets(int count) {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    const GLenum format =
+        context_->ContextCapabilities().texture_format_bgra8888 ? GL_BGRA_EXT : GL_RGBA;
+    while (static_cast<int>(chain_targets_.size()) < count) {
+      GLuint texture = 0;
+      chain_framebuffers_.push_back(
+          MakeFloorTarget(format, gfx::Size(kChainSide, kChainSide), &texture));
+      chain_targets_.push_back(texture);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+  }
+
   // A framebuffer drawing into a texture of `format`, as the output surface's is.
-  GLuint MakeFloorTarget(GLenum format, GLuint* texture) {
+  GLuint MakeFloorTarget(GLenum format, const gfx::Size& size, GLuint* texture) {
     gpu::gles2::GLES2Interface* gl = this->gl();
     gl->GenTextures(1, texture);
     gl->BindTexture(GL_TEXTURE_2D, *texture);
-    gl->TexImage2D(GL_TEXTURE_2D, 0, format == GL_RGBA ? GL_RGBA8 : format, kFloorViewport.width(),
-                   kFloorViewport.height(), 0, format, GL_UNSIGNED_BYTE, nullptr);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, format == GL_RGBA ? GL_RGBA8 : format, size.width(),
+                   size.height(), 0, format, GL_UNSIGNED_BYTE, nullptr);
     GLuint framebuffer = 0;
     gl->GenFramebuffers(1, &framebuffer);
     gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -347,6 +406,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   GLint image_first_vertex_[kImages] = {};
   GLsizei image_vertex_count_[kImages] = {};
   GLuint floor_textures_[kImages] = {};
+  std::vector<GLuint> chain_framebuffers_;
+  std::vector<GLuint> chain_targets_;
 };
 
 // One scene per image size, made on first use and kept, as the display's context is, with the
@@ -491,6 +552,38 @@ void BM_GLRendererFullScreenPassBesideItsFloor(benchmark::State& state) {
       state, scene, [] { return PassFrame(true); }, [scene] { scene->DrawPassFloorFrame(); });
 }
 BENCHMARK(BM_GLRendererFullScreenPassBesideItsFloor)->Unit(benchmark::kMillisecond);
+
+// A chain of passes as a hostile client sends them (each a red quad under the pass before,
+// kChainSide squared), the last shown by the root, beside its floor; the argument is the chain's
+// length. Each pass reads the one before, so the rasteriser finishes each before the next.
+AggregatedRenderPassList ChainFrame(int count) {
+  AggregatedRenderPassList passes;
+  const gfx::Rect rect(kChainSide, kChainSide);
+  for (int i = 0; i < count; ++i) {
+    const uint64_t id = static_cast<uint64_t>(i + 2);
+    AggregatedRenderPass* pass = AddRenderPass(&passes, id, rect, rect);
+    pass->has_transparent_background = true;
+    if (i > 0) AddRenderPassQuad(pass, rect, id - 1);
+    AddSolidQuad(pass, rect, {}, SK_ColorRED);
+  }
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kFloorViewport), gfx::Rect(kFloorViewport));
+  root->has_transparent_background = true;
+  AddRenderPassQuad(root, rect, static_cast<uint64_t>(count + 1));
+  return passes;
+}
+
+void BM_GLRendererChainedPassesBesideItsFloor(benchmark::State& state) {
+  FloorScene* scene = Scene(kQuadSize);
+  if (!scene) return state.SkipWithError("no GL");
+  const int count = static_cast<int>(state.range(0));
+  RunBesideFloor(
+      state, scene, [count] { return ChainFrame(count); },
+      [scene, count] { scene->DrawChainFloorFrame(count); });
+  state.counters["max_channel_difference"] =
+      MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
+}
+BENCHMARK(BM_GLRendererChainedPassesBesideItsFloor)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loom
