@@ -32,15 +32,11 @@
 #include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/display/aggregation/client_frame_cost_weights.h"
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/overlays/overlay_processor_stub.h"
-#include "loom/service/display/resources/display_resource_provider_skia.h"
-#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
-#include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_arrival_cost.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
-#include "platform/base/synchronization/waitable_event.h"
+#include "platform/base/bind.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -51,19 +47,16 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gl/init/gl_factory.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 #include "platform/weft/message_pipe_handle.h"
 #include "platform/weft/remote.h"
-#include "testing/display/drawn_shared_image.h"
 #include "testing/display/gl_renderer_parts.h"
-#include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
-#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/display_gl_context.h"
+#include "testing/display_embedder/skia_display_rig.h"
 #include "testing/frame_sinks/submit_only_sink.h"
 
 namespace loom {
@@ -453,85 +446,36 @@ void BM_DrawWeight_GL(benchmark::State& state) {
                   [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
 }
 
-// The Skia half of a display: the real output surface on a test GPU thread's offscreen device.
-class DisplaySkia {
- public:
-  DisplaySkia() {
-    settings_.disable_render_pass_bypassing = true;
-    if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) return;
-    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
-    dependency_ = dependency.get();
-    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
-    std::unique_ptr<SkiaOutputSurface> output =
-        SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
-    if (!output) return;
-    output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
-    output_->BindToClient(&client_);
-    child_ = resource_provider_.CreateChild(
-        base::BindRepeating([](std::vector<ReturnedResource>) {}), SurfaceId());
-    Lent() = {Lend(SkColorSetRGB(128, 128, 128)), Lend(SkColorSetRGB(100, 100, 100)),
-              Lend(SkColorSetRGB(160, 160, 160)), Lend(SK_ColorBLUE)};
-    renderer_ = std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
-                                               &resource_provider_, &overlay_processor_,
-                                               output_.get());
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
-  }
-  ~DisplaySkia() {
-    renderer_.reset();
-    Lent() = {};
-    if (child_) resource_provider_.DestroyChild(child_);
-  }
-  bool ok() const { return renderer_ != nullptr; }
-
-  // Draws and swaps, and returns once the GPU thread has run all of it.
-  void Draw(AggregatedRenderPassList* passes) {
-    renderer_->DecideRenderPassAllocationsForFrame(*passes);
-    renderer_->DrawFrame(passes, 1.0f, kScreen, gfx::DisplayColorSpaces(), {});
-    renderer_->SwapBuffers({});
-    base::WaitableEvent ran;
-    output_->ScheduleGpuTaskForTesting(
-        base::BindOnce([](base::WaitableEvent* ran) { ran->Signal(); }, &ran), {});
-    ran.Wait();
-  }
-
- private:
-  // An sRGB image of kVideoSize in `color`, as the client lends it; its id in the display.
-  ResourceId Lend(SkColor color) {
-    TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
-    resource.size = kVideoSize;
-    resource.format = ResourceFormat::RGBA_8888;
-    resource.mailbox_holder = MakeDrawnSharedImage(
-        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, kVideoSize,
-        base::BindOnce([](SkColor color, SkCanvas* canvas) { canvas->clear(color); }, color));
-    resource.color_space = gfx::ColorSpace::CreateSRGB();
-    resource_provider_.ReceiveFromChild(child_, {resource});
-    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
-  }
-
-  base::test::TaskEnvironment task_environment_;
-  TestGpuThread gpu_;
-  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
-  int child_ = 0;
-  uint32_t next_resource_id_ = 1;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  NullOutputSurfaceClient client_;
-  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
-  std::unique_ptr<SkiaOutputSurfaceImpl> output_;
-  DisplayResourceProviderSkia resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<SkiaRenderer> renderer_;
-};
+// What the client lends the Skia display for the video contrast: flat sRGB images of kVideoSize.
+LentImages LendVideoImages(SkiaDisplayRig& display) {
+  const auto lend = [&display](SkColor color) {
+    return display.LendDrawn(
+        kVideoSize,
+        base::BindOnce([](SkColor color, SkCanvas* canvas) { canvas->clear(color); }, color),
+        gfx::ColorSpace::CreateSRGB());
+  };
+  return {lend(SkColorSetRGB(128, 128, 128)), lend(SkColorSetRGB(100, 100, 100)),
+          lend(SkColorSetRGB(160, 160, 160)), lend(SK_ColorBLUE)};
+}
 
 void BM_DrawWeight_Skia(benchmark::State& state) {
   const DrawContrast contrast = DrawContrasts()[static_cast<size_t>(state.range(0))];
   // Its own task environment, as each run of the other outputs has.
-  DisplaySkia display;
-  if (!display.ok()) return state.SkipWithError("no Skia output surface");
+  base::test::TaskEnvironment task_environment;
+  if (!gl::init::CreateOffscreenGLSurface(gfx::Size()))
+    return state.SkipWithError("no Skia output surface");
+  RendererSettings settings;
+  settings.disable_render_pass_bypassing = true;
+  SkiaDisplayRig display(settings);
+  if (!display.made()) return state.SkipWithError("no Skia output surface");
+  Lent() = LendVideoImages(display);
   RunDrawContrast(state, contrast, client_frame_cost::kSkiaWeights,
-                  [&](AggregatedRenderPassList* passes) { display.Draw(passes); });
+                  [&](AggregatedRenderPassList* passes) {
+                    display.DrawAndSwap(passes, kScreen);
+                    // Timed until the GPU thread has run all of it.
+                    if (!display.WaitForGpuThread()) state.SkipWithError("GPU thread stalled");
+                  });
+  Lent() = {};
 }
 
 void DrawWeightArgs(benchmark::internal::Benchmark* b) {

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,41 +12,28 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/overlays/overlay_processor_stub.h"
-#include "loom/service/display/resources/display_resource_provider_skia.h"
-#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
-#include "platform/base/synchronization/waitable_event.h"
-#include "platform/base/test/run_on.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/texture_draw_quad.h"
-#include "platform/frame/settings/debug_renderer_settings.h"
 #include "platform/frame/settings/renderer_settings.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/surface_origin.h"
 #include "platform/gl/init/gl_factory.h"
-#include "platform/gpu/command_buffer/common/shared_image_usage.h"
-#include "platform/gpu/command_buffer/service/shared_image/shared_image_representation_skia.h"
 #include "platform/skia/raster/parallel.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
-#include "platform/skia/sk_surface.h"
-#include "testing/display/drawn_shared_image.h"
 #include "testing/display/golden_frame.h"
 #include "testing/display/hdr_video_row.h"
-#include "testing/display/null_output_surface_client.h"
 #include "testing/display/opaque_cover_cases.h"
 #include "testing/display/png_writer.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
-#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display/unpremultiplied_checker.h"
-#include "testing/display_embedder/skia_output_readback.h"
-#include "testing/gpu/test_gpu_thread.h"
+#include "testing/display_embedder/skia_display_rig.h"
 
 namespace loom {
 namespace {
@@ -127,55 +113,18 @@ void BuildBandedFrame(AggregatedRenderPassList* passes, ResourceId image, const 
   AddSolidQuad(root, gfx::Rect(size), {}, SK_ColorBLUE);
 }
 
-// A display's Skia half: the output surface on the offscreen device of a test GPU thread, its
-// resource provider and renderer, and one client lending shared images.
+// A Skia display of its own for each test, drawing every pass into a backing of its own.
 class SkiaOutputGoldenTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) GTEST_SKIP() << "no EGL";
-    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
-    dependency_ = dependency.get();
-    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
-    std::unique_ptr<SkiaOutputSurface> output =
-        SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
-    ASSERT_TRUE(output);
-    output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
-    output_->BindToClient(&client_);
-    child_ = resource_provider_.CreateChild(
-        base::BindRepeating(
-            [](std::vector<ReturnedResource>* out, std::vector<ReturnedResource> in) {
-              for (ReturnedResource& one : in) out->push_back(std::move(one));
-            },
-            &returned_),
-        SurfaceId());
-    MakeRenderer();
-  }
-
-  void MakeRenderer() {
-    renderer_ =
-        std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
-                                       &resource_provider_, &overlay_processor_, output_.get());
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
-  }
-
-  // An output storing its rows with `origin`, behind a renderer that has drawn nothing yet.
-  void UseOrigin(gfx::SurfaceOrigin origin) {
-    renderer_.reset();
-    output_->SetCapabilitiesForTesting(origin);
-    MakeRenderer();
-  }
-
-  void TearDown() override {
-    renderer_.reset();
-    if (child_) resource_provider_.DestroyChild(child_);
-    output_.reset();
-    controller_.reset();
+    skia_ = std::make_unique<SkiaDisplayRig>(NoBypassSettings());
+    ASSERT_TRUE(skia_->made());
   }
 
   // The golden texture as a shared image the client lends; its id in the display.
   ResourceId LendTwoToneTexture() {
-    return LendTexture(
+    return skia_->LendDrawn(
         kGoldenTextureSize, base::BindOnce([](SkCanvas* canvas) {
           canvas->clear(kGoldenTextureBottom);
           SkPaint top;
@@ -185,54 +134,14 @@ class SkiaOutputGoldenTest : public testing::Test {
         }));
   }
 
-  // A shared image of `size` that `draw` fills, as the client lends it with `color_space`; its
-  // id in the display.
-  ResourceId LendTexture(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw,
-                         const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
-    const gpu::MailboxHolder image = MakeDrawnSharedImage(
-        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size, std::move(draw));
-
-    TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
-    resource.size = size;
-    resource.format = ResourceFormat::RGBA_8888;
-    resource.mailbox_holder = image;
-    resource.color_space = color_space;
-    resource_provider_.ReceiveFromChild(child_, {resource});
-    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
-  }
-
-  // Draws and swaps the frame as the display does, and reads the output device once the GPU
-  // half has run it all.
-  SkBitmap DrawAndRead(AggregatedRenderPassList* passes, const gfx::Size& size = kFrame) {
-    renderer_->DecideRenderPassAllocationsForFrame(*passes);
-    renderer_->DrawFrame(passes, 1.0f, size, gfx::DisplayColorSpaces(), {});
-    renderer_->SwapBuffers({});
-    const SkBitmap pixels = ReadSkiaOutput(output_.get(), size);
-    return pixels;
-  }
-
   base::test::TaskEnvironment task_environment_;
-  TestGpuThread gpu_;
-  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
-  RendererSettings settings_ = NoBypassSettings();
-  DebugRendererSettings debug_settings_;
-  NullOutputSurfaceClient client_;
-  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
-  std::unique_ptr<SkiaOutputSurfaceImpl> output_;
-  // Outlives the provider, which may still return resources as it goes.
-  std::vector<ReturnedResource> returned_;
-  DisplayResourceProviderSkia resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<SkiaRenderer> renderer_;
-  int child_ = 0;
-  uint32_t next_resource_id_ = 1;
+  std::unique_ptr<SkiaDisplayRig> skia_;
 };
 
 TEST_F(SkiaOutputGoldenTest, TheGoldenFrameDrawsAsTheSoftwareRendererDrawsIt) {
   AggregatedRenderPassList passes;
   BuildGoldenFrame(&passes, LendTwoToneTexture());
-  const SkBitmap drawn = DrawAndRead(&passes);
+  const SkBitmap drawn = skia_->DrawAndRead(&passes, kFrame);
 
   SoftwareRendererRig rig(NoBypassSettings());
   AggregatedRenderPassList software_passes;
@@ -275,30 +184,22 @@ TEST_F(SkiaOutputGoldenTest, FrameDrawnInBandsMatchesTheFrameDrawnOnOneThread) {
           SkColorSetARGB(64 + (x * 5 + y * 7) % 192, x * 7 % 256, y * 9 % 256, (x + y) * 3 % 256));
     }
   }
-  const ResourceId image =
-      LendTexture(texture_size, base::BindOnce(
-                                    [](const SkBitmap& texels, SkCanvas* canvas) {
-                                      SkPaint copy;
-                                      copy.setBlendMode(SkBlendMode::kSrc);
-                                      canvas->drawImage(SkImage::MakeFromBitmap(texels), 0, 0,
-                                                        SkSamplingOptions(), &copy);
-                                    },
-                                    texels));
+  const ResourceId image = skia_->LendPixels(texels);
   // On one thread, then in bands: on an output storing its top row first, then its bottom row.
   SkBitmap drawn[2][2];
   for (const gfx::SurfaceOrigin origin :
        {gfx::SurfaceOrigin::kTopLeft, gfx::SurfaceOrigin::kBottomLeft}) {
-    UseOrigin(origin);
+    skia_->UseOrigin(origin);
     for (const int width_cap : {1, 0}) {
       skia_raster::SetParallelWidthForTesting(width_cap);
       AggregatedRenderPassList passes;
       BuildBandedFrame(&passes, image, size);
-      drawn[origin == gfx::SurfaceOrigin::kBottomLeft][width_cap == 0] = DrawAndRead(&passes, size);
+      drawn[origin == gfx::SurfaceOrigin::kBottomLeft][width_cap == 0] =
+          skia_->DrawAndRead(&passes, size);
     }
     // The GPU half has run every task: its device is the one of this origin.
-    EXPECT_EQ(
-        output_->impl_on_gpu_for_testing()->output_device()->capabilities().output_surface_origin,
-        origin);
+    SkiaOutputSurfaceImplOnGpu* gpu_half = skia_->output()->impl_on_gpu_for_testing();
+    EXPECT_EQ(gpu_half->output_device()->capabilities().output_surface_origin, origin);
   }
   skia_raster::SetParallelWidthForTesting(0);
   // The texture and the passes show, so the frame is not merely the background.
@@ -324,17 +225,10 @@ TEST_F(SkiaOutputGoldenTest, HDRVideoDrawsAsThePublishedCurvesOnAnSRGBDisplay) {
   for (const HDRVideoCase& c : kHDRVideoCases) {
     SCOPED_TRACE(c.name);
     const gfx::Size size(static_cast<int>(std::size(kHDRVideoCodes)), 1);
-    const ResourceId texture = LendTexture(size, base::BindOnce([](SkCanvas* canvas) {
-                                             SkPaint copy;
-                                             copy.setBlendMode(SkBlendMode::kSrc);
-                                             canvas->drawImage(SkImage::MakeFromBitmap(
-                                                                   MakeHDRVideoCodeRow()),
-                                                               0, 0, SkSamplingOptions(), &copy);
-                                           }),
-                                           c.color_space);
+    const ResourceId texture = skia_->LendPixels(MakeHDRVideoCodeRow(), c.color_space);
     AggregatedRenderPassList passes;
     BuildHDRVideoFrame(&passes, texture, size);
-    const SkBitmap drawn = DrawAndRead(&passes, size);
+    const SkBitmap drawn = skia_->DrawAndRead(&passes, size);
     for (size_t i = 0; i < std::size(kHDRVideoCodes); ++i) {
       const SkColor actual = drawn.getColor(static_cast<int>(i), 0);
       const SkColor expected = HDRVideoCodeOnSRGB(c, kHDRVideoCodes[i]);
@@ -350,18 +244,10 @@ class SkiaOutputUnpremultipliedTest : public SkiaOutputGoldenTest,
 // The texels' alpha is applied once, by the renderer, before they are filtered and blended.
 TEST_P(SkiaOutputUnpremultipliedTest, ACheckerLentUnpremultipliedDrawsAsInSoftware) {
   AggregatedRenderPassList passes;
-  BuildUnpremultipliedCheckerFrame(
-      &passes,
-      LendTexture(kCheckerTextureSize, base::BindOnce([](SkCanvas* canvas) {
-                    // Copied word for word: the image holds the channels as the client wrote
-                    // them.
-                    SkPaint copy;
-                    copy.setBlendMode(SkBlendMode::kSrc);
-                    canvas->drawImage(SkImage::MakeFromBitmap(MakeUnpremultipliedChecker()), 0, 0,
-                                      SkSamplingOptions(), &copy);
-                  })),
-      GetParam());
-  const SkBitmap drawn = DrawAndRead(&passes, kCheckerFrameSize);
+  // Copied word for word: the image holds the channels as the client wrote them.
+  BuildUnpremultipliedCheckerFrame(&passes, skia_->LendPixels(MakeUnpremultipliedChecker()),
+                                   GetParam());
+  const SkBitmap drawn = skia_->DrawAndRead(&passes, kCheckerFrameSize);
 
   SoftwareRendererRig rig(NoBypassSettings());
   AggregatedRenderPassList software_passes;
@@ -419,7 +305,7 @@ TEST_F(SkiaOutputGoldenTest, TransparentPassesShowNothingOfTheFramesBefore) {
         state_of(AddSolidQuad(pass, gfx::Rect(pass_size), {}, fill))->blend_mode =
             SkBlendMode::kSrc;
       }
-      DrawAndRead(&passes, size);
+      skia_->DrawAndRead(&passes, size);
     }
   };
   for (const gfx::SurfaceOrigin origin :
@@ -428,7 +314,7 @@ TEST_F(SkiaOutputGoldenTest, TransparentPassesShowNothingOfTheFramesBefore) {
       SCOPED_TRACE(testing::Message()
                    << c.name
                    << (origin == gfx::SurfaceOrigin::kTopLeft ? ", top-left" : ", bottom-left"));
-      UseOrigin(origin);
+      skia_->UseOrigin(origin);
       SkBitmap drawn[2];
       for (const bool filled : {false, true}) {
         fill_passes(filled ? 0xFF3366CC : SK_ColorTRANSPARENT);
@@ -440,7 +326,7 @@ TEST_F(SkiaOutputGoldenTest, TransparentPassesShowNothingOfTheFramesBefore) {
         AddSolidQuad(child, gfx::Rect(120, 100), {}, 0x8000FF00);
         AddRenderPassQuad(root, gfx::Rect(120, 100), 1, {translate(40, 30)});
         AddSolidQuad(root, gfx::Rect(size), {}, 0x80FF0000);
-        drawn[filled] = DrawAndRead(&passes, size);
+        drawn[filled] = skia_->DrawAndRead(&passes, size);
       }
       // The child pass shows, so the frame is not merely the background.
       EXPECT_NE(drawn[0].getColor(60, 45), drawn[0].getColor(235, 155));

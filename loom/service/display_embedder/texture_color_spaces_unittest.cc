@@ -15,14 +15,8 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/conversion_allowance.h"
-#include "loom/service/display/overlays/overlay_processor_stub.h"
-#include "loom/service/display/resources/display_resource_provider_skia.h"
-#include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
-#include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
-#include "platform/base/synchronization/waitable_event.h"
-#include "platform/base/test/run_on.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/gfx/color_primaries.h"
@@ -31,15 +25,9 @@
 #include "platform/gfx/test/color_reference.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/ipc/common/gpu_memory_buffer_impl.h"
-#include "platform/skia/sk_canvas.h"
-#include "platform/skia/sk_surface.h"
-#include "testing/display/drawn_shared_image.h"
-#include "testing/display/null_output_surface_client.h"
 #include "testing/display/render_pass_test_util.h"
-#include "testing/display/thread_skia_output_surface_dependency.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
-#include "testing/display_embedder/skia_output_readback.h"
-#include "testing/gpu/test_gpu_thread.h"
+#include "testing/display_embedder/skia_display_rig.h"
 
 namespace loom {
 namespace {
@@ -219,114 +207,37 @@ void BuildRowFrame(AggregatedRenderPassList* passes, const ColorSpaceCase& c, co
   }
 }
 
-// The Skia renderer's half of a display: a real Skia output surface on the offscreen device of a
-// GPU thread of its own, with a client lending shared images.
-class SkiaDisplay {
- public:
-  SkiaDisplay() {
-    auto dependency = std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_);
-    dependency_ = dependency.get();
-    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(std::move(dependency));
-    std::unique_ptr<SkiaOutputSurface> output =
-        SkiaOutputSurfaceImpl::Create(controller_.get(), settings_, &debug_settings_);
-    EXPECT_TRUE(output);
-    if (!output) return;
-    output_.reset(static_cast<SkiaOutputSurfaceImpl*>(output.release()));
-    output_->BindToClient(&client_);
-    child_ = resource_provider_.CreateChild(
-        base::BindRepeating([](std::vector<ReturnedResource>) {}), SurfaceId());
-    renderer_ =
-        std::make_unique<SkiaRenderer>(&settings_, &debug_settings_, output_.get(),
-                                       &resource_provider_, &overlay_processor_, output_.get());
-    renderer_->Initialize();
-    renderer_->SetVisible(true);
+// The RGBA half-float buffer `handle` of `size` as the client lends it to the Skia display.
+ResourceId LendHalfFloat(SkiaDisplayRig& skia, const gfx::GpuMemoryBufferHandle& handle,
+                         const gfx::Size& size, const gfx::ColorSpace& color_space) {
+  std::unique_ptr<gpu::GpuMemoryBufferImpl> buffer =
+      gpu::GpuMemoryBufferSupport().CreateGpuMemoryBufferImplFromHandle(
+          handle.Clone(), size, gfx::BufferFormat::RGBA_F16, gfx::BufferUsage::GPU_READ,
+          base::BindOnce([](const gpu::SyncToken&) {}));
+  EXPECT_TRUE(buffer);
+  if (!buffer) return kInvalidResourceId;
+  gpu::SharedImageInterface* images = skia.output()->GetSharedImageInterface();
+  const gpu::Mailbox mailbox = images->CreateSharedImage(
+      buffer.get(), gfx::BufferPlane::DEFAULT, color_space, kTopLeft_GrSurfaceOrigin,
+      kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY);
+  constexpr uint32_t kTexture2D = 0x0DE1;  // GL_TEXTURE_2D
+  return skia.Receive(
+      gpu::MailboxHolder(mailbox, images->GenerateUnverifiedSyncToken(), kTexture2D), size,
+      ResourceFormat::RGBA_F16, color_space);
+}
+
+// Draws and swaps the frame as the display does; the top row the output device then holds.
+std::vector<RGBA> DrawRow(SkiaDisplayRig& skia, AggregatedRenderPassList* passes,
+                          const gfx::Size& size, const gfx::DisplayColorSpaces& spaces) {
+  const SkBitmap pixels = skia.DrawAndRead(passes, size, spaces);
+  std::vector<RGBA> row;
+  for (int x = 0; x < size.width(); ++x) {
+    const SkColor c = pixels.getColor(x, 0);
+    row.push_back({static_cast<uint8_t>(SkColorGetR(c)), static_cast<uint8_t>(SkColorGetG(c)),
+                   static_cast<uint8_t>(SkColorGetB(c)), static_cast<uint8_t>(SkColorGetA(c))});
   }
-
-  ~SkiaDisplay() {
-    renderer_.reset();
-    if (child_) resource_provider_.DestroyChild(child_);
-    output_.reset();
-    controller_.reset();
-  }
-
-  bool made() const { return renderer_ != nullptr; }
-  const SkiaRenderer& renderer() const { return *renderer_; }
-
-  // `pixels` as the client lends them tagged with `color_space`; their id in the display.
-  ResourceId Lend(const SkBitmap& pixels, const gfx::ColorSpace& color_space) {
-    const gfx::Size size(pixels.width(), pixels.height());
-    const gpu::MailboxHolder image = MakeDrawnSharedImage(
-        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size,
-        base::BindOnce(
-            [](const SkBitmap& pixels, SkCanvas* canvas) {
-              SkPaint copy;
-              copy.setBlendMode(SkBlendMode::kSrc);
-              canvas->drawImage(SkImage::MakeFromBitmap(pixels), 0, 0, SkSamplingOptions(), &copy);
-            },
-            pixels));
-    return Receive(image, size, ResourceFormat::RGBA_8888, color_space);
-  }
-
-  // The RGBA half-float buffer `handle` of `size` as the client lends it.
-  ResourceId LendHalfFloat(const gfx::GpuMemoryBufferHandle& handle, const gfx::Size& size,
-                           const gfx::ColorSpace& color_space) {
-    std::unique_ptr<gpu::GpuMemoryBufferImpl> buffer =
-        gpu::GpuMemoryBufferSupport().CreateGpuMemoryBufferImplFromHandle(
-            handle.Clone(), size, gfx::BufferFormat::RGBA_F16, gfx::BufferUsage::GPU_READ,
-            base::BindOnce([](const gpu::SyncToken&) {}));
-    EXPECT_TRUE(buffer);
-    if (!buffer) return kInvalidResourceId;
-    gpu::SharedImageInterface* images = output_->GetSharedImageInterface();
-    const gpu::Mailbox mailbox = images->CreateSharedImage(
-        buffer.get(), gfx::BufferPlane::DEFAULT, color_space, kTopLeft_GrSurfaceOrigin,
-        kPremul_SkAlphaType, gpu::SHARED_IMAGE_USAGE_DISPLAY);
-    constexpr uint32_t kTexture2D = 0x0DE1;  // GL_TEXTURE_2D
-    return Receive(gpu::MailboxHolder(mailbox, images->GenerateUnverifiedSyncToken(), kTexture2D),
-                   size, ResourceFormat::RGBA_F16, color_space);
-  }
-
-  // Draws and swaps the frame as the display does; the row the output device then holds.
-  std::vector<RGBA> DrawRow(AggregatedRenderPassList* passes, const gfx::Size& size,
-                            const gfx::DisplayColorSpaces& spaces) {
-    renderer_->DecideRenderPassAllocationsForFrame(*passes);
-    renderer_->DrawFrame(passes, 1.0f, size, spaces, {});
-    renderer_->SwapBuffers({});
-    const SkBitmap pixels = ReadSkiaOutput(output_.get(), gfx::Size(size.width(), 1));
-    std::vector<RGBA> row;
-    for (int x = 0; x < size.width(); ++x) {
-      const SkColor c = pixels.getColor(x, 0);
-      row.push_back({static_cast<uint8_t>(SkColorGetR(c)), static_cast<uint8_t>(SkColorGetG(c)),
-                     static_cast<uint8_t>(SkColorGetB(c)), static_cast<uint8_t>(SkColorGetA(c))});
-    }
-    return row;
-  }
-
- private:
-  ResourceId Receive(const gpu::MailboxHolder& image, const gfx::Size& size, ResourceFormat format,
-                     const gfx::ColorSpace& color_space) {
-    TransferableResource resource;
-    resource.id = ResourceId::FromUnsafeValue(next_resource_id_++);
-    resource.size = size;
-    resource.format = format;
-    resource.mailbox_holder = image;
-    resource.color_space = color_space;
-    resource_provider_.ReceiveFromChild(child_, {resource});
-    return resource_provider_.GetChildToParentMap(child_).at(resource.id);
-  }
-
-  TestGpuThread gpu_;
-  ThreadSkiaOutputSurfaceDependency* dependency_ = nullptr;
-  RendererSettings settings_;
-  DebugRendererSettings debug_settings_;
-  NullOutputSurfaceClient client_;
-  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
-  std::unique_ptr<SkiaOutputSurfaceImpl> output_;
-  DisplayResourceProviderSkia resource_provider_;
-  OverlayProcessorStub overlay_processor_;
-  std::unique_ptr<SkiaRenderer> renderer_;
-  int child_ = 0;
-  uint32_t next_resource_id_ = 1;
-};
+  return row;
+}
 
 class TextureColorSpacesTest : public GLRendererGLTest {
  protected:
@@ -343,7 +254,7 @@ class TextureColorSpacesTest : public GLRendererGLTest {
 };
 
 TEST_P(TextureColorSpacesTest, SkiaAndGLDrawThePublishedColoursOfEachSpace) {
-  SkiaDisplay skia;
+  SkiaDisplayRig skia;
   ASSERT_TRUE(skia.made());
   for (const ColorSpaceCase& c : kColorSpaceCases) {
     SCOPED_TRACE(c.name);
@@ -357,11 +268,11 @@ TEST_P(TextureColorSpacesTest, SkiaAndGLDrawThePublishedColoursOfEachSpace) {
     if (c.half_float) {
       const gfx::GpuMemoryBufferHandle buffer = HalfFloatRow(signals);
       gl_texture = ImportHalfFloat(buffer, size, c.color_space);
-      skia_texture = skia.LendHalfFloat(buffer, size, c.color_space);
+      skia_texture = LendHalfFloat(skia, buffer, size, c.color_space);
     } else {
       const SkBitmap codes = CodeRow(signals);
       gl_texture = ImportImage(codes, c.color_space);
-      skia_texture = skia.Lend(codes, c.color_space);
+      skia_texture = skia.LendPixels(codes, c.color_space);
     }
     AggregatedRenderPassList gl_passes;
     BuildRowFrame(&gl_passes, c, size, gl_texture);
@@ -370,7 +281,7 @@ TEST_P(TextureColorSpacesTest, SkiaAndGLDrawThePublishedColoursOfEachSpace) {
     const std::vector<RGBA> by_gl = OutputPixels(size);
     AggregatedRenderPassList skia_passes;
     BuildRowFrame(&skia_passes, c, size, skia_texture);
-    const std::vector<RGBA> by_skia = skia.DrawRow(&skia_passes, size, spaces);
+    const std::vector<RGBA> by_skia = DrawRow(skia, &skia_passes, size, spaces);
     for (size_t i = 0; i < signals.size(); ++i) {
       const RGBA want = OnSRGB(c, signals[i]);
       for (int channel = 0; channel < 3; ++channel) {
@@ -394,7 +305,7 @@ gfx::ColorSpace Nudged(PrimaryID id, int n) {
 
 // One frame of a pixel for each space, a texture of the client's of `code` in that space, on an
 // sRGB display.
-std::vector<RGBA> DrawCells(SkiaDisplay& skia, const Code& code,
+std::vector<RGBA> DrawCells(SkiaDisplayRig& skia, const Code& code,
                             const std::vector<gfx::ColorSpace>& spaces) {
   const std::vector<test::Rgb> signal = {{code[0] / 255.0, code[1] / 255.0, code[2] / 255.0}};
   const gfx::Size size(static_cast<int>(spaces.size()), 1);
@@ -403,16 +314,16 @@ std::vector<RGBA> DrawCells(SkiaDisplay& skia, const Code& code,
   root->has_transparent_background = false;
   for (size_t i = 0; i < spaces.size(); ++i) {
     AddTextureQuad(root, gfx::Rect(static_cast<int>(i), 0, 1, 1),
-                   skia.Lend(CodeRow(signal), spaces[i]));
+                   skia.LendPixels(CodeRow(signal), spaces[i]));
   }
-  return skia.DrawRow(&passes, size, gfx::DisplayColorSpaces());
+  return DrawRow(skia, &passes, size, gfx::DisplayColorSpaces());
 }
 
 // Past its allowance, a client's new colour space draws on the Skia output with the conversion
 // of the nearest named space the display holds, or with none, and the display is asked to draw
 // again.
 TEST_P(TextureColorSpacesTest, SkiaPastItsAllowanceAClientDrawsWithANamedConversionHeld) {
-  SkiaDisplay skia;
+  SkiaDisplayRig skia;
   ASSERT_TRUE(skia.made());
   constexpr Code kCode = {200, 60, 60};
   const RGBA unconverted = {kCode[0], kCode[1], kCode[2], 255};
