@@ -256,6 +256,7 @@ class TextureColorSpacesTest : public GLRendererGLTest {
 TEST_P(TextureColorSpacesTest, SkiaAndGLDrawThePublishedColoursOfEachSpace) {
   SkiaDisplayRig skia;
   ASSERT_TRUE(skia.made());
+  skia.UseOrigin(GetParam());
   for (const ColorSpaceCase& c : kColorSpaceCases) {
     SCOPED_TRACE(c.name);
     const std::vector<test::Rgb> signals = Signals(c);
@@ -325,6 +326,7 @@ std::vector<RGBA> DrawCells(SkiaDisplayRig& skia, const Code& code,
 TEST_P(TextureColorSpacesTest, SkiaPastItsAllowanceAClientDrawsWithANamedConversionHeld) {
   SkiaDisplayRig skia;
   ASSERT_TRUE(skia.made());
+  skia.UseOrigin(GetParam());
   constexpr Code kCode = {200, 60, 60};
   const RGBA unconverted = {kCode[0], kCode[1], kCode[2], 255};
   auto near = [](const RGBA& a, const RGBA& b) {
