@@ -14,6 +14,16 @@
 #include "platform/skia/sk_surface.h"
 
 namespace loom {
+namespace {
+
+// Where a quad's filters are anchored in its space.
+SkMatrix LocalMatrix(const gfx::Vector2dF& scale, const gfx::PointF& origin) {
+  SkMatrix matrix = SkMatrix::Translate(origin.x(), origin.y());
+  matrix.preScale(scale.x(), scale.y());
+  return matrix;
+}
+
+}  // namespace
 
 sk_sp<SkImageFilter> SkiaHelper::BuildOpacityFilter(float opacity) {
   const float matrix[20] = {1, 0, 0, 0,       0,  //
@@ -21,6 +31,20 @@ sk_sp<SkImageFilter> SkiaHelper::BuildOpacityFilter(float opacity) {
                             0, 0, 1, 0,       0,  //
                             0, 0, 0, opacity, 0};
   return SkImageFilters::ColorFilter(SkColorFilters::Matrix(matrix), nullptr);
+}
+
+gfx::Rect SkiaHelper::FilterSurfaceRect(const gfx::Rect& content, const gfx::Rect& result,
+                                        const gfx::Vector2dF& scale, const SkImageFilter& filter,
+                                        const gfx::PointF& origin) {
+  const SkIRect wanted = SkIRect::MakeXYWH(result.x(), result.y(), result.width(), result.height());
+  SkIRect read =
+      filter.filterBounds(wanted, LocalMatrix(scale, origin), SkImageFilter::kReverse_MapDirection);
+  gfx::Rect surface = result;
+  if (read.intersect(
+          SkIRect::MakeXYWH(content.x(), content.y(), content.width(), content.height()))) {
+    surface.Union(gfx::Rect(read.x(), read.y(), read.width(), read.height()));
+  }
+  return surface;
 }
 
 sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
@@ -44,26 +68,29 @@ sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
   sk_sp<SkImage> content = src_image->makeSubset(shown);
   if (!content) return nullptr;
 
-  SkMatrix local_matrix = SkMatrix::Translate(origin.x(), origin.y());
-  local_matrix.preScale(scale.x(), scale.y());
   const gfx::Rect wanted = gfx::ToEnclosingRect(dst_rect);
-  const SkIRect result = SkIRect::MakeXYWH(wanted.x(), wanted.y(), wanted.width(), wanted.height());
-  if (result.isEmpty()) return nullptr;
+  if (wanted.IsEmpty()) return nullptr;
+  // A canvas keeps only what is drawn inside it: were the surface only the result, the content
+  // of a quad cut by the frame would be filtered as if transparent past the cut.
+  const gfx::Rect drawn(source.origin(), gfx::Size(shown.width(), shown.height()));
+  const gfx::Rect surface_rect = FilterSurfaceRect(drawn, wanted, scale, *filter, origin);
   sk_sp<SkSurface> surface = SkSurface::MakeRenderTarget(
-      context, SkBudgeted::kYes, SkImageInfo::MakeN32Premul(result.width(), result.height()), 0,
+      context, SkBudgeted::kYes,
+      SkImageInfo::MakeN32Premul(surface_rect.width(), surface_rect.height()), 0,
       kTopLeft_GrSurfaceOrigin, nullptr);
   if (!surface) return nullptr;
 
   cc::ScopedSubnormalFloatDisabler disabler;
   SkCanvas* canvas = surface->getCanvas();
-  canvas->translate(static_cast<float>(-result.x()), static_cast<float>(-result.y()));
+  canvas->translate(static_cast<float>(-surface_rect.x()), static_cast<float>(-surface_rect.y()));
   SkPaint paint;
-  paint.setImageFilter(filter->makeWithLocalMatrix(local_matrix));
+  paint.setImageFilter(filter->makeWithLocalMatrix(LocalMatrix(scale, origin)));
   canvas->drawImage(content.get(), static_cast<float>(source.x()),
                     static_cast<float>(source.y()), SkSamplingOptions(), &paint);
   if (flush) surface->flushAndSubmit();
-  *offset = SkIPoint::Make(result.x() - source.x(), result.y() - source.y());
-  *subset = SkIRect::MakeWH(result.width(), result.height());
+  *offset = SkIPoint::Make(wanted.x() - source.x(), wanted.y() - source.y());
+  *subset = SkIRect::MakeXYWH(wanted.x() - surface_rect.x(), wanted.y() - surface_rect.y(),
+                              wanted.width(), wanted.height());
   return surface->makeImageSnapshot();
 }
 

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_SKIA_HELPER_H_
 
 #include "platform/gfx/geometry/point_f.h"
+#include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/vector2d_f.h"
 #include "platform/skia/sk_color_filter.h"
@@ -28,12 +29,19 @@ class SkiaHelper {
   // An image filter multiplying alpha by `opacity`.
   static sk_sp<SkImageFilter> BuildOpacityFilter(float opacity);
 
+  // What of the quad's space the surface ApplyImageFilter draws on covers to make `result`:
+  // that, and what `filter` (anchored at `origin`, scaled by `scale`) reads for it of `content`,
+  // where the source lies.
+  static gfx::Rect FilterSurfaceRect(const gfx::Rect& content, const gfx::Rect& result,
+                                     const gfx::Vector2dF& scale, const SkImageFilter& filter,
+                                     const gfx::PointF& origin);
+
   // `src_image`, whose top-left `src_rect` size stands at `src_rect` of the quad's space, drawn
   // through `filter` anchored at `origin` and scaled by `scale`, onto a GPU surface of `context`
-  // covering `dst_rect` of that space (no larger than the context's textures). The result lies at
-  // `src_rect`'s origin + `offset`, and `subset` is the part of it to show. Without a filter
-  // the source is given back as it is. Null when nothing of it can be seen or no surface can
-  // hold it.
+  // covering FilterSurfaceRect for `dst_rect` (no larger than the context's textures). `subset`
+  // is the part of the result to show, covering `dst_rect`; its top-left lies at `src_rect`'s
+  // origin + `offset`. Without a filter the source is given back as it is. Null when nothing of
+  // it can be seen or no surface can hold it.
   static sk_sp<SkImage> ApplyImageFilter(GrRecordingContext* context, sk_sp<SkImage> src_image,
                                          const gfx::RectF& src_rect, const gfx::RectF& dst_rect,
                                          const gfx::Vector2dF& scale, sk_sp<SkImageFilter> filter,

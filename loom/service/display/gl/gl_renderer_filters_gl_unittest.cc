@@ -267,6 +267,9 @@ TEST_P(GLRendererFiltersGLTest, APassShownByManyQuadsIsFilteredOnceForThoseShowi
   } const kCases[] = {
       {"all of it shown", {{16, 12}, {30, 18}, {10, 10}}, true},
       {"each cut by the frame its own way", {{16, 12}, {40, 28}, {0, 28}}, false},
+      {"past the top left", {{-6, -4}}, false},
+      {"past the bottom right", {{50, 36}}, false},
+      {"past the top right and the bottom left", {{47, -5}, {-7, 33}}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

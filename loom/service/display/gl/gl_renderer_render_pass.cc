@@ -318,10 +318,12 @@ const GLRenderer::FilteredPass* GLRenderer::FilteredPassFor(DrawRenderPassDrawQu
   // clipped, a few results serve them all.
   gfx::RectF wanted = params->draw_rect;
   if (alike) wanted.Union(kept->second.draw_rect);
-  // The filter writes what is shown and reads about as much: past the frame's filter budget,
-  // the quad draws nothing.
-  if (!SpendFilterPixels(quad.render_pass_id, 2 * gfx::ToEnclosingRect(wanted).size().GetArea()))
-    return nullptr;
+  // The filter draws the content onto a surface holding what is shown and what that reads (a
+  // shadow far from its content spans all between), then filters all of it: past the frame's
+  // filter budget, the quad draws nothing.
+  const gfx::Rect surface = SkiaHelper::FilterSurfaceRect(
+      quad.rect, gfx::ToEnclosingRect(wanted), quad.filters_scale, *filter, quad.filters_origin);
+  if (!SpendFilterPixels(quad.render_pass_id, 2 * surface.size().GetArea())) return nullptr;
   FilteredPass made{quad.rect, quad.filters_scale, quad.filters_origin, wanted};
   {
     ScopedSkiaDrawing skia(this);
