@@ -251,6 +251,18 @@ TEST(SkImageFilterTest, FilterBoundsBothWays) {
   auto cropped = SkImageFilters::Offset(0, 0, nullptr, SkRect::MakeLTRB(0, 0, 15, 15));
   EXPECT_EQ(cropped->filterBounds(rect, SkMatrix::I(), SkImageFilter::kForward_MapDirection),
             SkIRect::MakeLTRB(10, 10, 15, 15));
+  // A zoom shows, inside its lens, what lies towards the lens's centre: at twice the size, what
+  // shows at the lens's edge lies halfway in. Outside the lens it reads what it shows.
+  auto zoom = SkImageFilters::Magnifier(SkRect::MakeWH(40, 40), 2, 0, nullptr);
+  EXPECT_EQ(zoom->filterBounds(SkIRect::MakeLTRB(30, 30, 50, 50), SkMatrix::I(),
+                               SkImageFilter::kReverse_MapDirection),
+            SkIRect::MakeLTRB(25, 25, 50, 50));
+  EXPECT_EQ(
+      zoom->filterBounds(rect, SkMatrix::Translate(5, 0), SkImageFilter::kReverse_MapDirection),
+      SkIRect::MakeLTRB(10, 10, 23, 20));
+  EXPECT_EQ(zoom->filterBounds(SkIRect::MakeLTRB(50, 0, 60, 10), SkMatrix::I(),
+                               SkImageFilter::kReverse_MapDirection),
+            SkIRect::MakeLTRB(50, 0, 60, 10));
 }
 
 TEST(SkImageFilterTest, ColourFilterNodes) {

@@ -329,6 +329,22 @@ class MagnifierImageFilter final : public SkImageFilter {
     }
     return result;
   }
+  // Inside the lens a pixel shows what lies towards the lens's centre, up to where the zoom
+  // takes it: its input is read there too.
+  SkIRect onFilterNodeBounds(const SkIRect& src, const SkMatrix& ctm,
+                             MapDirection direction) const override {
+    const SkRect lens = ctm.mapRect(lens_);
+    SkRect seen = SkRect::Make(src);
+    if (direction == kForward_MapDirection || !seen.intersect(lens)) return src;
+    const float cx = lens.centerX();
+    const float cy = lens.centerY();
+    const SkRect zoomed =
+        SkRect::MakeLTRB(cx + (seen.fLeft - cx) / zoom_, cy + (seen.fTop - cy) / zoom_,
+                         cx + (seen.fRight - cx) / zoom_, cy + (seen.fBottom - cy) / zoom_);
+    SkIRect read = src;
+    read.join(zoomed.makeSorted().roundOut());
+    return read;
+  }
 
  private:
   const SkRect lens_;

@@ -227,6 +227,23 @@ TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRenderer) {
   }
 }
 
+// A quad the frame cuts filters its content past the cut as it is, not as transparent: a blur
+// or shadow reaches across the cut, a zoom shows what lies towards its lens's centre.
+TEST_P(GLRendererFiltersGLTest, PassFiltersMatchTheSoftwareRendererPastTheFramesEdges) {
+  const std::vector<gfx::Vector2d> kCutPlaces[] = {{{-20, 10}}, {{20, 40}}, {{50, -8}}};
+  for (const FilterCase& c : FilterCases()) {
+    if (!c.backdrop_filters.IsEmpty()) continue;
+    for (const std::vector<gfx::Vector2d>& places : kCutPlaces) {
+      SCOPED_TRACE(c.name + " at " + places[0].ToString());
+      const std::vector<uint32_t> gl_pixels = DrawGL(BuildFrame(c, true, 0, places));
+      int worst = 0;
+      const std::string where =
+          Compare(gl_pixels, DrawSoftware(BuildFrame(c, true, 0, places)), &worst);
+      EXPECT_LE(worst, 2) << "at " << where;
+    }
+  }
+}
+
 // While nothing changes under the quad its filtered backdrop is the one of the frame before,
 // even when the pixels under it did change; once the quad says they did, it is filtered anew.
 TEST_P(GLRendererFiltersGLTest, FilteredBackdropIsKeptWhileNothingUnderTheQuadChanges) {
