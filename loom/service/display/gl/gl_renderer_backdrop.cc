@@ -217,13 +217,15 @@ sk_sp<SkImage> GLRenderer::ApplyBackdropFilters(
   }
 
   const gfx::Rect& backdrop = params->backdrop_rect;
-  // How far the quad reaches beyond the backdrop on the right and at the top, and on the left
-  // and at the bottom.
+  // How far the quad reaches beyond the backdrop at the top right and the bottom left, taken as
+  // the software renderer takes it, so that a zoom's lens moves alike on both; the sum is the
+  // same whichever way up the window is.
   const gfx::Vector2dF clipping_offset(
-      static_cast<float>(base::ClampAdd(base::ClampSub(backdrop.right(), unclipped_rect.right()),
+      static_cast<float>(base::ClampAdd(base::ClampSub(unclipped_rect.right(), backdrop.right()),
                                         base::ClampSub(backdrop.x(), unclipped_rect.x()))),
-      static_cast<float>(base::ClampAdd(base::ClampSub(backdrop.y(), unclipped_rect.y()),
-                                        base::ClampSub(backdrop.bottom(), unclipped_rect.bottom()))));
+      static_cast<float>(
+          base::ClampAdd(base::ClampSub(unclipped_rect.y(), backdrop.y()),
+                         base::ClampSub(backdrop.bottom(), unclipped_rect.bottom()))));
   // A copy that was not scaled keeps its size, and the filters theirs.
   const float quality = ScalesBackdrop(backdrop, params->backdrop_filter_quality)
                             ? params->backdrop_filter_quality

@@ -228,11 +228,12 @@ TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRenderer) {
 }
 
 // A quad the frame cuts filters its content past the cut as it is, not as transparent: a blur
-// or shadow reaches across the cut, a zoom shows what lies towards its lens's centre.
-TEST_P(GLRendererFiltersGLTest, PassFiltersMatchTheSoftwareRendererPastTheFramesEdges) {
-  const std::vector<gfx::Vector2d> kCutPlaces[] = {{{-20, 10}}, {{20, 40}}, {{50, -8}}};
+// or shadow reaches across the cut, a zoom shows what lies towards its lens's centre; a
+// backdrop zoom's lens moves by how far the quad reaches past each edge as on software.
+TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRendererPastTheFramesEdges) {
+  const std::vector<gfx::Vector2d> kCutPlaces[] = {
+      {{-20, 10}}, {{20, 40}}, {{50, -8}}, {{-6, -4}}, {{47, -5}}};
   for (const FilterCase& c : FilterCases()) {
-    if (!c.backdrop_filters.IsEmpty()) continue;
     for (const std::vector<gfx::Vector2d>& places : kCutPlaces) {
       SCOPED_TRACE(c.name + " at " + places[0].ToString());
       const std::vector<uint32_t> gl_pixels = DrawGL(BuildFrame(c, true, 0, places));
