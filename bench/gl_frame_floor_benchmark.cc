@@ -160,18 +160,10 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Disable(GL_BLEND);
     gl->ClearColor(0, 0, 0, 0);
     gl->Clear(GL_COLOR_BUFFER_BIT);
-    gl->BindBuffer(GL_ARRAY_BUFFER, solid_vertices_);
-    gl->EnableVertexAttribArray(0);
-    gl->EnableVertexAttribArray(1);
-    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
-    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
-                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    UseVertices(solid_vertices_);
     gl->UseProgram(solid_program_);
     gl->DrawArrays(GL_TRIANGLES, 0, solid_vertex_count_);
-    gl->BindBuffer(GL_ARRAY_BUFFER, texture_vertices_);
-    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
-    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
-                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    UseVertices(texture_vertices_);
     gl->UseProgram(texture_program_);
     for (int i = 0; i < kImages; ++i) {
       gl->BindTexture(GL_TEXTURE_2D, floor_textures_[i]);
@@ -192,12 +184,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Clear(GL_COLOR_BUFFER_BIT);
     gl->BindFramebuffer(GL_FRAMEBUFFER, floor_framebuffer_);
     gl->Disable(GL_BLEND);
-    gl->BindBuffer(GL_ARRAY_BUFFER, pass_vertices_);
-    gl->EnableVertexAttribArray(0);
-    gl->EnableVertexAttribArray(1);
-    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
-    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
-                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    UseVertices(pass_vertices_);
     gl->UseProgram(texture_program_);
     gl->BindTexture(GL_TEXTURE_2D, pass_target_);
     gl->DrawArrays(GL_TRIANGLES, 0, 6);
@@ -211,12 +198,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   void DrawChainFloorFrame(int count) {
     gpu::gles2::GLES2Interface* gl = this->gl();
     MakeChainTargets(count);
-    gl->BindBuffer(GL_ARRAY_BUFFER, pass_vertices_);
-    gl->EnableVertexAttribArray(0);
-    gl->EnableVertexAttribArray(1);
-    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
-    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
-                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
+    UseVertices(pass_vertices_);
     gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl->Viewport(0, 0, kChainSide, kChainSide);
     for (int i = 0; i < count; ++i) {
@@ -327,6 +309,17 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
+  }
+
+  // The floor's vertices from `buffer`: positions, and colours or texture coordinates.
+  void UseVertices(GLuint buffer) {
+    gpu::gles2::GLES2Interface* gl = this->gl();
+    gl->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->EnableVertexAttribArray(0);
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), nullptr);
+    gl->VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FloorVertex),
+                            reinterpret_cast<void*>(offsetof(FloorVertex, data)));
   }
 
   // A framebuffer drawing into a texture of `format`, as the output surface's is.
