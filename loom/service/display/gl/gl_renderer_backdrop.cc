@@ -5,10 +5,10 @@
 
 #include <optional>
 
+#include "loom/service/display/backdrop_clipping_offset.h"
 #include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display/output_surface.h"
 #include "loom/service/display/skia_helper.h"
-#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/base/scoped_subnormal_float_disabler.h"
@@ -217,15 +217,7 @@ sk_sp<SkImage> GLRenderer::ApplyBackdropFilters(
   }
 
   const gfx::Rect& backdrop = params->backdrop_rect;
-  // How far the quad reaches beyond the backdrop at the top right and the bottom left, taken as
-  // the software renderer takes it, so that a zoom's lens moves alike on both; the sum is the
-  // same whichever way up the window is.
-  const gfx::Vector2dF clipping_offset(
-      static_cast<float>(base::ClampAdd(base::ClampSub(unclipped_rect.right(), backdrop.right()),
-                                        base::ClampSub(backdrop.x(), unclipped_rect.x()))),
-      static_cast<float>(
-          base::ClampAdd(base::ClampSub(unclipped_rect.y(), backdrop.y()),
-                         base::ClampSub(backdrop.bottom(), unclipped_rect.bottom()))));
+  const gfx::Vector2dF clipping_offset = BackdropClippingOffset(unclipped_rect, backdrop);
   // A copy that was not scaled keeps its size, and the filters theirs.
   const float quality = ScalesBackdrop(backdrop, params->backdrop_filter_quality)
                             ? params->backdrop_filter_quality

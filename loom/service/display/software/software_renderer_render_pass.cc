@@ -3,12 +3,12 @@
 #include <optional>
 #include <utility>
 
+#include "loom/service/display/backdrop_clipping_offset.h"
 #include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/resources/display_resource_provider_software.h"
 #include "loom/service/display/skia_helper.h"
 #include "loom/service/display/software/software_renderer.h"
 #include "loom/service/display/software/software_renderer_util.h"
-#include "platform/base/numerics/clamped_math.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/paint_filter.h"
 #include "platform/cc/paint/render_surface_filters.h"
@@ -220,13 +220,7 @@ sk_sp<SkShader> SoftwareRenderer::GetBackdropFilterShader(const AggregatedRender
     clip_offset = clip_rect.OffsetFromOrigin();
   }
 
-  // How far the quad reaches beyond the pass on the right and at the top, and on the left and
-  // at the bottom.
-  const gfx::Vector2dF clipping_offset(
-      base::ClampAdd(base::ClampSub(unclipped_rect.right(), backdrop_rect.right()),
-                     base::ClampSub(backdrop_rect.x(), unclipped_rect.x())),
-      base::ClampAdd(base::ClampSub(unclipped_rect.y(), backdrop_rect.y()),
-                     base::ClampSub(backdrop_rect.bottom(), unclipped_rect.bottom())));
+  const gfx::Vector2dF clipping_offset = BackdropClippingOffset(unclipped_rect, backdrop_rect);
   const sk_sp<SkImageFilter> filter =
       BuildSkFilter(*backdrop_filters,
                     gfx::SizeF(backdrop_bitmap.width(), backdrop_bitmap.height()), clipping_offset);
