@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "loom/service/display/skia_helper.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/base/scoped_subnormal_float_disabler.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
@@ -71,17 +72,21 @@ SkIRect VisibleQuadRect(const gfx::Transform& quad_to_clip_space, const gfx::Rec
 sk_sp<SkImage> FilterPassImage(const SkImageFilter& filter, const SkMatrix& local_matrix,
                                const gfx::Point& at, const SkImage& source,
                                const SkIRect& result_rect) {
+  const gfx::Rect result(result_rect.x(), result_rect.y(), result_rect.width(),
+                         result_rect.height());
+  const gfx::Rect surface_rect = SkiaHelper::FilterSurfaceRect(
+      gfx::Rect(at, gfx::Size(source.width(), source.height())), result, filter, local_matrix);
   const sk_sp<SkSurface> surface = SkSurface::MakeRaster(
-      SkImageInfo::MakeN32Premul(result_rect.width(), result_rect.height()));
+      SkImageInfo::MakeN32Premul(surface_rect.width(), surface_rect.height()));
   if (!surface) return nullptr;
 
   cc::ScopedSubnormalFloatDisabler disabler;
   SkCanvas* canvas = surface->getCanvas();
-  canvas->translate(-result_rect.x(), -result_rect.y());
+  canvas->translate(-surface_rect.x(), -surface_rect.y());
   SkPaint paint;
   paint.setImageFilter(filter.makeWithLocalMatrix(local_matrix));
   canvas->drawImage(&source, at.x(), at.y(), SkSamplingOptions(), &paint);
-  return surface->makeImageSnapshot();
+  return surface->makeImageSnapshot(result_rect.makeOffset(-surface_rect.x(), -surface_rect.y()));
 }
 
 sk_sp<SkImage> CutTransparentEdges(sk_sp<SkImage> image, SkIRect* rect) {

@@ -34,11 +34,9 @@ sk_sp<SkImageFilter> SkiaHelper::BuildOpacityFilter(float opacity) {
 }
 
 gfx::Rect SkiaHelper::FilterSurfaceRect(const gfx::Rect& content, const gfx::Rect& result,
-                                        const gfx::Vector2dF& scale, const SkImageFilter& filter,
-                                        const gfx::PointF& origin) {
+                                        const SkImageFilter& filter, const SkMatrix& local_matrix) {
   const SkIRect wanted = SkIRect::MakeXYWH(result.x(), result.y(), result.width(), result.height());
-  SkIRect read =
-      filter.filterBounds(wanted, LocalMatrix(scale, origin), SkImageFilter::kReverse_MapDirection);
+  SkIRect read = filter.filterBounds(wanted, local_matrix, SkImageFilter::kReverse_MapDirection);
   gfx::Rect surface = result;
   if (read.intersect(
           SkIRect::MakeXYWH(content.x(), content.y(), content.width(), content.height()))) {
@@ -70,10 +68,9 @@ sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
 
   const gfx::Rect wanted = gfx::ToEnclosingRect(dst_rect);
   if (wanted.IsEmpty()) return nullptr;
-  // A canvas keeps only what is drawn inside it: were the surface only the result, the content
-  // of a quad cut by the frame would be filtered as if transparent past the cut.
+  const SkMatrix local_matrix = LocalMatrix(scale, origin);
   const gfx::Rect drawn(source.origin(), gfx::Size(shown.width(), shown.height()));
-  const gfx::Rect surface_rect = FilterSurfaceRect(drawn, wanted, scale, *filter, origin);
+  const gfx::Rect surface_rect = FilterSurfaceRect(drawn, wanted, *filter, local_matrix);
   sk_sp<SkSurface> surface = SkSurface::MakeRenderTarget(
       context, SkBudgeted::kYes,
       SkImageInfo::MakeN32Premul(surface_rect.width(), surface_rect.height()), 0,
@@ -84,7 +81,7 @@ sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
   SkCanvas* canvas = surface->getCanvas();
   canvas->translate(static_cast<float>(-surface_rect.x()), static_cast<float>(-surface_rect.y()));
   SkPaint paint;
-  paint.setImageFilter(filter->makeWithLocalMatrix(LocalMatrix(scale, origin)));
+  paint.setImageFilter(filter->makeWithLocalMatrix(local_matrix));
   canvas->drawImage(content.get(), static_cast<float>(source.x()),
                     static_cast<float>(source.y()), SkSamplingOptions(), &paint);
   if (flush) surface->flushAndSubmit();

@@ -29,12 +29,12 @@ class SkiaHelper {
   // An image filter multiplying alpha by `opacity`.
   static sk_sp<SkImageFilter> BuildOpacityFilter(float opacity);
 
-  // What of the quad's space the surface ApplyImageFilter draws on covers to make `result`:
-  // that, and what `filter` (anchored at `origin`, scaled by `scale`) reads for it of `content`,
-  // where the source lies.
+  // What of the quad's space a surface that `filter` (placed by `local_matrix`) draws on must
+  // cover to make `result`: that, and what the filter reads for it of `content`, where the
+  // source lies. A canvas keeps only what is drawn inside it: a smaller surface would filter
+  // content past its edge as if transparent.
   static gfx::Rect FilterSurfaceRect(const gfx::Rect& content, const gfx::Rect& result,
-                                     const gfx::Vector2dF& scale, const SkImageFilter& filter,
-                                     const gfx::PointF& origin);
+                                     const SkImageFilter& filter, const SkMatrix& local_matrix);
 
   // `src_image`, whose top-left `src_rect` size stands at `src_rect` of the quad's space, drawn
   // through `filter` anchored at `origin` and scaled by `scale`, onto a GPU surface of `context`

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display/gl/gl_renderer_texture_quad_batch.h"
 #include "loom/service/display/skia_helper.h"
@@ -321,8 +322,8 @@ const GLRenderer::FilteredPass* GLRenderer::FilteredPassFor(DrawRenderPassDrawQu
   // The filter draws the content onto a surface holding what is shown and what that reads (a
   // shadow far from its content spans all between), then filters all of it: past the frame's
   // filter budget, the quad draws nothing.
-  const gfx::Rect surface = SkiaHelper::FilterSurfaceRect(
-      quad.rect, gfx::ToEnclosingRect(wanted), quad.filters_scale, *filter, quad.filters_origin);
+  const gfx::Rect surface = SkiaHelper::FilterSurfaceRect(quad.rect, gfx::ToEnclosingRect(wanted),
+                                                          *filter, FilterLocalMatrix(quad));
   if (!SpendFilterPixels(quad.render_pass_id, 2 * surface.size().GetArea())) return nullptr;
   FilteredPass made{quad.rect, quad.filters_scale, quad.filters_origin, wanted};
   {

@@ -467,6 +467,27 @@ TEST_F(SoftwareRendererTest, MaskAndFiltersShapeTheRenderPassQuad) {
   EXPECT_EQ(pixels.getColor(15, 5), kBlue);
 }
 
+// A shadow falls on the frame from content far past its edge, beyond any margin kept around
+// what is seen: the filter still reads that content.
+TEST_F(SoftwareRendererTest, AShadowCastFromFarPastTheFrameIsDrawn) {
+  rig_.settings().disable_render_pass_bypassing = true;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* child = AddRenderPass(&passes, 1, gfx::Rect(10, 10), gfx::Rect(10, 10));
+  child->has_transparent_background = true;
+  AddSolidQuad(child, gfx::Rect(10, 10), {}, kRed);
+  child->filters.Append(
+      cc::FilterOperation::CreateDropShadowFilter(gfx::Point(300, 0), 0.0f, SK_ColorBLACK));
+  AggregatedRenderPass* root = AddRenderPass(&passes, 2, gfx::Rect(20, 20), gfx::Rect(20, 20));
+  AggregatedRenderPassDrawQuad* quad = AddPassQuad(root, gfx::Rect(10, 10), 1, 1.0f);
+  const_cast<SharedQuadState*>(quad->shared_quad_state)
+      ->quad_to_target_transform.Translate(-295, 5);
+  AddSolidQuad(root, gfx::Rect(20, 20), {}, kBlue);
+
+  const SkBitmap pixels = rig_.Draw(&passes, gfx::Size(20, 20));
+  EXPECT_EQ(pixels.getColor(10, 10), SK_ColorBLACK);
+  EXPECT_EQ(pixels.getColor(2, 10), kBlue);
+}
+
 // A frame large enough that its root pass is drawn in bands on several threads: textured quads
 // (scaled, rotated, translucent) across the bands' edges, anti-aliased edges, a blurred pass and
 // a pass that blurs and reads its backdrop across them, a multiplied pass.
