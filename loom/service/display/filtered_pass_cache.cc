@@ -1,5 +1,6 @@
 #include "loom/service/display/filtered_pass_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -110,11 +111,15 @@ FilteredPassCache::Need FilteredPassCache::NeedFor(const AggregatedRenderPassDra
                                             SkImageFilter::kForward_MapDirection);
   SkIRect bounds = reach;
   if (!bounds.intersect(visible)) return {SkIRect::MakeEmpty(), 0};
-  // The filter's inputs are computed where they reach what is shown: a shadow far from its
-  // content makes them span all between. That work is paid for too.
+  // The filter's inputs are computed where they reach what is shown, on a surface that holds
+  // the content they read: a shadow or an offset far from its content makes either span all
+  // between. That work is paid for too.
   SkIRect read = filter.filterBounds(bounds, local_matrix, SkImageFilter::kReverse_MapDirection);
   if (!read.intersect(reach)) read = SkIRect::MakeEmpty();
-  return {bounds, Area(bounds) + Area(read)};
+  const gfx::Rect surface = SkiaHelper::FilterSurfaceRect(
+      quad.rect, gfx::Rect(bounds.x(), bounds.y(), bounds.width(), bounds.height()), filter,
+      local_matrix);
+  return {bounds, Area(bounds) + std::max(Area(read), Area(RectToSkIRect(surface)))};
 }
 
 const FilteredPassCache::Entry* FilteredPassCache::Find(const AggregatedRenderPassDrawQuad& quad,
