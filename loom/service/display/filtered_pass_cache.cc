@@ -51,10 +51,14 @@ SkIRect OpaqueBounds(const SkPixmap& pixels) {
 
 }  // namespace
 
-SkMatrix FilterLocalMatrix(const AggregatedRenderPassDrawQuad& quad) {
-  SkMatrix local_matrix = SkMatrix::Translate(quad.filters_origin.x(), quad.filters_origin.y());
-  local_matrix.preScale(quad.filters_scale.x(), quad.filters_scale.y());
+SkMatrix FilterLocalMatrix(const gfx::Vector2dF& scale, const gfx::PointF& origin) {
+  SkMatrix local_matrix = SkMatrix::Translate(origin.x(), origin.y());
+  local_matrix.preScale(scale.x(), scale.y());
   return local_matrix;
+}
+
+SkMatrix FilterLocalMatrix(const AggregatedRenderPassDrawQuad& quad) {
+  return FilterLocalMatrix(quad.filters_scale, quad.filters_origin);
 }
 
 SkIRect VisibleQuadRect(const gfx::Transform& quad_to_clip_space, const gfx::Rect& clip) {

@@ -22,7 +22,9 @@ namespace loom {
 
 class AggregatedRenderPassDrawQuad;
 
-// Where the quad's filters are anchored: its filter origin and scale.
+// Where a quad's filters are anchored in its space: at `origin`, scaled by `scale`.
+SkMatrix FilterLocalMatrix(const gfx::Vector2dF& scale, const gfx::PointF& origin);
+// The same for the quad's own filter origin and scale.
 SkMatrix FilterLocalMatrix(const AggregatedRenderPassDrawQuad& quad);
 
 // The part of the quad's space that `clip` (in the space `quad_to_clip_space` maps the quad

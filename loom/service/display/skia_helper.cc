@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "loom/service/display/filtered_pass_cache.h"
 #include "platform/cc/base/scoped_subnormal_float_disabler.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/rect_conversions.h"
@@ -14,16 +15,6 @@
 #include "platform/skia/sk_surface.h"
 
 namespace loom {
-namespace {
-
-// Where a quad's filters are anchored in its space.
-SkMatrix LocalMatrix(const gfx::Vector2dF& scale, const gfx::PointF& origin) {
-  SkMatrix matrix = SkMatrix::Translate(origin.x(), origin.y());
-  matrix.preScale(scale.x(), scale.y());
-  return matrix;
-}
-
-}  // namespace
 
 sk_sp<SkImageFilter> SkiaHelper::BuildOpacityFilter(float opacity) {
   const float matrix[20] = {1, 0, 0, 0,       0,  //
@@ -68,7 +59,7 @@ sk_sp<SkImage> SkiaHelper::ApplyImageFilter(GrRecordingContext* context,
 
   const gfx::Rect wanted = gfx::ToEnclosingRect(dst_rect);
   if (wanted.IsEmpty()) return nullptr;
-  const SkMatrix local_matrix = LocalMatrix(scale, origin);
+  const SkMatrix local_matrix = FilterLocalMatrix(scale, origin);
   const gfx::Rect drawn(source.origin(), gfx::Size(shown.width(), shown.height()));
   const gfx::Rect surface_rect = FilterSurfaceRect(drawn, wanted, *filter, local_matrix);
   sk_sp<SkSurface> surface = SkSurface::MakeRenderTarget(
