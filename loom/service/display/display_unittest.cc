@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/debugger/loom_debug_output.h"
 #include "loom/service/debugger/loom_debugger.h"
 #include "loom/service/display/aggregation/client_frame_cost_weights.h"
 #include "loom/service/display/delegated_ink_point_renderer_base.h"
@@ -37,6 +36,7 @@
 #include "testing/display/fake_output_surface.h"
 #include "testing/display/fake_skia_output_surface.h"
 #include "testing/display/fake_software_output_surface.h"
+#include "testing/display/recording_debug_output.h"
 #include "testing/display/recording_direct_renderer.h"
 #include "testing/display/test_skia_output_surface.h"
 #include "testing/gpu/test_context_provider.h"
@@ -477,16 +477,6 @@ TEST_F(DisplayTest, SurfaceAtAggregationIsTheOneLastDrawn) {
   EXPECT_EQ(display_->GetSurfaceAtAggregation(test::kSinkA), root_id_.local_surface_id());
   EXPECT_FALSE(display_->GetSurfaceAtAggregation(test::kSinkB).is_valid());
 }
-
-class RecordingDebugOutput : public LoomDebugOutput {
- public:
-  explicit RecordingDebugOutput(std::vector<base::Value>* documents) : documents_(documents) {}
-  void LogFrame(base::Value frame_data) override { documents_->push_back(std::move(frame_data)); }
-  bool is_connected() const override { return true; }
-
- private:
-  std::vector<base::Value>* const documents_;
-};
 
 TEST_F(DisplayTest, DebugStreamGetsTheRootPassOfEachPass) {
   std::vector<base::Value> documents;

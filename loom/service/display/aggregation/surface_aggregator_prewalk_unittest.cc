@@ -13,6 +13,7 @@
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "platform/frame/settings/surface_aggregator_features.h"
+#include "testing/display/recording_debug_output.h"
 
 namespace loom::test {
 namespace {
@@ -485,16 +486,6 @@ TEST_F(SurfaceDamageListTest, ListsEachSurfacesDamageInRootSpace) {
   frame = Aggregate(root_id_);
   EXPECT_THAT(frame.surface_damage_rects, ElementsAre(gfx::Rect(51, 42, 3, 4)));
 }
-
-class RecordingDebugOutput : public LoomDebugOutput {
- public:
-  explicit RecordingDebugOutput(std::vector<base::Value>* documents) : documents_(documents) {}
-  void LogFrame(base::Value frame_data) override { documents_->push_back(std::move(frame_data)); }
-  bool is_connected() const override { return true; }
-
- private:
-  std::vector<base::Value>* const documents_;
-};
 
 TEST_F(SurfaceAggregatorPrewalkTest, LogsEachWalkedSurfaceWhileItsDebugSourceIsActive) {
   Submit(root_, RootFrame({}));
