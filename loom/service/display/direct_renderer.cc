@@ -191,7 +191,9 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   const bool reshaped =
       ReshapeIfNeeded(surface_size, device_scale_factor, color_space, buffer_format);
 
+  FindPassesOnlyInKeptPasses(*render_passes_in_draw_order);
   for (size_t i = 0; i + 1 < render_passes_in_draw_order->size(); ++i) {
+    if (pass_only_in_kept_passes_[i]) continue;
     DrawRenderPassAndExecuteCopyRequests((*render_passes_in_draw_order)[i].get());
   }
 
@@ -231,6 +233,32 @@ void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& re
       backdrop_filter_output_rects_.insert_or_assign(
           pass->id,
           cc::MathUtil::MapEnclosingClippedRect(pass->transform_to_root_target, pass->output_rect));
+    }
+  }
+}
+
+void DirectRenderer::FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& render_passes) {
+  std::vector<std::pair<AggregatedRenderPassId, size_t>>& positions = pass_positions_scratch_;
+  positions.clear();
+  for (size_t i = 0; i < render_passes.size(); ++i) positions.emplace_back(render_passes[i]->id, i);
+  std::sort(positions.begin(), positions.end());
+  enum Shown : uint8_t { kByNothing, kOnlyInKeptPasses, kByADrawnPass };
+  std::vector<uint8_t>& shown = pass_shown_scratch_;
+  shown.assign(render_passes.size(), kByNothing);
+  pass_only_in_kept_passes_.assign(render_passes.size(), false);
+  // A pass shows only passes before it: one walk back from the root reaches all it shows.
+  for (size_t i = render_passes.size(); i-- > 0;) {
+    const AggregatedRenderPass& pass = *render_passes[i];
+    const bool drawn = shown[i] != kOnlyInKeptPasses || !pass.copy_requests.empty();
+    pass_only_in_kept_passes_[i] = !drawn;
+    const Shown children = drawn && !CanSkipRenderPass(&pass) ? kByADrawnPass : kOnlyInKeptPasses;
+    for (const DrawQuad* quad : pass.quad_list) {
+      if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      auto it = std::lower_bound(positions.begin(), positions.end(),
+                                 std::make_pair(id, size_t{0}));
+      if (it != positions.end() && it->first == id)
+        shown[it->second] = std::max<uint8_t>(shown[it->second], children);
     }
   }
 }

@@ -283,6 +283,9 @@ class DirectRenderer {
   void AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
                          RenderPassRequirementsMap* requirements);
   void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
+  // Marks, in `pass_only_in_kept_passes_`, the passes shown only inside kept passes that are
+  // not drawn again, and read by no copy: they are not drawn either.
+  void FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& render_passes);
   // The longest side of a copy result the output can make.
   int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
@@ -299,6 +302,10 @@ class DirectRenderer {
   // Scratch of FindFilteredPassesShownRepeatedly.
   std::vector<AggregatedRenderPassId> filtered_passes_scratch_;
   std::vector<int> times_shown_scratch_;
+  // By position in the frame's draw order; with the scratch of FindPassesOnlyInKeptPasses.
+  std::vector<bool> pass_only_in_kept_passes_;
+  std::vector<uint8_t> pass_shown_scratch_;
+  std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;

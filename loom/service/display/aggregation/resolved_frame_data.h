@@ -84,6 +84,16 @@ struct AggregationPassData {
   bool copied = false;
 };
 
+// How the display shows a surface whose client is beyond its share of the display's time.
+enum class KeptDrawing : uint8_t {
+  // Drawn as its client sent it, merged into the embedding pass where it may be.
+  kNone,
+  // Drawn whole into a pass the renderer keeps, to be shown while the client pays for it.
+  kRedraw,
+  // The kept pass, shown as it was last drawn whole and not drawn again.
+  kHold,
+};
+
 // How much of a pass the client's cost budget lets the display draw.
 struct BudgetCut {
   // The pass is drawn at all.
@@ -189,6 +199,17 @@ class ResolvedFrameData {
   // This frame or the one before was cut: the client's damage may miss what the cut hides or
   // shows.
   bool cut_may_hide_damage() const { return over_budget_ || previous_over_budget_; }
+  // Set once an aggregation, for the surfaces it plans to draw.
+  void SetKeptDrawing(KeptDrawing kept_drawing) {
+    previous_kept_drawing_ = kept_drawing_;
+    kept_drawing_ = kept_drawing;
+  }
+  KeptDrawing kept_drawing() const { return kept_drawing_; }
+  // The last aggregation that planned the surface had the renderer keep a drawing of it.
+  bool has_kept_drawing() const { return kept_drawing_ != KeptDrawing::kNone; }
+  // The last aggregation that planned the surface held it: what the display shows of it is
+  // older than the client's damage tells.
+  bool was_held() const { return previous_kept_drawing_ == KeptDrawing::kHold; }
 
   const SurfaceId& surface_id() const { return surface_id_; }
   Surface* surface() const { return surface_; }
@@ -256,6 +277,8 @@ class ResolvedFrameData {
   bool over_budget_ = false;
   bool previous_over_budget_ = false;
   bool cut_changed_ = false;
+  KeptDrawing kept_drawing_ = KeptDrawing::kNone;
+  KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
   int64_t drawn_cost_ = 0;
   // What the whole frame costs, once a walk went through all of it or the frame was priced as
   // it was resolved. The walk stops at the budget, which a quad's least cost makes a few

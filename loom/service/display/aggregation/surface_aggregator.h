@@ -112,11 +112,14 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetMaxRenderTargetSize(int max_size);
   // What all clients' frames together may cost the display in one frame, in the units of
   // client_frame_cost, is its capacity: the output's time for a frame, and at least several
-  // full-screen layers at the root surface's size, priced by the output's weights. Each aggregation divides it max-min among the clients by
-  // what each would be charged uncut: receiving its frames, and every drawn instance of a
-  // surface, the first by the surface's own client, each further one by the client whose quad
-  // draws it. A client is cut, in drawing order, only where it asks for more than its share;
-  // the browser's frames are never cut. A test may fix the capacity instead.
+  // full-screen layers at the root surface's size, priced by the output's weights. Each
+  // aggregation divides it max-min among the clients by what each would be charged: receiving
+  // its frames, and every drawn instance of a surface, the first by the surface's own client,
+  // each further one by the client whose quad draws it. A client asking more than its share is
+  // drawn whole less often, never partly: between its drawings the display shows the last one.
+  // Only what lies past kRedrawLimitFrames capacities of one client's frames is left out. The
+  // browser's frames are never held. A test may fix the capacity instead.
+  static constexpr int64_t kRedrawLimitFrames = 8;
   void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
     capacity_override_ = capacity;
   }
@@ -199,7 +202,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Referenced surfaces that hold copy requests are drawn for them, as roots of the plan.
   void DiscoverCopiedReferences();
   void DivideCapacity();
-  void CutToShares();
+  // Spends each client's frames and the instances it pays for; what lies past the redraw
+  // limit is left out.
+  void WalkDraws();
+  void TraceRedrawLimit(uint32_t client) const;
+  // Carries each client's credit into this frame and decides, by it, whether the client is
+  // drawn or held, and whether its drawing must be kept.
+  void SettleCredits();
   // The client paying for draws by a quad of `embedder`'s frame of a surface of `owner`.
   uint32_t PayerOf(uint32_t embedder, uint32_t owner) const {
     return embedder == browser_client_id_ ? owner : embedder;
@@ -232,7 +241,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
   // The cost budget cut this frame or the one drawn before it, in this surface or the one it
-  // took over from: the client's damage may not cover what the cut hid or shows.
+  // took over from, or that one was held: the client's damage may not cover what the display
+  // showed of it.
   bool CutMayHideDamage(const ResolvedFrameData& resolved_frame) const;
   // Records the surface as contained in this aggregation.
   void AddContainedSurface(Surface& surface);
@@ -385,8 +395,14 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   struct ClientBudget {
     MaxMinClaim claim;
     int64_t spent = 0;
+    // What receiving its frames cost, within `spent`.
+    int64_t arrival = 0;
+    KeptDrawing kept_drawing = KeptDrawing::kNone;
   };
   base::flat_map<uint32_t, ClientBudget> client_budgets_;
+  // Each client's shares less what its drawings cost, carried from one aggregation to the next
+  // for the clients the last one planned.
+  base::flat_map<uint32_t, int64_t> client_credits_;
   std::vector<MaxMinClaim*> claim_scratch_;
   // The plan: a node per surface, an edge per quad that may draw one.
   struct PlanNode {

@@ -1,9 +1,11 @@
-// The plan of an aggregation: which surfaces it draws, how often, and who pays. Every drawn
-// instance of a surface is paid once, its first by its own client, each further one by the
-// client whose quad draws it; the display's capacity is divided max-min among what each client
-// would be charged uncut. Surfaces and quads are each walked once, so the plan costs what the
-// frames hold, however often they draw each other; an instance nobody pays for is left out,
-// so the prewalk and the copy cost at most what is paid for.
+// The plan of an aggregation: which surfaces it draws, how often, who pays, and which clients
+// are shown as they were last drawn. Every drawn instance of a surface is paid once, its first
+// by its own client, each further one by the client whose quad draws it; the display's capacity
+// is divided max-min among what each client would be charged. A client whose credit, its shares
+// carried across frames less what its drawings cost, is in debt is not drawn: its surfaces show
+// their last whole drawing, kept by the renderer, until its shares have paid for it. Nothing is
+// cut but what lies past a limit no honest page reaches, so the prewalk and the copy cost at
+// most that. Surfaces and quads are each walked once, however often they draw each other.
 
 #include <algorithm>
 
@@ -62,7 +64,8 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   DiscoverDraws(root);
   DiscoverCopiedReferences();
   DivideCapacity();
-  CutToShares();
+  WalkDraws();
+  SettleCredits();
 }
 
 uint32_t SurfaceAggregator::PlanNodeOf(ResolvedFrameData& resolved_frame) {
@@ -234,7 +237,8 @@ void SurfaceAggregator::DivideCapacity() {
   (void)DivideMaxMin(cost_capacity_, claim_scratch_);
 }
 
-void SurfaceAggregator::CutToShares() {
+void SurfaceAggregator::WalkDraws() {
+  const int64_t redraw_limit = base::ClampMul(cost_capacity_, kRedrawLimitFrames);
   for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
     PlanNode& planned = plan_nodes_[*node];
     ResolvedFrameData& frame = *planned.frame;
@@ -244,9 +248,11 @@ void SurfaceAggregator::CutToShares() {
     // The first instance is the owner's, receiving the frame included.
     int64_t each = 0;
     if (owner_budget) {
-      owner_budget->spent = base::ClampAdd(owner_budget->spent,
-                                           frame.surface()->GetActiveFrameArrivalCost());
-      frame.ApplyCostBudget(std::max<int64_t>(owner_budget->claim.share - owner_budget->spent, 0));
+      const int64_t arrival = frame.surface()->GetActiveFrameArrivalCost();
+      owner_budget->arrival = base::ClampAdd(owner_budget->arrival, arrival);
+      owner_budget->spent = base::ClampAdd(owner_budget->spent, arrival);
+      frame.ApplyCostBudget(std::max<int64_t>(redraw_limit - owner_budget->spent, 0));
+      if (frame.over_budget()) TraceRedrawLimit(owner);
       each = InstanceCost(frame, frame.drawn_cost());
       owner_budget->spent += each;
     } else {
@@ -268,7 +274,9 @@ void SurfaceAggregator::CutToShares() {
         const uint32_t payer_client = PayerOf(from.client, owner);
         if (payer_client != browser_client_id_) payer = &BudgetOf(payer_client);
       }
-      if (!drawn || (payer && cost > 0 && cost > payer->claim.share - payer->spent)) {
+      const bool past_limit = payer && cost > 0 && cost > redraw_limit - payer->spent;
+      if (past_limit) TraceRedrawLimit(PayerOf(from.client, owner));
+      if (!drawn || past_limit) {
         resolved_surface_quads_[edge.quad] = nullptr;
         continue;
       }
@@ -278,6 +286,51 @@ void SurfaceAggregator::CutToShares() {
     // Drawn nowhere: its first instance costs nothing after all.
     if (instances == 0 && owner_budget) owner_budget->spent -= each;
     planned.instances = instances;
+  }
+}
+
+void SurfaceAggregator::TraceRedrawLimit(uint32_t client) const {
+  TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::RedrawLimit", TRACE_EVENT_SCOPE_THREAD,
+                       "client", client);
+}
+
+void SurfaceAggregator::SettleCredits() {
+  for (auto& [client, budget] : client_budgets_) {
+    int64_t& credit = client_credits_[client];
+    // Credit is carried across frames, but never more than a frame's share: a client quiet
+    // for a while has not bought a burst beyond it.
+    credit = std::min(base::ClampAdd(credit, budget.claim.share), budget.claim.share);
+    const bool held = credit < 0;
+    // Receiving frames costs the display whether or not they are drawn.
+    credit = base::ClampSub(credit, held ? budget.arrival : budget.spent);
+    if (held) {
+      budget.kept_drawing = KeptDrawing::kHold;
+    } else {
+      // Beyond its share and in debt after this drawing: it is shown until the debt is paid,
+      // so it must be kept. Within its share, it is drawn again next frame whatever it owes.
+      const bool beyond_share = budget.spent > budget.claim.share;
+      budget.kept_drawing =
+          beyond_share && credit < 0 ? KeptDrawing::kRedraw : KeptDrawing::kNone;
+    }
+  }
+  base::EraseIf(client_credits_, [this](const auto& entry) {
+    return !client_budgets_.contains(entry.first);
+  });
+  for (const PlanNode& planned : plan_nodes_) {
+    ResolvedFrameData& frame = *planned.frame;
+    if (planned.client == browser_client_id_) {
+      frame.SetKeptDrawing(KeptDrawing::kNone);
+      continue;
+    }
+    KeptDrawing kept_drawing = BudgetOf(planned.client).kept_drawing;
+    // A surface with no drawing kept, new or drawn merged until now, has nothing to show but
+    // a drawing of its frame: it is drawn whole, and its client pays.
+    if (kept_drawing == KeptDrawing::kHold && !frame.has_kept_drawing()) {
+      kept_drawing = KeptDrawing::kRedraw;
+      int64_t& credit = client_credits_[planned.client];
+      credit = base::ClampSub(credit, InstanceCost(frame, frame.drawn_cost()));
+    }
+    frame.SetKeptDrawing(kept_drawing);
   }
 }
 

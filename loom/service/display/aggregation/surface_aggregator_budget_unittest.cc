@@ -1,6 +1,6 @@
-// The display's capacity is shared max-min among what its clients ask for: what lies beyond a
-// client's share is left out of that client alone, at the same place every frame, and the
-// aggregated frame stays whole; while everything fits, nothing is cut.
+// The display's capacity is shared max-min among what its clients ask for: a client asking more
+// than its share is drawn whole less often, shown between its drawings as it was last drawn
+// whole; only what lies past the redraw limit, which no honest page reaches, is left out.
 
 #include <cmath>
 #include <cstdint>
@@ -27,12 +27,6 @@ constexpr gfx::Size kPageSize(960, 1000);
 constexpr SkColor kBrowserColor = SK_ColorBLUE;
 constexpr SkColor kGoodColor = SK_ColorGREEN;
 constexpr SkColor kHostileColor = SK_ColorRED;
-
-size_t CountQuads(const AggregatedFrame& frame) {
-  size_t count = 0;
-  for (const auto& pass : frame.render_passes) count += pass->quad_list.size();
-  return count;
-}
 
 int CountSolidQuads(const AggregatedFrame& frame, SkColor color) {
   int count = 0;
@@ -227,6 +221,25 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return frame;
   }
 
+  // How the last aggregation showed the surface.
+  KeptDrawing KeptOf(const SurfaceId& id) {
+    return aggregator_.GetLatestFrameData(id)->kept_drawing();
+  }
+
+  // The frame's pass of the surface's root pass; null when it was merged or left out.
+  const AggregatedRenderPass* RootPassOf(const AggregatedFrame& frame, const SurfaceId& id) {
+    const AggregatedRenderPassId root_id =
+        aggregator_.GetLatestFrameData(id)->GetRootRenderPassData().remapped_id();
+    for (const auto& pass : frame.render_passes) {
+      if (pass->id == root_id) return pass.get();
+    }
+    return nullptr;
+  }
+
+  int64_t RedrawLimit() const {
+    return aggregator_.cost_capacity() * SurfaceAggregator::kRedrawLimitFrames;
+  }
+
   const SurfaceId browser_id_;
   const SurfaceId good_id_;
   SurfaceId hostile_id_;
@@ -241,12 +254,17 @@ cc::FilterOperations OneFilter(const cc::FilterOperation& operation) {
   return filters;
 }
 
-TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsHeldToItsShareTheSameEveryFrameTheGoodOneWhole) {
+// A client asking more than its share is drawn whole into a pass the renderer keeps, then shown
+// as it was drawn, the same quads every frame and never a part of them; the good client beside
+// it is drawn whole in every frame, as it would be alone.
+TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsDrawnWholeOrHeldTheGoodOneEveryFrame) {
   const cc::FilterOperations blur = OneFilter(cc::FilterOperation::CreateBlurFilter(5.f));
   const cc::FilterOperations invert = OneFilter(cc::FilterOperation(cc::FilterOperation::INVERT, 1.f));
   struct HostileFrame {
     const char* what;
     std::function<CompositorFrame()> make;
+    // Beyond its share, rather than priced as the one pass it is.
+    bool beyond_share = true;
   } const hostile_frames[] = {
       {"10,000 passes", [] { return ManyPassesFrame(10000); }},
       {"5,000 chained passes", [] { return ChainedPassesFrame(5000); }},
@@ -254,7 +272,8 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsHeldToItsShareTheSameEveryFr
       {"4,000 quads showing one pass with a backdrop filter",
        [&] { return PassesFrame(1, 4000, {}, invert); }},
       {"one backdrop blur of sigma 1e9",
-       [] { return PassesFrame(1, 1, {}, OneFilter(cc::FilterOperation::CreateBlurFilter(1e9f))); }},
+       [] { return PassesFrame(1, 1, {}, OneFilter(cc::FilterOperation::CreateBlurFilter(1e9f))); },
+       /*beyond_share=*/false},
       {"100,000 quads", [] { return SolidQuadsFrame(100000, 0); }},
       {"15,000 quads in one sorting context", [] { return SolidQuadsFrame(15000, 1); }},
   };
@@ -262,8 +281,14 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsHeldToItsShareTheSameEveryFr
     for (const bool merge_clients : {false, true}) {
       SCOPED_TRACE(hostile.what);
       SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
-      size_t first_frame_quads = 0;
+      // Each row a client of its own, with no credit from the rows before.
+      hostile_id_ = MakeId(FrameSinkId(30 + static_cast<uint32_t>(&hostile - hostile_frames),
+                                       merge_clients ? 2 : 1));
+      hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
+      int hostile_quads = 0;
+      int held = 0;
       for (int frame_number = 0; frame_number < 3; ++frame_number) {
+        SCOPED_TRACE(frame_number);
         int good_quads = 0;
         Submit(good_, GoodFrame(&good_quads));
         Submit(hostile_, hostile.make());
@@ -274,15 +299,78 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsHeldToItsShareTheSameEveryFr
         ExpectWhole(frame);
         EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
         EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
-        const ResolvedFrameData& good = *aggregator_.GetLatestFrameData(good_id_);
-        EXPECT_FALSE(good.over_budget());
-        // The hostile client has what the good one leaves, and no more.
-        EXPECT_LE(aggregator_.GetLatestFrameData(hostile_id_)->drawn_cost(),
-                  aggregator_.cost_capacity() - good.demand());
-        if (frame_number == 0) first_frame_quads = CountQuads(frame);
-        EXPECT_EQ(CountQuads(frame), first_frame_quads);
+        EXPECT_EQ(KeptOf(good_id_), KeptDrawing::kNone);
+        const int shown = CountSolidQuads(frame, kHostileColor);
+        if (frame_number == 0) hostile_quads = shown;
+        EXPECT_EQ(shown, hostile_quads);
+        EXPECT_LE(aggregator_.GetLatestFrameData(hostile_id_)->drawn_cost(), RedrawLimit());
+
+        const KeptDrawing kept = KeptOf(hostile_id_);
+        if (!hostile.beyond_share) {
+          EXPECT_EQ(kept, KeptDrawing::kNone);
+          continue;
+        }
+        if (frame_number < 2) {
+          EXPECT_EQ(kept, frame_number == 0 ? KeptDrawing::kRedraw : KeptDrawing::kHold);
+        }
+        EXPECT_NE(kept, KeptDrawing::kNone);
+        const AggregatedRenderPass* pass = RootPassOf(frame, hostile_id_);
+        ASSERT_TRUE(pass);
+        EXPECT_TRUE(pass->cache_render_pass);
+        EXPECT_EQ(pass->has_damage_from_contributing_content, kept == KeptDrawing::kRedraw);
+        held += kept == KeptDrawing::kHold;
       }
+      EXPECT_EQ(held > 0, hostile.beyond_share);
     }
+  }
+}
+
+// A client needing 2.5 shares is redrawn about every 2.5 frames, its shares carried from one
+// frame to the next; receiving its frames is paid from them too, drawn or not, and a client
+// whose frames cost more to receive than its share is not drawn again. The good client is
+// drawn in every frame.
+TEST_F(SurfaceAggregatorBudgetTest, AClientBeyondItsShareIsRedrawnAsItsSharesPayForIt) {
+  // What each asks, with room for both.
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, ManyPassesFrame(100));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  const int64_t hostile_demand = aggregator_.GetLatestFrameData(hostile_id_)->demand();
+  const int64_t share = hostile_demand * 2 / 5;
+  aggregator_.OverrideCostCapacityForTesting(good_demand + share);
+
+  struct Row {
+    const char* what;
+    int64_t arrival_cost;
+    int least_redraws;
+    int most_redraws;
+  } const rows[] = {
+      {"frames free to receive", 0, 7, 9},
+      {"frames costing half a share to receive", share / 2, 3, 5},
+      {"frames costing more than a share to receive", 2 * share, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    hostile_id_ = MakeId(FrameSinkId(40 + static_cast<uint32_t>(&row - rows), 1));
+    hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
+    int redraws = 0;
+    for (int frame_number = 0; frame_number < 20; ++frame_number) {
+      Submit(good_, GoodFrame(&good_quads));
+      Submit(hostile_, ManyPassesFrame(100), /*skip=*/0, row.arrival_cost);
+      Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+
+      const AggregatedFrame frame = Aggregate(browser_id_);
+
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      EXPECT_EQ(KeptOf(good_id_), KeptDrawing::kNone);
+      EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 100);
+      redraws += KeptOf(hostile_id_) != KeptDrawing::kHold;
+    }
+    EXPECT_GE(redraws, row.least_redraws);
+    EXPECT_LE(redraws, row.most_redraws);
   }
 }
 
@@ -437,10 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputWeights{"Unmeasured", &client_frame_cost::kUnmeasuredOutputWeights}),
     [](const testing::TestParamInfo<OutputWeights>& info) { return info.param.output; });
 
-// Two clients asking for more than the display holds get equal shares: the same heavy frame
-// is cut alike in both, the one drawn first taking nothing from the other, and the browser's
-// frame is whole.
-TEST_F(SurfaceAggregatorBudgetTest, ClientsAskingAlikeAreCutAlike) {
+// Two clients whose frames pass the redraw limit are cut alike at it, the one drawn first taking
+// nothing from the other, and the browser's frame is whole.
+TEST_F(SurfaceAggregatorBudgetTest, ClientsPastTheRedrawLimitAreCutAlike) {
   for (const int64_t capacity : {int64_t{20'000'000}, int64_t{40'000'000}}) {
     SCOPED_TRACE(capacity);
     aggregator_.OverrideCostCapacityForTesting(capacity);
@@ -468,41 +555,8 @@ TEST_F(SurfaceAggregatorBudgetTest, ClientsAskingAlikeAreCutAlike) {
   }
 }
 
-// What receiving a frame cost is charged to its client before drawing it: the same frame is
-// cut earlier the more it cost to receive, and nothing of it is drawn when receiving it took
-// the client's whole share; the other client and the browser are whole.
-TEST_F(SurfaceAggregatorBudgetTest, ReceivingAFrameIsPaidFromItsClientsShare) {
-  constexpr int64_t kCapacity = 40'000'000;
-  aggregator_.OverrideCostCapacityForTesting(kCapacity);
-  int good_quads = 0;
-  int kept_before = 0;
-  for (const int64_t arrival_cost : {int64_t{0}, kCapacity / 8, kCapacity}) {
-    SCOPED_TRACE(arrival_cost);
-    Submit(good_, GoodFrame(&good_quads));
-    Submit(hostile_, ManyPassesFrame(1000), /*skip=*/0, arrival_cost);
-    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
-
-    const AggregatedFrame frame = Aggregate(browser_id_);
-
-    ExpectWhole(frame);
-    EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
-    EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 2);
-    const int kept = CountSolidQuads(frame, kHostileColor);
-    if (arrival_cost == 0) {
-      EXPECT_GT(kept, 0);
-      EXPECT_LT(kept, 1000);
-    } else if (arrival_cost < kCapacity) {
-      EXPECT_GT(kept, 0);
-      EXPECT_LT(kept, kept_before);
-    } else {
-      EXPECT_EQ(kept, 0);
-    }
-    kept_before = kept;
-  }
-}
-
 // Shapes that once drew more than anyone paid for, or cut an honest page beside them. Each
-// hostile client (client 3) draws at most the capacity, through any nesting, copy or
+// hostile client (client 3) draws at most the redraw limit, through any nesting, copy or
 // reference, and the good page (client 2) beside it stays whole.
 TEST_F(SurfaceAggregatorBudgetTest, HostileShapesArePaidForEveryDraw) {
   const client_frame_cost::Weights& weights = aggregator_.cost_weights();
@@ -599,7 +653,7 @@ TEST_F(SurfaceAggregatorBudgetTest, HostileShapesArePaidForEveryDraw) {
       const int good_drawn = CountSolidQuads(frame, kGoodColor);
       EXPECT_GE(good_drawn, good_quads);
       EXPECT_EQ(good_drawn % good_quads, 0);
-      const int64_t capacity = aggregator_.cost_capacity();
+      const int64_t capacity = RedrawLimit();
       if (least_cost > 0) {
         EXPECT_LE(CountSolidQuads(frame, kHostileColor) * least_cost, capacity);
       } else {
@@ -615,16 +669,17 @@ TEST_F(SurfaceAggregatorBudgetTest, HostileShapesArePaidForEveryDraw) {
   }
 }
 
-// A frame cut to nothing costs what it draws: the pass it is merged into reserves no room for
-// the quads left out.
-TEST_F(SurfaceAggregatorBudgetTest, FramesCutToNothingReserveNoRoom) {
-  aggregator_.OverrideCostCapacityForTesting(40'000'000);
+// A frame past the redraw limit costs what it draws: the pass it is merged into reserves no room
+// for the quads left out.
+TEST_F(SurfaceAggregatorBudgetTest, FramesPastTheRedrawLimitReserveNoRoom) {
+  constexpr int64_t kCapacity = 40'000'000;
+  aggregator_.OverrideCostCapacityForTesting(kCapacity);
   std::vector<Placed> placed;
   for (uint32_t client = 0; client < 10; ++client) {
     const SurfaceId id = MakeId(FrameSinkId(10 + client, 1));
-    // Receiving it took more than the whole display holds.
+    // Receiving it took all that one redraw may cost.
     Submit(CreateSurface(other_client_, id, kPageSize), TilesOf(kPageSize, 17001, kHostileColor),
-           /*skip=*/0, /*arrival_cost=*/40'000'000);
+           /*skip=*/0, /*arrival_cost=*/kCapacity * SurfaceAggregator::kRedrawLimitFrames);
     placed.push_back({id, gfx::Rect(kPageSize), /*merge=*/true});
   }
   for (int frame_number = 0; frame_number < 2; ++frame_number) {
@@ -637,9 +692,9 @@ TEST_F(SurfaceAggregatorBudgetTest, FramesCutToNothingReserveNoRoom) {
   }
 }
 
-// The client's damage says nothing of what the cut shows or hides: the surface is redrawn
-// whole while it is cut and once more when it no longer is.
-TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsLastCut) {
+// A held client damages nothing on the display, whatever its frames say; drawn again after, all
+// of it is damaged, for it shows what changed while it was held.
+TEST_F(SurfaceAggregatorBudgetTest, AHeldClientDamagesNothingAndIsDamagedWholeWhenDrawnAgain) {
   int good_quads = 0;
   Submit(good_, GoodFrame(&good_quads));
   Submit(browser_, BrowserFrame(/*merge_clients=*/false));
@@ -647,14 +702,15 @@ TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsL
   (void)Aggregate(browser_id_);
   const gfx::Rect hostile_in_root(gfx::Point(960, 80), kPageSize);
   const gfx::Rect small_damage(5, 5);
+  const gfx::Rect small_in_root = small_damage + hostile_in_root.OffsetFromOrigin();
 
-  struct Step {
-    int passes;
-    bool whole;
-  } const steps[] = {{10, false}, {10000, true}, {10000, true}, {10, true}, {10, false}};
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.passes);
-    CompositorFrame hostile_frame = ManyPassesFrame(step.passes);
+  bool held = false;
+  bool drawn_after_hold = false;
+  // Two heavy frames put the client in debt; light ones follow until it is drawn again, and
+  // one more.
+  for (int frame_number = 0; frame_number < 50 && !drawn_after_hold; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    CompositorFrame hostile_frame = ManyPassesFrame(frame_number < 2 ? 10000 : 10);
     hostile_frame.render_pass_list.back()->damage_rect = small_damage;
     Submit(hostile_, std::move(hostile_frame));
 
@@ -662,20 +718,45 @@ TEST_F(SurfaceAggregatorBudgetTest, ACutClientIsRedrawnWholeUntilAFrameAfterItsL
 
     ExpectWhole(frame);
     const gfx::Rect& damage = frame.render_passes.back()->damage_rect;
-    EXPECT_EQ(damage.Contains(hostile_in_root), step.whole) << damage.ToString();
-    EXPECT_TRUE(damage.Contains(small_damage + hostile_in_root.OffsetFromOrigin()));
+    const ResolvedFrameData& hostile = *aggregator_.GetLatestFrameData(hostile_id_);
+    if (hostile.kept_drawing() == KeptDrawing::kHold) {
+      held = true;
+      EXPECT_FALSE(damage.Intersects(small_in_root)) << damage.ToString();
+    } else if (hostile.was_held()) {
+      drawn_after_hold = true;
+      EXPECT_TRUE(damage.Contains(hostile_in_root)) << damage.ToString();
+    } else {
+      EXPECT_TRUE(damage.Contains(small_in_root)) << damage.ToString();
+    }
   }
+  EXPECT_TRUE(held);
+  ASSERT_TRUE(drawn_after_hold);
+  // Out of debt and within its share again, its own damage tells.
+  for (int frame_number = 0; frame_number < 50; ++frame_number) {
+    CompositorFrame hostile_frame = ManyPassesFrame(10);
+    hostile_frame.render_pass_list.back()->damage_rect = small_damage;
+    Submit(hostile_, std::move(hostile_frame));
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    if (KeptOf(hostile_id_) != KeptDrawing::kNone) continue;
+    EXPECT_FALSE(frame.render_passes.back()->damage_rect.Contains(hostile_in_root));
+    return;
+  }
+  ADD_FAILURE() << "never within its share again";
 }
 
-TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromACutOneIsDrawnWhole) {
+// A surface taking over from a held one has no drawing of its own kept: it is drawn whole, and
+// all of it damaged, whatever its frame says changed.
+TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneIsDrawnWhole) {
   int good_quads = 0;
   Submit(good_, GoodFrame(&good_quads));
-  Submit(hostile_, ManyPassesFrame(10000));
   Submit(browser_, BrowserFrame(/*merge_clients=*/false));
-  (void)Aggregate(browser_id_);
-  ASSERT_TRUE(aggregator_.GetLatestFrameData(hostile_id_)->over_budget());
+  for (int frame_number = 0; frame_number < 2; ++frame_number) {
+    Submit(hostile_, ManyPassesFrame(10000));
+    (void)Aggregate(browser_id_);
+  }
+  ASSERT_EQ(KeptOf(hostile_id_), KeptDrawing::kHold);
 
-  // The client's next surface, within its budget, says only a corner changed.
+  // The client's next surface says only a corner changed.
   hostile_id_ = MakeId(kOtherSink, /*parent=*/2);
   Surface* next = CreateSurface(other_client_, hostile_id_, kPageSize);
   next->SetPreviousFrameSurface(hostile_);
@@ -689,6 +770,8 @@ TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromACutOneIsDrawnWhole) {
   const AggregatedFrame frame = Aggregate(browser_id_);
 
   ExpectWhole(frame);
+  EXPECT_EQ(KeptOf(hostile_id_), KeptDrawing::kRedraw);
+  EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 10);
   EXPECT_TRUE(frame.render_passes.back()->damage_rect.Contains(
       gfx::Rect(gfx::Point(960, 80), kPageSize)));
 }
@@ -748,44 +831,45 @@ class SurfaceAggregatorClientBudgetTest : public SurfaceAggregatorBudgetTest {
   }
 };
 
-// More sinks buy a client no more: its surfaces together keep what one of them keeps alone,
-// the first drawn first, at the same place every frame; the good client is whole.
+// More sinks buy a client no more: its surfaces are drawn and held together, and four sinks of
+// the same frame are redrawn less often than one; the good client is whole in every frame.
 TEST_F(SurfaceAggregatorClientBudgetTest, AClientsSinksShareOneBudget) {
-  int kept_by_one_sink = 0;
+  int redraws_by_one_sink = 0;
   for (const uint32_t sinks : {1u, 4u}) {
     SCOPED_TRACE(sinks);
-    // Sinks of their own, beside those of the fixture.
+    // Sinks of their own, beside those of the fixture, of a client of its own.
     std::vector<SurfaceId> shown = {Show(FrameSinkId(2, 100 + sinks), TilesFrame(10, kGoodColor))};
     for (uint32_t sink = 0; sink < sinks; ++sink)
-      shown.push_back(
-          Show(FrameSinkId(3, 100 + 10 * sinks + sink), TilesFrame(600, kHostileColor)));
-    int kept_before = -1;
-    for (int frame_number = 0; frame_number < 2; ++frame_number) {
+      shown.push_back(Show(FrameSinkId(3 + sinks, sink), TilesFrame(600, kHostileColor)));
+    int redraws = 0;
+    for (int frame_number = 0; frame_number < 12; ++frame_number) {
       const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown));
 
       ExpectWhole(frame);
       EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
-      const int kept = CountSolidQuads(frame, kHostileColor);
-      EXPECT_GT(kept, 0);
-      EXPECT_LT(kept, 600);
-      if (kept_before >= 0) {
-        EXPECT_EQ(kept, kept_before);
-      }
-      kept_before = kept;
+      EXPECT_EQ(KeptOf(shown[0]), KeptDrawing::kNone);
+      EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 600 * static_cast<int>(sinks));
+      const KeptDrawing kept = KeptOf(shown[1]);
+      for (size_t i = 2; i < shown.size(); ++i) EXPECT_EQ(KeptOf(shown[i]), kept);
+      redraws += kept != KeptDrawing::kHold;
     }
-    if (sinks == 1) kept_by_one_sink = kept_before;
-    EXPECT_EQ(kept_before, kept_by_one_sink);
+    if (sinks == 1) {
+      EXPECT_LT(redraws, 12);
+      redraws_by_one_sink = redraws;
+    } else {
+      EXPECT_LT(redraws, redraws_by_one_sink);
+    }
   }
 }
 
-// Many clients get no more than the display's capacity together: each one's share shrinks as
-// clients are added, whether its tiles are drawn or sit in a pass nothing draws but a copy,
-// while the browser's own quads are never cut.
+// Many clients get no more than the display's capacity together: each is redrawn less often
+// as clients are added, whether its tiles are drawn or sit in a pass nothing draws but a copy,
+// while the browser's own quads and the good client are drawn in every frame.
 TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysCapacity) {
   aggregator_.OverrideCostCapacityForTesting(4 * kSmallBudget);
   for (const bool in_undrawn_pass : {false, true}) {
     SCOPED_TRACE(in_undrawn_pass ? "tiles in a pass nothing draws" : "tiles drawn");
-    int kept_alone = 0;
+    int redraws_alone = 0;
     for (const uint32_t clients : {1u, 7u}) {
       SCOPED_TRACE(clients);
       const uint32_t first_client = in_undrawn_pass ? 100 : 10;
@@ -793,12 +877,12 @@ TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysCapacity) {
           Show(FrameSinkId(2, first_client + clients), TilesFrame(10, kGoodColor))};
       for (uint32_t client = 0; client < clients; ++client) {
         shown.push_back(Show(FrameSinkId(first_client + 10 * clients + client, 1),
-                             TilesFrame(300, kHostileColor, in_undrawn_pass)));
+                             TilesFrame(1500, kHostileColor, in_undrawn_pass)));
       }
-      // A pass nothing draws is drawn only for a copy of it.
-      const auto request_copies = [&] {
-        if (!in_undrawn_pass) return;
-        for (size_t i = 1; i < shown.size(); ++i) {
+      int redraws = 0;
+      for (int frame_number = 0; frame_number < 8; ++frame_number) {
+        // A pass nothing draws is drawn only for a copy of it.
+        for (size_t i = 1; in_undrawn_pass && i < shown.size(); ++i) {
           Surface* hostile = manager_.GetSurfaceForId(shown[i]);
           ASSERT_TRUE(hostile->RequestCopyOfOutputOnActiveFrameRenderPassId(
               std::make_unique<CopyOutputRequest>(
@@ -807,62 +891,69 @@ TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysCapacity) {
                   base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})),
               CompositorRenderPassId::FromUnsafeValue(2)));
         }
-      };
-      request_copies();
-      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
+        const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown, /*own_quads=*/1000));
 
-      if (!in_undrawn_pass) ExpectWhole(frame);
-      EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 1000);
-      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
-      const int kept = CountSolidQuads(frame, kHostileColor);
+        if (!in_undrawn_pass) ExpectWhole(frame);
+        EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 1000);
+        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+        EXPECT_EQ(KeptOf(shown[0]), KeptDrawing::kNone);
+        for (size_t i = 1; i < shown.size(); ++i)
+          redraws += KeptOf(shown[i]) != KeptDrawing::kHold;
+      }
       if (clients == 1) {
-        EXPECT_GT(kept, 0);
-        kept_alone = kept;
+        EXPECT_LT(redraws, 8);
+        redraws_alone = redraws;
       } else {
-        EXPECT_LT(kept / static_cast<int>(clients), kept_alone);
-        // Seven clients share what one had alone.
-        EXPECT_LE(kept, kept_alone);
+        // Seven clients together are redrawn about as often as one alone.
+        EXPECT_LE(redraws, redraws_alone + static_cast<int>(clients));
       }
     }
   }
 }
 
 // A surface drawn again is paid again, by the client whose frame draws it: what it shows many
-// times costs it as much as many surfaces would, and showing another client's surface spends
-// nothing of that client's share beyond its first draw.
+// times costs it as much as many surfaces would, and showing another client's surface costs
+// that client nothing beyond its first draw.
 TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDrawingIt) {
+  // Room for the owner's page and one draw of its surface, not for five.
   aggregator_.OverrideCostCapacityForTesting(3 * kSmallBudget);
   struct Case {
     const char* what;
-    uint32_t embedder_client;
-    bool owner_whole;
+    bool by_another_client;
   } const cases[] = {
-      {"by its own client", 3, false},
-      {"by another client", 4, true},
+      {"by its own client", false},
+      {"by another client", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const uint32_t row = static_cast<uint32_t>(&c - cases) * 10;
-    const SurfaceId shown_often = Show(FrameSinkId(3, 10 + row), TilesFrame(30, kHostileColor));
-    const SurfaceId owners_page = Show(FrameSinkId(3, 11 + row), TilesFrame(30, kGoodColor));
+    // Clients of each case's own, with no credit from the case before.
+    const uint32_t owner = 5 + static_cast<uint32_t>(&c - cases) * 2;
+    const uint32_t embedder_client = c.by_another_client ? owner + 1 : owner;
+    const SurfaceId shown_often = Show(FrameSinkId(owner, 10), TilesFrame(30, kHostileColor));
+    const SurfaceId owners_page = Show(FrameSinkId(owner, 11), TilesFrame(30, kGoodColor));
     CompositorFrame embedder_frame = MakeFrame();
     CompositorRenderPass* root =
         AddPass(embedder_frame, 1, gfx::Rect(kSmallPage), gfx::Rect(kSmallPage));
     AddState(root, gfx::Rect(kSmallPage));
     // Merged: each draw copies the surface's quads anew.
     for (int i = 0; i < 5; ++i) AddSurfaceQuad(root, gfx::Rect(kSmallPage), shown_often);
-    const SurfaceId embedder =
-        Show(FrameSinkId(c.embedder_client, 12 + row), std::move(embedder_frame));
+    const SurfaceId embedder = Show(FrameSinkId(embedder_client, 12), std::move(embedder_frame));
 
-    const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame({owners_page, embedder}));
+    bool owner_held = false;
+    bool embedder_held = false;
+    for (int frame_number = 0; frame_number < 10; ++frame_number) {
+      const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame({owners_page, embedder}));
 
-    ExpectWhole(frame);
-    // Drawn whole as often as it is paid for, and not five times.
-    const int shown = CountSolidQuads(frame, kHostileColor);
-    EXPECT_EQ(shown % 30, 0);
-    EXPECT_GT(shown, 30);
-    EXPECT_LT(shown, 150);
-    EXPECT_EQ(CountSolidQuads(frame, kGoodColor) == 30, c.owner_whole);
+      ExpectWhole(frame);
+      // Kept, it is drawn once and shown five times; merged, copied five times.
+      EXPECT_EQ(CountSolidQuads(frame, kHostileColor),
+                KeptOf(shown_often) == KeptDrawing::kNone ? 5 * 30 : 30);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 30);
+      owner_held |= KeptOf(owners_page) == KeptDrawing::kHold;
+      embedder_held |= KeptOf(embedder) == KeptDrawing::kHold;
+    }
+    EXPECT_TRUE(embedder_held);
+    EXPECT_EQ(owner_held, !c.by_another_client);
   }
 }
 

@@ -173,7 +173,9 @@ void SurfaceAggregator::EmitSurfaceContent(
                          TRACE_EVENT_FLAG_FLOW_IN | TRACE_EVENT_FLAG_FLOW_OUT, "step",
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
-  if (undamaged != UndamagedContent::kKept) {
+  // A kept drawing stays in the frame wherever the damage lies, or the renderer lets it go.
+  if (undamaged != UndamagedContent::kKept &&
+      resolved_frame.kept_drawing() == KeptDrawing::kNone) {
     // Nothing damaged, and placed by translations alone: nothing of the surface is damaged, with
     // no product built to tell.
     if (undamaged == UndamagedContent::kLeftOutUnderTranslations &&
@@ -211,7 +213,8 @@ void SurfaceAggregator::EmitSurfaceContent(
 
   referenced_surfaces_.push_back(surface_id);
   const gfx::Transform combined_transform = Product(target_transform, scaled_quad_to_target);
-  const bool merge = CanPotentiallyMergePass(*quad) &&
+  const bool merge = resolved_frame.kept_drawing() == KeptDrawing::kNone &&
+                     CanPotentiallyMergePass(*quad) &&
                      (!quad->is_reflection || scaled_quad_to_target.IsIdentityOrTranslation()) &&
                      copy_requests.empty() && combined_transform.Preserves2dAxisAlignment() &&
                      MaskFilterAllowsMerge(mask_filter_info, root_pass);
@@ -319,6 +322,13 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   resolved_pass.aggregation().copied = true;
   const Surface* surface = resolved_frame.surface();
   pass->client_id = surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
+  if (resolved_pass.is_root() && resolved_frame.kept_drawing() != KeptDrawing::kNone) {
+    // The renderer keeps the drawing and, held, shows it again instead of drawing the pass;
+    // should it have none, the pass's quads draw it whole.
+    pass->cache_render_pass = true;
+    pass->has_damage_from_contributing_content =
+        resolved_frame.kept_drawing() == KeptDrawing::kRedraw;
+  }
   CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
                   surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
                   gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,

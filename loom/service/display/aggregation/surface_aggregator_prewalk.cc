@@ -136,7 +136,10 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
     pass_data.in_cached_render_pass |= embedder_data.in_cached_render_pass;
     pass_data.in_pixel_moving_filter_pass |= embedder_data.in_pixel_moving_filter_pass;
   }
-  pass_data.in_cached_render_pass |= render_pass.cache_render_pass;
+  // A drawing the display keeps is drawn whole, whatever the root damage.
+  pass_data.in_cached_render_pass |=
+      render_pass.cache_render_pass ||
+      (resolved_pass.is_root() && resolved_frame.kept_drawing() != KeptDrawing::kNone);
   pass_data.in_pixel_moving_filter_pass |= filters_move_pixels;
   pass_data.has_damage_from_contributing_content |=
       render_pass.has_damage_from_contributing_content;
@@ -271,6 +274,9 @@ gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_fram
 
 gfx::Rect SurfaceAggregator::DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                                   bool include_per_quad_damage) const {
+  // Held, the surface shows what it showed; drawn again, all it shows may have changed since.
+  if (resolved_frame.kept_drawing() == KeptDrawing::kHold) return gfx::Rect();
+  if (resolved_frame.was_held()) return resolved_frame.GetOutputRect();
   const Surface& surface = *resolved_frame.surface();
   const uint64_t frame_index = surface.GetActiveFrameIndex();
   if (surface.HasSurfaceAnimationDamage()) return resolved_frame.GetOutputRect();
@@ -299,7 +305,7 @@ bool SurfaceAggregator::CutMayHideDamage(const ResolvedFrameData& resolved_frame
   const Surface* previous = manager_->GetSurfaceForId(surface.previous_frame_surface_id());
   const auto it = previous ? resolved_frames_.find(previous) : resolved_frames_.end();
   return it != resolved_frames_.end() && it->second.surface_id() == previous->surface_id() &&
-         it->second.over_budget();
+         (it->second.over_budget() || it->second.kept_drawing() == KeptDrawing::kHold);
 }
 
 void SurfaceAggregator::AddContainedSurface(Surface& surface) {
