@@ -452,6 +452,40 @@ TEST_F(DirectRendererTest, ACachedUndamagedPassWithACopyIsBoundAndDrawnBeforeItI
   EXPECT_THAT(Draw(&third), testing::Not(testing::Contains("Draw(cached)")));
 }
 
+// Passes shown only inside a kept pass that is not drawn again are not drawn either; a pass the
+// root shows too, or a copy reads, still is.
+TEST_F(DirectRendererTest, PassesShownOnlyInsideAnUndrawnKeptPassAreNotDrawn) {
+  Init();
+  auto build = [&](bool kept_redrawn, bool copy_inner) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* inner = AddRenderPass(&passes, 1, gfx::Rect(32, 32), gfx::Rect());
+    Named(AddSolidQuad(inner, gfx::Rect(32, 32)), "inner");
+    if (copy_inner) inner->copy_requests.push_back(CopyRequest(&copy_result_));
+    AggregatedRenderPass* shared = AddRenderPass(&passes, 2, gfx::Rect(32, 32), gfx::Rect());
+    Named(AddSolidQuad(shared, gfx::Rect(32, 32)), "shared");
+    AggregatedRenderPass* kept = AddRenderPass(&passes, 3, gfx::Rect(64, 64), gfx::Rect());
+    kept->cache_render_pass = true;
+    kept->has_damage_from_contributing_content = kept_redrawn;
+    Named(AddRenderPassQuad(kept, gfx::Rect(32, 32), 1), "inner-in-kept");
+    Named(AddRenderPassQuad(kept, gfx::Rect(32, 32), 2), "shared-in-kept");
+    AggregatedRenderPass* root = AddRenderPass(&passes, 4, kViewportRect, kViewportRect);
+    Named(AddRenderPassQuad(root, gfx::Rect(64, 64), 3), "kept");
+    Named(AddRenderPassQuad(root, gfx::Rect(32, 32), 2), "shared-in-root");
+    return passes;
+  };
+  AggregatedRenderPassList first = build(/*kept_redrawn=*/true, /*copy_inner=*/false);
+  EXPECT_THAT(Draw(&first), testing::IsSupersetOf({"Draw(inner)", "Draw(shared)",
+                                                   "Draw(inner-in-kept)", "Draw(kept)"}));
+  AggregatedRenderPassList held = build(/*kept_redrawn=*/false, /*copy_inner=*/false);
+  const std::vector<std::string> drawn = Draw(&held);
+  EXPECT_THAT(drawn, testing::IsSupersetOf({"Draw(shared)", "Draw(kept)", "Draw(shared-in-root)"}));
+  EXPECT_THAT(drawn, testing::Not(testing::Contains("Draw(inner)")));
+  EXPECT_THAT(drawn, testing::Not(testing::Contains("Draw(inner-in-kept)")));
+  AggregatedRenderPassList copied = build(/*kept_redrawn=*/false, /*copy_inner=*/true);
+  EXPECT_THAT(Draw(&copied), testing::Contains("Draw(inner)"));
+  EXPECT_TRUE(copy_result_);
+}
+
 TEST_F(DirectRendererTest, DirectCompositionOutputsScissorTheRootAndGetItsDrawRectangle) {
   output_.mutable_capabilities().supports_dc_layers = true;
   Init();
