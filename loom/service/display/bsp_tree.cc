@@ -10,7 +10,8 @@ BspNode::BspNode(std::unique_ptr<DrawPolygon> data) : node_data(std::move(data))
 
 BspNode::~BspNode() = default;
 
-BspTree::BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons) {
+BspTree::BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons, size_t max_pieces) {
+  max_pieces = std::min(max_pieces, kMaxPieces);
   if (polygons->empty()) return;
   const size_t taken = std::min(polygons->size(), kMaxPolygons);
   PolygonList sorted(std::make_move_iterator(polygons->begin()),
@@ -27,7 +28,7 @@ BspTree::BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons) {
   while (!work.empty()) {
     auto [node, list] = std::move(work.back());
     work.pop_back();
-    if (pieces > kMaxPieces) {
+    if (pieces > max_pieces) {
       for (std::unique_ptr<DrawPolygon>& polygon : list)
         node->coplanars_front.push_back(std::move(polygon));
       continue;
@@ -50,6 +51,7 @@ BspTree::BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons) {
       work.emplace_back(node->front_child.get(), std::move(front));
     }
   }
+  pieces_ = pieces;
 }
 
 BspTree::~BspTree() {

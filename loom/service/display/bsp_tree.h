@@ -44,7 +44,9 @@ class BspTree {
 
   // Takes the first kMaxPolygons polygons of `polygons` (draw order); the first one splits the
   // space first. The rest stay in `polygons`, for the caller to draw after the tree unsorted.
-  explicit BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons);
+  // Past `max_pieces` (at most kMaxPieces), polygons are drawn unsplit as above.
+  explicit BspTree(std::deque<std::unique_ptr<DrawPolygon>>* polygons,
+                   size_t max_pieces = kMaxPieces);
   BspTree(const BspTree&) = delete;
   BspTree& operator=(const BspTree&) = delete;
   ~BspTree();
@@ -54,6 +56,8 @@ class BspTree {
   void WalkInOrder(BspWalkAction* action) const;
 
   const BspNode* root() const { return root_.get(); }
+  // The pieces the polygons taken were split into.
+  size_t pieces() const { return pieces_; }
 
  private:
   using PolygonList = std::deque<std::unique_ptr<DrawPolygon>>;
@@ -64,6 +68,7 @@ class BspTree {
                         PolygonList* back);
 
   std::unique_ptr<BspNode> root_;
+  size_t pieces_ = 0;
 };
 
 }  // namespace loom

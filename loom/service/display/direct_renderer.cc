@@ -215,6 +215,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   render_pass_bypass_quads_.clear();
   render_pass_filters_.clear();
   frame_caps_.EndFrame();
+  sorting_pieces_by_client_.clear();
   render_pass_backdrop_filters_.clear();
   render_pass_backdrop_filter_bounds_.clear();
   backdrop_filter_output_rects_.clear();
@@ -486,7 +487,15 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
                                    const gfx::Rect& render_pass_scissor,
                                    bool use_render_pass_scissor) {
   if (poly_list->empty()) return;
-  BspTree tree(poly_list);
+  size_t& pieces = sorting_pieces_by_client_[current_frame_.current_render_pass->client_id];
+  const size_t pieces_left =
+      kMostSortingPiecesPerClient - std::min(pieces, kMostSortingPiecesPerClient);
+  BspTree tree(poly_list, pieces_left);
+  pieces += tree.pieces();
+  // Past the limit the tree drew polygons unsplit.
+  if (tree.pieces() > pieces_left) {
+    TRACE_EVENT_INSTANT0("loom", "DirectRenderer::SortingPiecesLimit", TRACE_EVENT_SCOPE_THREAD);
+  }
   BspWalkActionDrawPolygon action(this, render_pass_scissor, use_render_pass_scissor);
   tree.WalkInOrder(&action);
   // Past what one tree sorts, the context is drawn in quad order.

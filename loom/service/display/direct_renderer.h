@@ -52,6 +52,9 @@ struct RendererSettings;
 // subclass does the drawing itself. Lives on the compositor thread.
 class DirectRenderer {
  public:
+  // However many sorting contexts one client's passes hold, their splitting makes no more
+  // pieces than this in one frame; past it, its contexts are drawn unsplit, in draw order.
+  static constexpr size_t kMostSortingPiecesPerClient = 1024;
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;
@@ -306,6 +309,8 @@ class DirectRenderer {
   std::vector<bool> pass_only_in_kept_passes_;
   std::vector<uint8_t> pass_shown_scratch_;
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
+  // Pieces each client's sorting contexts were split into this frame.
+  base::flat_map<std::optional<uint32_t>, size_t> sorting_pieces_by_client_;
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;

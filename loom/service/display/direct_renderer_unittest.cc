@@ -282,6 +282,50 @@ TEST_F(DirectRendererTest, ASortingContextPastWhatATreeSortsDrawsTheRestInQuadOr
   EXPECT_EQ(draws, expected);
 }
 
+// However many sorting contexts a client sends, splitting them makes a bounded number of pieces
+// a frame: past it, the client's next context is drawn unsplit, while another client's context
+// is still split.
+TEST_F(DirectRendererTest, AClientsSortingContextsSplitIntoABoundedNumberOfPiecesAFrame) {
+  Init();
+  AggregatedRenderPassList passes;
+  // Two quads crossing in the plane x = 20, as in the test above, in context `context`.
+  const gfx::Transform edge_on =
+      gfx::Transform::RowMajor(0, 0, 1, 20, 0, 1, 0, 0, -1, 0, 0, 20, 0, 0, 0, 1);
+  const auto add_crossing_pair = [&](AggregatedRenderPass* pass, int context,
+                                     const std::string& name) {
+    Named(AddSolidQuad(pass, gfx::Rect(40, 40), {.transform = edge_on, .sorting_context_id = context}),
+          name + "b");
+    Named(AddSolidQuad(pass, gfx::Rect(40, 40), {.sorting_context_id = context}), name + "a");
+  };
+  AggregatedRenderPass* greedy = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  greedy->client_id = 3;
+  // Drawn back to front: this pair after the fan below.
+  add_crossing_pair(greedy, 2, "greedy-");
+  // Vertical planes at many angles through many points: each crosses most of the others.
+  for (int i = 0; i < 100; ++i) {
+    gfx::Transform turned;
+    turned.Translate3d(10 + i * 7 % 20, 0, 0);
+    turned.RotateAboutYAxis(180.0 * i / 100);
+    turned.Translate3d(-20, 0, 0);
+    Named(AddSolidQuad(greedy, gfx::Rect(40, 40), {.transform = turned, .sorting_context_id = 1}),
+          "fan");
+  }
+  AggregatedRenderPass* other = AddRenderPass(&passes, 2, gfx::Rect(50, 50), gfx::Rect(50, 50));
+  other->client_id = 4;
+  add_crossing_pair(other, 1, "other-");
+  AggregatedRenderPass* root = AddRenderPass(&passes, 3, kViewportRect, kViewportRect);
+  AddRenderPassQuad(root, gfx::Rect(50, 50), 1);
+  AddRenderPassQuad(root, gfx::Rect(50, 50), 2);
+
+  const std::vector<std::string> calls = Draw(&passes);
+  EXPECT_GE(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.starts_with("Draw(fan"); }),
+            static_cast<long>(DirectRenderer::kMostSortingPiecesPerClient));
+  EXPECT_THAT(calls, testing::IsSupersetOf({"Draw(greedy-a)", "Draw(greedy-b)"}));
+  EXPECT_THAT(calls, testing::Not(testing::Contains("Draw(other-b)")));
+  EXPECT_THAT(calls, testing::Contains(testing::StartsWith("Draw(other-b, clip")));
+}
+
 TEST_F(DirectRendererTest, AQuadThatRequiresAnOverlayIsDrawnAsOpaqueBlack) {
   Init();
   AggregatedRenderPassList passes;
