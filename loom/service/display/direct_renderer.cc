@@ -255,9 +255,9 @@ void DirectRenderer::FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& 
     const Shown children = drawn && !CanSkipRenderPass(&pass) ? kByADrawnPass : kOnlyInKeptPasses;
     for (const DrawQuad* quad : pass.quad_list) {
       if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
-      const AggregatedRenderPassId id = AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
-      auto it = std::lower_bound(positions.begin(), positions.end(),
-                                 std::make_pair(id, size_t{0}));
+      const AggregatedRenderPassId id =
+          AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id;
+      auto it = std::lower_bound(positions.begin(), positions.end(), std::make_pair(id, size_t{0}));
       if (it != positions.end() && it->first == id)
         shown[it->second] = std::max<uint8_t>(shown[it->second], children);
     }

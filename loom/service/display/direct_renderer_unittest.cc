@@ -293,7 +293,8 @@ TEST_F(DirectRendererTest, AClientsSortingContextsSplitIntoABoundedNumberOfPiece
       gfx::Transform::RowMajor(0, 0, 1, 20, 0, 1, 0, 0, -1, 0, 0, 20, 0, 0, 0, 1);
   const auto add_crossing_pair = [&](AggregatedRenderPass* pass, int context,
                                      const std::string& name) {
-    Named(AddSolidQuad(pass, gfx::Rect(40, 40), {.transform = edge_on, .sorting_context_id = context}),
+    Named(AddSolidQuad(pass, gfx::Rect(40, 40),
+                       {.transform = edge_on, .sorting_context_id = context}),
           name + "b");
     Named(AddSolidQuad(pass, gfx::Rect(40, 40), {.sorting_context_id = context}), name + "a");
   };

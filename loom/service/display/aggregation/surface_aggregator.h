@@ -117,13 +117,16 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // its frames, and every drawn instance of a surface, the first by the surface's own client,
   // each further one by the client whose quad draws it. A client asking more than its share is
   // drawn whole less often, never partly: between its drawings the display shows the last one.
-  // Only what lies past kRedrawLimitFrames capacities of one client's frames is left out. The
+  // Only what lies past kRedrawLimitFrames capacities of one client's frames, frames of 60 Hz
+  // at the least, is left out. The
   // browser's frames are never held. A test may fix the capacity instead.
   static constexpr int64_t kRedrawLimitFrames = 8;
   void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
     capacity_override_ = capacity;
   }
   int64_t cost_capacity() const { return cost_capacity_; }
+  // What one client's frames may cost in one aggregation before the rest is left out.
+  int64_t redraw_limit() const { return redraw_limit_; }
   // How often the display draws: the capacity holds a frame's time.
   void SetFrameInterval(base::TimeDelta interval) {
     frame_interval_ = interval.is_positive() ? interval : BeginFrameArgs::DefaultInterval();
@@ -389,6 +392,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   client_frame_cost::Weights cost_weights_ = client_frame_cost::kUnmeasuredOutputWeights;
   // The capacity of the aggregation under way, or the last one, and the browser's client.
   int64_t cost_capacity_ = 0;
+  int64_t redraw_limit_ = 0;
   uint32_t browser_client_id_ = 0;
   // What each client asks for, is given and has spent in the aggregation under way; kept to
   // reuse its storage.

@@ -14,6 +14,7 @@
 #include "platform/base/check.h"
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
+#include "platform/frame/begin_frame/begin_frame_args.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 
@@ -56,6 +57,13 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   cost_capacity_ = capacity_override_.value_or(
       client_frame_cost::DisplayCapacity(root.GetOutputRect().size(), frame_interval_,
                                          cost_weights_));
+  // Counted in frames of at least the usual length: a faster display draws no less of a page.
+  const base::TimeDelta limit_interval =
+      std::max(frame_interval_, BeginFrameArgs::DefaultInterval());
+  redraw_limit_ = base::ClampMul(
+      capacity_override_.value_or(client_frame_cost::DisplayCapacity(
+          root.GetOutputRect().size(), limit_interval, cost_weights_)),
+      kRedrawLimitFrames);
   client_budgets_.clear();
   plan_nodes_.clear();
   plan_edges_.clear();
@@ -238,7 +246,6 @@ void SurfaceAggregator::DivideCapacity() {
 }
 
 void SurfaceAggregator::WalkDraws() {
-  const int64_t redraw_limit = base::ClampMul(cost_capacity_, kRedrawLimitFrames);
   for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
     PlanNode& planned = plan_nodes_[*node];
     ResolvedFrameData& frame = *planned.frame;
@@ -251,7 +258,7 @@ void SurfaceAggregator::WalkDraws() {
       const int64_t arrival = frame.surface()->GetActiveFrameArrivalCost();
       owner_budget->arrival = base::ClampAdd(owner_budget->arrival, arrival);
       owner_budget->spent = base::ClampAdd(owner_budget->spent, arrival);
-      frame.ApplyCostBudget(std::max<int64_t>(redraw_limit - owner_budget->spent, 0));
+      frame.ApplyCostBudget(std::max<int64_t>(redraw_limit_ - owner_budget->spent, 0));
       if (frame.over_budget()) TraceRedrawLimit(owner);
       each = InstanceCost(frame, frame.drawn_cost());
       owner_budget->spent += each;
@@ -274,7 +281,7 @@ void SurfaceAggregator::WalkDraws() {
         const uint32_t payer_client = PayerOf(from.client, owner);
         if (payer_client != browser_client_id_) payer = &BudgetOf(payer_client);
       }
-      const bool past_limit = payer && cost > 0 && cost > redraw_limit - payer->spent;
+      const bool past_limit = payer && cost > 0 && cost > redraw_limit_ - payer->spent;
       if (past_limit) TraceRedrawLimit(PayerOf(from.client, owner));
       if (!drawn || past_limit) {
         resolved_surface_quads_[edge.quad] = nullptr;
@@ -290,8 +297,8 @@ void SurfaceAggregator::WalkDraws() {
 }
 
 void SurfaceAggregator::TraceRedrawLimit(uint32_t client) const {
-  TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::RedrawLimit", TRACE_EVENT_SCOPE_THREAD,
-                       "client", client);
+  TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::RedrawLimit", TRACE_EVENT_SCOPE_THREAD, "client",
+                       client);
 }
 
 void SurfaceAggregator::SettleCredits() {
@@ -309,13 +316,11 @@ void SurfaceAggregator::SettleCredits() {
       // Beyond its share and in debt after this drawing: it is shown until the debt is paid,
       // so it must be kept. Within its share, it is drawn again next frame whatever it owes.
       const bool beyond_share = budget.spent > budget.claim.share;
-      budget.kept_drawing =
-          beyond_share && credit < 0 ? KeptDrawing::kRedraw : KeptDrawing::kNone;
+      budget.kept_drawing = beyond_share && credit < 0 ? KeptDrawing::kRedraw : KeptDrawing::kNone;
     }
   }
-  base::EraseIf(client_credits_, [this](const auto& entry) {
-    return !client_budgets_.contains(entry.first);
-  });
+  base::EraseIf(client_credits_,
+                [this](const auto& entry) { return !client_budgets_.contains(entry.first); });
   for (const PlanNode& planned : plan_nodes_) {
     ResolvedFrameData& frame = *planned.frame;
     if (planned.client == browser_client_id_) {

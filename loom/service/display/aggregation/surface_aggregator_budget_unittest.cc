@@ -236,9 +236,6 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return nullptr;
   }
 
-  int64_t RedrawLimit() const {
-    return aggregator_.cost_capacity() * SurfaceAggregator::kRedrawLimitFrames;
-  }
 
   const SurfaceId browser_id_;
   const SurfaceId good_id_;
@@ -303,7 +300,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHostileClientIsDrawnWholeOrHeldTheGoodOneEv
         const int shown = CountSolidQuads(frame, kHostileColor);
         if (frame_number == 0) hostile_quads = shown;
         EXPECT_EQ(shown, hostile_quads);
-        EXPECT_LE(aggregator_.GetLatestFrameData(hostile_id_)->drawn_cost(), RedrawLimit());
+        EXPECT_LE(aggregator_.GetLatestFrameData(hostile_id_)->drawn_cost(), aggregator_.redraw_limit());
 
         const KeptDrawing kept = KeptOf(hostile_id_);
         if (!hostile.beyond_share) {
@@ -517,6 +514,62 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HonestScenesAreWhole) {
   }
 }
 
+// Honest pages whose whole-screen filters cost more than a frame's share alone, at 60 and 144
+// frames a second, at 1080p and 4K: every frame shows all of the page, drawn or kept, and none
+// is cut.
+TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
+  aggregator_.SetCostWeights(*GetParam().weights);
+  const gfx::Size k4K(3840, 2160);
+  // A page of tiles under one full-screen layer with `filter`, and a dialog over it.
+  const auto filtered_page = [](const gfx::Size& size, cc::FilterOperation filter) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* layer = AddPass(frame, 2, gfx::Rect(size), gfx::Rect(size));
+    layer->filters.Append(filter);
+    AddState(layer, gfx::Rect(size));
+    for (int y = 0; y < size.height(); y += 256) {
+      for (int x = 0; x < size.width(); x += 256) AddSolidQuad(layer, gfx::Rect(x, y, 256, 256), kGoodColor);
+    }
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, gfx::Rect(600, 300), gfx::Transform::MakeTranslation(200, 200));
+    AddSolidQuad(root, gfx::Rect(600, 300), kGoodColor);
+    AddState(root, gfx::Rect(size));
+    AddPassQuad(root, gfx::Rect(size), 2);
+    return frame;
+  };
+  struct Page {
+    const char* what;
+    gfx::Size size;
+    cc::FilterOperation filter;
+  } const pages[] = {
+      {"blur(4) behind a dialog at 1080p", kBrowserSize, cc::FilterOperation::CreateBlurFilter(4.f)},
+      {"grayscale(1) at 1080p", kBrowserSize,
+       cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)},
+      {"invert(1) at 1080p", kBrowserSize, cc::FilterOperation(cc::FilterOperation::INVERT, 1.f)},
+      {"blur(4) behind a dialog at 4K", k4K, cc::FilterOperation::CreateBlurFilter(4.f)},
+      {"grayscale(1) at 4K", k4K, cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)},
+  };
+  uint32_t sink = 50;
+  for (const Page& page : pages) {
+    for (const int hertz : {60, 144}) {
+      SCOPED_TRACE(page.what);
+      SCOPED_TRACE(hertz);
+      aggregator_.SetFrameInterval(base::Seconds(1) / hertz);
+      const int tiles = ((page.size.width() + 255) / 256) * ((page.size.height() + 255) / 256);
+      const FrameSinkId page_sink(++sink, 1);
+      for (int frame_number = 0; frame_number < 6; ++frame_number) {
+        SCOPED_TRACE(frame_number);
+        const SurfaceId id = Put(page_sink, filtered_page(page.size, page.filter));
+        const AggregatedFrame frame = Aggregate(
+            Put(kRootSink, Embedding(page.size, {{id, gfx::Rect(page.size)}}), sink));
+
+        ExpectWhole(frame);
+        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), tiles + 1);
+        EXPECT_FALSE(aggregator_.GetLatestFrameData(id)->over_budget());
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SurfaceAggregatorOutputBudgetTest,
     testing::Values(OutputWeights{"Software", &client_frame_cost::kSoftwareWeights},
@@ -653,7 +706,7 @@ TEST_F(SurfaceAggregatorBudgetTest, HostileShapesArePaidForEveryDraw) {
       const int good_drawn = CountSolidQuads(frame, kGoodColor);
       EXPECT_GE(good_drawn, good_quads);
       EXPECT_EQ(good_drawn % good_quads, 0);
-      const int64_t capacity = RedrawLimit();
+      const int64_t capacity = aggregator_.redraw_limit();
       if (least_cost > 0) {
         EXPECT_LE(CountSolidQuads(frame, kHostileColor) * least_cost, capacity);
       } else {
@@ -897,8 +950,7 @@ TEST_F(SurfaceAggregatorClientBudgetTest, ManyClientsShareTheDisplaysCapacity) {
         EXPECT_EQ(CountSolidQuads(frame, kBrowserColor), 1000);
         EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
         EXPECT_EQ(KeptOf(shown[0]), KeptDrawing::kNone);
-        for (size_t i = 1; i < shown.size(); ++i)
-          redraws += KeptOf(shown[i]) != KeptDrawing::kHold;
+        for (size_t i = 1; i < shown.size(); ++i) redraws += KeptOf(shown[i]) != KeptDrawing::kHold;
       }
       if (clients == 1) {
         EXPECT_LT(redraws, 8);

@@ -174,8 +174,7 @@ void SurfaceAggregator::EmitSurfaceContent(
                          "SurfaceAggregation", "display_trace", display_trace_id_);
 
   // A kept drawing stays in the frame wherever the damage lies, or the renderer lets it go.
-  if (undamaged != UndamagedContent::kKept &&
-      resolved_frame.kept_drawing() == KeptDrawing::kNone) {
+  if (undamaged != UndamagedContent::kKept && resolved_frame.kept_drawing() == KeptDrawing::kNone) {
     // Nothing damaged, and placed by translations alone: nothing of the surface is damaged, with
     // no product built to tell.
     if (undamaged == UndamagedContent::kLeftOutUnderTranslations &&
