@@ -239,6 +239,12 @@ void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& re
 }
 
 void DirectRenderer::FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& render_passes) {
+  pass_only_in_kept_passes_.assign(render_passes.size(), false);
+  // Most frames keep no pass: their quads need no walk.
+  if (std::none_of(render_passes.begin(), render_passes.end(),
+                   [](const auto& pass) { return pass->cache_render_pass; })) {
+    return;
+  }
   std::vector<std::pair<AggregatedRenderPassId, size_t>>& positions = pass_positions_scratch_;
   positions.clear();
   for (size_t i = 0; i < render_passes.size(); ++i) positions.emplace_back(render_passes[i]->id, i);
@@ -246,7 +252,6 @@ void DirectRenderer::FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& 
   enum Shown : uint8_t { kByNothing, kOnlyInKeptPasses, kByADrawnPass };
   std::vector<uint8_t>& shown = pass_shown_scratch_;
   shown.assign(render_passes.size(), kByNothing);
-  pass_only_in_kept_passes_.assign(render_passes.size(), false);
   // A pass shows only passes before it: one walk back from the root reaches all it shows.
   for (size_t i = render_passes.size(); i-- > 0;) {
     const AggregatedRenderPass& pass = *render_passes[i];
