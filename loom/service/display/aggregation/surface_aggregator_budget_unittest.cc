@@ -570,6 +570,46 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
   }
 }
 
+// A page asking 0.35 of the display beside three clients whose frames swing together between
+// heavy and one quad: the page is whole in every frame, and held far less often than they are;
+// it never blinks between whole and cut.
+TEST_P(SurfaceAggregatorOutputBudgetTest, APageBesideSwingingClientsIsWholeInEveryFrame) {
+  aggregator_.SetCostWeights(*GetParam().weights);
+  int page_quads = 0;
+  const auto submit = [&](int frame_number) {
+    const SurfaceId page = Put(FrameSinkId(60, 1), GoodFrame(&page_quads));
+    std::vector<Placed> placed = {{page, gfx::Rect(kPageSize)}};
+    for (uint32_t client = 0; client < 3; ++client) {
+      CompositorFrame frame =
+          frame_number % 2 == 0 ? ManyPassesFrame(500) : TilesOf(kPageSize, 1, kHostileColor);
+      placed.push_back({Put(FrameSinkId(61 + client, 1), std::move(frame)),
+                        gfx::Rect(960, 20 * static_cast<int>(client), 100, 100)});
+    }
+    return std::pair{page, Put(kRootSink, Embedding(kBrowserSize, placed), 60)};
+  };
+  // What the page asks, with room for everyone.
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  const auto [page, first_root] = submit(1);
+  (void)Aggregate(first_root);
+  aggregator_.OverrideCostCapacityForTesting(aggregator_.GetLatestFrameData(page)->demand() * 20 /
+                                             7);
+
+  int page_held = 0;
+  int others_held = 0;
+  for (int frame_number = 0; frame_number < 16; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    const AggregatedFrame frame = Aggregate(submit(frame_number).second);
+
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kGoodColor), page_quads);
+    page_held += KeptOf(page) == KeptDrawing::kHold;
+    for (uint32_t client = 0; client < 3; ++client)
+      others_held += KeptOf(MakeId(FrameSinkId(61 + client, 1))) == KeptDrawing::kHold;
+  }
+  EXPECT_LE(page_held, 16 / 4);
+  EXPECT_GT(others_held, 3 * page_held);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SurfaceAggregatorOutputBudgetTest,
     testing::Values(OutputWeights{"Software", &client_frame_cost::kSoftwareWeights},
