@@ -129,14 +129,39 @@ CompositorFrame MakeChainedPassesFrame(const gfx::Size& size, int count) {
 }
 
 // `count` red 1 x 1 quads over the client's root pass, one state for all of them.
-CompositorFrame MakeManyQuadsFrame(const gfx::Size& size, int count) {
+CompositorFrame MakeManyQuadsFrame(const gfx::Size& size, int count,
+                                   SkBlendMode blend_mode = SkBlendMode::kSrcOver) {
   CompositorFrame frame = CompositorFrameBuilder(size).Build();
   CompositorRenderPass* root = frame.render_pass_list.back().get();
   SharedQuadState* state = AddState(root, gfx::Rect(size), gfx::Transform());
+  state->blend_mode = blend_mode;
   for (int i = 0; i < count; ++i) {
     const gfx::Rect rect(i % 100, i / 100 % 100, 1, 1);
     root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
                                                                 false);
+  }
+  return frame;
+}
+
+// `contexts` sorting contexts of `planes` quads each over all of the client's root pass, on
+// vertical planes at many angles through many points: each crosses most of the others.
+CompositorFrame MakeCrossingPlanesFrame(const gfx::Size& size, int contexts, int planes) {
+  CompositorFrame frame = CompositorFrameBuilder(size).Build();
+  CompositorRenderPass* root = frame.render_pass_list.back().get();
+  const gfx::Rect rect(size);
+  const float width = static_cast<float>(size.width());
+  for (int context = 1; context <= contexts; ++context) {
+    for (int i = 0; i < planes; ++i) {
+      gfx::Transform transform;
+      transform.Translate3d(width * (0.25f + 0.5f * static_cast<float>(i * 7 % planes) / planes),
+                            0, 0);
+      transform.RotateAboutYAxis(180.0 * i / planes);
+      transform.Translate3d(-width / 2, 0, 0);
+      SharedQuadState* state = AddState(root, rect, transform);
+      state->sorting_context_id = context;
+      root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect, SK_ColorRED,
+                                                                  false);
+    }
   }
   return frame;
 }
@@ -384,6 +409,16 @@ std::span<const HostileCase> HostileCases() {
        /*most_taken_per_good_frame=*/1},
       // Each fits a client's budget; together they are many displays' worth.
       {"50 clients of 2,000 quads each", SubmitsManyQuads(2000), false, {}, 0, /*clients=*/50},
+      {"30,000 quads with a non-separable blend mode",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         Submit(client, client->embedded_surface(),
+                MakeManyQuadsFrame(client->size(), 30000, SkBlendMode::kHue), args);
+       }},
+      {"8 sorting contexts of 40 crossing planes",
+       [](HostileClient* client, const BeginFrameArgs& args) {
+         Submit(client, client->embedded_surface(), MakeCrossingPlanesFrame(client->size(), 8, 40),
+                args);
+       }},
       {"one client's 10 sinks of 5,000 quads each", SubmitsManyQuads(5000), false, {}, 0,
        /*clients=*/1, /*sinks_per_client=*/10},
       // Its first sink shows the second's surface again and again.
