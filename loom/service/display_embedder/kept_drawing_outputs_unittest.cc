@@ -1,0 +1,377 @@
+// A client asking more than its share of the display, drawn by the real aggregator and shown by
+// the software renderer, the Skia renderer on a real Skia output surface and the GL renderer on
+// the context a display gets: in every presented frame its area shows one of its frames whole,
+// the newest or the one it was last drawn with, while the client beside it shows its newest;
+// and the three outputs show the same pixels.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "loom/service/display/aggregation/resolved_frame_data.h"
+#include "loom/service/display/aggregation/surface_aggregator.h"
+#include "loom/service/display/resources/display_resource_provider_null.h"
+#include "loom/service/surfaces/surface.h"
+#include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/callback_helpers.h"
+#include "platform/base/unguessable_token.h"
+#include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/compositor_render_pass.h"
+#include "platform/frame/quads/compositor_render_pass_draw_quad.h"
+#include "platform/frame/quads/solid_color_draw_quad.h"
+#include "platform/frame/quads/surface_draw_quad.h"
+#include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/skia_display_rig.h"
+#include "testing/surfaces/fake_surface_client.h"
+#include "testing/surfaces/recording_surface_manager_delegate.h"
+
+namespace loom {
+namespace kept_drawing_outputs_test {
+namespace {
+
+constexpr gfx::Size kDisplaySize(112, 64);
+constexpr gfx::Size kPageSize(48, 48);
+const gfx::Rect kToolbar(0, 0, 112, 8);
+const gfx::Rect kGoodArea(gfx::Point(4, 12), kPageSize);
+const gfx::Rect kGreedyArea(gfx::Point(60, 12), kPageSize);
+constexpr int kGoodHeaderHeight = 12;
+// The greedy client's blurred pass reaches this far past its page on every side, so that the
+// blur's fading edge lies outside what is shown.
+constexpr int kBlurMargin = 16;
+constexpr int kFrames = 10;
+
+constexpr SkColor kBrowserColor = SkColorSetRGB(0x30, 0x30, 0x30);
+constexpr SkColor kToolbarColor = SkColorSetRGB(0x50, 0x50, 0x90);
+SkColor GoodHeaderColor(int frame) { return SkColorSetRGB(20 + 10 * frame, 200, 60); }
+SkColor GoodBodyColor(int frame) { return SkColorSetRGB(40, 120, 20 + 12 * frame); }
+// Far enough apart that a frame's colour is never taken for another's.
+SkColor GreedyColor(int frame) { return SkColorSetRGB(230, 8 + 16 * frame, 250 - 16 * frame); }
+
+CompositorRenderPass* AddPass(CompositorFrame& frame, uint64_t id, const gfx::Rect& rect) {
+  auto pass = CompositorRenderPass::Create();
+  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(id), rect, rect, gfx::Transform());
+  frame.render_pass_list.push_back(std::move(pass));
+  return frame.render_pass_list.back().get();
+}
+
+SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
+                          const gfx::Transform& transform = gfx::Transform(),
+                          const std::optional<gfx::Rect>& clip = std::nullopt) {
+  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), clip,
+                /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+  return state;
+}
+
+void AddSolidQuad(CompositorRenderPass* pass, const gfx::Rect& rect, SkColor color) {
+  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(pass->shared_quad_state_list.back(),
+                                                              rect, rect, color, false);
+}
+
+void AddPassQuad(CompositorRenderPass* pass, const gfx::Rect& rect, uint64_t drawn_id) {
+  pass->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
+      pass->shared_quad_state_list.back(), rect, rect,
+      CompositorRenderPassId::FromUnsafeValue(drawn_id), ResourceId(), gfx::RectF(), gfx::Size(),
+      gfx::Vector2dF(), gfx::PointF(), gfx::RectF(rect), false, 1.f);
+}
+
+CompositorFrame NewFrame() {
+  CompositorFrame frame;
+  frame.metadata.device_scale_factor = 1.f;
+  frame.metadata.begin_frame_ack = BeginFrameAck::CreateManualAckWithDamage();
+  return frame;
+}
+
+// A page of two quads, a header over a body, in colours of its frame.
+CompositorFrame GoodFrame(int frame_number) {
+  CompositorFrame frame = NewFrame();
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize));
+  AddState(root, gfx::Rect(kPageSize));
+  AddSolidQuad(root, gfx::Rect(kPageSize.width(), kGoodHeaderHeight),
+               GoodHeaderColor(frame_number));
+  AddSolidQuad(
+      root,
+      gfx::Rect(0, kGoodHeaderHeight, kPageSize.width(), kPageSize.height() - kGoodHeaderHeight),
+      GoodBodyColor(frame_number));
+  return frame;
+}
+
+// A page all of its frame's colour, costly to draw: 288 tiles over its top half and, clipped to
+// its bottom half, a pass larger than the page, blurred, that draws a pass of its own. Each part
+// alone shows where it lies, so that a part left undrawn or drawn from another frame shows.
+CompositorFrame GreedyFrame(int frame_number) {
+  const SkColor color = GreedyColor(frame_number);
+  const gfx::Rect blurred_rect(kPageSize.width() + 2 * kBlurMargin,
+                               kPageSize.height() + 2 * kBlurMargin);
+  CompositorFrame frame = NewFrame();
+  CompositorRenderPass* inner = AddPass(frame, 3, blurred_rect);
+  AddState(inner, blurred_rect);
+  AddSolidQuad(inner, blurred_rect, color);
+  CompositorRenderPass* blurred = AddPass(frame, 2, blurred_rect);
+  blurred->filters.Append(cc::FilterOperation::CreateBlurFilter(2.f));
+  AddState(blurred, blurred_rect);
+  AddPassQuad(blurred, blurred_rect, 3);
+
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize));
+  AddState(root, gfx::Rect(kPageSize));
+  for (int y = 0; y < kPageSize.height() / 2; y += 2) {
+    for (int x = 0; x < kPageSize.width(); x += 2) AddSolidQuad(root, gfx::Rect(x, y, 2, 2), color);
+  }
+  const int half = kPageSize.height() / 2;
+  AddState(root, blurred_rect, gfx::Transform::MakeTranslation(-kBlurMargin, -kBlurMargin),
+           gfx::Rect(0, half, kPageSize.width(), kPageSize.height() - half));
+  AddPassQuad(root, blurred_rect, 2);
+  return frame;
+}
+
+// The browser's surface over the good client's and the greedy client's, each of a client of
+// its own, under a real surface manager and the display's aggregator.
+class Scene {
+ public:
+  // Room for all at first.
+  explicit Scene(bool merge_clients) : merge_clients_(merge_clients) {
+    aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  }
+
+  // Submits every client's frame `frame_number` and aggregates them.
+  AggregatedFrame Aggregate(int frame_number) {
+    Submit(good_, GoodFrame(frame_number));
+    Submit(greedy_, GreedyFrame(frame_number));
+    Submit(browser_, BrowserFrame());
+    return aggregator_.Aggregate(browser_id_, base::TimeTicks::Now(), gfx::OVERLAY_TRANSFORM_NONE,
+                                 gfx::Rect(), /*display_trace_id=*/1);
+  }
+
+  // Fixes the capacity at what the good client asks and two fifths of what the greedy one
+  // does: the greedy one is drawn about every two and a half frames.
+  void LimitGreedyClient() {
+    const int64_t good = aggregator_.GetLatestFrameData(good_id_)->demand();
+    const int64_t greedy = aggregator_.GetLatestFrameData(greedy_id_)->demand();
+    ASSERT_GT(greedy, 0);
+    aggregator_.OverrideCostCapacityForTesting(good + greedy * 2 / 5);
+  }
+
+  KeptDrawing KeptOf(bool greedy) {
+    return aggregator_.GetLatestFrameData(greedy ? greedy_id_ : good_id_)->kept_drawing();
+  }
+
+ private:
+  SurfaceId MakeId(const FrameSinkId& sink) {
+    return SurfaceId(sink, LocalSurfaceId(1, 1, base::UnguessableToken::Create()));
+  }
+
+  Surface* CreateSurface(FakeSurfaceClient& client, const SurfaceId& id, const gfx::Size& size) {
+    return manager_.CreateSurface(client.GetWeakPtr(), SurfaceInfo(id, 1.f, size)).surface;
+  }
+
+  void Submit(Surface* surface, CompositorFrame frame) {
+    ASSERT_EQ(
+        surface->QueueFrame(std::move(frame), next_frame_index_++, base::ScopedClosureRunner()),
+        Surface::QueueFrameResult::kAcceptedActive);
+  }
+
+  CompositorFrame BrowserFrame() {
+    CompositorFrame frame = NewFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kDisplaySize));
+    root->has_transparent_background = false;
+    AddState(root, kToolbar);
+    AddSolidQuad(root, kToolbar, kToolbarColor);
+    for (const auto& [id, area] : {std::pair{good_id_, kGoodArea}, {greedy_id_, kGreedyArea}}) {
+      AddState(root, gfx::Rect(area.size()), gfx::Transform::MakeTranslation(area.x(), area.y()));
+      auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
+      quad->SetNew(root->shared_quad_state_list.back(), gfx::Rect(area.size()),
+                   gfx::Rect(area.size()), SurfaceRange(id), SK_ColorWHITE, false);
+      quad->allow_merge = merge_clients_;
+    }
+    AddState(root, gfx::Rect(kDisplaySize));
+    AddSolidQuad(root, gfx::Rect(kDisplaySize), kBrowserColor);
+    return frame;
+  }
+
+  const bool merge_clients_;
+  RecordingSurfaceManagerDelegate delegate_;
+  FakeSurfaceClient browser_client_;
+  FakeSurfaceClient good_client_;
+  FakeSurfaceClient greedy_client_;
+  SurfaceManager manager_{&delegate_, std::nullopt, nullptr};
+  DisplayResourceProviderNull provider_;
+  SurfaceAggregator aggregator_{&manager_, &provider_, /*aggregate_only_damaged=*/false,
+                                /*needs_surface_damage_rect_list=*/false};
+  const SurfaceId browser_id_ = MakeId(FrameSinkId(1, 1));
+  const SurfaceId good_id_ = MakeId(FrameSinkId(2, 1));
+  const SurfaceId greedy_id_ = MakeId(FrameSinkId(3, 1));
+  Surface* browser_ = CreateSurface(browser_client_, browser_id_, kDisplaySize);
+  Surface* good_ = CreateSurface(good_client_, good_id_, kPageSize);
+  Surface* greedy_ = CreateSurface(greedy_client_, greedy_id_, kPageSize);
+  uint64_t next_frame_index_ = 2;
+};
+
+// An output's pixels, top row first.
+struct Pixels {
+  const char* output;
+  std::vector<SkColor> colors;
+
+  SkColor At(int x, int y) const {
+    return colors[static_cast<size_t>(y) * kDisplaySize.width() + static_cast<size_t>(x)];
+  }
+};
+
+Pixels FromBitmap(const char* output, const SkBitmap& bitmap) {
+  Pixels pixels{output, {}};
+  for (int y = 0; y < kDisplaySize.height(); ++y) {
+    for (int x = 0; x < kDisplaySize.width(); ++x) pixels.colors.push_back(bitmap.getColor(x, y));
+  }
+  return pixels;
+}
+
+Pixels FromRGBA(const char* output, const std::vector<RGBA>& rgba) {
+  Pixels pixels{output, {}};
+  for (const RGBA& p : rgba) pixels.colors.push_back(SkColorSetARGB(p[3], p[0], p[1], p[2]));
+  return pixels;
+}
+
+// The colour of (x, y) where the good client shows its frame `good_frame` and the greedy one
+// its frame `greedy_frame`.
+SkColor ExpectedAt(int x, int y, int good_frame, int greedy_frame) {
+  if (kToolbar.Contains(x, y)) return kToolbarColor;
+  if (kGoodArea.Contains(x, y)) {
+    return y < kGoodArea.y() + kGoodHeaderHeight ? GoodHeaderColor(good_frame)
+                                                 : GoodBodyColor(good_frame);
+  }
+  if (kGreedyArea.Contains(x, y)) return GreedyColor(greedy_frame);
+  return kBrowserColor;
+}
+
+// The greedy client's frame of `color`, or what else it is.
+std::string Describe(SkColor color) {
+  for (int frame = 0; frame < kFrames; ++frame) {
+    if (color == GreedyColor(frame)) return "frame " + std::to_string(frame);
+  }
+  if (color == kBrowserColor) return "the browser's background";
+  if (color == SK_ColorWHITE) return "white";
+  if (SkColorGetA(color) == 0) return "transparent";
+  std::ostringstream hex;
+  hex << "0x" << std::hex << color;
+  return hex.str();
+}
+
+// Whether `pixels` show the browser, the good client's frame `good_frame` and the greedy
+// client's frame `greedy_frame`, each whole; else what they show wrong, and every colour of the
+// greedy client's area.
+testing::AssertionResult ShowsFrames(const Pixels& pixels, int good_frame, int greedy_frame) {
+  int wrong_browser = 0;
+  int wrong_good = 0;
+  int wrong_greedy = 0;
+  std::map<SkColor, int> greedy_colors;
+  for (int y = 0; y < kDisplaySize.height(); ++y) {
+    for (int x = 0; x < kDisplaySize.width(); ++x) {
+      const bool wrong = pixels.At(x, y) != ExpectedAt(x, y, good_frame, greedy_frame);
+      if (kGreedyArea.Contains(x, y)) {
+        ++greedy_colors[pixels.At(x, y)];
+        wrong_greedy += wrong;
+      } else {
+        (kGoodArea.Contains(x, y) ? wrong_good : wrong_browser) += wrong;
+      }
+    }
+  }
+  if (!wrong_browser && !wrong_good && !wrong_greedy) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << pixels.output << ": " << wrong_browser << " pixels of the browser and " << wrong_good
+          << " of the good client's frame " << good_frame
+          << " are wrong; the greedy client's area, to show its frame " << greedy_frame
+          << ", shows";
+  const char* separator = " ";
+  for (const auto& [color, count] : greedy_colors) {
+    failure << separator << Describe(color) << " in " << count << " pixels";
+    separator = ", ";
+  }
+  return failure;
+}
+
+// How many pixels of `actual` differ from `expected`; the first few are reported.
+int CountDifferences(const Pixels& actual, const Pixels& expected) {
+  int differences = 0;
+  for (int y = 0; y < kDisplaySize.height(); ++y) {
+    for (int x = 0; x < kDisplaySize.width(); ++x) {
+      if (actual.At(x, y) == expected.At(x, y)) continue;
+      if (++differences <= 3) {
+        ADD_FAILURE() << actual.output << " at (" << x << ", " << y
+                      << "): " << Describe(actual.At(x, y)) << " against " << expected.output
+                      << "'s " << Describe(expected.At(x, y));
+      }
+    }
+  }
+  return differences;
+}
+
+AggregatedRenderPassList CopyOf(const AggregatedRenderPassList& passes) {
+  AggregatedRenderPassList copy;
+  for (const auto& pass : passes) copy.push_back(pass->DeepCopy());
+  return copy;
+}
+
+class KeptDrawingOutputsTest : public GLRendererGLTest {};
+
+TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEveryOutput) {
+  for (const bool merge_clients : {false, true}) {
+    SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
+    // Each case a display of its own, holding no drawing of the case before.
+    MakeRenderer();
+    SkiaDisplayRig skia;
+    ASSERT_TRUE(skia.made());
+    skia.UseOrigin(origin());
+    SoftwareRendererRig software;
+    Scene scene(merge_clients);
+    // The first frame is drawn with room for all; then the greedy client is beyond its share.
+    // The frame it was last drawn with, which a held frame shows again.
+    int greedy_drawn = 0;
+    int holds = 0;
+    int redraws = 0;
+    for (int frame_number = 0; frame_number < kFrames; ++frame_number) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame_number);
+      const AggregatedFrame frame = scene.Aggregate(frame_number);
+      if (frame_number == 0) {
+        ASSERT_NO_FATAL_FAILURE(scene.LimitGreedyClient());
+      }
+      EXPECT_EQ(scene.KeptOf(/*greedy=*/false), KeptDrawing::kNone);
+      const KeptDrawing kept = scene.KeptOf(/*greedy=*/true);
+      if (kept != KeptDrawing::kHold) greedy_drawn = frame_number;
+      holds += kept == KeptDrawing::kHold;
+      redraws += kept == KeptDrawing::kRedraw;
+
+      AggregatedRenderPassList software_passes = CopyOf(frame.render_passes);
+      software.DrawAndSwap(&software_passes, kDisplaySize);
+      const Pixels by_software = FromBitmap("software", software.output().ReadPixels());
+      AggregatedRenderPassList skia_passes = CopyOf(frame.render_passes);
+      const Pixels by_skia = FromBitmap("Skia", skia.DrawAndRead(&skia_passes, kDisplaySize));
+      AggregatedRenderPassList gl_passes = CopyOf(frame.render_passes);
+      DrawPasses(&gl_passes, kDisplaySize);
+      renderer_->SwapBuffers({});
+      EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      const Pixels by_gl = FromRGBA("GL", OutputPixels(kDisplaySize));
+
+      for (const Pixels* pixels : {&by_software, &by_skia, &by_gl})
+        EXPECT_TRUE(ShowsFrames(*pixels, frame_number, greedy_drawn));
+      // Flat colours and the inside of a blur of one colour leave no rounding to differ in.
+      EXPECT_EQ(CountDifferences(by_skia, by_software), 0);
+      EXPECT_EQ(CountDifferences(by_gl, by_software), 0);
+    }
+    // The greedy client was held, and drawn again after a hold, several times each.
+    EXPECT_GE(holds, 3);
+    EXPECT_GE(redraws, 3);
+  }
+}
+
+INSTANTIATE_GL_RENDERER_TEST_SUITE(KeptDrawingOutputsTest);
+
+}  // namespace
+}  // namespace kept_drawing_outputs_test
+}  // namespace loom
