@@ -55,6 +55,12 @@ class DirectRenderer {
   // However many sorting contexts one client's passes hold, their splitting makes no more
   // pieces than this in one frame; past it, its contexts are drawn unsplit, in draw order.
   static constexpr size_t kMostSortingPiecesPerClient = 1024;
+
+  // Whether the renderer holds a drawing of the pass from an earlier frame, which a frame that
+  // keeps it shows without drawing the pass again.
+  bool HasKeptDrawing(AggregatedRenderPassId render_pass_id) const {
+    return IsRenderPassResourceAllocated(render_pass_id);
+  }
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;

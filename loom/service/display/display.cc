@@ -20,6 +20,7 @@
 #include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display/software/software_renderer.h"
 #include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/settings/delegated_ink_features.h"
@@ -178,6 +179,9 @@ void Display::InitializeRenderer(bool enable_shared_images) {
   aggregator_->SetDisplayColorSpaces(display_color_spaces_);
   aggregator_->SetMaxRenderTargetSize(output_surface_->capabilities().max_render_target_size);
   aggregator_->set_take_copy_requests(!output_surface_->capabilities().skips_draw);
+  // Made and dropped with the renderer, which outlives every aggregation.
+  aggregator_->SetKeptDrawingQuery(
+      base::BindRepeating(&DirectRenderer::HasKeptDrawing, base::Unretained(renderer_.get())));
 }
 
 void Display::AddObserver(DisplayObserver* observer) { observers_.AddObserver(observer); }

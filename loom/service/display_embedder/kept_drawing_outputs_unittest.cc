@@ -19,6 +19,7 @@
 #include "loom/service/display/resources/display_resource_provider_null.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
+#include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/unguessable_token.h"
 #include "platform/cc/paint/filter_operation.h"
@@ -157,6 +158,10 @@ class Scene {
     const int64_t greedy = aggregator_.GetLatestFrameData(greedy_id_)->demand();
     ASSERT_GT(greedy, 0);
     aggregator_.OverrideCostCapacityForTesting(good + greedy * 2 / 5);
+  }
+
+  void SetKeptDrawingQuery(base::RepeatingCallback<bool(AggregatedRenderPassId)> query) {
+    aggregator_.SetKeptDrawingQuery(std::move(query));
   }
 
   KeptDrawing KeptOf(bool greedy) {
@@ -320,9 +325,18 @@ AggregatedRenderPassList CopyOf(const AggregatedRenderPassList& passes) {
 
 class KeptDrawingOutputsTest : public GLRendererGLTest {};
 
+// Whether every renderer holds the pass's drawing.
+bool AllKeep(const DirectRenderer* a, const DirectRenderer* b, const DirectRenderer* c,
+             AggregatedRenderPassId id) {
+  return a->HasKeptDrawing(id) && b->HasKeptDrawing(id) && c->HasKeptDrawing(id);
+}
+
 TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEveryOutput) {
-  for (const bool merge_clients : {false, true}) {
+  for (const auto& [merge_clients, told] : {std::pair{false, false}, std::pair{true, false},
+                                           std::pair{false, true}, std::pair{true, true}}) {
     SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
+    // Told, the aggregator sends a held pass empty, the renderers' drawing shown again.
+    SCOPED_TRACE(told ? "the renderers tell what they keep" : "held passes carry their quads");
     // Each case a display of its own, holding no drawing of the case before.
     MakeRenderer();
     SkiaDisplayRig skia;
@@ -330,6 +344,12 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
     skia.UseOrigin(origin());
     SoftwareRendererRig software;
     Scene scene(merge_clients);
+    if (told) {
+      scene.SetKeptDrawingQuery(base::BindRepeating(
+          &AllKeep, base::Unretained(static_cast<const DirectRenderer*>(&software.renderer())),
+          base::Unretained(static_cast<const DirectRenderer*>(&skia.renderer())),
+          base::Unretained(static_cast<const DirectRenderer*>(renderer_.get()))));
+    }
     // The first frame is drawn with room for all; then the greedy client is beyond its share.
     // The frame it was last drawn with, which a held frame shows again.
     int greedy_drawn = 0;

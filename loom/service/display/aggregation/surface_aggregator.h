@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -17,6 +18,7 @@
 #include "loom/service/display/aggregation/surface_aggregator_base.h"
 #include "loom/service/display/max_min_shares.h"
 #include "loom/service/surfaces/surface.h"
+#include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
@@ -131,6 +133,12 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetFrameInterval(base::TimeDelta interval) {
     frame_interval_ = interval.is_positive() ? interval : BeginFrameArgs::DefaultInterval();
   }
+  // Asks the renderer whether it still holds the drawing of a kept pass. With it, a held
+  // surface's pass goes into the frame empty, its drawing shown again, and a surface whose
+  // drawing the renderer let go is drawn again; without it, a held pass carries its quads.
+  void SetKeptDrawingQuery(base::RepeatingCallback<bool(AggregatedRenderPassId)> query) {
+    kept_drawing_query_ = std::move(query);
+  }
   // How the display's output prices a frame for those budgets; set before the first
   // aggregation.
   void SetCostWeights(const client_frame_cost::Weights& weights);
@@ -221,6 +229,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // What one instance of the frame costs when `drawn` of it is drawn.
   int64_t InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const;
   bool IsRootSurface(const Surface* surface) const;
+  // The frame is held and the renderer holds its drawing: its passes need no content.
+  bool ShowsKeptDrawingOnly(const ResolvedFrameData& frame) const {
+    return frame.kept_drawing() == KeptDrawing::kHold && !kept_drawing_query_.is_null();
+  }
   // Gives back the resources of the surfaces that held them after the last aggregation and
   // no longer do.
   void ProcessAddedAndRemovedSurfaces();
@@ -407,6 +419,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Each client's shares less what its drawings cost, carried from one aggregation to the next
   // for the clients the last one planned.
   base::flat_map<uint32_t, int64_t> client_credits_;
+  base::RepeatingCallback<bool(AggregatedRenderPassId)> kept_drawing_query_;
   std::vector<MaxMinClaim*> claim_scratch_;
   // The plan: a node per surface, an edge per quad that may draw one.
   struct PlanNode {

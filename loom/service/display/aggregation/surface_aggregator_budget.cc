@@ -328,9 +328,12 @@ void SurfaceAggregator::SettleCredits() {
       continue;
     }
     KeptDrawing kept_drawing = BudgetOf(planned.client).kept_drawing;
-    // A surface with no drawing kept, new or drawn merged until now, has nothing to show but
-    // a drawing of its frame: it is drawn whole, and its client pays.
-    if (kept_drawing == KeptDrawing::kHold && !frame.has_kept_drawing()) {
+    // A surface with no drawing kept, new, drawn merged until now or let go by the renderer,
+    // has nothing to show but a drawing of its frame: it is drawn whole, and its client pays.
+    if (kept_drawing == KeptDrawing::kHold &&
+        (!frame.has_kept_drawing() ||
+         (!kept_drawing_query_.is_null() &&
+          !kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id())))) {
       kept_drawing = KeptDrawing::kRedraw;
       int64_t& credit = client_credits_[planned.client];
       credit = base::ClampSub(credit, InstanceCost(frame, frame.drawn_cost()));

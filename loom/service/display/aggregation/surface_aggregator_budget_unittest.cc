@@ -837,6 +837,71 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldClientDamagesNothingAndIsDamagedWholeWh
   ADD_FAILURE() << "never within its share again";
 }
 
+// With a renderer that tells what it keeps, a held surface goes into the frame as its root pass
+// alone and empty, the drawing shown again; when the renderer let the drawing go, or a copy asks
+// for the surface, it is drawn again whole instead.
+TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
+  std::set<AggregatedRenderPassId> kept_by_renderer;
+  aggregator_.SetKeptDrawingQuery(base::BindRepeating(
+      [](const std::set<AggregatedRenderPassId>* kept, AggregatedRenderPassId id) {
+        return kept->contains(id);
+      },
+      base::Unretained(&kept_by_renderer)));
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  const auto aggregate = [&] {
+    Submit(hostile_, ManyPassesFrame(300));
+    AggregatedFrame frame = Aggregate(browser_id_);
+    // As a renderer keeps the passes it was asked to keep.
+    for (const auto& pass : frame.render_passes) {
+      if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
+    }
+    return frame;
+  };
+  const AggregatedFrame drawn = aggregate();
+  ASSERT_EQ(KeptOf(hostile_id_), KeptDrawing::kRedraw);
+  EXPECT_EQ(CountSolidQuads(drawn, kHostileColor), 300);
+
+  const AggregatedFrame held = aggregate();
+  ASSERT_EQ(KeptOf(hostile_id_), KeptDrawing::kHold);
+  ExpectWhole(held);
+  const AggregatedRenderPass* kept = RootPassOf(held, hostile_id_);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->cache_render_pass);
+  EXPECT_FALSE(kept->has_damage_from_contributing_content);
+  EXPECT_TRUE(kept->quad_list.empty());
+  EXPECT_EQ(CountSolidQuads(held, kHostileColor), 0);
+  EXPECT_EQ(held.render_passes.size(), drawn.render_passes.size() - 300);
+  EXPECT_EQ(CountSolidQuads(held, kGoodColor), good_quads);
+
+  // The renderer let the drawing go.
+  kept_by_renderer.clear();
+  const AggregatedFrame redrawn = aggregate();
+  EXPECT_EQ(KeptOf(hostile_id_), KeptDrawing::kRedraw);
+  EXPECT_EQ(CountSolidQuads(redrawn, kHostileColor), 300);
+
+  // A copy asked for while it is held waits for its next drawing.
+  hostile_->RequestCopyOfOutputOnRootRenderPass(std::make_unique<CopyOutputRequest>(
+      CopyOutputRequest::ResultFormat::RGBA, CopyOutputRequest::ResultDestination::kSystemMemory,
+      base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+  bool was_held = false;
+  for (int frame_number = 0; frame_number < 50; ++frame_number) {
+    const AggregatedFrame frame = aggregate();
+    const AggregatedRenderPass* pass = RootPassOf(frame, hostile_id_);
+    ASSERT_TRUE(pass);
+    if (KeptOf(hostile_id_) == KeptDrawing::kHold) {
+      was_held = true;
+      EXPECT_TRUE(pass->copy_requests.empty());
+      continue;
+    }
+    EXPECT_TRUE(was_held);
+    EXPECT_EQ(pass->copy_requests.size(), 1u);
+    return;
+  }
+  ADD_FAILURE() << "never drawn again";
+}
+
 // A surface taking over from a held one has no drawing of its own kept: it is drawn whole, and
 // all of it damaged, whatever its frame says changed.
 TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneIsDrawnWhole) {

@@ -207,7 +207,9 @@ void SurfaceAggregator::EmitSurfaceContent(
   scaled_quad_to_target.Scale(x_scale, y_scale);
 
   Surface::CopyRequestsMap copy_requests;
-  if (take_copy_requests_) surface->TakeCopyOutputRequests(&copy_requests);
+  // A held surface's copies wait for its next drawing: its kept pass is not drawn again.
+  if (take_copy_requests_ && resolved_frame.kept_drawing() != KeptDrawing::kHold)
+    surface->TakeCopyOutputRequests(&copy_requests);
   if (!resolved_frame.is_valid()) return;
 
   referenced_surfaces_.push_back(surface_id);
@@ -232,8 +234,14 @@ void SurfaceAggregator::EmitSurfaceContent(
   ResolvedPassData& root_resolved_pass = resolved_frame.GetRootRenderPassData();
   const bool root_was_copied = root_resolved_pass.aggregation().copied;
   MarkPassesDrawnForCopies(resolved_frame, copy_requests);
+  // Held with its drawing kept, the surface needs only its root pass, to show that drawing.
+  const bool kept_drawing_only = ShowsKeptDrawingOnly(resolved_frame);
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
     if (merge && resolved_pass.is_root()) continue;
+    if (kept_drawing_only && !resolved_pass.is_root()) continue;
+    // Passes drawn only for copies wait with the copies.
+    if (resolved_frame.kept_drawing() == KeptDrawing::kHold && !resolved_pass.reached_from_root())
+      continue;
     if (!resolved_pass.budget_cut().within_budget || !resolved_pass.IsDrawn()) continue;
     if (resolved_pass.aggregation().copied) {
       FullyDamageCopiedPasses(resolved_pass);
@@ -305,7 +313,10 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                                  const gfx::Transform& to_root_target,
                                  const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
   const CompositorRenderPass& source = resolved_pass.render_pass();
-  std::unique_ptr<AggregatedRenderPass> pass = MakePassFor(resolved_pass);
+  const bool kept_drawing_only = ShowsKeptDrawingOnly(resolved_frame);
+  std::unique_ptr<AggregatedRenderPass> pass = kept_drawing_only
+                                                   ? std::make_unique<AggregatedRenderPass>()
+                                                   : MakePassFor(resolved_pass);
   gfx::Rect output_rect = source.output_rect;
   if (max_render_target_size_ > 0) {
     output_rect.set_width(std::min(output_rect.width(), max_render_target_size_));
@@ -328,10 +339,12 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
     pass->has_damage_from_contributing_content =
         resolved_frame.kept_drawing() == KeptDrawing::kRedraw;
   }
-  CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
-                  surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
-                  gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,
-                  MaskFilterInfoExt());
+  if (!kept_drawing_only) {
+    CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
+                    surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
+                    gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,
+                    MaskFilterInfoExt());
+  }
   ClipPassDamageToRootDamage(resolved_pass, *pass);
   dest_pass_list_->push_back(std::move(pass));
 }
