@@ -213,12 +213,15 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Referenced surfaces that hold copy requests are drawn for them, as roots of the plan.
   void DiscoverCopiedReferences();
   void DivideCapacity();
-  // Spends each client's frames and the instances it pays for; what lies past the redraw
-  // limit is left out.
+  // Carries each client's credit into this frame: a client in debt is held.
+  void AccrueCredits();
+  // Whether the surface has a drawing kept that a held frame can show again.
+  bool KeepsDrawing(const ResolvedFrameData& frame) const;
+  // Spends each client's frames and the instances it pays for, and decides which surfaces are
+  // held; what lies past the redraw limit is left out.
   void WalkDraws();
   void TraceRedrawLimit(uint32_t client) const;
-  // Carries each client's credit into this frame and decides, by it, whether the client is
-  // drawn or held, and whether its drawing must be kept.
+  // Charges each client what this frame cost it, and decides whether its drawing must be kept.
   void SettleCredits();
   // The client paying for draws by a quad of `embedder`'s frame of a surface of `owner`.
   uint32_t PayerOf(uint32_t embedder, uint32_t owner) const {
@@ -413,6 +416,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     int64_t spent = 0;
     // What receiving its frames cost, within `spent`.
     int64_t arrival = 0;
+    // In debt: its surfaces with a drawing kept are held, the others drawn, within `spent`,
+    // for `redrawn`.
+    bool held = false;
+    int64_t redrawn = 0;
+    // How its surfaces not held are drawn.
     KeptDrawing kept_drawing = KeptDrawing::kNone;
   };
   base::flat_map<uint32_t, ClientBudget> client_budgets_;
@@ -434,6 +442,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint8_t state = 0;
     // Where a walk started: drawn once whatever draws it.
     bool plan_root = false;
+    // Shown as it was last drawn.
+    bool held = false;
     // How often it is drawn uncut, and as the plan cuts it; both saturate.
     int64_t uncut_instances = 0;
     int64_t instances = 0;

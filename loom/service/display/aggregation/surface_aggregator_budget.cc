@@ -72,6 +72,7 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   DiscoverDraws(root);
   DiscoverCopiedReferences();
   DivideCapacity();
+  AccrueCredits();
   WalkDraws();
   SettleCredits();
 }
@@ -245,6 +246,26 @@ void SurfaceAggregator::DivideCapacity() {
   (void)DivideMaxMin(cost_capacity_, claim_scratch_);
 }
 
+void SurfaceAggregator::AccrueCredits() {
+  for (auto& [client, budget] : client_budgets_) {
+    int64_t& credit = client_credits_[client];
+    // Credit is carried across frames, but never more than a frame's share: a client quiet
+    // for a while has not bought a burst beyond it.
+    credit = std::min(base::ClampAdd(credit, budget.claim.share), budget.claim.share);
+    budget.held = credit < 0;
+  }
+  base::EraseIf(client_credits_,
+                [this](const auto& entry) { return !client_budgets_.contains(entry.first); });
+}
+
+bool SurfaceAggregator::KeepsDrawing(const ResolvedFrameData& frame) const {
+  // New, drawn merged until now or let go by the renderer, a surface has nothing to show but a
+  // drawing of its frame.
+  return frame.has_kept_drawing() &&
+         (kept_drawing_query_.is_null() ||
+          kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id()));
+}
+
 void SurfaceAggregator::WalkDraws() {
   for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
     PlanNode& planned = plan_nodes_[*node];
@@ -258,10 +279,17 @@ void SurfaceAggregator::WalkDraws() {
       const int64_t arrival = frame.surface()->GetActiveFrameArrivalCost();
       owner_budget->arrival = base::ClampAdd(owner_budget->arrival, arrival);
       owner_budget->spent = base::ClampAdd(owner_budget->spent, arrival);
-      frame.ApplyCostBudget(std::max<int64_t>(redraw_limit_ - owner_budget->spent, 0));
-      if (frame.over_budget()) TraceRedrawLimit(owner);
+      planned.held = owner_budget->held && KeepsDrawing(frame);
+      // Held, with its drawing shown again and none of it copied, a frame is priced only as far
+      // as a share can reach, which is all the division asks; drawn, as far as the limit.
+      const int64_t limit =
+          planned.held && !kept_drawing_query_.is_null() ? cost_capacity_ : redraw_limit_;
+      frame.ApplyCostBudget(std::max<int64_t>(limit - owner_budget->spent, 0));
+      if (frame.over_budget() && !planned.held) TraceRedrawLimit(owner);
       each = InstanceCost(frame, frame.drawn_cost());
       owner_budget->spent += each;
+      // Drawn whole while its client is held, it is paid for all the same.
+      if (owner_budget->held && !planned.held) owner_budget->redrawn += each;
     } else {
       frame.ApplyCostBudget(ResolvedFrameData::kNoBudget);
     }
@@ -304,41 +332,23 @@ void SurfaceAggregator::TraceRedrawLimit(uint32_t client) const {
 void SurfaceAggregator::SettleCredits() {
   for (auto& [client, budget] : client_budgets_) {
     int64_t& credit = client_credits_[client];
-    // Credit is carried across frames, but never more than a frame's share: a client quiet
-    // for a while has not bought a burst beyond it.
-    credit = std::min(base::ClampAdd(credit, budget.claim.share), budget.claim.share);
-    const bool held = credit < 0;
     // Receiving frames costs the display whether or not they are drawn.
-    credit = base::ClampSub(credit, held ? budget.arrival : budget.spent);
-    if (held) {
-      budget.kept_drawing = KeptDrawing::kHold;
-    } else {
-      // Beyond its share and in debt after this drawing: it is shown until the debt is paid,
-      // so it must be kept. Within its share, it is drawn again next frame whatever it owes.
-      const bool beyond_share = budget.spent > budget.claim.share;
-      budget.kept_drawing = beyond_share && credit < 0 ? KeptDrawing::kRedraw : KeptDrawing::kNone;
-    }
+    credit = base::ClampSub(credit, budget.held ? base::ClampAdd(budget.arrival, budget.redrawn)
+                                                : budget.spent);
+    // Beyond its share and in debt after this drawing: it is shown until the debt is paid, so
+    // it must be kept. Within its share, it is drawn again next frame whatever it owes.
+    const bool beyond_share = budget.spent > budget.claim.share;
+    budget.kept_drawing = budget.held || (beyond_share && credit < 0) ? KeptDrawing::kRedraw
+                                                                      : KeptDrawing::kNone;
   }
-  base::EraseIf(client_credits_,
-                [this](const auto& entry) { return !client_budgets_.contains(entry.first); });
   for (const PlanNode& planned : plan_nodes_) {
-    ResolvedFrameData& frame = *planned.frame;
-    if (planned.client == browser_client_id_) {
-      frame.SetKeptDrawing(KeptDrawing::kNone);
-      continue;
+    KeptDrawing kept_drawing = KeptDrawing::kNone;
+    if (planned.held) {
+      kept_drawing = KeptDrawing::kHold;
+    } else if (planned.client != browser_client_id_) {
+      kept_drawing = BudgetOf(planned.client).kept_drawing;
     }
-    KeptDrawing kept_drawing = BudgetOf(planned.client).kept_drawing;
-    // A surface with no drawing kept, new, drawn merged until now or let go by the renderer,
-    // has nothing to show but a drawing of its frame: it is drawn whole, and its client pays.
-    if (kept_drawing == KeptDrawing::kHold &&
-        (!frame.has_kept_drawing() ||
-         (!kept_drawing_query_.is_null() &&
-          !kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id())))) {
-      kept_drawing = KeptDrawing::kRedraw;
-      int64_t& credit = client_credits_[planned.client];
-      credit = base::ClampSub(credit, InstanceCost(frame, frame.drawn_cost()));
-    }
-    frame.SetKeptDrawing(kept_drawing);
+    planned.frame->SetKeptDrawing(kept_drawing);
   }
 }
 
