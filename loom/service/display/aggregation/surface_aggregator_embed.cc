@@ -333,8 +333,9 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   const Surface* surface = resolved_frame.surface();
   pass->client_id = surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
   if (resolved_pass.is_root() && resolved_frame.kept_drawing() != KeptDrawing::kNone) {
-    // The renderer keeps the drawing and, held, shows it again instead of drawing the pass;
-    // should it have none, the pass's quads draw it whole.
+    // The renderer keeps the drawing and, held, shows it again instead of drawing the pass.
+    // A held pass goes in empty only where the renderer said it holds the drawing; elsewhere
+    // its quads draw it whole should the renderer have none.
     pass->cache_render_pass = true;
     pass->has_damage_from_contributing_content =
         resolved_frame.kept_drawing() == KeptDrawing::kRedraw;
