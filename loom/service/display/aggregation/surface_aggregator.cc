@@ -255,8 +255,8 @@ void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) 
   if (SurfaceClient* client = surface->client().get()) client->RefResources(frame.resource_list);
   provider_->ReceiveFromChild(child_id, frame.resource_list);
   if (stats_) stats_->declare_resources_count += static_cast<int>(frame.resource_list.size());
-  // Priced up to the capacity, which is what the client may be given at most: the plan cuts it
-  // to its share. The browser's frames are never priced.
+  // Priced up to the capacity, the most a share can be; the plan prices further what it draws.
+  // The browser's frames are never priced.
   const bool browser = surface->surface_id().frame_sink_id().client_id() ==
                        root_surface_id_.frame_sink_id().client_id();
   const base::flat_set<ResourceId>& used_resources = resolved_frame.UpdateForActiveFrame(

@@ -217,6 +217,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void AccrueCredits();
   // Whether the surface has a drawing kept that a held frame can show again.
   bool KeepsDrawing(const ResolvedFrameData& frame) const;
+  // The record of the surface `frame`'s took over from, when it has a drawing kept; marked
+  // used.
+  ResolvedFrameData* KeptPredecessor(const ResolvedFrameData& frame);
   // Spends each client's frames and the instances it pays for, and decides which surfaces are
   // held; what lies past the redraw limit is left out.
   void WalkDraws();
@@ -442,8 +445,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint8_t state = 0;
     // Where a walk started: drawn once whatever draws it.
     bool plan_root = false;
-    // Shown as it was last drawn.
+    // Shown as it was last drawn, or as `shown_instead`, the surface it took over from, was.
     bool held = false;
+    ResolvedFrameData* shown_instead = nullptr;
     // How often it is drawn uncut, and as the plan cuts it; both saturate.
     int64_t uncut_instances = 0;
     int64_t instances = 0;

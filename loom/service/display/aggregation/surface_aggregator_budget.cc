@@ -266,6 +266,19 @@ bool SurfaceAggregator::KeepsDrawing(const ResolvedFrameData& frame) const {
           kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id()));
 }
 
+ResolvedFrameData* SurfaceAggregator::KeptPredecessor(const ResolvedFrameData& frame) {
+  const Surface& surface = *frame.surface();
+  if (surface.previous_frame_surface_id() == surface.surface_id()) return nullptr;
+  Surface* previous = manager_->GetSurfaceForId(surface.previous_frame_surface_id());
+  const auto it = previous ? resolved_frames_.find(previous) : resolved_frames_.end();
+  if (it == resolved_frames_.end() || it->second.surface_id() != previous->surface_id() ||
+      !it->second.is_valid() || !KeepsDrawing(it->second)) {
+    return nullptr;
+  }
+  (void)it->second.MarkAsUsed();
+  return &it->second;
+}
+
 void SurfaceAggregator::WalkDraws() {
   for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
     PlanNode& planned = plan_nodes_[*node];
@@ -280,6 +293,12 @@ void SurfaceAggregator::WalkDraws() {
       owner_budget->arrival = base::ClampAdd(owner_budget->arrival, arrival);
       owner_budget->spent = base::ClampAdd(owner_budget->spent, arrival);
       planned.held = owner_budget->held && KeepsDrawing(frame);
+      // A held client's new surface shows the drawing kept of the surface it took over from:
+      // moving to a new surface every frame buys no drawing.
+      if (owner_budget->held && !planned.held) {
+        planned.shown_instead = KeptPredecessor(frame);
+        planned.held = planned.shown_instead != nullptr;
+      }
       // Held, with its drawing shown again and none of it copied, a frame is priced only as far
       // as a share can reach, which is all the division asks; drawn, as far as the limit.
       const int64_t limit =
@@ -316,6 +335,7 @@ void SurfaceAggregator::WalkDraws() {
         continue;
       }
       if (payer) payer->spent += cost;
+      if (planned.shown_instead) resolved_surface_quads_[edge.quad] = planned.shown_instead;
       instances = AddInstances(instances, from.instances);
     }
     // Drawn nowhere: its first instance costs nothing after all.
@@ -343,7 +363,10 @@ void SurfaceAggregator::SettleCredits() {
   }
   for (const PlanNode& planned : plan_nodes_) {
     KeptDrawing kept_drawing = KeptDrawing::kNone;
-    if (planned.held) {
+    if (planned.shown_instead) {
+      // Its own frame is not drawn.
+      planned.shown_instead->SetKeptDrawing(KeptDrawing::kHold);
+    } else if (planned.held) {
       kept_drawing = KeptDrawing::kHold;
     } else if (planned.client != browser_client_id_) {
       kept_drawing = BudgetOf(planned.client).kept_drawing;

@@ -902,9 +902,10 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
   ADD_FAILURE() << "never drawn again";
 }
 
-// A surface taking over from a held one has no drawing of its own kept: it is drawn whole, and
-// all of it damaged, whatever its frame says changed.
-TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneIsDrawnWhole) {
+// A held client's new surface, taking over from a held one, shows the held drawing while its
+// client is in debt, so moving to a new surface buys no drawing; drawn at last, all of it is
+// damaged, whatever its frame says changed.
+TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneShowsItsDrawingUntilDrawn) {
   int good_quads = 0;
   Submit(good_, GoodFrame(&good_quads));
   Submit(browser_, BrowserFrame(/*merge_clients=*/false));
@@ -913,25 +914,38 @@ TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneIsDrawnWhole) 
     (void)Aggregate(browser_id_);
   }
   ASSERT_EQ(KeptOf(hostile_id_), KeptDrawing::kHold);
+  const SurfaceId held_id = hostile_id_;
 
   // The client's next surface says only a corner changed.
   hostile_id_ = MakeId(kOtherSink, /*parent=*/2);
   Surface* next = CreateSurface(other_client_, hostile_id_, kPageSize);
   next->SetPreviousFrameSurface(hostile_);
-  CompositorFrame next_frame = ManyPassesFrame(10);
-  next_frame.render_pass_list.back()->damage_rect = gfx::Rect(5, 5);
-  Submit(next, std::move(next_frame));
-  CompositorFrame browser_frame = BrowserFrame(/*merge_clients=*/false);
-  browser_frame.render_pass_list.back()->damage_rect = gfx::Rect();
-  Submit(browser_, std::move(browser_frame));
+  const auto submit_next = [&] {
+    CompositorFrame next_frame = ManyPassesFrame(10);
+    next_frame.render_pass_list.back()->damage_rect = gfx::Rect(5, 5);
+    Submit(next, std::move(next_frame));
+    CompositorFrame browser_frame = BrowserFrame(/*merge_clients=*/false);
+    browser_frame.render_pass_list.back()->damage_rect = gfx::Rect();
+    Submit(browser_, std::move(browser_frame));
+    return Aggregate(browser_id_);
+  };
+  const AggregatedFrame shown_instead = submit_next();
+  ExpectWhole(shown_instead);
+  EXPECT_EQ(aggregator_.GetLatestFrameData(held_id)->kept_drawing(), KeptDrawing::kHold);
+  EXPECT_TRUE(RootPassOf(shown_instead, held_id));
+  EXPECT_FALSE(RootPassOf(shown_instead, hostile_id_));
 
-  const AggregatedFrame frame = Aggregate(browser_id_);
-
-  ExpectWhole(frame);
-  EXPECT_EQ(KeptOf(hostile_id_), KeptDrawing::kRedraw);
-  EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 10);
-  EXPECT_TRUE(frame.render_passes.back()->damage_rect.Contains(
-      gfx::Rect(gfx::Point(960, 80), kPageSize)));
+  for (int frame_number = 0; frame_number < 50; ++frame_number) {
+    const AggregatedFrame frame = submit_next();
+    // Still shown as the surface it took over from was drawn.
+    if (!RootPassOf(frame, hostile_id_)) continue;
+    ExpectWhole(frame);
+    EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 10);
+    EXPECT_TRUE(frame.render_passes.back()->damage_rect.Contains(
+        gfx::Rect(gfx::Point(960, 80), kPageSize)));
+    return;
+  }
+  ADD_FAILURE() << "the new surface was never drawn";
 }
 
 // Clients of small pages on a display that holds twice a page's root pass and 160 of its
