@@ -120,8 +120,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // each further one by the client whose quad draws it. A client asking more than its share is
   // drawn whole less often, never partly: between its drawings the display shows the last one.
   // Only what lies past kRedrawLimitFrames capacities of one client's frames, frames of 60 Hz
-  // at the least, is left out. The
-  // browser's frames are never held. A test may fix the capacity instead.
+  // at the least, is left out. The browser's frames are never held. A test may fix the
+  // capacity instead.
   static constexpr int64_t kRedrawLimitFrames = 8;
   void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
     capacity_override_ = capacity;

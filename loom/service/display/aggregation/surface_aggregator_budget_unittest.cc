@@ -18,6 +18,7 @@
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
 
 namespace loom::test {
 namespace {
@@ -37,6 +38,14 @@ int CountSolidQuads(const AggregatedFrame& frame, SkColor color) {
         ++count;
       }
     }
+  }
+  return count;
+}
+
+int CountMaterial(const AggregatedFrame& frame, DrawQuad::Material material) {
+  int count = 0;
+  for (const auto& pass : frame.render_passes) {
+    for (const DrawQuad* quad : pass->quad_list) count += quad->material == material;
   }
   return count;
 }
@@ -514,9 +523,9 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HonestScenesAreWhole) {
   }
 }
 
-// Honest pages whose whole-screen filters cost more than a frame's share alone, at 60 and 144
-// frames a second, at 1080p and 4K: every frame shows all of the page, drawn or kept, and none
-// is cut.
+// Honest pages that cost more than a frame's share alone, at 60 and 144 frames a second, at 1080p
+// and 4K: whole-screen filters, and a 4K video under its controls. Every frame shows all of the
+// page, drawn or kept, and none is cut.
 TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
   aggregator_.SetCostWeights(*GetParam().weights);
   const gfx::Size k4K(3840, 2160);
@@ -527,7 +536,8 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
     layer->filters.Append(filter);
     AddState(layer, gfx::Rect(size));
     for (int y = 0; y < size.height(); y += 256) {
-      for (int x = 0; x < size.width(); x += 256) AddSolidQuad(layer, gfx::Rect(x, y, 256, 256), kGoodColor);
+      for (int x = 0; x < size.width(); x += 256)
+        AddSolidQuad(layer, gfx::Rect(x, y, 256, 256), kGoodColor);
     }
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
     AddState(root, gfx::Rect(600, 300), gfx::Transform::MakeTranslation(200, 200));
@@ -536,17 +546,56 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
     AddPassQuad(root, gfx::Rect(size), 2);
     return frame;
   };
+  // A video over all of the page, with four controls over it.
+  const auto video_page = [](const gfx::Size& size) {
+    CompositorFrame frame = MakeFrame();
+    for (uint32_t plane = 1; plane <= 3; ++plane) frame.resource_list.push_back(Resource(plane));
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, gfx::Rect(size));
+    for (int i = 0; i < 4; ++i)
+      AddSolidQuad(root, gfx::Rect(40 + 60 * i, size.height() - 60, 40, 40), kGoodColor);
+    const gfx::Rect rect(size);
+    const gfx::Size chroma(size.width() / 2, size.height() / 2);
+    root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+        root->shared_quad_state_list.back(), rect, rect, /*needs_blending=*/false,
+        gfx::RectF(rect), gfx::RectF(gfx::Rect(chroma)), size, chroma,
+        ResourceId::FromUnsafeValue(1), ResourceId::FromUnsafeValue(2),
+        ResourceId::FromUnsafeValue(3), ResourceId(), gfx::ColorSpace::CreateREC709(),
+        /*resource_offset=*/0.f, /*resource_multiplier=*/1.f, /*bits_per_channel=*/8);
+    return frame;
+  };
+  const auto tiles_of = [](const gfx::Size& size) {
+    return ((size.width() + 255) / 256) * ((size.height() + 255) / 256);
+  };
   struct Page {
     const char* what;
     gfx::Size size;
-    cc::FilterOperation filter;
+    std::function<CompositorFrame()> make;
+    // Quads of its own colour, and videos.
+    int quads;
+    int videos = 0;
   } const pages[] = {
-      {"blur(4) behind a dialog at 1080p", kBrowserSize, cc::FilterOperation::CreateBlurFilter(4.f)},
+      {"blur(4) behind a dialog at 1080p", kBrowserSize,
+       [&] { return filtered_page(kBrowserSize, cc::FilterOperation::CreateBlurFilter(4.f)); },
+       tiles_of(kBrowserSize) + 1},
       {"grayscale(1) at 1080p", kBrowserSize,
-       cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)},
-      {"invert(1) at 1080p", kBrowserSize, cc::FilterOperation(cc::FilterOperation::INVERT, 1.f)},
-      {"blur(4) behind a dialog at 4K", k4K, cc::FilterOperation::CreateBlurFilter(4.f)},
-      {"grayscale(1) at 4K", k4K, cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)},
+       [&] {
+         return filtered_page(kBrowserSize,
+                              cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f));
+       },
+       tiles_of(kBrowserSize) + 1},
+      {"invert(1) at 1080p", kBrowserSize,
+       [&] {
+         return filtered_page(kBrowserSize, cc::FilterOperation(cc::FilterOperation::INVERT, 1.f));
+       },
+       tiles_of(kBrowserSize) + 1},
+      {"blur(4) behind a dialog at 4K", k4K,
+       [&] { return filtered_page(k4K, cc::FilterOperation::CreateBlurFilter(4.f)); },
+       tiles_of(k4K) + 1},
+      {"grayscale(1) at 4K", k4K,
+       [&] { return filtered_page(k4K, cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)); },
+       tiles_of(k4K) + 1},
+      {"a 4K video under its controls", k4K, [&] { return video_page(k4K); }, 4, 1},
   };
   uint32_t sink = 50;
   for (const Page& page : pages) {
@@ -554,16 +603,16 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
       SCOPED_TRACE(page.what);
       SCOPED_TRACE(hertz);
       aggregator_.SetFrameInterval(base::Seconds(1) / hertz);
-      const int tiles = ((page.size.width() + 255) / 256) * ((page.size.height() + 255) / 256);
       const FrameSinkId page_sink(++sink, 1);
       for (int frame_number = 0; frame_number < 6; ++frame_number) {
         SCOPED_TRACE(frame_number);
-        const SurfaceId id = Put(page_sink, filtered_page(page.size, page.filter));
+        const SurfaceId id = Put(page_sink, page.make());
         const AggregatedFrame frame = Aggregate(
             Put(kRootSink, Embedding(page.size, {{id, gfx::Rect(page.size)}}), sink));
 
         ExpectWhole(frame);
-        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), tiles + 1);
+        EXPECT_EQ(CountSolidQuads(frame, kGoodColor), page.quads);
+        EXPECT_EQ(CountMaterial(frame, DrawQuad::Material::kYuvVideoContent), page.videos);
         EXPECT_FALSE(aggregator_.GetLatestFrameData(id)->over_budget());
       }
     }
