@@ -263,7 +263,8 @@ void Display::SwapFrame(AggregatedFrame* frame, base::TimeTicks frame_time,
   record.draw_start = draw_start;
   for (const auto& [surface_id, frame_index] : contained) {
     Surface* surface = surface_manager_->GetSurfaceForId(surface_id);
-    if (!surface) continue;
+    // A held surface's frame is presented when it is drawn, or told it failed if replaced.
+    if (!surface || aggregator_->ShowedKeptDrawingOf(surface_id)) continue;
     if (auto helper = surface->TakePresentationHelperForPresentNotification())
       record.AddHelper(std::move(helper));
   }

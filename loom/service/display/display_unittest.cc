@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -889,6 +890,78 @@ TEST_F(DisplayTest, PassesAreCutToTheOutputsLargestRenderTarget) {
   ASSERT_EQ(Queue(root, std::move(root_frame)), Surface::QueueFrameResult::kAcceptedActive);
   DrawNow();
   EXPECT_EQ(client_.pass_sizes(), (std::vector<gfx::Size>{{60, 60}, kSize}));
+}
+
+// A client beyond its share is shown as it was last drawn: a frame it sends meanwhile is
+// neither counted drawn nor presented until it is drawn, and is told it failed if replaced first.
+TEST_F(DisplayTest, AHeldClientsFrameIsPresentedOnlyOnceDrawn) {
+  const SurfaceId child_id = MakeId(test::kSinkB, 1, 1, base::UnguessableToken::Create());
+  Surface* child = CreateSurface(client_b_, child_id);
+  const auto submit_child = [&] {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = frame.render_pass_list.back().get();
+    pass->CreateAndAppendSharedQuadState()->SetAll(
+        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+    for (int i = 0; i < 20; ++i) {
+      pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+          pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize), SK_ColorRED,
+          false);
+    }
+    const uint32_t token = frame.metadata.frame_token;
+    EXPECT_EQ(Queue(child, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+    return token;
+  };
+  Surface* root = ShowRoot();
+  SurfaceAggregator& aggregator = *display_->aggregator_for_testing();
+  // Any frame of the child costs far more than its share.
+  aggregator.OverrideCostCapacityForTesting(1);
+  // The browser draws a new frame every time, so every frame is swapped.
+  const auto draw_and_present = [&] {
+    CompositorFrame root_frame = MakeFrame({}, {SurfaceRange(child_id)});
+    CompositorRenderPass* embedding_pass = root_frame.render_pass_list.back().get();
+    embedding_pass->CreateAndAppendSharedQuadState()->SetAll(
+        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+    embedding_pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+        embedding_pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
+        SurfaceRange(child_id), SK_ColorWHITE, false);
+    ASSERT_EQ(Queue(root, std::move(root_frame)), Surface::QueueFrameResult::kAcceptedActive);
+    EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
+    ASSERT_EQ(display_->pending_swap_count_for_testing(), 1);
+    output_->client()->DidReceiveSwapBuffersAck(gfx::SwapTimings(), gfx::GpuFenceHandle());
+    output_->client()->DidReceivePresentationFeedback(gfx::PresentationFeedback(
+        task_environment_.NowTicks(), kDisplayInterval, gfx::PresentationFeedback::kVSync));
+  };
+  const auto presented = [&](uint32_t token) -> std::optional<bool> {
+    for (const FakeSurfaceClient::Presentation& presentation : client_b_.presentations()) {
+      if (presentation.frame_token == token) return !presentation.feedback.failed();
+    }
+    return std::nullopt;
+  };
+
+  const uint32_t drawn = submit_child();
+  draw_and_present();
+  EXPECT_EQ(presented(drawn), true);
+
+  const uint32_t replaced = submit_child();
+  draw_and_present();
+  ASSERT_TRUE(aggregator.ShowedKeptDrawingOf(child_id));
+  EXPECT_TRUE(child->HasUndrawnActiveFrame());
+  EXPECT_EQ(presented(replaced), std::nullopt);
+
+  const uint32_t held = submit_child();
+  EXPECT_EQ(presented(replaced), false);
+  draw_and_present();
+  ASSERT_TRUE(aggregator.ShowedKeptDrawingOf(child_id));
+  EXPECT_EQ(presented(held), std::nullopt);
+
+  // Room enough: the held frame is drawn, and presented.
+  aggregator.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  draw_and_present();
+  EXPECT_FALSE(aggregator.ShowedKeptDrawingOf(child_id));
+  EXPECT_FALSE(child->HasUndrawnActiveFrame());
+  EXPECT_EQ(presented(held), true);
 }
 
 TEST_F(DisplayTest, ARootInASecondaryCommandBufferGetsAnExtraPassWhereAsked) {

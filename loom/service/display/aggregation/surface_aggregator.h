@@ -152,6 +152,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     return previous_contained_frame_sinks_;
   }
   bool last_frame_had_jelly() const { return last_frame_had_jelly_; }
+  // Whether the last aggregation showed the surface's kept drawing instead of its frame: that
+  // frame is not presented yet.
+  bool ShowedKeptDrawingOf(const SurfaceId& surface_id) const {
+    return held_surfaces_.contains(surface_id);
+  }
   void set_output_is_secure(bool secure) { output_is_secure_ = secure; }
   void set_take_copy_requests(bool take) { take_copy_requests_ = take; }
 
@@ -431,6 +436,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // for the clients the last one planned.
   base::flat_map<uint32_t, int64_t> client_credits_;
   base::RepeatingCallback<bool(AggregatedRenderPassId)> kept_drawing_query_;
+  base::flat_set<SurfaceId> held_surfaces_;
   std::vector<MaxMinClaim*> claim_scratch_;
   // The plan: a node per surface, an edge per quad that may draw one.
   struct PlanNode {

@@ -65,6 +65,7 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
           root.GetOutputRect().size(), limit_interval, cost_weights_)),
       kRedrawLimitFrames);
   client_budgets_.clear();
+  held_surfaces_.clear();
   plan_nodes_.clear();
   plan_edges_.clear();
   plan_finished_.clear();
@@ -372,6 +373,10 @@ void SurfaceAggregator::SettleCredits() {
       kept_drawing = BudgetOf(planned.client).kept_drawing;
     }
     planned.frame->SetKeptDrawing(kept_drawing);
+    if (planned.held) {
+      held_surfaces_.insert(
+          (planned.shown_instead ? planned.shown_instead : planned.frame)->surface_id());
+    }
   }
 }
 

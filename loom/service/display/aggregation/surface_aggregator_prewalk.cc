@@ -85,7 +85,9 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   surface->TakeCopyOutputRequestsFromClient();
   if (surface->IsVideoCaptureOnFromClient()) result.video_capture_enabled = true;
   if (de_jelly_enabled_ && surface->HasUndrawnActiveFrame()) new_frame_surfaces_.insert(surface_id);
-  if (root_pass.aggregation().will_draw) surface->OnWillBeDrawn();
+  // A held frame is not shown: it is drawn when its client has paid for it.
+  if (root_pass.aggregation().will_draw && resolved_frame.kept_drawing() != KeptDrawing::kHold)
+    surface->OnWillBeDrawn();
 
   const CompositorFrameMetadata& metadata = surface->GetActiveOrInterpolatedFrame().metadata;
   for (const SurfaceRange& range : metadata.referenced_surfaces) {
