@@ -200,10 +200,15 @@ class ResolvedFrameData {
   // shows.
   bool cut_may_hide_damage() const { return over_budget_ || previous_over_budget_; }
   // Set once an aggregation, for the surfaces it plans to draw.
-  void SetKeptDrawing(KeptDrawing kept_drawing) {
+  // `aggregation` counts aggregations: a drawing kept is as old as the one that drew it.
+  void SetKeptDrawing(KeptDrawing kept_drawing, uint64_t aggregation) {
     previous_kept_drawing_ = kept_drawing_;
     kept_drawing_ = kept_drawing;
+    if (kept_drawing == KeptDrawing::kRedraw) kept_drawn_at_ = aggregation;
   }
+  // Past the bound on kept drawings: drawn, it is not kept; held, it is not shown.
+  void DropKeptDrawing() { kept_drawing_ = KeptDrawing::kNone; }
+  uint64_t kept_drawn_at() const { return kept_drawn_at_; }
   KeptDrawing kept_drawing() const { return kept_drawing_; }
   // The last aggregation that planned the surface had the renderer keep a drawing of it.
   bool has_kept_drawing() const { return kept_drawing_ != KeptDrawing::kNone; }
@@ -279,6 +284,7 @@ class ResolvedFrameData {
   bool cut_changed_ = false;
   KeptDrawing kept_drawing_ = KeptDrawing::kNone;
   KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
+  uint64_t kept_drawn_at_ = 0;
   int64_t drawn_cost_ = 0;
   // What the whole frame costs, once a walk went through all of it or the frame was priced as
   // it was resolved. The walk stops at the budget, which a quad's least cost makes a few

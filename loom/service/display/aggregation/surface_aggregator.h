@@ -123,6 +123,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // at the least, is left out. The browser's frames are never held. A test may fix the
   // capacity instead.
   static constexpr int64_t kRedrawLimitFrames = 8;
+  // The drawings kept of clients beyond their share are bounded, in areas of the display, per
+  // client and in all. Past the bound the oldest goes: drawn, it is not kept; held, it is not
+  // shown until its client's shares pay for its next drawing. A drawing its client paid for
+  // goes last, so a held client's surfaces drawn for want of a kept drawing never push out
+  // another's.
+  static constexpr int64_t kKeptDrawingAreasPerClient = 2;
+  static constexpr int64_t kKeptDrawingAreasInAll = 4;
   void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
     capacity_override_ = capacity;
   }
@@ -231,6 +238,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void TraceRedrawLimit(uint32_t client) const;
   // Charges each client what this frame cost it, and decides whether its drawing must be kept.
   void SettleCredits();
+  // Drops the kept drawings past the bounds, oldest first.
+  void BoundKeptDrawings();
+  void DropKeptDrawing(uint32_t node, bool shown);
   // The client paying for draws by a quad of `embedder`'s frame of a surface of `owner`.
   uint32_t PayerOf(uint32_t embedder, uint32_t owner) const {
     return embedder == browser_client_id_ ? owner : embedder;
@@ -417,6 +427,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   int64_t cost_capacity_ = 0;
   int64_t redraw_limit_ = 0;
   uint32_t browser_client_id_ = 0;
+  uint64_t aggregations_planned_ = 0;
+  int64_t display_area_ = 0;
   // What each client asks for, is given and has spent in the aggregation under way; kept to
   // reuse its storage.
   struct ClientBudget {
@@ -454,6 +466,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     // Shown as it was last drawn, or as `shown_instead`, the surface it took over from, was.
     bool held = false;
     ResolvedFrameData* shown_instead = nullptr;
+    // Drawn while its client is held, for want of a kept drawing: what that cost.
+    int64_t redrawn = 0;
     // How often it is drawn uncut, and as the plan cuts it; both saturate.
     int64_t uncut_instances = 0;
     int64_t instances = 0;
@@ -467,6 +481,16 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint32_t to = 0;
   };
   std::vector<PlanNode> plan_nodes_;
+  // Scratch of BoundKeptDrawings.
+  struct KeptCandidate {
+    // 0: drawn and paid for; 1: held; 2: drawn while held.
+    int rank = 0;
+    uint64_t drawn_at = 0;
+    int64_t area = 0;
+    uint32_t node = 0;
+  };
+  std::vector<KeptCandidate> kept_candidates_;
+  base::flat_map<uint32_t, int64_t> kept_area_of_client_;
   std::vector<PlanEdge> plan_edges_;
   std::vector<uint32_t> plan_in_edges_;
   // Nodes in the order the walk finished them: every edge but those closing cycles goes from

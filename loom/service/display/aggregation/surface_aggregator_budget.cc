@@ -64,6 +64,8 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
       capacity_override_.value_or(client_frame_cost::DisplayCapacity(
           root.GetOutputRect().size(), limit_interval, cost_weights_)),
       kRedrawLimitFrames);
+  ++aggregations_planned_;
+  display_area_ = root.GetOutputRect().size().GetArea();
   client_budgets_.clear();
   held_surfaces_.clear();
   plan_nodes_.clear();
@@ -309,7 +311,10 @@ void SurfaceAggregator::WalkDraws() {
       each = InstanceCost(frame, frame.drawn_cost());
       owner_budget->spent += each;
       // Drawn whole while its client is held, it is paid for all the same.
-      if (owner_budget->held && !planned.held) owner_budget->redrawn += each;
+      if (owner_budget->held && !planned.held) {
+        owner_budget->redrawn += each;
+        planned.redrawn = each;
+      }
     } else {
       frame.ApplyCostBudget(ResolvedFrameData::kNoBudget);
     }
@@ -366,18 +371,73 @@ void SurfaceAggregator::SettleCredits() {
     KeptDrawing kept_drawing = KeptDrawing::kNone;
     if (planned.shown_instead) {
       // Its own frame is not drawn.
-      planned.shown_instead->SetKeptDrawing(KeptDrawing::kHold);
+      planned.shown_instead->SetKeptDrawing(KeptDrawing::kHold, aggregations_planned_);
     } else if (planned.held) {
       kept_drawing = KeptDrawing::kHold;
     } else if (planned.client != browser_client_id_) {
       kept_drawing = BudgetOf(planned.client).kept_drawing;
     }
-    planned.frame->SetKeptDrawing(kept_drawing);
+    planned.frame->SetKeptDrawing(kept_drawing, aggregations_planned_);
+  }
+  BoundKeptDrawings();
+  for (const PlanNode& planned : plan_nodes_) {
     if (planned.held) {
       held_surfaces_.insert(
           (planned.shown_instead ? planned.shown_instead : planned.frame)->surface_id());
     }
   }
+}
+
+void SurfaceAggregator::BoundKeptDrawings() {
+  kept_candidates_.clear();
+  for (uint32_t node = 0; node < plan_nodes_.size(); ++node) {
+    const PlanNode& planned = plan_nodes_[node];
+    const ResolvedFrameData& kept = planned.shown_instead ? *planned.shown_instead : *planned.frame;
+    if (!kept.has_kept_drawing()) continue;
+    gfx::Size size = kept.GetOutputRect().size();
+    if (max_render_target_size_ > 0) {
+      size.SetToMin(gfx::Size(max_render_target_size_, max_render_target_size_));
+    }
+    int rank = 0;
+    if (planned.held) {
+      rank = 1;
+    } else if (BudgetOf(planned.client).held) {
+      rank = 2;
+    }
+    kept_candidates_.push_back(
+        {.rank = rank, .drawn_at = kept.kept_drawn_at(), .area = size.GetArea(), .node = node});
+  }
+  if (kept_candidates_.empty()) return;
+  std::stable_sort(kept_candidates_.begin(), kept_candidates_.end(),
+                   [](const KeptCandidate& a, const KeptCandidate& b) {
+                     return a.rank != b.rank ? a.rank < b.rank : a.drawn_at > b.drawn_at;
+                   });
+  kept_area_of_client_.clear();
+  const int64_t per_client = base::ClampMul(display_area_, kKeptDrawingAreasPerClient);
+  int64_t room = base::ClampMul(display_area_, kKeptDrawingAreasInAll);
+  for (const KeptCandidate& candidate : kept_candidates_) {
+    int64_t& client_area = kept_area_of_client_[plan_nodes_[candidate.node].client];
+    if (candidate.area <= room && candidate.area <= per_client - client_area) {
+      room -= candidate.area;
+      client_area += candidate.area;
+      continue;
+    }
+    DropKeptDrawing(candidate.node, /*shown=*/candidate.rank == 0);
+  }
+}
+
+void SurfaceAggregator::DropKeptDrawing(uint32_t node, bool shown) {
+  PlanNode& planned = plan_nodes_[node];
+  (planned.shown_instead ? planned.shown_instead : planned.frame)->DropKeptDrawing();
+  if (shown) return;
+  TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::KeptDrawingDropped", TRACE_EVENT_SCOPE_THREAD,
+                       "client", planned.client);
+  planned.held = false;
+  for (uint32_t i = 0; i < planned.in_edge_count; ++i)
+    resolved_surface_quads_[plan_edges_[plan_in_edges_[planned.first_in_edge + i]].quad] = nullptr;
+  // Not drawn after all.
+  int64_t& credit = client_credits_[planned.client];
+  credit = base::ClampAdd(credit, planned.redrawn);
 }
 
 }  // namespace loom

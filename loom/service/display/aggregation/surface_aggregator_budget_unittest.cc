@@ -997,6 +997,90 @@ TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneShowsItsDrawin
   ADD_FAILURE() << "the new surface was never drawn";
 }
 
+// The drawings kept of clients beyond their share take at most two display areas a client and
+// four in all. Past them the oldest is not kept, and a held surface with nothing kept is left
+// out, its embedder's background shown, until its client has paid for its next drawing: every
+// surface is drawn whole, shown as last drawn or left out, and drawn again in its turn.
+TEST_F(SurfaceAggregatorBudgetTest, KeptDrawingsAreBoundedPerClientAndInAll) {
+  std::set<AggregatedRenderPassId> kept_by_renderer;
+  aggregator_.SetKeptDrawingQuery(
+      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
+                             AggregatedRenderPassId id) { return kept->contains(id); },
+                          base::Unretained(&kept_by_renderer)));
+  struct Case {
+    const char* name;
+    // The client of each display-sized surface.
+    std::vector<uint32_t> clients;
+  };
+  const Case cases[] = {
+      {"one client, three surfaces", {50, 50, 50}},
+      {"five clients, one surface each", {60, 61, 62, 63, 64}},
+  };
+  const int64_t display_area = gfx::Rect(kBrowserSize).size().GetArea();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto color_of = [](size_t i) { return SkColorSetRGB(200, static_cast<uint8_t>(i), 0); };
+    std::vector<Placed> placed;
+    for (size_t i = 0; i < c.clients.size(); ++i) {
+      placed.push_back({Put(FrameSinkId(c.clients[i], 1 + static_cast<uint32_t>(i)),
+                            TilesOf(kBrowserSize, 500, color_of(i))),
+                        gfx::Rect(kBrowserSize)});
+    }
+    const auto aggregate = [&] {
+      Submit(browser_, Embedding(kBrowserSize, placed));
+      AggregatedFrame frame = Aggregate(browser_id_);
+      // As a renderer keeps what the frame asks it to keep and lets the rest go.
+      kept_by_renderer.clear();
+      for (const auto& pass : frame.render_passes) {
+        if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
+      }
+      return frame;
+    };
+    // Room for each client's frames a third of the time.
+    aggregator_.OverrideCostCapacityForTesting(std::nullopt);
+    (void)aggregate();
+    int64_t cost = 0;
+    for (const Placed& each : placed) cost += aggregator_.GetLatestFrameData(each.id)->drawn_cost();
+    aggregator_.OverrideCostCapacityForTesting(cost / 3);
+
+    std::vector<int> drawn(placed.size(), 0);
+    int left_out = 0;
+    for (int frame_number = 0; frame_number < 30; ++frame_number) {
+      SCOPED_TRACE(frame_number);
+      const AggregatedFrame frame = aggregate();
+      ExpectWhole(frame);
+      std::map<uint32_t, int64_t> kept_area;
+      int64_t kept_in_all = 0;
+      for (size_t i = 0; i < placed.size(); ++i) {
+        const int quads = CountSolidQuads(frame, color_of(i));
+        const AggregatedRenderPass* root_pass = RootPassOf(frame, placed[i].id);
+        const KeptDrawing kept = KeptOf(placed[i].id);
+        if (quads > 0) {
+          EXPECT_EQ(quads, 500);
+          ++drawn[i];
+        } else if (root_pass) {
+          // Shown as it was last drawn.
+          EXPECT_EQ(kept, KeptDrawing::kHold);
+          EXPECT_TRUE(root_pass->quad_list.empty());
+        } else {
+          EXPECT_EQ(kept, KeptDrawing::kNone);
+          ++left_out;
+        }
+        if (kept == KeptDrawing::kNone) continue;
+        kept_area[c.clients[i]] += display_area;
+        kept_in_all += display_area;
+      }
+      for (const auto& [client, area] : kept_area) {
+        EXPECT_LE(area, SurfaceAggregator::kKeptDrawingAreasPerClient * display_area) << client;
+      }
+      EXPECT_LE(kept_in_all, SurfaceAggregator::kKeptDrawingAreasInAll * display_area);
+    }
+    EXPECT_GT(left_out, 0);
+    // None left out for good: each is drawn again after its first drawing.
+    for (size_t i = 0; i < placed.size(); ++i) EXPECT_GE(drawn[i], 3) << i;
+  }
+}
+
 // Clients of small pages on a display that holds twice a page's root pass and 160 of its
 // tiles.
 class SurfaceAggregatorClientBudgetTest : public SurfaceAggregatorBudgetTest {
