@@ -4,7 +4,9 @@
 // the newest or the one it was last drawn with, while the client beside it shows its newest;
 // and the three outputs show the same pixels.
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,12 +135,20 @@ CompositorFrame GreedyFrame(int frame_number) {
   return frame;
 }
 
+// How the browser lays the greedy client's surface over its background.
+struct Look {
+  const char* name;
+  float opacity;
+  SkBlendMode blend_mode;
+};
+
 // The browser's surface over the good client's and the greedy client's, each of a client of
 // its own, under a real surface manager and the display's aggregator.
 class Scene {
  public:
   // Room for all at first.
-  explicit Scene(bool merge_clients) : merge_clients_(merge_clients) {
+  Scene(bool merge_clients, const Look& greedy_look)
+      : merge_clients_(merge_clients), greedy_look_(greedy_look) {
     aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
   }
 
@@ -190,7 +200,13 @@ class Scene {
     AddState(root, kToolbar);
     AddSolidQuad(root, kToolbar, kToolbarColor);
     for (const auto& [id, area] : {std::pair{good_id_, kGoodArea}, {greedy_id_, kGreedyArea}}) {
-      AddState(root, gfx::Rect(area.size()), gfx::Transform::MakeTranslation(area.x(), area.y()));
+      SharedQuadState* state = AddState(root, gfx::Rect(area.size()),
+                                        gfx::Transform::MakeTranslation(area.x(), area.y()));
+      if (id == greedy_id_) {
+        state->opacity = greedy_look_.opacity;
+        state->blend_mode = greedy_look_.blend_mode;
+        state->are_contents_opaque = greedy_look_.opacity == 1.f;
+      }
       auto* quad = root->CreateAndAppendDrawQuad<SurfaceDrawQuad>();
       quad->SetNew(root->shared_quad_state_list.back(), gfx::Rect(area.size()),
                    gfx::Rect(area.size()), SurfaceRange(id), SK_ColorWHITE, false);
@@ -202,6 +218,7 @@ class Scene {
   }
 
   const bool merge_clients_;
+  const Look greedy_look_;
   RecordingSurfaceManagerDelegate delegate_;
   FakeSurfaceClient browser_client_;
   FakeSurfaceClient good_client_;
@@ -268,18 +285,50 @@ std::string Describe(SkColor color) {
   return hex.str();
 }
 
+bool Near(SkColor a, SkColor b, int tolerance) {
+  for (int shift : {0, 8, 16, 24}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) >
+        tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `color` laid over `under` as `look` says.
+SkColor Composite(const Look& look, SkColor color, SkColor under) {
+  const auto channel = [&](int shift) {
+    const float c = static_cast<float>((color >> shift) & 0xff);
+    const float u = static_cast<float>((under >> shift) & 0xff);
+    const float blended = look.blend_mode == SkBlendMode::kMultiply ? c * u / 255.f : c;
+    return static_cast<uint8_t>(std::lround(look.opacity * blended + (1.f - look.opacity) * u));
+  };
+  return SkColorSetRGB(channel(16), channel(8), channel(0));
+}
+
+// Flat colours laid over flat colours round only when blended.
+int Tolerance(const Look& look) {
+  return look.opacity == 1.f && look.blend_mode == SkBlendMode::kSrcOver ? 0 : 1;
+}
+
 // Whether `pixels` show the browser, the good client's frame `good_frame` and the greedy
-// client's frame `greedy_frame`, each whole; else what they show wrong, and every colour of the
-// greedy client's area.
-testing::AssertionResult ShowsFrames(const Pixels& pixels, int good_frame, int greedy_frame) {
+// client's frame `greedy_frame` laid over the browser as `look` says, each whole; else what they
+// show wrong, and every colour of the greedy client's area. Blended, a colour may round either
+// way.
+testing::AssertionResult ShowsFrames(const Pixels& pixels, const Look& look, int good_frame,
+                                     int greedy_frame) {
+  const int tolerance = Tolerance(look);
   int wrong_browser = 0;
   int wrong_good = 0;
   int wrong_greedy = 0;
   std::map<SkColor, int> greedy_colors;
   for (int y = 0; y < kDisplaySize.height(); ++y) {
     for (int x = 0; x < kDisplaySize.width(); ++x) {
-      const bool wrong = pixels.At(x, y) != ExpectedAt(x, y, good_frame, greedy_frame);
-      if (kGreedyArea.Contains(x, y)) {
+      const bool greedy = kGreedyArea.Contains(x, y);
+      SkColor expected = ExpectedAt(x, y, good_frame, greedy_frame);
+      if (greedy) expected = Composite(look, expected, kBrowserColor);
+      const bool wrong = !Near(pixels.At(x, y), expected, greedy ? tolerance : 0);
+      if (greedy) {
         ++greedy_colors[pixels.At(x, y)];
         wrong_greedy += wrong;
       } else {
@@ -301,12 +350,13 @@ testing::AssertionResult ShowsFrames(const Pixels& pixels, int good_frame, int g
   return failure;
 }
 
-// How many pixels of `actual` differ from `expected`; the first few are reported.
-int CountDifferences(const Pixels& actual, const Pixels& expected) {
+// How many pixels of `actual` differ from `expected` by more than `tolerance` in a channel; the
+// first few are reported.
+int CountDifferences(const Pixels& actual, const Pixels& expected, int tolerance = 0) {
   int differences = 0;
   for (int y = 0; y < kDisplaySize.height(); ++y) {
     for (int x = 0; x < kDisplaySize.width(); ++x) {
-      if (actual.At(x, y) == expected.At(x, y)) continue;
+      if (Near(actual.At(x, y), expected.At(x, y), tolerance)) continue;
       if (++differences <= 3) {
         ADD_FAILURE() << actual.output << " at (" << x << ", " << y
                       << "): " << Describe(actual.At(x, y)) << " against " << expected.output
@@ -331,9 +381,25 @@ bool AllKeep(const DirectRenderer* a, const DirectRenderer* b, const DirectRende
   return a->HasKeptDrawing(id) && b->HasKeptDrawing(id) && c->HasKeptDrawing(id);
 }
 
+// Laid over the browser translucently or by a blend mode, the greedy client's kept drawing is
+// blended again each frame it is held: it must hold the client's pixels alone, not the browser's
+// under them.
 TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEveryOutput) {
-  for (const auto& [merge_clients, told] : {std::pair{false, false}, std::pair{true, false},
-                                           std::pair{false, true}, std::pair{true, true}}) {
+  struct Case {
+    Look look;
+    bool merge_clients;
+    bool told;
+  };
+  const Look opaque{"opaque", 1.f, SkBlendMode::kSrcOver};
+  const Look half{"at half opacity", 0.5f, SkBlendMode::kSrcOver};
+  const Look multiplied{"multiplied", 1.f, SkBlendMode::kMultiply};
+  const Case cases[] = {
+      {opaque, false, false},    {opaque, true, false},     {opaque, false, true},
+      {opaque, true, true},      {half, false, true},       {half, true, false},
+      {multiplied, false, true}, {multiplied, true, false},
+  };
+  for (const auto& [look, merge_clients, told] : cases) {
+    SCOPED_TRACE(look.name);
     SCOPED_TRACE(merge_clients ? "clients merged into the browser's pass" : "clients in passes");
     // Told, the aggregator sends a held pass empty, the renderers' drawing shown again.
     SCOPED_TRACE(told ? "the renderers tell what they keep" : "held passes carry their quads");
@@ -343,7 +409,7 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
     ASSERT_TRUE(skia.made());
     skia.UseOrigin(origin());
     SoftwareRendererRig software;
-    Scene scene(merge_clients);
+    Scene scene(merge_clients, look);
     if (told) {
       scene.SetKeptDrawingQuery(base::BindRepeating(
           &AllKeep, base::Unretained(static_cast<const DirectRenderer*>(&software.renderer())),
@@ -379,10 +445,12 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
       const Pixels by_gl = FromRGBA("GL", OutputPixels(kDisplaySize));
 
       for (const Pixels* pixels : {&by_software, &by_skia, &by_gl})
-        EXPECT_TRUE(ShowsFrames(*pixels, frame_number, greedy_drawn));
-      // Flat colours and the inside of a blur of one colour leave no rounding to differ in.
-      EXPECT_EQ(CountDifferences(by_skia, by_software), 0);
-      EXPECT_EQ(CountDifferences(by_gl, by_software), 0);
+        EXPECT_TRUE(ShowsFrames(*pixels, look, frame_number, greedy_drawn));
+      // Flat colours and the inside of a blur of one colour leave no rounding to differ in but
+      // the blending's.
+      const int tolerance = Tolerance(look);
+      EXPECT_EQ(CountDifferences(by_skia, by_software, tolerance), 0);
+      EXPECT_EQ(CountDifferences(by_gl, by_software, tolerance), 0);
     }
     // The greedy client was held, and drawn again after a hold, several times each.
     EXPECT_GE(holds, 3);

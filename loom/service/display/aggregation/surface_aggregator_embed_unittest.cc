@@ -321,6 +321,7 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
     gfx::Transform transform;
     bool with_copy_request;
     bool merged;
+    SkBlendMode blend_mode = SkBlendMode::kSrcOver;
   };
   gfx::Transform rotation;
   rotation.Rotate(30);
@@ -338,6 +339,7 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
       {"a moved reflection", 1.f, 0.f, true, true, gfx::Transform::MakeTranslation(5, 5), false,
        true},
       {"a scaled reflection", 1.f, 0.f, true, true, scale, false, false},
+      {"a blend mode", 1.f, 0.f, true, false, {}, false, false, SkBlendMode::kMultiply},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +355,7 @@ TEST_F(SurfaceAggregatorEmbedTest, WhenAnEmbeddedRootPassIsMerged) {
     SharedQuadState* state = root_frame.render_pass_list.back()->shared_quad_state_list.front();
     state->opacity = c.opacity;
     state->de_jelly_delta_y = c.de_jelly_delta_y;
+    state->blend_mode = c.blend_mode;
     auto* quad =
         static_cast<SurfaceDrawQuad*>(root_frame.render_pass_list.back()->quad_list.front());
     quad->is_reflection = c.is_reflection;

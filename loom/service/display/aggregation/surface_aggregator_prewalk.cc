@@ -373,9 +373,10 @@ bool SurfaceAggregator::IsOnPath(const SurfaceId& surface_id) const {
 
 bool SurfaceAggregator::CanPotentiallyMergePass(const SurfaceDrawQuad& quad) {
   const SharedQuadState& state = *quad.shared_quad_state;
-  // A delta that is not a number is not 0.
+  // A delta that is not a number is not 0. Merged quads keep their own blend modes: a surface
+  // blended into what lies under it is blended whole, from a pass of its own.
   return quad.allow_merge && std::abs(1.f - state.opacity) <= 0.001f &&
-         state.de_jelly_delta_y == 0.f;
+         state.de_jelly_delta_y == 0.f && state.blend_mode == SkBlendMode::kSrcOver;
 }
 
 }  // namespace loom
