@@ -5,8 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/skia/sk_image.h"
-
 namespace {
 
 // Larger requests are refused rather than attempted: sizes come from clients.
@@ -151,8 +149,6 @@ void SkBitmap::eraseColor(SkColor color) const {
   if (isImmutable()) return;
   (void)pixmap_.erase(color);
 }
-
-sk_sp<SkImage> SkBitmap::asImage() const { return SkImage::MakeFromBitmap(*this); }
 
 void SkBitmap::UpdatePixmap() {
   void* addr = nullptr;

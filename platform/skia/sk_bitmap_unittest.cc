@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/skia/sk_image.h"
 #include "platform/skia/sk_pixmap.h"
 
 namespace {
@@ -37,7 +36,7 @@ TEST(SkBitmapTest, InstalledPixelsAreReleasedExactlyOnce) {
   EXPECT_TRUE(bitmap.isNull());
 }
 
-TEST(SkBitmapTest, SubsetsShareAndImmutabilityDecidesImageCopies) {
+TEST(SkBitmapTest, SubsetsShareThePixelsAndTheirImmutability) {
   SkBitmap bitmap;
   ASSERT_TRUE(bitmap.tryAllocN32Pixels(4, 4));
   bitmap.eraseColor(SK_ColorRED);
@@ -49,22 +48,8 @@ TEST(SkBitmapTest, SubsetsShareAndImmutabilityDecidesImageCopies) {
   EXPECT_EQ(bitmap.getColor(1, 1), SK_ColorRED);
   EXPECT_FALSE(bitmap.extractSubset(&subset, SkIRect::MakeLTRB(5, 5, 10, 10)));
 
-  sk_sp<SkImage> copied = bitmap.asImage();
-  bitmap.eraseColor(SK_ColorGREEN);
-  SkPixmap pixels;
-  ASSERT_TRUE(copied->peekPixels(&pixels));
-  EXPECT_EQ(pixels.getColor(0, 0), SK_ColorRED);
-
   bitmap.setImmutable();
   EXPECT_TRUE(subset.isImmutable());
-  sk_sp<SkImage> shared = bitmap.asImage();
-  ASSERT_TRUE(shared->peekPixels(&pixels));
-  EXPECT_EQ(pixels.addr(), bitmap.getPixels());
-  sk_sp<SkImage> part = shared->makeSubset(SkIRect::MakeXYWH(1, 1, 2, 2));
-  ASSERT_TRUE(part);
-  ASSERT_TRUE(part->peekPixels(&pixels));
-  EXPECT_EQ(pixels.addr(), bitmap.getAddr(1, 1));
-  EXPECT_FALSE(shared->makeSubset(SkIRect::MakeXYWH(3, 3, 2, 2)));
 }
 
 TEST(SkPixmapTest, ScalePixelsLinearAtExactScales) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/skia/raster/blit_batch.h"
 #include "platform/skia/raster/blitter.h"
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/raster/paint_source.h"
 #include "platform/skia/raster/row_order.h"
 #include "platform/skia/sk_canvas.h"
-#include "platform/skia/sk_canvas_layer.h"
+#include "platform/skia/sk_canvas_state.h"
 
 namespace {
 
@@ -40,11 +41,9 @@ skia_raster::FilterImage FilterSource(const SkBitmap& bitmap, SkIPoint origin,
 
 }  // namespace
 
-SkCanvas::Layer& SkCanvas::CurrentLayer() const {
-  for (auto it = states_.rbegin(); it != states_.rend(); ++it) {
-    if ((*it)->layer) return *(*it)->layer;
-  }
-  return *base_;
+// Layers still saved are composited into the pixels as the canvas goes.
+SkCanvas::~SkCanvas() {
+  while (states_.size() > 1) InternalRestore();
 }
 
 void SkCanvas::PushState(std::unique_ptr<Layer> layer) {

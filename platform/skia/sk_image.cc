@@ -94,6 +94,9 @@ sk_sp<SkImage> SkImage::MakeFromBitmap(const SkBitmap& bitmap) {
   return sk_sp<SkImage>(new SkImage(copy));
 }
 
+// Defined with the images, so that bitmaps stand below them.
+sk_sp<SkImage> SkBitmap::asImage() const { return SkImage::MakeFromBitmap(*this); }
+
 sk_sp<SkImage> SkImage::makeSubset(const SkIRect& subset) const {
   if (subset.isEmpty() || !bounds().contains(subset)) return nullptr;
   if (subset == bounds()) return sk_ref_sp(const_cast<SkImage*>(this));

@@ -74,12 +74,10 @@ int main(int argc, char** argv) {
   // from the service means it is stuck. A frame of the largest size takes under a second.
   options.patience = base::Seconds(20);
 
-  std::string output_name(loom::demo::NameOf(options.output));
-  if (options.output == loom::demo::DemoOutput::kSkia)
-    output_name += " (" + std::string(loom::demo::NameOf(options.skia_backend)) + ")";
-  std::printf("loom demo: %dx%d %s display, %d clients, %d frames each\n",
-              options.display_size.width(), options.display_size.height(), output_name.c_str(),
-              options.clients, options.frames);
+  // Printed once the GPU service has taken or refused the back end asked for.
+  options.on_skia_backend = [&options](gpu::GrContextType drawn_with) {
+    std::printf("%s\n", loom::demo::DisplayLine(options, drawn_with).c_str());
+  };
   const loom::demo::DemoReport report = loom::demo::RunDemo(options);
 
   int submitted = 0;

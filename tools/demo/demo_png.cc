@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 #include <system_error>
 
 namespace loom::demo {
@@ -38,17 +37,58 @@ bool WritesThroughTemporary(const std::string& path) {
   return S_ISREG(status.st_mode);
 }
 
-// Creates a file of its own beside `path`, in the same folder so that the rename stays within one
-// file system. Its name does not grow with the target's, which may already be as long as a name
-// can be. -1 with errno set when it could not.
-int CreateTemporaryBeside(const std::string& path, std::string* temporary) {
+// The file an image is written into before it is renamed over its path: in the same folder, so
+// that the rename stays within one file system.
+struct Temporary {
+  std::string folder;  // with its last slash; empty for the working directory
+  int fd = -1;
+  std::string name;  // empty while it has none
+};
+
+// A hidden name of its own in `folder`. It does not grow with the target's name, which may
+// already be as long as a name can be.
+std::string TemporaryName(const std::string& folder) {
   static std::atomic<unsigned> next{0};
+  return folder + ".loom_demo-" + std::to_string(getpid()) + "-" +
+         std::to_string(next.fetch_add(1, std::memory_order_relaxed)) + ".png.part";
+}
+
+// Opens the temporary without a name where the file system allows, so that a run killed while
+// writing leaves nothing in the folder; elsewhere under a name of its own. False with errno set
+// when it could not.
+bool OpenTemporaryBeside(const std::string& path, Temporary* temporary) {
   const size_t slash = path.rfind('/');
-  const std::string_view folder =
-      slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
-  *temporary = std::string(folder) + ".loom_demo-" + std::to_string(getpid()) + "-" +
-               std::to_string(next.fetch_add(1, std::memory_order_relaxed)) + ".png.part";
-  return open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  temporary->folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string folder = temporary->folder.empty() ? "." : temporary->folder;
+  temporary->fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (temporary->fd >= 0) return true;
+  // File systems and kernels without unnamed files say so in these two ways.
+  if (errno != EOPNOTSUPP && errno != EISDIR) return false;
+  temporary->name = TemporaryName(temporary->folder);
+  temporary->fd = open(temporary->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return temporary->fd >= 0;
+}
+
+// Gives an unnamed temporary the name a rename needs, once it holds the whole image. False with
+// errno set.
+bool NameTemporary(Temporary* temporary) {
+  if (!temporary->name.empty()) return true;
+  const std::string name = TemporaryName(temporary->folder);
+  // Linking the descriptor itself takes a capability few processes have; its entry under /proc
+  // does not.
+  if (linkat(temporary->fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(temporary->fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      return false;
+  }
+  temporary->name = name;
+  return true;
+}
+
+// Closes the temporary, and removes its name unless it was renamed.
+void CloseTemporary(const Temporary& temporary, bool renamed) {
+  if (!renamed && !temporary.name.empty()) unlink(temporary.name.c_str());
+  close(temporary.fd);
 }
 
 // Writes the PNG's bytes into `file` and closes it; false with the reason in `error`.
@@ -65,6 +105,32 @@ bool WritePngTo(const Image& image, int stride, FILE* file, std::string* error) 
   if (status == CAIRO_STATUS_SUCCESS && !sink.error) return true;
   *error = sink.error ? ErrnoText(sink.error) : cairo_status_to_string(status);
   return false;
+}
+
+// Writes the PNG into a temporary beside `path` and renames it over `path` once whole.
+bool WriteThroughTemporary(const Image& image, int stride, const std::string& path,
+                           std::string* error) {
+  Temporary temporary;
+  if (!OpenTemporaryBeside(path, &temporary)) {
+    *error = ErrnoText(errno);
+    return false;
+  }
+  // Closing its own descriptor tells the write's last errors; the temporary's stays open to be
+  // named.
+  const int fd = fcntl(temporary.fd, F_DUPFD_CLOEXEC, 0);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!file) {
+    *error = ErrnoText(errno);
+    if (fd >= 0) close(fd);
+  }
+  bool written = file && WritePngTo(image, stride, file, error);
+  if (written &&
+      (!NameTemporary(&temporary) || rename(temporary.name.c_str(), path.c_str()) != 0)) {
+    *error = ErrnoText(errno);
+    written = false;
+  }
+  CloseTemporary(temporary, written);
+  return written;
 }
 
 }  // namespace
@@ -84,20 +150,7 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
     if (!file) *error = ErrnoText(errno);
     return file && WritePngTo(image, stride, file, error);
   }
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, &temporary);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (!file) {
-    *error = ErrnoText(errno);
-    if (fd >= 0) close(fd);
-  }
-  bool written = file && WritePngTo(image, stride, file, error);
-  if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = ErrnoText(errno);
-    written = false;
-  }
-  if (!written && fd >= 0) unlink(temporary.c_str());
-  return written;
+  return WriteThroughTemporary(image, stride, path, error);
 }
 
 bool CheckWritable(const std::string& path, std::string* error) {
@@ -112,14 +165,12 @@ bool CheckWritable(const std::string& path, std::string* error) {
   if (!existed) unlink(path.c_str());
   if (!WritesThroughTemporary(path)) return true;
   // The image is written beside it first.
-  std::string temporary;
-  const int beside = CreateTemporaryBeside(path, &temporary);
-  if (beside < 0) {
+  Temporary temporary;
+  if (!OpenTemporaryBeside(path, &temporary)) {
     *error = ErrnoText(errno);
     return false;
   }
-  close(beside);
-  unlink(temporary.c_str());
+  CloseTemporary(temporary, false);
   return true;
 }
 

@@ -10,8 +10,9 @@
 namespace loom::demo {
 
 // Writes `image` to `path` as a PNG; false with the reason in `error` when it could not. A file
-// is written under a temporary name in its folder and renamed once complete, so `path` holds
-// the earlier file or the whole new one, whenever the process ends.
+// is written into a temporary in its folder and renamed once complete, so `path` holds the
+// earlier file or the whole new one, whenever the process ends. The temporary has no name until
+// then where the file system allows, so a run killed while writing leaves nothing beside it.
 [[nodiscard]] bool WritePng(const Image& image, const std::string& path, std::string* error);
 
 // Whether a file can be written at `path`, to know before a long run that ends by writing it;

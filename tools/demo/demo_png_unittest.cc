@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -36,6 +37,13 @@ class DemoPngTest : public testing::Test {
     image.size = gfx::Size(width, height);
     image.pixels.assign(static_cast<size_t>(width) * height, 0xFF336699u);
     return image;
+  }
+  // Pixels that do not compress, so that their PNG is larger than a few blocks.
+  static Image Noise() {
+    Image noise = Opaque(64, 64);
+    for (size_t i = 0; i < noise.pixels.size(); ++i)
+      noise.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    return noise;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
   static std::string Contents(const std::string& path) {
@@ -140,9 +148,7 @@ TEST_F(DemoPngTest, AWriteLeavesTheWholeImageAndNothingBeside) {
 TEST_F(DemoPngTest, AWriteStoppedHalfwayLeavesTheEarlierFile) {
   const std::string path = folder_ + "out.png";
   std::ofstream(path) << "earlier";
-  Image noise = Opaque(64, 64);
-  for (size_t i = 0; i < noise.pixels.size(); ++i)
-    noise.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  const Image noise = Noise();
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   // Past the limit a write fails instead of ending the process.
@@ -156,6 +162,32 @@ TEST_F(DemoPngTest, AWriteStoppedHalfwayLeavesTheEarlierFile) {
   signal(SIGXFSZ, handler);
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(Contents(path), "earlier");
+  EXPECT_EQ(Names(), std::set<std::string>{"out.png"});
+}
+
+// A run killed while writing leaves the earlier file and nothing beside it. Here the file size
+// limit's signal ends the run halfway, as kill -9 would: no cleanup of its own runs.
+TEST_F(DemoPngTest, ARunKilledWhileWritingLeavesNothingBeside) {
+  const std::string path = folder_ + "out.png";
+  std::ofstream(path) << "earlier";
+  const Image noise = Noise();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit small{1024, 1024};
+    const rlimit no_core{0, 0};
+    signal(SIGXFSZ, SIG_DFL);
+    if (setrlimit(RLIMIT_CORE, &no_core) == 0 && setrlimit(RLIMIT_FSIZE, &small) == 0) {
+      std::string error;
+      (void)WritePng(noise, path, &error);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not stopped: " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(Contents(path), "earlier");
   EXPECT_EQ(Names(), std::set<std::string>{"out.png"});
 }

@@ -217,6 +217,7 @@ DemoReport RunDemo(const DemoOptions& options) {
       options.output == DemoOutput::kSkia && options.skia_backend != gpu::GrContextType::kGL;
   const gpu::GrContextType drawn_with =
       gpu ? gpu->service()->gpu_preferences().gr_context_type : options.skia_backend;
+  if (options.on_skia_backend) options.on_skia_backend(drawn_with);
   const bool vulkan = on_screen && drawn_with == gpu::GrContextType::kVulkan;
   const bool dawn = on_screen && drawn_with == gpu::GrContextType::kDawn;
   const HWND display_window = !gpu_output || on_screen ? window.hwnd() : nullptr;

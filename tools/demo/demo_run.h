@@ -2,6 +2,7 @@
 #define TOOLS_DEMO_DEMO_RUN_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/base/time/time.h"
@@ -19,6 +20,9 @@ struct DemoOptions {
   // swap chain of its window's headless surface, and with Dawn through the swap chain of the
   // WebGPU layer; GL draws offscreen.
   gpu::GrContextType skia_backend = gpu::GrContextType::kGL;
+  // Told before the display is made what the Skia output draws with: `skia_backend`, or GL where
+  // the GPU service refused it.
+  std::function<void(gpu::GrContextType drawn_with)> on_skia_backend;
   int clients = 4;
   // Frames each client submits before it stops.
   int frames = 120;

@@ -526,8 +526,9 @@ class DemoOutputTimingsTest : public testing::TestWithParam<OutputCase> {};
 
 // On every output and Skia back end, also with GL where the GPU service refuses Vulkan or Dawn
 // (CTest runs those cases once more without the Vulkan driver and without the WebGPU library):
-// every presented frame's timings reach its client whole and in order, every duration the
-// example prints is at least zero, and the last frame is there to be written.
+// the run is told what really draws, every presented frame's timings reach its client whole and
+// in order, every duration the example prints is at least zero, and the last frame is there to
+// be written.
 TEST_P(DemoOutputTimingsTest, TimingsAreWholeAndInOrderAndTheLastFrameIsThere) {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
@@ -535,7 +536,15 @@ TEST_P(DemoOutputTimingsTest, TimingsAreWholeAndInOrderAndTheLastFrameIsThere) {
   options.frames = 20;
   options.output = GetParam().output;
   options.skia_backend = GetParam().skia_backend;
+  std::vector<gpu::GrContextType> told;
+  options.on_skia_backend = [&told](gpu::GrContextType drawn_with) { told.push_back(drawn_with); };
+  const bool refused =
+      (options.skia_backend == gpu::GrContextType::kVulkan &&
+       !gpu::GetTestVulkanImplementation()) ||
+      (options.skia_backend == gpu::GrContextType::kDawn && std::getenv("LOOM_WEBGPU_LIBRARY"));
   const DemoReport report = RunDemo(options);
+  EXPECT_EQ(told, std::vector<gpu::GrContextType>{refused ? gpu::GrContextType::kGL
+                                                          : options.skia_backend});
   ASSERT_TRUE(report.completed);
   for (const ClientStats& client : report.clients) {
     EXPECT_EQ(client.timing_fault, "");

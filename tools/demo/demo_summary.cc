@@ -1,8 +1,17 @@
 #include "tools/demo/demo_summary.h"
 
 #include "platform/base/strings/stringprintf.h"
+#include "tools/demo/demo_args.h"
 
 namespace loom::demo {
+
+std::string DisplayLine(const DemoOptions& options, gpu::GrContextType drawn_with) {
+  std::string output(NameOf(options.output));
+  if (options.output == DemoOutput::kSkia) output += " (" + std::string(NameOf(drawn_with)) + ")";
+  return base::StringPrintf("loom demo: %dx%d %s display, %d clients, %d frames each",
+                            options.display_size.width(), options.display_size.height(),
+                            output.c_str(), options.clients, options.frames);
+}
 
 std::string ResourcesLine(const DemoReport& report) {
   constexpr char kLabel[] = "resources not returned once:   ";

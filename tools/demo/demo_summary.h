@@ -8,6 +8,10 @@
 
 namespace loom::demo {
 
+// The summary's first line: the display, named by what draws it (`drawn_with` for the Skia
+// output), and the clients.
+std::string DisplayLine(const DemoOptions& options, gpu::GrContextType drawn_with);
+
 // The summary's line on the resources the clients lent. A run that was cut off does not count
 // them: what its clients still had lent was on its way back, not lost.
 std::string ResourcesLine(const DemoReport& report);

@@ -54,5 +54,34 @@ TEST(DemoSummaryTest, ARunCutOffMidwayEndsAndSaysSo) {
             "the run was cut off: no client had an answer from the service for 0 s");
 }
 
+// The first line names what draws the display: for the Skia output, the back end the GPU service
+// took, GL where it refused the one asked for.
+TEST(DemoSummaryTest, TheDisplayLineNamesWhatDraws) {
+  const struct {
+    DemoOutput output;
+    gpu::GrContextType asked;
+    gpu::GrContextType drawn_with;
+    const char* line;
+  } kCases[] = {
+      {DemoOutput::kSoftware, gpu::GrContextType::kGL, gpu::GrContextType::kGL,
+       "loom demo: 640x480 software display, 3 clients, 7 frames each"},
+      {DemoOutput::kGL, gpu::GrContextType::kGL, gpu::GrContextType::kGL,
+       "loom demo: 640x480 gl display, 3 clients, 7 frames each"},
+      {DemoOutput::kSkia, gpu::GrContextType::kVulkan, gpu::GrContextType::kVulkan,
+       "loom demo: 640x480 skia (vulkan) display, 3 clients, 7 frames each"},
+      {DemoOutput::kSkia, gpu::GrContextType::kDawn, gpu::GrContextType::kGL,
+       "loom demo: 640x480 skia (gl) display, 3 clients, 7 frames each"},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.line);
+    DemoOptions options;
+    options.output = test.output;
+    options.skia_backend = test.asked;
+    options.clients = 3;
+    options.frames = 7;
+    EXPECT_EQ(DisplayLine(options, test.drawn_with), test.line);
+  }
+}
+
 }  // namespace
 }  // namespace loom::demo

@@ -9,7 +9,7 @@ namespace loom {
 // Where the backdrop filters of a quad the frame cuts place a zoom's lens on `backdrop`, the
 // part of `unclipped` inside the frame that is read back: moved by how far the quad reaches past
 // the top right and the bottom left. The sum is the same whichever way up the window is, so the
-// software and GL renderers take it alike.
+// software, GL and Skia renderers take it alike.
 gfx::Vector2dF BackdropClippingOffset(const gfx::Rect& unclipped, const gfx::Rect& backdrop);
 
 }  // namespace loom

@@ -1,5 +1,6 @@
 // Filters and backdrop filters of render passes drawn by the GL renderer on the context a GL
-// display really gets, compared with the software renderer's pixels of the same frame.
+// display really gets, and where the frame cuts the quad by the Skia renderer on a real Skia
+// output too, compared with the software renderer's pixels of the same frame.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -27,6 +29,7 @@
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
+#include "testing/display_embedder/skia_display_rig.h"
 
 namespace loom {
 namespace {
@@ -112,6 +115,21 @@ std::vector<FilterCase> FilterCases() {
   };
 }
 
+// Whether the Skia output draws the case as software does. Not yet: its pass zoom places the
+// lens elsewhere, its clamped backdrop blurs read past the quad's edges where software clamps at
+// them, and it combines a pass's filter with its backdrop filter otherwise.
+bool SkiaDrawsAsSoftware(const FilterCase& c) {
+  static const std::set<std::string> kOtherwise = {
+      "pass zoom",
+      "backdrop blur",
+      "backdrop reference",
+      "backdrop blur in rounded bounds",
+      "backdrop blur at half opacity",
+      "pass and backdrop filters",
+  };
+  return !kOtherwise.contains(c.name);
+}
+
 SkColor BackgroundColor(int x, int y) {
   static constexpr SkColor kPalette[] = {0xFF2060C0, 0xFFE0A020, 0xFF30B050, 0xFFD03070,
                                          0xFFF0F0F0, 0xFF101820};
@@ -182,7 +200,17 @@ class GLRendererFiltersGLTest : public GLRendererGLTest {
   }
 
   std::vector<uint32_t> DrawSoftware(AggregatedRenderPassList passes) {
-    const SkBitmap bitmap = software_.Draw(&passes, kFilterFrame);
+    return Words(software_.Draw(&passes, kFilterFrame));
+  }
+
+  // Draws the frame on `skia`'s output and reads it back, as DrawGL does. The display's colour
+  // spaces are sRGB, as the software output's.
+  static std::vector<uint32_t> DrawSkia(SkiaDisplayRig* skia, AggregatedRenderPassList passes) {
+    return Words(skia->DrawAndRead(&passes, kFilterFrame));
+  }
+
+  // The frame's pixels of `bitmap`, top row first.
+  static std::vector<uint32_t> Words(const SkBitmap& bitmap) {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < kFilterFrame.height(); ++y) {
       for (int x = 0; x < kFilterFrame.width(); ++x) pixels.push_back(*bitmap.getAddr32(x, y));
@@ -229,18 +257,24 @@ TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRenderer) {
 
 // A quad the frame cuts filters its content past the cut as it is, not as transparent: a blur
 // or shadow reaches across the cut, a zoom shows what lies towards its lens's centre; a
-// backdrop zoom's lens moves by how far the quad reaches past each edge as on software.
+// backdrop zoom's lens moves by how far the quad reaches past each edge as on software. So on
+// the GL output, and on the Skia output in the cases it draws as software does.
 TEST_P(GLRendererFiltersGLTest, FiltersMatchTheSoftwareRendererPastTheFramesEdges) {
+  SkiaDisplayRig skia;
+  ASSERT_TRUE(skia.made());
+  skia.UseOrigin(origin());
   const std::vector<gfx::Vector2d> kCutPlaces[] = {
       {{-20, 10}}, {{20, 40}}, {{50, -8}}, {{-6, -4}}, {{47, -5}}};
   for (const FilterCase& c : FilterCases()) {
     for (const std::vector<gfx::Vector2d>& places : kCutPlaces) {
       SCOPED_TRACE(c.name + " at " + places[0].ToString());
-      const std::vector<uint32_t> gl_pixels = DrawGL(BuildFrame(c, true, 0, places));
+      const std::vector<uint32_t> software_pixels = DrawSoftware(BuildFrame(c, true, 0, places));
       int worst = 0;
-      const std::string where =
-          Compare(gl_pixels, DrawSoftware(BuildFrame(c, true, 0, places)), &worst);
-      EXPECT_LE(worst, 2) << "at " << where;
+      std::string where = Compare(DrawGL(BuildFrame(c, true, 0, places)), software_pixels, &worst);
+      EXPECT_LE(worst, 2) << "GL at " << where;
+      if (!SkiaDrawsAsSoftware(c)) continue;
+      where = Compare(DrawSkia(&skia, BuildFrame(c, true, 0, places)), software_pixels, &worst);
+      EXPECT_LE(worst, 2) << "Skia at " << where;
     }
   }
 }

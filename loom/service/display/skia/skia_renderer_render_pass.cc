@@ -1,13 +1,13 @@
 #include <memory>
 #include <utility>
 
+#include "loom/service/display/backdrop_clipping_offset.h"
 #include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/skia/skia_output_surface.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display/skia/skia_renderer_draw_quad_params.h"
 #include "loom/service/display/skia/skia_renderer_image_batch.h"
 #include "loom/service/display/skia/skia_renderer_rpdq_params.h"
-#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/render_surface_filters.h"
@@ -289,13 +289,14 @@ SkiaRenderer::DrawRPDQParams SkiaRenderer::CalculateRPDQParams(
         cc::MathUtil::MapClippedRect(params->content_device_transform, gfx::RectF(quad->rect)));
     gfx::Rect clipped = MoveFromDrawToWindowSpace(current_frame().current_render_pass->output_rect);
     clipped.Intersect(device);
-    const int offset_x = base::ClampAdd(base::ClampSub(device.x(), clipped.x()),
-                                        base::ClampSub(device.right(), clipped.right()));
-    const int offset_y = base::ClampAdd(base::ClampSub(device.y(), clipped.y()),
-                                        base::ClampSub(device.bottom(), clipped.bottom()));
+    // The offset counts from the backdrop's top left, where the software renderer places the
+    // filter; this one is placed at the quad's, which the frame may cut away.
+    const gfx::Vector2dF offset =
+        BackdropClippingOffset(device, clipped) +
+        gfx::Vector2dF(static_cast<float>(clipped.x()) - static_cast<float>(device.x()),
+                       static_cast<float>(clipped.y()) - static_cast<float>(device.y()));
     sk_sp<SkImageFilter> backdrop = SkFilterOf(cc::RenderSurfaceFilters::BuildImageFilter(
-        *backdrop_filters, gfx::SizeF(clipped.size()),
-        gfx::Vector2dF(static_cast<float>(offset_x), static_cast<float>(offset_y))));
+        *backdrop_filters, gfx::SizeF(clipped.size()), offset));
     // Each backdrop is a filtered copy of what lies behind the quad: past the frame's filter
     // budget, the quad is drawn without one.
     if (backdrop && SpendFilterPixels(quad->render_pass_id, clipped.size().GetArea()))
