@@ -93,17 +93,23 @@ PrimaryID NearestPrimaries(const gfx::ColorSpace::PrimaryMatrix& matrix) {
 
 }  // namespace
 
+bool IsNamedColorSpace(const gfx::ColorSpace& space) {
+  const TransferID transfer = space.transfer();
+  return space.primaries() != PrimaryID::kCustom && transfer != TransferID::kCustom &&
+         transfer != TransferID::kCustomHDR && transfer != TransferID::kPiecewiseHDR;
+}
+
 gfx::ColorSpace NearestNamedColorSpace(const gfx::ColorSpace& space) {
-  const bool custom_primaries = space.primaries() == PrimaryID::kCustom;
+  if (IsNamedColorSpace(space)) return space;
   TransferID transfer = space.transfer();
   if (transfer == TransferID::kCustom) {
     transfer = NearestCurve(space.transfer_params(), kSDRCurves);
   } else if (transfer == TransferID::kCustomHDR || transfer == TransferID::kPiecewiseHDR) {
     transfer = NearestCurve(space.transfer_params(), kHDRCurves);
   }
-  if (!custom_primaries && transfer == space.transfer()) return space;
-  const PrimaryID primaries =
-      custom_primaries ? NearestPrimaries(space.custom_primary_matrix()) : space.primaries();
+  const PrimaryID primaries = space.primaries() == PrimaryID::kCustom
+                                  ? NearestPrimaries(space.custom_primary_matrix())
+                                  : space.primaries();
   return gfx::ColorSpace(primaries, transfer, space.matrix(), space.range());
 }
 

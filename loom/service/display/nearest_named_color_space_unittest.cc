@@ -61,7 +61,31 @@ TEST(NearestNamedColorSpaceTest, CustomPartsBecomeTheNearestNamedOnes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(NearestNamedColorSpace(c.space), c.nearest);
+    EXPECT_EQ(IsNamedColorSpace(c.space), c.space == c.nearest);
   }
+}
+
+// What pages and videos are tagged with is named, however it is combined; scRGB too, though the
+// display's white level turns its curve into a custom one.
+TEST(NearestNamedColorSpaceTest, TheStandardSpacesAreNamed) {
+  const gfx::ColorSpace kNamed[] = {
+      gfx::ColorSpace::CreateSRGB(),
+      gfx::ColorSpace(PrimaryID::kSMPTEST432_1, TransferID::kSRGB),
+      gfx::ColorSpace::CreateREC709(),
+      gfx::ColorSpace(PrimaryID::kBT2020, TransferID::kBT2020_10, MatrixID::kBT2020_NCL,
+                      RangeID::kLimited),
+      gfx::ColorSpace::CreateHDR10(),
+      gfx::ColorSpace::CreateHLG(),
+      gfx::ColorSpace::CreateExtendedSRGB(),
+      gfx::ColorSpace::CreateSCRGBLinear(),
+      gfx::ColorSpace(),
+  };
+  for (const gfx::ColorSpace& space : kNamed) {
+    SCOPED_TRACE(space.ToString());
+    EXPECT_TRUE(IsNamedColorSpace(space));
+  }
+  EXPECT_FALSE(IsNamedColorSpace(gfx::ColorSpace::CreateSCRGBLinear().GetWithSDRWhiteLevel(100)));
+  EXPECT_FALSE(IsNamedColorSpace(gfx::ColorSpace(PrimaryID::kBT709, TransferID::kPiecewiseHDR)));
 }
 
 }  // namespace

@@ -336,8 +336,9 @@ TEST_P(TextureColorSpacesTest, SkiaPastItsAllowanceAClientDrawsWithANamedConvers
     return true;
   };
   const gfx::ColorSpace display_p3(PrimaryID::kSMPTEST432_1, TransferID::kSRGB);
+  // A named space spends nothing of the allowance.
   std::vector<gfx::ColorSpace> allowed = {display_p3};
-  for (int n = 1; n < ConversionAllowance::kMostAtOnce; ++n)
+  for (int n = 1; n <= ConversionAllowance::kMostAtOnce; ++n)
     allowed.push_back(Nudged(PrimaryID::kBT2020, n));
   const std::vector<RGBA> converted = DrawCells(skia, kCode, allowed);
   for (const RGBA& cell : converted) EXPECT_FALSE(near(cell, unconverted));

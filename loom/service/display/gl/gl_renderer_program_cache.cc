@@ -50,7 +50,8 @@ void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& s
                                        frame.is_root_render_pass &&
                                        frame.output_color_matrix != SkM44();
   completed.set_has_output_color_matrix(use_output_color_matrix);
-  Program* program = ProgramFor(completed, conversion, source_resource);
+  Program* program =
+      ProgramFor(completed, conversion, source_resource, ConversionAllowance::SourceOf(source));
 
   gpu::gles2::GLES2Interface* gl = context_provider_->ContextGL();
   if (program != current_program_) {
@@ -76,20 +77,16 @@ void ProgramCache::SetUseProgram(const ProgramKey& key, const gfx::ColorSpace& s
 }
 
 Program* ProgramCache::ProgramFor(ProgramKey key, const ColorTransformKey& conversion,
-                                  ResourceId source_resource) {
+                                  ResourceId source_resource, ConversionAllowance::Source kind) {
   const gfx::ColorTransform* transform = FindColorTransform(conversion);
-  // A new transform and the program compiled for it are one conversion.
-  bool spent = false;
   if (!transform) {
-    if (!SpendConversion(source_resource)) return StandInProgram(key, conversion, source_resource);
-    spent = true;
+    if (!SpendConversion(source_resource, kind))
+      return StandInProgram(key, conversion, source_resource);
     transform = MakeColorTransform(conversion);
   }
+  // A transform's programs are at most one for each of the renderer's own kinds of draw, so
+  // they cost the client nothing.
   key.SetColorTransform(transform);
-  if (auto it = programs_.find(key); it != programs_.end()) return it->second.get();
-  // Programs that convert nothing are as few as the renderer's own kinds of draw.
-  if (key.color_transform() && !spent && !SpendConversion(source_resource))
-    return StandInProgram(key, conversion, source_resource);
   return FindOrMakeProgram(key);
 }
 
@@ -98,17 +95,16 @@ Program* ProgramCache::StandInProgram(ProgramKey key, ColorTransformKey conversi
   conversion.src = NearestNamedColorSpace(conversion.src);
   const gfx::ColorTransform* named = FindColorTransform(conversion);
   key.SetColorTransform(named);
-  const bool with_named = named && programs_.contains(key);
   drew_stand_ins_ = true;
   TRACE_EVENT_INSTANT2("loom", "ProgramCache::NewConversionRefused", TRACE_EVENT_SCOPE_THREAD,
                        "client", client_of_resource_.Run(source_resource), "nearest_named",
-                       with_named);
-  if (!with_named) key.SetColorTransform(nullptr);
+                       named != nullptr);
   return FindOrMakeProgram(key);
 }
 
-bool ProgramCache::SpendConversion(ResourceId source_resource) {
-  return source_resource.is_null() || allowance_.Spend(client_of_resource_.Run(source_resource));
+bool ProgramCache::SpendConversion(ResourceId source_resource, ConversionAllowance::Source kind) {
+  return source_resource.is_null() ||
+         allowance_.Spend(client_of_resource_.Run(source_resource), kind);
 }
 
 const gfx::ColorTransform* ProgramCache::GetColorTransform(const gfx::ColorSpace& source,

@@ -37,9 +37,10 @@ struct ColorTransformKey {
 // The GL renderer's programs, compiled on first use, with the colour transforms that the keys of
 // the converting ones point at. Colour spaces come from clients, so only the
 // kMostColorTransforms transforms used last are kept, each evicted with the programs keyed on
-// it, and a client makes new ones only as its ConversionAllowance lets it; past that its quads
-// draw with the conversion of the nearest named colour space where the cache holds one, or
-// with none. Lives on the renderer's sequence.
+// it, and a client makes new transforms only as its ConversionAllowance lets it; past that its
+// quads draw with the conversion of the nearest named colour space where the cache holds one,
+// or with none. A transform made is drawn with in every program it needs. Lives on the
+// renderer's sequence.
 class ProgramCache {
  public:
   static constexpr size_t kMostColorTransforms = 64;
@@ -105,12 +106,12 @@ class ProgramCache {
 
   // The program that draws `key` converting as `conversion` says, or what stands in for it.
   Program* ProgramFor(ProgramKey key, const ColorTransformKey& conversion,
-                      ResourceId source_resource);
+                      ResourceId source_resource, ConversionAllowance::Source kind);
   // What a client's quad draws with once it may make no new conversion.
   Program* StandInProgram(ProgramKey key, ColorTransformKey conversion, ResourceId source_resource);
   // Takes a new conversion from the allowance of the client of `source_resource`; false when
   // none is left.
-  [[nodiscard]] bool SpendConversion(ResourceId source_resource);
+  [[nodiscard]] bool SpendConversion(ResourceId source_resource, ConversionAllowance::Source kind);
   // The cached transform of `key`, marked used; null when there is none.
   const gfx::ColorTransform* FindColorTransform(const ColorTransformKey& key);
   const gfx::ColorTransform* MakeColorTransform(const ColorTransformKey& key);

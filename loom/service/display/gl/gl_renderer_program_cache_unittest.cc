@@ -265,27 +265,103 @@ TEST_F(ProgramCacheTest, EachClientMakesAFewNewConversionsAtOnceThenOneEveryFewF
   }
 }
 
-// Past its allowance, a client's quad draws with the conversion of the nearest named colour
-// space when the cache holds it, otherwise with none; so does a quad whose transform is cached
-// but whose program is not.
+// Past its allowance, a client's quad in a space it invented draws with the conversion of the
+// nearest named colour space when the cache holds it, in whatever program the quad needs,
+// otherwise with none.
 TEST_F(ProgramCacheTest, ARefusedQuadDrawsWithTheNearestNamedConversionHeld) {
   UseFrom(std::nullopt, kDisplayP3);
   for (int n = 1; n <= ConversionAllowance::kMostAtOnce; ++n)
     UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kBT2020, n));
   ASSERT_NE(ProgramConverting(kDisplayP3), nullptr);
+  EXPECT_FALSE(cache_.drew_stand_ins());
 
   UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kSMPTEST432_1, 1));
   EXPECT_EQ(cache_.current_program(), ProgramConverting(kDisplayP3));
+  EXPECT_TRUE(cache_.drew_stand_ins());
 
   UseFrom(3, Nudged(gfx::ColorSpace::PrimaryID::kAdobeRGB, 1));
   EXPECT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(TextureKey()));
 
-  // The transform is there, made for another key; this key's program would be new.
-  const ProgramKey tile = ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2D, kNoAA,
-                                           kPremultipliedAlpha, false, false, false, false);
-  cache_.SetUseProgram(tile, Nudged(gfx::ColorSpace::PrimaryID::kBT2020, 1), kSRGB, false, frame_,
-                       8, ResourceId::FromUnsafeValue(301));
+  // The named conversion is held, made for another key: the tile draws with it all the same.
+  ProgramKey tile = ProgramKey::Tile(kTexCoordPrecisionMedium, kSamplerType2D, kNoAA,
+                                     kPremultipliedAlpha, false, false, false, false);
+  cache_.SetUseProgram(tile, Nudged(gfx::ColorSpace::PrimaryID::kSMPTEST432_1, 2), kSRGB, false,
+                       frame_, 8, ResourceId::FromUnsafeValue(301));
+  tile.SetColorTransform(cache_.GetColorTransform(kDisplayP3, kSRGB, frame_.sdr_white_level));
   EXPECT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(tile));
+}
+
+// A page in named colour spaces, each drawn by every kind of texture quad, converts all of them
+// from its first frame and in every frame after, though its client has spent its allowance of
+// invented spaces: named spaces are not rationed, and a conversion made is drawn with in every
+// program it needs.
+TEST_F(ProgramCacheTest, AClientsNamedSpacesConvertInEveryProgramFromTheFirstFrame) {
+  constexpr uint32_t kClient = 5;
+  for (int n = 1; n <= ConversionAllowance::kMostAtOnce; ++n)
+    UseFrom(kClient, Nudged(gfx::ColorSpace::PrimaryID::kBT2020, n));
+  cache_.BeginFrame();
+
+  const gfx::ColorSpace kNamed[] = {
+      kSRGB,
+      kDisplayP3,
+      gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT709, gfx::ColorSpace::TransferID::kBT709),
+      gfx::ColorSpace(gfx::ColorSpace::PrimaryID::kBT2020, gfx::ColorSpace::TransferID::kBT2020_10),
+      gfx::ColorSpace::CreateHDR10(),
+      gfx::ColorSpace::CreateHLG(),
+      gfx::ColorSpace::CreateExtendedSRGB(),
+  };
+  auto texture = [](PremultipliedAlphaMode alpha, bool background, bool clamp, bool rounded) {
+    return ProgramKey::Texture(kTexCoordPrecisionMedium, kSamplerType2D, alpha, background, clamp,
+                               false, rounded);
+  };
+  ProgramKey screen = texture(kPremultipliedAlpha, false, false, false);
+  screen.set_shader_blend_mode(kBlendModeScreen);
+  const ProgramKey kKinds[] = {
+      texture(kPremultipliedAlpha, false, false, false),
+      texture(kNonPremultipliedAlpha, false, false, false),
+      texture(kPremultipliedAlpha, true, false, false),
+      texture(kPremultipliedAlpha, false, true, false),
+      texture(kPremultipliedAlpha, false, false, true),
+      screen,
+      texture(kNonPremultipliedAlpha, false, false, true),
+  };
+  const ResourceId resource = ResourceId::FromUnsafeValue(kClient * 100 + 1);
+  for (int frame = 1; frame <= 2 * ConversionAllowance::kFramesPerConversion + 1; ++frame) {
+    for (const gfx::ColorSpace& space : kNamed) {
+      for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+        SCOPED_TRACE(testing::Message()
+                     << "frame " << frame << ", " << space.ToString() << ", kind " << kind);
+        cache_.SetUseProgram(kKinds[kind], space, kSRGB, false, frame_, 8, resource);
+        ProgramKey converting = kKinds[kind];
+        converting.SetColorTransform(
+            cache_.GetColorTransform(space, kSRGB, frame_.sdr_white_level));
+        ASSERT_EQ(cache_.current_program(), cache_.GetProgramIfInitialized(converting));
+      }
+    }
+    EXPECT_FALSE(cache_.drew_stand_ins());
+    cache_.BeginFrame();
+  }
+}
+
+// Beside a thousand clients each inventing a colour space every frame and drawn before it, a
+// client's Display-P3 quad draws converted from the frame after its first.
+TEST_F(ProgramCacheTest, AnHonestConversionArrivesBesideAThousandInventingClients) {
+  constexpr uint32_t kInventors = 1000;
+  const Program* unconverted = nullptr;
+  int n = 0;
+  int converted_at = 0;
+  for (int frame = 1; converted_at == 0 && frame <= 8; ++frame) {
+    cache_.BeginFrame();
+    for (uint32_t client = 1; client <= kInventors; ++client)
+      UseFrom(client, Nudged(gfx::ColorSpace::PrimaryID::kBT709, ++n));
+    // What the refused draw with: their nearest named space is the output's.
+    unconverted = cache_.GetProgramIfInitialized(TextureKey());
+    UseFrom(kInventors + 1, kDisplayP3);
+    if (cache_.current_program() != unconverted) converted_at = frame;
+  }
+  EXPECT_GT(converted_at, 0);
+  EXPECT_LE(converted_at, 2);
+  EXPECT_EQ(cache_.current_program(), ProgramConverting(kDisplayP3));
 }
 
 }  // namespace

@@ -227,11 +227,12 @@ class SkiaRenderer : public DirectRenderer {
                                                  bool adjust_source_white_level,
                                                  ResourceId source_resource);
   // The cached filter of a conversion, made when new only as the allowance of the client of
-  // `source_resource` lets it; past that, the nearest named colour space's filter where the
-  // cache holds one, or none.
+  // `source_resource` lets it for a source of `kind`; past that, the nearest named colour
+  // space's filter where the cache holds one, or none.
   sk_sp<SkColorFilter> AllowedConversion(const gfx::ColorSpace& src, const gfx::ColorSpace& dst,
                                          float resource_offset, float resource_multiplier,
-                                         int src_bit_depth, ResourceId source_resource);
+                                         int src_bit_depth, ResourceId source_resource,
+                                         ConversionAllowance::Source kind);
   void DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
                        DrawQuadParams* params);
   void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,

@@ -12,7 +12,8 @@ sk_sp<SkColorFilter> SkiaRenderer::ConversionIntoCurrentPass(const gfx::ColorSpa
   if (!src.IsValid() || src == dst) return nullptr;
   if (adjust_source_white_level)
     return GetColorSpaceConversionFilter(src, dst, 0.0f, 1.0f, 8, source_resource);
-  return AllowedConversion(src, dst, 0.0f, 1.0f, 8, source_resource);
+  return AllowedConversion(src, dst, 0.0f, 1.0f, 8, source_resource,
+                           ConversionAllowance::SourceOf(src));
 }
 
 sk_sp<SkColorFilter> SkiaRenderer::GetColorSpaceConversionFilter(
@@ -20,14 +21,16 @@ sk_sp<SkColorFilter> SkiaRenderer::GetColorSpaceConversionFilter(
     float resource_multiplier, int src_bit_depth, ResourceId source_resource) {
   const float sdr_white_level = current_frame().display_color_spaces.GetSDRMaxLuminanceNits();
   return AllowedConversion(src.GetWithSDRWhiteLevel(sdr_white_level), dst, resource_offset,
-                           resource_multiplier, src_bit_depth, source_resource);
+                           resource_multiplier, src_bit_depth, source_resource,
+                           ConversionAllowance::SourceOf(src));
 }
 
 sk_sp<SkColorFilter> SkiaRenderer::AllowedConversion(const gfx::ColorSpace& src,
                                                      const gfx::ColorSpace& dst,
                                                      float resource_offset,
                                                      float resource_multiplier, int src_bit_depth,
-                                                     ResourceId source_resource) {
+                                                     ResourceId source_resource,
+                                                     ConversionAllowance::Source kind) {
   const gfx::DisplayColorSpaces& spaces = current_frame().display_color_spaces;
   const float sdr_nits = spaces.GetSDRMaxLuminanceNits();
   const float hdr_relative = spaces.GetHDRMaxLuminanceRelative();
@@ -39,7 +42,7 @@ sk_sp<SkColorFilter> SkiaRenderer::AllowedConversion(const gfx::ColorSpace& src,
     }
     const uint32_t client =
         resource_provider_->GetSurfaceId(source_resource).frame_sink_id().client_id();
-    if (!conversion_allowance_.Spend(client)) {
+    if (!conversion_allowance_.Spend(client, kind)) {
       drew_stand_ins_ = true;
       std::optional<sk_sp<SkColorFilter>> named = color_filter_cache_.Find(
           NearestNamedColorSpace(src), dst, 0.0f, 1.0f, sdr_nits, hdr_relative, src_bit_depth);
