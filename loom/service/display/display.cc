@@ -316,6 +316,8 @@ void Display::OnObservingBeginFrameSourceChanged(bool observing) {
   if (skia_output_surface_) skia_output_surface_->OnObservingBeginFrameSourceChanged(observing);
 }
 
+void Display::AggregateForHeldFrames() { damage_tracker_->SetRootSurfaceDamaged(); }
+
 void Display::SetNeedsRedrawRect(const gfx::Rect& /*damage_rect*/) {
   aggregator_->SetFullDamageForSurface(root_surface_id_);
   damage_tracker_->SetRootSurfaceDamaged();

@@ -164,6 +164,8 @@ class Display : public DisplaySchedulerClient,
   // What a pass that will be swapped remembers until the swap's presentation.
   void AddSwapRecord(base::TimeTicks frame_time, base::TimeTicks draw_start);
   void SkipSwap(AggregatedFrame* frame, bool have_damage, bool size_matches, bool should_draw);
+  // Asks for an aggregation, which draws nothing new unless a held frame's turn has come.
+  void AggregateForHeldFrames();
   gfx::Size ExpectedRootSize(gfx::OverlayTransform display_transform) const;
   gfx::OverlayTransform ChooseDisplayTransform();
   // Outlines aggregated damage while the debug settings ask for it.

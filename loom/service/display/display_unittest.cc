@@ -221,6 +221,37 @@ class DisplayTest : public test::SurfaceTestBase {
     task_environment_.FastForwardBy(kDisplayInterval);
   }
 
+  // A frame of 20 quads over all the surface: far more than a share of a display whose capacity
+  // is fixed at 1. Returns its token.
+  uint32_t QueueHeavyFrame(Surface* surface) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* pass = frame.render_pass_list.back().get();
+    pass->CreateAndAppendSharedQuadState()->SetAll(
+        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+    for (int i = 0; i < 20; ++i) {
+      pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+          pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize), SK_ColorRED,
+          false);
+    }
+    const uint32_t token = frame.metadata.frame_token;
+    EXPECT_EQ(Queue(surface, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
+    return token;
+  }
+
+  // The browser's frame, all of it showing the surface `child_id`.
+  CompositorFrame EmbeddingFrame(const SurfaceId& child_id) {
+    CompositorFrame frame = MakeFrame({}, {SurfaceRange(child_id)});
+    CompositorRenderPass* pass = frame.render_pass_list.back().get();
+    pass->CreateAndAppendSharedQuadState()->SetAll(
+        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
+        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
+    pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
+        pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
+        SurfaceRange(child_id), SK_ColorWHITE, false);
+    return frame;
+  }
+
   static TransferableResource Resource(uint32_t id) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
@@ -879,15 +910,7 @@ TEST_F(DisplayTest, PassesAreCutToTheOutputsLargestRenderTarget) {
   ASSERT_EQ(Queue(child, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
 
   Surface* root = ShowRoot();
-  CompositorFrame root_frame = MakeFrame({}, {SurfaceRange(child_id)});
-  CompositorRenderPass* embedding_pass = root_frame.render_pass_list.back().get();
-  embedding_pass->CreateAndAppendSharedQuadState()->SetAll(
-      gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
-      /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
-  embedding_pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
-      embedding_pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
-      SurfaceRange(child_id), SK_ColorWHITE, false);
-  ASSERT_EQ(Queue(root, std::move(root_frame)), Surface::QueueFrameResult::kAcceptedActive);
+  ASSERT_EQ(Queue(root, EmbeddingFrame(child_id)), Surface::QueueFrameResult::kAcceptedActive);
   DrawNow();
   EXPECT_EQ(client_.pass_sizes(), (std::vector<gfx::Size>{{60, 60}, kSize}));
 }
@@ -897,36 +920,14 @@ TEST_F(DisplayTest, PassesAreCutToTheOutputsLargestRenderTarget) {
 TEST_F(DisplayTest, AHeldClientsFrameIsPresentedOnlyOnceDrawn) {
   const SurfaceId child_id = MakeId(test::kSinkB, 1, 1, base::UnguessableToken::Create());
   Surface* child = CreateSurface(client_b_, child_id);
-  const auto submit_child = [&] {
-    CompositorFrame frame = MakeFrame();
-    CompositorRenderPass* pass = frame.render_pass_list.back().get();
-    pass->CreateAndAppendSharedQuadState()->SetAll(
-        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
-        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
-    for (int i = 0; i < 20; ++i) {
-      pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
-          pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize), SK_ColorRED,
-          false);
-    }
-    const uint32_t token = frame.metadata.frame_token;
-    EXPECT_EQ(Queue(child, std::move(frame)), Surface::QueueFrameResult::kAcceptedActive);
-    return token;
-  };
+  const auto submit_child = [&] { return QueueHeavyFrame(child); };
   Surface* root = ShowRoot();
   SurfaceAggregator& aggregator = *display_->aggregator_for_testing();
   // Any frame of the child costs far more than its share.
   aggregator.OverrideCostCapacityForTesting(1);
   // The browser draws a new frame every time, so every frame is swapped.
   const auto draw_and_present = [&] {
-    CompositorFrame root_frame = MakeFrame({}, {SurfaceRange(child_id)});
-    CompositorRenderPass* embedding_pass = root_frame.render_pass_list.back().get();
-    embedding_pass->CreateAndAppendSharedQuadState()->SetAll(
-        gfx::Transform(), gfx::Rect(kSize), gfx::Rect(kSize), gfx::MaskFilterInfo(), std::nullopt,
-        /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
-    embedding_pass->CreateAndAppendDrawQuad<SurfaceDrawQuad>()->SetNew(
-        embedding_pass->shared_quad_state_list.back(), gfx::Rect(kSize), gfx::Rect(kSize),
-        SurfaceRange(child_id), SK_ColorWHITE, false);
-    ASSERT_EQ(Queue(root, std::move(root_frame)), Surface::QueueFrameResult::kAcceptedActive);
+    ASSERT_EQ(Queue(root, EmbeddingFrame(child_id)), Surface::QueueFrameResult::kAcceptedActive);
     EXPECT_TRUE(display_->DrawAndSwap(task_environment_.NowTicks(), task_environment_.NowTicks()));
     ASSERT_EQ(display_->pending_swap_count_for_testing(), 1);
     output_->client()->DidReceiveSwapBuffersAck(gfx::SwapTimings(), gfx::GpuFenceHandle());
@@ -962,6 +963,37 @@ TEST_F(DisplayTest, AHeldClientsFrameIsPresentedOnlyOnceDrawn) {
   EXPECT_FALSE(aggregator.ShowedKeptDrawingOf(child_id));
   EXPECT_FALSE(child->HasUndrawnActiveFrame());
   EXPECT_EQ(presented(held), true);
+}
+
+// A held frame is drawn in its turn though nothing else changes: the display keeps aggregating
+// while it waits, drawing nothing until then, and stops once it is drawn.
+TEST_F(DisplayTest, AHeldFrameIsDrawnInItsTurnThoughNothingElseChanges) {
+  renderer_->set_on_swap([&] {
+    output_->client()->DidReceiveSwapBuffersAck(gfx::SwapTimings(), gfx::GpuFenceHandle());
+  });
+  const SurfaceId child_id = MakeId(test::kSinkB, 1, 1, base::UnguessableToken::Create());
+  Surface* child = CreateSurface(client_b_, child_id);
+  Surface* root = ShowRoot();
+  ASSERT_EQ(Queue(root, EmbeddingFrame(child_id)), Surface::QueueFrameResult::kAcceptedActive);
+  SurfaceAggregator& aggregator = *display_->aggregator_for_testing();
+  aggregator.OverrideCostCapacityForTesting(1);
+  (void)QueueHeavyFrame(child);
+  RunFrame();
+  (void)QueueHeavyFrame(child);
+  RunFrame();
+  ASSERT_TRUE(aggregator.ShowedKeptDrawingOf(child_id));
+  ASSERT_TRUE(child->HasUndrawnActiveFrame());
+  RunFrame();
+  const int swaps = renderer_->swap_count();
+
+  // Its share pays for it at once now.
+  aggregator.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  for (int frame = 0; frame < 3 && child->HasUndrawnActiveFrame(); ++frame) RunFrame();
+  EXPECT_FALSE(child->HasUndrawnActiveFrame());
+  EXPECT_EQ(renderer_->swap_count(), swaps + 1);
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(renderer_->swap_count(), swaps + 1);
 }
 
 TEST_F(DisplayTest, ARootInASecondaryCommandBufferGetsAnExtraPassWhereAsked) {

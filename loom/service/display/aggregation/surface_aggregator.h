@@ -164,6 +164,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool ShowedKeptDrawingOf(const SurfaceId& surface_id) const {
     return held_surfaces_.contains(surface_id);
   }
+  // Whether the last aggregation held a frame never drawn: it waits for its client's shares,
+  // which accrue an aggregation at a time.
+  bool holds_undrawn_frames() const { return holds_undrawn_frames_; }
   void set_output_is_secure(bool secure) { output_is_secure_ = secure; }
   void set_take_copy_requests(bool take) { take_copy_requests_ = take; }
 
@@ -449,6 +452,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   base::flat_map<uint32_t, int64_t> client_credits_;
   base::RepeatingCallback<bool(AggregatedRenderPassId)> kept_drawing_query_;
   base::flat_set<SurfaceId> held_surfaces_;
+  bool holds_undrawn_frames_ = false;
   std::vector<MaxMinClaim*> claim_scratch_;
   // The plan: a node per surface, an edge per quad that may draw one.
   struct PlanNode {

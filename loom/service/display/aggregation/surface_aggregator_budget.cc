@@ -68,6 +68,7 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   display_area_ = root.GetOutputRect().size().GetArea();
   client_budgets_.clear();
   held_surfaces_.clear();
+  holds_undrawn_frames_ = false;
   plan_nodes_.clear();
   plan_edges_.clear();
   plan_finished_.clear();
@@ -381,10 +382,10 @@ void SurfaceAggregator::SettleCredits() {
   }
   BoundKeptDrawings();
   for (const PlanNode& planned : plan_nodes_) {
-    if (planned.held) {
-      held_surfaces_.insert(
-          (planned.shown_instead ? planned.shown_instead : planned.frame)->surface_id());
-    }
+    if (!planned.held) continue;
+    held_surfaces_.insert(
+        (planned.shown_instead ? planned.shown_instead : planned.frame)->surface_id());
+    holds_undrawn_frames_ |= planned.frame->surface()->HasUndrawnActiveFrame();
   }
 }
 
