@@ -48,6 +48,24 @@ if(LOOM_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The WebGPU library that the Dawn back end loads at run time, from the file LOOM_WEBGPU_LIBRARY
+# names or else from the package's own folder beside the loaded library or program that holds
+# the loader (platform/dawn). The build tree has that folder beside each of its programs and
+# shipped libraries, holding a link to this file, so that what is built finds the library as
+# what is installed does, and no build path is compiled in.
+set(LOOM_WEBGPU_LIBRARY_PATH ${LOOM_SOURCE_ROOT}/.deps/webgpu/libwebgpu_wrapper.so
+    CACHE FILEPATH "The WebGPU library the Dawn back end loads")
+set(LOOM_WEBGPU_INSTALL_SUBDIR loom/webgpu CACHE INTERNAL
+    "The WebGPU library's folder, relative to the folder of the shipped libraries")
+# Links the WebGPU library into the package's folder in this build folder, where the programs
+# and libraries built here look for it. A link to a library not yet set up is completed when
+# scripts/setup installs it.
+function(loom_webgpu_library_beside_binaries)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${LOOM_WEBGPU_INSTALL_SUBDIR})
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK ${LOOM_WEBGPU_LIBRARY_PATH} ${folder}/libwebgpu_wrapper.so SYMBOLIC)
+endfunction()
+
 # Debug checks (DCHECK_IS_ON()) are on in debug builds. The choice is written into an installed
 # header, so that every includer follows the libraries' build rather than its own NDEBUG.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -212,6 +230,7 @@ function(loom_test name)
   loom_test_pch()
   target_precompile_headers(${name} REUSE_FROM loom_test_pch)
   loom_test_sanitizer_options(${name})
+  loom_webgpu_library_beside_binaries()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -249,6 +268,7 @@ function(loom_benchmark name)
   # Only the release build's figures count.
   target_compile_options(${name} PRIVATE ${LOOM_WARNINGS} ${LOOM_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  loom_webgpu_library_beside_binaries()
 endfunction()
 
 # loom_shared_library(NAME EXPORT_NAME AREAS ... [LINKS ...] [PUBLIC_DEPS ...] [HIDDEN]): a
@@ -310,6 +330,7 @@ function(loom_shared_library name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     INSTALL_RPATH "$ORIGIN"
     LINK_DEPENDS ${exports})
+  loom_webgpu_library_beside_binaries()
 endfunction()
 
 # loom_fuzzer(NAME name SOURCES ... CORPUS dir LIBS ...): a libFuzzer target with its seed
@@ -325,6 +346,7 @@ function(loom_fuzzer)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   add_dependencies(loom_fuzzers ${ARG_NAME})
+  loom_webgpu_library_beside_binaries()
   get_filename_component(corpus ${ARG_CORPUS} ABSOLUTE)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} -runs=0 ${corpus})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)

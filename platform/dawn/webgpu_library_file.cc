@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/base/logging.h"
 #include "platform/dawn/sha512.h"
@@ -44,13 +46,25 @@ std::string DigestOf(int fd) {
   }
 }
 
+// The file of the loaded library, or of the program, that holds this code; empty where unknown.
+std::filesystem::path Holder() {
+  Dl_info info;
+  link_map* holder = nullptr;
+  if (!dladdr1(reinterpret_cast<const void*>(&FindLibrary), &info,
+               reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) ||
+      !holder || !holder->l_name) {
+    return std::filesystem::path();
+  }
+  if (*holder->l_name) return holder->l_name;
+  // The program itself is listed without a name; the one it was started by may be relative.
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 // Where the package installs the library: its own folder beside the shipped libraries, the
 // folder of the one that holds this code. Empty where that folder is unknown.
 std::string InstalledLibrary() {
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<const void*>(&FindLibrary), &info) || !info.dli_fname)
-    return std::string();
-  const std::filesystem::path holder(info.dli_fname);
+  const std::filesystem::path holder = Holder();
   // A relative name would be taken from the working directory, which may have changed since.
   if (!holder.is_absolute()) return std::string();
   return (holder.parent_path() / LOOM_WEBGPU_INSTALLED_LIBRARY).string();
@@ -61,10 +75,7 @@ std::string InstalledLibrary() {
 std::string FindLibrary() {
   const char* named = std::getenv(kLibraryPathVariable);
   if (named && *named) return named;
-  const std::string installed = InstalledLibrary();
-  std::error_code error;
-  if (!installed.empty() && std::filesystem::exists(installed, error)) return installed;
-  return LOOM_WEBGPU_LIBRARY_PATH;
+  return InstalledLibrary();
 }
 
 void* OpenPinnedLibrary(const std::string& path) {

@@ -10,7 +10,8 @@ namespace webgpu_library {
 inline constexpr char kLibraryPathVariable[] = "LOOM_WEBGPU_LIBRARY";
 
 // The file to load: the one the variable names when it is set; otherwise the one installed with
-// the package beside the shipped library that holds this code, or else the build checkout's.
+// the package beside the shipped library or program that holds this code (a build tree lays it
+// out so too). Empty when neither is known.
 std::string FindLibrary();
 
 // The library at `path`, loaded with its symbols kept to itself, when the file is the release

@@ -78,11 +78,17 @@ gfx::PresentationFeedback SkiaOutputDeviceDawn::FeedbackOfPresentNow() {
   const base::TimeTicks now = base::TimeTicks::Now();
   base::TimeTicks vsync_timebase;
   base::TimeDelta vsync_interval;
-  if (!vsync_provider_->GetVSyncParametersIfAvailable(&vsync_timebase, &vsync_interval))
-    return gfx::PresentationFeedback(now, base::TimeDelta(), 0);
-  return gfx::PresentationFeedback(
-      now.SnappedToNextTick(vsync_timebase, vsync_interval), vsync_interval,
-      gfx::PresentationFeedback::kVSync | gfx::PresentationFeedback::kHWClock);
+  gfx::PresentationFeedback feedback(now, base::TimeDelta(), 0);
+  if (vsync_provider_->GetVSyncParametersIfAvailable(&vsync_timebase, &vsync_interval)) {
+    feedback = gfx::PresentationFeedback(
+        now.SnappedToNextTick(vsync_timebase, vsync_interval), vsync_interval,
+        gfx::PresentationFeedback::kVSync | gfx::PresentationFeedback::kHWClock);
+  }
+  // A frame is shown no sooner than the one swapped before it, whose time may lie ahead on a
+  // vsync that is no longer known or has moved.
+  feedback.timestamp = std::max(feedback.timestamp, last_presentation_time_);
+  last_presentation_time_ = feedback.timestamp;
+  return feedback;
 }
 
 void SkiaOutputDeviceDawn::TellDuePresentations() {

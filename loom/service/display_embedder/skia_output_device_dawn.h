@@ -54,7 +54,8 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   };
 
   void WriteFrameIntoTexture();
-  // The feedback of a frame presented now: at the window's next vsync when that is known.
+  // The feedback of a frame presented now: at the window's next vsync when that is known, and
+  // never before the time of the frame presented before it.
   gfx::PresentationFeedback FeedbackOfPresentNow();
   // Tells, in swap order, the presentations whose time has come, and waits for the next.
   void TellDuePresentations();
@@ -73,6 +74,8 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   std::unique_ptr<gl::ChildWindowWin> child_window_;
   // Oldest first; only the oldest waits for a task.
   std::deque<PendingPresentation> pending_presentations_;
+  // The time of the latest feedback made; the next is never earlier.
+  base::TimeTicks last_presentation_time_;
   base::WeakPtrFactory<SkiaOutputDeviceDawn> weak_ptr_factory_{this};
 };
 

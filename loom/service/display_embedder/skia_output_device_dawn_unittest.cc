@@ -1,5 +1,6 @@
 #include "loom/service/display_embedder/skia_output_device_dawn.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,8 @@ TEST_F(SkiaOutputDeviceDawnTest, FeedbackSnapsToTheNextVSyncAndIsToldThen) {
 }
 
 // Swaps within one refresh, and one made once the window's vsync is no longer known, are told
-// in swap order when the first one's vsync comes, none with a time after it is told.
+// in swap order when the first one's vsync comes, none with a time after it is told and none
+// with a time before the one told for the frame before it.
 TEST_F(SkiaOutputDeviceDawnTest, PresentationsAreToldInSwapOrder) {
   Reshape(kDeviceSize);
   constexpr base::TimeDelta kInterval = gl::VSyncProviderWin::kInterval;
@@ -163,7 +165,10 @@ TEST_F(SkiaOutputDeviceDawnTest, PresentationsAreToldInSwapOrder) {
   ASSERT_EQ(feedback_.size(), 3u);
   const std::vector<base::TimeTicks> timestamps = {feedback_[0].timestamp, feedback_[1].timestamp,
                                                    feedback_[2].timestamp};
-  EXPECT_EQ(timestamps, (std::vector<base::TimeTicks>{vsync, vsync, plain_time}));
+  // The last swap's own time comes before the vsync told for the frame before it.
+  ASSERT_LT(plain_time, vsync);
+  EXPECT_TRUE(std::is_sorted(timestamps.begin(), timestamps.end()));
+  EXPECT_EQ(timestamps, std::vector<base::TimeTicks>(3, vsync));
   EXPECT_EQ(told_at_, std::vector<base::TimeTicks>(3, vsync));
 }
 

@@ -13,6 +13,7 @@
 #include "loom/service/display/vulkan_in_process_context_provider.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
+#include "loom/service/gl/gpu_process_heap.h"
 #include "loom/service/service_export.h"
 #include "media/gpu/ipc/service/media_gpu_channel_manager.h"
 #include "platform/base/callback.h"
@@ -65,7 +66,8 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
                  const gpu::GpuPreferences& gpu_preferences,
                  const std::optional<gpu::GPUInfo>& gpu_info_for_hardware_gpu,
                  const std::optional<gpu::GpuFeatureInfo>& gpu_feature_info_for_hardware_gpu,
-                 const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback);
+                 const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback,
+                 GpuProcessHeap heap = GpuProcessHeap::kSetThresholds);
   GpuServiceImpl(const GpuServiceImpl&) = delete;
   GpuServiceImpl& operator=(const GpuServiceImpl&) = delete;
   ~GpuServiceImpl() override;

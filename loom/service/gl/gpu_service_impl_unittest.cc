@@ -1,5 +1,8 @@
 #include "loom/service/gl/gpu_service_impl.h"
 
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -7,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -25,6 +29,31 @@
 #include "platform/weft/remote.h"
 #include "testing/gl/shared_gl_context.h"
 #include "testing/media/fake_gpu_video_decode_accelerator_factory.h"
+
+namespace {
+
+std::mutex heap_settings_mutex;
+// What the process asked of the C library's heap, as (parameter, value), oldest first.
+std::vector<std::pair<int, int>> heap_settings;
+
+// The heap settings asked for since the last call.
+std::vector<std::pair<int, int>> TakeHeapSettings() {
+  std::lock_guard<std::mutex> hold(heap_settings_mutex);
+  return std::exchange(heap_settings, {});
+}
+
+}  // namespace
+
+// Linked before the C library, so that the tests see what the process asks of its heap; the
+// request is passed on.
+extern "C" int mallopt(int param, int value) noexcept {
+  {
+    std::lock_guard<std::mutex> hold(heap_settings_mutex);
+    heap_settings.emplace_back(param, value);
+  }
+  static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "mallopt"));
+  return next ? next(param, value) : 0;
+}
 
 namespace loom {
 namespace {
@@ -165,11 +194,11 @@ class GpuServiceImplTest : public testing::Test {
   }
 
   void MakeService(gpu::GPUInfo gpu_info, GpuServiceImpl::ExitCallback exit_callback,
-                   bool watchdog = false) {
+                   bool watchdog = false, GpuProcessHeap heap = GpuProcessHeap::kSetThresholds) {
     service_ = std::make_unique<GpuServiceImpl>(
         gpu_info, watchdog ? gpu::GpuWatchdogThread::Create(false, "GpuWatchdog") : nullptr,
         io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(), std::nullopt,
-        std::nullopt, gfx::GpuExtraInfo(), std::move(exit_callback));
+        std::nullopt, gfx::GpuExtraInfo(), std::move(exit_callback), heap);
   }
 
   void InitializeWithHost(gpu::SyncPointManager* sync_point_manager = nullptr,
@@ -226,6 +255,28 @@ TEST_F(GpuServiceImplTest, TheHostHearsTheInitialisationThenTheKeptLogLinesThenT
                           "DidDestroyAllChannels", "StoreShaderToDisk(4,key,shader)",
                           "DidUpdateHDRStatus(1)", "SendCreatedChildWindow(1,2)",
                           "DisableGpuCompositing"));
+}
+
+// The heap thresholds hold for the whole process: the service sets both as it starts, unless its
+// embedder declines, and then asks nothing of the heap.
+TEST_F(GpuServiceImplTest, TheHeapThresholdsAreSetUnlessTheEmbedderDeclines) {
+  using ::testing::_;
+  using ::testing::Pair;
+  const struct {
+    GpuProcessHeap heap;
+    ::testing::Matcher<std::vector<std::pair<int, int>>> asked;
+  } kCases[] = {
+      {GpuProcessHeap::kSetThresholds,
+       ElementsAre(Pair(M_MMAP_THRESHOLD, _), Pair(M_TRIM_THRESHOLD, _))},
+      {GpuProcessHeap::kLeaveAsIs, ::testing::IsEmpty()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.heap));
+    TakeHeapSettings();
+    MakeService(gpu::GPUInfo(), GpuServiceImpl::ExitCallback(), /*watchdog=*/false, c.heap);
+    EXPECT_THAT(TakeHeapSettings(), c.asked);
+    service_ = nullptr;
+  }
 }
 
 TEST_F(GpuServiceImplTest, WhatTheEmbedderDoesNotGiveTheServiceOwns) {

@@ -286,9 +286,17 @@ class ListContainer {
   size_t size() const { return helper_.size(); }
   // How many elements the list holds before it grows.
   size_t capacity() const { return helper_.capacity(); }
-  // The bytes each element's storage takes, whatever its kind.
-  size_t slot_size() const { return helper_.slot_size(); }
+  // All the heap the list holds, used or not.
+  size_t allocated_bytes() const { return helper_.allocated_bytes(); }
+  // As ListContainerHelper::ForEachStorageBlock.
+  template <typename Visit>
+  void ForEachStorageBlock(Visit visit) const {
+    helper_.ForEachStorageBlock(visit);
+  }
   bool empty() const { return helper_.empty(); }
+  // Whether an element may own something beyond its slot: one of a kind that is not trivially
+  // destructible was built since the list was last emptied.
+  bool may_own_more() const { return needs_destruction_; }
 
   void clear() {
     DestroyAll();

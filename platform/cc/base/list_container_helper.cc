@@ -61,7 +61,10 @@ void ListContainerHelper::Clear() {
   size_ = 0;
   free_slots_.clear();
   if (chunks_.size() > 1) {
-    for (size_t i = 0; i + 1 < chunks_.size(); ++i) FreeChunk(chunks_[i]);
+    for (size_t i = 0; i + 1 < chunks_.size(); ++i) {
+      chunk_bytes_ -= slot_size_ * chunks_[i].capacity;
+      FreeChunk(chunks_[i]);
+    }
     chunks_.erase(chunks_.begin(), chunks_.end() - 1);
   }
   if (!chunks_.empty()) next_slot_ = chunks_.back().data;
@@ -96,6 +99,7 @@ void ListContainerHelper::AddChunk(size_t capacity) {
   auto* data = static_cast<std::byte*>(
       ::operator new(slot_size_ * capacity, std::align_val_t(max_alignment_)));
   chunks_.push_back({data, capacity});
+  chunk_bytes_ += slot_size_ * capacity;
   next_slot_ = data;
   chunk_end_ = data + slot_size_ * capacity;
   UpdateAppendEnd();

@@ -78,9 +78,22 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   size_t max_size_for_derived_class() const { return max_size_for_derived_class_; }
   size_t max_alignment() const { return max_alignment_; }
   size_t slot_size() const { return slot_size_; }
+  // All the heap the list holds, used or not.
+  size_t allocated_bytes() const {
+    return chunk_bytes_ + capacity_ * sizeof(Entry) + chunks_.capacity() * sizeof(Chunk) +
+           free_slots_.capacity() * sizeof(void*);
+  }
 
   // The list order; valid until the list next changes.
   const Entry* entries() const { return entries_.get(); }
+
+  // Calls `visit(data, bytes)` for each block that holds elements or the list order: where a
+  // pointer into the list can point.
+  template <typename Visit>
+  void ForEachStorageBlock(Visit visit) const {
+    for (const Chunk& chunk : chunks_) visit(chunk.data, chunk.capacity * slot_size_);
+    if (entries_) visit(entries_.get(), capacity_ * sizeof(Entry));
+  }
 
  private:
   struct Chunk {
@@ -108,6 +121,8 @@ class LOOM_PLATFORM_EXPORT ListContainerHelper {
   const size_t first_chunk_capacity_;
 
   std::vector<Chunk> chunks_;
+  // What the chunks hold together.
+  size_t chunk_bytes_ = 0;
   // The last chunk's first slot not handed out yet, and its end.
   std::byte* next_slot_ = nullptr;
   std::byte* chunk_end_ = nullptr;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include <malloc.h>
+#endif
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,6 +41,33 @@ std::unique_ptr<CompositorRenderPass> FilledPass(size_t quads) {
     pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, kRect, kRect, SK_ColorRED,
                                                                 false);
   }
+  return pass;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators take the C library's place; g++ ships no header for this.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Heap the process has handed out and not had back.
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A pass of one quad whose filters hold an alpha threshold of `shape_rects` rects and whose
+// backdrop filters hold `blurs` blurs.
+std::unique_ptr<CompositorRenderPass> PassWithFilters(size_t shape_rects, size_t blurs) {
+  std::unique_ptr<CompositorRenderPass> pass = FilledPass(1);
+  cc::FilterOperation threshold(cc::FilterOperation::ALPHA_THRESHOLD, 0.5f);
+  threshold.set_shape(cc::FilterOperation::ShapeRects(shape_rects, kRect));
+  pass->filters = cc::FilterOperations({threshold});
+  pass->backdrop_filters = cc::FilterOperations(
+      std::vector<cc::FilterOperation>(blurs, cc::FilterOperation::CreateBlurFilter(3.0f)));
   return pass;
 }
 
@@ -103,6 +135,68 @@ TEST(SpareRenderPassesTest, WhatIsKeptIsCapped) {
     spares.Give(given);
     EXPECT_EQ(spares.size_for_testing(), kept + 2);
   }
+}
+
+// Filters are the client's to size. What the kept passes of its frames hold is all counted
+// against the cap: their filters are let go of as they are kept.
+TEST(SpareRenderPassesTest, FiltersOfAnySizeAreNotKept) {
+  struct {
+    const char* what;
+    size_t passes;
+    size_t shape_rects;
+    size_t blurs;
+  } const kCases[] = {
+      // About 6 MB of shape each.
+      {"alpha thresholds of large shapes", 6, 400000, 0},
+      // About 30 MB of operations in all.
+      {"backdrop filters of many operations", 1000, 0, 200},
+  };
+  // The store's own list of its passes, and what the heap's bookkeeping may add.
+  constexpr size_t kUncounted = 1024 * 1024;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SpareRenderPasses spares;
+    const size_t heap_before = HeapBytesInUse();
+    Passes given;
+    for (size_t i = 0; i < c.passes; ++i) given.push_back(PassWithFilters(c.shape_rects, c.blurs));
+    spares.Give(given);
+    // Without their filters, every pass fits.
+    EXPECT_EQ(spares.size_for_testing(), c.passes);
+    EXPECT_LE(spares.bytes_for_testing(), SpareRenderPasses::kMostBytes);
+    EXPECT_LE(HeapBytesInUse(), heap_before + spares.bytes_for_testing() + kUncounted);
+  }
+}
+
+// A pointer kept past the replacement of its frame reaches a kept pass, which the address
+// sanitizer reports as it would a freed one.
+TEST(SpareRenderPassesDeathTest, AUseOfAKeptPassIsReported) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only the address sanitizer sees it";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SpareRenderPasses spares;
+  Passes given;
+  given.push_back(FilledPass(3));
+  const CompositorRenderPass* pass = given.back().get();
+  const DrawQuad* quad = pass->quad_list.back();
+  const SharedQuadState* state = quad->shared_quad_state;
+  spares.Give(given);
+  ASSERT_EQ(spares.size_for_testing(), 1u);
+
+  volatile float read = 0;
+  struct {
+    const char* what;
+    std::function<void()> use;
+  } const kCases[] = {
+      {"the pass", [&] { read = static_cast<float>(pass->output_rect.width()); }},
+      {"a quad", [&] { read = static_cast<float>(quad->rect.width()); }},
+      {"a shared quad state", [&] { read = state->opacity; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(c.use(), "use-after-poison");
+  }
+#endif
 }
 
 }  // namespace
