@@ -220,9 +220,8 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
   // aggregations: keep them coming, though nothing else changes. Once this draw is over, since
   // the scheduler takes its damage as drawn.
   if (aggregator_->holds_undrawn_frames() && current_task_runner_) {
-    current_task_runner_->PostTask(FROM_HERE,
-                                   base::BindOnce(&Display::AggregateForHeldFrames,
-                                                  weak_ptr_factory_.GetWeakPtr()));
+    current_task_runner_->PostTask(FROM_HERE, base::BindOnce(&Display::AggregateForHeldFrames,
+                                                             weak_ptr_factory_.GetWeakPtr()));
   }
   client_->DisplayDidDrawAndSwap();
   surface_manager_->GarbageCollectSurfaces();
