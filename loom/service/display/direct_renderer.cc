@@ -224,7 +224,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
 }
 
 void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& render_passes) {
-  frame_caps_.ShareFilters(render_passes, current_frame_.device_viewport_size);
+  frame_caps_.BeginFilters(render_passes, current_frame_.device_viewport_size);
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes) {
     if (!pass->filters.IsEmpty()) render_pass_filters_.insert_or_assign(pass->id, &pass->filters);
     if (pass->backdrop_filters.IsEmpty()) continue;
@@ -492,14 +492,21 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
                                    const gfx::Rect& render_pass_scissor,
                                    bool use_render_pass_scissor) {
   if (poly_list->empty()) return;
-  size_t& pieces = sorting_pieces_by_client_[current_frame_.current_render_pass->client_id];
+  const std::optional<uint32_t> client = current_frame_.current_render_pass->client_id;
+  size_t& pieces = sorting_pieces_by_client_[client];
   const size_t pieces_left =
       kMostSortingPiecesPerClient - std::min(pieces, kMostSortingPiecesPerClient);
   BspTree tree(poly_list, pieces_left);
   pieces += tree.pieces();
+  const int64_t traced_client = client ? static_cast<int64_t>(*client) : -1;
   // Past the limit the tree drew polygons unsplit.
   if (tree.pieces() > pieces_left) {
-    TRACE_EVENT_INSTANT0("loom", "DirectRenderer::SortingPiecesLimit", TRACE_EVENT_SCOPE_THREAD);
+    TRACE_EVENT_INSTANT1("loom", "DirectRenderer::SortingPiecesLimit", TRACE_EVENT_SCOPE_THREAD,
+                         "client", traced_client);
+  }
+  if (!poly_list->empty()) {
+    TRACE_EVENT_INSTANT1("loom", "DirectRenderer::SortingContextLimit", TRACE_EVENT_SCOPE_THREAD,
+                         "client", traced_client);
   }
   BspWalkActionDrawPolygon action(this, render_pass_scissor, use_render_pass_scissor);
   tree.WalkInOrder(&action);

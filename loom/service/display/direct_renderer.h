@@ -64,10 +64,10 @@ class DirectRenderer {
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
   static constexpr int kMaxRenderPassTextureDimension = 1 << 16;
-  static constexpr int64_t kMostPassBackingsPerFrame =
-      DirectRendererFrameCaps::kMostPassBackingsPerFrame;
-  static constexpr int64_t kMostFilterOperationsPerFrame =
-      DirectRendererFrameCaps::kMostFilterOperationsPerFrame;
+  static constexpr int64_t kMostPassBackingsPerClient =
+      DirectRendererFrameCaps::kMostPassBackingsPerClient;
+  static constexpr int64_t kMostFilterOperationsPerClient =
+      DirectRendererFrameCaps::kMostFilterOperationsPerClient;
 
   struct DrawingFrame {
     DrawingFrame();
@@ -165,12 +165,8 @@ class DirectRenderer {
                                                   const RenderPassRequirements& requirements) = 0;
   virtual bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const = 0;
   virtual gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) = 0;
-  // Pixels one frame may hold in pass backings (DirectRendererFrameCaps::PassBudgetPixels).
-  int64_t FrameBudgetPixels() const {
-    return DirectRendererFrameCaps::PassBudgetPixels(current_frame_.device_viewport_size);
-  }
-  // Takes `pixels` and `operations` from this frame's filter budget, on the share of the client
-  // whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
+  // Takes `pixels` and `operations` from this frame's filter allowance of the client whose pass
+  // `render_pass_id` is; false, taking nothing, when either does not fit.
   [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
                                        int64_t operations = 1) {
     return frame_caps_.SpendFilterPixels(render_pass_id, pixels, operations);
@@ -275,7 +271,7 @@ class DirectRenderer {
  private:
   using FilterOperationsMap = OverlayProcessorInterface::FilterOperationsMap;
 
-  // Also shares the frame's filter budget among the clients whose passes ask for filters.
+  // Also starts the frame's filter allowances.
   void CollectRenderPassFilters(const AggregatedRenderPassList& render_passes);
   void ProcessOverlays(AggregatedRenderPassList* render_passes, const gfx::Size& surface_size,
                        gfx::BufferFormat buffer_format, const gfx::ColorSpace& color_space,

@@ -2,10 +2,9 @@
 #define LOOM_SERVICE_DISPLAY_DIRECT_RENDERER_FRAME_CAPS_H_
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
-#include "loom/service/display/frame_cap_shares.h"
+#include "loom/service/display/frame_cap_allowance.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
@@ -14,51 +13,50 @@
 
 namespace loom {
 
-// What one frame of a renderer may spend on pass backings and on filtered results and backdrop
-// copies, shared among the clients whose passes the frame draws: however many passes or
-// filters one client sends, wherever they come in the frame, they cannot take another client's
-// share.
+// What one client's passes may spend in one frame of a renderer on pass backings and on
+// filtered results and backdrop copies: limits no honest page reaches, each client's own, so
+// that what one client sends never cuts another's. What a client's drawing costs in time is
+// bounded by how often the aggregator draws it; these bound what a single frame of it holds.
 class DirectRendererFrameCaps {
  public:
-  // However small they are, no more passes than this get a backing in one frame, and no more
-  // filtered results and backdrop copies than this are made.
-  static constexpr int64_t kMostPassBackingsPerFrame = 128;
-  static constexpr int64_t kMostFilterOperationsPerFrame = 32;
+  // However small they are, no client's passes get more backings than this in one frame, nor
+  // make more filtered results and backdrop copies.
+  static constexpr int64_t kMostPassBackingsPerClient = 128;
+  static constexpr int64_t kMostFilterOperationsPerClient = 128;
 
   DirectRendererFrameCaps();
   DirectRendererFrameCaps(const DirectRendererFrameCaps&) = delete;
   DirectRendererFrameCaps& operator=(const DirectRendererFrameCaps&) = delete;
   ~DirectRendererFrameCaps();
 
-  // Pixels one frame may hold in pass backings: a few times the display (never less than a
-  // 4096 x 4096 surface), so that no client's passes cost more memory than a few screens.
+  // Pixels one client's passes may hold in backings in one frame: a few times the display
+  // (never less than a 4096 x 4096 surface).
   static int64_t PassBudgetPixels(const gfx::Size& device_viewport_size);
-  // Pixels one frame may spend on filtered results and backdrop copies: a few times the display
-  // too, but with a floor of its own, since each is work (several passes over its pixels) and
-  // a small display must not let a client's filters cost the time of hundreds of screens.
+  // Pixels one client's passes may spend on filtered results and backdrop copies in one frame:
+  // a few times the display too, with a floor of its own, since each is several passes over
+  // its pixels.
   static int64_t FilterBudgetPixels(const gfx::Size& device_viewport_size);
 
   // Pass backings: BeginPassAdmission, AddPassCandidate for each pass but the root that wants a
   // backing, then AdmitPasses.
   void BeginPassAdmission(const gfx::Size& device_viewport_size);
   void AddPassCandidate(const AggregatedRenderPass& pass, int64_t pixels);
-  // Admits the candidates the smallest first as long as the budget of pixels and of backings
-  // lasts: among one client's passes, only passes at least as large as one admitted are
-  // refused.
+  // Admits each client's candidates the smallest first as long as its allowance lasts: only
+  // passes at least as large as one of its own admitted are refused.
   void AdmitPasses();
-  // Whether this frame's budget had no room for the pass: it gets no backing.
+  // Whether this frame had no room for the pass: it gets no backing.
   bool IsPassRefused(AggregatedRenderPassId render_pass_id) const {
     return refused_passes_.contains(render_pass_id);
   }
 
-  // Shares this frame's filter budget among the clients whose passes ask for filters.
-  void ShareFilters(const AggregatedRenderPassList& render_passes,
+  // Starts this frame's filter allowances and learns the client of each of its passes.
+  void BeginFilters(const AggregatedRenderPassList& render_passes,
                     const gfx::Size& device_viewport_size);
-  // Takes `pixels` and `operations` from this frame's filter budget, on the share of the client
-  // whose pass `render_pass_id` is; false, taking nothing, when either does not fit.
+  // Takes `pixels` and `operations` from this frame's filter allowance of the client whose
+  // pass `render_pass_id` is; false, taking nothing, when either does not fit.
   [[nodiscard]] bool SpendFilterPixels(AggregatedRenderPassId render_pass_id, int64_t pixels,
                                        int64_t operations);
-  int64_t filter_pixels_spent() const { return filter_shares_.spent().pixels; }
+  int64_t filter_pixels_spent() const { return filters_.spent().pixels; }
   // Forgets the frame's passes.
   void EndFrame() { pass_clients_.clear(); }
 
@@ -66,18 +64,16 @@ class DirectRendererFrameCaps {
   struct Candidate {
     int64_t pixels;
     AggregatedRenderPassId id;
-    FrameCapShares::Client client;
+    FrameCapAllowance::Client client;
   };
 
-  static int64_t FilterPixelsAskedBy(const AggregatedRenderPass& pass);
-
-  FrameCapShares pass_shares_;
-  FrameCapShares filter_shares_;
+  FrameCapAllowance backings_;
+  FrameCapAllowance filters_;
   // Scratch of the admission.
   std::vector<Candidate> candidates_;
   base::flat_set<AggregatedRenderPassId> refused_passes_;
-  // The client of each of this frame's passes, whose share its filters spend.
-  base::flat_map<AggregatedRenderPassId, FrameCapShares::Client> pass_clients_;
+  // The client of each of this frame's passes, whose allowance its filters spend.
+  base::flat_map<AggregatedRenderPassId, FrameCapAllowance::Client> pass_clients_;
 };
 
 }  // namespace loom

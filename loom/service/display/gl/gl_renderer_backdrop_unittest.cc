@@ -182,7 +182,8 @@ TEST_F(GLRendererBackdropTest, TheWorkaroundCopiesABackdropInAPassFromItsTexture
 }
 
 // Each backdrop copy is a texture, a copy and a draw however few pixels it holds: a frame makes
-// no more than a fixed number of them, and the quads beyond blend by blend functions.
+// no more than a fixed number of them for one client, and the quads beyond blend by blend
+// functions.
 TEST_F(GLRendererBackdropTest, TinyBackdropCopiesStopAtAFixedNumberPerFrame) {
   MakeRenderer();
   renderer_->draw_quads = true;
@@ -202,7 +203,7 @@ TEST_F(GLRendererBackdropTest, TinyBackdropCopiesStopAtAFixedNumberPerFrame) {
   renderer_->DrawFrame(&passes, 1.0f, kViewport, gfx::DisplayColorSpaces(), {});
 
   EXPECT_EQ(CallsAmong({"CopyTexImage2D"}).size(),
-            static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerFrame));
+            static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerClient));
   // Every quad is still drawn.
   EXPECT_GE(CallsAmong({"DrawElements"}).size(), static_cast<size_t>(kQuads));
 }

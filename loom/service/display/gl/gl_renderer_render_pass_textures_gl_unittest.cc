@@ -74,8 +74,8 @@ TEST_P(GLRendererRenderPassTexturesGLTest, PassesBeyondTheFramesBudgetGetNoTextu
 }
 
 // However small, each backing costs a target switch, a clear and a sampling: a frame gives
-// no more than a fixed number of passes one, the same ones each frame, and the others draw
-// nothing.
+// no more than a fixed number of one client's passes one, the same ones each frame, and the
+// others draw nothing.
 TEST_P(GLRendererRenderPassTexturesGLTest, TinyPassesBeyondAFixedNumberGetNoTexture) {
   constexpr uint64_t kPasses = 300;
   for (int frame = 0; frame < 2; ++frame) {
@@ -92,10 +92,10 @@ TEST_P(GLRendererRenderPassTexturesGLTest, TinyPassesBeyondAFixedNumberGetNoText
       const bool has = renderer_->render_pass_texture_for_testing(
                            AggregatedRenderPassId::FromUnsafeValue(id)) != nullptr;
       // The first ones by id, when all are the same size.
-      EXPECT_EQ(has, id < DirectRenderer::kMostPassBackingsPerFrame + 2) << id;
+      EXPECT_EQ(has, id < DirectRenderer::kMostPassBackingsPerClient + 2) << id;
       with_texture += has;
     }
-    EXPECT_EQ(with_texture, static_cast<uint64_t>(DirectRenderer::kMostPassBackingsPerFrame));
+    EXPECT_EQ(with_texture, static_cast<uint64_t>(DirectRenderer::kMostPassBackingsPerClient));
     EXPECT_EQ(OutputPixel(1, 1), (RGBA{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
   }

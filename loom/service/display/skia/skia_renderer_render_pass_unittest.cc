@@ -268,7 +268,7 @@ TEST_F(SkiaRendererRenderPassTest, TinyFilterOperationsStopAtAFixedNumberPerFram
         break;
     }
     EXPECT_GT(made, 0u);
-    EXPECT_LE(made, static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerFrame));
+    EXPECT_LE(made, static_cast<size_t>(DirectRenderer::kMostFilterOperationsPerClient));
   }
 }
 

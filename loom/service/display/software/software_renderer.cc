@@ -140,11 +140,10 @@ void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pas
 void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
   if (render_pass_bitmaps_.contains(render_pass_id)) return;
-  // Pass sizes come from clients: a pass beyond what is left of the frame's budget, or too
-  // large to allocate, is left without a backing, so it and the quads that show it draw
-  // nothing.
+  // Pass sizes come from clients, and the frame admitted only what each client's allowance
+  // holds; a pass too large to allocate all the same is left without a backing, so it and the
+  // quads that show it draw nothing.
   const int64_t pixels = requirements.size.GetArea();
-  if (pixels > FrameBudgetPixels() - render_pass_pixels_) return;
   const SkImageInfo info =
       SkImageInfo::MakeN32Premul(requirements.size.width(), requirements.size.height());
   SkBitmap bitmap;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gtest/gtest.h"
+#include "platform/base/test/scoped_trace_recorder.h"
 #include "platform/base/test/task_environment.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
@@ -183,53 +184,75 @@ TEST_F(SoftwareRendererHostileTest, HugePassesFirstInTheFrameLeaveTheGoodClientI
   }
 }
 
-// The frame's caps on pass backings and filters are shared per client: clients that each ask
-// for less than the whole cap, but together for more, come first in the frame and leave a good
-// client, or the browser, its filtered card.
-TEST_F(SoftwareRendererHostileTest, ClientsSharingTheCapsLeaveEachOtherTheirFilteredPasses) {
+// The frame's caps on pass backings and filters are each client's own: clients that ask for
+// all of them, or together for more, come first in the frame and leave a good client, or the
+// browser, every one of its filtered cards, however many of them it has.
+TEST_F(SoftwareRendererHostileTest, ClientsAtTheirCapsLeaveEachOtherTheirFilteredPasses) {
   constexpr SkColor kCardColor = 0xFFD75FAF;
-  const gfx::Rect kCardRect(100, 100, 50, 50);
+  constexpr int kCardSide = 10;
   struct Case {
     const char* name;
     std::optional<uint32_t> card_client;
+    int cards;
     int clients;
     int passes_each;
     bool filtered;
   };
   const Case kCases[] = {
-      {"5 clients x 30 tiny passes", 7, 5, 30, false},
-      {"3 clients x 12 filtered passes", 7, 3, 12, true},
-      {"the browser's card beside 5 clients x 30 tiny passes", std::nullopt, 5, 30, false},
-      {"the browser's card beside 3 clients x 12 filtered passes", std::nullopt, 3, 12, true},
+      {"5 clients x 30 tiny passes", 7, 1, 5, 30, false},
+      {"3 clients x 12 filtered passes", 7, 1, 3, 12, true},
+      {"the browser's card beside 5 clients x 30 tiny passes", std::nullopt, 1, 5, 30, false},
+      {"the browser's card beside 3 clients x 12 filtered passes", std::nullopt, 1, 3, 12, true},
+      {"40 cards beside 15 clients x 130 tiny passes", 100, 40, 15, 130, false},
+      {"40 filtered cards beside 15 clients x 130 filtered passes", 100, 40, 15, 130, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const HostileCase crowded{"", [&c, &kCardRect](AggregatedRenderPassList* passes,
-                                                   AggregatedRenderPass* root) {
-      // The card is in front, drawn after the others.
-      constexpr uint64_t kCard = 500;
-      AggregatedRenderPass* card =
-          AddRenderPass(passes, kCard, gfx::Rect(kCardRect.size()), gfx::Rect(kCardRect.size()));
-      card->client_id = c.card_client;
-      card->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
-      AddSolidQuad(card, gfx::Rect(kCardRect.size()), {}, kCardColor);
-      gfx::Transform transform;
-      transform.Translate(kCardRect.x(), kCardRect.y());
-      ShowPass(root, kCard, gfx::Rect(kCardRect.size()), {.transform = transform});
-      uint64_t id = 1;
-      for (int client = 0; client < c.clients; ++client) {
-        for (int i = 0; i < c.passes_each; ++i, ++id) {
-          AggregatedRenderPass* pass = AddRedPass(passes, id, gfx::Size(2, 2));
-          pass->client_id = static_cast<uint32_t>(client + 1);
-          if (c.filtered) pass->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
-          ShowPass(root, id, gfx::Rect(2, 2));
-        }
-      }
-    }};
+    const HostileCase crowded{
+        "", [&c](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+          // The cards are in front, drawn after the others, in rows of ten from (100, 100).
+          for (int i = 0; i < c.cards; ++i) {
+            const uint64_t id = 5000 + static_cast<uint64_t>(i);
+            AggregatedRenderPass* card = AddRenderPass(passes, id, gfx::Rect(kCardSide, kCardSide),
+                                                       gfx::Rect(kCardSide, kCardSide));
+            card->client_id = c.card_client;
+            card->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
+            AddSolidQuad(card, gfx::Rect(kCardSide, kCardSide), {}, kCardColor);
+            ShowPass(root, id, gfx::Rect(kCardSide, kCardSide),
+                     {.transform = gfx::Transform::MakeTranslation(100 + i % 10 * kCardSide,
+                                                                   100 + i / 10 * kCardSide)});
+          }
+          // Ids clear of the root's and the cards'.
+          uint64_t id = 10000;
+          for (int client = 0; client < c.clients; ++client) {
+            for (int i = 0; i < c.passes_each; ++i, ++id) {
+              AggregatedRenderPass* pass = AddRedPass(passes, id, gfx::Size(2, 2));
+              pass->client_id = static_cast<uint32_t>(client + 1);
+              if (c.filtered) pass->filters.Append(cc::FilterOperation::CreateBlurFilter(1.0f));
+              ShowPass(root, id, gfx::Rect(2, 2));
+            }
+          }
+        }};
     rig_.NewRenderer();
+    base::test::ScopedTraceRecorder recorder({"loom"});
     const SkBitmap pixels = DrawWithGoodClient(crowded);
-    EXPECT_EQ(pixels.getColor(kCardRect.CenterPoint().x(), kCardRect.CenterPoint().y()),
-              kCardColor);
+    // Only what a client asks past its own limit is refused, and each refusal names it.
+    const auto refusals = recorder.FindEvents("DirectRenderer::PassBackingRefused");
+    EXPECT_EQ(refusals.size(),
+              static_cast<size_t>(
+                  c.clients * std::max<int64_t>(
+                                  c.passes_each - DirectRenderer::kMostPassBackingsPerClient, 0)));
+    for (const auto& event : refusals) {
+      const int64_t client =
+          base::test::ScopedTraceRecorder::GetIntArg(event, "client").value_or(0);
+      EXPECT_TRUE(client >= 1 && client <= c.clients) << client;
+    }
+    for (int i = 0; i < c.cards; ++i) {
+      EXPECT_EQ(pixels.getColor(100 + i % 10 * kCardSide + kCardSide / 2,
+                                100 + i / 10 * kCardSide + kCardSide / 2),
+                kCardColor)
+          << i;
+    }
     EXPECT_EQ(pixels.getColor(175, 175), SK_ColorGREEN);
   }
 }
