@@ -11,8 +11,9 @@
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_ref_cnt.h"
-#include "platform/skia/sk_surface_characterization.h"
 #include "platform/skia/sk_surface_props.h"
+
+class SkSurfaceCharacterization;
 
 namespace skia_gpu {
 class TextureStore;

@@ -6,9 +6,8 @@
 #include <utility>
 
 #include "platform/skia/gpu/gl_pixels.h"
-#include "platform/skia/gpu/render_target.h"
-#include "platform/skia/gr_gl_interface.h"
 #include "platform/skia/gpu/texture_store.h"
+#include "platform/skia/gr_gl_interface.h"
 
 namespace {
 
@@ -80,10 +79,7 @@ GrSemaphoresSubmitted GrDirectContext::flush(const GrFlushInfo& info) {
     if (info.fFinishedProc) info.fFinishedProc(info.fFinishedContext);
     return GrSemaphoresSubmitted::kNo;
   }
-  for (skia_gpu::RenderTarget* target : render_targets_) {
-    target->Execute();
-    target->WriteBack();
-  }
+  for (skia_gpu::FlushTarget* target : flush_targets_) target->Flush();
   if (info.fFinishedProc) {
     flushed_.push_back([proc = info.fFinishedProc, context = info.fFinishedContext] {
       proc(context);
@@ -225,13 +221,13 @@ GrBackendTexture GrDirectContext::CreateGLTexture(int width, int height,
   return GrBackendTexture(width, height, mipmapped, info);
 }
 
-void GrDirectContext::AddRenderTarget(skia_gpu::RenderTarget* target) {
-  render_targets_.push_back(target);
+void GrDirectContext::AddFlushTarget(skia_gpu::FlushTarget* target) {
+  flush_targets_.push_back(target);
 }
 
-void GrDirectContext::RemoveRenderTarget(skia_gpu::RenderTarget* target) {
-  render_targets_.erase(std::remove(render_targets_.begin(), render_targets_.end(), target),
-                        render_targets_.end());
+void GrDirectContext::RemoveFlushTarget(skia_gpu::FlushTarget* target) {
+  flush_targets_.erase(std::remove(flush_targets_.begin(), flush_targets_.end(), target),
+                       flush_targets_.end());
 }
 
 void GrDirectContext::AddCompletedWork(std::function<void()> callback) {

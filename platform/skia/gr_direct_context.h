@@ -8,6 +8,7 @@
 
 #include "platform/base/platform_export.h"
 #include "platform/dawn/webgpu.h"
+#include "platform/skia/gpu/flush_target.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_context_options.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
@@ -137,8 +138,8 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
   // A GL texture of the context's GL filled with `color`; invalid when it cannot be made.
   GrBackendTexture CreateGLTexture(int width, int height, const GrBackendFormat& format,
                                    SkColor color, GrMipmapped mipmapped, GrProtected is_protected);
-  void AddRenderTarget(skia_gpu::RenderTarget* target);
-  void RemoveRenderTarget(skia_gpu::RenderTarget* target);
+  void AddFlushTarget(skia_gpu::FlushTarget* target);
+  void RemoveFlushTarget(skia_gpu::FlushTarget* target);
   // Work whose GPU part is done: `callback` runs when the context next looks for completions.
   void AddCompletedWork(std::function<void()> callback);
   static void RunAll(std::vector<std::function<void()>>& callbacks);
@@ -147,7 +148,7 @@ class LOOM_PLATFORM_EXPORT GrDirectContext : public GrRecordingContext {
   size_t resource_cache_limit_ = 256 * 1024 * 1024;
   int reset_count_ = 0;
   uint32_t last_reset_state_ = 0;
-  std::vector<skia_gpu::RenderTarget*> render_targets_;
+  std::vector<skia_gpu::FlushTarget*> flush_targets_;
   // Callbacks of flushed work, and of submitted work.
   std::vector<std::function<void()>> flushed_;
   std::vector<std::function<void()>> submitted_;

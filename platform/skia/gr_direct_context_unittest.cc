@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/skia/gr_gl_interface.h"
 #include "testing/skia/gpu_test_util.h"
 
 namespace {
@@ -134,6 +135,21 @@ TEST(GrDirectContextTest, ResourceCacheLimit) {
   sk_sp<GrDirectContext> context = MakeTestContext();
   context->setResourceCacheLimit(1234);
   EXPECT_EQ(context->getResourceCacheLimit(), 1234u);
+}
+
+TEST(GrGLInterfaceTest, AContextIsMadeOnlyOverAUsableInterface) {
+  auto bare = sk_make_sp<GrGLInterface>();
+  EXPECT_EQ(GrDirectContext::MakeGL(bare), nullptr);
+  bare->fStandard = kGLES_GrGLStandard;
+  EXPECT_NE(GrDirectContext::MakeGL(bare), nullptr);
+
+  // Filling some entries asks for all that drawing needs.
+  auto partial = sk_make_sp<GrGLInterface>();
+  partial->fStandard = kGLES_GrGLStandard;
+  partial->fFunctions.fClear = [](GLbitfield) {};
+  EXPECT_EQ(partial->filledEntryCount(), 1);
+  EXPECT_FALSE(partial->validate());
+  EXPECT_EQ(GrDirectContext::MakeGL(partial), nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/skia/gr_direct_context.h"
-
 namespace {
 
 const GLubyte* Text(const char* text) { return reinterpret_cast<const GLubyte*>(text); }
@@ -32,21 +30,6 @@ TEST(GrGLExtensionsTest, ReadsTheStringBeforeESThreeAndIndexedNamesFromThreeOn) 
   EXPECT_FALSE(refused.init(
       kGLES_GrGLStandard, [](GLenum) { return Text(nullptr); }, nullptr, nullptr));
   EXPECT_FALSE(refused.isInitialized());
-}
-
-TEST(GrGLInterfaceTest, AContextIsMadeOnlyOverAUsableInterface) {
-  auto bare = sk_make_sp<GrGLInterface>();
-  EXPECT_EQ(GrDirectContext::MakeGL(bare), nullptr);
-  bare->fStandard = kGLES_GrGLStandard;
-  EXPECT_NE(GrDirectContext::MakeGL(bare), nullptr);
-
-  // Filling some entries asks for all that drawing needs.
-  auto partial = sk_make_sp<GrGLInterface>();
-  partial->fStandard = kGLES_GrGLStandard;
-  partial->fFunctions.fClear = [](GLbitfield) {};
-  EXPECT_EQ(partial->filledEntryCount(), 1);
-  EXPECT_FALSE(partial->validate());
-  EXPECT_EQ(GrDirectContext::MakeGL(partial), nullptr);
 }
 
 }  // namespace

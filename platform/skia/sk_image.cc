@@ -6,9 +6,8 @@
 #include <utility>
 
 #include "platform/skia/gpu/gpu_image.h"
-#include "platform/skia/sk_image_generator.h"
-#include "platform/skia/raster/image_shader.h"
 #include "platform/skia/raster/pixel_convert.h"
+#include "platform/skia/sk_image_generator.h"
 
 namespace {
 
@@ -105,12 +104,4 @@ sk_sp<SkImage> SkImage::makeSubset(const SkIRect& subset) const {
   // A texture's pixels live as long as its image: the part takes a copy.
   if (gpu_ && part.getPixels()) return MakeFromBitmap(part);
   return sk_sp<SkImage>(new SkImage(part));
-}
-
-sk_sp<SkShader> SkImage::makeShader(SkTileMode tile_x, SkTileMode tile_y,
-                                    const SkSamplingOptions& sampling,
-                                    const SkMatrix* local_matrix) const {
-  return skia_raster::ImageShader::Make(sk_ref_sp(const_cast<SkImage*>(this)), tile_x, tile_y,
-                                        sampling, local_matrix ? *local_matrix : SkMatrix::I(),
-                                        SkRect::Make(bounds()));
 }

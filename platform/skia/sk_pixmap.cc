@@ -4,15 +4,11 @@
 
 #include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/raster/pixel_rows.h"
-#include "platform/skia/raster/sampler.h"
 
 namespace {
 
 bool Readable(const SkPixmap& pixmap) {
-  const SkImageInfo& info = pixmap.info();
-  return pixmap.addr() && !info.isEmpty() && skia_raster::IsSupported(info.colorType()) &&
-         info.alphaType() != kUnknown_SkAlphaType && info.validRowBytes(pixmap.rowBytes()) &&
-         !SkImageInfo::ByteSizeOverflowed(pixmap.computeByteSize());
+  return skia_raster::IsReadable(pixmap.info(), pixmap.addr(), pixmap.rowBytes());
 }
 
 bool Is8888(SkColorType color_type) {
@@ -79,22 +75,6 @@ bool SkPixmap::readPixels(const SkImageInfo& dst_info, void* dst_pixels, size_t 
                                         alphaType());
       skia_raster::StorePM(pm, const_cast<void*>(dst.addr(dx + x, dy + y)), dst.colorType(),
                            dst.alphaType());
-    }
-  }
-  return true;
-}
-
-bool SkPixmap::scalePixels(const SkPixmap& dst, const SkSamplingOptions& sampling) const {
-  if (!Readable(*this) || !Readable(dst)) return false;
-  if (alphaType() == kUnpremul_SkAlphaType || dst.alphaType() == kUnpremul_SkAlphaType) return false;
-  skia_raster::Sampler sampler(*this, SkRect::Make(bounds()), SkTileMode::kClamp, SkTileMode::kClamp,
-                               sampling);
-  float sx = float(width()) / float(dst.width());
-  float sy = float(height()) / float(dst.height());
-  for (int y = 0; y < dst.height(); ++y) {
-    for (int x = 0; x < dst.width(); ++x) {
-      uint32_t pm = sampler.SamplePM((float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy);
-      skia_raster::StorePM(pm, const_cast<void*>(dst.addr(x, y)), dst.colorType(), dst.alphaType());
     }
   }
   return true;

@@ -20,13 +20,13 @@ RenderTarget::RenderTarget(sk_sp<GrDirectContext> context, sk_sp<Texture> textur
       recorder_(texture_->pixels.width(), texture_->pixels.height(),
                 characterization_.surfaceProps()),
       target_(texture_->pixels, characterization_.surfaceProps(), texture_->rows) {
-  context_->AddRenderTarget(this);
+  context_->AddFlushTarget(this);
 }
 
 RenderTarget::~RenderTarget() {
   Execute();
   WriteBack();
-  context_->RemoveRenderTarget(this);
+  context_->RemoveFlushTarget(this);
   if (owned_texture_id_) context_->threadSafeProxy()->textures()->Remove(owned_texture_id_);
   if (release_proc_) release_proc_(release_context_);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/skia/gpu/draw_region.h"
+#include "platform/skia/gpu/flush_target.h"
 #include "platform/skia/gpu/gl_pixels.h"
 #include "platform/skia/gpu/recording_canvas.h"
 #include "platform/skia/gpu/texture_store.h"
@@ -23,7 +24,7 @@ using TextureReleaseProc = void (*)(ReleaseContext);
 
 // The GPU side of a surface over a texture: its canvas records, and the context's flushes draw
 // the recorded work into the texture. Registered with its context while it lives.
-class RenderTarget {
+class RenderTarget final : public FlushTarget {
  public:
   // With `owned_texture_id` (not 0) the texture is the surface's own and leaves the context
   // with it.
@@ -56,6 +57,10 @@ class RenderTarget {
   void Refresh(const DrawRegion& area);
   // Writes the pixels drawn since the last write into the GL target, if there is one.
   void WriteBack();
+  void Flush() override {
+    Execute();
+    WriteBack();
+  }
   // Runs `callback` once the context finds the work so far complete.
   void WhenComplete(std::function<void()> callback);
 

@@ -106,3 +106,12 @@ std::unique_ptr<ShaderContext> ImageShader::MakeContext(const SkMatrix& ctm) con
 }
 
 }  // namespace skia_raster
+
+// Defined with the image shader, so that images stand below it.
+sk_sp<SkShader> SkImage::makeShader(SkTileMode tile_x, SkTileMode tile_y,
+                                    const SkSamplingOptions& sampling,
+                                    const SkMatrix* local_matrix) const {
+  return skia_raster::ImageShader::Make(sk_ref_sp(const_cast<SkImage*>(this)), tile_x, tile_y,
+                                        sampling, local_matrix ? *local_matrix : SkMatrix::I(),
+                                        SkRect::Make(bounds()));
+}

@@ -10,6 +10,12 @@ bool IsSupported(SkColorType color_type) {
          color_type == kR8G8_unorm_SkColorType;
 }
 
+bool IsReadable(const SkImageInfo& info, const void* addr, size_t row_bytes) {
+  return addr && !info.isEmpty() && IsSupported(info.colorType()) &&
+         info.alphaType() != kUnknown_SkAlphaType && info.validRowBytes(row_bytes) &&
+         !SkImageInfo::ByteSizeOverflowed(info.computeByteSize(row_bytes));
+}
+
 uint32_t Premultiply(uint32_t color) {
   uint32_t a = color >> 24;
   return (a << 24) | (MulDiv255((color >> 16) & 0xFF, a) << 16) |

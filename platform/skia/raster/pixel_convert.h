@@ -1,15 +1,20 @@
 #ifndef PLATFORM_SKIA_RASTER_PIXEL_CONVERT_H_
 #define PLATFORM_SKIA_RASTER_PIXEL_CONVERT_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/skia/sk_color_type.h"
+#include "platform/skia/sk_image_info.h"
 
 namespace skia_raster {
 
 // The formats the raster back end reads and writes: the 8-bit four-channel ones, alpha-8 and
 // the two-channel R8G8 (red and green, opaque).
 bool IsSupported(SkColorType color_type);
+// Pixels at `addr` can be read as `info`: a supported format with a known alpha type, rows of
+// `row_bytes` that hold a row, and a size that does not overflow.
+bool IsReadable(const SkImageInfo& info, const void* addr, size_t row_bytes);
 
 // Multiplies two bytes as fractions of 255, rounding.
 inline uint32_t MulDiv255(uint32_t a, uint32_t b) {

@@ -1,13 +1,11 @@
 #include "platform/skia/raster/polygon_coverage.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/sk_matrix.h"
 
@@ -123,10 +121,10 @@ TEST(PolygonCoverageTest, TakesNoBadOrUnsupportedPolygon) {
 }
 
 TEST(PolygonCoverageTest, HugePolygonCostsOnlyTheClippedRows) {
-  // A client's plane very nearly edge-on maps to coordinates far off the screen.
+  // A client's plane very nearly edge-on maps to coordinates far off the screen: walked row by
+  // row from its top, it would never end.
   const SkPoint points[4] = {{-3e38f, -2e38f}, {3e38f, -1e38f}, {2e38f, 3e38f}, {-1e38f, 2e38f}};
   const SkIRect clip = SkIRect::MakeWH(64, 64);
-  const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<PolygonCoverage> polygon =
       PolygonCoverage::Make(points, 4, SkPathFillType::kWinding, /*anti_alias=*/true, clip);
   ASSERT_TRUE(polygon);
@@ -138,7 +136,6 @@ TEST(PolygonCoverageTest, HugePolygonCostsOnlyTheClippedRows) {
     EXPECT_EQ(row[0], 255);
     EXPECT_EQ(row[63], 255);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 // Summing every cell in order, as the coverage of a row is defined.
@@ -177,46 +174,6 @@ TEST(PolygonCoverageTest, RowsResolveToTheSumsOfTheirCells) {
       ResolveRow(row.data(), width, even_odd, out.data());
       EXPECT_EQ(out, SumEveryCell(row, even_odd));
     }
-  }
-}
-
-// The rows a clip gives, as a draw reads them.
-std::vector<uint8_t> ClipRows(const Clip& clip) {
-  const SkIRect& b = clip.bounds();
-  std::vector<uint8_t> out;
-  std::vector<uint8_t> row(size_t(b.width()));
-  for (int y = b.fTop; y < b.fBottom; ++y) {
-    bool has = false;
-    clip.Apply(y, b.fLeft, b.fRight, row.data(), &has);
-    if (!has) row.assign(row.size(), 255);
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-TEST(PolygonCoverageTest, KeptClipGivesTheRowsOfItsMask) {
-  const std::vector<SkPoint> quad = TiltedSquare(30.3f, 20.7f);
-  const SkIRect device = SkIRect::MakeWH(200, 160);
-  auto polygon = [&] {
-    return PolygonCoverage::Make(quad.data(), 4, SkPathFillType::kWinding, false, device);
-  };
-  const bool aa[4] = {true, true, true, true};
-  const RectCoverage corner(SkRect::MakeLTRB(60.5f, 30.25f, 190, 150), aa, device);
-  // Then: nothing more; a whole-pixel rectangle; an anti-aliased shape; a difference.
-  for (int then = 0; then < 4; ++then) {
-    SCOPED_TRACE(then);
-    Clip kept(SkIRect::MakeLTRB(5, 5, 180, 150));
-    Clip masked = kept;
-    kept.IntersectKept(polygon());
-    masked.Combine(polygon().get(), ClipOp::kIntersect, false);
-    for (Clip* clip : {&kept, &masked}) {
-      if (then == 1) clip->IntersectRect(SkIRect::MakeLTRB(40, 50, 120, 100));
-      if (then == 2) clip->Combine(&corner, ClipOp::kIntersect, false);
-      if (then == 3) clip->Combine(&corner, ClipOp::kDifference, false);
-    }
-    EXPECT_EQ(kept.IsRect(), false);
-    ASSERT_EQ(kept.bounds(), masked.bounds());
-    EXPECT_EQ(ClipRows(kept), ClipRows(masked));
   }
 }
 

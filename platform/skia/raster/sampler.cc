@@ -348,3 +348,24 @@ uint32_t Sampler::SamplePM(float u, float v) const {
 }
 
 }  // namespace skia_raster
+
+// Defined with the sampler, so that pixmaps stand below it.
+bool SkPixmap::scalePixels(const SkPixmap& dst, const SkSamplingOptions& sampling) const {
+  if (!skia_raster::IsReadable(info(), addr(), rowBytes()) ||
+      !skia_raster::IsReadable(dst.info(), dst.addr(), dst.rowBytes())) {
+    return false;
+  }
+  if (alphaType() == kUnpremul_SkAlphaType || dst.alphaType() == kUnpremul_SkAlphaType)
+    return false;
+  skia_raster::Sampler sampler(*this, SkRect::Make(bounds()), SkTileMode::kClamp,
+                               SkTileMode::kClamp, sampling);
+  float sx = float(width()) / float(dst.width());
+  float sy = float(height()) / float(dst.height());
+  for (int y = 0; y < dst.height(); ++y) {
+    for (int x = 0; x < dst.width(); ++x) {
+      uint32_t pm = sampler.SamplePM((float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy);
+      skia_raster::StorePM(pm, const_cast<void*>(dst.addr(x, y)), dst.colorType(), dst.alphaType());
+    }
+  }
+  return true;
+}

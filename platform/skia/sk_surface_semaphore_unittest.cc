@@ -1,9 +1,8 @@
-#include "platform/skia/gr_backend_semaphore.h"
-
 #include <cstdint>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/skia/gr_backend_semaphore.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/skia/gpu_test_util.h"

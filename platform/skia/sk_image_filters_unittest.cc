@@ -1,4 +1,4 @@
-#include "platform/skia/sk_image_filter.h"
+#include "platform/skia/sk_image_filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/skia/raster/blur.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
-#include "platform/skia/sk_image_filters.h"
-#include "platform/skia/raster/blur.h"
+#include "platform/skia/sk_image_filter.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "platform/skia/sk_image_generator.h"
-
 #include <cstdint>
 #include <memory>
 
@@ -7,6 +5,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "platform/skia/sk_image.h"
+#include "platform/skia/sk_image_generator.h"
 
 namespace {
 

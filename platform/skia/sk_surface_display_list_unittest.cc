@@ -1,11 +1,10 @@
-#include "platform/skia/sk_deferred_display_list.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_deferred_display_list.h"
 #include "platform/skia/sk_surface.h"
 #include "testing/skia/gpu_test_util.h"
 
