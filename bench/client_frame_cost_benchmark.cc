@@ -2,13 +2,18 @@
 // of a contrast between frames that differ only in what the weight charges for (N against 2N
 // quads, a pass filtered against the same pass plain, ...), so fixed costs cancel. The model's
 // figure is the same contrast priced by the model's own functions, so both sides count the same
-// parts. Counters: `measured` and `model` per unit (ns on std::chrono::steady_clock, the model's
-// unit being about a nanosecond), `ratio` = measured / model. The benchmark's own CPU time is the
-// process's CPU burnt over all frames of the contrast, building included.
+// parts. Counters: `measured` and `model` per unit (ns of CPU time, the model's unit being about
+// a nanosecond of it), `ratio` = measured / model. CPU time, not wall time: a unit then costs
+// the same whatever number of CPUs the run has, where the wall time of a fill spread over the
+// raster threads shrinks with them. The benchmark's own CPU time is the process's CPU burnt over
+// all frames of the contrast, building included.
 //
 // Drawing (client_frame_cost): the software output, GL over the display's context, and Skia
 // through the real Skia output surface on a GPU thread of its own, timed until that thread has
-// run the frame, each priced by its own output's weights; "chained_pass" is a pass of a chain
+// run the frame, each priced by its own output's weights. A draw is timed by the process's CPU
+// time, which holds every thread that does its work and no other (none runs meanwhile): the
+// calling thread, the software and Skia outputs' raster threads, the Skia output's GPU thread
+// and the GL rasteriser's threads; "chained_pass" is a pass of a chain
 // as a hostile client sends it, and the "_page" rows the budget tests' pages (`measured` and
 // `model` for all of each), the budget's yardstick. "converted_pixel" (a video quad against a
 // texture quad as large) runs on the Skia output only, the one that converts video on the CPU:
@@ -16,10 +21,11 @@
 // (FrameArrivalCost): validating, reading, submitting, activating and freeing a frame on one
 // thread; per filter and per copy request are left out. The model has no per-byte weight:
 // `measured_per_byte` and `model_per_byte` divide the same contrast by the message bytes it adds.
+// Receiving runs on one thread and is timed by that thread's CPU time.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "loom/public/wire/compositor_frame_sink.weft.h"
 #include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/display/aggregation/client_frame_cost_weights.h"
@@ -62,13 +69,15 @@
 namespace loom {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const gfx::Size kScreen(1920, 1080);
 constexpr uint64_t kRootPass = 1;
 
-double NanosecondsOf(Clock::duration d) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+// The nanoseconds of CPU time that `timed` burns on `clock`.
+template <typename Timed>
+double CPUNanoseconds(clockid_t clock, Timed timed) {
+  const double start = bench::SecondsOn(clock);
+  timed();
+  return (bench::SecondsOn(clock) - start) * 1e9;
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -385,9 +394,7 @@ void RunDrawContrast(benchmark::State& state, const DrawContrast& contrast,
         draw(&before);
       }
       AggregatedRenderPassList passes = build();
-      const Clock::time_point start = Clock::now();
-      draw(&passes);
-      measured += sign * NanosecondsOf(Clock::now() - start);
+      measured += sign * CPUNanoseconds(CLOCK_PROCESS_CPUTIME_ID, [&] { draw(&passes); });
     }
   }
   const double per_unit = measured / static_cast<double>(state.iterations()) / contrast.units;
@@ -609,12 +616,12 @@ void BM_ArrivalWeight(benchmark::State& state) {
     return message;
   };
   const auto receive = [&](weft::Message* message) {
-    const Clock::time_point start = Clock::now();
-    if (!validator.Accept(message) ||
-        !wire::CompositorFrameSinkStubDispatch::Accept(&sink, message)) {
-      state.SkipWithError("refused on reading");
-    }
-    return NanosecondsOf(Clock::now() - start);
+    return CPUNanoseconds(CLOCK_THREAD_CPUTIME_ID, [&] {
+      if (!validator.Accept(message) ||
+          !wire::CompositorFrameSinkStubDispatch::Accept(&sink, message)) {
+        state.SkipWithError("refused on reading");
+      }
+    });
   };
 
   double model = 0;

@@ -8,15 +8,17 @@
 // frame is the 2,000 quads of bench/quad_grid_frame.h, textured from four shared images that a
 // client lent through shared memory and does not change (the argument: their width and height,
 // 20 as the quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has
-// finished (glFinish).
-// The renderer's frame is built with the timer paused, as drawing takes it.
-// "max_channel_difference" compares the two outputs' pixels. `BM_GLRendererFullScreenPass`
-// and its floor do the same for a viewport-sized pass holding one opaque quad, and
-// `BM_GLRendererChainedPassesBesideItsFloor` for a chain of small passes each showing the one
-// before, where every pass waits for the rasteriser to finish the one it reads.
+// finished (glFinish). The renderer's frame is built outside the time taken, as drawing takes
+// it. `BM_GLRendererFullScreenPassBesideItsFloor` does the same for a viewport-sized pass holding
+// one opaque quad, and `BM_GLRendererChainedPassesBesideItsFloor` for a chain of small passes
+// each showing the one before, where every pass waits for the rasteriser to finish the one it
+// reads.
 // The "...BesideItsFloor" benchmarks draw the renderer's frame and the floor's in turns within
 // each round, so that both see the same load on a shared machine, and report each one's process
-// CPU time a round and their ratio.
+// CPU time a round and "ratio", theirs: the figure to quote, as the minimum, median and maximum
+// of its repetitions. "wall_ratio" is the same in wall time, for the rows judged by it, and
+// "max_channel_difference" compares the two outputs' pixels. No floor is timed on its own, so
+// no ratio can be taken between runs that saw different loads.
 
 #include <benchmark/benchmark.h>
 
@@ -192,26 +194,24 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->Finish();
   }
 
-  // A chain of `count` passes of kChainSide squared, each a solid red draw under a blended draw
-  // of the pass before, the last shown at the root's top left: one framebuffer, two draws and
-  // the read of the pass before each, the least a chain needs.
+  // A chain of `count` passes of kChainSide squared, each a solid red quad under a blended draw
+  // of the pass before, the last shown at the root's top left. Every pass is opaque red, so the
+  // least work that still reads each pass from the one before is: the first pass cleared red,
+  // each later one the pass before copied in without blending (the copy covers it, so neither
+  // its red quad nor a clear would change a pixel), and the root cleared with the last copied
+  // into its corner.
   void DrawChainFloorFrame(int count) {
     gpu::gles2::GLES2Interface* gl = this->gl();
     MakeChainTargets(count);
     UseVertices(pass_vertices_);
-    gl->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl->Disable(GL_BLEND);
+    gl->UseProgram(texture_program_);
     gl->Viewport(0, 0, kChainSide, kChainSide);
-    for (int i = 0; i < count; ++i) {
+    gl->BindFramebuffer(GL_FRAMEBUFFER, chain_framebuffers_[0]);
+    gl->ClearColor(1, 0, 0, 1);
+    gl->Clear(GL_COLOR_BUFFER_BIT);
+    for (int i = 1; i < count; ++i) {
       gl->BindFramebuffer(GL_FRAMEBUFFER, chain_framebuffers_[i]);
-      gl->Disable(GL_BLEND);
-      gl->UseProgram(solid_program_);
-      gl->VertexAttrib4f(1, 1, 0, 0, 1);
-      gl->DisableVertexAttribArray(1);
-      gl->DrawArrays(GL_TRIANGLES, 0, 6);
-      gl->EnableVertexAttribArray(1);
-      if (i == 0) continue;
-      gl->Enable(GL_BLEND);
-      gl->UseProgram(texture_program_);
       gl->BindTexture(GL_TEXTURE_2D, chain_targets_[i - 1]);
       gl->DrawArrays(GL_TRIANGLES, 0, 6);
     }
@@ -220,11 +220,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     gl->ClearColor(0, 0, 0, 0);
     gl->Clear(GL_COLOR_BUFFER_BIT);
     gl->Viewport(0, kFloorViewport.height() - kChainSide, kChainSide, kChainSide);
-    gl->Enable(GL_BLEND);
-    gl->UseProgram(texture_program_);
     gl->BindTexture(GL_TEXTURE_2D, chain_targets_[count - 1]);
     gl->DrawArrays(GL_TRIANGLES, 0, 6);
-    gl->Disable(GL_BLEND);
     gl->DisableVertexAttribArray(1);
     gl->Finish();
   }
@@ -429,39 +426,10 @@ FloorScene* SceneOrSkip(benchmark::State& state) {
   return scene;
 }
 
-// Both image sizes, timed in real time, with the whole process's CPU time beside it: the
-// rasteriser's threads do much of the work.
-void FloorSizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(kQuadSize)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-}
-
-void BM_GLRendererFrame(benchmark::State& state) {
-  FloorScene* scene = SceneOrSkip(state);
-  if (!scene) return;
-  for (auto _ : state) {
-    state.PauseTiming();
-    AggregatedRenderPassList passes = scene->MakeFrame();
-    state.ResumeTiming();
-    scene->DrawRendererFrame(&passes);
-  }
-  scene->DrawFloorFrame();
-  state.counters["max_channel_difference"] =
-      MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
-  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
-}
-BENCHMARK(BM_GLRendererFrame)->Apply(FloorSizes);
-
-void BM_HandWrittenFloorFrame(benchmark::State& state) {
-  FloorScene* scene = SceneOrSkip(state);
-  if (!scene) return;
-  for (auto _ : state) scene->DrawFloorFrame();
-  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
-}
-BENCHMARK(BM_HandWrittenFloorFrame)->Apply(FloorSizes);
-
 // A full-screen pass holding one opaque quad, shown by the root (argument 1), beside its peer,
 // the same quad drawn straight into the root (argument 0): the difference is what the pass
-// costs, its quad's draw onto the root most of it. Process CPU beside real time, as above.
+// costs, its quad's draw onto the root most of it. Process CPU beside real time: the
+// rasteriser's threads do much of the work.
 AggregatedRenderPassList PassFrame(bool in_pass) {
   AggregatedRenderPassList passes;
   const gfx::Rect screen(kFloorViewport);
@@ -489,11 +457,6 @@ void BM_GLRendererFullScreenPass(benchmark::State& state) {
     state.ResumeTiming();
     scene->DrawRendererFrame(&passes);
   }
-  if (in_pass) {
-    scene->DrawPassFloorFrame();
-    state.counters["max_channel_difference"] =
-        MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
-  }
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
 }
 BENCHMARK(BM_GLRendererFullScreenPass)
@@ -504,27 +467,26 @@ BENCHMARK(BM_GLRendererFullScreenPass)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-void BM_HandWrittenFullScreenPassFloor(benchmark::State& state) {
-  FloorScene* scene = Scene(kQuadSize);
-  if (!scene) return state.SkipWithError("no GL");
-  for (auto _ : state) scene->DrawPassFloorFrame();
-  state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
-}
-BENCHMARK(BM_HandWrittenFullScreenPassFloor)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-
 // The renderer's frame (made by `make_frame` outside the time taken) and the floor's, drawn in
-// turns.
+// turns, and then their pixels compared. Each is drawn once untimed first, which compiles its
+// programs and makes its targets.
 template <typename MakeFrame, typename DrawFloor>
 void RunBesideFloor(benchmark::State& state, FloorScene* scene, MakeFrame make_frame,
                     DrawFloor draw_floor) {
-  AggregatedRenderPassList passes;
+  AggregatedRenderPassList passes = make_frame();
+  scene->DrawRendererFrame(&passes);
+  draw_floor();
   bench::RunBesideFloor(
       state, "renderer", [&] { passes = make_frame(); }, [&] { scene->DrawRendererFrame(&passes); },
       draw_floor);
+  state.counters["max_channel_difference"] =
+      MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
   state.counters["gl_errors"] = scene->gl()->GetError() != GL_NO_ERROR;
+}
+
+void BesideFloorRuns(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  bench::RepeatedRatio(benchmark);
 }
 
 void BM_GLRendererFrameBesideItsFloor(benchmark::State& state) {
@@ -533,10 +495,7 @@ void BM_GLRendererFrameBesideItsFloor(benchmark::State& state) {
   RunBesideFloor(
       state, scene, [scene] { return scene->MakeFrame(); }, [scene] { scene->DrawFloorFrame(); });
 }
-BENCHMARK(BM_GLRendererFrameBesideItsFloor)
-    ->Arg(kQuadSize)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLRendererFrameBesideItsFloor)->Arg(kQuadSize)->Arg(256)->Apply(BesideFloorRuns);
 
 void BM_GLRendererFullScreenPassBesideItsFloor(benchmark::State& state) {
   FloorScene* scene = Scene(kQuadSize);
@@ -544,7 +503,7 @@ void BM_GLRendererFullScreenPassBesideItsFloor(benchmark::State& state) {
   RunBesideFloor(
       state, scene, [] { return PassFrame(true); }, [scene] { scene->DrawPassFloorFrame(); });
 }
-BENCHMARK(BM_GLRendererFullScreenPassBesideItsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLRendererFullScreenPassBesideItsFloor)->Apply(BesideFloorRuns);
 
 // A chain of passes as a hostile client sends them (each a red quad under the pass before,
 // kChainSide squared), the last shown by the root, beside its floor; the argument is the chain's
@@ -573,10 +532,8 @@ void BM_GLRendererChainedPassesBesideItsFloor(benchmark::State& state) {
   RunBesideFloor(
       state, scene, [count] { return ChainFrame(count); },
       [scene, count] { scene->DrawChainFloorFrame(count); });
-  state.counters["max_channel_difference"] =
-      MaxChannelDifference(scene->ReadRendererOutput(), scene->ReadFloorOutput());
 }
-BENCHMARK(BM_GLRendererChainedPassesBesideItsFloor)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLRendererChainedPassesBesideItsFloor)->Arg(100)->Apply(BesideFloorRuns);
 
 }  // namespace
 }  // namespace loom

@@ -56,8 +56,21 @@ inline Planes SoftwarePlanes(const SkBitmap& target) {
   return planes;
 }
 
-// The software renderer's copy of `target`: read the canvas into a new bitmap, which the
-// result converts to BT.709 planes with its own converter. An empty `target` had no memory.
+// The software renderer's copy of what `canvas` draws on: the canvas read into a new bitmap,
+// which the result converts to BT.709 planes with its own converter. False when it failed.
+[[nodiscard]] inline bool SoftwareCopy(SkCanvas& canvas, Planes& planes) {
+  SkBitmap copy;
+  if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
+      !canvas.readPixels(copy, 0, 0)) {
+    return false;
+  }
+  CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
+                                  gfx::ColorSpace::CreateSRGB(),
+                                  CopyOutputResult::Format::I420_PLANES);
+  return planes.ReadFrom(result);
+}
+
+// The software renderer's copy of `target`, a round. An empty `target` had no memory.
 inline void RunSoftwareCopy(benchmark::State& state, const SkBitmap& target) {
   if (target.drawsNothing()) {
     state.SkipWithError("no memory");
@@ -66,17 +79,8 @@ inline void RunSoftwareCopy(benchmark::State& state, const SkBitmap& target) {
   SkCanvas canvas(target);
   Planes planes;
   for (auto _ : state) {
-    SkBitmap copy;
-    if (!copy.tryAllocPixels(SkImageInfo::MakeN32Premul(kWidth, kHeight)) ||
-        !canvas.readPixels(copy, 0, 0)) {
-      state.SkipWithError("no readback");
-      break;
-    }
-    CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), std::move(copy),
-                                    gfx::ColorSpace::CreateSRGB(),
-                                    CopyOutputResult::Format::I420_PLANES);
-    if (!planes.ReadFrom(result)) {
-      state.SkipWithError("no planes");
+    if (!SoftwareCopy(canvas, planes)) {
+      state.SkipWithError("no copy");
       break;
     }
   }

@@ -1,10 +1,10 @@
 // A full-HD root copy answered with I420 planes through the Skia output surface: the frame is
 // painted, the copy queued behind the paint, the frame swapped and flushed, and the planes read
 // once the GPU thread answers (the readback is polled as the GPU service polls it, every
-// millisecond here).
-// BM_SkiaRootFrame is the same frame without the copy, drawn by reading one of its pixels, so
-// the copy costs the difference. BM_SoftwareCopyI420 is the software renderer's way for the same
-// frame: the canvas read into a bitmap, which the result converts to BT.709 planes.
+// millisecond here). BM_SkiaI420CopyBesideSoftware draws the frame with the copy and without it
+// (then drawn by reading one of its pixels), so that the copy alone costs the difference, beside
+// the software renderer's way for the same frame: the canvas read into a bitmap, which the result
+// converts to BT.709 planes.
 // BM_Convert/I420 and BM_Convert/NV12 time that conversion alone, beside libyuv's conversions of
 // the same pixels (BT.601, as libyuv has no BT.709 matrix for them): the floor for the
 // converter.
@@ -12,7 +12,6 @@
 // says: Time is wall time (steady clock) and paces the iterations; CPU is the whole process's CPU
 // time (CLOCK_PROCESS_CPUTIME_ID), since the GPU thread and the rasteriser's threads do part of
 // the work of the Skia frames.
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "bench/i420_copy_peer.h"
 #include "libyuv/convert_from_argb.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
@@ -57,38 +57,39 @@ SkBitmap Gradient() {
   return bitmap;
 }
 
-void RunSkiaFrames(benchmark::State& state, bool copy) {
-  if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) {
-    state.SkipWithError("no EGL");
-    return;
+// The Skia output surface over a GPU thread of its own, drawing the gradient as the root frame.
+class SkiaFrames {
+ public:
+  SkiaFrames() {
+    if (!gl::init::CreateOffscreenGLSurface(gfx::Size())) return;
+    controller_ = std::make_unique<DisplayCompositorMemoryAndTaskController>(
+        std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu_));
+    surface_ =
+        SkiaOutputSurfaceImpl::Create(controller_.get(), RendererSettings(), &debug_settings_);
+    if (!surface_) return;
+    surface_->Reshape(gfx::Size(kWidth, kHeight), 1.0f, gfx::ColorSpace::CreateSRGB(),
+                      gfx::BufferFormat::RGBA_8888, false);
+    geometry_.result_bounds = geometry_.result_selection = geometry_.sampling_bounds =
+        gfx::Rect(kWidth, kHeight);
   }
-  base::test::TaskEnvironment task_environment;
-  TestGpuThread gpu;
-  DebugRendererSettings debug_settings;
-  auto controller = std::make_unique<DisplayCompositorMemoryAndTaskController>(
-      std::make_unique<ThreadSkiaOutputSurfaceDependency>(&gpu));
-  std::unique_ptr<SkiaOutputSurface> surface =
-      SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), &debug_settings);
-  if (!surface) {
-    state.SkipWithError("no Skia output surface");
-    return;
+  ~SkiaFrames() {
+    surface_.reset();
+    controller_.reset();
   }
-  surface->Reshape(gfx::Size(kWidth, kHeight), 1.0f, gfx::ColorSpace::CreateSRGB(),
-                   gfx::BufferFormat::RGBA_8888, false);
-  const sk_sp<SkImage> frame = SkImage::MakeFromBitmap(Gradient());
-  copy_output::RenderPassGeometry geometry;
-  geometry.result_bounds = geometry.result_selection = geometry.sampling_bounds =
-      gfx::Rect(kWidth, kHeight);
-  Planes planes;
-  for (auto _ : state) {
-    SkCanvas* canvas = surface->BeginPaintCurrentFrame();
-    canvas->drawImage(frame, 0, 0);
-    surface->EndPaint(base::OnceClosure());
+
+  bool made() const { return surface_ != nullptr; }
+
+  // Paints, swaps and flushes the frame, with its I420 copy read when `copy`; otherwise until
+  // the GPU thread has drawn it. Null when it went through, else what failed.
+  const char* Draw(bool copy) {
+    SkCanvas* canvas = surface_->BeginPaintCurrentFrame();
+    canvas->drawImage(frame_, 0, 0);
+    surface_->EndPaint(base::OnceClosure());
     std::unique_ptr<CopyOutputResult> result;
     base::WaitableEvent answered;
     if (copy) {
-      surface->CopyOutput(
-          AggregatedRenderPassId(), geometry, gfx::ColorSpace::CreateSRGB(),
+      surface_->CopyOutput(
+          AggregatedRenderPassId(), geometry_, gfx::ColorSpace::CreateSRGB(),
           std::make_unique<CopyOutputRequest>(
               CopyOutputRequest::ResultFormat::I420_PLANES,
               CopyOutputRequest::ResultDestination::kSystemMemory,
@@ -101,18 +102,16 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
                   &result, &answered)),
           gpu::Mailbox());
     }
-    surface->SwapBuffers(OutputSurfaceFrame());
-    surface->Flush();
+    surface_->SwapBuffers(OutputSurfaceFrame());
+    surface_->Flush();
     if (copy) {
-      if (!answered.TimedWait(base::test::kThreadTimeout) || !result || !planes.ReadFrom(*result)) {
-        state.SkipWithError("no planes");
-        break;
-      }
-      continue;
+      const bool read =
+          answered.TimedWait(base::test::kThreadTimeout) && result && planes_.ReadFrom(*result);
+      return read ? nullptr : "no planes";
     }
     // The simulated GPU draws a frame when its pixels are read: one pixel makes it draw.
     base::WaitableEvent drawn;
-    surface->ScheduleGpuTaskForTesting(
+    surface_->ScheduleGpuTaskForTesting(
         base::BindOnce(
             [](SkiaOutputSurfaceImplOnGpu* impl_on_gpu, base::WaitableEvent* drawn) {
               SkBitmap pixel;
@@ -122,35 +121,60 @@ void RunSkiaFrames(benchmark::State& state, bool copy) {
                 drawn->Signal();
               }
             },
-            static_cast<SkiaOutputSurfaceImpl*>(surface.get())->impl_on_gpu_for_testing(), &drawn),
+            static_cast<SkiaOutputSurfaceImpl*>(surface_.get())->impl_on_gpu_for_testing(), &drawn),
         {});
-    if (!drawn.TimedWait(base::test::kThreadTimeout)) {
-      state.SkipWithError("GPU thread stuck");
-      break;
-    }
+    return drawn.TimedWait(base::test::kThreadTimeout) ? nullptr : "GPU thread stuck";
   }
-  surface.reset();
-  controller.reset();
+
+ private:
+  base::test::TaskEnvironment task_environment_;
+  TestGpuThread gpu_;
+  DebugRendererSettings debug_settings_;
+  std::unique_ptr<DisplayCompositorMemoryAndTaskController> controller_;
+  std::unique_ptr<SkiaOutputSurface> surface_;
+  const sk_sp<SkImage> frame_ = SkImage::MakeFromBitmap(Gradient());
+  copy_output::RenderPassGeometry geometry_;
+  Planes planes_;
+};
+
+// A round is three turns, in an order that rotates each round so that all see the same load:
+// the Skia frame without the copy, the same with it, and the software renderer's copy of the
+// frame. The copy costs the difference of the first two ("copy_ms", beside "frame_ms"), which is
+// set against the software copy ("software_copy_ms") as "ratio".
+void BM_SkiaI420CopyBesideSoftware(benchmark::State& state) {
+  SkiaFrames skia;
+  if (!skia.made()) return state.SkipWithError("no Skia output surface");
+  const SkBitmap gradient = Gradient();
+  if (gradient.drawsNothing()) return state.SkipWithError("no memory");
+  SkCanvas software(gradient);
+  Planes planes;
+  double seconds[3] = {0, 0, 0};
+  int first = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 3; ++turn) {
+      const int which = (first + turn) % 3;
+      const double start = bench::ProcessCPUSeconds();
+      const char* failure =
+          which == 2
+              ? (i420_copy_peer::SoftwareCopy(software, planes) ? nullptr : "no software copy")
+              : skia.Draw(/*copy=*/which == 1);
+      seconds[which] += bench::ProcessCPUSeconds() - start;
+      if (failure) return state.SkipWithError(failure);
+    }
+    first = (first + 1) % 3;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  const double copy = seconds[1] - seconds[0];
+  state.counters["frame_ms"] = seconds[0] * 1e3 / rounds;
+  state.counters["copy_ms"] = copy * 1e3 / rounds;
+  state.counters["software_copy_ms"] = seconds[2] * 1e3 / rounds;
+  state.counters["ratio"] = seconds[2] > 0 ? copy / seconds[2] : 0;
 }
-
-void BM_SkiaRootFrame(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/false); }
-BENCHMARK(BM_SkiaRootFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-
-void BM_SkiaRootFrameWithI420Copy(benchmark::State& state) { RunSkiaFrames(state, /*copy=*/true); }
-BENCHMARK(BM_SkiaRootFrameWithI420Copy)
+BENCHMARK(BM_SkiaI420CopyBesideSoftware)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MeasureProcessCPUTime();
-
-// The software renderer's copy of the same frame: read the canvas into a new bitmap, which
-// the result converts.
-void BM_SoftwareCopyI420(benchmark::State& state) {
-  i420_copy_peer::RunSoftwareCopy(state, Gradient());
-}
-BENCHMARK(BM_SoftwareCopyI420)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+    ->MeasureProcessCPUTime()
+    ->Apply(bench::RepeatedRatio);
 
 enum class YuvLayout { kI420, kNV12 };
 

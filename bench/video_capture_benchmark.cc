@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "loom/service/frame_sinks/video_capture/capturable_frame_sink.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_impl.h"
 #include "loom/service/frame_sinks/video_capture/frame_sink_video_capturer_manager.h"
@@ -24,7 +25,11 @@
 // software renderer, captured at 60 Hz into I420 with a 64x64 cursor overlay: the copy read back
 // during the draw, converted, overlaid and delivered. Per captured frame, the process's CPU time
 // (the renderer's raster threads draw too) of the plain draw ("draw_ms") and what capturing adds
-// to it ("capture_ms"), in the same run.
+// to it ("capture_ms"), the two draws taken in turns whose order alternates, and the captured
+// frame's over the plain one's ("ratio"), as the minimum, median and maximum of repetitions. The
+// heap's thresholds are set as the GPU service sets them when it starts
+// (gpu_process_heap_at_start.cc, linked in), so that the figure does not depend on what the process
+// allocated before.
 namespace loom {
 namespace {
 
@@ -185,22 +190,29 @@ void BM_VideoCapture_FullHdI420WithOverlay(benchmark::State& state) {
   const int captured_before = display.frames_captured();
   base::TimeDelta draw;
   base::TimeDelta draw_and_capture;
+  bool capture_first = false;
   for (auto _ : state) {
-    const base::TimeDelta start = ProcessCpuTime();
-    display.Draw();
-    const base::TimeDelta drawn = ProcessCpuTime();
-    display.DrawAndCapture();
-    draw += drawn - start;
-    draw_and_capture += ProcessCpuTime() - drawn;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool capture = (turn == 0) == capture_first;
+      const base::TimeDelta start = ProcessCpuTime();
+      capture ? display.DrawAndCapture() : display.Draw();
+      (capture ? draw_and_capture : draw) += ProcessCpuTime() - start;
+    }
+    capture_first = !capture_first;
   }
   const int captured = display.frames_captured() - captured_before;
   if (captured != state.iterations()) state.SkipWithError("a frame was not captured");
   const double iterations = static_cast<double>(state.iterations());
   state.counters["draw_ms"] = draw.InMillisecondsF() / iterations;
   state.counters["capture_ms"] = (draw_and_capture - draw).InMillisecondsF() / iterations;
+  state.counters["ratio"] = draw.is_positive() ? draw_and_capture / draw : 0;
   state.counters["captured"] = captured;
 }
-BENCHMARK(BM_VideoCapture_FullHdI420WithOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VideoCapture_FullHdI420WithOverlay)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Apply(bench::RepeatedRatio);
 
 }  // namespace
 }  // namespace loom

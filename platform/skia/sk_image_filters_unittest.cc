@@ -15,7 +15,9 @@ namespace {
 
 uint32_t FilterChannel(uint32_t pm, int i) { return (pm >> (8 * i)) & 0xFF; }
 
-uint32_t Pm(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+uint32_t Pm(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
 
 // A bitmap of premultiplied pixels from a deterministic mix of noise and flat blocks.
 SkBitmap Pattern(int w, int h) {
@@ -89,7 +91,8 @@ std::vector<double> ReferenceBlur(const SkBitmap& src, int pad, double sigma, in
         double acc = 0;
         for (int k = -radius; k <= radius; ++k) {
           int yy = y + k;
-          if (yy >= 0 && yy < h) acc += kernel[size_t(k + radius)] * horizontal[(size_t(yy) * w + x) * 4 + c];
+          if (yy >= 0 && yy < h)
+            acc += kernel[size_t(k + radius)] * horizontal[(size_t(yy) * w + x) * 4 + c];
         }
         out[(size_t(y) * w + x) * 4 + c] = acc;
       }
@@ -105,7 +108,8 @@ TEST_P(BlurAccuracyTest, WithinTwoOfATrueGaussian) {
   const SkBitmap src = Pattern(40, 40);
   const int pad = int(std::ceil(4 * sigma)) + 1;
   const int size = 40 + 2 * pad;
-  SkBitmap out = Apply(src, SkImageFilters::Blur(sigma, sigma, nullptr), size, size, float(pad), float(pad));
+  SkBitmap out =
+      Apply(src, SkImageFilters::Blur(sigma, sigma, nullptr), size, size, float(pad), float(pad));
   std::vector<double> reference = ReferenceBlur(src, pad, sigma, size, size);
   int worst = 0;
   for (int y = 0; y < size; ++y) {
@@ -120,13 +124,15 @@ TEST_P(BlurAccuracyTest, WithinTwoOfATrueGaussian) {
   EXPECT_LE(worst, 2) << "sigma " << sigma;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sigmas, BlurAccuracyTest, testing::Values(0.5f, 1.0f, 2.0f, 3.0f, 5.0f, 10.0f, 20.0f));
+INSTANTIATE_TEST_SUITE_P(Sigmas, BlurAccuracyTest,
+                         testing::Values(0.5f, 1.0f, 2.0f, 3.0f, 5.0f, 10.0f, 20.0f));
 
 TEST(SkImageFilterTest, BlurTileModes) {
   const uint32_t red = Pm(255, 255, 0, 0);
   SkBitmap src = Solid(10, 10, red);
   // Clamp: a flat image stays flat to its edges, and nothing lands outside it.
-  SkBitmap clamped = Apply(src, SkImageFilters::Blur(3, 3, SkTileMode::kClamp, nullptr), 20, 20, 5, 5);
+  SkBitmap clamped =
+      Apply(src, SkImageFilters::Blur(3, 3, SkTileMode::kClamp, nullptr), 20, 20, 5, 5);
   EXPECT_EQ(*clamped.getAddr32(5, 5), red);
   EXPECT_EQ(*clamped.getAddr32(14, 14), red);
   EXPECT_EQ(*clamped.getAddr32(4, 9), 0u);
@@ -180,18 +186,22 @@ TEST(SkImageFilterTest, ClampedBlurEqualsRepeatingTheEdgeRows) {
 
 TEST(SkImageFilterTest, OffsetComposeAndLocalMatrix) {
   SkBitmap src = Pattern(8, 8);
-  SkBitmap moved = Apply(src, SkImageFilters::Compose(SkImageFilters::Offset(2, 0, nullptr),
-                                                      SkImageFilters::Offset(0, 3, nullptr)),
+  SkBitmap moved = Apply(src,
+                         SkImageFilters::Compose(SkImageFilters::Offset(2, 0, nullptr),
+                                                 SkImageFilters::Offset(0, 3, nullptr)),
                          16, 16);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(*moved.getAddr32(x + 2, y + 3), *src.getAddr32(x, y));
   }
   EXPECT_EQ(*moved.getAddr32(1, 3), 0u);
   // The local matrix scales parameters: an offset of 2 becomes 6.
-  SkBitmap scaled = Apply(src, SkImageFilters::Offset(2, 0, nullptr)->makeWithLocalMatrix(SkMatrix::Scale(3, 3)), 16, 16);
+  SkBitmap scaled =
+      Apply(src, SkImageFilters::Offset(2, 0, nullptr)->makeWithLocalMatrix(SkMatrix::Scale(3, 3)),
+            16, 16);
   EXPECT_EQ(*scaled.getAddr32(6, 0), *src.getAddr32(0, 0));
   // So does the canvas matrix, in device space.
-  SkBitmap translated = Apply(src, SkImageFilters::Offset(1, 1, nullptr), 16, 16, 0, 0, SkMatrix::Scale(1, 1).postTranslate(4, 0));
+  SkBitmap translated = Apply(src, SkImageFilters::Offset(1, 1, nullptr), 16, 16, 0, 0,
+                              SkMatrix::Scale(1, 1).postTranslate(4, 0));
   EXPECT_EQ(*translated.getAddr32(5, 1), *src.getAddr32(0, 0));
 }
 
@@ -200,7 +210,8 @@ TEST(SkImageFilterTest, ColorFilterWithCrop) {
                           0.2126f, 0.7152f, 0.0722f, 0, 0, 0,       0,       0,       1, 0};
   SkBitmap src = Solid(8, 8, Pm(255, 255, 0, 0));
   SkRect crop = SkRect::MakeWH(4, 8);
-  SkBitmap out = Apply(src, SkImageFilters::ColorFilter(SkColorFilters::Matrix(grey), nullptr, crop), 8, 8);
+  SkBitmap out =
+      Apply(src, SkImageFilters::ColorFilter(SkColorFilters::Matrix(grey), nullptr, crop), 8, 8);
   uint32_t expected = uint32_t(std::lround(0.2126 * 255));
   EXPECT_EQ(*out.getAddr32(0, 0), Pm(255, expected, expected, expected));
   EXPECT_EQ(*out.getAddr32(4, 0), 0u);
@@ -209,8 +220,9 @@ TEST(SkImageFilterTest, ColorFilterWithCrop) {
 TEST(SkImageFilterTest, DropShadowIsTheTintedAlphaUnderTheInput) {
   // A half-transparent white square; shadow in opaque blue, unblurred, moved by (3, 2).
   SkBitmap src = Solid(4, 4, Pm(128, 128, 128, 128));
-  SkBitmap out = Apply(src, SkImageFilters::DropShadow(3, 2, 0, 0, SK_ColorBLUE, nullptr), 12, 12, 2, 2);
-  EXPECT_EQ(*out.getAddr32(8, 6), Pm(128, 0, 0, 128));  // shadow alone
+  SkBitmap out =
+      Apply(src, SkImageFilters::DropShadow(3, 2, 0, 0, SK_ColorBLUE, nullptr), 12, 12, 2, 2);
+  EXPECT_EQ(*out.getAddr32(8, 6), Pm(128, 0, 0, 128));      // shadow alone
   EXPECT_EQ(*out.getAddr32(2, 2), Pm(128, 128, 128, 128));  // input alone
   // Both: input over shadow.
   uint32_t both = *out.getAddr32(5, 4);
@@ -221,13 +233,15 @@ TEST(SkImageFilterTest, DropShadowIsTheTintedAlphaUnderTheInput) {
 
 TEST(SkImageFilterTest, MagnifierAndAlphaThreshold) {
   SkBitmap src = Pattern(16, 16);
-  SkBitmap zoomed = Apply(src, SkImageFilters::Magnifier(SkRect::MakeWH(16, 16), 2, 0, nullptr), 16, 16);
+  SkBitmap zoomed =
+      Apply(src, SkImageFilters::Magnifier(SkRect::MakeWH(16, 16), 2, 0, nullptr), 16, 16);
   // Pixel centre 12.5 maps to 8 + 4.5 / 2 = 10.25: source pixel 10.
   EXPECT_EQ(*zoomed.getAddr32(12, 12), *src.getAddr32(10, 10));
   EXPECT_EQ(*zoomed.getAddr32(8, 8), *src.getAddr32(8, 8));
 
   SkBitmap half = Solid(8, 8, Pm(128, 64, 64, 64));
-  SkBitmap out = Apply(half, SkImageFilters::AlphaThreshold({SkRect::MakeWH(4, 8)}, 0.8f, 0.2f, nullptr), 8, 8);
+  SkBitmap out = Apply(
+      half, SkImageFilters::AlphaThreshold({SkRect::MakeWH(4, 8)}, 0.8f, 0.2f, nullptr), 8, 8);
   EXPECT_EQ(FilterChannel(*out.getAddr32(0, 0), 3), 204u);
   EXPECT_EQ(FilterChannel(*out.getAddr32(0, 0), 0), 102u);
   EXPECT_EQ(FilterChannel(*out.getAddr32(6, 0), 3), 51u);
@@ -272,7 +286,8 @@ TEST(SkImageFilterTest, ColourFilterNodes) {
   auto chain = SkImageFilters::ColorFilter(matrix, SkImageFilters::ColorFilter(blend, nullptr));
   sk_sp<SkColorFilter> as_one;
   ASSERT_TRUE(chain->asAColorFilter(&as_one));
-  EXPECT_EQ(as_one->filterColor(SK_ColorBLACK), SkColorFilters::Compose(matrix, blend)->filterColor(SK_ColorBLACK));
+  EXPECT_EQ(as_one->filterColor(SK_ColorBLACK),
+            SkColorFilters::Compose(matrix, blend)->filterColor(SK_ColorBLACK));
 
   auto over_blur = SkImageFilters::ColorFilter(matrix, SkImageFilters::Blur(2, 2, nullptr));
   EXPECT_FALSE(over_blur->asAColorFilter(&as_one));
@@ -281,7 +296,8 @@ TEST(SkImageFilterTest, ColourFilterNodes) {
   float back[20];
   EXPECT_TRUE(node->asAColorMatrix(back));
   EXPECT_FALSE(over_blur->getInput(0)->isColorFilterNode(&node));
-  EXPECT_FALSE(SkImageFilters::ColorFilter(matrix, nullptr, SkRect::MakeWH(4, 4))->asAColorFilter(&as_one));
+  EXPECT_FALSE(
+      SkImageFilters::ColorFilter(matrix, nullptr, SkRect::MakeWH(4, 4))->asAColorFilter(&as_one));
 }
 
 // Parameters from a client: each gives no filter or a clamped one, and drawing with it ends.
@@ -297,7 +313,8 @@ TEST(SkImageFilterTest, BadParameters) {
   EXPECT_FALSE(SkImageFilters::Magnifier(SkRect::MakeWH(4, 4), 0, 0, nullptr));
   EXPECT_FALSE(SkImageFilters::Magnifier(SkRect::MakeWH(4, 4), kNan, 0, nullptr));
   EXPECT_FALSE(SkImageFilters::Magnifier(SkRect::MakeLTRB(0, 0, kInf, 4), 2, 0, nullptr));
-  EXPECT_FALSE(SkImageFilters::AlphaThreshold({SkRect::MakeLTRB(0, 0, kNan, 1)}, 0.5f, 0.5f, nullptr));
+  EXPECT_FALSE(
+      SkImageFilters::AlphaThreshold({SkRect::MakeLTRB(0, 0, kNan, 1)}, 0.5f, 0.5f, nullptr));
 
   SkBitmap src = Pattern(8, 8);
   const sk_sp<SkImageFilter> drawable[] = {
