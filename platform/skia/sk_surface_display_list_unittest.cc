@@ -46,12 +46,12 @@ void DrawScene(SkCanvas* canvas, const sk_sp<SkImage>& image) {
                         SkCanvas::kStrict_SrcRectConstraint);
   canvas->restore();
   canvas->experimental_DrawEdgeAAQuad(SkRect::MakeLTRB(30.3f, 30.6f, 45.2f, 44.9f), nullptr,
-                                      SkCanvas::kAll_QuadAAFlags,
-                                      SkColor4f::FromColor(0xC0FF00FF), SkBlendMode::kSrcOver);
+                                      SkCanvas::kAll_QuadAAFlags, SkColor4f::FromColor(0xC0FF00FF),
+                                      SkBlendMode::kSrcOver);
   SkCanvas::ImageSetEntry entry(image, SkRect::MakeWH(8, 8), SkRect::MakeXYWH(2, 34, 10, 10), 0.75f,
                                 SkCanvas::kAll_QuadAAFlags);
-  canvas->experimental_DrawEdgeAAImageSet(&entry, 1, nullptr, nullptr, SkSamplingOptions(),
-                                          nullptr, SkCanvas::kFast_SrcRectConstraint);
+  canvas->experimental_DrawEdgeAAImageSet(&entry, 1, nullptr, nullptr, SkSamplingOptions(), nullptr,
+                                          SkCanvas::kFast_SrcRectConstraint);
 }
 
 SkSurfaceCharacterization Characterize(GrDirectContext* context, int width, int height) {
@@ -63,7 +63,8 @@ SkSurfaceCharacterization Characterize(GrDirectContext* context, int width, int 
 }
 
 std::vector<uint32_t> DrawnDirectly(const sk_sp<SkImage>& image, int x, int y) {
-  sk_sp<SkSurface> surface = SkSurface::MakeRasterN32Premul(kDisplayListSurfaceSize, kDisplayListSurfaceSize);
+  sk_sp<SkSurface> surface =
+      SkSurface::MakeRasterN32Premul(kDisplayListSurfaceSize, kDisplayListSurfaceSize);
   surface->getCanvas()->translate(float(x), float(y));
   DrawScene(surface->getCanvas(), image);
   return ReadAll(*surface);
@@ -72,7 +73,8 @@ std::vector<uint32_t> DrawnDirectly(const sk_sp<SkImage>& image, int x, int y) {
 TEST(SkDeferredDisplayListTest, ReplayGivesTheSamePixelsAsDrawingDirectly) {
   sk_sp<SkImage> image = Checkerboard();
   sk_sp<GrDirectContext> context = MakeTestContext();
-  SkSurfaceCharacterization characterization = Characterize(context.get(), kDisplayListSurfaceSize, kDisplayListSurfaceSize);
+  SkSurfaceCharacterization characterization =
+      Characterize(context.get(), kDisplayListSurfaceSize, kDisplayListSurfaceSize);
   ASSERT_TRUE(characterization.isValid());
   SkDeferredDisplayListRecorder recorder(characterization);
   ASSERT_TRUE(recorder.getCanvas());
@@ -142,7 +144,8 @@ TEST(SkDeferredDisplayListTest, CharacterizationRefusesUnsoundDescriptions) {
   sk_sp<GrContextThreadSafeProxy> proxy = context->threadSafeProxy();
   const GrBackendFormat bgra =
       proxy->defaultBackendFormat(kBGRA_8888_SkColorType, GrRenderable::kYes);
-  const GrBackendFormat f16 = proxy->defaultBackendFormat(kRGBA_F16_SkColorType, GrRenderable::kYes);
+  const GrBackendFormat f16 =
+      proxy->defaultBackendFormat(kRGBA_F16_SkColorType, GrRenderable::kYes);
   struct Case {
     const char* name;
     SkImageInfo info;
@@ -160,14 +163,14 @@ TEST(SkDeferredDisplayListTest, CharacterizationRefusesUnsoundDescriptions) {
        true, false},
       {"no samples", SkImageInfo::MakeN32Premul(8, 8), bgra, 0, false, false, true, false},
       {"textureable FBO 0", SkImageInfo::MakeN32Premul(8, 8), bgra, 1, false, true, true, false},
-      {"mipmapped, not textureable", SkImageInfo::MakeN32Premul(8, 8), bgra, 1, true, false,
-       false, false},
+      {"mipmapped, not textureable", SkImageInfo::MakeN32Premul(8, 8), bgra, 1, true, false, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SkSurfaceCharacterization characterization = proxy->createCharacterization(
-        1024, c.info, c.format, c.samples, kTopLeft_GrSurfaceOrigin, SkSurfaceProps(),
-        c.mipmapped, c.fbo0, c.textureable);
+    SkSurfaceCharacterization characterization =
+        proxy->createCharacterization(1024, c.info, c.format, c.samples, kTopLeft_GrSurfaceOrigin,
+                                      SkSurfaceProps(), c.mipmapped, c.fbo0, c.textureable);
     EXPECT_EQ(characterization.isValid(), c.valid);
     if (c.valid) {
       EXPECT_EQ(characterization.width(), 8);
@@ -177,8 +180,9 @@ TEST(SkDeferredDisplayListTest, CharacterizationRefusesUnsoundDescriptions) {
   }
   EXPECT_FALSE(proxy->defaultBackendFormat(kUnknown_SkColorType, GrRenderable::kYes).isValid());
   context->abandonContext();
-  EXPECT_FALSE(proxy->createCharacterization(0, SkImageInfo::MakeN32Premul(8, 8), bgra, 1,
-                                             kTopLeft_GrSurfaceOrigin, SkSurfaceProps(), false)
+  EXPECT_FALSE(proxy
+                   ->createCharacterization(0, SkImageInfo::MakeN32Premul(8, 8), bgra, 1,
+                                            kTopLeft_GrSurfaceOrigin, SkSurfaceProps(), false)
                    .isValid());
 }
 

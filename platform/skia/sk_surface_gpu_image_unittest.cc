@@ -47,9 +47,9 @@ class SkImageGpuTest : public testing::Test {
   GrBackendTexture MakeSharedImage(int width, int height) {
     GrBackendTexture texture = context_->createBackendTexture(width, height, RGBA8(),
                                                               GrMipmapped::kNo, GrRenderable::kYes);
-    sk_sp<SkSurface> writer = SkSurface::MakeFromBackendTexture(
-        context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1, kRGBA_8888_SkColorType, nullptr,
-        nullptr);
+    sk_sp<SkSurface> writer =
+        SkSurface::MakeFromBackendTexture(context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1,
+                                          kRGBA_8888_SkColorType, nullptr, nullptr);
     for (int x = 0; x < width; ++x) {
       SkPaint paint;
       paint.setColor(kColumns[x % 4]);
@@ -63,9 +63,9 @@ class SkImageGpuTest : public testing::Test {
   GrBackendTexture MakeTextureOf(int width, int height, const std::vector<SkColor>& colors) {
     GrBackendTexture texture = context_->createBackendTexture(width, height, RGBA8(),
                                                               GrMipmapped::kNo, GrRenderable::kYes);
-    sk_sp<SkSurface> writer = SkSurface::MakeFromBackendTexture(
-        context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1, kRGBA_8888_SkColorType, nullptr,
-        nullptr);
+    sk_sp<SkSurface> writer =
+        SkSurface::MakeFromBackendTexture(context_.get(), texture, kTopLeft_GrSurfaceOrigin, 1,
+                                          kRGBA_8888_SkColorType, nullptr, nullptr);
     for (int i = 0; i < width * height; ++i) {
       SkPaint paint;
       paint.setColor(colors[i]);
@@ -174,19 +174,24 @@ TEST_F(SkImageGpuTest, RefusedPromiseIsReleasedAtOnce) {
     SkColorType color_type;
   } cases[] = {
       {"no proxy", nullptr, RGBA8(), {kSize, kSize}, kRGBA_8888_SkColorType},
-      {"no format", context_->threadSafeProxy(), GrBackendFormat(), {kSize, kSize},
+      {"no format",
+       context_->threadSafeProxy(),
+       GrBackendFormat(),
+       {kSize, kSize},
        kRGBA_8888_SkColorType},
       {"empty", context_->threadSafeProxy(), RGBA8(), {0, kSize}, kRGBA_8888_SkColorType},
-      {"no colour type", context_->threadSafeProxy(), RGBA8(), {kSize, kSize},
+      {"no colour type",
+       context_->threadSafeProxy(),
+       RGBA8(),
+       {kSize, kSize},
        kUnknown_SkColorType},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Promise promise;
-    EXPECT_FALSE(SkImage::MakePromiseTexture(c.proxy, c.format, c.size, GrMipmapped::kNo,
-                                             kTopLeft_GrSurfaceOrigin, c.color_type,
-                                             kPremul_SkAlphaType, nullptr, Fulfill, Release,
-                                             &promise));
+    EXPECT_FALSE(SkImage::MakePromiseTexture(
+        c.proxy, c.format, c.size, GrMipmapped::kNo, kTopLeft_GrSurfaceOrigin, c.color_type,
+        kPremul_SkAlphaType, nullptr, Fulfill, Release, &promise));
     EXPECT_EQ(promise.released, 1);
     EXPECT_EQ(promise.fulfilled, 0);
   }
@@ -203,8 +208,8 @@ TEST_F(SkImageGpuTest, ImageOfATextureReadsItAsItIs) {
   GrSurfaceOrigin origin = kTopLeft_GrSurfaceOrigin;
   EXPECT_TRUE(image->getBackendTexture(true, &origin).isValid());
   EXPECT_EQ(origin, kBottomLeft_GrSurfaceOrigin);
-  EXPECT_EQ(ReadAll(*image), (std::vector<uint32_t>{kColumns[0], kColumns[1], kColumns[2],
-                                                    kColumns[3]}));
+  EXPECT_EQ(ReadAll(*image),
+            (std::vector<uint32_t>{kColumns[0], kColumns[1], kColumns[2], kColumns[3]}));
   image.reset();
   EXPECT_EQ(release.released, 1);
   EXPECT_FALSE(SkImage::MakeFromTexture(context_.get(), GrBackendTexture(),
@@ -228,14 +233,14 @@ void ExpectNearColor(uint32_t actual, uint32_t expected) {
 TEST_F(SkImageGpuTest, YUVPromiseBecomesRGBWhenItsPlanesAreFulfilled) {
   // 4×2 of red and white in Rec. 709 limited range, luma full size, chroma 4:2:0.
   std::vector<Promise> planes(2);
-  planes[0].texture = MakeTextureOf(
-      4, 2, {Channels(63), Channels(63), Channels(235), Channels(235), Channels(63), Channels(63),
-             Channels(235), Channels(235)});
+  planes[0].texture = MakeTextureOf(4, 2,
+                                    {Channels(63), Channels(63), Channels(235), Channels(235),
+                                     Channels(63), Channels(63), Channels(235), Channels(235)});
   planes[1].texture = MakeTextureOf(2, 1, {Channels(102, 240), Channels(128, 128)});
-  sk_sp<SkImage> image = MakeYUVAPromise(
-      SkYUVAInfo({4, 2}, SkYUVAInfo::PlaneConfig::kY_UV, SkYUVAInfo::Subsampling::k420,
-                 kRec709_Limited_SkYUVColorSpace),
-      planes);
+  sk_sp<SkImage> image =
+      MakeYUVAPromise(SkYUVAInfo({4, 2}, SkYUVAInfo::PlaneConfig::kY_UV,
+                                 SkYUVAInfo::Subsampling::k420, kRec709_Limited_SkYUVColorSpace),
+                      planes);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 4);
   EXPECT_TRUE(image->isOpaque());
@@ -258,10 +263,10 @@ TEST_F(SkImageGpuTest, IdentityYUVAPlanesMapOntoChannels) {
   planes[1].texture = MakeTextureOf(2, 1, {Channels(20), Channels(210)});
   planes[2].texture = MakeTextureOf(2, 1, {Channels(30), Channels(220)});
   planes[3].texture = MakeTextureOf(2, 1, {Channels(255), Channels(255)});
-  sk_sp<SkImage> image = MakeYUVAPromise(
-      SkYUVAInfo({2, 1}, SkYUVAInfo::PlaneConfig::kY_U_V_A, SkYUVAInfo::Subsampling::k444,
-                 kIdentity_SkYUVColorSpace),
-      planes);
+  sk_sp<SkImage> image =
+      MakeYUVAPromise(SkYUVAInfo({2, 1}, SkYUVAInfo::PlaneConfig::kY_U_V_A,
+                                 SkYUVAInfo::Subsampling::k444, kIdentity_SkYUVColorSpace),
+                      planes);
   ASSERT_TRUE(image);
   EXPECT_FALSE(image->isOpaque());
   EXPECT_EQ(ReadAll(*image), (std::vector<uint32_t>{0xFF1E0A14, 0xFFDCC8D2}));

@@ -33,8 +33,8 @@ GrSemaphoresSubmitted FlushSignalling(GrDirectContext* context,
 }
 
 sk_sp<SkSurface> MakeGpuSurface(GrDirectContext* context) {
-  return SkSurface::MakeRenderTarget(context, SkBudgeted::kNo, SkImageInfo::MakeN32Premul(2, 2),
-                                     1, kTopLeft_GrSurfaceOrigin, nullptr);
+  return SkSurface::MakeRenderTarget(context, SkBudgeted::kNo, SkImageInfo::MakeN32Premul(2, 2), 1,
+                                     kTopLeft_GrSurfaceOrigin, nullptr);
 }
 
 TEST(GrBackendSemaphoreTest, FormsAreExclusive) {

@@ -116,6 +116,9 @@ class SkiaDisplayRig {
     return resource_provider_.GetChildToParentMap(child_).at(resource.id);
   }
 
+  // The child uses none of what it lent any more: it goes back once no frame reads it.
+  void ReturnAll() { resource_provider_.DeclareUsedResourcesFromChild(child_, {}); }
+
   // Draws and swaps the frame as the display does.
   void DrawAndSwap(AggregatedRenderPassList* passes, const gfx::Size& size,
                    const gfx::DisplayColorSpaces& spaces = gfx::DisplayColorSpaces()) {

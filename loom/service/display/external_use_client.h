@@ -14,6 +14,7 @@
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
 #include "platform/skia/sk_color.h"
+#include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_color_space.h"
 #include "platform/skia/sk_color_type.h"
 #include "platform/skia/sk_image.h"
@@ -62,6 +63,14 @@ class ExternalUseClient {
     const sk_sp<SkImage>& image() const { return image_; }
     const GrBackendFormat& backend_format() const { return backend_format_; }
     void SetImage(sk_sp<SkImage> image, const GrBackendFormat& backend_format);
+    // The promise image of the resource's pixels converted once by `conversion`, when the
+    // output surface keeps such a copy; null otherwise.
+    const sk_sp<SkImage>& converted_image() const { return converted_image_; }
+    const sk_sp<SkColorFilter>& conversion() const { return conversion_; }
+    void SetConvertedImage(sk_sp<SkImage> image, sk_sp<SkColorFilter> conversion) {
+      converted_image_ = std::move(image);
+      conversion_ = std::move(conversion);
+    }
     // Set, for resources whose recorded paint operations are replayed instead of sampled,
     // when the output surface makes the promise image; the clear colour goes with them.
     const cc::PaintOpBuffer* paint_op_buffer() const { return paint_op_buffer_; }
@@ -81,6 +90,8 @@ class ExternalUseClient {
     const std::optional<gpu::VulkanYCbCrInfo> ycbcr_info_;
     sk_sp<SkImage> image_;
     GrBackendFormat backend_format_;
+    sk_sp<SkImage> converted_image_;
+    sk_sp<SkColorFilter> conversion_;
     const cc::PaintOpBuffer* paint_op_buffer_ = nullptr;
     std::optional<SkColor4f> clear_color_;
   };

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "platform/base/logging.h"
+#include "platform/frame/resources/resource_format_utils.h"
 #include "platform/gpu/command_buffer/common/shared_image_usage.h"
 #include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/skia/gr_direct_context.h"
+#include "platform/skia/sk_canvas.h"
 
 namespace loom {
 namespace {
@@ -26,6 +28,7 @@ ImageContextImpl::ImageContextImpl(const gpu::MailboxHolder& mailbox_holder, con
       raw_draw_if_possible_(raw_draw_if_possible) {}
 
 ImageContextImpl::~ImageContextImpl() {
+  DropConvertedCopy();
   if (fallback_context_state_)
     gpu::DeleteGrBackendTexture(fallback_context_state_, &fallback_texture_);
   owned_promise_image_texture_.reset();
@@ -47,6 +50,8 @@ void ImageContextImpl::OnContextLost() {
     representation_scoped_read_access_.reset();
     representation_.reset();
   }
+  converted_context_state_ = nullptr;
+  DropConvertedCopy();
   if (fallback_context_state_) {
     // The texture went with the context: nothing is left to delete.
     fallback_context_state_ = nullptr;
@@ -188,6 +193,73 @@ void ImageContextImpl::EndReadAccess() {
   if (representation_->SupportsMultipleConcurrentReadAccess() && allow_keeping_read_access_) return;
   representation_scoped_read_access_.reset();
   promise_image_texture_ = nullptr;
+}
+
+void ImageContextImpl::SetConversion(sk_sp<SkColorFilter> conversion) {
+  DropConvertedCopy();
+  gpu_conversion_ = std::move(conversion);
+}
+
+bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_state) {
+  if (!gpu_conversion_ || !promise_image_texture_) return false;
+  const uint64_t version = SourceVersion();
+  if (converted_from_ == version) return false;
+  if (!MakeConvertedTexture(context_state)) {
+    DropConvertedCopy();
+    return false;
+  }
+  const sk_sp<SkImage> source = SkImage::MakeFromTexture(
+      context_state->gr_context(), promise_image_texture_->backendTexture(),
+      kTopLeft_GrSurfaceOrigin,
+      ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, resource_format()), alpha_type(),
+      nullptr);
+  if (!source) {
+    DropConvertedCopy();
+    return false;
+  }
+  // Row for row as the memory holds them: the converted image samples them as the resource's
+  // image would. Drawn over nothing, which gives the source on the canvas's fastest path.
+  converted_pixels_.eraseColor(SK_ColorTRANSPARENT);
+  SkCanvas canvas(converted_pixels_);
+  SkPaint paint;
+  paint.setColorFilter(gpu_conversion_);
+  canvas.drawImage(source.get(), 0, 0, SkSamplingOptions(), &paint);
+  converted_from_ = version;
+  return true;
+}
+
+uint64_t ImageContextImpl::SourceVersion() const {
+  // A shared image's every read is a texture of a new id, whether or not its pixels changed.
+  if (representation_) return representation_->backing()->content_version();
+  GrGLTextureInfo info;
+  if (!promise_image_texture_->backendTexture().getGLTextureInfo(&info)) return 0;
+  return info.fID;
+}
+
+bool ImageContextImpl::MakeConvertedTexture(gpu::SharedContextState* context_state) {
+  if (converted_promise_texture_) return true;
+  GrDirectContext* gr_context = context_state->gr_context();
+  if (!gr_context || !converted_pixels_.tryAllocPixels(
+                         SkImageInfo::MakeN32Premul(size().width(), size().height()))) {
+    return false;
+  }
+  converted_context_state_ = context_state;
+  converted_texture_ = gr_context->createBackendTextureOver(
+      converted_pixels_,
+      gr_context->threadSafeProxy()->defaultBackendFormat(kN32_SkColorType, GrRenderable::kNo));
+  converted_promise_texture_ = SkPromiseImageTexture::Make(converted_texture_);
+  return converted_promise_texture_ != nullptr;
+}
+
+void ImageContextImpl::DropConvertedCopy() {
+  // Images fulfilled with the copy keep its memory until they go.
+  if (converted_context_state_ && converted_texture_.isValid())
+    gpu::DeleteGrBackendTexture(converted_context_state_, &converted_texture_);
+  converted_context_state_ = nullptr;
+  converted_texture_ = GrBackendTexture();
+  converted_promise_texture_.reset();
+  converted_pixels_.reset();
+  converted_from_.reset();
 }
 
 }  // namespace loom

@@ -15,6 +15,8 @@
 #include "platform/gpu/command_buffer/service/texture_base.h"
 #include "platform/skia/gr_backend_surface.h"
 #include "platform/skia/gr_types.h"
+#include "platform/skia/sk_bitmap.h"
+#include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_promise_image_texture.h"
 
 namespace loom {
@@ -50,6 +52,17 @@ class ImageContextImpl final : public ExternalUseClient::ImageContext {
   // GPU thread, after the frame is submitted.
   void EndReadAccess();
 
+  // GPU thread: the conversion the resource's converted image is made with; null drops the
+  // copy. A new conversion makes a new copy.
+  void SetConversion(sk_sp<SkColorFilter> conversion);
+  // GPU thread, after BeginReadAccess: with a conversion set, makes the converted copy of the
+  // pixels read unless it was made from them already. The copy is written in place, so that an
+  // image fulfilled with it before sees the pixels of now. True when it converted.
+  bool UpdateConvertedCopy(gpu::SharedContextState* context_state);
+  SkPromiseImageTexture* converted_promise_image_texture() const {
+    return converted_promise_texture_.get();
+  }
+
   // ExternalUseClient::ImageContext:
   void OnContextLost() override;
 
@@ -70,6 +83,10 @@ class ImageContextImpl final : public ExternalUseClient::ImageContext {
   void MakeFallbackTexture(gpu::SharedContextState* context_state);
   // Shows the level image of a validating GL texture in it; `size` is its base level's size.
   [[nodiscard]] static bool BindOrCopyLevelImage(gpu::TextureBase* texture, gfx::Size* size);
+  // Which pixels are read now: the shared image's content version, or the texture's id.
+  [[nodiscard]] uint64_t SourceVersion() const;
+  [[nodiscard]] bool MakeConvertedTexture(gpu::SharedContextState* context_state);
+  void DropConvertedCopy();
 
   const bool maybe_concurrent_reads_;
   const bool allow_keeping_read_access_;
@@ -86,6 +103,14 @@ class ImageContextImpl final : public ExternalUseClient::ImageContext {
       representation_raster_scoped_access_;
   sk_sp<SkPromiseImageTexture> owned_promise_image_texture_;
   SkPromiseImageTexture* promise_image_texture_ = nullptr;
+
+  sk_sp<SkColorFilter> gpu_conversion_;
+  // The converted copy: memory that its texture shares, and the SourceVersion it was made from.
+  SkBitmap converted_pixels_;
+  gpu::SharedContextState* converted_context_state_ = nullptr;
+  GrBackendTexture converted_texture_;
+  sk_sp<SkPromiseImageTexture> converted_promise_texture_;
+  std::optional<uint64_t> converted_from_;
 };
 
 }  // namespace loom

@@ -9,6 +9,7 @@
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/display/skia/skia_output_surface.h"
 #include "loom/service/display/skia/skia_output_surface_dependency.h"
+#include "loom/service/display_embedder/converted_copies.h"
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
@@ -43,6 +44,9 @@ class SkiaOutputSurfaceImplOnGpu;
 // loss come back from it as posted tasks.
 class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
  public:
+  // What the converted copies of resources may hold: eight 1080p images.
+  static constexpr size_t kMaxConvertedCopyBytes = size_t{8} * 1920 * 1080 * 4;
+
   // Null when the GPU half could not be made; the caller then falls back.
   static std::unique_ptr<SkiaOutputSurface> Create(
       DisplayCompositorMemoryAndTaskController* controller,
@@ -88,6 +92,9 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   // SkiaOutputSurface:
   SkCanvas* BeginPaintCurrentFrame() override;
   void MakePromiseSkImage(ExternalUseClient::ImageContext* image_context) override;
+  SkImage* MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* image_context,
+                                       sk_sp<SkColorFilter> conversion,
+                                       sk_sp<SkColorSpace> color_space) override;
   sk_sp<SkImage> MakePromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& contexts,
       sk_sp<SkColorSpace> image_color_space, SkYUVAInfo::PlaneConfig plane_config,
@@ -143,6 +150,12 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void SetOutputDeviceForTesting(
       base::OnceCallback<std::unique_ptr<SkiaOutputDevice>(SkiaOutputDevice::SwapCompleteCallback)>
           make_device);
+
+  // Without converted copies, each draw converts what it samples.
+  void SetKeepsConvertedCopiesForTesting(bool keeps) { keeps_converted_copies_ = keeps; }
+  // The most the converted copies of resources may hold, and what they hold.
+  void SetConvertedCopyBoundForTesting(size_t bytes) { converted_copies_.set_max_bytes(bytes); }
+  size_t converted_copy_bytes_for_testing() const { return converted_copies_.bytes(); }
 
   // The GPU half, to be used on the display's GPU sequence only.
   SkiaOutputSurfaceImplOnGpu* impl_on_gpu_for_testing() { return impl_on_gpu_.get(); }
@@ -236,6 +249,10 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   SkCanvas* BeginOverdrawFeedback();
   // Moves the contexts used since the last paint out, as the GPU half's type.
   std::vector<ImageContextImpl*> TakeImagesUsedByPaint();
+  // After a root paint is queued: the oldest converted copies past the bound go.
+  void DropConvertedCopiesOverBound();
+  void EnqueueSetConversion(std::vector<ImageContextImpl*> contexts,
+                            sk_sp<SkColorFilter> conversion);
 
   OutputSurfaceClient* client_ = nullptr;
   SkiaOutputSurfaceDependency* const dependency_;
@@ -284,6 +301,11 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   std::optional<gfx::Rect> frame_draw_rectangle_;
   bool frame_draw_rectangle_set_ = false;
   QueuedRequestCallback queued_request_callback_;
+  // Counts root paints: the copies a frame draws are those used since the last one.
+  uint64_t paint_frame_ = 0;
+  bool keeps_converted_copies_ = true;
+  ConvertedCopies converted_copies_{kMaxConvertedCopyBytes};
+  std::vector<ImageContextImpl*> dropped_copies_;
 
   SEQUENCE_CHECKER(sequence_checker_);
   base::WeakPtr<SkiaOutputSurfaceImpl> weak_ptr_;

@@ -351,6 +351,7 @@ void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
   for (ImageContextImpl* context : image_contexts) {
     context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
                              dependency_->GetMailboxManager(), begin_semaphores, end_semaphores);
+    if (context->UpdateConvertedCopy(context_state_.get())) ++converted_copies_made_;
     // Another reader may have changed the texture's parameters; Skia must set them again.
     if (is_gl && context->maybe_concurrent_reads() && context->promise_image_texture()) {
       GrBackendTexture texture = context->promise_image_texture()->backendTexture();
@@ -606,6 +607,12 @@ void SkiaOutputSurfaceImplOnGpu::EnsureBackbuffer() {
 void SkiaOutputSurfaceImplOnGpu::DiscardBackbuffer() {
   static_cast<void>(MakeCurrent(/*need_framebuffer=*/true));
   output_device_->DiscardBackbuffer();
+}
+
+void SkiaOutputSurfaceImplOnGpu::SetConversion(std::vector<ImageContextImpl*> contexts,
+                                               sk_sp<SkColorFilter> conversion) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  for (ImageContextImpl* context : contexts) context->SetConversion(conversion);
 }
 
 void SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts(

@@ -130,6 +130,10 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void EnsureBackbuffer();
   void DiscardBackbuffer();
   // Destroys the contexts here; after a loss each is told first.
+  // How many converted copies of resources were made or made again.
+  int converted_copies_made_for_testing() const { return converted_copies_made_; }
+  // The conversion each context's converted copy is made with; null drops the copies.
+  void SetConversion(std::vector<ImageContextImpl*> contexts, sk_sp<SkColorFilter> conversion);
   void ReleaseImageContexts(
       std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
   // An offscreen device with the origin of `capabilities` replaces the device.
@@ -324,6 +328,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Set by a swap the device asked to be redone with full damage.
   bool waiting_for_full_damage_ = false;
   int num_readbacks_pending_ = 0;
+  int converted_copies_made_ = 0;
   bool readback_check_scheduled_ = false;
   LiveReadbackResults readback_results_;
   // The destruction of each copy image not yet released by its consumer, by identity.

@@ -27,6 +27,11 @@ sk_sp<SkPromiseImageTexture> Fulfill(void* texture_context) {
   return sk_ref_sp(image_context->promise_image_texture());
 }
 
+sk_sp<SkPromiseImageTexture> FulfillConverted(void* texture_context) {
+  auto* image_context = static_cast<ImageContextImpl*>(texture_context);
+  return sk_ref_sp(image_context->converted_promise_image_texture());
+}
+
 GrSurfaceOrigin ToGrOrigin(gfx::SurfaceOrigin origin) {
   return origin == gfx::SurfaceOrigin::kBottomLeft ? kBottomLeft_GrSurfaceOrigin
                                                    : kTopLeft_GrSurfaceOrigin;
@@ -208,6 +213,7 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
                                   allocate_frame_buffer),
                    std::move(request));
     frame_draw_rectangle_.reset();
+    DropConvertedCopiesOverBound();
   }
   pending_resource_tokens_.clear();
   images_used_by_paint_.clear();
@@ -257,6 +263,42 @@ void SkiaOutputSurfaceImpl::MakePromiseSkImage(ExternalUseClient::ImageContext* 
     pending_resource_tokens_.push_back(context->mailbox_holder().sync_token);
     context->clear_sync_token();
   }
+}
+
+SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
+    ExternalUseClient::ImageContext* image_context, sk_sp<SkColorFilter> conversion,
+    sk_sp<SkColorSpace> color_space) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  auto* context = static_cast<ImageContextImpl*>(image_context);
+  if (!keeps_converted_copies_ || !context->image()) return nullptr;
+  if (!context->converted_image() || context->conversion() != conversion) {
+    sk_sp<SkImage> image = SkImage::MakePromiseTexture(
+        context_proxy_, context_proxy_->defaultBackendFormat(kN32_SkColorType, GrRenderable::kNo),
+        SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo,
+        context->origin(), kN32_SkColorType, kPremul_SkAlphaType, std::move(color_space),
+        &FulfillConverted, nullptr, context);
+    if (!image) return nullptr;
+    context->SetConvertedImage(std::move(image), conversion);
+    EnqueueSetConversion({context}, std::move(conversion));
+  }
+  converted_copies_.Use(context, size_t{4} * context->size().width() * context->size().height(),
+                        paint_frame_);
+  return context->converted_image().get();
+}
+
+void SkiaOutputSurfaceImpl::DropConvertedCopiesOverBound() {
+  converted_copies_.TakeOverBound(paint_frame_++, &dropped_copies_);
+  if (dropped_copies_.empty()) return;
+  for (ImageContextImpl* context : dropped_copies_) context->SetConvertedImage(nullptr, nullptr);
+  EnqueueSetConversion(dropped_copies_, nullptr);
+}
+
+void SkiaOutputSurfaceImpl::EnqueueSetConversion(std::vector<ImageContextImpl*> contexts,
+                                                 sk_sp<SkColorFilter> conversion) {
+  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SetConversion,
+                                base::Unretained(impl_on_gpu_.get()), std::move(contexts),
+                                std::move(conversion)),
+                 {}, /*make_current=*/true, /*need_framebuffer=*/false);
 }
 
 sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
@@ -403,6 +445,8 @@ gpu::SyncToken SkiaOutputSurfaceImpl::ReleaseImageContexts(
     std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   if (image_contexts.empty()) return gpu::SyncToken();
+  for (const auto& context : image_contexts)
+    converted_copies_.Remove(static_cast<ImageContextImpl*>(context.get()));
   EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts,
                                 base::Unretained(impl_on_gpu_.get()), std::move(image_contexts)),
                  {}, /*make_current=*/true, /*need_framebuffer=*/false);

@@ -151,6 +151,10 @@ int64_t NewColorSpacesCost(int64_t count, const Weights& weights) {
   return base::ClampMul(count, weights.filtered_draw);
 }
 
+int64_t ConvertedPixelsCost(int64_t pixels, const Weights& weights) {
+  return base::ClampMul(pixels, weights.converted_pixel_256ths) / 256;
+}
+
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {
   return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_256ths);
 }

@@ -130,6 +130,9 @@ class PassQuadCosts {
 // What a frame pays for `count` colour spaces that its surface's frame before did not name: each
 // may be a conversion the display builds anew, as dear as a pass's filters applied.
 int64_t NewColorSpacesCost(int64_t count, const Weights& weights);
+// What converting `pixels` of resources into the display's colour space costs, where an output
+// converts a resource once rather than on every draw.
+int64_t ConvertedPixelsCost(int64_t pixels, const Weights& weights);
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and

@@ -6,6 +6,7 @@
 
 #include "loom/service/surfaces/surface.h"
 #include "platform/base/check.h"
+#include "platform/base/numerics/clamped_math.h"
 #include "platform/frame/frame/compositor_frame.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
@@ -142,6 +143,8 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     for (const TransferableResource& resource : frame.resource_list)
       color_spaces_.Add(resource.color_space);
   }
+  converted_resources_.StartFrame(frame.resource_list);
+  converted_pixels_ = 0;
   int64_t whole_cost = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
@@ -163,8 +166,9 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   spare_passes_.clear();
   new_color_spaces_cost_ =
       client_frame_cost::NewColorSpacesCost(color_spaces_.new_count(), cost_weights_);
-  whole_cost =
-      std::min(whole_cost, kLargestPricedCost - new_color_spaces_cost_) + new_color_spaces_cost_;
+  new_conversions_cost_ = client_frame_cost::ConvertedPixelsCost(converted_pixels_, cost_weights_);
+  const int64_t frame_cost = new_color_spaces_cost_ + new_conversions_cost_;
+  whole_cost = std::min(whole_cost, kLargestPricedCost - frame_cost) + frame_cost;
   if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
   frame_index_ = surface_->GetActiveFrameIndex();
@@ -249,6 +253,12 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
+    if (converted_resources_.has_new() && quad->resources.count > 0 &&
+        (quad->material == DrawQuad::Material::kTextureContent ||
+         quad->material == DrawQuad::Material::kTiledContent)) {
+      converted_pixels_ = base::ClampAdd(
+          converted_pixels_, converted_resources_.TakeNewPixels(quad->resources.ids[0]));
+    }
     record->state_run_end = 0;
     DrawQuad::Resources& remapped = record->remapped_resources;
     remapped = quad->resources;
@@ -328,7 +338,8 @@ void ResolvedFrameData::SpendCostBudget() {
   // The root pass is always drawn, if with nothing in it, so that its embedder draws something.
   ResolvedPassData& root = resolved_passes_.back();
   root.budget_cut().within_budget = true;
-  left -= client_frame_cost::PassCost(root.render_pass(), cost_weights_) + new_color_spaces_cost_;
+  left -= client_frame_cost::PassCost(root.render_pass(), cost_weights_) + new_color_spaces_cost_ +
+          new_conversions_cost_;
   bool within = left >= 0 && SpendOnPassTree(root, left);
   // A copy request draws a pass that nothing shows: those are paid for too.
   for (ResolvedPassData& resolved_pass : resolved_passes_) {

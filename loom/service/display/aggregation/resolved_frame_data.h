@@ -12,6 +12,7 @@
 #include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/display/aggregation/client_frame_cost_weights.h"
 #include "loom/service/display/aggregation/frame_color_spaces.h"
+#include "loom/service/display/aggregation/frame_converted_resources.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
@@ -296,6 +297,11 @@ class ResolvedFrameData {
   // name are paid for with the root pass, which is always drawn.
   FrameColorSpaces color_spaces_;
   int64_t new_color_spaces_cost_ = 0;
+  // Resources converted once, on the first frame that draws them, paid for with the root pass
+  // too.
+  FrameConvertedResources converted_resources_;
+  int64_t converted_pixels_ = 0;
+  int64_t new_conversions_cost_ = 0;
   // A frame priced at this or more while resolved is left to the walk.
   static constexpr int64_t kLargestPricedCost = std::numeric_limits<int64_t>::max() / 2;
   // Scratch of SpendOnPassTree: the passes being walked, outermost first.

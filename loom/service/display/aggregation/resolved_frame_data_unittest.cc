@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/aggregation/surface_aggregator_test_base.h"
 #include "platform/cc/paint/filter_operation.h"
+#include "platform/frame/quads/tile_draw_quad.h"
 #include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/gfx/color_space.h"
 
@@ -557,6 +558,62 @@ TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
                                                    client_frame_cost::kUnmeasuredOutputWeights));
   EXPECT_TRUE(data.over_budget());
   EXPECT_EQ(data.GetRootRenderPassData().budget_cut().kept_quads, 0u);
+}
+
+TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDrawsIt) {
+  const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
+  const gfx::ColorSpace p3(gfx::ColorSpace::PrimaryID::kSMPTEST432_1,
+                           gfx::ColorSpace::TransferID::kSRGB);
+  constexpr gfx::Size kResourceSize(40, 30);
+  // A texture quad of `first` and a tile of resource 2, both resources in `space`.
+  auto make_frame = [&](uint32_t first, const gfx::ColorSpace& space) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+    AddState(root, gfx::Rect(kSize));
+    for (uint32_t id : {first, 2u}) {
+      frame.resource_list.push_back(Resource(id));
+      frame.resource_list.back().color_space = space;
+      frame.resource_list.back().size = kResourceSize;
+    }
+    AddTextureQuad(root, gfx::Rect(10, 10), first);
+    const gfx::Rect rect(20, 20);
+    root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetNew(
+        root->shared_quad_state_list.back(), rect, rect, false, ResourceId::FromUnsafeValue(2),
+        gfx::RectF(rect), rect.size());
+    return frame;
+  };
+  ResolvedFrameData plain(surface_->surface_id(), surface_);
+  Submit(surface_, make_frame(1, srgb));
+  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_);
+  ASSERT_TRUE(plain.is_valid());
+  const int64_t plain_cost = plain.demand();
+
+  const client_frame_cost::Weights& weights = client_frame_cost::kUnmeasuredOutputWeights;
+  const int64_t one_resource = client_frame_cost::ConvertedPixelsCost(
+      int64_t{kResourceSize.width()} * kResourceSize.height(), weights);
+  ASSERT_GT(one_resource, 0);
+  struct Step {
+    uint32_t first;
+    int64_t extra;
+  };
+  const Step kSteps[] = {
+      // Both converted, and the space is new.
+      {1, 2 * one_resource + weights.filtered_draw},
+      // Drawn from the copies.
+      {1, 0},
+      {1, 0},
+      // A new resource in the first one's place, as a video's next frame.
+      {3, one_resource},
+      {3, 0},
+  };
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    Submit(surface_, make_frame(kSteps[i].first, p3));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    ASSERT_TRUE(data.is_valid());
+    EXPECT_EQ(data.demand(), plain_cost + kSteps[i].extra);
+  }
 }
 
 TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {

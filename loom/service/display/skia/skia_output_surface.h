@@ -54,6 +54,14 @@ class SkiaOutputSurface : public OutputSurface, public ExternalUseClient {
   // granted, its paint operations; with neither the resource cannot be drawn. The wait on the
   // resource's sync token is recorded for the next flush.
   virtual void MakePromiseSkImage(ExternalUseClient::ImageContext* image_context) = 0;
+  // After MakePromiseSkImage: an image of the resource's pixels converted by `conversion` once
+  // and kept while the resource is unchanged, tagged `color_space`; valid until the next
+  // EndPaint. Null when the output keeps no converted copies: the draw converts instead.
+  virtual SkImage* MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* /*image_context*/,
+                                               sk_sp<SkColorFilter> /*conversion*/,
+                                               sk_sp<SkColorSpace> /*color_space*/) {
+    return nullptr;
+  }
   // One image sampling two to four planes (Y, then U and V or UV, then A); null on failure.
   virtual sk_sp<SkImage> MakePromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& contexts,

@@ -162,6 +162,7 @@ class SkiaRenderer : public DirectRenderer {
     const SkImage* image = nullptr;
     const cc::PaintOpBuffer* paint_op_buffer = nullptr;
     std::optional<SkColor4f> clear_color;
+    ExternalUseClient::ImageContext* context = nullptr;
   };
 
   static sk_sp<SkColorSpace> ToSkColorSpace(const gfx::ColorSpace& color_space);
@@ -220,6 +221,10 @@ class SkiaRenderer : public DirectRenderer {
                                 GrSurfaceOrigin origin,
                                 const std::optional<gfx::ColorSpace>& override_color_space,
                                 bool raw_draw);
+  // Where the output keeps converted copies and the draw takes texels whole, the image becomes
+  // the resource converted once by `conversion`, which is cleared: nothing is left to convert.
+  void UseConvertedImage(LockedImage* locked, const DrawQuadParams& params,
+                         sk_sp<SkColorFilter>* conversion);
   sk_sp<SkImage> LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
   // Converts what is in `src` into the current pass's space, as the GL renderer's programs do;
   // null when there is nothing to convert. Video takes the frame's SDR white level.
@@ -233,6 +238,7 @@ class SkiaRenderer : public DirectRenderer {
                                          float resource_offset, float resource_multiplier,
                                          int src_bit_depth, ResourceId source_resource,
                                          ConversionAllowance::Source kind);
+  sk_sp<SkColorFilter> TileConversion(const TileDrawQuad& quad);
   void DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
                        DrawQuadParams* params);
   void DrawStreamVideoQuad(const StreamVideoDrawQuad* quad, const DrawRPDQParams* rpdq_params,

@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,19 @@ bool IsPlainNearest(const SkSamplingOptions& sampling) {
          sampling.filter == SkFilterMode::kNearest && sampling.mipmap == SkMipmapMode::kNone;
 }
 
+// Whether each pixel the draw fills takes one texel whole: then converting the texels first
+// shows what converting each sample does, which a blend of texels would not (a colour clipped
+// into the target's gamut before the blend is another colour after it).
+bool SamplesWholeTexels(const SkiaRenderer::DrawQuadParams& params) {
+  if (IsPlainNearest(params.sampling)) return true;
+  if (!params.content_device_transform.IsIdentityOrIntegerTranslation()) return false;
+  const gfx::RectF& tex = params.vis_tex_coords;
+  const gfx::RectF& visible = params.visible_rect;
+  return tex.size() == visible.size() &&
+         tex.x() - visible.x() == std::round(tex.x() - visible.x()) &&
+         tex.y() - visible.y() == std::round(tex.y() - visible.y());
+}
+
 SkPath RegionOrRectPath(const SkiaRenderer::DrawQuadParams& params) {
   SkPath path;
   if (params.draw_region) {
@@ -92,11 +106,22 @@ SkiaRenderer::LockedImage SkiaRenderer::LockResourceImage(
     context->set_origin(origin);
   }
   skia_output_surface_->MakePromiseSkImage(context);
-  LockedImage locked{context->image().get(), context->paint_op_buffer(), context->clear_color()};
+  LockedImage locked{context->image().get(), context->paint_op_buffer(), context->clear_color(),
+                     context};
   if (!locked.image && !locked.paint_op_buffer) {
     LOG(ERROR) << "Failed to create the promise sk image or get paint ops.";
   }
   return locked;
+}
+
+void SkiaRenderer::UseConvertedImage(LockedImage* locked, const DrawQuadParams& params,
+                                     sk_sp<SkColorFilter>* conversion) {
+  if (!*conversion || !SamplesWholeTexels(params)) return;
+  if (SkImage* converted = skia_output_surface_->MakeConvertedPromiseSkImage(
+          locked->context, *conversion, ToSkColorSpace(CurrentRenderPassColorSpace()))) {
+    locked->image = converted;
+    conversion->reset();
+  }
 }
 
 sk_sp<SkImage> SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
@@ -137,15 +162,16 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
   // Converted by the filter, so the image is tagged with the space it is drawn in.
   std::optional<gfx::ColorSpace> override_color_space;
   if (conversion) override_color_space = CurrentRenderPassColorSpace();
-  const LockedImage locked =
+  LockedImage locked =
       LockResourceImage(quad->resource_id(), /*maybe_concurrent_reads=*/true,
                         quad->premultiplied_alpha ? kPremul_SkAlphaType : kUnpremul_SkAlphaType,
                         quad->y_flipped ? kBottomLeft_GrSurfaceOrigin : kTopLeft_GrSurfaceOrigin,
                         override_color_space, false);
   if (!locked.image) return;
+  params->vis_tex_coords = VisibleTexCoords(
+      UVRect(*locked.image, quad->uv_top_left, quad->uv_bottom_right), *quad, *params);
+  UseConvertedImage(&locked, *params, &conversion);
   const SkImage& image = *locked.image;
-  params->vis_tex_coords =
-      VisibleTexCoords(UVRect(image, quad->uv_top_left, quad->uv_bottom_right), *quad, *params);
   const gfx::RectF valid_texel_bounds = ResourceBounds(quad->resource_size_in_pixels, image);
 
   const bool blend_background =
@@ -224,7 +250,10 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
                                     DrawQuadParams* params) {
   TRACE_EVENT0("loom", "SkiaRenderer::DrawTileDrawQuad");
   const bool raw_draw = is_using_raw_draw_ && TileNeedsNoBlending(*quad);
-  const LockedImage locked =
+  // Replayed paint operations are not converted.
+  sk_sp<SkColorFilter> conversion;
+  if (!raw_draw) conversion = TileConversion(*quad);
+  LockedImage locked =
       LockResourceImage(quad->resource_id(), /*maybe_concurrent_reads=*/false,
                         quad->is_premultiplied ? kPremul_SkAlphaType : kUnpremul_SkAlphaType,
                         kTopLeft_GrSurfaceOrigin, std::nullopt, raw_draw);
@@ -240,8 +269,8 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
     return;
   }
   if (!locked.image) return;
-  sk_sp<SkColorFilter> conversion = ConversionIntoCurrentPass(
-      resource_provider_->GetColorSpace(quad->resource_id()), false, quad->resource_id());
+  if (raw_draw) conversion = TileConversion(*quad);
+  UseConvertedImage(&locked, *params, &conversion);
   // Only the layer's last row and column of tiles may hold texels past their content.
   gfx::RectF valid_texel_bounds(gfx::SizeF(quad->texture_size));
   const gfx::Rect& layer = quad->shared_quad_state->quad_layer_rect;
@@ -259,6 +288,11 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
   SkPaint paint = MakeSkiaQuadPaint(
       *params, SkColorFilters::Compose(GetContentColorFilter(), std::move(conversion)));
   DrawSingleImage(locked.image, valid_texel_bounds, rpdq_params, &paint, params);
+}
+
+sk_sp<SkColorFilter> SkiaRenderer::TileConversion(const TileDrawQuad& quad) {
+  return ConversionIntoCurrentPass(resource_provider_->GetColorSpace(quad.resource_id()), false,
+                                   quad.resource_id());
 }
 
 void SkiaRenderer::DrawPaintOpBuffer(const cc::PaintOpBuffer* buffer,
