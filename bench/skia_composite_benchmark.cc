@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/beside_floor.h"
 #include "platform/skia/raster/blitter.h"
 #include "platform/skia/raster/parallel.h"
 #include "platform/skia/sk_bitmap.h"
@@ -114,6 +116,51 @@ void BM_SrcOver_Memcpy(benchmark::State& state) {
   SetPixels(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BM_SrcOver_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The least work with the reads and writes of source-over: each destination pixel read, combined
+// with its source pixel by one vector instruction and written back.
+__attribute__((target("avx2"))) void OrRows(SkBitmap& dst, const SkBitmap& src, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    auto* to = reinterpret_cast<__m256i*>(dst.getAddr32(0, y));
+    const auto* from = reinterpret_cast<const __m256i*>(src.getAddr32(0, y));
+    for (int i = 0; i < kWidth / 8; ++i) {
+      _mm256_storeu_si256(
+          to + i, _mm256_or_si256(_mm256_loadu_si256(to + i), _mm256_loadu_si256(from + i)));
+    }
+  }
+}
+
+// One translucent layer over the frame by the canvas, in turns with pixman's composite of the
+// same pixels (argument 0) or with the floor above (argument 1), each in the bands of the
+// canvas's threads; process CPU time, so "ratio" is the canvas's CPU over its peer's.
+void BM_SrcOverBesidePeer(benchmark::State& state) {
+  SkBitmap dst = MakeLayer(255);
+  SkBitmap src = MakeLayer(128);
+  src.setImmutable();
+  sk_sp<SkImage> image = src.asImage();
+  SkCanvas canvas(dst);
+  pixman_image_t* dst_image = PixmanImage(dst);
+  pixman_image_t* src_image = PixmanImage(src);
+  const bool floor = state.range(0) == 1;
+  bench::RunBesideFloor(
+      state, "canvas", [] {},
+      [&] {
+        canvas.drawImage(image, 0, 0);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        InBands(kWidth, kHeight, [&](int y0, int y1) {
+          if (floor) return OrRows(dst, src, y0, y1);
+          pixman_image_composite32(PIXMAN_OP_OVER, src_image, nullptr, dst_image, 0, y0, 0, 0, 0,
+                                   y0, kWidth, y1 - y0);
+        });
+        benchmark::ClobberMemory();
+      });
+  pixman_image_unref(src_image);
+  pixman_image_unref(dst_image);
+  SetPixels(state, kFramePixels, kFramePixels);
+}
+BENCHMARK(BM_SrcOverBesidePeer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The top-left `width` x `height` of a half-transparent layer, as an image.
 sk_sp<SkImage> SmallLayerImage(int width, int height) {
@@ -316,6 +363,43 @@ void BM_Scene_Pixman(benchmark::State& state, bool damaged) {
   pixman_image_unref(target_image);
   SetScenePixels(state, damaged);
 }
+
+// The whole scene by the canvas in turns with pixman's; process CPU time, "canvas_ms" the
+// canvas's a frame and "ratio" its CPU over pixman's.
+void BM_SceneBesidePixman(benchmark::State& state) {
+  SkBitmap target;
+  if (!target.tryAllocN32Pixels(kWidth, kHeight)) return;
+  std::vector<SkBitmap> layers;
+  std::vector<sk_sp<SkImage>> images;
+  std::vector<pixman_image_t*> layer_images;
+  for (uint32_t alpha : kSceneAlphas) {
+    layers.push_back(MakeLayer(alpha));
+    layers.back().setImmutable();
+    images.push_back(layers.back().asImage());
+    layer_images.push_back(PixmanImage(layers.back()));
+  }
+  pixman_image_t* target_image = PixmanImage(target);
+  SkCanvas canvas(target);
+  bench::RunBesideFloor(
+      state, "canvas", [] {},
+      [&] {
+        for (const sk_sp<SkImage>& layer : images) canvas.drawImage(layer, 0, 0);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        for (pixman_image_t* layer : layer_images) {
+          InBands(kWidth, kHeight, [&](int y0, int y1) {
+            pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, target_image, 0, y0, 0, 0, 0,
+                                     y0, kWidth, y1 - y0);
+          });
+        }
+        benchmark::ClobberMemory();
+      });
+  for (pixman_image_t* image : layer_images) pixman_image_unref(image);
+  pixman_image_unref(target_image);
+  SetScenePixels(state, false);
+}
+BENCHMARK(BM_SceneBesidePixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_Scene_Canvas, FullFrame, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Scene_Pixman, FullFrame, false)->Unit(benchmark::kMillisecond)->UseRealTime();

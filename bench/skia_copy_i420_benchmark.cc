@@ -230,5 +230,35 @@ BENCHMARK_CAPTURE(BM_Convert, NV12_libyuv, YuvLayout::kNV12, true)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The I420 conversion in turns with libyuv's, so that the ratio sees one load: process CPU
+// time, "ratio" the converter's over libyuv's.
+void BM_ConvertI420BesideLibyuv(benchmark::State& state) {
+  SkBitmap frame = Gradient();
+  if (frame.drawsNothing()) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  const auto* argb = static_cast<const uint8_t*>(frame.getPixels());
+  const int stride = int(frame.rowBytes());
+  const CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), frame,
+                                        gfx::ColorSpace::CreateSRGB(),
+                                        CopyOutputResult::Format::I420_PLANES);
+  Planes planes;
+  bool ok = true;
+  bench::RunBesideFloor(
+      state, "convert", [] {},
+      [&] {
+        ok &= planes.ReadFrom(result);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        ok &= libyuv::ARGBToI420(argb, stride, planes.y.data(), kWidth, planes.u.data(), kWidth / 2,
+                                 planes.v.data(), kWidth / 2, kWidth, kHeight) == 0;
+        benchmark::ClobberMemory();
+      });
+  if (!ok) state.SkipWithError("no conversion");
+}
+BENCHMARK(BM_ConvertI420BesideLibyuv)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 }  // namespace loom

@@ -134,29 +134,15 @@ struct Bt709Avx2Matrix {
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Luma of the eight pixels of `lanes`, as 32-bit lanes without the offset of 16.
+// Luma of the eight pixels of `lanes`, as 32-bit lanes. The offset of 16 is added with the
+// rounding half: a multiple of the divisor, it leaves the rounding as it was.
 [[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Lanes& lanes, __m256i blue_red,
                                                   __m256i green) {
+  constexpr int kShift = kBt709Shift - 1;
   const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes.blue_red, blue_red),
                                        _mm256_madd_epi16(lanes.green_alpha, green));
-  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kBt709Half >> 1)),
-                           kBt709Shift - 1);
-}
-
-// Thirty-two luma samples of one row, from its four vectors of eight pixels.
-[[gnu::target("avx2")]] inline void StoreBt709Luma32(const Bt709Avx2Matrix& m, __m256i a, __m256i b,
-                                                     __m256i c, __m256i d, uint8_t* out) {
-  const __m256i offset = _mm256_set1_epi16(16);
-  const __m256i br = m.luma_blue_red;
-  const __m256i g = m.luma_green;
-  const __m256i low = _mm256_add_epi16(
-      _mm256_packs_epi32(Bt709Luma8(SplitBt709(a), br, g), Bt709Luma8(SplitBt709(b), br, g)),
-      offset);
-  const __m256i high = _mm256_add_epi16(
-      _mm256_packs_epi32(Bt709Luma8(SplitBt709(c), br, g), Bt709Luma8(SplitBt709(d), br, g)),
-      offset);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      Bt709ColumnOrder(_mm256_packus_epi16(low, high)));
+  return _mm256_srli_epi32(
+      _mm256_add_epi32(sum, _mm256_set1_epi32((16 << kShift) + (kBt709Half >> 1))), kShift);
 }
 
 // (B, R) and (G, A) sums of horizontal pixel pairs, per 16-bit lane: of pixels 0-7 in `first`
@@ -168,16 +154,41 @@ struct Bt709Avx2Matrix {
                           _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)));
 }
 
-// Sums of the eight 2x2 blocks of sixteen columns: pixels 0-7 and 8-15 of the top row in
-// `top0` and `top1`, of the bottom row in `bottom0` and `bottom1`.
-[[gnu::target("avx2")]] inline Bt709Lanes SumBt709Blocks(__m256i top0, __m256i top1,
-                                                         __m256i bottom0, __m256i bottom1) {
-  const Bt709Lanes t0 = SplitBt709(top0), t1 = SplitBt709(top1);
-  const Bt709Lanes b0 = SplitBt709(bottom0), b1 = SplitBt709(bottom1);
-  return {SumBt709Pairs(_mm256_add_epi16(t0.blue_red, b0.blue_red),
-                        _mm256_add_epi16(t1.blue_red, b1.blue_red)),
-          SumBt709Pairs(_mm256_add_epi16(t0.green_alpha, b0.green_alpha),
-                        _mm256_add_epi16(t1.green_alpha, b1.green_alpha))};
+// Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
+[[gnu::target("avx2")]] inline __m256i LoadBt709Pixels(const uint8_t* row, int column) {
+  return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(row + column * 4));
+}
+
+// Sixteen columns of two rows: each row's luma as 16-bit lanes, in the order of a pack of two
+// vectors, and the (B, R) and (G, A) sums of the eight 2x2 blocks (see SumBt709Pairs). A half
+// is done before the next is loaded, so that few vectors are live at once.
+struct Bt709Half {
+  __m256i top;
+  __m256i bottom;
+  Bt709Lanes blocks;
+};
+
+[[gnu::target("avx2")]] inline Bt709Half ConvertBt709Half(const Bt709Avx2Matrix& m,
+                                                          const uint8_t* row0, const uint8_t* row1,
+                                                          int column) {
+  const Bt709Lanes t0 = SplitBt709(LoadBt709Pixels(row0, column));
+  const Bt709Lanes t1 = SplitBt709(LoadBt709Pixels(row0, column + 8));
+  const Bt709Lanes b0 = SplitBt709(LoadBt709Pixels(row1, column));
+  const Bt709Lanes b1 = SplitBt709(LoadBt709Pixels(row1, column + 8));
+  const __m256i br = m.luma_blue_red;
+  const __m256i g = m.luma_green;
+  return {_mm256_packs_epi32(Bt709Luma8(t0, br, g), Bt709Luma8(t1, br, g)),
+          _mm256_packs_epi32(Bt709Luma8(b0, br, g), Bt709Luma8(b1, br, g)),
+          {SumBt709Pairs(_mm256_add_epi16(t0.blue_red, b0.blue_red),
+                         _mm256_add_epi16(t1.blue_red, b1.blue_red)),
+           SumBt709Pairs(_mm256_add_epi16(t0.green_alpha, b0.green_alpha),
+                         _mm256_add_epi16(t1.green_alpha, b1.green_alpha))}};
+}
+
+// Thirty-two luma samples of one row from its two halves' 16-bit lanes.
+[[gnu::target("avx2")]] inline void StoreBt709Luma32(__m256i left, __m256i right, uint8_t* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      Bt709ColumnOrder(_mm256_packus_epi16(left, right)));
 }
 
 // One chroma sample per block, as 32-bit lanes, rounded as the scalar path rounds.
@@ -202,37 +213,36 @@ struct Bt709Avx2Matrix {
                                              Bt709Chroma8(right, blue_red, green)));
 }
 
-// Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
-[[gnu::target("avx2")]] inline __m256i LoadBt709Pixels(const uint8_t* row, int column) {
-  return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(row + column * 4));
-}
-
 // Columns [0, width rounded down to 32) of two rows; returns where the rest starts.
 [[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(const Bt709Matrix& matrix,
                                                     const Bt709RowPair& rows) {
   const Bt709Avx2Matrix m = Bt709Avx2MatrixFor(matrix);
+  // Locals: the stores below go through byte pointers, which could alias `rows` itself.
+  const uint8_t* const row0 = rows.row0;
+  const uint8_t* const row1 = rows.row1;
+  uint8_t* const y0 = rows.y0;
+  uint8_t* const y1 = rows.y1;
+  uint8_t* const u = rows.u;
+  uint8_t* const v = rows.v;
+  const bool interleaved = rows.step == 2;
+  const int width = rows.width;
   int x = 0;
-  for (; x + 32 <= rows.width; x += 32) {
-    const __m256i t0 = LoadBt709Pixels(rows.row0, x), t1 = LoadBt709Pixels(rows.row0, x + 8);
-    const __m256i t2 = LoadBt709Pixels(rows.row0, x + 16), t3 = LoadBt709Pixels(rows.row0, x + 24);
-    const __m256i b0 = LoadBt709Pixels(rows.row1, x), b1 = LoadBt709Pixels(rows.row1, x + 8);
-    const __m256i b2 = LoadBt709Pixels(rows.row1, x + 16), b3 = LoadBt709Pixels(rows.row1, x + 24);
-    StoreBt709Luma32(m, t0, t1, t2, t3, rows.y0 + x);
-    StoreBt709Luma32(m, b0, b1, b2, b3, rows.y1 + x);
-    const Bt709Lanes left = SumBt709Blocks(t0, t1, b0, b1);
-    const Bt709Lanes right = SumBt709Blocks(t2, t3, b2, b3);
-    const __m256i u = Bt709Chroma16(left, right, m.u_blue_red, m.u_green);
-    const __m256i v = Bt709Chroma16(left, right, m.v_blue_red, m.v_green);
-    uint8_t* u_out = rows.u + (x / 2) * rows.step;
-    if (rows.step == 2) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u_out),
-                          _mm256_or_si256(u, _mm256_slli_epi16(v, 8)));
+  for (; x + 32 <= width; x += 32) {
+    const Bt709Half left = ConvertBt709Half(m, row0, row1, x);
+    const Bt709Half right = ConvertBt709Half(m, row0, row1, x + 16);
+    StoreBt709Luma32(left.top, right.top, y0 + x);
+    StoreBt709Luma32(left.bottom, right.bottom, y1 + x);
+    const __m256i u16 = Bt709Chroma16(left.blocks, right.blocks, m.u_blue_red, m.u_green);
+    const __m256i v16 = Bt709Chroma16(left.blocks, right.blocks, m.v_blue_red, m.v_green);
+    if (interleaved) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x),
+                          _mm256_or_si256(u16, _mm256_slli_epi16(v16, 8)));
       continue;
     }
     // U's bytes then V's, in column order.
-    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u_out), _mm256_castsi256_si128(both));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.v + x / 2), _mm256_extracti128_si256(both, 1));
+    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(u16, v16), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(both));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(both, 1));
   }
   return x;
 }

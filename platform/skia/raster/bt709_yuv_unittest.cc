@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,11 @@ std::string LayoutName(const Layout& layout) {
          (layout.interleaved ? ", NV12" : ", I420");
 }
 
-// The picture in `layout`'s memory, with a row stride longer than its rows, converted on `path`
-// into padded planes, which must hold the reference's samples and leave the padding alone.
-void ExpectConversion(Bt709Path path, const Layout& layout, int width, int height) {
-  const std::vector<uint8_t> rgb = Picture(width, height);
+// `rgb` (`width` x `height`) in `layout`'s memory, with a row stride longer than its rows,
+// converted on `path` into padded planes, which must hold the reference's samples and leave the
+// padding alone.
+void ExpectConversion(Bt709Path path, const Layout& layout, const std::vector<uint8_t>& rgb,
+                      int width, int height) {
   const int stride = width * 4 + 12;
   std::vector<uint8_t> memory(size_t(stride) * height, 0x55);
   for (int y = 0; y < height; ++y) {
@@ -168,8 +170,29 @@ TEST(Bt709YuvTest, EveryPathGivesTheReferenceInEitherByteOrderAndRowDirection) {
           for (const auto& size : sizes) {
             SCOPED_TRACE(Bt709PathName(path) + ", " + LayoutName(layout) + ", " +
                          std::to_string(size[0]) + "x" + std::to_string(size[1]));
-            ExpectConversion(path, layout, size[0], size[1]);
+            ExpectConversion(path, layout, Picture(size[0], size[1]), size[0], size[1]);
           }
+        }
+      }
+    }
+  }
+}
+
+// Random pixels, whose blocks meet the rounding's ties and extremes the picture above may miss,
+// over rows as wide as a full-HD frame's.
+TEST(Bt709YuvTest, EveryPathGivesTheReferenceForRandomPixels) {
+  std::mt19937 random(709);
+  const int sizes[][2] = {{64, 4}, {97, 5}, {1920, 2}};
+  for (const auto& size : sizes) {
+    std::vector<uint8_t> rgb(size_t(size[0]) * size[1] * 3);
+    for (uint8_t& byte : rgb) byte = static_cast<uint8_t>(random());
+    for (Bt709Path path : kBt709Paths) {
+      for (PixelOrder order : {PixelOrder::kBGRA, PixelOrder::kRGBA}) {
+        for (bool interleaved : {false, true}) {
+          const Layout layout{order, false, interleaved};
+          SCOPED_TRACE(Bt709PathName(path) + ", " + LayoutName(layout) + ", " +
+                       std::to_string(size[0]) + "x" + std::to_string(size[1]));
+          ExpectConversion(path, layout, rgb, size[0], size[1]);
         }
       }
     }

@@ -1,6 +1,8 @@
 #include "platform/skia/raster/src_over_row.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace skia_raster {
 
@@ -23,17 +25,31 @@ void SrcOverRowSse2(uint32_t* dst, const uint32_t* src, int count) {
   for (; i < count; ++i) dst[i] = SrcOverPixel(src[i], dst[i]);
 }
 
-// Eight pixels per step with AVX2; returns how many pixels it did, the rest of the row being
-// shorter than a step.
-__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_set1_epi8(-1);
+// Eight pixels with AVX2, as SrcOver16 below computes sixteen: one byte shuffle for the inverse
+// alphas, the even and odd bytes multiplied where they lie.
+__attribute__((target("avx2"))) inline __m256i SrcOver8(__m256i s, __m256i d) {
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
   const __m256i k128 = _mm256_set1_epi16(128);
   const __m256i k257 = _mm256_set1_epi16(257);
-  // Copies each pixel's alpha byte into all four of its bytes.
-  const __m256i alpha_bytes =
-      _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
-                       7, 11, 11, 11, 11, 15, 15, 15, 15);
+  // Shuffle indices as in SrcOver16: the pixel's alpha byte, then a zero high byte.
+  const __m256i alpha_words = _mm256_setr_epi32(
+      static_cast<int>(0xFF03FF03u), static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF0BFF0Bu),
+      static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF03FF03u), static_cast<int>(0xFF07FF07u),
+      static_cast<int>(0xFF0BFF0Bu), static_cast<int>(0xFF0FFF0Fu));
+  const __m256i inv = _mm256_xor_si256(_mm256_shuffle_epi8(s, alpha_words), low_bytes);
+  __m256i even = _mm256_mullo_epi16(_mm256_and_si256(d, low_bytes), inv);
+  __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inv);
+  // (x + 128) * 257 >> 16 is x / 255 rounded.
+  even = _mm256_mulhi_epu16(_mm256_add_epi16(even, k128), k257);
+  odd = _mm256_mulhi_epu16(_mm256_add_epi16(odd, k128), k257);
+  return _mm256_add_epi8(_mm256_or_si256(even, _mm256_slli_epi16(odd, 8)), s);
+}
+
+// Thirty-two pixels per step with AVX2, then eight; returns how many pixels it did, the rest of
+// the row being shorter than a step. Opaque and transparent runs are found a step at a time, not
+// per pixel: the arithmetic gives their pixels too, only slower.
+__attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t* src, int count) {
+  const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   // In long rows, one pixel at a time up to a 32-byte boundary of the destination, so that no
   // store splits a cache line; in short ones (small images drawn many times) that would cost
@@ -43,23 +59,34 @@ __attribute__((target("avx2"))) int SrcOverRowAvx2(uint32_t* dst, const uint32_t
     for (; reinterpret_cast<uintptr_t>(dst + i) % 32 != 0; ++i)
       dst[i] = SrcOverPixel(src[i], dst[i]);
   }
-  for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i a = _mm256_shuffle_epi8(s, alpha_bytes);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-      continue;
+  for (; i + 32 <= count; i += 32) {
+    const auto* from = reinterpret_cast<const __m256i*>(src + i);
+    const __m256i s0 = _mm256_loadu_si256(from), s1 = _mm256_loadu_si256(from + 1);
+    const __m256i s2 = _mm256_loadu_si256(from + 2), s3 = _mm256_loadu_si256(from + 3);
+    auto* at = reinterpret_cast<__m256i*>(dst + i);
+    // A step whose first eight alphas are neither all 255 nor all 0 is blended at once, so that
+    // translucent content pays one test a step.
+    if (!_mm256_testnzc_si256(s0, alpha_mask)) {
+      const __m256i all = _mm256_and_si256(_mm256_and_si256(s0, s1), _mm256_and_si256(s2, s3));
+      if (_mm256_testc_si256(all, alpha_mask)) {
+        _mm256_storeu_si256(at, s0);
+        _mm256_storeu_si256(at + 1, s1);
+        _mm256_storeu_si256(at + 2, s2);
+        _mm256_storeu_si256(at + 3, s3);
+        continue;
+      }
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(s2, s3));
+      if (_mm256_testz_si256(any, any)) continue;
     }
-    if (_mm256_testz_si256(s, s)) continue;
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    __m256i inv = _mm256_xor_si256(a, ones);
-    // (d * inv + 128) * 257 >> 16 is d * inv / 255 rounded.
-    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inv, zero));
-    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inv, zero));
-    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
-    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
-    __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), s);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    _mm256_storeu_si256(at, SrcOver8(s0, _mm256_loadu_si256(at)));
+    _mm256_storeu_si256(at + 1, SrcOver8(s1, _mm256_loadu_si256(at + 1)));
+    _mm256_storeu_si256(at + 2, SrcOver8(s2, _mm256_loadu_si256(at + 2)));
+    _mm256_storeu_si256(at + 3, SrcOver8(s3, _mm256_loadu_si256(at + 3)));
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    auto* at = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(at, SrcOver8(s, _mm256_loadu_si256(at)));
   }
   return i;
 }
@@ -158,6 +185,16 @@ void SrcOverSolidRowSse2(uint32_t* dst, uint32_t src, int count) {
   for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
 }
 
+__attribute__((target("avx2"))) void SrcOverSolidRowAvx2(uint32_t* dst, uint32_t src, int count) {
+  const __m256i s = _mm256_set1_epi32(static_cast<int>(src));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(at, SrcOver8(s, _mm256_loadu_si256(at)));
+  }
+  for (; i < count; ++i) dst[i] = SrcOverPixel(src, dst[i]);
+}
+
 __attribute__((target("avx512f,avx512bw"))) inline void SrcOverSolidMasked(uint32_t* dst, __m512i s,
                                                                            __mmask16 mask) {
   _mm512_mask_storeu_epi32(dst, mask, SrcOver16(s, _mm512_maskz_loadu_epi32(mask, dst)));
@@ -176,7 +213,7 @@ __attribute__((target("avx512f,avx512bw"))) void SrcOverSolidRowAvx512(uint32_t*
 }
 
 // The row kernels agree on a colour only when none of its channels exceeds its alpha: past it,
-// SSE2 saturates where AVX-512 wraps.
+// SSE2 saturates where AVX2 and AVX-512 wrap.
 bool IsPremultiplied(uint32_t color) {
   const uint32_t alpha = color >> 24;
   return (color & 0xFF) <= alpha && ((color >> 8) & 0xFF) <= alpha &&
@@ -185,11 +222,22 @@ bool IsPremultiplied(uint32_t color) {
 
 void LeaveRow(uint32_t*, uint32_t, int) {}
 
+// LOOM_RASTER_MAX_PATH=avx2 or sse2 keeps the rows to that path, so that the narrower kernels
+// can be timed on a wider CPU.
+SrcOverPath MaxPathAllowed() {
+  const char* max = std::getenv("LOOM_RASTER_MAX_PATH");
+  if (!max) return SrcOverPath::kAvx512;
+  if (std::strcmp(max, "sse2") == 0) return SrcOverPath::kSse2;
+  if (std::strcmp(max, "avx2") == 0) return SrcOverPath::kAvx2;
+  return SrcOverPath::kAvx512;
+}
+
 SrcOverPath DetectPath() {
+  SrcOverPath path = SrcOverPath::kSse2;
+  if (__builtin_cpu_supports("avx2")) path = SrcOverPath::kAvx2;
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-    return SrcOverPath::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return SrcOverPath::kAvx2;
-  return SrcOverPath::kSse2;
+    path = SrcOverPath::kAvx512;
+  return std::min(path, MaxPathAllowed());
 }
 
 }  // namespace
@@ -250,8 +298,14 @@ void SrcOverSolidRowOn(SrcOverPath path, uint32_t* dst, uint32_t src, int count)
 SolidRow SrcOverSolidRowFor(SrcOverPath path, uint32_t src) {
   if ((src >> 24) == 255) return FillRowFor(path);
   if (src == 0) return LeaveRow;
-  if (std::min(path, BestSrcOverPath()) == SrcOverPath::kAvx512 && IsPremultiplied(src)) {
-    return SrcOverSolidRowAvx512;
+  if (!IsPremultiplied(src)) return SrcOverSolidRowSse2;
+  switch (std::min(path, BestSrcOverPath())) {
+    case SrcOverPath::kAvx512:
+      return SrcOverSolidRowAvx512;
+    case SrcOverPath::kAvx2:
+      return SrcOverSolidRowAvx2;
+    case SrcOverPath::kSse2:
+      break;
   }
   return SrcOverSolidRowSse2;
 }
