@@ -172,6 +172,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
   frame_index_ = surface_->GetActiveFrameIndex();
+  root_pass_cost_ = client_frame_cost::PassCost(*passes.back(), cost_weights_);
   PruneAggregatedPassIds();
   MarkPassesReachedFromRoot();
   SpendCostBudget();

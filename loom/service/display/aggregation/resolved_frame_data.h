@@ -188,6 +188,8 @@ class ResolvedFrameData {
   const gfx::Rect& GetOutputRect() const;
 
   int64_t cost_budget() const { return cost_budget_; }
+  // What drawing the root pass alone costs, priced once a frame.
+  int64_t root_pass_cost() const { return root_pass_cost_; }
   bool over_budget() const { return over_budget_; }
   // What drawing the kept part once costs; nothing under kNoBudget.
   int64_t drawn_cost() const { return drawn_cost_; }
@@ -210,6 +212,14 @@ class ResolvedFrameData {
   // Past the bound on kept drawings: drawn, it is not kept; held, it is not shown.
   void DropKeptDrawing() { kept_drawing_ = KeptDrawing::kNone; }
   uint64_t kept_drawn_at() const { return kept_drawn_at_; }
+  // The record's node in the plan of aggregation `aggregation`, if that plan has one.
+  std::optional<uint32_t> plan_node(uint64_t aggregation) const {
+    return planned_in_ == aggregation ? std::optional<uint32_t>(plan_node_) : std::nullopt;
+  }
+  void set_plan_node(uint64_t aggregation, uint32_t node) {
+    planned_in_ = aggregation;
+    plan_node_ = node;
+  }
   KeptDrawing kept_drawing() const { return kept_drawing_; }
   // The last aggregation that planned the surface had the renderer keep a drawing of it.
   bool has_kept_drawing() const { return kept_drawing_ != KeptDrawing::kNone; }
@@ -286,7 +296,11 @@ class ResolvedFrameData {
   KeptDrawing kept_drawing_ = KeptDrawing::kNone;
   KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
   uint64_t kept_drawn_at_ = 0;
+  // Aggregations are counted from 1: none planned the record yet.
+  uint64_t planned_in_ = 0;
+  uint32_t plan_node_ = 0;
   int64_t drawn_cost_ = 0;
+  int64_t root_pass_cost_ = 0;
   // What the whole frame costs, once a walk went through all of it or the frame was priced as
   // it was resolved. The walk stops at the budget, which a quad's least cost makes a few
   // thousand quads at most.

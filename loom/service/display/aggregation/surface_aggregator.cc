@@ -145,10 +145,16 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   resource_holders_.clear();
   for (const auto& [surface_id, frame_index] : contained_surfaces_)
     resource_holders_.push_back(surface_id);
-  for (const PlanNode& node : plan_nodes_) resource_holders_.push_back(node.frame->surface_id());
-  std::sort(resource_holders_.begin(), resource_holders_.end());
-  resource_holders_.erase(std::unique(resource_holders_.begin(), resource_holders_.end()),
-                          resource_holders_.end());
+  // In id order already; the plan's surfaces are mostly among them.
+  const size_t contained = resource_holders_.size();
+  for (const PlanNode& node : plan_nodes_) {
+    if (!node.prewalked) resource_holders_.push_back(node.frame->surface_id());
+  }
+  if (resource_holders_.size() > contained) {
+    std::sort(resource_holders_.begin(), resource_holders_.end());
+    resource_holders_.erase(std::unique(resource_holders_.begin(), resource_holders_.end()),
+                            resource_holders_.end());
+  }
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
@@ -344,7 +350,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   cycle_quads_.clear();
   plan_nodes_.clear();
   plan_edges_.clear();
-  plan_node_of_.clear();
+  planned_ids_.clear();
   contained_surfaces_.clear();
   contained_surface_list_.clear();
   contained_frame_sinks_.clear();

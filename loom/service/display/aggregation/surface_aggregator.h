@@ -210,7 +210,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // met resolves to nothing.
   ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad) const;
   // The quad closes a cycle of embeddings, and so draws nothing.
-  bool ClosesCycle(const SurfaceDrawQuad& quad) const { return cycle_quads_.contains(&quad); }
+  bool ClosesCycle(const SurfaceDrawQuad& quad) const {
+    return !cycle_quads_.empty() && cycle_quads_.contains(&quad);
+  }
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
@@ -223,13 +225,26 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void DiscoverDraws(ResolvedFrameData& root);
   // The plan's node of a record, made when missing.
   uint32_t PlanNodeOf(ResolvedFrameData& resolved_frame);
+  bool IsPlanned(const ResolvedFrameData& resolved_frame) const {
+    return resolved_frame.plan_node(aggregations_planned_).has_value();
+  }
+  // Whether `surface_id` is a surface of the plan as it was when the planned ids were sorted.
+  bool IsPlannedId(const SurfaceId& surface_id) const;
   // Lists a node's outgoing quads, once.
   void AddPlanEdges(uint32_t node);
   // Referenced surfaces that hold copy requests are drawn for them, as roots of the plan.
   void DiscoverCopiedReferences();
+  // A budget for each client but the browser that owns a surface of the plan.
+  void AssignBudgets();
   void DivideCapacity();
+  // Divides the capacity among the claimed budgets, or takes the shares of the last division
+  // when it was asked the same.
+  void DivideAmongClaims();
   // Carries each client's credit into this frame: a client in debt is held.
   void AccrueCredits();
+  // Leaves in `client_credits_` the clients of the budgets, or of those claimed, in client
+  // order: each with the credit it had, or none.
+  void CarryCredits(bool claimed_only);
   // Whether the surface has a drawing kept that a held frame can show again.
   bool KeepsDrawing(const ResolvedFrameData& frame) const;
   // The record of the surface `frame`'s took over from, when it has a drawing kept; marked
@@ -249,7 +264,15 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     return embedder == browser_client_id_ ? owner : embedder;
   }
   struct ClientBudget;
-  ClientBudget& BudgetOf(uint32_t client);
+  struct PlanNode;
+  // The budget of the node's client, which is not the browser.
+  ClientBudget& BudgetOf(const PlanNode& node);
+  // The same, marked as claiming a share.
+  ClientBudget& ClaimOf(const PlanNode& node);
+  // The node whose client pays for draws of `owner` by a quad of `embedder`'s frame.
+  const PlanNode& PayerOf(const PlanNode& embedder, const PlanNode& owner) const {
+    return embedder.client == browser_client_id_ ? owner : embedder;
+  }
   // What one instance of the frame costs when `drawn` of it is drawn.
   int64_t InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const;
   bool IsRootSurface(const Surface* surface) const;
@@ -445,19 +468,28 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     int64_t redrawn = 0;
     // How its surfaces not held are drawn.
     KeptDrawing kept_drawing = KeptDrawing::kNone;
+    // Asks for a share: only those are divided among and carry credit into the frame.
+    bool claimed = false;
   };
   base::flat_map<uint32_t, ClientBudget> client_budgets_;
   // Each client's shares less what its drawings cost, carried from one aggregation to the next
   // for the clients the last one planned.
   base::flat_map<uint32_t, int64_t> client_credits_;
+  base::flat_map<uint32_t, int64_t>::container_type credits_scratch_;
   base::RepeatingCallback<bool(AggregatedRenderPassId)> kept_drawing_query_;
   base::flat_set<SurfaceId> held_surfaces_;
   bool holds_undrawn_frames_ = false;
   std::vector<MaxMinClaim*> claim_scratch_;
+  // The claims and capacity of the last division, with the shares it gave, in client order.
+  std::vector<MaxMinClaim> last_division_;
+  int64_t last_division_capacity_ = -1;
+  std::vector<uint32_t> budget_clients_scratch_;
   // The plan: a node per surface, an edge per quad that may draw one.
   struct PlanNode {
     ResolvedFrameData* frame = nullptr;
     uint32_t client = 0;
+    // Its client's in `client_budgets_`; none for the browser's.
+    uint32_t budget = 0;
     uint32_t first_edge = 0;
     uint32_t edge_count = 0;
     // Where its incoming edges start in `plan_in_edges_`.
@@ -467,6 +499,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint8_t state = 0;
     // Where a walk started: drawn once whatever draws it.
     bool plan_root = false;
+    // The prewalk met it: its surface is contained in the frame.
+    bool prewalked = false;
     // Shown as it was last drawn, or as `shown_instead`, the surface it took over from, was.
     bool held = false;
     ResolvedFrameData* shown_instead = nullptr;
@@ -483,6 +517,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint32_t position = 0;
     uint32_t from = 0;
     uint32_t to = 0;
+    // Back to a surface on the walk's path: the quad draws nothing.
+    bool closes_cycle = false;
   };
   std::vector<PlanNode> plan_nodes_;
   // Scratch of BoundKeptDrawings.
@@ -501,7 +537,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // a later node to an earlier one.
   std::vector<uint32_t> plan_finished_;
   std::vector<std::pair<uint32_t, uint32_t>> plan_walk_;
-  absl::flat_hash_map<const ResolvedFrameData*, uint32_t> plan_node_of_;
+  // The ids of the plan's surfaces, in id order, so that references to them need no hashing.
+  std::vector<const SurfaceId*> planned_ids_;
   std::vector<bool> pass_may_draw_scratch_;
   std::vector<SurfaceId> reference_work_list_;
   absl::flat_hash_set<SurfaceId, SurfaceIdHash> references_seen_;

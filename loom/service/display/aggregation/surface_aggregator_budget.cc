@@ -12,6 +12,7 @@
 #include "loom/service/display/aggregation/surface_aggregator.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
+#include "platform/base/check_op.h"
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
@@ -35,8 +36,7 @@ int64_t CostOf(int64_t instances, int64_t each) {
 
 int64_t SurfaceAggregator::InstanceCost(const ResolvedFrameData& frame, int64_t drawn) const {
   // An instance cut to nothing still draws its root pass, empty, and is walked.
-  return std::max(drawn, client_frame_cost::PassCost(frame.GetRootRenderPassData().render_pass(),
-                                                     cost_weights_));
+  return std::max(drawn, frame.root_pass_cost());
 }
 
 void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights) {
@@ -45,10 +45,20 @@ void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights
   cost_weights_ = weights;
 }
 
-SurfaceAggregator::ClientBudget& SurfaceAggregator::BudgetOf(uint32_t client) {
-  auto [it, added] = client_budgets_.try_emplace(client);
-  if (added) it->second.claim.tie_break = client;
-  return it->second;
+SurfaceAggregator::ClientBudget& SurfaceAggregator::BudgetOf(const PlanNode& node) {
+  DCHECK_NE(node.client, browser_client_id_);
+  return (client_budgets_.begin() + node.budget)->second;
+}
+
+SurfaceAggregator::ClientBudget& SurfaceAggregator::ClaimOf(const PlanNode& node) {
+  ClientBudget& budget = BudgetOf(node);
+  budget.claimed = true;
+  return budget;
+}
+
+bool SurfaceAggregator::IsPlannedId(const SurfaceId& surface_id) const {
+  return std::binary_search(planned_ids_.begin(), planned_ids_.end(), &surface_id,
+                            [](const SurfaceId* a, const SurfaceId* b) { return *a < *b; });
 }
 
 void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
@@ -66,15 +76,14 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
       kRedrawLimitFrames);
   ++aggregations_planned_;
   display_area_ = root.GetOutputRect().size().GetArea();
-  client_budgets_.clear();
   held_surfaces_.clear();
   holds_undrawn_frames_ = false;
   plan_nodes_.clear();
   plan_edges_.clear();
   plan_finished_.clear();
-  plan_node_of_.clear();
   DiscoverDraws(root);
   DiscoverCopiedReferences();
+  AssignBudgets();
   DivideCapacity();
   AccrueCredits();
   WalkDraws();
@@ -82,14 +91,13 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
 }
 
 uint32_t SurfaceAggregator::PlanNodeOf(ResolvedFrameData& resolved_frame) {
-  auto [it, added] =
-      plan_node_of_.try_emplace(&resolved_frame, static_cast<uint32_t>(plan_nodes_.size()));
-  if (added) {
-    plan_nodes_.push_back(
-        {.frame = &resolved_frame,
-         .client = resolved_frame.surface_id().frame_sink_id().client_id()});
-  }
-  return it->second;
+  if (const std::optional<uint32_t> node = resolved_frame.plan_node(aggregations_planned_))
+    return *node;
+  const auto node = static_cast<uint32_t>(plan_nodes_.size());
+  resolved_frame.set_plan_node(aggregations_planned_, node);
+  plan_nodes_.push_back({.frame = &resolved_frame,
+                         .client = resolved_frame.surface_id().frame_sink_id().client_id()});
+  return node;
 }
 
 void SurfaceAggregator::AddPlanEdges(uint32_t node) {
@@ -161,6 +169,7 @@ void SurfaceAggregator::DiscoverDraws(ResolvedFrameData& root) {
     PlanNode& target = plan_nodes_[edge.to];
     if (target.state == 1) {
       // Back to a surface on the path: the quad closes a cycle and draws nothing.
+      plan_edges_[next_edge - 1].closes_cycle = true;
       cycle_quads_.insert(edge.quad);
       resolved_surface_quads_[edge.quad] = nullptr;
       continue;
@@ -178,9 +187,15 @@ void SurfaceAggregator::DiscoverCopiedReferences() {
   // for: then they are drawn once, as the copy walks to them through references.
   reference_work_list_.clear();
   references_seen_.clear();
+  // Frames mostly reference the surfaces they draw: those need no walk, and no hashing.
+  planned_ids_.clear();
+  for (const PlanNode& node : plan_nodes_) planned_ids_.push_back(&node.frame->surface_id());
+  std::sort(planned_ids_.begin(), planned_ids_.end(),
+            [](const SurfaceId* a, const SurfaceId* b) { return *a < *b; });
   const auto add_references = [this](const Surface& surface) {
     for (const SurfaceId& id : surface.active_referenced_surfaces()) {
-      if (references_seen_.insert(id).second) reference_work_list_.push_back(id);
+      if (!IsPlannedId(id) && references_seen_.insert(id).second)
+        reference_work_list_.push_back(id);
     }
   };
   for (const PlanNode& node : plan_nodes_) add_references(*node.frame->surface());
@@ -188,7 +203,7 @@ void SurfaceAggregator::DiscoverCopiedReferences() {
     Surface* surface = manager_->GetSurfaceForId(reference_work_list_[i]);
     if (!surface || !surface->HasActiveFrame()) continue;
     const auto planned = resolved_frames_.find(surface);
-    if (planned != resolved_frames_.end() && plan_node_of_.contains(&planned->second)) continue;
+    if (planned != resolved_frames_.end() && IsPlanned(planned->second)) continue;
     surface->TakeCopyOutputRequestsFromClient();
     // Resolved only when drawn: the others are walked by their ids alone.
     ResolvedFrameData* resolved_frame =
@@ -202,6 +217,29 @@ void SurfaceAggregator::DiscoverCopiedReferences() {
       continue;
     }
     add_references(*surface);
+  }
+}
+
+void SurfaceAggregator::AssignBudgets() {
+  // Made once a plan, in client order, so that a node finds its client's by index.
+  std::vector<uint32_t>& clients = budget_clients_scratch_;
+  clients.clear();
+  for (const PlanNode& node : plan_nodes_) {
+    if (node.client != browser_client_id_) clients.push_back(node.client);
+  }
+  std::sort(clients.begin(), clients.end());
+  clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
+  auto budgets = std::move(client_budgets_).extract();
+  budgets.clear();
+  for (const uint32_t client : clients) {
+    ClientBudget& budget = budgets.emplace_back(client, ClientBudget()).second;
+    budget.claim.tie_break = client;
+  }
+  client_budgets_.replace(std::move(budgets));
+  for (PlanNode& node : plan_nodes_) {
+    if (node.client == browser_client_id_) continue;
+    node.budget = static_cast<uint32_t>(
+        std::lower_bound(clients.begin(), clients.end(), node.client) - clients.begin());
   }
 }
 
@@ -230,36 +268,77 @@ void SurfaceAggregator::DivideCapacity() {
     bool first = true;
     for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
       const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
-      if (cycle_quads_.contains(edge.quad)) continue;
+      if (edge.closes_cycle) continue;
       const PlanNode& from = plan_nodes_[edge.from];
       instances = AddInstances(instances, from.uncut_instances);
-      const uint32_t payer = PayerOf(from.client, owner);
-      if (payer == browser_client_id_ || from.uncut_instances == 0) continue;
-      int64_t& demand = BudgetOf(payer).claim.demand;
+      const PlanNode& payer = PayerOf(from, planned);
+      if (payer.client == browser_client_id_ || from.uncut_instances == 0) continue;
+      int64_t& demand = ClaimOf(payer).claim.demand;
       demand = base::ClampAdd(demand, CostOf(from.uncut_instances - (first ? 1 : 0), each));
       first = false;
     }
     planned.uncut_instances = instances;
     if (owner == browser_client_id_ || instances == 0) continue;
-    int64_t& demand = BudgetOf(owner).claim.demand;
+    int64_t& demand = ClaimOf(planned).claim.demand;
     demand = base::ClampAdd(demand, planned.frame->surface()->GetActiveFrameArrivalCost());
     demand = base::ClampAdd(demand, each);
   }
+  DivideAmongClaims();
+}
+
+void SurfaceAggregator::DivideAmongClaims() {
   claim_scratch_.clear();
-  for (auto& [client, budget] : client_budgets_) claim_scratch_.push_back(&budget.claim);
+  for (auto& [client, budget] : client_budgets_) {
+    if (budget.claimed) claim_scratch_.push_back(&budget.claim);
+  }
+  const auto same_claim = [](const MaxMinClaim* claim, const MaxMinClaim& last) {
+    return claim->tie_break == last.tie_break && claim->demand == last.demand;
+  };
+  if (cost_capacity_ == last_division_capacity_ &&
+      std::equal(claim_scratch_.begin(), claim_scratch_.end(), last_division_.begin(),
+                 last_division_.end(), same_claim)) {
+    for (size_t i = 0; i < claim_scratch_.size(); ++i)
+      claim_scratch_[i]->share = last_division_[i].share;
+    return;
+  }
+  last_division_.clear();
+  for (const MaxMinClaim* claim : claim_scratch_) last_division_.push_back(*claim);
+  // Reorders the list; the copy above keeps the client order.
   (void)DivideMaxMin(cost_capacity_, claim_scratch_);
+  size_t i = 0;
+  for (const auto& [client, budget] : client_budgets_) {
+    if (budget.claimed) last_division_[i++].share = budget.claim.share;
+  }
+  last_division_capacity_ = cost_capacity_;
+}
+
+void SurfaceAggregator::CarryCredits(bool claimed_only) {
+  // Both in client order: one walk finds each client's credit.
+  credits_scratch_.clear();
+  auto carried = client_credits_.begin();
+  for (const auto& [client, budget] : client_budgets_) {
+    if (claimed_only && !budget.claimed) continue;
+    while (carried != client_credits_.end() && carried->first < client) ++carried;
+    const bool had = carried != client_credits_.end() && carried->first == client;
+    credits_scratch_.emplace_back(client, had ? carried->second : 0);
+  }
+  auto storage = std::move(client_credits_).extract();
+  client_credits_.replace(std::move(credits_scratch_));
+  credits_scratch_ = std::move(storage);
 }
 
 void SurfaceAggregator::AccrueCredits() {
+  // The clients that claim no share keep no credit.
+  CarryCredits(/*claimed_only=*/true);
+  auto next_credit = client_credits_.begin();
   for (auto& [client, budget] : client_budgets_) {
-    int64_t& credit = client_credits_[client];
+    if (!budget.claimed) continue;
+    int64_t& credit = (next_credit++)->second;
     // Credit is carried across frames, but never more than a frame's share: a client quiet
     // for a while has not bought a burst beyond it.
     credit = std::min(base::ClampAdd(credit, budget.claim.share), budget.claim.share);
     budget.held = credit < 0;
   }
-  base::EraseIf(client_credits_,
-                [this](const auto& entry) { return !client_budgets_.contains(entry.first); });
 }
 
 bool SurfaceAggregator::KeepsDrawing(const ResolvedFrameData& frame) const {
@@ -289,7 +368,7 @@ void SurfaceAggregator::WalkDraws() {
     ResolvedFrameData& frame = *planned.frame;
     const uint32_t owner = planned.client;
     const bool browser = owner == browser_client_id_;
-    ClientBudget* owner_budget = browser ? nullptr : &BudgetOf(owner);
+    ClientBudget* owner_budget = browser ? nullptr : &BudgetOf(planned);
     // The first instance is the owner's, receiving the frame included.
     int64_t each = 0;
     if (owner_budget) {
@@ -322,7 +401,7 @@ void SurfaceAggregator::WalkDraws() {
     int64_t instances = planned.plan_root ? 1 : 0;
     for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
       const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
-      if (cycle_quads_.contains(edge.quad)) continue;
+      if (edge.closes_cycle) continue;
       const PlanNode& from = plan_nodes_[edge.from];
       const BudgetCut& cut = edge.pass->budget_cut();
       const bool drawn = from.instances > 0 && cut.within_budget &&
@@ -332,8 +411,8 @@ void SurfaceAggregator::WalkDraws() {
       if (drawn && !browser) {
         // The owner's first instance is paid already.
         cost = CostOf(from.instances - (instances == 0 ? 1 : 0), each);
-        const uint32_t payer_client = PayerOf(from.client, owner);
-        if (payer_client != browser_client_id_) payer = &BudgetOf(payer_client);
+        const PlanNode& payer_node = PayerOf(from, planned);
+        if (payer_node.client != browser_client_id_) payer = &BudgetOf(payer_node);
       }
       const bool past_limit = payer && cost > 0 && cost > redraw_limit_ - payer->spent;
       if (past_limit) TraceRedrawLimit(PayerOf(from.client, owner));
@@ -357,8 +436,10 @@ void SurfaceAggregator::TraceRedrawLimit(uint32_t client) const {
 }
 
 void SurfaceAggregator::SettleCredits() {
+  CarryCredits(/*claimed_only=*/false);
+  auto next_credit = client_credits_.begin();
   for (auto& [client, budget] : client_budgets_) {
-    int64_t& credit = client_credits_[client];
+    int64_t& credit = (next_credit++)->second;
     // Receiving frames costs the display whether or not they are drawn.
     credit = base::ClampSub(credit, budget.held ? base::ClampAdd(budget.arrival, budget.redrawn)
                                                 : budget.spent);
@@ -376,7 +457,7 @@ void SurfaceAggregator::SettleCredits() {
     } else if (planned.held) {
       kept_drawing = KeptDrawing::kHold;
     } else if (planned.client != browser_client_id_) {
-      kept_drawing = BudgetOf(planned.client).kept_drawing;
+      kept_drawing = BudgetOf(planned).kept_drawing;
     }
     planned.frame->SetKeptDrawing(kept_drawing, aggregations_planned_);
   }
@@ -402,7 +483,7 @@ void SurfaceAggregator::BoundKeptDrawings() {
     int rank = 0;
     if (planned.held) {
       rank = 1;
-    } else if (BudgetOf(planned.client).held) {
+    } else if (planned.client != browser_client_id_ && BudgetOf(planned).held) {
       rank = 2;
     }
     kept_candidates_.push_back(

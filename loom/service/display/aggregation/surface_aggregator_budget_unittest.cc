@@ -1261,5 +1261,27 @@ TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDr
   }
 }
 
+// With no frame changed, the shares follow the capacity: a client held while its page costs
+// more than its share is drawn in every frame once the capacity holds the page, and held again
+// once it no longer does.
+TEST_F(SurfaceAggregatorClientBudgetTest, SharesFollowTheCapacityWhileNoFrameChanges) {
+  const SurfaceId page = Show(FrameSinkId(5, 1), TilesFrame(600, kHostileColor));
+  Submit(browser_, EmbeddingFrame({page}));
+  for (const bool fits : {false, true, false}) {
+    SCOPED_TRACE(fits ? "the capacity holds the page" : "it does not");
+    aggregator_.OverrideCostCapacityForTesting((fits ? 100 : 2) * kSmallBudget);
+    int held = 0;
+    for (int frame_number = 0; frame_number < 12; ++frame_number) {
+      ExpectWhole(Aggregate(browser_id_));
+      held += KeptOf(page) == KeptDrawing::kHold;
+    }
+    if (fits) {
+      EXPECT_EQ(held, 0);
+    } else {
+      EXPECT_GT(held, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace loom::test

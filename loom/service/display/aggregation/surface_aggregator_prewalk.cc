@@ -53,6 +53,8 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   // Already on the path: a cycle.
   if (IsOnPath(surface_id)) return gfx::Rect();
   AddContainedSurface(*surface);
+  if (const std::optional<uint32_t> node = resolved_frame.plan_node(aggregations_planned_))
+    plan_nodes_[*node].prewalked = true;
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
   DebugLogSurface(*surface, resolved_frame.WillDraw());
@@ -82,7 +84,8 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
     surface->NotifyAggregatedDamage(damage_told, expected_display_time_);
   }
 
-  surface->TakeCopyOutputRequestsFromClient();
+  // The plan took those of the surfaces it met.
+  if (!IsPlanned(resolved_frame)) surface->TakeCopyOutputRequestsFromClient();
   if (surface->IsVideoCaptureOnFromClient()) result.video_capture_enabled = true;
   if (de_jelly_enabled_ && surface->HasUndrawnActiveFrame()) new_frame_surfaces_.insert(surface_id);
   // A held frame is not shown: it is drawn when its client has paid for it.

@@ -264,7 +264,9 @@ TEST_P(GLRendererCopierLifetimeTest, ReadbacksInFlightEndWithTheCopierAndSentRes
   Copy(Request(Format::NV12_PLANES, Destination::kSystemMemory, &in_flight[2]));
   ASSERT_EQ(copier_->pending_workflows_for_testing(), 3u);
   copier_.reset();
-  RunFor(base::Milliseconds(50));
+  for (const LifetimeResultHolder& holder : in_flight) WaitForAnswer(holder);
+  // Whatever else was posted runs too: an answer sent twice would show.
+  base::RunLoop().RunUntilIdle();
 
   // The copier answers none of them; each request, dropped unanswered, tells its requester
   // with an empty result.
